@@ -1,0 +1,27 @@
+# Helpers shared by the folders' CMakeLists: one OBJECT library per module folder, one test program per test folder.
+
+# korvane_module_folder(<name>): the .cpp files of the current folder (not recursive) become the OBJECT
+# library korvane_<name>, whose objects all go into libkorvane.so (so no static registrar is dropped).
+function(korvane_module_folder name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(korvane_${name} OBJECT ${sources})
+  target_include_directories(korvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(korvane_${name} PUBLIC core)
+  set_property(GLOBAL APPEND PROPERTY KORVANE_MODULE_PARTS korvane_${name})
+endfunction()
+
+# korvane_test_folder(<name> LIBS <libs...>): the .cpp files of the current folder become the test
+# program test_<name>, each GoogleTest case a CTest test.
+function(korvane_test_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(test_${name} PRIVATE KORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

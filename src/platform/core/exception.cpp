@@ -1,0 +1,34 @@
+// The root exception: value semantics and the UTF-8 form of its text for std::exception.
+#include "platform/core/exception.h"
+
+namespace core {
+
+Exception::Exception() = default;
+Exception::Exception(wstring text) : text_(std::move(text)) {}
+Exception::Exception(const GUID& kind, wstring text, InterfacePtr<IExceptionObject> inner)
+    : kind_(kind), text_(std::move(text)), inner_(std::move(inner)) {}
+Exception::Exception(const Exception& o) : std::exception(o), kind_(o.kind_), text_(o.text_), inner_(o.inner_) {}
+Exception& Exception::operator=(const Exception& o) {
+    kind_ = o.kind_;
+    text_ = o.text_;
+    inner_ = o.inner_;
+    what_.clear();
+    return *this;
+}
+Exception::~Exception() = default;
+
+void Exception::setText(wstring text) {
+    text_ = std::move(text);
+    what_.clear();
+}
+
+const char* Exception::what() const noexcept {
+    try {
+        if (what_.empty()) what_ = to_utf8(text_);
+        return what_.c_str();
+    } catch (...) {
+        return "core::Exception";
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,59 @@
+// The root of every error of the system: a kind GUID, a message text and an inner exception object.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/core/guid.h"
+#include "platform/core/unknown.h"
+#include "platform/core/wstring.h"
+
+namespace core {
+
+class Exception;
+
+// An exception held as a counted component object (the inner exception of another, or a saved one).
+class IExceptionObject : public IUnknown {
+public:
+    static constexpr GUID iid = make_guid("{DBDA5603-3CC9-44DA-B3C6-8CAC82FC095F}");
+    virtual void setException(const Exception& e) = 0;  // slot 3: copies kind, text and inner in
+    [[noreturn]] virtual void raise() = 0;              // slot 4: throws the held exception as its own class
+    virtual const Exception* exception() const = 0;     // slot 5: the held exception (null when empty)
+};
+
+// The kind of an Exception made without one: a plain platform error.
+inline constexpr GUID generic_exception_kind = make_guid("{5E2B6B4C-0C55-4B9C-9D0E-6B0E3B8C1A01}");
+
+class Exception : public std::exception {
+public:
+    Exception();
+    explicit Exception(wstring text);
+    Exception(const GUID& kind, wstring text, InterfacePtr<IExceptionObject> inner = {});
+    Exception(const Exception&);
+    Exception& operator=(const Exception&);
+    ~Exception() override;
+
+    const GUID& kind() const { return kind_; }
+    const wstring& text() const { return text_; }
+    const InterfacePtr<IExceptionObject>& inner() const { return inner_; }
+    void setText(wstring text);
+    void setInner(InterfacePtr<IExceptionObject> inner) { inner_ = std::move(inner); }
+
+    const char* what() const noexcept override;
+
+    // Copies of the exception as its most-derived class; every derived class overrides both.
+    virtual std::unique_ptr<Exception> clone() const { return std::make_unique<Exception>(*this); }
+    [[noreturn]] virtual void rethrow() const { throw *this; }
+
+protected:
+    void setKind(const GUID& kind) { kind_ = kind; }
+
+private:
+    GUID kind_ = generic_exception_kind;
+    wstring text_;
+    InterfacePtr<IExceptionObject> inner_;
+    mutable std::string what_;  // UTF-8 copy of text_, made on demand
+};
+
+}  // namespace core
