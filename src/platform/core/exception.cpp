@@ -32,3 +32,22 @@ const char* Exception::what() const noexcept {
 }
 
 }  // namespace core
+
+namespace core {
+
+namespace {
+wstring file_error_text(int code, const wstring& url) {
+    static const char* const texts[] = {"file error",           "file not found",        "path not found",
+                                        "empty path",           "access denied",         "file is in use",
+                                        "file lock is busy",    "file already exists",   "file operation failed"};
+    const char* text = (code >= 0 && code <= 8) ? texts[code] : texts[0];
+    wstring result = ascii_to_wide(text);
+    if (!url.empty()) result += u": " + url;
+    return result;
+}
+}  // namespace
+
+FileException::FileException(int code, wstring urlText, InterfacePtr<IExceptionObject> inner)
+    : Exception(kind_id, file_error_text(code, urlText), std::move(inner)), code_(code), urlText_(std::move(urlText)) {}
+
+}  // namespace core

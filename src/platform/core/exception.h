@@ -57,3 +57,27 @@ private:
 };
 
 }  // namespace core
+
+namespace core {
+
+// A file-system error with the platform's code:
+//   1 no such file, 2 path not found, 3 empty path, 4 access denied or in use, 5 sharing violation,
+//   6 file lock busy, 7 exists, 8 general failure (also: not packed, unsupported mode).
+class FileException : public Exception {
+public:
+    static constexpr GUID kind_id = make_guid("{7C1D4E2A-9B3F-4C61-A0E7-2F5D8B6C4A10}");
+
+    FileException(int code, wstring urlText, InterfacePtr<IExceptionObject> inner = {});
+
+    int code() const { return code_; }
+    const wstring& urlText() const { return urlText_; }
+
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<FileException>(*this); }
+    [[noreturn]] void rethrow() const override { throw *this; }
+
+private:
+    int code_;
+    wstring urlText_;
+};
+
+}  // namespace core
