@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/numeric.h"
 
 namespace core {
 
@@ -294,6 +295,34 @@ void ListInStream::get(GUID& value) {
     if (!parseGuid(token, value)) fail(u"a GUID was expected, found " + quoted(token), itemStart_);
 }
 
+void ListInStream::get(Numeric& value) {
+    wstring token = readUnquoted("a number");
+    // The stream's number form is the canonical one: digits with an optional sign and fraction.
+    // Forms the number parser would also take ("1.", ".5") are refused, so the text stays one form.
+    bool digitBefore = false;
+    bool digitAfter = false;
+    bool point = false;
+    bool valid = !token.empty();
+    for (size_t i = 0; i < token.size() && valid; ++i) {
+        char16_t c = token[i];
+        if (c == u'-' && i == 0) continue;
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            (point ? digitAfter : digitBefore) = true;
+        } else {
+            valid = false;
+        }
+    }
+    if (!valid || !digitBefore || (point && !digitAfter))
+        fail(u"a number was expected, found " + quoted(token), itemStart_);
+    try {
+        value = Numeric::fromString(token);
+    } catch (const NumericException&) {
+        fail(u"the number does not fit: " + quoted(token), itemStart_);
+    }
+}
+
 void ListInStream::get(wstring& value) {
     beginItem();
     int c = peek();
@@ -325,6 +354,11 @@ bool ListInStream::getBool() {
 }
 GUID ListInStream::getGUID() {
     GUID v;
+    get(v);
+    return v;
+}
+Numeric ListInStream::getNumeric() {
+    Numeric v;
     get(v);
     return v;
 }

@@ -10,6 +10,8 @@
 
 namespace core {
 
+class Numeric;
+
 // Every reading operation raises ListStreamException, with the position of the fault, when the
 // text is malformed or the next item is not of the kind asked for. The one tolerated mismatch: a
 // boolean may be read from the integers 0 and 1.
@@ -31,6 +33,7 @@ public:
     void get(long& value);
     void get(bool& value);
     void get(GUID& value);
+    void get(Numeric& value);
     void get(wstring& value);
 
     int getInt();
@@ -38,6 +41,7 @@ public:
     long getLong();
     bool getBool();
     GUID getGUID();
+    Numeric getNumeric();
     wstring getString();
 
     // Opens a list and reads its first item, a string (the tag of tagged blocks).

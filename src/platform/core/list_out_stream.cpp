@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/numeric.h"
 
 namespace core {
 
@@ -132,6 +133,12 @@ wstring ListOutStream::guidText(const GUID& g) {
 void ListOutStream::put(const GUID& value) {
     beginItem();
     emit(guidText(value));
+    endItem();
+}
+
+void ListOutStream::put(const Numeric& value) {
+    beginItem();
+    emit(value.toString());
     endItem();
 }
 

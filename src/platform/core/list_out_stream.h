@@ -10,6 +10,8 @@
 
 namespace core {
 
+class Numeric;
+
 class ListOutStream {
 public:
     // Writes into its own buffer, read back with text().
@@ -29,6 +31,7 @@ public:
     void put(long value);
     void put(bool value);
     void put(const GUID& value);
+    void put(const Numeric& value);
     void put(wstring_view value);
     void put(const wstring& value) { put(wstring_view(value)); }
     // Without this overload a string literal would turn into a bool.

@@ -10,6 +10,7 @@
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/numeric.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ struct WriterCase {
 TEST(ListOutStream, WritesTheDocumentedText) {
     const WriterCase cases[] = {
         {"empty list", [](ListOutStream& s) { s.putBeginOfList(); s.putEndOfList(); }, u"{}"},
+        {"decimal numbers",
+         [](ListOutStream& s) {
+             s.put(core::Numeric::fromString(u"-0.50"));
+             s.put(core::Numeric(12));
+         },
+         u"-0.5,12"},
         {"numbers",
          [](ListOutStream& s) {
              s.putBeginOfList();
@@ -197,6 +204,9 @@ void write_every_kind(ListOutStream& out) {
     out.putEndOfList();
     out.putEndOfList();
     out.putRaw(u"9:ABCDEF");
+    out.put(core::Numeric::fromString(u"-12345678901234567890.125"));
+    out.put(core::Numeric(0));
+    out.put(core::Numeric::fromString(u"99999999999999999999999999999999999999"));
     out.putEndOfList();
 }
 
@@ -224,6 +234,9 @@ void read_every_kind(ListInStream& in) {
     EXPECT_FALSE(in.hasMoreItems());
     in.getEndOfList();
     EXPECT_TRUE(in.getRawToken() == u"9:ABCDEF");
+    EXPECT_EQ(in.getNumeric(), core::Numeric::fromString(u"-12345678901234567890.125"));
+    EXPECT_EQ(in.getNumeric(), core::Numeric(0));
+    EXPECT_EQ(in.getNumeric().toString(), u"99999999999999999999999999999999999999");
     EXPECT_FALSE(in.hasMoreItems());
     in.getEndOfList();
     EXPECT_TRUE(in.atEnd());
@@ -357,7 +370,7 @@ TEST(ListInStream, RawReadThatLeavesCharactersIsCaughtAtTheNextItem) {
 }
 
 // One reading step: B begin list, E end list, i int, u unsigned, l long, b bool, g GUID, s string,
-// r raw token, k skip item, K skip list content, w keyword "W".
+// n number, r raw token, k skip item, K skip list content, w keyword "W".
 void run_steps(ListInStream& in, const char* steps) {
     for (const char* p = steps; *p; ++p) {
         switch (*p) {
@@ -373,6 +386,7 @@ void run_steps(ListInStream& in, const char* steps) {
             case 'k': in.skipItem(); break;
             case 'K': in.skipListContent(); break;
             case 'w': in.getKeyword(u"W"); break;
+            case 'n': in.getNumeric(); break;
             default: FAIL() << "bad step";
         }
     }
@@ -430,6 +444,12 @@ TEST(ListInStream, MalformedTextRaisesWithThePosition) {
         {u"{4294967296}", "Bu", 1},
         {u"{9223372036854775808}", "Bl", 1},
         {u"{99999999999999999999999}", "Bi", 1},
+        {u"{1.}", "Bn", 1},
+        {u"{.5}", "Bn", 1},
+        {u"{1.2.3}", "Bn", 1},
+        {u"{-}", "Bn", 1},
+        {u"{1,\"1\"}", "Bnn", 3},
+        {u"{123456789012345678901234567890123456789}", "Bn", 1},
     };
     for (const auto& c : cases) {
         std::string steps;
