@@ -1,4 +1,4 @@
-// core::LocaleException: a locale that cannot be found or used.
+// core::LocaleException: a locale name that the locale data does not know.
 #pragma once
 
 #include "platform/core/exception.h"
@@ -7,15 +7,19 @@ namespace core {
 
 class LocaleException : public Exception {
 public:
-    static constexpr GUID kind_id = make_guid("{A1D47247-55CE-4FEA-A080-CE600BBACB3B}");
+    static constexpr GUID kind_id = make_guid("{5B0E2C61-7A4D-4E8F-9C3B-1D6A2F4E8B07}");
 
-    explicit LocaleException(wstring text, InterfacePtr<IExceptionObject> inner = {})
-        : Exception(kind_id, std::move(text), std::move(inner)) {}
+    explicit LocaleException(wstring localeName);
+
+    const wstring& localeName() const { return localeName_; }
 
     std::unique_ptr<Exception> clone() const override {
         return std::make_unique<LocaleException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+
+private:
+    wstring localeName_;
 };
 
 }  // namespace core

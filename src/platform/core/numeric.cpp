@@ -24,7 +24,7 @@ constexpr std::array<u128, 39> make_pow10_128() {
     return p;
 }
 constexpr std::array<u128, 39> pow10_128 = make_pow10_128();
-constexpr u128 coefficient_limit = pow10_128[38];  // every |coefficient| stays below this
+constexpr u128 limit128 = pow10_128[38];  // every |coefficient| stays below this
 
 u128 magnitude(i128 v) { return v < 0 ? static_cast<u128>(0) - static_cast<u128>(v) : static_cast<u128>(v); }
 
@@ -186,7 +186,7 @@ public:
             mag = round_shift(mag, k);
             scale -= k;
         }
-        assert(mag.fits128() && mag.low128() < coefficient_limit);
+        assert(mag.fits128() && mag.low128() < limit128);
         i128 c = static_cast<i128>(mag.low128());
         return Numeric(negative ? -c : c, scale);
     }
@@ -363,29 +363,18 @@ Numeric Numeric::fromSortKey(std::string_view key) {
         m *= pow10_128[static_cast<size_t>(-scale)];
         scale = 0;
     }
-    if (m >= coefficient_limit) bad();
+    if (m >= limit128) bad();
     i128 c = static_cast<i128>(m);
     return NumericCodec::make(negative ? -c : c, scale);
 }
 
-Numeric operator+(const Numeric& a, const Numeric& b) {
-    if (a.scale_ == b.scale_) {
-        i128 r;
-        if (!__builtin_add_overflow(a.coefficient_, b.coefficient_, &r) && magnitude(r) < coefficient_limit)
-            return Numeric(r, a.scale_);
-    }
-    return NumericCodec::addSlow(a, b);
-}
-
-Numeric Numeric::operator-() const { return Numeric(-coefficient_, scale_); }
-
-Numeric operator-(const Numeric& a, const Numeric& b) { return a + (-b); }
+Numeric Numeric::addSlow(const Numeric& a, const Numeric& b) { return NumericCodec::addSlow(a, b); }
 
 Numeric operator*(const Numeric& a, const Numeric& b) {
     int scale = a.scale_ + b.scale_;
     i128 r;
     if (scale <= Numeric::max_scale && !__builtin_mul_overflow(a.coefficient_, b.coefficient_, &r) &&
-        magnitude(r) < coefficient_limit)
+        magnitude(r) < limit128)
         return Numeric(r, scale);
     Wide product = multiply_wide(Wide::from(magnitude(a.coefficient_)), Wide::from(magnitude(b.coefficient_)));
     return NumericCodec::fit((a.coefficient_ < 0) != (b.coefficient_ < 0), product, scale);

@@ -88,13 +88,20 @@ public:
     std::string toSortKey() const;
     static Numeric fromSortKey(std::string_view key);  // raises NumericException (bad_text)
 
-    friend Numeric operator+(const Numeric& a, const Numeric& b);
-    friend Numeric operator-(const Numeric& a, const Numeric& b);
+    // Sums of equal scales that stay within 38 digits take the inline path: totals are hot loops.
+    friend Numeric operator+(const Numeric& a, const Numeric& b) {
+        __int128 r;
+        if (a.scale_ == b.scale_ && !__builtin_add_overflow(a.coefficient_, b.coefficient_, &r) &&
+            r < coefficient_limit && r > -coefficient_limit)
+            return Numeric(r, a.scale_);
+        return addSlow(a, b);
+    }
+    friend Numeric operator-(const Numeric& a, const Numeric& b) { return a + (-b); }
     friend Numeric operator*(const Numeric& a, const Numeric& b);
     friend Numeric operator/(const Numeric& a, const Numeric& b) {
         return divide(a, b, division_scale);
     }
-    Numeric operator-() const;
+    Numeric operator-() const { return Numeric(-coefficient_, scale_); }
     Numeric& operator+=(const Numeric& b) { return *this = *this + b; }
     Numeric& operator-=(const Numeric& b) { return *this = *this - b; }
     Numeric& operator*=(const Numeric& b) { return *this = *this * b; }
@@ -132,6 +139,14 @@ public:
     size_t hash() const;
 
 private:
+    static constexpr __int128 coefficient_limit = [] {
+        __int128 p = 1;
+        for (int i = 0; i < max_digits; ++i) p *= 10;
+        return p;
+    }();
+
+    static Numeric addSlow(const Numeric& a, const Numeric& b);
+
     constexpr Numeric(__int128 coefficient, int scale)
         : coefficient_(coefficient), scale_(static_cast<uint8_t>(scale)) {}
     friend class NumericCodec;
