@@ -12,7 +12,8 @@
 
 namespace core {
 
-// Keeps the registered classes (by class id, in registration order, and by name), the categories
+// Keeps the registered classes (by class id, in registration order, and by name, compared without
+// regard to case), the categories
 // they take part in, the single instance of each process-wide service, the registered types, and
 // answers the current language. Every operation may be called from any thread.
 //

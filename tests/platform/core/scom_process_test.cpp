@@ -140,6 +140,8 @@ TEST_F(ProcessTest, CreateByRegisteredName) {
     const NameCase cases[] = {
         {u"Test.Greeter", S_OK},
         {u"Тест.Приветствие", S_OK},
+        {u"TEST.GREETER", S_OK},
+        {u"тест.приветствие", S_OK},
         {u"", REGDB_E_CLASSNOTREG},
         {u"Test.Missing", REGDB_E_CLASSNOTREG},
     };
