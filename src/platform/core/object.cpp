@@ -7,6 +7,8 @@ namespace core {
 
 namespace {
 std::atomic<int32_t> g_living_objects{0};
+// The count an object carries while it is being destroyed: no release can bring it to zero again.
+constexpr uint32_t destruction_guard = 1u << 30;
 }
 
 int32_t living_object_count() { return g_living_objects.load(); }
@@ -18,8 +20,11 @@ ObjectRoot::~ObjectRoot() { g_living_objects.fetch_sub(1); }
 uint32_t ObjectRoot::ownRelease() {
     uint32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     assert(left != UINT32_MAX && "released more often than referenced");
-    if (left == 0) delete this;
-    return left;
+    if (left != 0) return left;
+    refs_.store(destruction_guard, std::memory_order_relaxed);
+    finalRelease();
+    delete this;
+    return 0;
 }
 
 HRESULT ObjectRoot::ownQueryInterface(const GUID& riid, void** out) {

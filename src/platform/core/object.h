@@ -24,6 +24,11 @@ public:
     // Runs once after construction, before the creator's query; a negative result destroys the object.
     virtual HRESULT finalConstruct() { return S_OK; }
 
+    // Runs once when the last reference goes, before the destructor, while the object is still
+    // whole. The count is held far from zero meanwhile, so that parts released here may add and
+    // release references on this object (an aggregating outer) without destroying it twice.
+    virtual void finalRelease() {}
+
     // The non-delegating unknown: the identity of this object as the part of an aggregate.
     IUnknown* innerUnknown() { return &inner_; }
     IUnknown* outerUnknown() const { return outer_; }

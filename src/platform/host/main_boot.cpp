@@ -1,30 +1,60 @@
-// k5boot: loads the module with dlopen as the platform's host does, and calls its entry.
-#include <dlfcn.h>
-
+// k5boot: starts the process, loads the module with dlopen as the platform's host does, registers
+// its classes (SCOM_Main mode 0), lists what the process knows, and revokes them again (mode 1).
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
+#include <vector>
 
-#include "platform/core/result.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
+
+namespace {
+
+void list_classes(const core::SCOM_Process& process, const std::vector<core::GUID>& classes,
+                  const char* title) {
+    std::printf("%s: %zu classes\n", title, classes.size());
+    for (const core::GUID& id : classes) {
+        std::string line = "  " + core::to_utf8(core::to_string(id));
+        for (const core::wstring& name : process.classNames(id)) line += "  " + core::to_utf8(name);
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+// The classes registered now that were not registered before.
+std::vector<core::GUID> added_since(const core::SCOM_Process& process,
+                                    const std::vector<core::GUID>& before) {
+    std::vector<core::GUID> added;
+    for (const core::GUID& id : process.registeredClasses())
+        if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+    return added;
+}
+
+int run(const std::string& modulePath) {
+    auto process = host::start_process();
+    auto platform = process->registeredClasses();
+    list_classes(*process, platform, "platform");
+    {
+        host::ModuleLibrary module(modulePath);
+        std::printf("module %s loaded\n", module.path().c_str());
+        module.callMain(process.get(), 0);
+        list_classes(*process, added_since(*process, platform), "module, after SCOM_Main(0)");
+        module.callMain(process.get(), 1);
+        list_classes(*process, added_since(*process, platform), "module, after SCOM_Main(1)");
+    }
+    host::stop_process(*process);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    std::string dir = argv[0];
-    dir = dir.substr(0, dir.find_last_of('/') + 1);
-    std::string path = argc > 1 ? argv[1] : dir + "libkorvane.so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        std::fprintf(stderr, "cannot load the module: %s\n", dlerror());
+    std::string path = argc > 1 ? argv[1] : host::default_module_path();
+    try {
+        return run(path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "k5boot: %s\n", e.what());
         return 1;
     }
-    using Entry = core::HRESULT (*)(void*, int);
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, "SCOM_Main"));
-    if (entry == nullptr) {
-        std::fprintf(stderr, "the module exports no SCOM_Main\n");
-        return 1;
-    }
-    core::HRESULT hr = entry(nullptr, 0);
-    std::printf("SCOM_Main(0) = 0x%08X\n", static_cast<unsigned>(hr));
-    hr = entry(nullptr, 1);
-    std::printf("SCOM_Main(1) = 0x%08X\n", static_cast<unsigned>(hr));
-    dlclose(handle);
-    return 0;
 }

@@ -1,0 +1,16 @@
+// The start-up routines that SCOM_Main runs, in this order, after registering the classes.
+#pragma once
+
+#include "platform/core/scom_process.h"
+
+namespace korvane {
+
+// Publishes the per-user and all-users data directories as process settings.
+void set_app_data_dirs(core::SCOM_Process* process);
+// Registers the configuration root, enumerations, property names and class descriptors with the
+// metadata service.
+void register_metadata_classes();
+// Registers the presentations of the standard event-log events.
+void register_event_presentations(core::SCOM_Process* process);
+
+}  // namespace korvane

@@ -1,0 +1,197 @@
+// DiskFile: an IFile over a POSIX file descriptor, with sharing and byte-range locks held through
+// FileShareLock for as long as the object lives.
+#include "platform/core/disk_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <mutex>
+
+#include "platform/core/exception.h"
+#include "platform/core/file_share_lock.h"
+#include "platform/core/file_system.h"
+#include "platform/core/object.h"
+
+namespace core {
+
+namespace {
+
+class DiskFile final : public Implements<IFile, IFileLock> {
+public:
+    ~DiskFile() override {
+        lock_.release();
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Takes over the descriptor; the share lock must already be held.
+    void init(int fd, URL url, bool canRead, bool canWrite) {
+        fd_ = fd;
+        url_ = std::move(url);
+        canRead_ = canRead;
+        canWrite_ = canWrite;
+    }
+    FileShareLock& shareLock() { return lock_; }
+
+    void getURL(URL& out) override { out = url_; }
+
+    uint32_t read(void* buffer, uint32_t count) override {
+        std::lock_guard guard(mutex_);
+        if (!canRead_) throw FileException(4, url_.text());
+        auto* bytes = static_cast<char*>(buffer);
+        uint32_t done = 0;
+        while (done < count) {
+            ssize_t n = ::read(fd_, bytes + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw FileException(8, url_.text());
+            if (n == 0) break;
+            done += static_cast<uint32_t>(n);
+        }
+        return done;
+    }
+
+    void write(const void* buffer, uint32_t count) override {
+        std::lock_guard guard(mutex_);
+        if (!canWrite_) throw FileException(4, url_.text());
+        const auto* bytes = static_cast<const char*>(buffer);
+        uint32_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(fd_, bytes + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            // A short disk or a failing device must not pass as a completed write.
+            if (n <= 0) throw FileException(8, url_.text());
+            done += static_cast<uint32_t>(n);
+        }
+    }
+
+    void flush() override {
+        std::lock_guard guard(mutex_);
+        if (canWrite_ && ::fsync(fd_) != 0 && errno != EINVAL) throw FileException(8, url_.text());
+    }
+
+    uint64_t seek(int64_t offset, int origin) override {
+        std::lock_guard guard(mutex_);
+        off_t here = ::lseek(fd_, 0, SEEK_CUR);
+        int whence;
+        switch (origin) {
+            case seek_begin: whence = SEEK_SET; break;
+            case seek_current: whence = SEEK_CUR; break;
+            case seek_end: whence = SEEK_END; break;
+            default: return static_cast<uint64_t>(here);
+        }
+        off_t target = ::lseek(fd_, static_cast<off_t>(offset), whence);
+        // Before the start: stay at the start, as the memory file does.
+        if (target < 0) target = ::lseek(fd_, 0, SEEK_SET);
+        return static_cast<uint64_t>(target);
+    }
+
+    void setEndOfFile() override {
+        std::lock_guard guard(mutex_);
+        if (!canWrite_) throw FileException(4, url_.text());
+        off_t here = ::lseek(fd_, 0, SEEK_CUR);
+        if (here < 0 || ::ftruncate(fd_, here) != 0) throw FileException(8, url_.text());
+    }
+
+    void lock(uint32_t offset, uint32_t offsetHigh, uint32_t length) override {
+        std::lock_guard guard(mutex_);
+        if (!lock_.tryLock(range_start(offset, offsetHigh), length))
+            throw FileException(6, url_.text());
+    }
+
+    void unlock(uint32_t offset, uint32_t offsetHigh, uint32_t length) override {
+        std::lock_guard guard(mutex_);
+        lock_.unlock(range_start(offset, offsetHigh), length);
+    }
+
+protected:
+    void* findInterface(const GUID& riid) override {
+        if (riid == IFile::iid_alias) return static_cast<IFile*>(this);
+        return Implements::findInterface(riid);
+    }
+
+private:
+    static uint64_t range_start(uint32_t low, uint32_t high) {
+        return (static_cast<uint64_t>(high) << 32) | low;
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    URL url_;
+    bool canRead_ = false;
+    bool canWrite_ = false;
+    FileShareLock lock_;
+};
+
+bool folder_exists(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) return true;  // the current folder
+    std::string folder = cut == 0 ? std::string("/") : path.substr(0, cut);
+    struct stat st = {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int file_error_code(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT: return folder_exists(path) ? 1 : 2;
+        case ENOTDIR:
+        case ENAMETOOLONG: return 2;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+        case ELOOP: return 4;
+        case EEXIST:
+        case ENOTEMPTY: return 7;
+        default: return 8;
+    }
+}
+
+InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
+    std::string path = url.nativePath();
+    if (path.empty()) throw FileException(3, url.text());
+
+    FileShareLock::Access access;
+    access.read = (mode & open_read) != 0;
+    access.write = (mode & open_write) != 0;
+    access.shareRead = (mode & open_share_read) != 0;
+    access.shareWrite = (mode & open_share_write) != 0;
+    // A write-only open makes its file, as the callers that write new files expect.
+    bool create = (mode & open_create) != 0 || (access.write && !access.read);
+
+    int flags = O_CLOEXEC | (create ? O_CREAT : 0);
+    if (access.read && access.write) {
+        flags |= O_RDWR;
+    } else if (access.write) {
+        flags |= O_WRONLY;
+    } else {
+        flags |= O_RDONLY;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw FileException(file_error_code(errno, path), url.text());
+
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int code = S_ISDIR(st.st_mode) ? 4 : 8;
+        ::close(fd);
+        throw FileException(code, url.text());
+    }
+
+    auto* object = new DiskFile();
+    InterfacePtr<IFile> result(static_cast<IFile*>(object));
+    if (!object->shareLock().acquire(st.st_dev, st.st_ino, access, url.text())) {
+        ::close(fd);
+        throw FileException(5, url.text());
+    }
+    object->init(fd, url, access.read, access.write);
+    return result;
+}
+
+}  // namespace core

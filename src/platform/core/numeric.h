@@ -1,0 +1,163 @@
+// core::Numeric: the platform's exact decimal number (38 significant digits, no binary floating point).
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/exception.h"
+#include "platform/core/wstring.h"
+
+namespace core {
+
+// An arithmetic error of core::Numeric, with its code:
+//   1 division by zero, 2 overflow (more than 38 digits before the point), 3 text that is not a
+//   number, 4 a value out of the range of the integer it is converted to, 5 a bad argument.
+class NumericException : public Exception {
+public:
+    static constexpr GUID kind_id = make_guid("{3F0C8A51-62D4-4E0B-9B77-5C1E2A9D4F06}");
+
+    enum Code : int {
+        division_by_zero = 1,
+        overflow = 2,
+        bad_text = 3,
+        out_of_range = 4,
+        bad_argument = 5,
+    };
+
+    NumericException(int code, wstring text);
+
+    int code() const { return code_; }
+
+    std::unique_ptr<Exception> clone() const override {
+        return std::make_unique<NumericException>(*this);
+    }
+    [[noreturn]] void rethrow() const override { throw *this; }
+
+private:
+    int code_;
+};
+
+// A decimal value coefficient × 10^-scale, with |coefficient| < 10^38 and 0 <= scale <= 38.
+//
+// Addition, subtraction, multiplication and comparison are exact whenever the exact result has at
+// most 38 significant digits. When a result has more, the digits after the decimal point are rounded
+// half away from zero until it fits; when the digits before the point alone exceed 38, the operation
+// raises NumericException (overflow) instead of wrapping. Division gives the quotient rounded half
+// away from zero to `division_scale` decimals (fewer when the integer part leaves less room).
+//
+// Equal values compare equal whatever their scale (1.5 == 1.50); the text form is canonical (no
+// trailing zeros after the point, no "-0"), so equal values always print the same text.
+//
+// Stable forms for storage (they will not change, since stored files depend on them):
+//   - the text form: toString()/toAscii(), read by fromString()/fromAscii();
+//   - the sort key: toSortKey()/fromSortKey(), a byte string whose bytewise (memcmp) order is the
+//     numeric order, so it can serve as a BLOB index key.
+class Numeric {
+public:
+    static constexpr int max_digits = 38;
+    static constexpr int max_scale = 38;
+    static constexpr int division_scale = 20;
+
+    constexpr Numeric() = default;
+
+    // Every built-in integer converts exactly (bool excepted, to keep `Numeric(flag)` an error).
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    constexpr Numeric(T value) : coefficient_(static_cast<__int128>(value)) {}
+
+    // units × 10^-scale, e.g. fromScaled(12345, 2) == 123.45. scale must be 0..38.
+    static Numeric fromScaled(int64_t units, int scale);
+
+    // Text: an optional sign, digits with at most one ".", at least one digit ("1.", ".5", "-0.25").
+    // No blanks, exponents, grouping or locale commas. Raises NumericException (bad_text) otherwise,
+    // and (overflow) for more than 38 significant digits.
+    static Numeric fromString(wstring_view text);
+    static Numeric fromAscii(std::string_view text);
+    static Numeric fromText(wstring_view text) { return fromString(text); }
+    // The canonical text: "-" only for negative values, "." only when there is a fraction.
+    wstring toString() const;
+    std::string toAscii() const;
+    wstring toText() const { return toString(); }
+
+    std::string toSortKey() const;
+    static Numeric fromSortKey(std::string_view key);  // raises NumericException (bad_text)
+
+    // Sums of equal scales that stay within 38 digits take the inline path: totals are hot loops.
+    friend Numeric operator+(const Numeric& a, const Numeric& b) {
+        __int128 r;
+        if (a.scale_ == b.scale_ && !__builtin_add_overflow(a.coefficient_, b.coefficient_, &r) &&
+            r < coefficient_limit && r > -coefficient_limit)
+            return Numeric(r, a.scale_);
+        return addSlow(a, b);
+    }
+    friend Numeric operator-(const Numeric& a, const Numeric& b) { return a + (-b); }
+    friend Numeric operator*(const Numeric& a, const Numeric& b);
+    friend Numeric operator/(const Numeric& a, const Numeric& b) {
+        return divide(a, b, division_scale);
+    }
+    Numeric operator-() const { return Numeric(-coefficient_, scale_); }
+    Numeric& operator+=(const Numeric& b) { return *this = *this + b; }
+    Numeric& operator-=(const Numeric& b) { return *this = *this - b; }
+    Numeric& operator*=(const Numeric& b) { return *this = *this * b; }
+    Numeric& operator/=(const Numeric& b) { return *this = *this / b; }
+
+    // a / b rounded half away from zero to `scale` decimals (0..38); division by zero raises.
+    static Numeric divide(const Numeric& a, const Numeric& b, int scale);
+
+    // -1, 0 or +1.
+    static int compare(const Numeric& a, const Numeric& b);
+    friend bool operator==(const Numeric& a, const Numeric& b) { return compare(a, b) == 0; }
+    friend std::strong_ordering operator<=>(const Numeric& a, const Numeric& b) {
+        return compare(a, b) <=> 0;
+    }
+
+    // Rounded half away from zero (round) or cut toward zero (truncate) to `decimals` places;
+    // a negative count rounds to tens, hundreds, ….
+    Numeric round(int decimals) const;
+    Numeric truncate(int decimals) const;
+    Numeric abs() const { return isNegative() ? -*this : *this; }
+
+    bool isZero() const { return coefficient_ == 0; }
+    bool isNegative() const { return coefficient_ < 0; }
+    int sign() const { return coefficient_ < 0 ? -1 : (coefficient_ > 0 ? 1 : 0); }
+    bool isInteger() const;  // no non-zero digit after the point
+
+    // The integer part (cut toward zero) when it fits, else nothing.
+    std::optional<int64_t> tryToInt64() const;
+    std::optional<int32_t> tryToInt32() const;
+    // The same, raising NumericException (out_of_range) when it does not fit.
+    int64_t toInt64() const;
+    int32_t toInt32() const;
+
+    int scale() const { return scale_; }
+    size_t hash() const;
+
+private:
+    static constexpr __int128 coefficient_limit = [] {
+        __int128 p = 1;
+        for (int i = 0; i < max_digits; ++i) p *= 10;
+        return p;
+    }();
+
+    static Numeric addSlow(const Numeric& a, const Numeric& b);
+
+    constexpr Numeric(__int128 coefficient, int scale)
+        : coefficient_(coefficient), scale_(static_cast<uint8_t>(scale)) {}
+    friend class NumericCodec;
+
+    __int128 coefficient_ = 0;
+    uint8_t scale_ = 0;
+};
+
+}  // namespace core
+
+template <>
+struct std::hash<core::Numeric> {
+    size_t operator()(const core::Numeric& n) const noexcept { return n.hash(); }
+};

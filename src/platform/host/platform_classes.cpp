@@ -1,0 +1,43 @@
+// The platform's class records, registered in this order with every process the host creates.
+#include "platform/host/platform_classes.h"
+
+#include "platform/core/file.h"
+#include "platform/core/file_system.h"
+#include "platform/core/temp_file.h"
+
+namespace host {
+
+namespace {
+
+// The memory file cannot be part of an aggregate: it answers only for itself.
+core::HRESULT create_memory_file_object(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    if (out == nullptr) return core::E_POINTER;
+    *out = nullptr;
+    if (outer != nullptr) return core::CLASS_E_NOAGGREGATION;
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    if (!file) return core::E_OUTOFMEMORY;
+    return file->queryInterface(riid, out);
+}
+
+const char16_t* const memory_file_names[] = {u"MemoryFile", nullptr};
+const char16_t* const* memory_file_class_names() { return memory_file_names; }
+
+const char16_t* const temp_file_names[] = {u"TempFile", nullptr};
+const char16_t* const* temp_file_class_names() { return temp_file_names; }
+
+const core::SCOM_ClassRecord platform_records[] = {
+    core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
+                            &memory_file_class_names),
+    core::make_class_record(core::CLSID_TempFile, &core::create_temp_file_instance, 0, nullptr,
+                            &temp_file_class_names),
+    core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
+                            core::class_kind_service, &core::IFileSystem::iid),
+};
+
+}  // namespace
+
+void register_platform_classes(core::SCOM_Process& process) {
+    for (const core::SCOM_ClassRecord& record : platform_records) process.registerClass(record);
+}
+
+}  // namespace host

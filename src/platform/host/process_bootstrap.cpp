@@ -1,0 +1,51 @@
+// Creating the process, and loading the module as the platform's host does (dlopen + SCOM_Main).
+#include "platform/host/process_bootstrap.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/host/platform_classes.h"
+
+namespace host {
+
+core::InterfacePtr<core::SCOM_Process> start_process() {
+    core::InterfacePtr<core::SCOM_Process> process = core::SCOM_Process::create();
+    register_platform_classes(*process);
+    core::set_current_process(process.get());
+    return process;
+}
+
+void stop_process(core::SCOM_Process& process) {
+    process.releaseServices();
+    if (core::current_process() == &process) core::set_current_process(nullptr);
+}
+
+std::string default_module_path() {
+    std::vector<char> buffer(4096);
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    std::string exe = length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : "";
+    return exe.substr(0, exe.find_last_of('/') + 1) + "libkorvane.so";
+}
+
+ModuleLibrary::ModuleLibrary(const std::string& path) : path_(path) {
+    // dlopen reads an empty name as the running program itself, which is not a module.
+    if (path.empty()) throw core::Exception(u"cannot load the module: no file name given");
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr)
+        throw core::Exception(core::from_utf8("cannot load the module: " + std::string(dlerror())));
+    main_ = reinterpret_cast<core::SCOM_MainFunction>(dlsym(handle_, core::scom_main_symbol));
+    if (main_ == nullptr) {
+        dlclose(handle_);
+        throw core::Exception(core::from_utf8("the module " + path + " exports no SCOM_Main"));
+    }
+}
+
+ModuleLibrary::~ModuleLibrary() { dlclose(handle_); }
+
+void ModuleLibrary::callMain(core::SCOM_Process* process, int32_t mode) const {
+    main_(process, mode);
+}
+
+}  // namespace host

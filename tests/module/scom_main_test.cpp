@@ -1,0 +1,123 @@
+// SCOM_Main over the module's class list, with libkorvane.so loaded through the host's bootstrap.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "module/class_registrar.h"
+#include "module/module_object.h"
+#include "platform/core/file.h"
+#include "platform/core/object.h"
+#include "platform/host/process_bootstrap.h"
+
+namespace {
+
+using namespace core;
+
+class IProbe : public IUnknown {
+public:
+    static constexpr GUID iid = make_guid("{E1000000-0000-0000-0000-000000000001}");
+};
+class Probe : public Implements<IProbe> {};
+
+constexpr GUID clsid_first = make_guid("{E2000000-0000-0000-0000-000000000001}");
+constexpr GUID clsid_second = make_guid("{E2000000-0000-0000-0000-000000000002}");
+constexpr GUID clsid_service = make_guid("{E2000000-0000-0000-0000-000000000003}");
+constexpr GUID category_probe = make_guid("{E3000000-0000-0000-0000-000000000001}");
+
+const char16_t* const first_names[] = {u"Probe.First", nullptr};
+const char16_t* const* first_class_names() { return first_names; }
+const CategoryMapEntry probe_categories[] = {{category_implemented, &category_probe}, {0, nullptr}};
+const CategoryMapEntry* probe_category_map() { return probe_categories; }
+
+// Pushed on the module's list by this program's static initialisers, after the module's own.
+const korvane::ClassRegistrar first{make_class_record(
+    clsid_first, &create_instance<Probe>, 0, nullptr, &first_class_names, &probe_category_map)};
+const korvane::ClassRegistrar second{
+    make_class_record(clsid_second, &create_instance<Probe>, 1, nullptr, nullptr, &probe_category_map)};
+const korvane::ClassRegistrar service{
+    make_class_record(clsid_service, &create_aggregate_only<Probe>, class_kind_service, &IProbe::iid)};
+
+class ScomMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+    }
+    void TearDown() override {
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+    }
+
+    std::vector<GUID> moduleClasses() const {
+        std::vector<GUID> registered;
+        for (const SCOM_ClassRecord* r : korvane::module_object().records())
+            if (process_->classRecord(*r->classId) == r) registered.push_back(*r->classId);
+        return registered;
+    }
+    size_t moduleListSize() const { return korvane::module_object().records().size(); }
+
+    InterfacePtr<SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+};
+
+TEST_F(ScomMainTest, ModeZeroRegistersTheListInOrderAndModeOneRevokesIt) {
+    ASSERT_TRUE(moduleClasses().empty());
+    module_->callMain(process_.get(), 0);
+    auto registered = moduleClasses();
+    ASSERT_EQ(registered.size(), moduleListSize());
+    // The list ends with this program's three records, in the order of their registrars.
+    ASSERT_GE(registered.size(), 3u);
+    EXPECT_EQ(std::vector<GUID>(registered.end() - 3, registered.end()),
+              (std::vector<GUID>{clsid_first, clsid_second, clsid_service}));
+    EXPECT_EQ(process_->classesOfCategory(category_probe),
+              (std::vector<GUID>{clsid_first, clsid_second}));
+    EXPECT_TRUE(process_->createObject<IProbe>(clsid_first));
+    InterfacePtr<IProbe> byName;
+    EXPECT_EQ(process_->createObjectByName(u"Probe.First", nullptr, IProbe::iid, byName.putVoid()),
+              S_OK);
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(process_->createObject(clsid_service, IProbe::iid, &out), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(process_.query<IProbe>());
+    // The platform classes stay when the module revokes its own.
+    module_->callMain(process_.get(), 1);
+    EXPECT_TRUE(moduleClasses().empty());
+    EXPECT_FALSE(process_.query<IProbe>());
+    EXPECT_TRUE(process_->isRegistered(CLSID_MemoryFile));
+}
+
+TEST_F(ScomMainTest, OtherModesDoNothing) {
+    const int32_t modes[] = {2, -1, 3, 1000, INT32_MIN, INT32_MAX};
+    for (bool registeredFirst : {false, true}) {
+        if (registeredFirst) module_->callMain(process_.get(), 0);
+        auto before = process_->registeredClasses();
+        for (int32_t mode : modes) {
+            module_->callMain(process_.get(), mode);
+            EXPECT_EQ(process_->registeredClasses(), before) << "mode " << mode;
+        }
+    }
+}
+
+TEST_F(ScomMainTest, NullProcessIsIgnored) {
+    module_->callMain(nullptr, 0);
+    module_->callMain(nullptr, 1);
+    EXPECT_TRUE(moduleClasses().empty());
+}
+
+TEST_F(ScomMainTest, RevokingLeavesAnotherRegistrationOfTheSameClassId) {
+    const SCOM_ClassRecord fake = make_class_record(clsid_first, &create_instance<Probe>);
+    ASSERT_EQ(process_->registerClass(fake), S_OK);
+    module_->callMain(process_.get(), 0);
+    EXPECT_EQ(process_->classRecord(clsid_first), &fake);
+    module_->callMain(process_.get(), 1);
+    EXPECT_EQ(process_->classRecord(clsid_first), &fake);
+    process_->revokeClass(clsid_first);
+}
+
+TEST(ModuleLibraryTest, LoadFailuresAreErrorsNotCrashes) {
+    const char* paths[] = {"/nonexistent/libkorvane.so", "", "/proc/self/status"};
+    for (const char* path : paths) EXPECT_THROW(host::ModuleLibrary{path}, core::Exception) << path;
+}
+
+}  // namespace

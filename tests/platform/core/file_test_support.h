@@ -1,0 +1,50 @@
+// Helpers of the file tests: a private temporary folder, and a child process that opens or locks a file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace core_test {
+
+// A new empty folder under the temporary directory, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Another process (this test program, run again) that opens a file through the file system with a
+// mode, or opens it shared and takes its file lock, reports "ok" or "error <code>", and holds on
+// until told to finish or killed.
+class FileChild {
+public:
+    enum class Action { open, lock };
+
+    FileChild(Action action, const std::string& path, int mode);
+    ~FileChild();
+    FileChild(const FileChild&) = delete;
+    FileChild& operator=(const FileChild&) = delete;
+
+    // The child's report ("ok" or "error N").
+    const std::string& report() const { return report_; }
+    // Lets the child close the file and exit; waits for it.
+    void finish();
+    // Kills the child without letting it clean up; waits for it.
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    std::string report_;
+};
+
+}  // namespace core_test

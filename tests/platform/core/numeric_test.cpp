@@ -1,0 +1,328 @@
+// core::Numeric: exact decimal text, arithmetic, rounding, conversions and the sort key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/core/numeric.h"
+
+namespace {
+
+using core::Numeric;
+using core::NumericException;
+
+Numeric N(const std::string& text) { return Numeric::fromAscii(text); }
+
+const std::string nines38 = std::string(38, '9');
+const std::string digits38 = "12345678901234567890123456789012345678";
+
+// Returns the code of the NumericException that `f` raises, or 0 when it raises none.
+template <class F>
+int error_code(F f) {
+    try {
+        f();
+    } catch (const NumericException& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+struct TextCase {
+    std::string input;
+    std::string printed;
+};
+
+TEST(NumericTest, TextIsCanonicalAndReadsBack) {
+    const TextCase cases[] = {
+        {"0", "0"},
+        {"-0", "0"},
+        {"-0.000", "0"},
+        {"+0.0", "0"},
+        {"1.", "1"},
+        {".5", "0.5"},
+        {"-.5", "-0.5"},
+        {"1.5", "1.5"},
+        {"+1.50", "1.5"},
+        {"007.0100", "7.01"},
+        {"-123.456", "-123.456"},
+        {"100", "100"},
+        {"0.001", "0.001"},
+        {digits38, digits38},
+        {"-" + digits38, "-" + digits38},
+        {"1234567890123456789.0123456789012345678", "1234567890123456789.0123456789012345678"},
+        {"0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
+        {"-" + nines38, "-" + nines38},
+        // Zeros around the significant digits do not count against the 38.
+        {"000000000000000000000000000000000000000001.1000000000000000000000000000000000000000",
+         "1.1"},
+    };
+    for (const TextCase& c : cases) {
+        Numeric n = N(c.input);
+        EXPECT_EQ(n.toAscii(), c.printed) << c.input;
+        EXPECT_EQ(Numeric::fromAscii(n.toAscii()), n) << c.input;
+        EXPECT_EQ(Numeric::fromString(n.toString()), n) << c.input;
+        EXPECT_EQ(n.toText(), core::ascii_to_wide(c.printed)) << c.input;
+    }
+}
+
+TEST(NumericTest, BadTextIsAClearError) {
+    struct Case {
+        std::string input;
+        int code;
+    };
+    const Case cases[] = {
+        {"", NumericException::bad_text},
+        {"-", NumericException::bad_text},
+        {"+", NumericException::bad_text},
+        {".", NumericException::bad_text},
+        {"-.", NumericException::bad_text},
+        {"1e5", NumericException::bad_text},
+        {"1.2.3", NumericException::bad_text},
+        {" 1", NumericException::bad_text},
+        {"1 ", NumericException::bad_text},
+        {"1,5", NumericException::bad_text},
+        {"--1", NumericException::bad_text},
+        {"0x10", NumericException::bad_text},
+        {"1-", NumericException::bad_text},
+        {std::string("1\0", 2), NumericException::bad_text},
+        {"1" + std::string(38, '0'), NumericException::overflow},
+        {"0." + std::string(38, '0') + "1", NumericException::overflow},
+        {digits38 + "9", NumericException::overflow},
+        {"1." + digits38, NumericException::overflow},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_code([&] { Numeric::fromAscii(c.input); }), c.code) << c.input;
+    EXPECT_EQ(error_code([] { Numeric::fromString(u"\u0661"); }), NumericException::bad_text);
+}
+
+TEST(NumericTest, ErrorTextQuotesTheInput) {
+    try {
+        Numeric::fromAscii("1e5");
+        FAIL();
+    } catch (const NumericException& e) {
+        EXPECT_EQ(e.text(), u"not a number: \"1e5\"");
+        EXPECT_EQ(e.kind(), NumericException::kind_id);
+        std::unique_ptr<core::Exception> copy = e.clone();
+        EXPECT_THROW(copy->rethrow(), NumericException);
+    }
+}
+
+TEST(NumericTest, IntegersConvertExactly) {
+    EXPECT_EQ(Numeric(std::numeric_limits<int64_t>::min()).toAscii(), "-9223372036854775808");
+    EXPECT_EQ(Numeric(std::numeric_limits<uint64_t>::max()).toAscii(), "18446744073709551615");
+    EXPECT_EQ(Numeric(std::numeric_limits<int32_t>::min()).toAscii(), "-2147483648");
+    EXPECT_EQ(Numeric(4000000000u).toAscii(), "4000000000");
+    EXPECT_EQ(Numeric().toAscii(), "0");
+    EXPECT_EQ(Numeric::fromScaled(-12345, 2).toAscii(), "-123.45");
+    EXPECT_EQ(error_code([] { Numeric::fromScaled(1, 39); }), NumericException::bad_argument);
+}
+
+struct ArithmeticCase {
+    std::string a;
+    char op;
+    std::string b;
+    std::string expected;  // the canonical text, or "!" + code for an error
+};
+
+std::string apply(const ArithmeticCase& c) {
+    try {
+        Numeric a = N(c.a), b = N(c.b);
+        switch (c.op) {
+            case '+': return (a + b).toAscii();
+            case '-': return (a - b).toAscii();
+            case '*': return (a * b).toAscii();
+            case '/': return (a / b).toAscii();
+        }
+    } catch (const NumericException& e) {
+        return "!" + std::to_string(e.code());
+    }
+    return "?";
+}
+
+TEST(NumericTest, ArithmeticIsExact) {
+    const std::string big = "1" + std::string(37, '0');  // 10^37
+    const ArithmeticCase cases[] = {
+        {"0.1", '+', "0.2", "0.3"},
+        {"0.3", '-', "0.1", "0.2"},
+        {"0.1", '-', "0.3", "-0.2"},
+        {"1.05", '+', "2.5", "3.55"},
+        {"-1.5", '+', "1.5", "0"},
+        {"0.001", '+', "1000", "1000.001"},
+        {nines38, '-', nines38, "0"},
+        {nines38, '+', "1", "!2"},
+        {("-" + nines38), '-', "1", "!2"},
+        {nines38, '+', "-1", std::string(37, '9') + "8"},
+        // A sum that needs a 39th digit keeps the integer digits and rounds the fraction.
+        {("0." + nines38), '+', ("0." + nines38), "2"},
+        {(std::string(37, '9') + ".5"), '+', "0.55", "1" + std::string(37, '0')},
+        {(std::string(37, '9') + ".5"), '+', "0.4", std::string(37, '9') + ".9"},
+        {"2.5", '*', "4", "10"},
+        {"-0.1", '*', "0.1", "-0.01"},
+        {"1.1", '*', "1.1", "1.21"},
+        {"0", '*', "-5", "0"},
+        {"1234567890123456789", '*', "10000000000000000000", "12345678901234567890000000000000000000"},
+        // Two 20-digit integers: the exact product has 39 or 40 digits, so it is an overflow.
+        {"12345678901234567890", '*', "98765432109876543210", "!2"},
+        {"99999999999999999999", '*', "-99999999999999999999", "!2"},
+        // 20-digit values with fractions: exact when the product fits 38 digits, else its fraction is
+        // rounded half away from zero until it does.
+        {"1234567890.1234567890", '*', "1000000000", "1234567890123456789"},
+        {"0.12345678901234567891", '*', "0.98765432109876543211",
+         "0.1219326311370217952348574912122374638"},
+        {"0.12345678901234567890", '*', "0.98765432109876543210",
+         "0.12193263113702179522374638011112635269"},
+        {big, '*', "10", "!2"},
+        {"0.0000000000000000001", '*', "0.0000000000000000001", "0.00000000000000000000000000000000000001"},
+        {"0.0000000000000000001", '*', "0.00000000000000000001", "0"},
+        {"0.0000000000000000001", '*', "0.00000000000000000005", "0.00000000000000000000000000000000000001"},
+        {"1", '/', "3", "0.33333333333333333333"},
+        {"2", '/', "3", "0.66666666666666666667"},
+        {"-2", '/', "3", "-0.66666666666666666667"},
+        {"1", '/', "8", "0.125"},
+        {"10", '/', "4", "2.5"},
+        {"7", '/', "-0.5", "-14"},
+        {"0", '/', "7", "0"},
+        {"1", '/', "0", "!1"},
+        {"0", '/', "0", "!1"},
+        {"1", '/', "0.000", "!1"},
+        {big, '/', "0.1", "!2"},
+        {digits38, '/', "10", "1234567890123456789012345678901234567.8"},
+        {digits38, '/', "7", "1763668414462081127160493827001763668.3"},
+        {"1", '/', "0.00000000000000000000000000000000000003", "33333333333333333333333333333333333333"},
+        {nines38, '/', "0.5", "!2"},
+    };
+    for (const ArithmeticCase& c : cases) EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+}
+
+TEST(NumericTest, DivisionToAnExplicitScaleRoundsHalfAwayFromZero) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int scale;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"5", "2", 0, "3"},     {"-5", "2", 0, "-3"},   {"5", "-2", 0, "-3"},      {"1", "3", 0, "0"},
+        {"2", "3", 2, "0.67"},  {"1", "3", 38, "0.33333333333333333333333333333333333333"},
+        {"1", "7", 5, "0.14286"}, {"0.05", "0.1", 0, "1"}, {"-0.049", "0.1", 0, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Numeric::divide(N(c.a), N(c.b), c.scale).toAscii(), c.expected) << c.a << '/' << c.b;
+    EXPECT_EQ(error_code([] { Numeric::divide(1, 3, 39); }), NumericException::bad_argument);
+    EXPECT_EQ(error_code([] { Numeric::divide(1, 3, -1); }), NumericException::bad_argument);
+}
+
+TEST(NumericTest, CompoundAssignment) {
+    Numeric n = 10;
+    n += N("0.5");
+    n -= 1;
+    n *= 2;
+    n /= 4;
+    EXPECT_EQ(n.toAscii(), "4.75");
+    EXPECT_EQ((-n).toAscii(), "-4.75");
+    EXPECT_EQ((-Numeric()).toAscii(), "0");
+}
+
+TEST(NumericTest, ComparisonIgnoresScale) {
+    struct Case {
+        std::string a;
+        std::string b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"1.5", "1.50", 0},      {"0", "-0.00", 0},    {"-0.1", "0", -1},    {"10", "9.99999", 1},
+        {"-10", "-9.99999", -1}, {"0.3", "0.30000000000000000000000000000000000001", -1},
+        {nines38, ("0." + nines38), 1},
+        {("-" + nines38), ("-0." + nines38), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Numeric::compare(N(c.a), N(c.b)), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(Numeric::compare(N(c.b), N(c.a)), -c.expected) << c.b << " vs " << c.a;
+        EXPECT_EQ(N(c.a) == N(c.b), c.expected == 0);
+        EXPECT_EQ(N(c.a) < N(c.b), c.expected < 0);
+    }
+    EXPECT_EQ(N("1.5").hash(), N("1.500").hash());
+    EXPECT_EQ(N("0").hash(), N("-0.0").hash());
+}
+
+TEST(NumericTest, RoundAndTruncate) {
+    struct Case {
+        std::string value;
+        int decimals;
+        const char* rounded;
+        const char* truncated;
+    };
+    const Case cases[] = {
+        {"2.345", 2, "2.35", "2.34"},     {"-2.345", 2, "-2.35", "-2.34"},  {"2.5", 0, "3", "2"},
+        {"-2.5", 0, "-3", "-2"},          {"2.4999", 0, "2", "2"},          {"1.25", 5, "1.25", "1.25"},
+        {"1234.5", -2, "1200", "1200"},   {"1250", -2, "1300", "1200"},     {"-1250", -2, "-1300", "-1200"},
+        {"0.004", 2, "0", "0"},           {"-0.005", 2, "-0.01", "0"},      {"123", -39, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(N(c.value).round(c.decimals).toAscii(), c.rounded) << c.value << " round " << c.decimals;
+        EXPECT_EQ(N(c.value).truncate(c.decimals).toAscii(), c.truncated) << c.value << " trunc " << c.decimals;
+    }
+    EXPECT_EQ(error_code([] { N(nines38).round(-1); }), NumericException::overflow);
+}
+
+TEST(NumericTest, IntegerConversions) {
+    struct Case {
+        std::string value;
+        std::optional<int64_t> as64;
+        std::optional<int32_t> as32;
+        bool integer;
+    };
+    const Case cases[] = {
+        {"2.9", 2, 2, false},
+        {"-2.9", -2, -2, false},
+        {"42.000", 42, 42, true},
+        {"0", 0, 0, true},
+        {"2147483647", 2147483647, 2147483647, true},
+        {"2147483648", 2147483648LL, std::nullopt, true},
+        {"-2147483648.5", -2147483648LL, std::numeric_limits<int32_t>::min(), false},
+        {"9223372036854775807.9", std::numeric_limits<int64_t>::max(), std::nullopt, false},
+        {"9223372036854775808", std::nullopt, std::nullopt, true},
+        {"-9223372036854775808", std::numeric_limits<int64_t>::min(), std::nullopt, true},
+        {"-9223372036854775809", std::nullopt, std::nullopt, true},
+        {nines38, std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        Numeric n = N(c.value);
+        EXPECT_EQ(n.tryToInt64(), c.as64) << c.value;
+        EXPECT_EQ(n.tryToInt32(), c.as32) << c.value;
+        EXPECT_EQ(n.isInteger(), c.integer) << c.value;
+        EXPECT_EQ(error_code([&] { n.toInt64(); }), c.as64 ? 0 : NumericException::out_of_range) << c.value;
+        EXPECT_EQ(error_code([&] { n.toInt32(); }), c.as32 ? 0 : NumericException::out_of_range) << c.value;
+    }
+}
+
+TEST(NumericTest, SortKeyOrderIsNumericOrder) {
+    std::vector<std::string> texts = {
+        "0", "1", "-1", "0.5", "-0.5", "0.05", "-0.05", "10", "-10", "9.99", "-9.99", "0.121", "0.12",
+        "-0.121", "-0.12", "100", "1000000", "123456789.987654321", nines38, "-" + nines38,
+        "0.00000000000000000000000000000000000001", "-0.00000000000000000000000000000000000001", "1.5",
+        "15", "0.15", "2", "19", "1.9", "20", "-20", "-2",
+    };
+    std::vector<Numeric> values;
+    for (const std::string& t : texts) values.push_back(N(t));
+    for (const Numeric& v : values) {
+        EXPECT_EQ(Numeric::fromSortKey(v.toSortKey()), v) << v.toAscii();
+        for (const Numeric& w : values) {
+            int bytes = v.toSortKey().compare(w.toSortKey());
+            int expected = Numeric::compare(v, w);
+            EXPECT_EQ(bytes < 0 ? -1 : (bytes > 0 ? 1 : 0), expected) << v.toAscii() << " vs " << w.toAscii();
+        }
+    }
+    EXPECT_EQ(N("1.50").toSortKey(), N("1.5").toSortKey());
+}
+
+TEST(NumericTest, BadSortKeyIsAnError) {
+    const std::string cases[] = {"", "\x80\x01", "\xC0", "\xC0\x41", "\x10\x41\x02", "\xC0\x41\x00",
+                                 "\xC0\x41\x66", "\x40\xBE\xF4", "\xC0\x41\x01", "\xC0\xFF\x02", "\xC0\xFF\x0B"};
+    for (const std::string& c : cases)
+        EXPECT_EQ(error_code([&] { Numeric::fromSortKey(c); }), NumericException::bad_text);
+}
+
+}  // namespace
