@@ -240,6 +240,8 @@ SqlDecimal SqlDecimal::rounded(int scale) const {
 }
 
 SqlDecimal SqlDecimal::fitted(int precision, int scale) const {
+    // NUMERIC without a precision has no limit and keeps every decimal.
+    if (precision == 0 && scale == 0) return *this;
     if (precision < 1) precision = 1;
     if (precision > max_digits) precision = max_digits;
     if (scale < 0) scale = 0;

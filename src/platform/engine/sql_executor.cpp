@@ -13,14 +13,6 @@ namespace lodrix {
 
 namespace {
 
-core::wstring upperName(core::wstring_view name) {
-    core::wstring u(name);
-    for (auto& c : u) {
-        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-    }
-    return u;
-}
-
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -31,30 +23,14 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 struct SqlExecutor::Cached {
     SqlTranslation translation;
     StmtPtr main;
-    StmtPtr create;
-    uint64_t generation = 0;
+    std::vector<const void*> tokens;  // of translation.tables, when it was made
 };
 
-SqlExecutor::SqlExecutor(sqlite3* db, const SqlCatalog& catalog) : db_(db), catalog_(catalog) {
+SqlExecutor::SqlExecutor(sqlite3* db, SqlCatalog& catalog) : db_(db), catalog_(catalog) {
     assert(db_);
 }
 
 SqlExecutor::~SqlExecutor() = default;
-
-const std::vector<SqlResultColumn>* SqlExecutor::find(core::wstring_view name) const {
-    auto it = temps_.find(upperName(name));
-    return it == temps_.end() ? nullptr : &it->second;
-}
-
-bool SqlExecutor::hasTempTable(core::wstring_view name) const {
-    return find(name) != nullptr;
-}
-
-std::vector<core::wstring> SqlExecutor::tempTableNames() const {
-    std::vector<core::wstring> names;
-    for (const auto& [n, cols] : temps_) names.push_back(n);
-    return names;
-}
 
 void SqlExecutor::fail(const std::string& what) {
     throw SqlError(SqlError::Kind::Runtime, what + ": " + sqlite3_errmsg(db_));
@@ -70,21 +46,24 @@ sqlite3_stmt* SqlExecutor::compile(const std::string& sql) {
     return stmt;
 }
 
-void SqlExecutor::catalogChanged() {
-    ++generation_;
-    cache_.clear();
+bool SqlExecutor::stillValid(const Cached& c) const {
+    for (size_t i = 0; i < c.tokens.size(); ++i) {
+        if (catalog_.tableToken(c.translation.tables[i]) != c.tokens[i]) return false;
+    }
+    return true;
 }
 
 SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
     core::wstring key(text);
     auto it = cache_.find(key);
-    if (it != cache_.end() && it->second->generation == generation_) return *it->second;
+    if (it != cache_.end() && stillValid(*it->second)) return *it->second;
+    if (it != cache_.end()) cache_.erase(it);
     auto c = std::make_unique<Cached>();
-    c->translation = SqlTranslator(catalog_, *this).translate(SqlParser::parse(text));
-    c->generation = generation_;
-    // The INSERT of a SELECT … INTO reads a table that exists only once CREATE has run: it is
-    // prepared when the statement runs.
-    if (c->translation.kind != SqlTranslation::Kind::SelectInto) {
+    c->translation = SqlTranslator(catalog_).translate(SqlParser::parse(text));
+    for (const auto& name : c->translation.tables) c->tokens.push_back(catalog_.tableToken(name));
+    // The SELECT of a SELECT … INTO is prepared when its table exists, as it runs.
+    if (c->translation.kind == SqlTranslation::Kind::Query ||
+        c->translation.kind == SqlTranslation::Kind::Write) {
         c->main.reset(compile(c->translation.sql));
     }
     // Bound the cache: statement texts with literals inside are many.
@@ -94,12 +73,20 @@ SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
     return *slot;
 }
 
-void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count) {
+namespace {
+
+void checkParameterCount(const std::vector<SqlParam>& params, int count) {
     if (int(params.size()) != count) {
         throw SqlError(SqlError::Kind::Semantic, "the statement has " + std::to_string(count) +
                                                      " parameters but " +
                                                      std::to_string(params.size()) + " are given");
     }
+}
+
+}  // namespace
+
+void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count) {
+    checkParameterCount(params, count);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     for (int i = 0; i < count; ++i) {
@@ -111,8 +98,8 @@ void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, 
         } else if (auto b = std::get_if<bool>(&p)) {
             rc = sqlite3_bind_int(stmt, at, *b ? 1 : 0);
         } else if (auto d = std::get_if<SqlDecimal>(&p)) {
-            std::string enc = encode_numeric(*d);
-            rc = sqlite3_bind_blob(stmt, at, enc.data(), int(enc.size()), SQLITE_TRANSIENT);
+            std::string text = sql_numeric_text(*d);
+            rc = sqlite3_bind_text(stmt, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
         } else if (auto s = std::get_if<core::wstring>(&p)) {
             if (s->find(u'\0') != core::wstring::npos) {
                 throw SqlError(SqlError::Kind::Semantic,
@@ -172,7 +159,7 @@ void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
 
 int64_t SqlExecutor::runWrite(sqlite3_stmt* stmt) {
     int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) {
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         sqlite3_reset(stmt);
         fail("the statement failed");
     }
@@ -191,65 +178,76 @@ SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlPar
             result.columns = t.columns;
             runQuery(c.main.get(), result);
             return result;
-        case SqlTranslation::Kind::Write:
-            bind(c.main.get(), params, t.parameterCount);
+        case SqlTranslation::Kind::Write: {
+            if (t.rowVersionTable.empty()) {
+                bind(c.main.get(), params, t.parameterCount);
+            } else {
+                // The records a statement writes get one new row version.
+                std::vector<SqlParam> withVersion = params;
+                checkParameterCount(params, t.parameterCount);
+                int64_t version = catalog_.nextRowVersion(t.rowVersionTemporary);
+                withVersion.push_back(SqlDateTicks{version});
+                bind(c.main.get(), withVersion, t.parameterCount + 1);
+            }
             result.rowsAffected = runWrite(c.main.get());
+            if (result.rowsAffected > 0) catalog_.noteChanges(t.writtenTable, result.rowsAffected);
             return result;
+        }
         case SqlTranslation::Kind::DropTable:
-            bind(c.main.get(), params, t.parameterCount);
-            runWrite(c.main.get());
-            temps_.erase(upperName(t.intoTable));
-            ++generation_;
+            checkParameterCount(params, 0);
+            catalog_.dropTemporaryTable(t.intoTable);
             return result;
-        case SqlTranslation::Kind::SelectInto:
-            break;
+        case SqlTranslation::Kind::SelectInto: {
+            // Copies: running may drop cache entries.
+            SqlTranslation into = t;
+            result.rowsAffected = selectInto(into, params);
+            return result;
+        }
     }
-    if (hasTempTable(t.intoTable)) {
-        throw SqlError(SqlError::Kind::Semantic,
-                       "there is already a temporary table " + core::to_utf8(t.intoTable));
-    }
-    // Copies: the cache entry is dropped when the generation moves on below.
-    SqlTranslation into = t;
-    {
-        StmtPtr create(compile(into.createSql));
-        runWrite(create.get());
-    }
-    try {
-        StmtPtr insert(compile(into.sql));
-        bind(insert.get(), params, into.parameterCount);
-        result.rowsAffected = runWrite(insert.get());
-    } catch (...) {
-        // A failed fill leaves no half-made table behind.
-        std::string drop = "DROP TABLE IF EXISTS temp.\"" + core::to_utf8(into.intoTable) + "\"";
-        sqlite3_exec(db_, drop.c_str(), nullptr, nullptr, nullptr);
-        throw;
-    }
-    temps_[upperName(into.intoTable)] = into.columns;
-    ++generation_;
     return result;
 }
 
-void SqlExecutor::dropTempTable(core::wstring_view name) {
-    if (!is_temp_table_name(name)) {
-        throw SqlError(SqlError::Kind::Semantic, "not a temporary table: " + core::to_utf8(name));
+int64_t SqlExecutor::selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params) {
+    if (catalog_.tableToken(t.intoTable)) {
+        throw SqlError(SqlError::Kind::Semantic,
+                       "there is already a temporary table " + core::to_utf8(t.intoTable));
     }
-    std::string quoted;
-    for (char c : core::to_utf8(name)) {
-        quoted.push_back(c);
-        if (c == '"') quoted.push_back('"');
+    checkParameterCount(params, t.parameterCount);
+    std::vector<SqlColumnInfo> columns;
+    for (const auto& c : t.columns) {
+        SqlColumnInfo info;
+        info.name = c.name;
+        info.type = c.type;
+        columns.push_back(info);
     }
-    std::string sql = "DROP TABLE IF EXISTS temp.\"" + quoted + "\"";
-    // Prepared statements that read the table must let it go first.
-    cache_.clear();
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail("the temporary table cannot be dropped");
+    SqlTableInfo table = catalog_.createTemporaryTable(t.intoTable, columns);
+    try {
+        std::string names;
+        for (size_t k = 0; k < table.columns.size(); ++k) {
+            const auto& c = table.columns[k];
+            if (k) names += ", ";
+            names += c.sqlName.empty() ? "\"" + core::to_utf8(c.name) + "\"" : c.sqlName;
+        }
+        StmtPtr insert(compile("INSERT INTO " + table.sqlName + " (" + names + ") " + t.sql));
+        bind(insert.get(), params, t.parameterCount);
+        int64_t rows = runWrite(insert.get());
+        if (t.identityColumn > 0) {
+            // Rows went in in the statement's order, and a new table numbers its rows from 1.
+            const auto& c = table.columns[size_t(t.identityColumn - 1)];
+            std::string col = c.sqlName.empty() ? "\"" + core::to_utf8(c.name) + "\"" : c.sqlName;
+            StmtPtr number(compile("UPDATE " + table.sqlName + " SET " + col + " = CAST(" +
+                                   table.rowIdColumn + " AS TEXT)"));
+            runWrite(number.get());
+        }
+        return rows;
+    } catch (...) {
+        // A failed fill leaves no half-made table behind.
+        try {
+            catalog_.dropTemporaryTable(t.intoTable);
+        } catch (...) {
+        }
+        throw;
     }
-    temps_.erase(upperName(name));
-    ++generation_;
-}
-
-void SqlExecutor::dropAllTempTables() {
-    for (const auto& name : tempTableNames()) dropTempTable(name);
 }
 
 // ---- typed reads ----
@@ -277,7 +275,7 @@ std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
         case SqlCell::Storage::Integer:
             return SqlDecimal::fromInt(c.integer);
         case SqlCell::Storage::Blob:
-            if (auto d = decode_numeric(c.bytes)) return d;
+            if (auto d = sql_numeric_parse(c.bytes)) return d;
             wrongKind("a number");
         case SqlCell::Storage::Text:
             if (auto d = SqlDecimal::parse(c.bytes)) return d;

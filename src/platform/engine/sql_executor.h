@@ -51,11 +51,11 @@ struct SqlResult {
     std::optional<int64_t> dateTicks(size_t row, size_t column) const;
 };
 
-class SqlExecutor : private SqlTempTables {
+class SqlExecutor {
   public:
     // The connection must outlive the executor; register_sql_functions must have run on it.
-    SqlExecutor(sqlite3* db, const SqlCatalog& catalog);
-    ~SqlExecutor() override;
+    SqlExecutor(sqlite3* db, SqlCatalog& catalog);
+    ~SqlExecutor();
     SqlExecutor(const SqlExecutor&) = delete;
     SqlExecutor& operator=(const SqlExecutor&) = delete;
 
@@ -63,33 +63,23 @@ class SqlExecutor : private SqlTempTables {
     // failure with its text); a failed SELECT … INTO leaves no table behind.
     SqlResult execute(core::wstring_view text, const std::vector<SqlParam>& params = {});
 
-    // Temporary tables of this connection.
-    bool hasTempTable(core::wstring_view name) const;
-    void dropTempTable(core::wstring_view name);  // a missing table is no error
-    void dropAllTempTables();
-    std::vector<core::wstring> tempTableNames() const;
-
-    // Forget cached translations after the catalogue changed (tables created, dropped, altered).
-    void catalogChanged();
-
     size_t cachedStatementCount() const { return cache_.size(); }
 
   private:
     struct Cached;
 
-    const std::vector<SqlResultColumn>* find(core::wstring_view name) const override;
     Cached& prepare(core::wstring_view text);
+    bool stillValid(const Cached& c) const;
     sqlite3_stmt* compile(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
     void runQuery(sqlite3_stmt* stmt, SqlResult& result);
     int64_t runWrite(sqlite3_stmt* stmt);
+    int64_t selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params);
     [[noreturn]] void fail(const std::string& what);
 
     sqlite3* db_;
-    const SqlCatalog& catalog_;
-    std::map<core::wstring, std::vector<SqlResultColumn>> temps_;  // by upper-case name
+    SqlCatalog& catalog_;
     std::map<core::wstring, std::unique_ptr<Cached>> cache_;
-    uint64_t generation_ = 0;  // bumped when temporary tables or the catalogue change
 };
 
 }  // namespace lodrix

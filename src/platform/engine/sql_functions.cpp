@@ -401,13 +401,18 @@ void fnCastLogical(sqlite3_context* ctx, int, sqlite3_value** argv) {
         case SQLITE_INTEGER:
             return sqlite3_result_int(ctx, sqlite3_value_int64(argv[0]) != 0);
         case SQLITE_BLOB: {
-            // An encoded number, or a binary whose any byte is set.
+            // A binary value is TRUE when any of its bytes is set.
             std::string b = blobArg(argv[0]);
-            if (auto d = decode_numeric(b)) return sqlite3_result_int(ctx, !d->isZero());
             bool any = false;
             for (char c : b) any = any || c != 0;
             return sqlite3_result_int(ctx, any);
         }
+        case SQLITE_TEXT:
+            // A stored number is TRUE when it is not zero.
+            if (auto d = sql_numeric_parse(textArg(argv[0]))) {
+                return sqlite3_result_int(ctx, !d->isZero());
+            }
+            return sqlite3_result_error(ctx, "the text cannot be converted to LOGICAL", -1);
         default:
             return sqlite3_result_error(ctx, "the value cannot be converted to LOGICAL", -1);
     }
@@ -499,6 +504,46 @@ void fnCastBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_blob(ctx, b.data(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+// A value written to a string column: longer than the column is refused, never cut; a fixed
+// length is padded with blanks.
+void fnFitString(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        return sqlite3_result_error(ctx, "a value that is not a string for a string column", -1);
+    }
+    int length = sqlite3_value_int(argv[1]);
+    bool fixed = sqlite3_value_int(argv[2]) != 0;
+    std::string text = textArg(argv[0]);
+    if (length <= 0)
+        return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    // Lengths count UTF-16 units, as the engine's strings do.
+    int units = 0;
+    for (char32_t c : codePoints(text)) units += c > 0xFFFF ? 2 : 1;
+    if (units > length) {
+        std::string m = "a string longer than " + std::to_string(length) + " characters";
+        return sqlite3_result_error(ctx, m.c_str(), -1);
+    }
+    if (fixed) text.append(size_t(length - units), ' ');
+    sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// A value written to a binary column: refused when longer, padded with zero bytes when fixed.
+void fnFitBinary(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) != SQLITE_BLOB) {
+        return sqlite3_result_error(ctx, "a value that is not binary for a binary column", -1);
+    }
+    int length = sqlite3_value_int(argv[1]);
+    bool fixed = sqlite3_value_int(argv[2]) != 0;
+    std::string b = blobArg(argv[0]);
+    if (length > 0 && int(b.size()) > length) {
+        std::string m = "more than " + std::to_string(length) + " bytes";
+        return sqlite3_result_error(ctx, m.c_str(), -1);
+    }
+    if (fixed && length > 0) b.append(size_t(length) - b.size(), '\0');
+    sqlite3_result_blob(ctx, b.data(), int(b.size()), SQLITE_TRANSIENT);
+}
+
 // ---- NOCASE order ----
 
 // Case-insensitive comparison in the locale's order; trailing blanks do not count, so a padded
@@ -520,6 +565,35 @@ int compareNocase(void* arg, int na, const void* a, int nb, const void* b) {
 
 void destroyCollator(void* arg) {
     ucol_close(static_cast<UCollator*>(arg));
+}
+
+// Case-insensitive comparison by folded code points (the order of strings not declared NOCASE);
+// trailing blanks do not count.
+int compareFold(void*, int na, const void* a, int nb, const void* b) {
+    auto pa = static_cast<const char*>(a);
+    auto pb = static_cast<const char*>(b);
+    while (na > 0 && pa[na - 1] == ' ') --na;
+    while (nb > 0 && pb[nb - 1] == ' ') --nb;
+    std::u32string x = codePoints(std::string(pa, size_t(na)));
+    std::u32string y = codePoints(std::string(pb, size_t(nb)));
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        auto fx = char32_t(u_foldCase(UChar32(x[i]), 0));
+        auto fy = char32_t(u_foldCase(UChar32(y[i]), 0));
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+}
+
+// Numeric order of decimal texts; texts that are not numbers sort after every number.
+int compareNumeric(void*, int na, const void* a, int nb, const void* b) {
+    std::string_view sa(static_cast<const char*>(a), size_t(na));
+    std::string_view sb(static_cast<const char*>(b), size_t(nb));
+    auto x = sql_numeric_parse(sa);
+    auto y = sql_numeric_parse(sb);
+    if (x && y) return x->compare(*y);
+    if (x || y) return x ? -1 : 1;
+    int c = sa.compare(sb);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 void add(sqlite3* db, const char* name, int args, Fn fn) {
@@ -550,6 +624,8 @@ void register_sql_functions(sqlite3* db, bool withCollation) {
     add(db, "lx_concat", 2, fnConcat);
     add(db, "lx_like", 4, fnLike);
     add(db, "lx_datepart", 2, fnDatePart);
+    add(db, "lx_fit_string", 3, fnFitString);
+    add(db, "lx_fit_binary", 3, fnFitBinary);
     add(db, "lx_dateadd", 3, fnDateAdd);
     using Final = void (*)(sqlite3_context*);
     const std::pair<const char*, Final> aggregates[] = {{"lx_sum", sumFinal}, {"lx_avg", avgFinal}};
@@ -565,10 +641,11 @@ void register_sql_functions(sqlite3* db, bool withCollation) {
     ucol_setStrength(coll, UCOL_SECONDARY);
     int rc = sqlite3_create_collation_v2(db, "LX_NOCASE", SQLITE_UTF8, coll, compareNocase,
                                          destroyCollator);
-    if (rc != SQLITE_OK) {
-        ucol_close(coll);
-        throw SqlError(SqlError::Kind::Runtime, sqlite3_errmsg(db));
-    }
+    if (rc != SQLITE_OK) throw SqlError(SqlError::Kind::Runtime, sqlite3_errmsg(db));
+    rc = sqlite3_create_collation(db, "LX_FOLD", SQLITE_UTF8, nullptr, compareFold);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation(db, "LX_NUMERIC", SQLITE_UTF8, nullptr, compareNumeric);
+    if (rc != SQLITE_OK) throw SqlError(SqlError::Kind::Runtime, sqlite3_errmsg(db));
 }
 
 }  // namespace lodrix

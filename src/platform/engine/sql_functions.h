@@ -7,9 +7,9 @@ struct sqlite3;
 
 namespace lodrix {
 
-// Registers every lx_… function on the connection, and the LX_NOCASE collation unless the engine
-// registers its own locale collation under that name (withCollation = false). Throws SqlError when
-// SQLite refuses.
-void register_sql_functions(sqlite3* db, bool withCollation = true);
+// Registers every lx_… function on the connection; with `withCollations` also stand-ins of the
+// engine's collations LX_NOCASE, LX_FOLD and LX_NUMERIC (for a connection the engine did not
+// open). Throws SqlError when SQLite refuses.
+void register_sql_functions(sqlite3* db, bool withCollations);
 
 }  // namespace lodrix

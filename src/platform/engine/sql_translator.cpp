@@ -127,10 +127,25 @@ std::string paren(const Tx& t) {
     return t.atomic ? t.sql : "(" + t.sql + ")";
 }
 
+// The collation under which values of a type compare and order as the engine's do: numbers by
+// value, strings without regard to case (NOCASE ones in the locale's order). Empty: bytes.
+std::string collationOf(const SqlType& type, bool intCells) {
+    if (type.kind == SqlTypeKind::Numeric && !intCells) {
+        return std::string(" COLLATE ") + sql_numeric_collation;
+    }
+    if (type.kind == SqlTypeKind::String) {
+        return type.nocase ? " COLLATE LX_NOCASE" : " COLLATE LX_FOLD";
+    }
+    return {};
+}
+
+std::string columnSql(const SqlResultColumn& c) {
+    return c.sqlName.empty() ? quote(c.name) : c.sqlName;
+}
+
 class Writer {
   public:
-    Writer(const SqlCatalog& catalog, const SqlTempTables& temps)
-        : catalog_(catalog), temps_(temps) {}
+    explicit Writer(const SqlCatalog& catalog) : catalog_(catalog) {}
 
     SqlTranslation statement(const SqlStatement& st) {
         SqlTranslation out;
@@ -155,7 +170,6 @@ class Writer {
                 }
                 out.kind = SqlTranslation::Kind::DropTable;
                 out.intoTable = st.table;
-                out.sql = "DROP TABLE IF EXISTS temp." + quote(st.table);
                 break;
         }
         return out;
@@ -167,23 +181,31 @@ class Writer {
         std::string sqlName;
         std::vector<SqlResultColumn> columns;
         std::string rowId;
+        bool temporary = false;
     };
 
-    TableFound findTable(wstring_view name, size_t offset) const {
-        TableFound t;
-        if (is_temp_table_name(name)) {
-            const auto* cols = temps_.find(name);
-            if (!cols) semantic("no temporary table " + utf8(name), offset);
-            t.sqlName = "temp." + quote(name);
-            t.columns = *cols;
-            t.rowId = "rowid";
-            return t;
-        }
+    TableFound findTable(wstring_view name, size_t offset) {
         auto info = catalog_.table(name);
-        if (!info) semantic("no table " + utf8(name), offset);
-        t.sqlName = quote(info->sqliteName);
+        if (!info) {
+            semantic(std::string(is_temp_table_name(name) ? "no temporary table " : "no table ") +
+                         utf8(name),
+                     offset);
+        }
+        bool known = false;
+        for (const auto& t : tables_) known = known || sql_names_equal(t, name);
+        if (!known) tables_.emplace_back(name);
+        TableFound t;
+        t.sqlName = info->sqlName;
         t.rowId = info->rowIdColumn;
-        for (const auto& c : info->columns) t.columns.push_back({c.name, c.type, false});
+        t.temporary = info->temporary;
+        for (const auto& c : info->columns) {
+            SqlResultColumn col;
+            col.name = c.name;
+            col.type = c.type;
+            col.sqlName = c.sqlName;
+            col.nullable = c.nullable;
+            t.columns.push_back(col);
+        }
         return t;
     }
 
@@ -215,7 +237,7 @@ class Writer {
             }
             if (!found) continue;
             Tx t;
-            t.sql = quote(found->alias) + "." + quote(col->name);
+            t.sql = quote(found->alias) + "." + columnSql(*col);
             t.type = col->type;
             t.intCells = col->integerCells;
             return t;
@@ -553,16 +575,22 @@ class Writer {
                 if (b.constant) r = asInteger(b);
                 return;
             }
-            l = a.intCells && !a.constant ? encoded(a) : (a.constant ? encoded(a) : paren(a));
-            r = b.intCells && !b.constant ? encoded(b) : (b.constant ? encoded(b) : paren(b));
+            l = operand(a);
+            r = operand(b) + collationOf(SqlType::numeric(38, 0), false);
             return;
         }
         l = paren(a);
         r = paren(b);
-        if ((ka == SqlTypeKind::String && a.type.nocase) ||
-            (kb == SqlTypeKind::String && b.type.nocase)) {
-            r += std::string(" COLLATE ") + sql_nocase_collation;
+        if (ka == SqlTypeKind::String || kb == SqlTypeKind::String) {
+            SqlType text = SqlType::string(0, true, a.type.nocase || b.type.nocase);
+            r += collationOf(text, false);
         }
+    }
+
+    // A NUMERIC operand in its stored form, ready to take a COLLATE.
+    static std::string operand(const Tx& t) {
+        if (t.constant || t.intCells) return encoded(t);
+        return paren(t);
     }
 
     Tx in(const SqlExpr& e, const Scope& scope) {
@@ -570,10 +598,10 @@ class Writer {
         Tx t;
         t.type = SqlType::of(SqlTypeKind::Logical);
         t.atomic = false;
-        bool nocase = a.type.kind == SqlTypeKind::String && a.type.nocase;
         bool numeric = a.type.kind == SqlTypeKind::Numeric;
-        std::string left = numeric ? encoded(a) : paren(a);
-        if (nocase) left = "(" + left + std::string(" COLLATE ") + sql_nocase_collation + ")";
+        std::string left = numeric ? operand(a) : paren(a);
+        std::string collation = collationOf(a.type, false);
+        if (!collation.empty()) left = "(" + left + collation + ")";
         std::string list;
         if (e.subquery) {
             SelectOut sub = select(*e.subquery, &scope);
@@ -743,8 +771,8 @@ class Writer {
             }
             Tx a = expr(*e.args[0], scope);
             std::string arg = a.sql;
-            if (e.distinct && a.type.kind == SqlTypeKind::String && a.type.nocase) {
-                arg += std::string(" COLLATE ") + sql_nocase_collation;
+            if (e.distinct && a.type.kind == SqlTypeKind::String) {
+                arg = paren(a) + collationOf(a.type, false);
             }
             t.sql = std::string("COUNT(") + (e.distinct ? "DISTINCT " : "") + arg + ")";
             return t;
@@ -773,12 +801,16 @@ class Writer {
             t.aggregate = true;
             t.constant.reset();
             t.atomic = true;
-            // Numbers are compared in their encoded form: a mix of forms must not reach MIN/MAX.
-            std::string arg =
-                a.type.kind == SqlTypeKind::Numeric && !a.intCells ? encoded(a) : a.sql;
-            if (a.constant) t.intCells = false, arg = encoded(a);
-            if (a.type.kind == SqlTypeKind::String && a.type.nocase) {
-                arg += std::string(" COLLATE ") + sql_nocase_collation;
+            // Numbers are compared by value in their stored form; strings without regard to case.
+            std::string arg = a.sql;
+            if (a.constant) {
+                t.intCells = false;
+                arg = encoded(a);
+            }
+            if (a.type.kind == SqlTypeKind::Numeric && !t.intCells) {
+                arg = operand(a) + collationOf(a.type, false);
+            } else if (a.type.kind == SqlTypeKind::String) {
+                arg = paren(a) + collationOf(a.type, false);
             }
             t.sql = utf8(f) + "(" + arg + ")";
             return t;
@@ -925,6 +957,15 @@ class Writer {
             return "lx_cast_numeric(" + v.sql + ", " + std::to_string(target->type.length) + ", " +
                    std::to_string(target->type.scale) + ")";
         }
+        if (target && !v.nullLiteral && target->type.length > 0 &&
+            (target->type.kind == SqlTypeKind::String ||
+             target->type.kind == SqlTypeKind::Binary)) {
+            // Longer values are refused, never cut; fixed lengths are padded as the engine pads.
+            const char* fn =
+                target->type.kind == SqlTypeKind::String ? "lx_fit_string(" : "lx_fit_binary(";
+            return fn + v.sql + ", " + std::to_string(target->type.length) + ", " +
+                   (target->type.varying ? "0" : "1") + ")";
+        }
         if (v.type.kind == SqlTypeKind::Numeric && (v.intCells || v.constant)) {
             return encoded(v);
         }
@@ -991,7 +1032,8 @@ class Writer {
                 }
                 out.identity.push_back(false);
             }
-            if (!item.alias.empty()) items += " AS " + quote(item.alias);
+            // Every named column leaves under its name, so that a derived table can be read by it.
+            if (!col.name.empty()) items += " AS " + quote(col.name);
             out.columns.push_back(col);
             ++position;
         }
@@ -1021,6 +1063,7 @@ class Writer {
             if (i) out += ", ";
             std::string term;
             SqlType type;
+            bool ints = false;
             const SqlResultColumn* named = nullptr;
             if (e.kind == SqlExprKind::Column && e.qualifier.empty()) {
                 for (const auto& c : first.columns) {
@@ -1033,6 +1076,7 @@ class Writer {
             if (named) {
                 term = quote(named->name);
                 type = named->type;
+                ints = named->integerCells;
             } else if (compound && e.kind == SqlExprKind::Column) {
                 // A compound SELECT orders by its result columns: a qualified name names one.
                 for (const auto& c : first.columns) {
@@ -1044,16 +1088,16 @@ class Writer {
                 }
                 term = quote(named->name);
                 type = named->type;
+                ints = named->integerCells;
             } else if (compound) {
                 unsupported("ORDER BY expression in a UNION", e.offset);
             } else {
                 Tx t = expr(e, first.scope);
-                term = paren(t);
+                term = t.type.kind == SqlTypeKind::Numeric ? operand(t) : paren(t);
                 type = t.type;
+                ints = t.intCells;
             }
-            if (type.kind == SqlTypeKind::String && type.nocase) {
-                term += std::string(" COLLATE ") + sql_nocase_collation;
-            }
+            term += collationOf(type, ints);
             out += term;
             if (sel.orderBy[i].descending) out += " DESC";
         }
@@ -1131,20 +1175,20 @@ class Writer {
             out.kind = SqlTranslation::Kind::Query;
             out.sql = std::move(s.sql);
             out.columns = std::move(s.columns);
+            out.tables = tables_;
             return;
         }
         if (!is_temp_table_name(into)) {
             unsupported("SELECT ... INTO a permanent table " + utf8(into), 0);
         }
-        // The new table's rows are written from a copy of the statement without INTO.
+        // The new table's rows come from the statement without INTO; numbers leave in their
+        // stored form, and an IDENTITY column is numbered once the rows are in.
         Targets targets;
         targets.into = true;
         SelectOut s = select(sel, nullptr, targets);
-        std::vector<bool> identity = coreIdentity(sel);
         out.kind = SqlTranslation::Kind::SelectInto;
         out.intoTable = into;
-        std::string create = "CREATE TEMP TABLE " + quote(into) + " (";
-        std::string names;
+        const auto& items = sel.parts[0].items;
         for (size_t k = 0; k < s.columns.size(); ++k) {
             auto& c = s.columns[k];
             if (c.name.empty()) c.name = u"NoName";
@@ -1154,32 +1198,14 @@ class Writer {
                         "the column name " + utf8(c.name) + " is used twice in SELECT ... INTO", 0);
                 }
             }
-            if (k) {
-                create += ", ";
-                names += ", ";
-            }
-            create += quote(c.name);
-            names += quote(c.name);
-            if (k < identity.size() && identity[k]) {
-                create += " INTEGER PRIMARY KEY";
-            } else if (c.type.kind == SqlTypeKind::String && c.type.nocase) {
-                create += std::string(" COLLATE ") + sql_nocase_collation;
+            if (k < items.size() && items[k].expr && items[k].expr->kind == SqlExprKind::Identity) {
+                out.identityColumn = int(k) + 1;
+                c.integerCells = false;
             }
         }
-        create += ")";
-        out.createSql = std::move(create);
-        out.sql = "INSERT INTO temp." + quote(into) + " (" + names + ") " + s.sql;
+        out.sql = std::move(s.sql);
         out.columns = std::move(s.columns);
-    }
-
-    std::vector<bool> coreIdentity(const SqlSelect& sel) {
-        std::vector<bool> flags;
-        for (const auto& item : sel.parts[0].items) {
-            flags.push_back(item.expr && item.expr->kind == SqlExprKind::Identity);
-        }
-        // A "*" item expands to several columns and holds no IDENTITY: flags then only matter for
-        // the leading explicit items, which is the only place IDENTITY is written.
-        return flags;
+        out.tables = tables_;
     }
 
     // ---- INSERT, UPDATE, DELETE ----
@@ -1197,20 +1223,61 @@ class Writer {
                     semantic("the column " + utf8(name) + " is named twice", 0);
                 }
             }
+            if (found->type.kind == SqlTypeKind::RowVersion) {
+                semantic("the row version column " + utf8(name) + " is written by the engine", 0);
+            }
             cols.push_back(*found);
         }
         return cols;
     }
 
+    // The value a new record has in a column that the INSERT does not name: NULL where the
+    // column allows it, else the empty value of its type, as a record added by a cursor gets.
+    static std::string emptyValue(const SqlResultColumn& c) {
+        if (c.nullable) return "NULL";
+        switch (c.type.kind) {
+            case SqlTypeKind::Numeric:
+                return "'0'";
+            case SqlTypeKind::String:
+                return c.type.varying || c.type.length == 0
+                           ? "''"
+                           : "'" + std::string(size_t(c.type.length), ' ') + "'";
+            case SqlTypeKind::Binary:
+                return c.type.varying || c.type.length == 0
+                           ? "X''"
+                           : "X'" + std::string(size_t(c.type.length) * 2, '0') + "'";
+            default:
+                return "0";
+        }
+    }
+
+    void rowVersion(const SqlStatement& st, const TableFound& t, SqlTranslation& out) {
+        for (const auto& c : t.columns) {
+            if (c.type.kind == SqlTypeKind::RowVersion) {
+                out.rowVersionTable = st.table;
+                out.rowVersionTemporary = t.temporary;
+            }
+        }
+    }
+
     void insert(const SqlStatement& st, SqlTranslation& out) {
         TableFound t = findTable(st.table, 0);
         std::vector<SqlResultColumn> cols = targetColumns(st, t);
-        std::string names;
-        for (size_t k = 0; k < cols.size(); ++k) {
-            if (k) names += ", ";
-            names += quote(cols[k].name);
-        }
         out.kind = SqlTranslation::Kind::Write;
+        out.writtenTable = st.table;
+        rowVersion(st, t, out);
+        // Columns the statement leaves out get their empty values; the row version its new value.
+        std::string names, extra;
+        for (const auto& c : cols) names += (names.empty() ? "" : ", ") + columnSql(c);
+        for (const auto& c : t.columns) {
+            bool named = false;
+            for (const auto& n : cols) named = named || sql_names_equal(n.name, c.name);
+            if (named) continue;
+            names += (names.empty() ? "" : ", ") + columnSql(c);
+            extra += ", " + (c.type.kind == SqlTypeKind::RowVersion
+                                 ? "?" + std::to_string(st.parameterCount + 1)
+                                 : emptyValue(c));
+        }
         std::string body;
         if (st.select) {
             for (const auto& part : st.select->parts) {
@@ -1229,6 +1296,7 @@ class Writer {
             Targets targets;
             targets.columns = &cols;
             body = select(*st.select, nullptr, targets).sql;
+            if (!extra.empty()) body = "SELECT *" + extra + " FROM (" + body + ")";
         } else {
             Scope none;
             body = "VALUES ";
@@ -1246,43 +1314,37 @@ class Writer {
                     Tx v = expr(*row[k], none, &cols[k].type);
                     body += storedForm(v, &cols[k]);
                 }
-                body += ")";
+                body += extra + ")";
             }
         }
         out.sql = "INSERT INTO " + t.sqlName + " (" + names + ") " + body;
+        out.tables = tables_;
     }
 
     void update(const SqlStatement& st, SqlTranslation& out) {
         out.kind = SqlTranslation::Kind::Write;
+        out.writtenTable = st.table;
         if (st.from.empty()) {
             TableFound t = findTable(st.table, 0);
+            rowVersion(st, t, out);
             Scope scope;
             scope.sources.push_back({st.table, t.columns, t.rowId});
-            std::string sets = assignments(st, scope, t, nullptr);
+            std::string sets = assignments(st, scope, t, nullptr, out);
             out.sql = "UPDATE " + t.sqlName + " AS " + quote(st.table) + " SET " + sets;
             if (st.where) out.sql += " WHERE " + condition(*st.where, scope).sql;
+            out.tables = tables_;
             return;
         }
         // UPDATE T SET … FROM list: T names a source of the list. The new values are computed by
         // the FROM list with the row id of T's row, and the rows of T are updated from that.
         Scope scope;
         std::string from = fromList(st.from, scope);
-        size_t count = 0;
-        const Source* target = nullptr;
-        for (const auto& s : scope.sources) {
-            if (sql_names_equal(s.alias, st.table)) {
-                target = &s;
-                ++count;
-            }
-        }
-        if (!target || target->rowId.empty()) {
-            semantic("the target " + utf8(st.table) + " of UPDATE is not a table of its FROM list",
-                     0);
-        }
-        if (count > 1) semantic("the target " + utf8(st.table) + " of UPDATE is ambiguous", 0);
+        const Source* target = targetOf(st, scope, "UPDATE");
         TableFound t = tableOfSource(st, *target);
+        out.writtenTable = tableNameOfSource(st, *target);
+        rowVersion(st, t, out);
         std::vector<std::string> values;
-        std::string sets = assignments(st, scope, t, &values);
+        std::string sets = assignments(st, scope, t, &values, out);
         std::string inner = "SELECT " + quote(target->alias) + "." + target->rowId + " AS \"_rid\"";
         for (size_t k = 0; k < values.size(); ++k) {
             inner += ", " + values[k] + " AS \"_v" + std::to_string(k) + "\"";
@@ -1291,10 +1353,29 @@ class Writer {
         if (st.where) inner += " WHERE " + condition(*st.where, scope).sql;
         out.sql = "UPDATE " + t.sqlName + " AS \"_t\" SET " + sets + " FROM (" + inner +
                   ") AS \"_s\" WHERE \"_t\"." + t.rowId + " = \"_s\".\"_rid\"";
+        out.tables = tables_;
     }
 
-    // The catalogue entry of the table a FROM-list source reads (for an UPDATE target).
-    TableFound tableOfSource(const SqlStatement& st, const Source& target) {
+    const Source* targetOf(const SqlStatement& st, const Scope& scope, const char* verb) {
+        const Source* target = nullptr;
+        size_t count = 0;
+        for (const auto& s : scope.sources) {
+            if (sql_names_equal(s.alias, st.table)) {
+                target = &s;
+                ++count;
+            }
+        }
+        if (!target || target->rowId.empty()) {
+            semantic(
+                "the target " + utf8(st.table) + " of " + verb + " is not a table of its FROM list",
+                0);
+        }
+        if (count > 1)
+            semantic("the target " + utf8(st.table) + " of " + verb + " is ambiguous", 0);
+        return target;
+    }
+
+    const SqlTableRef* refOfSource(const SqlStatement& st, const Source& target) {
         std::function<const SqlTableRef*(const SqlTableRef&)> walk =
             [&](const SqlTableRef& r) -> const SqlTableRef* {
             if (r.kind == SqlTableRef::Kind::Table) {
@@ -1308,16 +1389,25 @@ class Writer {
             return nullptr;
         };
         for (const auto& r : st.from) {
-            if (const SqlTableRef* f = walk(*r)) return findTable(f->name, f->offset);
+            if (const SqlTableRef* f = walk(*r)) return f;
         }
         semantic("the target " + utf8(st.table) + " is not a table", 0);
+    }
+
+    // The catalogue entry of the table a FROM-list source reads (the target of UPDATE, DELETE).
+    TableFound tableOfSource(const SqlStatement& st, const Source& target) {
+        const SqlTableRef* r = refOfSource(st, target);
+        return findTable(r->name, r->offset);
+    }
+    wstring tableNameOfSource(const SqlStatement& st, const Source& target) {
+        return refOfSource(st, target)->name;
     }
 
     // "col = value, …". With `values` given, the values are collected for a FROM-list subquery
     // and the assignments read them back from it.
     std::string assignments(const SqlStatement& st, const Scope& scope, const TableFound& t,
-                            std::vector<std::string>* values) {
-        std::string out;
+                            std::vector<std::string>* values, const SqlTranslation& out) {
+        std::string sets;
         for (size_t k = 0; k < st.assignments.size(); ++k) {
             const auto& a = st.assignments[k];
             if (!a.qualifier.empty() && !sql_names_equal(a.qualifier, st.table)) {
@@ -1329,8 +1419,13 @@ class Writer {
             for (const auto& c : t.columns) {
                 if (sql_names_equal(c.name, a.column)) col = &c;
             }
-            if (!col)
+            if (!col) {
                 semantic("no column " + utf8(a.column) + " in " + utf8(st.table), a.value->offset);
+            }
+            if (col->type.kind == SqlTypeKind::RowVersion) {
+                semantic("the row version column " + utf8(a.column) + " is written by the engine",
+                         a.value->offset);
+            }
             for (size_t j = 0; j < k; ++j) {
                 if (sql_names_equal(st.assignments[j].column, a.column)) {
                     semantic("the column " + utf8(a.column) + " is assigned twice",
@@ -1339,59 +1434,57 @@ class Writer {
             }
             Tx v = expr(*a.value, scope, &col->type);
             std::string value = storedForm(v, col);
-            if (k) out += ", ";
-            out += quote(col->name) + " = ";
+            if (k) sets += ", ";
+            sets += columnSql(*col) + " = ";
             if (values) {
-                out += "\"_s\".\"_v" + std::to_string(values->size()) + "\"";
+                sets += "\"_s\".\"_v" + std::to_string(values->size()) + "\"";
                 values->push_back(value);
             } else {
-                out += value;
+                sets += value;
             }
         }
-        return out;
+        // Every change of a record gives it a new row version.
+        for (const auto& c : t.columns) {
+            if (c.type.kind != SqlTypeKind::RowVersion || out.rowVersionTable.empty()) continue;
+            sets += (sets.empty() ? "" : ", ") + columnSql(c) + " = ?" +
+                    std::to_string(st.parameterCount + 1);
+        }
+        return sets;
     }
 
     void remove(const SqlStatement& st, SqlTranslation& out) {
         out.kind = SqlTranslation::Kind::Write;
+        out.writtenTable = st.table;
         if (st.from.empty()) {
             TableFound t = findTable(st.table, 0);
             Scope scope;
             scope.sources.push_back({st.table, t.columns, t.rowId});
             out.sql = "DELETE FROM " + t.sqlName + " AS " + quote(st.table);
             if (st.where) out.sql += " WHERE " + condition(*st.where, scope).sql;
+            out.tables = tables_;
             return;
         }
         // DELETE FROM T FROM list: the rows of T that the FROM list (and WHERE) reaches.
         Scope scope;
         std::string from = fromList(st.from, scope);
-        const Source* target = nullptr;
-        size_t count = 0;
-        for (const auto& s : scope.sources) {
-            if (sql_names_equal(s.alias, st.table)) {
-                target = &s;
-                ++count;
-            }
-        }
-        if (!target || target->rowId.empty()) {
-            semantic("the target " + utf8(st.table) + " of DELETE is not a table of its FROM list",
-                     0);
-        }
-        if (count > 1) semantic("the target " + utf8(st.table) + " of DELETE is ambiguous", 0);
+        const Source* target = targetOf(st, scope, "DELETE");
         TableFound t = tableOfSource(st, *target);
+        out.writtenTable = tableNameOfSource(st, *target);
         std::string inner =
             "SELECT " + quote(target->alias) + "." + target->rowId + " FROM " + from;
         if (st.where) inner += " WHERE " + condition(*st.where, scope).sql;
         out.sql = "DELETE FROM " + t.sqlName + " WHERE " + t.rowId + " IN (" + inner + ")";
+        out.tables = tables_;
     }
 
     const SqlCatalog& catalog_;
-    const SqlTempTables& temps_;
+    std::vector<wstring> tables_;
 };
 
 }  // namespace
 
 SqlTranslation SqlTranslator::translate(const SqlStatement& statement) const {
-    return Writer(catalog_, temps_).statement(statement);
+    return Writer(catalog_).statement(statement);
 }
 
 }  // namespace lodrix

@@ -16,6 +16,8 @@ struct SqlResultColumn {
     core::wstring name;
     SqlType type;
     bool integerCells = false;  // a NUMERIC column whose cells are plain SQLite integers
+    std::string sqlName;        // how SQL text names the column (quoted); empty: the quoted name
+    bool nullable = true;
 };
 
 struct SqlTranslation {
@@ -26,27 +28,21 @@ struct SqlTranslation {
         DropTable,   // drop `intoTable` (a missing "#" table is no error)
     };
     Kind kind = Kind::Query;
-    std::string sql;                       // the statement SQLite runs (the INSERT for SelectInto)
-    std::string createSql;                 // SelectInto: the CREATE TEMP TABLE statement
+    std::string sql;  // the statement SQLite runs (for SelectInto: the SELECT that fills the table)
     std::vector<SqlResultColumn> columns;  // Query: result columns; SelectInto: the new table's
     core::wstring intoTable;               // SelectInto, DropTable
-    int parameterCount = 0;
-};
-
-// The SQLite names the translator writes: the NOCASE collation and the function prefix.
-inline constexpr const char* sql_nocase_collation = "LX_NOCASE";
-
-// Temporary ("#") tables created by earlier statements of the same connection, with their columns.
-class SqlTempTables {
-  public:
-    virtual ~SqlTempTables() = default;
-    virtual const std::vector<SqlResultColumn>* find(core::wstring_view name) const = 0;
+    int identityColumn = -1;               // SelectInto: the IDENTITY column, numbered from 1
+    int parameterCount = 0;                // the statement's "?" (bound as ?1 … ?n)
+    // Writes of a table with a ROWVERSION column bind its new value as parameter n + 1.
+    core::wstring rowVersionTable;
+    bool rowVersionTemporary = false;
+    core::wstring writtenTable;         // Write: the table whose records change
+    std::vector<core::wstring> tables;  // every table the statement reads or writes
 };
 
 class SqlTranslator {
   public:
-    SqlTranslator(const SqlCatalog& catalog, const SqlTempTables& temps)
-        : catalog_(catalog), temps_(temps) {}
+    explicit SqlTranslator(const SqlCatalog& catalog) : catalog_(catalog) {}
 
     // Throws SqlError: Semantic for unknown tables or columns and type clashes, Unsupported for a
     // construct that SQLite cannot be given faithfully.
@@ -54,7 +50,6 @@ class SqlTranslator {
 
   private:
     const SqlCatalog& catalog_;
-    const SqlTempTables& temps_;
 };
 
 // Whether a table name is a temporary ("#") table's.

@@ -1,10 +1,5 @@
 // Storage forms of NUMERIC and DATETIME values in the executor's SQLite cells (see
 // sql_value_codec.h).
-//
-// A number is written as: a sign byte (0x80 zero, 0xC0 positive, 0x40 negative), then for non-zero
-// values an exponent byte (the position of the first significant digit, biased by 64, inverted for
-// negatives) and the significant digits in pairs (pair + 1, so 1..100, inverted as 101 - x for
-// negatives), negatives ending with 0xFF so that a longer digit string sorts lower.
 #include "platform/engine/sql_value_codec.h"
 
 #include <sqlite3.h>
@@ -14,73 +9,12 @@
 
 namespace lodrix {
 
-namespace {
-
-constexpr unsigned char kZero = 0x80, kPositive = 0xC0, kNegative = 0x40;
-constexpr int kBias = 64;
-
-}  // namespace
-
-std::string encode_numeric(const SqlDecimal& value) {
-    SqlDecimal n = value.normalized();
-    if (n.isZero()) return std::string(1, char(kZero));
-    std::string digits = n.digits();
-    // value = 0.d1d2d3... × 10^exponent
-    int exponent = int(digits.size()) - n.scale();
-    if (digits.size() % 2) digits.push_back('0');
-    bool neg = n.isNegative();
-    std::string out;
-    out.push_back(char(neg ? kNegative : kPositive));
-    int e = exponent + kBias;
-    assert(e > 0 && e < 255);
-    out.push_back(char(neg ? 255 - e : e));
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        int pair = (digits[i] - '0') * 10 + (digits[i + 1] - '0') + 1;
-        out.push_back(char(neg ? 101 - pair : pair));
-    }
-    if (neg) out.push_back(char(0xFF));
-    return out;
+std::string sql_numeric_text(const SqlDecimal& value) {
+    return value.toString();
 }
 
-std::optional<SqlDecimal> decode_numeric(std::string_view bytes) {
-    if (bytes.empty()) return std::nullopt;
-    auto b = [&](size_t i) { return int((unsigned char)bytes[i]); };
-    if (b(0) == kZero) {
-        if (bytes.size() != 1) return std::nullopt;
-        return SqlDecimal();
-    }
-    bool neg = b(0) == kNegative;
-    if (!neg && b(0) != kPositive) return std::nullopt;
-    size_t end = bytes.size();
-    if (neg) {
-        if (end < 4 || b(end - 1) != 0xFF) return std::nullopt;
-        --end;
-    } else if (end < 3) {
-        return std::nullopt;
-    }
-    int exponent = (neg ? 255 - b(1) : b(1)) - kBias;
-    std::string digits;
-    for (size_t i = 2; i < end; ++i) {
-        int pair = neg ? 101 - b(i) : b(i);
-        if (pair < 1 || pair > 100) return std::nullopt;
-        --pair;
-        digits.push_back(char('0' + pair / 10));
-        digits.push_back(char('0' + pair % 10));
-    }
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int scale = int(digits.size()) - exponent;
-    if (scale < 0) {
-        digits.append(size_t(-scale), '0');
-        scale = 0;
-    }
-    if (int(digits.size()) > SqlDecimal::max_digits + 1 || scale > SqlDecimal::max_digits) {
-        return std::nullopt;
-    }
-    try {
-        return SqlDecimal::fromParts(neg, digits, scale);
-    } catch (const SqlDecimalError&) {
-        return std::nullopt;
-    }
+std::optional<SqlDecimal> sql_numeric_parse(std::string_view text) {
+    return SqlDecimal::parse(text);
 }
 
 std::optional<SqlDecimal> numeric_from_sqlite(sqlite3_value* v) {
@@ -89,18 +23,14 @@ std::optional<SqlDecimal> numeric_from_sqlite(sqlite3_value* v) {
             return std::nullopt;
         case SQLITE_INTEGER:
             return SqlDecimal::fromInt(sqlite3_value_int64(v));
-        case SQLITE_BLOB: {
-            auto p = static_cast<const char*>(sqlite3_value_blob(v));
-            auto d = decode_numeric(std::string_view(p ? p : "", size_t(sqlite3_value_bytes(v))));
-            if (!d) throw SqlDecimalError("a value that is not a number was used as NUMERIC");
-            return d;
-        }
         case SQLITE_TEXT: {
             auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             auto d = SqlDecimal::parse(std::string_view(p, size_t(sqlite3_value_bytes(v))));
-            if (!d) throw SqlDecimalError("a text that is not a number was used as NUMERIC");
+            if (!d) throw SqlDecimalError("a value that is not a number was used as NUMERIC");
             return d;
         }
+        case SQLITE_BLOB:
+            throw SqlDecimalError("a binary value was used as NUMERIC");
         default:
             // Binary floating point never holds a NUMERIC value.
             throw SqlDecimalError("a floating-point value was used as NUMERIC");
@@ -108,20 +38,12 @@ std::optional<SqlDecimal> numeric_from_sqlite(sqlite3_value* v) {
 }
 
 void numeric_to_sqlite(sqlite3_context* ctx, const SqlDecimal& value) {
-    std::string bytes = encode_numeric(value);
-    sqlite3_result_blob(ctx, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    std::string text = sql_numeric_text(value);
+    sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 std::string numeric_sql_literal(const SqlDecimal& value) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string bytes = encode_numeric(value);
-    std::string out = "X'";
-    for (unsigned char c : bytes) {
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-    }
-    out.push_back('\'');
-    return out;
+    return "'" + sql_numeric_text(value) + "'";
 }
 
 // Days from 0001-01-01 in the proleptic Gregorian calendar (H. Hinnant's civil-days algorithm,

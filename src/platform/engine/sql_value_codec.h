@@ -15,20 +15,23 @@ struct sqlite3_context;
 
 namespace lodrix {
 
-// NUMERIC cells hold a byte string whose byte order (memcmp, as SQLite compares blobs) is the
-// numeric order, and which is unique per value (no trailing zeros), so that =, <, MIN, MAX, ORDER
-// BY, GROUP BY, DISTINCT and indexes work on the stored form directly.
-std::string encode_numeric(const SqlDecimal& value);
-// nullopt when the bytes are not an encoded number.
-std::optional<SqlDecimal> decode_numeric(std::string_view bytes);
+// NUMERIC cells hold the canonical decimal text of the value ("-12.5", "0", "3": no "+", no
+// leading zeros, no trailing fractional zeros), one text per value, so that equality, GROUP BY and
+// DISTINCT work on the stored form; order comes from the LX_NUMERIC collation.
+std::string sql_numeric_text(const SqlDecimal& value);
+// nullopt when the text is not a decimal of at most 38 digits.
+std::optional<SqlDecimal> sql_numeric_parse(std::string_view text);
 
-// Reads a numeric argument of any storage class SQLite may hand over: an encoded number, an
-// integer, or a decimal text. nullopt for NULL; throws SqlDecimalError for anything else.
+// Reads a numeric argument of any storage class SQLite may hand over: a decimal text or an
+// integer. nullopt for NULL; throws SqlDecimalError for anything else.
 std::optional<SqlDecimal> numeric_from_sqlite(sqlite3_value* v);
 void numeric_to_sqlite(sqlite3_context* ctx, const SqlDecimal& value);
 
-// The SQL literal of an encoded number, X'..'.
+// The SQL literal of a number in its stored form: '12.5'.
 std::string numeric_sql_literal(const SqlDecimal& value);
+
+// The collation that orders stored numbers.
+inline constexpr const char* sql_numeric_collation = "LX_NUMERIC";
 
 // DATETIME: 1/10000 s since 0001-01-01 00:00:00 (that instant is 0, the empty date).
 struct SqlDateParts {

@@ -74,24 +74,24 @@ const Case kCases[] = {
      u"SELECT\nT1._Number f_1,\nSUM(T2._Qty) f_2,\nCOUNT(*) f_3,\nMAX(T2._LineNo5) f_4\nFROM\n"
      u"_Document9 T1\nINNER JOIN _Document9_VT1 T2\nON T2._Document9_IDRRef = T1._IDRRef\n"
      u"GROUP BY\nT1._Number\nORDER BY\nT1._Number",
-     "'D-1'|1.5000000001|2|2; 'D-2'|3|1|1"},
+     "'D-1        '|1.5000000001|2|2; 'D-2        '|3|1|1"},
     {"LEFT OUTER JOIN keeps unmatched rows",
      u"SELECT\nT1._Code f_1,\nT2._Number f_2\nFROM\n_Reference5 T1\nLEFT OUTER JOIN _Document9 T2\n"
      u"ON T2._Fld20RRef = T1._IDRRef\nORDER BY\nT1._Code",
-     "'A1'|'D-1'; 'b2'|'D-2'; 'C3'|NULL"},
+     "'A1'|'D-1        '; 'b2'|'D-2        '; 'C3'|NULL"},
     {"RIGHT OUTER JOIN",
      u"SELECT\nT1._Number f_1,\nT2._Code f_2\nFROM\n_Document9 T1\nRIGHT OUTER JOIN _Reference5 "
      u"T2\n"
      u"ON T1._Fld20RRef = T2._IDRRef\nORDER BY\nT2._Code",
-     "'D-1'|'A1'; 'D-2'|'b2'; NULL|'C3'"},
+     "'D-1        '|'A1'; 'D-2        '|'b2'; NULL|'C3'"},
     {"FULL OUTER JOIN",
      u"SELECT\nT1._Number f_1,\nT2._Code f_2\nFROM\n_Document9 T1\nFULL OUTER JOIN _Reference5 T2\n"
      u"ON T1._Fld20RRef = T2._IDRRef AND T1._Posted = TRUE\nORDER BY\nT2._Code",
-     "'D-2'|NULL; 'D-1'|'A1'; NULL|'b2'; NULL|'C3'"},
+     "'D-2        '|NULL; 'D-1        '|'A1'; NULL|'b2'; NULL|'C3'"},
     {"FROM list of two sources",
      u"SELECT\nT1._Code f_1,\nT2._Number f_2\nFROM\n_Reference5 T1,\n_Document9 T2\nWHERE\n"
      u"T2._Fld20RRef = T1._IDRRef\nORDER BY\nT2._Number",
-     "'A1'|'D-1'; 'b2'|'D-2'"},
+     "'A1'|'D-1        '; 'b2'|'D-2        '"},
     {"derived table",
      u"SELECT\nQ.f_1 f_1\nFROM\n(\nSELECT\nT1._Amount * 2 f_1\nFROM\n_Reference5 T1\n) Q\n"
      u"WHERE\nQ.f_1 < 30\nORDER BY\nQ.f_1",
@@ -247,7 +247,7 @@ const WriteCase kWrites[] = {
      u"T2._LineNo5 = 1",
      "2 rows",
      u"SELECT T1._Number a, T1._Sum b, T1._Posted c FROM _Document9 T1 ORDER BY T1._Number",
-     "'D-1'|31.6|TRUE; 'D-2'|8|TRUE"},
+     "'D-1        '|31.6|TRUE; 'D-2        '|8|TRUE"},
     {"UPDATE with nothing assigned but the key",
      u"UPDATE T\nSET\n_IDRRef=T._IDRRef\nFROM\n_Document9 T\nWHERE\nT._Posted = FALSE", "1 rows",
      u"SELECT COUNT(*) f_1 FROM _Document9 T1", "2"},
@@ -285,7 +285,7 @@ TEST_F(SqlExecutorTest, SelectIntoTemporaryTableAndItsLifetime) {
                      u"COUNT(*) f_2\nINTO #K5TmpTable1\nFROM\n_Reference5 T1\nGROUP BY\n"
                      u"T1._IDRRef, T1._Amount\nORDER BY\nT1._Amount DESC"),
               "3 rows");
-    EXPECT_TRUE(db.executor().hasTempTable(u"#k5tmptable1"));
+    EXPECT_TRUE(db.hasTemp(u"#k5tmptable1"));
     // The identity follows the order; counts and amounts compare as numbers afterwards.
     EXPECT_EQ(db.run(u"SELECT T._ a, T.f_1 b, T.f_2 c FROM #K5TmpTable1 T WHERE T.f_2 = 1 AND "
                      u"T.f_1 >= 10.5 ORDER BY T._"),
@@ -294,34 +294,34 @@ TEST_F(SqlExecutorTest, SelectIntoTemporaryTableAndItsLifetime) {
               "0x00000000000000000000000000000002");
     // A second SELECT … INTO the same name is refused while the first lives.
     EXPECT_THROW(db.run(u"SELECT T1._Code _Code INTO #K5TmpTable1 FROM _Reference5 T1"), SqlError);
-    db.executor().dropTempTable(u"#K5TmpTable1");
-    EXPECT_FALSE(db.executor().hasTempTable(u"#K5TmpTable1"));
+    db.catalog().dropTemporaryTable(u"#K5TmpTable1");
+    EXPECT_FALSE(db.hasTemp(u"#K5TmpTable1"));
     EXPECT_THROW(db.run(u"SELECT T._ a FROM #K5TmpTable1 T"), SqlError);
-    db.executor().dropTempTable(u"#K5TmpTable1");  // missing: no error
+    db.catalog().dropTemporaryTable(u"#K5TmpTable1");  // missing: no error
     // The name is free again and the new table has its own columns.
     EXPECT_EQ(db.run(u"SELECT T1._Code _Code INTO #K5TmpTable1 FROM _Reference5 T1 WHERE "
                      u"T1._Marked = TRUE"),
               "1 rows");
     EXPECT_EQ(db.run(u"SELECT T._Code a FROM #K5TmpTable1 T WHERE T._Code = N'B2'"), "'b2'");
     EXPECT_EQ(db.run(u"DROP TABLE #K5TmpTable1\n"), "0 rows");
-    EXPECT_FALSE(db.executor().hasTempTable(u"#K5TmpTable1"));
+    EXPECT_FALSE(db.hasTemp(u"#K5TmpTable1"));
 }
 
 TEST_F(SqlExecutorTest, TemporaryTablesBelongToOneConnection) {
     TestDatabase other;
     db.run(u"SELECT T1._Code _Code INTO #X FROM _Reference5 T1");
-    EXPECT_TRUE(db.executor().hasTempTable(u"#X"));
-    EXPECT_FALSE(other.executor().hasTempTable(u"#X"));
+    EXPECT_TRUE(db.hasTemp(u"#X"));
+    EXPECT_FALSE(other.hasTemp(u"#X"));
     EXPECT_THROW(other.run(u"SELECT T._Code a FROM #X T"), SqlError);
-    db.executor().dropAllTempTables();
-    EXPECT_TRUE(db.executor().tempTableNames().empty());
+    db.catalog().dropTemporaryTable(u"#X");
+    EXPECT_FALSE(db.hasTemp(u"#X"));
 }
 
 TEST_F(SqlExecutorTest, FailedSelectIntoLeavesNoTable) {
     EXPECT_THROW(
         db.run(u"SELECT T1._Amount / (T1._Amount - 10.5) f_1 INTO #Bad FROM _Reference5 T1"),
         SqlError);
-    EXPECT_FALSE(db.executor().hasTempTable(u"#Bad"));
+    EXPECT_FALSE(db.hasTemp(u"#Bad"));
     EXPECT_EQ(db.run(u"SELECT T1._Code f_1 INTO #Bad FROM _Reference5 T1"), "3 rows");
 }
 

@@ -18,21 +18,23 @@ class TestDatabase {
   public:
     TestDatabase() {
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) std::abort();
-        register_sql_functions(db_);
-        for (const auto& [name, t] : catalog_.tables()) {
-            std::string sql = "CREATE TABLE \"" + t.sqliteName + "\" (";
+        register_sql_functions(db_, true);
+        catalog_ = std::make_unique<TestCatalog>(db_);
+        for (const auto& t : catalog_->permanentTables()) {
+            std::string sql = "CREATE TABLE " + t.sqlName + " (";
             for (size_t k = 0; k < t.columns.size(); ++k) {
                 if (k) sql += ", ";
-                sql += "\"" + core::to_utf8(t.columns[k].name) + "\"";
-                if (t.columns[k].type.kind == SqlTypeKind::String) sql += " COLLATE LX_NOCASE";
+                sql += "\"" + core::to_utf8(t.columns[k].name) + "\"" +
+                       TestCatalog::collation(t.columns[k].type);
             }
             sql += ")";
             exec(sql);
         }
-        executor_ = std::make_unique<SqlExecutor>(db_, catalog_);
+        executor_ = std::make_unique<SqlExecutor>(db_, *catalog_);
     }
     ~TestDatabase() {
         executor_.reset();
+        catalog_.reset();
         sqlite3_close(db_);
     }
 
@@ -46,6 +48,8 @@ class TestDatabase {
     }
 
     SqlExecutor& executor() { return *executor_; }
+    TestCatalog& catalog() { return *catalog_; }
+    bool hasTemp(const core::wstring& name) const { return catalog_->tableToken(name) != nullptr; }
     sqlite3* db() { return db_; }
 
     // Runs a statement and renders its rows: cells by the result column types, "|" between
@@ -84,6 +88,8 @@ class TestDatabase {
                               p.day, p.hour, p.minute, p.second);
                 return buf;
             }
+            case SqlTypeKind::RowVersion:
+                return "v" + std::to_string(r.rows[i][k].integer);
             default: {
                 std::string b = *r.bytes(i, k);
                 std::string out = "0x";
@@ -99,7 +105,7 @@ class TestDatabase {
 
   private:
     sqlite3* db_ = nullptr;
-    TestCatalog catalog_;
+    std::unique_ptr<TestCatalog> catalog_;
     std::unique_ptr<SqlExecutor> executor_;
 };
 

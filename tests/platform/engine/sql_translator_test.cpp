@@ -12,7 +12,7 @@ using namespace lodrix;
 
 struct TranslateCase {
     const char16_t* engineSql;
-    const char* sqlite;  // with a SELECT ... INTO: the CREATE, a line feed, then the INSERT
+    const char* sqlite;  // with a SELECT ... INTO: the SELECT that fills the new table
 };
 
 const TranslateCase kCases[] = {
@@ -26,8 +26,8 @@ const TranslateCase kCases[] = {
      u"ORDER BY\n"
      u"T1._Code DESC",
      R"(SELECT "T1"."_Code" AS "f_1", "T1"."_Amount" AS "f_2" FROM "_Reference5" AS "T1" )"
-     R"(WHERE ("T1"."_Marked" = 0) AND ("T1"."_Amount" > X'C0420B33') ORDER BY "T1"."_Code" )"
-     R"(COLLATE LX_NOCASE DESC)"},
+     R"(WHERE ("T1"."_Marked" = 0) AND ("T1"."_Amount" > '10.5' COLLATE LX_NUMERIC) ORDER BY )"
+     R"("T1"."_Code" COLLATE LX_NOCASE DESC)"},
     {u"SELECT DISTINCT TOP 10\n"
      u"T1._Description f_1\n"
      u"FROM\n"
@@ -64,16 +64,13 @@ const TranslateCase kCases[] = {
      R"(COUNT(DISTINCT "T2"."_LineNo5") AS "f_4", lx_avg("T1"."_Sum") AS "f_5" FROM )"
      R"("_Document9" AS "T1" LEFT OUTER JOIN "_Document9_VT1" AS "T2" ON )"
      R"("T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY "T1"."_Fld20RRef" HAVING )"
-     R"(lx_sum("T2"."_Qty") > X'80')"},
+     R"(lx_sum("T2"."_Qty") > '0' COLLATE LX_NUMERIC)"},
     {u"SELECT\n"
      u"T1._Code _Code\n"
      u"INTO #K5TmpTable2\n"
      u"FROM\n"
      u"_Reference5 T1",
-     R"(CREATE TEMP TABLE "#K5TmpTable2" ("_Code" COLLATE LX_NOCASE))"
-     "\n"
-     R"(INSERT INTO temp."#K5TmpTable2" ("_Code") SELECT "T1"."_Code" AS "_Code" FROM )"
-     R"("_Reference5" AS "T1")"},
+     R"(SELECT "T1"."_Code" AS "_Code" FROM "_Reference5" AS "T1")"},
     {u"SELECT\n"
      u"IDENTITY (INT, 1, 1) _,\n"
      u"T1._Amount f_1\n"
@@ -82,10 +79,8 @@ const TranslateCase kCases[] = {
      u"_Reference5 T1\n"
      u"ORDER BY\n"
      u"T1._Amount",
-     R"(CREATE TEMP TABLE "#K5TmpTable3" ("_" INTEGER PRIMARY KEY, "f_1"))"
-     "\n"
-     R"(INSERT INTO temp."#K5TmpTable3" ("_", "f_1") SELECT NULL AS "_", "T1"."_Amount" AS )"
-     R"("f_1" FROM "_Reference5" AS "T1" ORDER BY "T1"."_Amount")"},
+     R"(SELECT NULL AS "_", "T1"."_Amount" AS "f_1" FROM "_Reference5" AS "T1" ORDER BY )"
+     R"("T1"."_Amount" COLLATE LX_NUMERIC)"},
     {u"SELECT\n"
      u"Q._Code f_1\n"
      u"FROM\n"
@@ -133,7 +128,7 @@ const TranslateCase kCases[] = {
      u"FROM\n"
      u"_Reference5 T1\n"
      u"GROUP BY T1._Fld7_TYPE, T1._Fld7_N",
-     R"(SELECT CASE WHEN "T1"."_Fld7_TYPE" = X'03' THEN "T1"."_Fld7_N" ELSE X'80' END AS )"
+     R"(SELECT CASE WHEN "T1"."_Fld7_TYPE" = X'03' THEN "T1"."_Fld7_N" ELSE '0' END AS )"
      R"("f_1", substr(MIN(lx_concat("T1"."_Fld7_RTRef", "T1"."_Fld7_RRRef")), 1, 4) AS )"
      R"("f_2", lx_datepart('WEEKDAY', MAX("T1"."_Date")) AS "f_3", lx_dateadd('DAY', 1, )"
      R"(630822816000000) AS "f_4", lx_floor(lx_sum("T1"."_Amount")) AS "f_5" FROM )"
@@ -162,7 +157,8 @@ const TranslateCase kCases[] = {
      u"1,\n"
      u"1.5",
      R"(INSERT INTO "_Document9_VT1" ("_Document9_IDRRef", "_KeyField", "_LineNo5", "_Qty") )"
-     R"(SELECT X'000102030405060708090A0B0C0D0E0F', X'00000001', X'C0410B', X'C04110')"},
+     R"(SELECT lx_fit_binary(X'000102030405060708090A0B0C0D0E0F', 16, 1), )"
+     R"(lx_fit_binary(X'00000001', 4, 1), '1', '1.5')"},
     {u"UPDATE T1\n"
      u"SET\n"
      u"_Sum = T1._Sum + 1,\n"
@@ -171,16 +167,17 @@ const TranslateCase kCases[] = {
      u"_Document9 T1\n"
      u"WHERE\n"
      u"T1._Number = N'A-1'",
-     R"(UPDATE "_Document9" AS "_t" SET "_Sum" = "_s"."_v0", "_Posted" = "_s"."_v1" FROM )"
-     R"((SELECT "T1".rowid AS "_rid", lx_cast_numeric(lx_add("T1"."_Sum", 1), 15, 2) AS )"
-     R"("_v0", 1 AS "_v1" FROM "_Document9" AS "T1" WHERE "T1"."_Number" = 'A-1' COLLATE )"
-     R"(LX_NOCASE) AS "_s" WHERE "_t".rowid = "_s"."_rid")"},
+     R"(UPDATE "_Document9" AS "_t" SET "_Sum" = "_s"."_v0", "_Posted" = "_s"."_v1", )"
+     R"("_Version" = ?1 FROM (SELECT "T1".rowid AS "_rid", )"
+     R"(lx_cast_numeric(lx_add("T1"."_Sum", 1), 15, 2) AS "_v0", 1 AS "_v1" FROM )"
+     R"("_Document9" AS "T1" WHERE "T1"."_Number" = 'A-1' COLLATE LX_NOCASE) AS "_s" WHERE )"
+     R"("_t".rowid = "_s"."_rid")"},
     {u"DELETE FROM _Document9_VT1\n"
      u"FROM #K5TmpTable\n"
      u"INNER JOIN _Document9_VT1 ON #K5TmpTable.K = _Document9_VT1._Document9_IDRRef",
      R"(DELETE FROM "_Document9_VT1" WHERE rowid IN (SELECT "_Document9_VT1".rowid FROM )"
-     R"(temp."#K5TmpTable" AS "#K5TmpTable" INNER JOIN "_Document9_VT1" AS "_Document9_VT1" )"
-     R"(ON "#K5TmpTable"."K" = "_Document9_VT1"."_Document9_IDRRef"))"},
+     R"("temp"."#K5TmpTable" AS "#K5TmpTable" INNER JOIN "_Document9_VT1" AS )"
+     R"("_Document9_VT1" ON "#K5TmpTable"."K" = "_Document9_VT1"."_Document9_IDRRef"))"},
     {u"DELETE FROM _Reference5 WHERE _Reference5._IDRRef = ?",
      R"(DELETE FROM "_Reference5" AS "_Reference5" WHERE "_Reference5"."_IDRRef" = ?1)"},
     {u"SELECT COUNT(*) FROM _Reference5 WHERE _IDRRef IN (\n"
@@ -191,9 +188,8 @@ const TranslateCase kCases[] = {
     {u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = CAST(NULL AS BINARY(1))",
      R"(SELECT "T1"."_Code" AS "f_1" FROM "_Reference5" AS "T1" WHERE "T1"."_Marked" = NULL)"},
     {u"SELECT T1.f_1 FROM #K5TmpTable1 T1 WHERE T1._ = 3 AND T1.f_1 > 2",
-     R"(SELECT "T1"."f_1" FROM temp."#K5TmpTable1" AS "T1" WHERE ("T1"."_" = 3) AND )"
-     R"(("T1"."f_1" > X'C04115'))"},
-    {u"DROP TABLE #K5TmpTable1", R"(DROP TABLE IF EXISTS temp."#K5TmpTable1")"},
+     R"(SELECT "T1"."f_1" AS "f_1" FROM "temp"."#K5TmpTable1" AS "T1" WHERE ("T1"."_" = '3' )"
+     R"(COLLATE LX_NUMERIC) AND ("T1"."f_1" > '2' COLLATE LX_NUMERIC))"},
     {u"SELECT CAST(T1._Amount AS NVARCHAR(20)) a, CAST(N'' AS NVARCHAR(50)) b, N'   ' c FROM "
      u"_Reference5 T1",
      R"(SELECT lx_cast_string("T1"."_Amount", 2, 20, 0) AS "a", '' AS "b", '   ' AS "c" FROM )"
@@ -210,7 +206,7 @@ const TranslateCase kCases[] = {
      u"ORDER BY\n"
      u"f_1",
      R"(SELECT lx_num(COUNT(*)) AS "f_1" FROM "_Reference5" AS "T1" UNION ALL SELECT )"
-     R"("T1"."_Amount" AS "f_1" FROM "_Reference5" AS "T1" ORDER BY "f_1")"},
+     R"("T1"."_Amount" AS "f_1" FROM "_Reference5" AS "T1" ORDER BY "f_1" COLLATE LX_NUMERIC)"},
     {u"SELECT TOP 1 T1._Code f_1 FROM _Reference5 T1\n"
      u"UNION\n"
      u"SELECT TOP 2 T2._Number f_1 FROM _Document9 T2",
@@ -219,21 +215,32 @@ const TranslateCase kCases[] = {
      R"(2))"},
     {u"SELECT T1._Amount - 0.5 a, -5 b, 1 - -5 c, T1._Code + N'x' d, T1._Fld7_RTRef + "
      u"T1._Fld7_RRRef e FROM _Reference5 T1",
-     R"(SELECT lx_sub("T1"."_Amount", X'C04033') AS "a", -5 AS "b", 6 AS "c", "T1"."_Code" )"
-     R"(|| 'x' AS "d", lx_concat("T1"."_Fld7_RTRef", "T1"."_Fld7_RRRef") AS "e" FROM )"
+     R"(SELECT lx_sub("T1"."_Amount", '0.5') AS "a", -5 AS "b", 6 AS "c", "T1"."_Code" || )"
+     R"('x' AS "d", lx_concat("T1"."_Fld7_RTRef", "T1"."_Fld7_RRRef") AS "e" FROM )"
      R"("_Reference5" AS "T1")"},
+    {u"INSERT INTO _Document9 (_IDRRef, _Sum) SELECT T1._IDRRef, T1._Amount FROM _Reference5 "
+     u"T1 WHERE T1._Marked = ?",
+     R"(INSERT INTO "_Document9" ("_IDRRef", "_Sum", "_Number", "_Date_Time", "_Posted", )"
+     R"("_Fld20RRef", "_Version") SELECT *, '           ', NULL, 0, NULL, ?2 FROM (SELECT )"
+     R"(lx_fit_binary("T1"."_IDRRef", 16, 1) AS "_IDRRef", lx_cast_numeric("T1"."_Amount", )"
+     R"(15, 2) AS "_Amount" FROM "_Reference5" AS "T1" WHERE "T1"."_Marked" = ?1))"},
+    {u"UPDATE _Document9 SET _Posted = TRUE WHERE _Number = ?",
+     R"(UPDATE "_Document9" AS "_Document9" SET "_Posted" = 1, "_Version" = ?2 WHERE )"
+     R"("_Document9"."_Number" = ?1 COLLATE LX_NOCASE)"},
 };
 
 TEST(SqlTranslatorTest, StatementsTranslateToTheExpectedSqliteText) {
     test::TestCatalog catalog;
-    catalog.addTemp(u"#K5TmpTable", {{u"K", SqlType::binary(16, false), false}});
-    catalog.addTemp(u"#K5TmpTable1", {{u"_", SqlType::numeric(10, 0), true},
-                                      {u"f_1", SqlType::numeric(15, 2), false}});
-    SqlTranslator translator(catalog, catalog);
+    catalog.createTemporaryTable(u"#K5TmpTable",
+                                 {test::TestCatalog::col(u"K", SqlType::binary(16, false))});
+    catalog.createTemporaryTable(u"#K5TmpTable1",
+                                 {test::TestCatalog::col(u"_", SqlType::numeric(10, 0)),
+                                  test::TestCatalog::col(u"f_1", SqlType::numeric(15, 2))});
+    SqlTranslator translator(catalog);
     for (const auto& c : kCases) {
         try {
             SqlTranslation t = translator.translate(SqlParser::parse(c.engineSql));
-            std::string text = t.createSql.empty() ? t.sql : t.createSql + "\n" + t.sql;
+            std::string text = t.sql;
             EXPECT_EQ(text, c.sqlite) << core::to_utf8(c.engineSql);
         } catch (const core::Exception& e) {
             ADD_FAILURE() << core::to_utf8(c.engineSql) << ": " << e.what();
