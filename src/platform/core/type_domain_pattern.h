@@ -19,14 +19,13 @@ public:
     TypeDomainPattern() = default;  // the empty pattern: no type
     explicit TypeDomainPattern(const GUID& typeId) { add(typeId); }
     explicit TypeDomainPattern(const std::vector<GUID>& typeIds) { addTypes(typeIds); }
-    TypeDomainPattern(std::initializer_list<GUID> typeIds);
+    explicit TypeDomainPattern(std::initializer_list<GUID> typeIds);
 
     const std::vector<GUID>& types() const { return types_; }
     // Adds an id that is not there yet; false when it was.
     bool add(const GUID& typeId);
     bool addType(const GUID& typeId) { return add(typeId); }
     void addTypes(const std::vector<GUID>& typeIds);
-    void addTypes(const TypeDomainPattern& other) { addTypes(other.types_); }
     bool remove(const GUID& typeId);
     void clear() { types_.clear(); }
 

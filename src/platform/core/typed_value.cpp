@@ -14,9 +14,11 @@ Value fit_number(const Numeric& n, const NumericQualifiers& q) {
     if (q.digits != 0) {
         // Integer digits beyond (digits - fraction digits) do not fit: the value is cleared.
         uint32_t integerDigits = q.digits > q.fractionDigits ? q.digits - q.fractionDigits : 0;
-        Numeric limit = 1;
-        for (uint32_t i = 0; i < integerDigits && i < 38; ++i) limit = limit * 10;
-        if (integerDigits < 38 && v.abs() >= limit) return Value(Numeric());
+        if (integerDigits < static_cast<uint32_t>(Numeric::max_digits)) {
+            Numeric limit = 1;
+            for (uint32_t i = 0; i < integerDigits; ++i) limit = limit * 10;
+            if (v.abs() >= limit) return Value(Numeric());
+        }
     }
     return Value(v);
 }
