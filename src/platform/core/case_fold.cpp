@@ -8,9 +8,13 @@
 
 namespace core {
 
-char16_t fold_char(char16_t c) { return WideCharData::instance().fold(c); }
+char16_t fold_char(char16_t c) {
+    return WideCharData::instance().fold(c);
+}
 
-char16_t upper_char(char16_t c) { return WideCharData::instance().upper(c); }
+char16_t upper_char(char16_t c) {
+    return WideCharData::instance().upper(c);
+}
 
 wstring to_lower(wstring_view text) {
     const WideCharData& data = WideCharData::instance();
@@ -42,9 +46,13 @@ int compare_nocase(wstring_view a, wstring_view b) {
     return compare_nocase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size());
 }
 
-int compare_nocase(wstring_view a, wstring_view b, const Locale&) { return compare_nocase(a, b); }
+int compare_nocase(wstring_view a, wstring_view b, const Locale&) {
+    return compare_nocase(a, b);
+}
 
-int compare_nocase(wstring_view a, wstring_view b, std::string_view) { return compare_nocase(a, b); }
+int compare_nocase(wstring_view a, wstring_view b, std::string_view) {
+    return compare_nocase(a, b);
+}
 
 bool equals_nocase(wstring_view a, wstring_view b) {
     return a.size() == b.size() && compare_nocase(a, b) == 0;
@@ -84,10 +92,11 @@ uint32_t hash_nocase(wstring_view text) {
 
 size_t bucket_count_for(size_t hint) {
     static constexpr size_t primes[] = {
-        53ul,        97ul,        193ul,       389ul,       769ul,        1543ul,      3079ul,
-        6151ul,      12289ul,     24593ul,     49157ul,     98317ul,      196613ul,    393241ul,
-        786433ul,    1572869ul,   3145739ul,   6291469ul,   12582917ul,   25165843ul,  50331653ul,
-        100663319ul, 201326611ul, 402653189ul, 805306457ul, 1610612741ul, 3221225473ul, 4294967291ul};
+        53ul,        97ul,         193ul,        389ul,       769ul,       1543ul,
+        3079ul,      6151ul,       12289ul,      24593ul,     49157ul,     98317ul,
+        196613ul,    393241ul,     786433ul,     1572869ul,   3145739ul,   6291469ul,
+        12582917ul,  25165843ul,   50331653ul,   100663319ul, 201326611ul, 402653189ul,
+        805306457ul, 1610612741ul, 3221225473ul, 4294967291ul};
     const auto it = std::lower_bound(std::begin(primes), std::end(primes), hint);
     return it == std::end(primes) ? primes[std::size(primes) - 1] : *it;
 }

@@ -17,7 +17,9 @@ class Locale;
 char16_t fold_char(char16_t c);
 char16_t upper_char(char16_t c);
 // The single-character lower case of the platform's table (the same fold).
-inline char16_t lower_char(char16_t c) { return fold_char(c); }
+inline char16_t lower_char(char16_t c) {
+    return fold_char(c);
+}
 
 wstring to_lower(wstring_view text);
 wstring to_upper(wstring_view text);

@@ -27,7 +27,9 @@ WideCharData::WideCharData() {
             if (u_isULowercase(static_cast<UChar32>(u))) bits |= kLower;
         }
         classes_[u] = bits;
-        fold_[u] = surrogate ? c : bmp_or_self(u_foldCase(static_cast<UChar32>(u), U_FOLD_CASE_DEFAULT), c);
+        fold_[u] = surrogate
+                       ? c
+                       : bmp_or_self(u_foldCase(static_cast<UChar32>(u), U_FOLD_CASE_DEFAULT), c);
         upper_[u] = surrogate ? c : bmp_or_self(u_toupper(static_cast<UChar32>(u)), c);
     }
 }

@@ -9,7 +9,7 @@ namespace core {
 // comparison and hashing agree everywhere. Lookups are per UTF-16 unit: a surrogate unit is neither
 // a letter nor a space and maps to itself, which keeps every mapping length-preserving.
 class WideCharData {
-public:
+  public:
     enum Class : uint8_t {
         kSpace = 1,   // white space (Unicode White_Space)
         kDigit = 2,   // the decimal digits 0-9
@@ -29,7 +29,7 @@ public:
     WideCharData(const WideCharData&) = delete;
     WideCharData& operator=(const WideCharData&) = delete;
 
-private:
+  private:
     WideCharData();
 
     uint8_t classes_[65536];
@@ -38,6 +38,8 @@ private:
 };
 
 // The table under the name the rest of the platform uses.
-inline const WideCharData& g_wdata() { return WideCharData::instance(); }
+inline const WideCharData& g_wdata() {
+    return WideCharData::instance();
+}
 
 }  // namespace core

@@ -12,6 +12,8 @@
 namespace core {
 
 class Exception;
+class ListOutStream;
+class ListInStream;
 
 // An exception held as a counted component object (the inner exception of another, or a saved one).
 class IExceptionObject : public IUnknown {
@@ -24,6 +26,8 @@ public:
 
 // The kind of an Exception made without one: a plain platform error.
 inline constexpr GUID generic_exception_kind = make_guid("{5E2B6B4C-0C55-4B9C-9D0E-6B0E3B8C1A01}");
+
+void deserialize_base_part(ListInStream& in, Exception& e);
 
 class Exception : public std::exception {
 public:
@@ -46,8 +50,20 @@ public:
     virtual std::unique_ptr<Exception> clone() const { return std::make_unique<Exception>(*this); }
     [[noreturn]] virtual void rethrow() const { throw *this; }
 
+    // The saved form: one list {1, kind, text, inner}, where inner is {} or {kind of the inner
+    // exception, its saved form}. A derived class that adds data writes one list of the base form
+    // followed by its own items, {{1, kind, text, inner}, code, ...}, and reads it back the same
+    // way; readers skip items they do not know. Malformed text raises ListStreamException.
+    virtual void serialize(ListOutStream& out) const;
+    virtual void deserialize(ListInStream& in);
+
 protected:
     void setKind(const GUID& kind) { kind_ = kind; }
+    // The items of the base form inside its list: version, kind, text, inner.
+    void readBaseItems(ListInStream& in);
+    void writeBaseItems(ListOutStream& out) const;
+
+    friend void deserialize_base_part(ListInStream& in, Exception& e);
 
 private:
     GUID kind_ = generic_exception_kind;
@@ -74,6 +90,9 @@ public:
 
     std::unique_ptr<Exception> clone() const override { return std::make_unique<FileException>(*this); }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, code, url text}
+    void serialize(ListOutStream& out) const override;
+    void deserialize(ListInStream& in) override;
 
 private:
     int code_;

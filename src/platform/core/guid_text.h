@@ -13,7 +13,8 @@ namespace core {
 wstring to_string(const GUID& g);
 // "8182374E-7600-47BF-974E-05F8E0432420": the same without braces, for storage entry names.
 wstring to_string_unbraced(const GUID& g);
-// "8182374E760047BF974E05F8E0432420": text order, no dashes; one lexer word (temporary table names).
+// "8182374E760047BF974E05F8E0432420": text order, no dashes; one lexer word (temporary table
+// names).
 wstring to_compact_string(const GUID& g);
 // "4E3782810076BF47974E05F8E0432420": the 16 bytes as they lie in memory, high nibble first.
 // The first three groups appear byte-reversed compared with the braced form.

@@ -118,6 +118,23 @@ bool ListInStream::hasMoreItems() {
     return c >= 0 && c != u'}';
 }
 
+ListItemKind ListInStream::peekItemKind() {
+    if (!hasMoreItems()) return ListItemKind::none;
+    if (separatorDue_) {
+        // The comma is taken now; the item behind it then needs none.
+        next();
+        skipBlanks();
+        separatorDue_ = false;
+    }
+    switch (peek()) {
+        case u'{': return ListItemKind::list;
+        case u'"': return ListItemKind::string;
+        case u'}':
+        case -1: return ListItemKind::none;
+        default: return ListItemKind::other;
+    }
+}
+
 bool ListInStream::atEnd() {
     skipBlanks();
     return peek() < 0;

@@ -12,6 +12,9 @@ namespace core {
 
 class Numeric;
 
+// What the next item is, as far as its first character tells.
+enum class ListItemKind { none, list, string, other };
+
 // Every reading operation raises ListStreamException, with the position of the fault, when the
 // text is malformed or the next item is not of the kind asked for. The one tolerated mismatch: a
 // boolean may be read from the integers 0 and 1.
@@ -64,6 +67,9 @@ public:
     // Whether another item follows at the current level (the comma test of lists of unknown length;
     // at the top level, whether the text goes on).
     bool hasMoreItems();
+    // The kind of the next item at the current level (none: the list or the text ends). Consumes
+    // the separator and blanks in front of it, nothing else.
+    ListItemKind peekItemKind();
     // Skips the next item, whatever its kind, nested lists included.
     void skipItem();
     // Skips the remaining items of the current list, leaving its closing brace to getEndOfList.

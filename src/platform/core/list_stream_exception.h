@@ -24,6 +24,9 @@ public:
         return std::make_unique<ListStreamException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, reason, position}
+    void serialize(ListOutStream& out) const override;
+    void deserialize(ListInStream& in) override;
 
 private:
     wstring reason_;

@@ -11,7 +11,9 @@ namespace {
 std::atomic<MessageLookup> g_lookup{nullptr};
 }
 
-MessageLookup register_message_table(MessageLookup lookup) { return g_lookup.exchange(lookup); }
+MessageLookup register_message_table(MessageLookup lookup) {
+    return g_lookup.exchange(lookup);
+}
 
 wstring load_message_in(unsigned id, int language) {
     if (language != 0 && language != 1) return {};
@@ -21,11 +23,17 @@ wstring load_message_in(unsigned id, int language) {
     return text ? wstring(text) : wstring();
 }
 
-wstring internal_load_wstring(unsigned id) { return load_message_in(id, current_language()); }
+wstring internal_load_wstring(unsigned id) {
+    return load_message_in(id, current_language());
+}
 
-wstring internal_load_wstring(const void*, unsigned id) { return internal_load_wstring(id); }
+wstring internal_load_wstring(const void*, unsigned id) {
+    return internal_load_wstring(id);
+}
 
-wstring load_message(unsigned id) { return internal_load_wstring(id); }
+wstring load_message(unsigned id) {
+    return internal_load_wstring(id);
+}
 
 wstring format_message(unsigned id, std::initializer_list<FormatArg> args) {
     return format(load_message(id), args);

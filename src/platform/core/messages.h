@@ -25,7 +25,9 @@ wstring load_message_in(unsigned id, int language);
 
 // What the module calls: the message text of `id` in the process language.
 wstring load_message(unsigned id);
-inline void load_message(wstring& out, unsigned id) { out = load_message(id); }
+inline void load_message(wstring& out, unsigned id) {
+    out = load_message(id);
+}
 
 // The message text of `id` used as a format with typed arguments (see core::format for the rules).
 wstring format_message(unsigned id, std::initializer_list<FormatArg> args);

@@ -13,7 +13,7 @@ namespace core {
 // A malformed parameter string (an unterminated quote, a parameter without a name), with the
 // position of the fault in units from the start of the text.
 class ParamsStringException : public Exception {
-public:
+  public:
     static constexpr GUID kind_id = make_guid("{3A6F0C7E-2D4B-4E51-9C8A-7B1E5F2D6A93}");
 
     ParamsStringException(wstring text, size_t position);
@@ -25,7 +25,7 @@ public:
     }
     [[noreturn]] void rethrow() const override { throw *this; }
 
-private:
+  private:
     size_t position_;
 };
 
@@ -36,7 +36,7 @@ private:
 // Names compare without regard to case; when a name comes twice, the first value is kept.
 // White space around names, '=' and values is ignored; empty items (";;") are skipped.
 class BasicParamsString {
-public:
+  public:
     BasicParamsString() = default;
     // Parses the text; raises ParamsStringException when it is malformed.
     explicit BasicParamsString(wstring_view text);
@@ -67,7 +67,7 @@ public:
     // be '"' (connection strings) or '\'' (multilingual strings).
     wstring toString(char16_t quote = u'"') const;
 
-private:
+  private:
     std::vector<std::pair<wstring, wstring>> items_;
 };
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/case_fold.h"
 #include "platform/core/language.h"
 
 namespace core {
@@ -59,11 +60,11 @@ struct SCOM_Process::State {
     uint64_t nextSequence = 1;
     std::map<uint64_t, ClassEntry> classes;  // by registration sequence
     std::unordered_map<GUID, uint64_t, GuidHash> sequenceOf;
-    std::unordered_map<wstring, GUID> classByName;
+    std::unordered_map<wstring, GUID, NoCaseHash, NoCaseEqual> classByName;
     std::unordered_map<GUID, ServiceEntry, GuidHash> services;  // by category
     std::vector<GUID> serviceOrder;                              // categories, in creation order
     std::unordered_map<GUID, InterfacePtr<IClassFactory>, GuidHash> typeFactories;
-    std::unordered_map<wstring, GUID> typeByName;
+    std::unordered_map<wstring, GUID, NoCaseHash, NoCaseEqual> typeByName;
 
     const ClassEntry* find(const GUID& classId) const {
         auto it = sequenceOf.find(classId);

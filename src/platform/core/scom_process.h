@@ -12,7 +12,8 @@
 
 namespace core {
 
-// Keeps the registered classes (by class id, in registration order, and by name), the categories
+// Keeps the registered classes (by class id, in registration order, and by name, compared without
+// regard to case), the categories
 // they take part in, the single instance of each process-wide service, the registered types, and
 // answers the current language. Every operation may be called from any thread.
 //
@@ -105,5 +106,14 @@ private:
 SCOM_Process* current_process();
 // Makes `process` current (holding one reference to it) and releases the one made current before.
 void set_current_process(SCOM_Process* process);
+
+// The current process's service of interface (and category) I, or null when there is no process
+// or no such service.
+template <class I>
+InterfacePtr<I> current_service() {
+    InterfacePtr<I> service;
+    if (SCOM_Process* process = current_process()) process->queryInterface(I::iid, service.putVoid());
+    return service;
+}
 
 }  // namespace core

@@ -3,7 +3,8 @@
 
 namespace core {
 
-// Both texts are static UTF-16 literals: `static constexpr core::TermPair name{u"Query", u"Запрос"};`
+// Both texts are static UTF-16 literals: `static constexpr core::TermPair name{u"Query",
+// u"Запрос"};`
 struct TermPair {
     const char16_t* english;
     const char16_t* russian;

@@ -68,7 +68,10 @@ RandomSource set_uuid_random_source(RandomSource source) {
 
 std::optional<uint64_t> SequentialUuidGenerator::system_time() {
     const auto since1970 = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(since1970).count();
+    const auto ticks =
+        std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
+            since1970)
+            .count();
     if (ticks < 0) return std::nullopt;
     const uint64_t t = static_cast<uint64_t>(ticks) + kGregorianToUnix;
     if (t > kMaxTime) return std::nullopt;
@@ -83,7 +86,8 @@ SequentialUuidGenerator::SequentialUuidGenerator() : clock_(&SequentialUuidGener
     clockSequence_ = static_cast<uint16_t>(b[6] << 8 | b[7]);
 }
 
-SequentialUuidGenerator::SequentialUuidGenerator(Clock clock, const uint8_t node[6], uint16_t clockSequence)
+SequentialUuidGenerator::SequentialUuidGenerator(Clock clock, const uint8_t node[6],
+                                                 uint16_t clockSequence)
     : clock_(std::move(clock)), clockSequence_(clockSequence) {
     for (int i = 0; i < 6; ++i) node_[i] = node[i];
 }

@@ -6,24 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/guid_text.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
 
-std::string guid_text(const core::GUID& g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
-}
-
 void list_classes(const core::SCOM_Process& process, const std::vector<core::GUID>& classes,
                   const char* title) {
     std::printf("%s: %zu classes\n", title, classes.size());
     for (const core::GUID& id : classes) {
-        std::string line = "  " + guid_text(id);
+        std::string line = "  " + core::to_utf8(core::to_string(id));
         for (const core::wstring& name : process.classNames(id)) line += "  " + core::to_utf8(name);
         std::printf("%s\n", line.c_str());
     }

@@ -1,17 +1,20 @@
 // Case-insensitive comparison, folding, hashing and the bucket rule.
+#include "platform/core/case_fold.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
 
 namespace {
 
 using core::wstring;
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 struct CompareCase {
     const char16_t* a;
@@ -29,8 +32,8 @@ const CompareCase kCompareCases[] = {
     {u"ABC", u"ab", 1, -1},
     {u"Справочник", u"СПРАВОЧНИК", 0, 1},
     {u"ÀÉÎÕÜ", u"àéîõü", 0, -1},
-    {u"a", u"B", -1, 1},        // fold to lower: a < b although 'a' > 'B' exactly
-    {u"Z", u"_", 1, -1},        // 'z' (0x7A) > '_' (0x5F) after folding
+    {u"a", u"B", -1, 1},  // fold to lower: a < b although 'a' > 'B' exactly
+    {u"Z", u"_", 1, -1},  // 'z' (0x7A) > '_' (0x5F) after folding
     {u"яблоко", u"ЯБЛОКО1", -1, 1},
     {u"\xD83D\xDE00", u"\xD83D\xDE00", 0, 0},  // surrogate pairs compare by their units
 };
@@ -43,7 +46,8 @@ TEST(CaseFoldTest, CompareTable) {
         EXPECT_EQ(sign(core::compare(c.a, c.b)), c.exact);
         EXPECT_EQ(core::equals_nocase(c.a, c.b), c.nocase == 0);
         const wstring a(c.a), b(c.b);
-        EXPECT_EQ(sign(core::compare_nocase(a.data(), a.data() + a.size(), b.data(), b.data() + b.size())),
+        EXPECT_EQ(sign(core::compare_nocase(a.data(), a.data() + a.size(), b.data(),
+                                            b.data() + b.size())),
                   c.nocase);
         EXPECT_EQ(sign(core::compare_nocase(c.a, c.b, "ru_RU")), c.nocase);
         // Hashes of equal names agree.
@@ -79,13 +83,15 @@ TEST(CaseFoldTest, PrefixForms) {
 }
 
 TEST(CaseFoldTest, SortingWithTheComparatorIsConsistent) {
-    std::vector<wstring> words = {u"ВЫБРАТЬ", u"SELECT", u"NULL", u"из", u"From", u"Ёмкость", u"еще"};
+    std::vector<wstring> words = {u"ВЫБРАТЬ", u"SELECT",  u"NULL", u"из",
+                                  u"From",    u"Ёмкость", u"еще"};
     std::sort(words.begin(), words.end(), core::NoCaseLess{});
     for (size_t i = 0; i + 1 < words.size(); ++i)
         EXPECT_LT(core::compare_nocase(words[i], words[i + 1]), 0);
     // Binary search with the same comparator finds every word in any case.
     for (const auto& w : words)
-        EXPECT_TRUE(std::binary_search(words.begin(), words.end(), core::to_upper(w), core::NoCaseLess{}));
+        EXPECT_TRUE(
+            std::binary_search(words.begin(), words.end(), core::to_upper(w), core::NoCaseLess{}));
 }
 
 TEST(CaseFoldTest, ByteCompareIsUnsigned) {
@@ -97,7 +103,8 @@ TEST(CaseFoldTest, ByteCompareIsUnsigned) {
 TEST(CaseFoldTest, BucketCountRule) {
     const struct {
         size_t hint, buckets;
-    } cases[] = {{0, 53}, {53, 53}, {54, 97}, {97, 97}, {100, 193}, {193, 193}, {194, 389}, {5000, 6151}};
+    } cases[] = {{0, 53},    {53, 53},   {54, 97},   {97, 97},
+                 {100, 193}, {193, 193}, {194, 389}, {5000, 6151}};
     for (const auto& c : cases) EXPECT_EQ(core::bucket_count_for(c.hint), c.buckets) << c.hint;
     EXPECT_EQ(core::bucket_count_for(SIZE_MAX), 4294967291ul);
 }
@@ -107,13 +114,15 @@ TEST(CharClassTest, Classes) {
         char16_t c;
         bool space, digit, letter;
     } cases[] = {
-        {u' ', true, false, false},   {u'\t', true, false, false},  {u'\n', true, false, false},
-        {u'\xA0', true, false, false}, {u'\x3000', true, false, false}, {u'5', false, true, false},
+        {u' ', true, false, false},       {u'\t', true, false, false},
+        {u'\n', true, false, false},      {u'\xA0', true, false, false},
+        {u'\x3000', true, false, false},  {u'5', false, true, false},
         {u'\x0665', false, false, false},  // Arabic-Indic five is not a decimal digit here
-        {u'a', false, false, true},   {u'Z', false, false, true},   {u'_', false, false, false},
-        {u'Ё', false, false, true},   {u'я', false, false, true},   {u'ß', false, false, true},
-        {u'é', false, false, true},   {u'×', false, false, false},  {u'#', false, false, false},
-        {u'\xD800', false, false, false},
+        {u'a', false, false, true},       {u'Z', false, false, true},
+        {u'_', false, false, false},      {u'Ё', false, false, true},
+        {u'я', false, false, true},       {u'ß', false, false, true},
+        {u'é', false, false, true},       {u'×', false, false, false},
+        {u'#', false, false, false},      {u'\xD800', false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.c));
@@ -128,8 +137,8 @@ TEST(CharClassTest, Classes) {
 TEST(CharClassTest, HexDigits) {
     const struct {
         int c, value;
-    } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {' ', -1}, {-1, -1},
-                 {0xFF10, -1}};
+    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'F', 15},   {'g', -1},
+                 {'G', -1}, {' ', -1}, {-1, -1},  {0xFF10, -1}};
     for (const auto& c : cases) EXPECT_EQ(core::xdigit(c.c), c.value) << c.c;
 }
 

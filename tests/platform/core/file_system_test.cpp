@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "file_test_support.h"
+#include "platform/core/date.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 
@@ -260,6 +262,63 @@ TEST_F(FileSystemTest, CopyReplacesTheDestinationWhole) {
     core::current_file_system()->copy(url("from"), url("to"));
     EXPECT_EQ(readText("to"), "short");
     EXPECT_EQ(readText("from"), "short");
+
+    // Copying a file onto itself must not cut it to nothing before reading it.
+    try {
+        core::current_file_system()->copy(url("from"), url("from"));
+        ADD_FAILURE();
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.code(), 5);
+    }
+    EXPECT_EQ(readText("from"), "short");
+}
+
+TEST_F(FileSystemTest, FindByMaskOrTheUrlItself) {
+    for (const char* name : {"b.cf", "A.CF", "c.txt", "cf"}) writeText(name, "xyz");
+    std::filesystem::create_directory(folder.file("d.cf"));
+    auto* fs = core::current_file_system();
+    struct Case {
+        const char16_t* mask;
+        std::vector<std::string> names;
+    } cases[] = {
+        {u"*.cf", {"A.CF", "b.cf", "d.cf"}},
+        {u"?.txt", {"c.txt"}},
+        {u"*", {"A.CF", "b.cf", "c.txt", "cf", "d.cf"}},
+        {u"*.none", {}},
+    };
+    for (const Case& c : cases) {
+        InterfacePtr<core::IFileIterator> it;
+        fs->find(it, URL::fromNativePath(folder.path()), c.mask);
+        std::vector<std::string> found;
+        if (it) {
+            do {
+                URL entry = it->url();
+                found.push_back(core::to_utf8(entry.baseName()));
+                EXPECT_EQ(entry.folder().nativePath(), folder.path() + "/");
+            } while (it->next());
+            EXPECT_FALSE(it->next());
+        }
+        EXPECT_EQ(found, c.names) << core::to_utf8(c.mask);
+        EXPECT_EQ(static_cast<bool>(it), !c.names.empty()) << "null when nothing matches";
+    }
+
+    InterfacePtr<core::IFileIterator> it;
+    fs->find(it, url("c.txt"), nullptr);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(it->url(), url("c.txt"));
+    EXPECT_EQ(it->size(), 3u);
+    EXPECT_EQ(it->attributes() & core::file_attribute_directory, 0u);
+    EXPECT_FALSE(it->modificationTime().isEmpty());
+    EXPECT_TRUE(it->setModificationTime(core::Date(2004, 2, 29, 12, 30, 15)));
+    EXPECT_EQ(it->modificationTime(), core::Date(2004, 2, 29, 12, 30, 15));
+    fs->find(it, url("c.txt"), nullptr);
+    EXPECT_EQ(it->modificationTime(), core::Date(2004, 2, 29, 12, 30, 15));
+    EXPECT_TRUE(it->setAttributes(core::file_attribute_readonly));
+    fs->find(it, url("c.txt"), nullptr);
+    EXPECT_NE(it->attributes() & core::file_attribute_readonly, 0u);
+    EXPECT_FALSE(it->next());
+    fs->find(it, url("missing"), nullptr);
+    EXPECT_FALSE(it);
 }
 
 TEST_F(FileSystemTest, CopyFileFromCurrentPositions) {

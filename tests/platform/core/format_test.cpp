@@ -1,9 +1,9 @@
 // The typed formatter: placeholders, typed arguments, and patterns that must never overrun.
+#include "platform/core/format.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/core/format.h"
 
 namespace {
 
@@ -101,7 +101,8 @@ TEST(FormatTest, Pointer) {
     const wstring out = core::format(u"%p", {static_cast<const void*>(&x)});
     EXPECT_EQ(out.size(), 2 * sizeof(void*));
     EXPECT_EQ(out.find_first_not_of(u"0123456789ABCDEF"), wstring::npos);
-    EXPECT_EQ(core::format(u"%p", {static_cast<const void*>(nullptr)}), wstring(2 * sizeof(void*), u'0'));
+    EXPECT_EQ(core::format(u"%p", {static_cast<const void*>(nullptr)}),
+              wstring(2 * sizeof(void*), u'0'));
 }
 
 TEST(FormatTest, NumberHelpers) {

@@ -1,7 +1,7 @@
 // GUID text forms and reading them back.
-#include <gtest/gtest.h>
-
 #include "platform/core/guid_text.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,16 +31,17 @@ TEST(GuidTextTest, RejectsOtherTexts) {
     const char16_t* bad[] = {
         u"",
         u"{}",
-        u"8182374E760047BF974E05F8E0432420",         // compact is not a to_string form
-        u"{8182374E-7600-47BF-974E-05F8E0432420",    // one brace
+        u"8182374E760047BF974E05F8E0432420",       // compact is not a to_string form
+        u"{8182374E-7600-47BF-974E-05F8E0432420",  // one brace
         u"(8182374E-7600-47BF-974E-05F8E0432420)",
-        u"{8182374E-7600-47BF-974E-05F8E043242G}",   // not hex
+        u"{8182374E-7600-47BF-974E-05F8E043242G}",  // not hex
         u"{8182374E+7600-47BF-974E-05F8E0432420}",
         u"8182374E-7600-47BF-974E-05F8E04324200",
         u" 8182374E-7600-47BF-974E-05F8E0432420",
         u"{8182374E-7600-47BF-974E-05F8E0432420}x",
     };
-    for (const char16_t* text : bad) EXPECT_FALSE(core::from_string(text).has_value()) << core::to_utf8(text);
+    for (const char16_t* text : bad)
+        EXPECT_FALSE(core::from_string(text).has_value()) << core::to_utf8(text);
     EXPECT_FALSE(core::from_storage_hex(u"4E3782810076BF47974E05F8E043242").has_value());
     EXPECT_FALSE(core::from_storage_hex(u"4E3782810076BF47974E05F8E043242Z").has_value());
 }

@@ -1,23 +1,28 @@
 // Message texts by id: the installed table, the process language, absent ids and formats.
+#include "platform/core/messages.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/core/language.h"
-#include "platform/core/messages.h"
 
 namespace {
 
 const char16_t* fake_table(unsigned id, int language) {
     switch (id) {
-        case 1: return language == 0 ? u"Configuration" : u"Конфигурация";
-        case 252: return language == 0 ? u"MSG252 %s %s" : u"СООБЩ252 %s %s";
-        case 423: return u"M423 %s %d %d";
-        default: return nullptr;
+        case 1:
+            return language == 0 ? u"Configuration" : u"Конфигурация";
+        case 252:
+            return language == 0 ? u"MSG252 %s %s" : u"СООБЩ252 %s %s";
+        case 423:
+            return u"M423 %s %d %d";
+        default:
+            return nullptr;
     }
 }
 
 // Installs the fake table and English for one test, and puts everything back after it.
 class MessagesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = core::register_message_table(&fake_table);
         language_ = core::current_language();
@@ -28,7 +33,7 @@ protected:
         core::set_current_language(language_);
     }
 
-private:
+  private:
     core::MessageLookup previous_ = nullptr;
     int language_ = 0;
 };

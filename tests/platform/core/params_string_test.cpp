@@ -1,7 +1,7 @@
 // Parameter strings: reading connection and multilingual strings, writing them back.
-#include <gtest/gtest.h>
-
 #include "platform/core/params_string.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -140,6 +140,8 @@ TEST_F(ProcessTest, CreateByRegisteredName) {
     const NameCase cases[] = {
         {u"Test.Greeter", S_OK},
         {u"Тест.Приветствие", S_OK},
+        {u"TEST.GREETER", S_OK},
+        {u"тест.приветствие", S_OK},
         {u"", REGDB_E_CLASSNOTREG},
         {u"Test.Missing", REGDB_E_CLASSNOTREG},
     };
@@ -360,6 +362,26 @@ TEST_F(ProcessTest, LanguageIsTheProcessLanguage) {
         EXPECT_EQ(process_->currentLanguage(), c.expected) << "after setting " << c.set;
     }
     process_->setCurrentLanguage(before);
+}
+
+TEST(CurrentProcessTest, CurrentServiceNeedsAProcessAndAService) {
+    SCOM_Process* previous = current_process();
+    if (previous) previous->addRef();
+    set_current_process(nullptr);
+    EXPECT_FALSE(current_service<IServiceApi>());
+    {
+        auto process = SCOM_Process::create();
+        set_current_process(process.get());
+        EXPECT_FALSE(current_service<IServiceApi>());
+        process->registerClass(service_record);
+        auto service = current_service<IServiceApi>();
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->answer(), 7);
+        service.reset();
+        set_current_process(nullptr);
+    }
+    set_current_process(previous);
+    if (previous) previous->release();
 }
 
 TEST(CurrentProcessTest, HoldsAReferenceWhileCurrent) {

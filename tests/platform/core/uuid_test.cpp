@@ -1,4 +1,6 @@
 // Fresh GUIDs: random ids with their version bits, and sequential ids that rise after the shuffle.
+#include "platform/core/uuid.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/core/guid_text.h"
-#include "platform/core/uuid.h"
 
 namespace {
 
@@ -54,9 +55,17 @@ struct FakeClock {
 
 TEST(UuidTest, SequentialIdsRiseAfterTheShuffle) {
     // A clock that stands still, goes back, crosses a 32-bit and a 48-bit boundary.
-    const std::vector<std::optional<uint64_t>> readings = {
-        100, 100, 100, 99, 50, 0xFFFFFFFFull, 0x100000000ull, 0x100000000ull,
-        0xFFFFFFFFFFFFull, 0x1000000000000ull, 0x0FFFFFFFFFFFFFFFull - 1};
+    const std::vector<std::optional<uint64_t>> readings = {100,
+                                                           100,
+                                                           100,
+                                                           99,
+                                                           50,
+                                                           0xFFFFFFFFull,
+                                                           0x100000000ull,
+                                                           0x100000000ull,
+                                                           0xFFFFFFFFFFFFull,
+                                                           0x1000000000000ull,
+                                                           0x0FFFFFFFFFFFFFFFull - 1};
     auto clock = std::make_shared<FakeClock>(FakeClock{readings});
     const uint8_t node[6] = {1, 2, 3, 4, 5, 6};
     core::SequentialUuidGenerator generator([clock] { return (*clock)(); }, node, 0x1234);

@@ -1,0 +1,42 @@
+// The infobase error, its text and the mapping of file engine errors onto it.
+#include "infobase/infobase_exception.h"
+
+#include "infobase/infobase_exception_object.h"
+#include "platform/core/messages.h"
+
+namespace korvane {
+
+core::wstring infobase_error_text(int32_t code, const core::wstring& argument) {
+    if (code < 1 || code > 26) return {};
+    core::wstring text = core::load_message(static_cast<unsigned>(64 + code));
+    if (!text.empty() && !argument.empty()) {
+        text += u'\n';
+        text += argument;
+    }
+    return text;
+}
+
+InfoBaseException::InfoBaseException() : InfoBaseException(0, {}) {}
+
+InfoBaseException::InfoBaseException(int32_t code, const core::wstring& argument)
+    : core::Exception(kind_id, infobase_error_text(code, argument)), code_(code) {}
+
+InfoBaseException InfoBaseException::fromException(int32_t code, const core::Exception& e) {
+    InfoBaseException error(code, e.text());
+    error.setInner(wrap_exception(e));
+    return error;
+}
+
+InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError) {
+    switch (engineCode) {
+        case 0: return InfoBaseException(0, {});
+        case 1: return InfoBaseException::fromException(5, engineError);
+        case 5: return InfoBaseException::fromException(10, engineError);
+        case 7: return InfoBaseException::fromException(20, engineError);
+        case 10: return InfoBaseException::fromException(6, engineError);
+        case 12: return InfoBaseException::fromException(11, engineError);
+        default: return InfoBaseException::fromException(26, engineError);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,269 @@
+// core::Locale: locale data read once per name from ICU and shared by every copy of the locale.
+#include "platform/core/locale.h"
+
+#include <unicode/coll.h>
+#include <unicode/datefmt.h>
+#include <unicode/decimfmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/core/case_fold.h"
+
+namespace core {
+
+LocaleException::LocaleException(wstring localeName)
+    : Exception(kind_id, u"unknown locale: " + localeName), localeName_(std::move(localeName)) {}
+
+struct Locale::Data {
+    std::string name;
+    wstring description;
+    NumericPunct numeric;
+    DatePunct date;
+    wstring days[7];
+    wstring shortDays[7];
+    wstring months[12];
+    std::unique_ptr<icu::Collator> exact;
+    std::unique_ptr<icu::Collator> noCase;
+};
+
+namespace {
+
+using Data = Locale::Data;
+
+wstring wide(const icu::UnicodeString& text) {
+    return wstring(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                   static_cast<size_t>(text.length()));
+}
+
+icu::UnicodeString unicode(wstring_view text) {
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.data()),
+                              static_cast<int32_t>(text.size()));
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c == '-') c = '_';
+    }
+    return out;
+}
+
+// The name as ICU lists it, or empty when ICU has no data of that name.
+std::string known_name(std::string_view requested) {
+    std::string wanted = ascii_lower(requested);
+    if (wanted.empty()) return {};
+    int32_t count = 0;
+    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = available[i].getName();
+        if (ascii_lower(name) == wanted) return name;
+    }
+    return {};
+}
+
+void fill_numbers(Data& data, const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols symbols(locale, status);
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString decimal = symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+        icu::UnicodeString group = symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
+        if (decimal.length() == 1) data.numeric.decimalSeparator = decimal.charAt(0);
+        if (group.length() == 1) data.numeric.groupSeparator = group.charAt(0);
+    }
+    status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale, status));
+    if (auto* decimalFormat = dynamic_cast<icu::DecimalFormat*>(format.get())) {
+        int32_t primary = decimalFormat->getGroupingSize();
+        int32_t secondary = decimalFormat->getSecondaryGroupingSize();
+        std::string grouping = std::to_string(primary > 0 ? primary : 3);
+        if (secondary > 0 && secondary != primary) grouping += ";" + std::to_string(secondary);
+        data.numeric.grouping = grouping + ";0";
+    }
+}
+
+void fill_dates(Data& data, const icu::Locale& locale) {
+    using Symbols = icu::DateFormatSymbols;
+    UErrorCode status = U_ZERO_ERROR;
+    Symbols symbols(locale, status);
+    if (U_SUCCESS(status)) {
+        int32_t count = 0;
+        const icu::UnicodeString* days = symbols.getWeekdays(count, Symbols::STANDALONE, Symbols::WIDE);
+        // ICU counts from index 1 = Sunday; the platform's week starts on Monday.
+        for (int day = 1; day <= 7 && count >= 8; ++day) data.days[day - 1] = wide(days[day % 7 + 1]);
+        days = symbols.getWeekdays(count, Symbols::STANDALONE, Symbols::ABBREVIATED);
+        for (int day = 1; day <= 7 && count >= 8; ++day) data.shortDays[day - 1] = wide(days[day % 7 + 1]);
+        const icu::UnicodeString* months = symbols.getMonths(count, Symbols::STANDALONE, Symbols::WIDE);
+        for (int month = 0; month < 12 && month < count; ++month) data.months[month] = wide(months[month]);
+    }
+    auto pattern = [&](icu::DateFormat* format) {
+        std::unique_ptr<icu::DateFormat> owned(format);
+        icu::UnicodeString text;
+        if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(owned.get())) simple->toPattern(text);
+        return wide(text);
+    };
+    data.date.dateFormat = pattern(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+    data.date.timeFormat = pattern(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+}
+
+void fill_collators(Data& data, const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    data.exact.reset(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !data.exact) throw LocaleException(ascii_to_wide(data.name));
+    data.noCase.reset(data.exact->clone());
+    // Secondary strength ignores letter case (a tertiary difference) but keeps accents.
+    data.noCase->setStrength(icu::Collator::SECONDARY);
+}
+
+std::shared_ptr<const Locale::Data> load(const std::string& name) {
+    auto data = std::make_shared<Locale::Data>();
+    data->name = name;
+    icu::Locale locale(name.c_str());
+    icu::UnicodeString description;
+    locale.getDisplayName(icu::Locale::getEnglish(), description);
+    data->description = wide(description);
+    bool russian = locale.getLanguage() == std::string_view("ru");
+    data->numeric.falseName = russian ? u"Нет" : u"No";
+    data->numeric.trueName = russian ? u"Да" : u"Yes";
+    fill_numbers(*data, locale);
+    fill_dates(*data, locale);
+    fill_collators(*data, locale);
+    return data;
+}
+
+std::shared_ptr<const Locale::Data> find_data(std::string_view requested) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Locale::Data>> cache;
+    std::string name = known_name(requested);
+    if (name.empty()) {
+        std::string text(requested);
+        wstring shown;
+        for (unsigned char c : text) shown += c < 0x80 ? char16_t(c) : u'?';
+        throw LocaleException(shown);
+    }
+    std::lock_guard guard(mutex);
+    auto& slot = cache[name];
+    if (!slot) slot = load(name);
+    return slot;
+}
+
+std::string environment_locale_name() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == 0) continue;
+        std::string name = value;
+        name = name.substr(0, name.find_first_of(".@"));
+        if (name == "C" || name == "POSIX") break;
+        if (!known_name(name).empty()) return name;
+        break;
+    }
+    return "en_US";
+}
+
+std::mutex global_mutex;
+std::shared_ptr<const Locale::Data>& global_data() {
+    static std::shared_ptr<const Locale::Data> data;
+    return data;
+}
+
+}  // namespace
+
+std::string parse_numeric_digit_grouping(std::string_view text) {
+    std::string grouping;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view part = text.substr(start, end - start);
+        if (part.empty() || part.size() > 2) return {};
+        int size = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return {};
+            size = size * 10 + (c - '0');
+        }
+        bool last = end == text.size();
+        if (size == 0) return last ? grouping : std::string();  // a final 0 repeats the last size
+        grouping += static_cast<char>(size);
+        if (last) {
+            // Without the final 0 the last group does not repeat.
+            grouping += static_cast<char>(CHAR_MAX);
+            return grouping;
+        }
+        start = end + 1;
+    }
+    return grouping;
+}
+
+Locale::Locale() : data_(global().data_) {}
+
+Locale::Locale(std::string_view name) : data_(find_data(name)) {}
+
+Locale Locale::system() { return Locale(environment_locale_name()); }
+
+Locale Locale::global() {
+    {
+        std::lock_guard guard(global_mutex);
+        if (global_data()) return Locale(global_data());
+    }
+    Locale fallback = system();
+    std::lock_guard guard(global_mutex);
+    if (!global_data()) global_data() = fallback.data_;
+    return Locale(global_data());
+}
+
+void Locale::setGlobal(const Locale& locale) {
+    std::lock_guard guard(global_mutex);
+    global_data() = locale.data_;
+}
+
+const std::string& Locale::name() const { return data_->name; }
+const wstring& Locale::description() const { return data_->description; }
+const NumericPunct& Locale::numericPunct() const { return data_->numeric; }
+const DatePunct& Locale::datePunct() const { return data_->date; }
+
+wstring Locale::dayName(int day) const {
+    return day >= 1 && day <= 7 ? data_->days[day - 1] : wstring();
+}
+
+wstring Locale::shortDayName(int day) const {
+    return day >= 1 && day <= 7 ? data_->shortDays[day - 1] : wstring();
+}
+
+wstring Locale::monthName(int month) const {
+    return month >= 1 && month <= 12 ? data_->months[month - 1] : wstring();
+}
+
+int Locale::collate(wstring_view a, wstring_view b, bool ignoreCase) const {
+    const icu::Collator& collator = ignoreCase ? *data_->noCase : *data_->exact;
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result = collator.compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                                               reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
+                                               status);
+    if (U_FAILURE(status)) return ignoreCase ? compare_nocase(a, b) : compare(a, b);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+std::string Locale::sortKey(wstring_view text, bool ignoreCase) const {
+    const icu::Collator& collator = ignoreCase ? *data_->noCase : *data_->exact;
+    icu::UnicodeString source = unicode(text);
+    std::string key(64, '\0');
+    for (;;) {
+        int32_t needed = collator.getSortKey(source, reinterpret_cast<uint8_t*>(key.data()),
+                                             static_cast<int32_t>(key.size()));
+        if (needed <= 0) return {};
+        if (static_cast<size_t>(needed) <= key.size()) {
+            key.resize(static_cast<size_t>(needed) - 1);  // without the terminating zero
+            return key;
+        }
+        key.assign(static_cast<size_t>(needed), '\0');
+    }
+}
+
+}  // namespace core

@@ -1,0 +1,156 @@
+// Message texts of the infobase: opening and creating, log-in and users, rights, data access,
+// restructuring reports, event presentations and the error-message codes.
+#include "platform/host/message_table.h"
+
+namespace host {
+
+namespace {
+
+// One entry a line: the table reads better than wrapped texts.
+// clang-format off
+const MessageText kInfobaseMessages[] = {
+    // Infobase errors: the text of error code c is message 64 + c; the caller adds "\n" and the
+    // argument when there is one.
+    {65, u"The infobase is not specified or cannot be opened", u"Информационная база не указана или не может быть открыта"},
+    {66, u"The parameters for creating the infobase are missing or invalid", u"Параметры создания информационной базы не заданы или неверны"},
+    {67, u"The infobase cannot be added to the list of infobases", u"Информационную базу невозможно добавить в список информационных баз"},
+    {68, u"The infobase is in use by another process", u"Информационная база используется другим процессом"},
+    {69, u"The data file of the infobase is not found or cannot be opened", u"Файл данных информационной базы не найден или не может быть открыт"},
+    {70, u"The infobase must be converted to the current format", u"Информационную базу необходимо конвертировать в текущий формат"},
+    {71, u"The infobase cannot be opened", u"Невозможно открыть информационную базу"},
+    {72, u"The infobase cannot be opened", u"Невозможно открыть информационную базу"},
+    {73, u"The infobase cannot be opened", u"Невозможно открыть информационную базу"},
+    {74, u"The infobase already exists", u"Информационная база уже существует"},
+    {75, u"The files of the infobase are in use by another process", u"Файлы информационной базы используются другим процессом"},
+    {76, u"Exclusive access to the infobase is refused", u"Монопольный доступ к информационной базе невозможен"},
+    {77, u"Shared access to the infobase is refused", u"Разделяемый доступ к информационной базе невозможен"},
+    {78, u"The database component is attached to a database of another kind", u"Компонента базы данных подключена к базе данных другого вида"},
+    {79, u"No client-server service is available", u"Клиент-серверный сервис недоступен"},
+    {80, u"Infobase error", u"Ошибка информационной базы"},
+    {81, u"Log-in to the infobase failed", u"Ошибка входа в информационную базу"},
+    {82, u"No user is logged in to the infobase", u"Не выполнен вход пользователя в информационную базу"},
+    {83, u"The locale of the data file differs from the locale of the infobase", u"Локаль файла данных отличается от локали информационной базы"},
+    {84, u"The parameters of the infobase cannot be set", u"Невозможно установить параметры информационной базы"},
+    {85, u"The database engine refused the requested access level", u"Ядро базы данных отказало в запрошенном уровне доступа"},
+    {86, u"The infobase dump file is damaged or has a wrong format", u"Файл выгрузки информационной базы поврежден или имеет неверный формат"},
+    {87, u"Infobase error", u"Ошибка информационной базы"},
+    {88, u"The event log cannot be attached", u"Невозможно подключить журнал регистрации"},
+    {89, u"The event log settings cannot be written", u"Невозможно записать настройки журнала регистрации"},
+    {90, u"Error of the temporary database", u"Ошибка временной базы данных"},
+
+    // Texts of the error-message codes that have no other use.
+    {91, u"The operation was cancelled", u"Операция отменена"},
+    {92, u"The operation is not allowed in this mode", u"Операция недопустима в этом режиме"},
+    {93, u"The operation is not complete", u"Операция не завершена"},
+    {107, u"Module %s not found", u"Модуль %s не найден"},
+    {186, u"Invalid parameter", u"Неверный параметр"},
+    {187, u"File not found", u"Файл не найден"},
+    {188, u"The file cannot be read", u"Невозможно прочитать файл"},
+    {189, u"The file cannot be written", u"Невозможно записать файл"},
+    {192, u"Wrong file format", u"Неверный формат файла"},
+    {293, u"The object is locked by another user", u"Объект заблокирован другим пользователем"},
+    {296, u"Wrong data version", u"Неверная версия данных"},
+    {297, u"The object was changed by another user", u"Объект изменен другим пользователем"},
+    {332, u"The object was deleted", u"Объект удален"},
+    {340, u"The transaction was rolled back", u"Транзакция отменена"},
+    {341, u"The wait for a lock timed out", u"Превышено время ожидания блокировки"},
+    {342, u"A deadlock was found", u"Обнаружена взаимоблокировка"},
+    {343, u"The connection to the server was lost", u"Соединение с сервером потеряно"},
+    {407, u"Too many users", u"Слишком много пользователей"},
+    {414, u"The data are damaged", u"Данные повреждены"},
+    {427, u"Access denied", u"Доступ запрещен"},
+    {428, u"The operation is not supported", u"Операция не поддерживается"},
+    {435, u"The file is in use by another process", u"Файл используется другим процессом"},
+    {437, u"The database structure must be updated", u"Требуется реструктуризация базы данных"},
+    {438, u"The database structure update failed", u"Ошибка реструктуризации базы данных"},
+    {439, u"The event log is not available", u"Журнал регистрации недоступен"},
+    {440, u"The infobase is not open", u"Информационная база не открыта"},
+    {441, u"The infobase is already open", u"Информационная база уже открыта"},
+    {445, u"Invalid value", u"Неверное значение"},
+    {448, u"Exclusive mode is not available", u"Монопольный режим недоступен"},
+    {449, u"The infobase is in exclusive mode", u"Информационная база в монопольном режиме"},
+    {455, u"Wrong password", u"Неверный пароль"},
+    {456, u"The user has already logged in", u"Пользователь уже вошел в систему"},
+    {467, u"User not found", u"Пользователь не найден"},
+    {474, u"The configuration was changed", u"Конфигурация изменена"},
+    {475, u"The database configuration differs from the edited configuration", u"Конфигурация базы данных отличается от редактируемой конфигурации"},
+    {508, u"Not enough rights", u"Недостаточно прав"},
+    {521, u"Not enough memory", u"Недостаточно памяти"},
+    {522, u"No error", u"Ошибок нет"},
+    {523, u"Unknown error", u"Неизвестная ошибка"},
+    {536, u"The server is not available", u"Сервер недоступен"},
+    {537, u"The infobase is not found on the server", u"Информационная база на сервере не найдена"},
+
+    // Data access: the caller appends " - '" + detail + "'" where the code has a detail.
+    {305, u"Object not found", u"Объект не найден"},
+    {418, u"Not enough rights", u"Недостаточно прав"},
+    {419, u"The object cannot be read", u"Невозможно прочитать объект"},
+    {420, u"The object cannot be written", u"Невозможно записать объект"},
+    {421, u"The data cannot be read", u"Невозможно прочитать данные"},
+    {422, u"The data were changed or deleted by another session", u"Данные изменены или удалены другим сеансом"},
+    {423, u"Table %s cannot take number %d: it already has number %d", u"Таблице %s невозможно назначить номер %d: у нее уже есть номер %d"},
+    {502, u"The object cannot be deleted", u"Невозможно удалить объект"},
+    {408, u"The filter cannot be turned into a selection condition (%d)", u"Отбор невозможно преобразовать в условие выборки (%d)"},
+    {430, u"Reference", u"Ссылка"},
+    {5083, u"Filter criterion source", u"Источник критерия отбора"},
+
+    // Restructuring reports: the caller appends ": " and the object's full name.
+    {301, u"New object", u"Новый объект"},
+    {302, u"Changed object", u"Измененный объект"},
+    {303, u"Deleted object", u"Удаленный объект"},
+    {5051, u"Interrupted by the user", u"Прервано пользователем"},
+
+    // Engine kind, log-in, users.
+    {254, u"Unknown kind of database", u"Неизвестный вид базы данных"},
+    {294, u"A user with this name already exists", u"Пользователь с таким именем уже существует"},
+    {295, u"The list of users is locked by another session", u"Список пользователей заблокирован другим сеансом"},
+    {510, u"Wrong user name or password", u"Неверное имя пользователя или пароль"},
+
+    // Built-in rights: the presentation, a line feed, the description.
+    {190, u"Insert\nAdding objects", u"Добавление\nДобавление объектов"},
+    {191, u"Update\nChanging objects", u"Изменение\nИзменение объектов"},
+    {517, u"Read\nReading data", u"Чтение\nЧтение данных"},
+    {520, u"Delete\nDeleting objects", u"Удаление\nУдаление объектов"},
+    {525, u"Use\nUsing the object", u"Использование\nИспользование объекта"},
+    {527, u"Posting\nPosting documents", u"Проведение\nПроведение документов"},
+    {531, u"Undo posting\nCancelling the posting of documents", u"Отмена проведения\nОтмена проведения документов"},
+    {5046, u"View\nViewing objects", u"Просмотр\nПросмотр объектов"},
+    {5047, u"Interactive insert\nAdding objects by the user", u"Интерактивное добавление\nДобавление объектов пользователем"},
+    {5048, u"Edit\nEditing objects by the user", u"Редактирование\nРедактирование объектов пользователем"},
+    {5049, u"Interactive delete\nDeleting objects by the user", u"Интерактивное удаление\nУдаление объектов пользователем"},
+    {5050, u"Interactive delete of marked\nDeleting objects marked for deletion by the user", u"Интерактивное удаление помеченных\nУдаление помеченных на удаление объектов пользователем"},
+    {5065, u"Interactive set deletion mark\nMarking objects for deletion by the user", u"Интерактивная пометка удаления\nПометка объектов на удаление пользователем"},
+
+    // Client applications; other application ids are shown as they are.
+    {538, u"Configuration editor", u"Редактор конфигурации"},
+    {539, u"Application", u"Приложение"},
+    {540, u"COM connection", u"COM-соединение"},
+    {550, u"External connection error", u"Ошибка внешнего соединения"},
+    {5096, u"Infobase", u"Информационная база"},
+
+    // Event log.
+    {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},
+    {640, u"Session. Start", u"Сеанс. Начало"},
+    {641, u"Session. Finish", u"Сеанс. Завершение"},
+    {5069, u"Infobase. Configuration update", u"Информационная база. Изменение конфигурации"},
+    {5070, u"Infobase. Database configuration update", u"Информационная база. Изменение конфигурации базы данных"},
+    {5071, u"Infobase. Regional settings update", u"Информационная база. Изменение региональных установок"},
+    {5072, u"Infobase. Event log settings update", u"Информационная база. Изменение параметров журнала регистрации"},
+    {5073, u"Users. New", u"Пользователи. Добавление"},
+    {5074, u"Users. Update", u"Пользователи. Изменение"},
+    {5075, u"Users. Delete", u"Пользователи. Удаление"},
+    {5076, u"Execution error", u"Ошибка выполнения"},
+    {5077, u"Data. New", u"Данные. Добавление"},
+    {5078, u"Data. Update", u"Данные. Изменение"},
+    {5079, u"Data. Delete", u"Данные. Удаление"},
+    {5080, u"Data. Totals period update", u"Данные. Изменение периода рассчитанных итогов"},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const MessageText> infobase_messages() {
+    return kInfobaseMessages;
+}
+
+}  // namespace host

@@ -1,0 +1,52 @@
+// The database error and the composition of its text from its kind and detail.
+#include "schema/database_exception.h"
+
+#include "platform/core/messages.h"
+
+namespace korvane {
+
+DataBaseException::DataBaseException() : DataBaseException(db_error_none, {}) {}
+
+DataBaseException::DataBaseException(int32_t code, core::wstring detail,
+                                     core::InterfacePtr<core::IExceptionObject> inner,
+                                     int32_t messageId)
+    : core::Exception(kind_id, database_error_text(code, detail), std::move(inner)),
+      code_(code),
+      detail_(std::move(detail)),
+      messageId_(messageId) {}
+
+bool DataBaseException::isForScriptAuthor() const {
+    switch (code_) {
+        case 0: case 1: case 2: case 5: case 6: case 7:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int32_t database_error_message_id(int32_t kind) {
+    switch (kind) {
+        case db_error_lock: return 450;
+        case db_error_engine: return 451;
+        case db_error_statement: return 452;
+        case db_error_internal: return 453;
+        case db_error_engine5: return 457;
+        case db_error_engine6: return 458;
+        case db_error_broken: return 454;
+        default: return 0;
+    }
+}
+
+core::wstring database_error_text(int32_t kind, const core::wstring& detail) {
+    const int32_t id = database_error_message_id(kind);
+    if (id == 0) return {};
+    core::wstring text = core::load_message(static_cast<unsigned>(id));
+    const bool showsDetail = kind >= db_error_engine && kind <= db_error_engine6;
+    if (showsDetail && !text.empty() && !detail.empty()) {
+        text += u'\n';
+        text += detail;
+    }
+    return text;
+}
+
+}  // namespace korvane

@@ -1,0 +1,20 @@
+// Raising statement errors by message id.
+#include "schema/db_error_raise.h"
+
+#include "platform/core/messages.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+void raise_db_error_args(IStatementPosition* position, int32_t messageId,
+                         std::initializer_list<core::FormatArg> args) {
+    core::wstring detail = core::format_message(static_cast<unsigned>(messageId), args);
+    if (position != nullptr) {
+        core::wstring where;
+        position->positionText(where);
+        detail += where;
+    }
+    throw DataBaseException(db_error_statement, std::move(detail), {}, messageId);
+}
+
+}  // namespace korvane

@@ -1,0 +1,153 @@
+// Writing the physical schema as engine SQL. The text is read back by the statement side's CREATE
+// parser, so every form written here is one that the parser reads as the same table, field or index.
+#include "schema/schema_text.h"
+
+#include <string>
+
+namespace korvane {
+
+namespace {
+void blanks(int count, core::wstring& out) { out.append(static_cast<size_t>(count), u' '); }
+
+void decimal(int64_t value, core::wstring& out) { out += core::ascii_to_wide(std::to_string(value)); }
+
+void sized(const char16_t* keyword, const SqlTypeComponent& c, core::wstring& out) {
+    out += keyword;
+    if (c.length != 0) {
+        out += u'(';
+        decimal(c.length, out);
+        out += u')';
+    }
+    if (!c.varying) return;
+    // Without a length the keyword and VARYING would read as one identifier.
+    if (c.length == 0) out += u' ';
+    out += u"VARYING";
+}
+
+void reference(const SqlTypeComponent& c, core::wstring& out) {
+    out += u"REF";
+    switch (c.refKind) {
+        case ref_self:
+            out += u" SELF";
+            return;
+        case ref_any:
+            out += u" ANY";
+            return;
+        default:
+            break;
+    }
+    // A table or dangling reference, or one of a kind the parser has no form for: the named table
+    // (a dangling one reads back as a reference to that table); without a name, any table.
+    if (c.refTable.empty()) {
+        out += u" ANY";
+        return;
+    }
+    out += u'(';
+    out += c.refTable;
+    out += u')';
+}
+
+bool has_text(const SqlTypeComponent& c) { return c.kind >= sql_undefined && c.kind <= sql_ref; }
+}  // namespace
+
+void appendColumnTypeText(int32_t length, int32_t scale, core::wstring& out) {
+    out += u"NUMERIC(";
+    decimal(length == 0 ? 1 : length, out);
+    out += u',';
+    decimal(scale, out);
+    out += u')';
+}
+
+void writeTypeText(const SqlTypeComponent& c, core::wstring& out) {
+    switch (c.kind) {
+        case sql_undefined: out += u"UNDEFINED"; break;
+        case sql_boolean: out += u"BOOLEAN"; break;
+        case sql_numeric: appendColumnTypeText(c.length, c.scale, out); break;
+        case sql_datetime: out += u"DATETIME"; break;
+        case sql_string: sized(u"STRING", c, out); break;
+        case sql_binary: sized(u"BINARY", c, out); break;
+        case sql_rowversion: out += u"ROWVERSION"; break;
+        case sql_ref: reference(c, out); break;
+        default: break;
+    }
+}
+
+void writeFieldText(const IDBField* field, int indent, core::wstring& out) {
+    blanks(indent, out);
+    out += u"FIELD ";
+    out += field->name();
+    out += u" (";
+    bool first = true;
+    for (const SqlTypeComponent& c : field->type()) {
+        // Kinds without a text are left out rather than written as an empty alternative.
+        if (!has_text(c)) continue;
+        if (!first) out += u", ";
+        writeTypeText(c, out);
+        first = false;
+    }
+    out += u')';
+    if (field->nullable()) out += u" NULL";
+}
+
+void writeIndexText(const IDBIndex* index, int indent, core::wstring& out) {
+    blanks(indent, out);
+    out += u"INDEX ";
+    out += index->name();
+    out += u" (";
+    bool first = true;
+    for (const auto& field : index->fields()) {
+        if (!first) out += u", ";
+        out += field->name();
+        first = false;
+    }
+    out += u')';
+    if (index->unique()) out += u" UNIQUE";
+}
+
+void writeTableText(const IDBTable* table, int indent, core::wstring& out) {
+    blanks(indent, out);
+    out += u"TABLE ";
+    out += table->name();
+    if (table->tableNumber() != 0) {
+        out += u" REF ";
+        decimal(static_cast<uint32_t>(table->tableNumber()), out);
+    }
+    out += u'\n';
+    blanks(indent, out);
+    out += u"(\n";
+    bool first = true;
+    auto separate = [&] {
+        if (!first) out += u",\n";
+        first = false;
+    };
+    for (const auto& field : table->fields()) {
+        separate();
+        writeFieldText(field.get(), indent + 4, out);
+    }
+    for (const auto& nestedTable : table->tables()) {
+        separate();
+        writeTableText(nestedTable.get(), indent + 4, out);
+    }
+    for (const auto& index : table->indexes()) {
+        separate();
+        writeIndexText(index.get(), indent + 4, out);
+    }
+    out += u'\n';
+    blanks(indent, out);
+    out += u')';
+}
+
+core::wstring writeSchemaText(const IDBSchema* schema) {
+    if (schema->tables().empty()) return {};
+    core::wstring out = u"CREATE\n(\n";
+    bool first = true;
+    for (const auto& table : schema->tables()) {
+        if (!first) out += u",\n";
+        writeTableText(table.get(), 4, out);
+        first = false;
+    }
+    out += u"\n)\n";
+    return out;
+}
+
+}  // namespace korvane

@@ -1,0 +1,58 @@
+// The change set: per-table promotion to a whole-table entry, explicit tables, copy and clear.
+#include <gtest/gtest.h>
+
+#include "dataaccess/change_set.h"
+
+using namespace korvane;
+
+namespace {
+TableRecordRef ref(uint32_t table, uint32_t n) {
+    uint8_t id[16] = {};
+    std::memcpy(id, &n, sizeof n);
+    return TableRecordRef(table, id);
+}
+}  // namespace
+
+TEST(ChangeSet, The1025thReferenceOfATablePromotesIt) {
+    auto set = ChangeSet::create();
+    set->addAdded(ref(9, 1));
+    for (uint32_t i = 0; i < 1024; ++i) {
+        if (i % 3 == 0) set->addAdded(ref(7, i));
+        else if (i % 3 == 1) set->addChanged(ref(7, i));
+        else set->addDeleted(ref(7, 0));  // duplicates count too
+    }
+    EXPECT_TRUE(set->tables().empty());
+    EXPECT_EQ(341u, set->changed().size());
+    set->addChanged(ref(7, 5000));
+    EXPECT_EQ(std::set<uint32_t>{7}, set->tables());
+    EXPECT_EQ(std::set<TableRecordRef>{ref(9, 1)}, set->added());
+    EXPECT_TRUE(set->changed().empty());
+    EXPECT_TRUE(set->deleted().empty());
+    set->addDeleted(ref(7, 5001));
+    EXPECT_TRUE(set->deleted().empty());
+}
+
+TEST(ChangeSet, AddTableRemovesItsReferences) {
+    auto set = ChangeSet::create();
+    set->addAdded(ref(3, 1));
+    set->addChanged(ref(4, 1));
+    set->addTable(3);
+    EXPECT_TRUE(set->added().empty());
+    EXPECT_EQ(1u, set->changed().size());
+    EXPECT_EQ((std::set<uint32_t>{3}), set->tables());
+    set->addAdded(ref(3, 2));
+    EXPECT_TRUE(set->added().empty());
+}
+
+TEST(ChangeSet, ClearCopyAndEmptiness) {
+    auto set = ChangeSet::create();
+    EXPECT_TRUE(set->isEmpty());
+    set->addTable(1);
+    EXPECT_FALSE(set->isEmpty());
+    set->addDeleted(ref(2, 2));
+    auto copy = set->copy();
+    set->clear();
+    EXPECT_TRUE(set->isEmpty());
+    EXPECT_EQ((std::set<uint32_t>{1}), copy->tables());
+    EXPECT_EQ((std::set<TableRecordRef>{ref(2, 2)}), copy->deleted());
+}

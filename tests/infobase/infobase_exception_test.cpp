@@ -1,0 +1,70 @@
+// Infobase errors: texts by code, the mapping of engine errors and the exception object.
+#include <gtest/gtest.h>
+
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_exception_object.h"
+#include "fakes/marked_messages.h"
+
+using namespace korvane;
+
+TEST(InfoBaseException, TextByCode) {
+    const struct {
+        int32_t code;
+        core::wstring argument;
+        core::wstring expected;
+    } cases[] = {
+        {26, u"arg", u"M90\narg"},
+        {27, u"arg", u""},
+        {0, u"arg", u""},
+        {1, u"", u"M65"},
+        {12, u"x", u"M76\nx"},
+    };
+    for (const auto& c : cases) {
+        InfoBaseException e(c.code, c.argument);
+        EXPECT_EQ(c.expected, e.text()) << c.code;
+        EXPECT_EQ(c.code, e.code());
+        EXPECT_EQ(InfoBaseException::kind_id, e.kind());
+    }
+}
+
+TEST(InfoBaseException, FromEngineCodes) {
+    const core::Exception engine(u"engine says no");
+    const struct {
+        int32_t engineCode;
+        int32_t code;
+    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {99, 26}, {2, 26}, {-1, 26}};
+    for (const auto& c : cases) {
+        InfoBaseException e = toInfoBaseException(c.engineCode, engine);
+        EXPECT_EQ(c.code, e.code()) << c.engineCode;
+        EXPECT_EQ(infobase_error_text(c.code, u"engine says no"), e.text()) << c.engineCode;
+        ASSERT_NE(nullptr, e.inner()) << c.engineCode;
+        EXPECT_EQ(u"engine says no", e.inner()->exception()->text());
+    }
+    InfoBaseException zero = toInfoBaseException(0, engine);
+    EXPECT_EQ(0, zero.code());
+    EXPECT_EQ(u"", zero.text());
+    EXPECT_EQ(nullptr, zero.inner());
+}
+
+TEST(InfoBaseException, InnerObjectRaisesTheEngineErrorsOwnClass) {
+    InfoBaseException e = toInfoBaseException(1, core::FileException(4, u"file:///x"));
+    EXPECT_THROW(e.inner()->raise(), core::FileException);
+}
+
+TEST(InfoBaseExceptionObject, FreshObjectRaisesCodeZeroAndCopiesRaiseEqual) {
+    auto object = core::make_object<InfoBaseExceptionObject, core::IExceptionObject>();
+    try {
+        object->raise();
+        FAIL();
+    } catch (const InfoBaseException& e) {
+        EXPECT_EQ(0, e.code());
+    }
+    object->setException(InfoBaseException(12, u"busy"));
+    try {
+        object->raise();
+        FAIL();
+    } catch (const InfoBaseException& e) {
+        EXPECT_EQ(12, e.code());
+        EXPECT_EQ(infobase_error_text(12, u"busy"), e.text());
+    }
+}

@@ -1,0 +1,113 @@
+// core::Locale: names, number and date conventions, day and month names, and ordering by collator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/locale.h"
+
+namespace {
+
+using core::Locale;
+using core::wstring;
+
+TEST(LocaleTest, ConventionsByName) {
+    struct Case {
+        const char* name;
+        char16_t decimal;
+        const char16_t* monday;
+        const char16_t* january;
+        const char16_t* trueName;
+    } cases[] = {
+        {"ru_RU", u',', u"понедельник", u"январь", u"Да"},
+        {"en_US", u'.', u"Monday", u"January", u"Yes"},
+        {"de_DE", u',', u"Montag", u"Januar", u"Yes"},
+    };
+    for (const Case& c : cases) {
+        Locale locale(c.name);
+        EXPECT_EQ(locale.name(), c.name);
+        EXPECT_EQ(locale.numericPunct().decimalSeparator, c.decimal) << c.name;
+        EXPECT_EQ(locale.dayName(1), c.monday) << c.name;
+        EXPECT_EQ(locale.monthName(1), c.january) << c.name;
+        EXPECT_EQ(locale.numericPunct().trueName, c.trueName) << c.name;
+        EXPECT_FALSE(locale.datePunct().dateFormat.empty());
+        EXPECT_FALSE(locale.datePunct().timeFormat.empty());
+    }
+}
+
+TEST(LocaleTest, RussianWeek) {
+    Locale ru("ru_RU");
+    const char16_t* days[] = {u"понедельник", u"вторник", u"среда", u"четверг",
+                              u"пятница",     u"суббота", u"воскресенье"};
+    for (int day = 1; day <= 7; ++day) EXPECT_EQ(ru.dayName(day), days[day - 1]) << day;
+    EXPECT_EQ(ru.dayName(0), u"");
+    EXPECT_EQ(ru.dayName(8), u"");
+    EXPECT_EQ(ru.monthName(13), u"");
+    EXPECT_EQ(ru.numericPunct().grouping, "3;0");
+}
+
+TEST(LocaleTest, NamesIgnoreLetterCase) {
+    for (const char* name : {"RU_ru", "ru_ru", "Ru-Ru"}) {
+        EXPECT_EQ(Locale(name).name(), "ru_RU") << name;
+        EXPECT_EQ(Locale(name), Locale("ru_RU"));
+    }
+    EXPECT_EQ(Locale("EN").name(), "en");
+}
+
+TEST(LocaleTest, UnknownNamesRaiseLocaleException) {
+    for (const char* name : {"xx_YY", "", "ru_RU_extra", "ru_RU.UTF-8", "en_US\xd0\x96"}) {
+        EXPECT_THROW(Locale{name}, core::LocaleException) << name;
+    }
+    try {
+        Locale("zz_ZZ");
+    } catch (const core::LocaleException& e) {
+        EXPECT_EQ(e.localeName(), u"zz_ZZ");
+        EXPECT_EQ(e.clone()->text(), e.text());
+    }
+}
+
+TEST(LocaleTest, DescriptionAndGlobal) {
+    EXPECT_EQ(Locale("en_US").description(), u"English (United States)");
+    Locale before = Locale::global();
+    Locale::setGlobal(Locale("ru_RU"));
+    EXPECT_EQ(Locale().name(), "ru_RU");
+    Locale::setGlobal(before);
+    EXPECT_FALSE(Locale::system().name().empty());
+}
+
+TEST(LocaleTest, CollationOrdersByTheLocale) {
+    Locale ru("ru_RU");
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool ignoreCase;
+        int sign;
+    } cases[] = {
+        {u"абв", u"АБВ", true, 0},   {u"абв", u"АБВ", false, -1}, {u"ёж", u"жук", true, -1},
+        {u"Яблоко", u"арбуз", true, 1}, {u"b", u"B", true, 0},     {u"a", u"b", false, -1},
+        {u"", u"a", true, -1},
+    };
+    for (const Case& c : cases) {
+        int result = ru.collate(c.a, c.b, c.ignoreCase);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << core::to_utf8(c.a) << " / " << core::to_utf8(c.b);
+        std::string ka = ru.sortKey(c.a, c.ignoreCase), kb = ru.sortKey(c.b, c.ignoreCase);
+        int keyOrder = ka.compare(kb);
+        EXPECT_EQ((keyOrder > 0) - (keyOrder < 0), c.sign) << "sort keys order as collate";
+    }
+    std::vector<wstring> words = {u"яма", u"Ёлка", u"арбуз", u"Банан", u"ель"};
+    std::sort(words.begin(), words.end(),
+              [&](const wstring& a, const wstring& b) { return ru.collate(a, b, true) < 0; });
+    // "Ё" sorts with "Е": "Ёлка" goes before "ель" because "к" comes before "ь".
+    EXPECT_EQ(words, (std::vector<wstring>{u"арбуз", u"Банан", u"Ёлка", u"ель", u"яма"}));
+}
+
+TEST(LocaleTest, DigitGroupingText) {
+    struct Case {
+        const char* text;
+        std::string grouping;
+    } cases[] = {{"3;0", "\3"}, {"3;2;0", "\3\2"}, {"3", std::string("\3") + char(CHAR_MAX)},
+                 {"0", ""},     {"x", ""},         {"3;;0", ""}, {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(core::parse_numeric_digit_grouping(c.text), c.grouping) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The host's message table: every id the system uses has both texts, formats agree across the
+// languages, and the installed table follows the process language.
+#include "platform/host/message_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/core/format.h"
+#include "platform/core/language.h"
+#include "platform/core/messages.h"
+
+namespace {
+
+// The message ids the system loads, as ranges [first, last].
+const std::pair<unsigned, unsigned> kUsedIds[] = {
+    {1, 10},      {12, 13},     {15, 18},     {20, 25},     {29, 31},     {33, 64},
+    {65, 95},     {99, 113},    {115, 129},   {131, 149},   {153, 153},   {156, 165},
+    {168, 168},   {170, 174},   {176, 179},   {182, 192},   {194, 194},   {196, 196},
+    {198, 211},   {213, 213},   {216, 216},   {221, 221},   {223, 223},   {226, 226},
+    {228, 228},   {241, 254},   {257, 259},   {261, 261},   {263, 263},   {267, 275},
+    {277, 277},   {279, 281},   {286, 297},   {301, 307},   {309, 310},   {312, 321},
+    {323, 330},   {332, 355},   {360, 367},   {371, 371},   {373, 374},   {376, 377},
+    {379, 385},   {388, 411},   {414, 415},   {417, 428},   {430, 441},   {445, 445},
+    {448, 458},   {467, 467},   {474, 487},   {489, 492},   {494, 498},   {501, 510},
+    {512, 517},   {519, 534},   {536, 540},   {550, 550},   {560, 561},   {565, 568},
+    {600, 603},   {640, 641},   {700, 701},   {703, 708},   {4957, 4959}, {4962, 4998},
+    {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5040}, {5042, 5044},
+    {5046, 5087}, {5089, 5121}, {7022, 7022},
+};
+
+// The ids whose texts are formats, with the placeholders their callers fill.
+const struct {
+    unsigned id;
+    const char16_t* conversions;
+} kFormats[] = {
+    {18, u"s"},   {107, u"s"},  {156, u"s"},   {157, u"ss"}, {158, u"s"},
+    {159, u"ss"}, {160, u"ss"}, {252, u"ss"},  {272, u"s"},  {275, u"ss"},
+    {330, u"s"},  {408, u"d"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
+};
+
+// The conversion letters of a text, in order ("%%" is no placeholder).
+std::u16string conversions(std::u16string_view text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%') continue;
+        if (i + 1 < text.size() && text[i + 1] == u'%') {
+            ++i;
+            continue;
+        }
+        while (i + 1 < text.size() && std::u16string_view(u"0123456789.-+ #lh").find(text[i + 1]) !=
+                                          std::u16string_view::npos)
+            ++i;
+        if (i + 1 < text.size()) out.push_back(text[++i]);
+    }
+    return out;
+}
+
+TEST(MessageTableTest, EveryUsedIdHasBothTexts) {
+    std::vector<unsigned> missing;
+    for (const auto& [first, last] : kUsedIds) {
+        for (unsigned id = first; id <= last; ++id) {
+            const char16_t* english = host::message_text(id, 0);
+            const char16_t* russian = host::message_text(id, 1);
+            if (english == nullptr || russian == nullptr || english[0] == u'\0' ||
+                russian[0] == u'\0')
+                missing.push_back(id);
+        }
+    }
+    EXPECT_EQ(missing, std::vector<unsigned>{});
+}
+
+TEST(MessageTableTest, IdsAreUniqueAndSorted) {
+    const auto all = host::all_messages();
+    ASSERT_FALSE(all.empty());
+    for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].id, all[i].id) << all[i].id;
+    EXPECT_EQ(host::message_text(0, 0), nullptr);
+    EXPECT_EQ(host::message_text(999999, 1), nullptr);
+    EXPECT_EQ(host::message_text(1, 2), nullptr);
+    EXPECT_EQ(host::message_text(1, -1), nullptr);
+}
+
+TEST(MessageTableTest, BothLanguagesTakeTheSameArguments) {
+    for (const auto& m : host::all_messages())
+        EXPECT_EQ(conversions(m.english), conversions(m.russian)) << m.id;
+    for (const auto& f : kFormats)
+        EXPECT_EQ(conversions(host::message_text(f.id, 0)), f.conversions) << f.id;
+}
+
+TEST(MessageTableTest, EveryTextFormatsWithAnyArguments) {
+    // Missing, extra and wrongly typed arguments: every text formats, and no argument is lost or
+    // read past.
+    const int x = 0;
+    for (const auto& m : host::all_messages()) {
+        for (const char16_t* text : {m.english, m.russian}) {
+            (void)core::format(text, {});
+            (void)core::format(text, {1, -2, 3.5, u"text", "bytes", static_cast<const void*>(&x),
+                                      7u, 8ull, 9, 10});
+            (void)core::format(text, {u"only one"});
+        }
+    }
+    EXPECT_EQ(core::format(host::message_text(107, 0), {u"Main"}), u"Module Main not found");
+}
+
+// Installs the host's table for one test, and puts the previous table and language back.
+class InstalledTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        language_ = core::current_language();
+        host::install_message_table();
+    }
+    void TearDown() override {
+        core::register_message_table(nullptr);
+        core::set_current_language(language_);
+    }
+
+  private:
+    int language_ = 0;
+};
+
+TEST_F(InstalledTableTest, LanguageSwitchChangesTheText) {
+    core::set_current_language(0);
+    const core::wstring english = core::load_message(65);
+    core::set_current_language(1);
+    const core::wstring russian = core::load_message(65);
+    EXPECT_EQ(english, host::message_text(65, 0));
+    EXPECT_EQ(russian, host::message_text(65, 1));
+    EXPECT_NE(english, russian);
+    EXPECT_EQ(core::load_message(999999), u"");
+    EXPECT_EQ(core::format_message(450, {u"Catalog.Goods"}),
+              core::format(host::message_text(450, 1), {u"Catalog.Goods"}));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Database errors: the text by kind, the raise helpers and the exception object.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/core/object.h"
+#include "schema/database_exception.h"
+#include "schema/database_exception_object.h"
+#include "schema/db_error_raise.h"
+#include "fakes/marked_messages.h"
+#include "platform/core/messages.h"
+
+using namespace korvane;
+
+namespace {
+class FixedPosition : public core::Implements<IStatementPosition> {
+public:
+    void positionText(core::wstring& out) override { out = u" (pos=17)"; }
+};
+}  // namespace
+
+TEST(DataBaseException, TextByKind) {
+    const core::wstring detail = u"the detail";
+    const struct {
+        int32_t kind;
+        int32_t messageId;
+        bool showsDetail;
+    } cases[] = {
+        {0, 0, false}, {1, 450, false}, {2, 451, true}, {3, 452, true}, {4, 453, true},
+        {5, 457, true}, {6, 458, true}, {7, 454, false}, {8, 0, false}, {-1, 0, false},
+    };
+    for (const auto& c : cases) {
+        DataBaseException e(c.kind, detail);
+        core::wstring expected = c.messageId == 0 ? core::wstring() : core::load_message(c.messageId);
+        if (c.showsDetail) expected += u"\n" + detail;
+        EXPECT_EQ(expected, e.text()) << "kind " << c.kind;
+        EXPECT_EQ(DataBaseException::kind_id, e.kind());
+        EXPECT_EQ(c.kind, e.code());
+        EXPECT_EQ(detail, e.detail());
+    }
+    EXPECT_EQ(u"M451", DataBaseException(2, u"").text());
+    EXPECT_EQ(u"M454", DataBaseException(7, u"hidden").text());
+    EXPECT_EQ(u"M450", DataBaseException(1, u"hidden").text());
+}
+
+TEST(DataBaseException, ScriptAuthorKinds) {
+    for (int kind = 0; kind <= 7; ++kind)
+        EXPECT_EQ(kind != 3 && kind != 4, DataBaseException(kind, {}).isForScriptAuthor()) << kind;
+}
+
+TEST(DataBaseException, RaiseHelpersFormatByIdAndAppendThePosition) {
+    auto position = core::make_object<FixedPosition, IStatementPosition>();
+    const struct {
+        const char* title;
+        std::function<void()> raise;
+        int32_t messageId;
+        core::wstring detail;
+    } cases[] = {
+        {"no arguments", [&] { raise_db_error(position.get(), 259); }, 259,
+         u"M259 (pos=17)"},
+        {"one argument", [&] { raise_db_error1(position.get(), 310, u"Goods"); }, 310,
+         u"M310 Goods (pos=17)"},
+        {"two arguments", [&] { raise_db_error_fmt(nullptr, 275, u"Name", u"A, A.B"); }, 275,
+         u"M275 Name at A, A.B"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << c.title << ": no error";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(db_error_statement, e.code()) << c.title;
+            EXPECT_EQ(c.messageId, e.messageId()) << c.title;
+            EXPECT_EQ(c.detail, e.detail()) << c.title;
+            EXPECT_EQ(u"M452\n" + c.detail, e.text()) << c.title;
+            EXPECT_EQ(nullptr, e.inner()) << c.title;
+        }
+    }
+}
+
+TEST(DataBaseException, ArgumentsAreNeverFormats) {
+    try {
+        raise_db_error_args(nullptr, 423, {u"%s%n%d", 1, -2});
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(u"M423 %s%n%d 1 -2", e.detail());
+    }
+    try {
+        raise_db_error1(nullptr, 423, u"only a name");
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(u"M423 only a name  ", e.detail());
+    }
+}
+
+TEST(DataBaseExceptionObject, RaisesAnEqualErrorAndKeepsTheInnerObject) {
+    auto inner = DataBaseExceptionObject::wrap(DataBaseException(2, u"engine text"));
+    DataBaseException original(4, u"outer detail", inner, 0);
+    auto object = DataBaseExceptionObject::wrap(original);
+    try {
+        object->raise();
+        FAIL() << "no error";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(original.code(), e.code());
+        EXPECT_EQ(original.detail(), e.detail());
+        EXPECT_EQ(original.text(), e.text());
+        EXPECT_EQ(inner.get(), e.inner().get());
+    }
+    auto fresh = core::make_object<DataBaseExceptionObject, core::IExceptionObject>();
+    try {
+        fresh->raise();
+        FAIL() << "no error";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(0, e.code());
+        EXPECT_EQ(u"", e.text());
+    }
+}
