@@ -2,6 +2,8 @@
 #include "platform/host/platform_classes.h"
 
 #include "platform/core/file.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/temp_file.h"
 
 namespace host {
 
@@ -23,6 +25,10 @@ const char16_t* const* memory_file_class_names() { return memory_file_names; }
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
+    core::make_class_record(core::CLSID_TempFile, &core::create_temp_file_instance),
+    core::make_class_record(core::CLSID_OutPersistenceStorage,
+                            &core::create_out_persistence_storage),
+    core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
 };
 
 }  // namespace
