@@ -2,6 +2,9 @@
 #include "platform/host/platform_classes.h"
 
 #include "platform/core/file.h"
+#include "platform/core/file_system.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/temp_file.h"
 
 namespace host {
 
@@ -20,9 +23,19 @@ core::HRESULT create_memory_file_object(core::IUnknown* outer, const core::GUID&
 const char16_t* const memory_file_names[] = {u"MemoryFile", nullptr};
 const char16_t* const* memory_file_class_names() { return memory_file_names; }
 
+const char16_t* const temp_file_names[] = {u"TempFile", nullptr};
+const char16_t* const* temp_file_class_names() { return temp_file_names; }
+
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
+    core::make_class_record(core::CLSID_TempFile, &core::create_temp_file_instance, 0, nullptr,
+                            &temp_file_class_names),
+    core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
+                            core::class_kind_service, &core::IFileSystem::iid),
+    core::make_class_record(core::CLSID_OutPersistenceStorage,
+                            &core::create_out_persistence_storage),
+    core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
 };
 
 }  // namespace
