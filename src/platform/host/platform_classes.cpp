@@ -4,6 +4,7 @@
 #include "platform/core/binary_data.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/temp_file.h"
 
 namespace host {
@@ -36,6 +37,9 @@ const core::SCOM_ClassRecord platform_records[] = {
                             &temp_file_class_names),
     core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
                             core::class_kind_service, &core::IFileSystem::iid),
+    core::make_class_record(core::CLSID_OutPersistenceStorage,
+                            &core::create_out_persistence_storage),
+    core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
 };
