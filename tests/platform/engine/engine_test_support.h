@@ -74,9 +74,9 @@ inline int error_code(const std::function<void()>& f) {
     return -1;
 }
 
-inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path, const std::u16string& locale = u"ru_RU") {
+inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path, const char* locale = "ru_RU") {
     core::InterfacePtr<IDatabase> db = create_database();
-    db->create(path, locale);
+    db->create(path, core::Locale(locale));
     return db;
 }
 
