@@ -3,6 +3,8 @@
 
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/settings.h"
 #include "platform/core/temp_file.h"
 
 namespace host {
@@ -32,6 +34,11 @@ const core::SCOM_ClassRecord platform_records[] = {
                             &temp_file_class_names),
     core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
                             core::class_kind_service, &core::IFileSystem::iid),
+    core::make_class_record(core::CLSID_OutPersistenceStorage,
+                            &core::create_out_persistence_storage),
+    core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
+    core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
+                            core::class_kind_service, &core::ISettings::iid),
 };
 
 }  // namespace
