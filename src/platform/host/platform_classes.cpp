@@ -5,6 +5,7 @@
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/settings.h"
 #include "platform/core/temp_file.h"
 
 namespace host {
@@ -40,6 +41,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_OutPersistenceStorage,
                             &core::create_out_persistence_storage),
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
+    core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
+                            core::class_kind_service, &core::ISettings::iid),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
 };
