@@ -4,6 +4,7 @@
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/settings.h"
 #include "platform/core/temp_file.h"
 
 namespace host {
@@ -36,6 +37,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_OutPersistenceStorage,
                             &core::create_out_persistence_storage),
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
+    core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
+                            core::class_kind_service, &core::ISettings::iid),
 };
 
 }  // namespace
