@@ -1,11 +1,13 @@
 // korvane::InfoBaseException: the error of the infobase service, the file infobase and the server
-// infobase stub, a code whose text comes from the infobase error texts.
+// infobase stub, a code whose text comes from the infobase error texts. Its exception object is the
+// platform's, with the kind as class id.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/core/exception.h"
+#include "platform/engine/database_exception.h"
 
 namespace korvane {
 
@@ -26,6 +28,9 @@ public:
         return std::make_unique<InfoBaseException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, code}
+    void serialize(core::ListOutStream& out) const override;
+    void deserialize(core::ListInStream& in) override;
 
 private:
     int32_t code_ = 0;
@@ -39,5 +44,8 @@ core::wstring infobase_error_text(int32_t code, const core::wstring& argument);
 // empty argument; 1, 5, 7, 10 and 12 give 5, 10, 20, 6 and 11; any other code gives 26. All but
 // code 0 carry the engine's text as argument and the engine error as inner object.
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError);
+inline InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError) {
+    return toInfoBaseException(engineError.code(), engineError);
+}
 
 }  // namespace korvane

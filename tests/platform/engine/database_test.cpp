@@ -12,7 +12,7 @@ namespace {
 using test::error_code;
 
 class DatabaseTest : public ::testing::Test {
-  protected:
+protected:
     test::TempDir dir;
     std::u16string path = dir.file("Z7k5.z7d");
 };
@@ -25,7 +25,7 @@ TEST_F(DatabaseTest, OpenOfAMissingFileIsCode1AndCreateOverAnExistingOneIsCode5)
 
     test::create_file(path)->close();
     auto other = create_database();
-    EXPECT_EQ(error_code([&] { other->create(path, u"ru_RU"); }), error_already_created);
+    EXPECT_EQ(error_code([&] { other->create(path, core::Locale("ru_RU")); }), error_already_created);
     EXPECT_FALSE(other->isOpen());
     other->open(path, 4, 0);
     EXPECT_TRUE(other->isOpen());
@@ -53,17 +53,13 @@ TEST_F(DatabaseTest, TheModulesDefinitionTextsMakeColumnsOfTheRightKinds) {
         int kind;
     };
     const char16_t* texts[] = {
-        u"_Goods (_IDRRef BINARY(16), _Qty NUMERIC(10,2), _N NVARCHAR(50) NOCASE NULL) OPTIONS "
-        u"(RECORDLOCK ON)",
-        u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), "
-        u"UserFullName "
-        u"NVarChar(96), Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), AppID "
-        u"NVarChar(64), "
+        u"_Goods (_IDRRef BINARY(16), _Qty NUMERIC(10,2), _N NVARCHAR(50) NOCASE NULL) OPTIONS (RECORDLOCK ON)",
+        u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), UserFullName "
+        u"NVarChar(96), Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), AppID NVarChar(64), "
         u"DBMode Numeric(1) Null) OPTIONS(RECORDLOCK ON)",
         u"OperativeTS (TS DateTime) OPTIONS(RECORDLOCK OFF)",
         u"CodeLocks (UUID Binary(16), Code NVarChar(256)) OPTIONS(RECORDLOCK ON)",
-        u"Config (FileName NVarChar(128), Creation DateTime, Modified DateTime, Attributes "
-        u"Numeric(5), "
+        u"Config (FileName NVarChar(128), Creation DateTime, Modified DateTime, Attributes Numeric(5), "
         u"DataSize Numeric(10), BinaryData image)",
         u"DBSchema (SerializedData image)",
         u"_Doc (_Flag LOGICAL, _Text NTEXT NOCASE, _Code NCHAR(9) NOCASE, _Var VARBINARY(20), "
@@ -71,20 +67,13 @@ TEST_F(DatabaseTest, TheModulesDefinitionTextsMakeColumnsOfTheRightKinds) {
     };
     for (const char16_t* text : texts) test::make_table(db.get(), text);
     const Expect expected[] = {
-        {u"_Goods", u"_IDRRef", kind_binary},
-        {u"_Goods", u"_Qty", kind_numeric},
-        {u"_Goods", u"_N", kind_nvarchar},
-        {u"ActiveUsers", u"ConnectedAt", kind_datetime},
-        {u"ActiveUsers", u"DBMode", kind_numeric},
-        {u"OperativeTS", u"TS", kind_datetime},
-        {u"CodeLocks", u"Code", kind_nvarchar},
-        {u"Config", u"BinaryData", kind_image},
-        {u"DBSchema", u"SerializedData", kind_image},
-        {u"_Doc", u"_Flag", kind_logical},
-        {u"_Doc", u"_Text", kind_ntext},
-        {u"_Doc", u"_Code", kind_nchar},
-        {u"_Doc", u"_Var", kind_varbinary},
-        {u"_Doc", u"_Version", kind_rowversion},
+        {u"_Goods", u"_IDRRef", kind_binary},      {u"_Goods", u"_Qty", kind_numeric},
+        {u"_Goods", u"_N", kind_nvarchar},         {u"ActiveUsers", u"ConnectedAt", kind_datetime},
+        {u"ActiveUsers", u"DBMode", kind_numeric}, {u"OperativeTS", u"TS", kind_datetime},
+        {u"CodeLocks", u"Code", kind_nvarchar},    {u"Config", u"BinaryData", kind_image},
+        {u"DBSchema", u"SerializedData", kind_image}, {u"_Doc", u"_Flag", kind_logical},
+        {u"_Doc", u"_Text", kind_ntext},           {u"_Doc", u"_Code", kind_nchar},
+        {u"_Doc", u"_Var", kind_varbinary},        {u"_Doc", u"_Version", kind_rowversion},
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(core::to_utf8(e.table) + "." + core::to_utf8(e.column));
@@ -114,8 +103,7 @@ TEST_F(DatabaseTest, TheModulesDefinitionTextsMakeColumnsOfTheRightKinds) {
 
 TEST_F(DatabaseTest, AnIndexDefinitionReadBackIsAcceptedByCreateIndex) {
     auto db = test::create_file(path);
-    auto table = test::make_table(
-        db.get(), u"CodeLocks (UUID Binary(16), Code NVarChar(256)) OPTIONS(RECORDLOCK ON)");
+    auto table = test::make_table(db.get(), u"CodeLocks (UUID Binary(16), Code NVarChar(256)) OPTIONS(RECORDLOCK ON)");
     core::InterfacePtr<IIndex> index;
     table->createIndex(index, u"CodeLocks(UUID, Code)");
     core::wstring definition;
@@ -155,8 +143,7 @@ TEST_F(DatabaseTest, IndexErrors) {
 TEST_F(DatabaseTest, TablesAreFoundRenamedAndDroppedByNameInAnyCase) {
     auto db = test::create_file(path);
     auto table = test::make_table(db.get(), u"Params (FileName NVarChar(128))");
-    EXPECT_EQ(error_code([&] { test::make_table(db.get(), u"PARAMS (x LOGICAL)"); }),
-              error_duplicate);
+    EXPECT_EQ(error_code([&] { test::make_table(db.get(), u"PARAMS (x LOGICAL)"); }), error_duplicate);
     db->renameTable(table.get(), u"Params2");
     core::InterfacePtr<ITable> found;
     db->openTable(found, u"params");
@@ -175,16 +162,15 @@ TEST_F(DatabaseTest, TablesAreFoundRenamedAndDroppedByNameInAnyCase) {
 
 TEST_F(DatabaseTest, TheCatalogueSurvivesClosingAndOpening) {
     {
-        auto db = test::create_file(path, u"ru_RU");
-        auto table = test::make_table(
-            db.get(), u"t (a NUMERIC(5,2), b NVARCHAR(5) NOCASE NULL) OPTIONS (RECORDLOCK ON)");
+        auto db = test::create_file(path, "ru_RU");
+        auto table = test::make_table(db.get(), u"t (a NUMERIC(5,2), b NVARCHAR(5) NOCASE NULL) OPTIONS (RECORDLOCK ON)");
         core::InterfacePtr<IIndex> index;
         table->createIndex(index, u"ByB (b, a)");
     }
     auto db = test::open_file(path);
-    core::wstring locale;
+    core::Locale locale;
     db->locale(locale);
-    EXPECT_EQ(locale, u"ru_RU");
+    EXPECT_EQ(locale.name(), "ru_RU");
     core::InterfacePtr<ITable> table;
     db->openTable(table, u"t");
     ASSERT_TRUE(table);
@@ -215,13 +201,13 @@ TEST_F(DatabaseTest, TemporaryTablesBelongToOneDatabaseObjectAndGoWithIt) {
 }
 
 TEST_F(DatabaseTest, SetLocaleIsKeptAndAnswered) {
-    auto db = test::create_file(path, u"en_US");
-    db->setLocale(u"ru_RU");
+    auto db = test::create_file(path, "en_US");
+    db->setLocale(core::Locale("ru_RU"));
     db->close();
     db->open(path, 4, 0);
-    core::wstring locale;
+    core::Locale locale;
     db->locale(locale);
-    EXPECT_EQ(locale, u"ru_RU");
+    EXPECT_EQ(locale.name(), "ru_RU");
     db->maintenance(1);
     db->maintenance(2);
     EXPECT_EQ(error_code([&] { db->maintenance(3); }), error_bad_usage);

@@ -11,22 +11,10 @@ TEST(DecimalText, CanonicalForm) {
         const char* text;
         const char* canonical;
     } cases[] = {
-        {"0", "0"},
-        {"-0", "0"},
-        {"+5", "5"},
-        {"007.500", "7.5"},
-        {".5", "0.5"},
-        {"5.", "5"},
-        {"-0.000", "0"},
-        {"-12.340", "-12.34"},
-        {"", nullptr},
-        {"-", nullptr},
-        {".", nullptr},
-        {"1e5", nullptr},
-        {"1.2.3", nullptr},
-        {" 1", nullptr},
-        {"0x10", nullptr},
-        {"--1", nullptr},
+        {"0", "0"},         {"-0", "0"},        {"+5", "5"},         {"007.500", "7.5"},
+        {".5", "0.5"},      {"5.", "5"},        {"-0.000", "0"},     {"-12.340", "-12.34"},
+        {"", nullptr},      {"-", nullptr},     {".", nullptr},      {"1e5", nullptr},
+        {"1.2.3", nullptr}, {" 1", nullptr},    {"0x10", nullptr},   {"--1", nullptr},
         {"1234567890123456789012345678.1234567890", "1234567890123456789012345678.123456789"},
     };
     for (const Case& c : cases) {
@@ -45,17 +33,10 @@ TEST(DecimalText, FitsToPrecisionAndScale) {
         int precision, scale;
         const char* fitted;  // null: does not fit
     } cases[] = {
-        {"1.005", 10, 2, "1.01"},
-        {"-1.005", 10, 2, "-1.01"},
-        {"1.004", 10, 2, "1"},
-        {"99.995", 4, 2, nullptr},
-        {"99.994", 4, 2, "99.99"},
-        {"9.5", 1, 0, nullptr},
-        {"9.4", 1, 0, "9"},
-        {"-0.004", 5, 2, "0"},
-        {"123456", 0, 0, "123456"},
-        {"1234567890123456789012345678.0123456789", 38, 10,
-         "1234567890123456789012345678.0123456789"},
+        {"1.005", 10, 2, "1.01"},   {"-1.005", 10, 2, "-1.01"}, {"1.004", 10, 2, "1"},
+        {"99.995", 4, 2, nullptr},  {"99.994", 4, 2, "99.99"},  {"9.5", 1, 0, nullptr},
+        {"9.4", 1, 0, "9"},         {"-0.004", 5, 2, "0"},      {"123456", 0, 0, "123456"},
+        {"1234567890123456789012345678.0123456789", 38, 10, "1234567890123456789012345678.0123456789"},
         {"12345678901234567890123456789", 38, 10, nullptr},
         {"123456789012345678901234567890", 38, 10, nullptr},
         {"0.00000000005", 38, 10, "0.0000000001"},
@@ -71,13 +52,11 @@ TEST(DecimalText, FitsToPrecisionAndScale) {
 }
 
 TEST(DecimalText, OrdersNumerically) {
-    const char* ascending[] = {"-100", "-99.5", "-1", "-0.01", "0",  "0.001",
-                               "0.01", "1",     "2",  "9.99",  "10", "100.5"};
+    const char* ascending[] = {"-100", "-99.5", "-1", "-0.01", "0", "0.001", "0.01", "1", "2", "9.99", "10", "100.5"};
     for (size_t i = 0; i < std::size(ascending); ++i)
         for (size_t j = 0; j < std::size(ascending); ++j) {
             int expected = i < j ? -1 : i > j ? 1 : 0;
-            EXPECT_EQ(compare_decimal(ascending[i], ascending[j]), expected)
-                << ascending[i] << " " << ascending[j];
+            EXPECT_EQ(compare_decimal(ascending[i], ascending[j]), expected) << ascending[i] << " " << ascending[j];
         }
     EXPECT_GT(compare_decimal("junk", "5"), 0);
     EXPECT_LT(compare_decimal("5", "junk"), 0);

@@ -15,46 +15,34 @@ struct TableCase {
 
 TEST(TableDefinition, AcceptsEveryFormAndPrintsTheCanonicalText) {
     const TableCase cases[] = {
-        {u"_Goods (_IDRRef BINARY(16), _Qty NUMERIC(10,2), _N NVARCHAR(50) NOCASE NULL) OPTIONS "
-         u"(RECORDLOCK ON)",
-         u"_Goods (_IDRRef BINARY(16), _Qty NUMERIC(10,2), _N NVARCHAR(50) NOCASE NULL) OPTIONS "
-         u"(RECORDLOCK ON)"},
-        {u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), "
-         u"UserFullName "
-         u"NVarChar(96), Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), AppID "
-         u"NVarChar(64), "
+        {u"_Goods (_IDRRef BINARY(16), _Qty NUMERIC(10,2), _N NVARCHAR(50) NOCASE NULL) OPTIONS (RECORDLOCK ON)",
+         u"_Goods (_IDRRef BINARY(16), _Qty NUMERIC(10,2), _N NVARCHAR(50) NOCASE NULL) OPTIONS (RECORDLOCK ON)"},
+        {u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), UserFullName "
+         u"NVarChar(96), Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), AppID NVarChar(64), "
          u"DBMode Numeric(1) Null) OPTIONS(RECORDLOCK ON)",
-         u"ActiveUsers (ConnectID NUMERIC(10,0), UserID BINARY(16), UserName NVARCHAR(48), "
-         u"UserFullName "
-         u"NVARCHAR(96), Mode NUMERIC(1,0), ConnectedAt DATETIME, HostName NVARCHAR(64), AppID "
-         u"NVARCHAR(64), "
+         u"ActiveUsers (ConnectID NUMERIC(10,0), UserID BINARY(16), UserName NVARCHAR(48), UserFullName "
+         u"NVARCHAR(96), Mode NUMERIC(1,0), ConnectedAt DATETIME, HostName NVARCHAR(64), AppID NVARCHAR(64), "
          u"DBMode NUMERIC(1,0) NULL) OPTIONS (RECORDLOCK ON)"},
         {u"OperativeTS (TS DateTime) OPTIONS(RECORDLOCK OFF)", u"OperativeTS (TS DATETIME)"},
         {u"CodeLocks (UUID Binary(16), Code NVarChar(256)) OPTIONS(RECORDLOCK ON)",
          u"CodeLocks (UUID BINARY(16), Code NVARCHAR(256)) OPTIONS (RECORDLOCK ON)"},
-        {u"Files1(FileName NVarChar(128), Creation DateTime, Modified DateTime, Attributes "
-         u"Numeric(5), "
+        {u"Files1(FileName NVarChar(128), Creation DateTime, Modified DateTime, Attributes Numeric(5), "
          u"DataSize Numeric(10), BinaryData image)",
-         u"Files1 (FileName NVARCHAR(128), Creation DATETIME, Modified DATETIME, Attributes "
-         u"NUMERIC(5,0), "
+         u"Files1 (FileName NVARCHAR(128), Creation DATETIME, Modified DATETIME, Attributes NUMERIC(5,0), "
          u"DataSize NUMERIC(10,0), BinaryData IMAGE)"},
         {u"DBSchema (SerializedData image)", u"DBSchema (SerializedData IMAGE)"},
-        {u"t (a LOGICAL, b NUMERIC(0,0), c NCHAR(3) NOCASE, d NTEXT NOCASE, e VARBINARY(7), f "
-         u"IMAGE NULL, "
+        {u"t (a LOGICAL, b NUMERIC(0,0), c NCHAR(3) NOCASE, d NTEXT NOCASE, e VARBINARY(7), f IMAGE NULL, "
          u"g ROWVERSION, h NUMERIC(38,10))",
-         u"t (a LOGICAL, b NUMERIC(0,0), c NCHAR(3) NOCASE, d NTEXT NOCASE, e VARBINARY(7), f "
-         u"IMAGE NULL, "
+         u"t (a LOGICAL, b NUMERIC(0,0), c NCHAR(3) NOCASE, d NTEXT NOCASE, e VARBINARY(7), f IMAGE NULL, "
          u"g ROWVERSION, h NUMERIC(38,10))"},
         {u"  t\t(\na logical null nocase_is_not_here_but_a_typo_free NUMERIC(3))", nullptr},
         {u"t (a nchar(2) null nocase)", u"t (a NCHAR(2) NOCASE NULL)"},
-        {u"#tmp (a NUMERIC(5,2)) options ( recordlock on )",
-         u"#tmp (a NUMERIC(5,2)) OPTIONS (RECORDLOCK ON)"},
+        {u"#tmp (a NUMERIC(5,2)) options ( recordlock on )", u"#tmp (a NUMERIC(5,2)) OPTIONS (RECORDLOCK ON)"},
     };
     for (const TableCase& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
         if (c.canonical == nullptr) {
-            EXPECT_EQ(test::error_code([&] { parse_table_definition(c.text); }),
-                      error_bad_definition);
+            EXPECT_EQ(test::error_code([&] { parse_table_definition(c.text); }), error_bad_definition);
             continue;
         }
         TableDefinition parsed = parse_table_definition(c.text);
@@ -94,8 +82,7 @@ TEST(TableDefinition, RefusesBadTexts) {
 }
 
 TEST(TableDefinition, ColumnsKeepTheirTypes) {
-    TableDefinition t =
-        parse_table_definition(u"t (a Numeric(10,2), b NVarChar(5) NoCase Null, c Binary(4))");
+    TableDefinition t = parse_table_definition(u"t (a Numeric(10,2), b NVarChar(5) NoCase Null, c Binary(4))");
     ASSERT_EQ(t.columns.size(), 3u);
     EXPECT_EQ(t.columns[0].kind, kind_numeric);
     EXPECT_EQ(t.columns[0].length, 10);
@@ -123,8 +110,7 @@ TEST(IndexDefinition, ParsesAndPrints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
         if (c.canonical == nullptr) {
-            EXPECT_EQ(test::error_code([&] { parse_index_definition(c.text); }),
-                      error_bad_definition);
+            EXPECT_EQ(test::error_code([&] { parse_index_definition(c.text); }), error_bad_definition);
             continue;
         }
         EXPECT_EQ(print_index_definition(parse_index_definition(c.text)), c.canonical);

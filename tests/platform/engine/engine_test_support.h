@@ -19,9 +19,13 @@ namespace lodrix::test {
 
 // A fresh folder per test, removed afterwards (tests run in parallel).
 class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lodrix-XXXXXX").string();
+public:
+    // In `base` when given and present (a memory file system keeps many small commits quick).
+    explicit TempDir(const char* base = nullptr) {
+        std::filesystem::path root = base && std::filesystem::is_directory(base)
+                                         ? std::filesystem::path(base)
+                                         : std::filesystem::temp_directory_path();
+        std::string pattern = (root / "lodrix-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         if (made == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = made;
@@ -30,32 +34,30 @@ class TempDir {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    std::u16string file(const std::string& name) const {
-        return core::from_utf8((path_ / name).string());
-    }
+    std::u16string file(const std::string& name) const { return core::from_utf8((path_ / name).string()); }
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 class RowBinder : public core::Implements<IRowBinder> {
-  public:
+public:
     using Function = std::function<void(IRecordExchange*, bool)>;
     explicit RowBinder(Function f) : f_(std::move(f)) {}
     void bind(IRecordExchange* exchange, bool toRecord) override { f_(exchange, toRecord); }
 
-  private:
+private:
     Function f_;
 };
 
 class KeyBinder : public core::Implements<IKeyBinder> {
-  public:
+public:
     using Function = std::function<void(IRecordExchange*)>;
     explicit KeyBinder(Function f) : f_(std::move(f)) {}
     void bind(IRecordExchange* exchange) override { f_(exchange); }
 
-  private:
+private:
     Function f_;
 };
 
@@ -76,10 +78,9 @@ inline int error_code(const std::function<void()>& f) {
     return -1;
 }
 
-inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path,
-                                                 const std::u16string& locale = u"ru_RU") {
+inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path, const char* locale = "ru_RU") {
     core::InterfacePtr<IDatabase> db = create_database();
-    db->create(path, locale);
+    db->create(path, core::Locale(locale));
     return db;
 }
 
