@@ -2,13 +2,13 @@
 #include "infobase/infobase_exception.h"
 
 #include "infobase/infobase_exception_object.h"
-#include "schema/db_message.h"
+#include "platform/core/messages.h"
 
 namespace korvane {
 
 core::wstring infobase_error_text(int32_t code, const core::wstring& argument) {
     if (code < 1 || code > 26) return {};
-    core::wstring text = load_db_message(64 + code);
+    core::wstring text = core::load_message(static_cast<unsigned>(64 + code));
     if (!text.empty() && !argument.empty()) {
         text += u'\n';
         text += argument;

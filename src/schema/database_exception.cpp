@@ -1,7 +1,7 @@
 // The database error and the composition of its text from its kind and detail.
 #include "schema/database_exception.h"
 
-#include "schema/db_message.h"
+#include "platform/core/messages.h"
 
 namespace korvane {
 
@@ -40,7 +40,7 @@ int32_t database_error_message_id(int32_t kind) {
 core::wstring database_error_text(int32_t kind, const core::wstring& detail) {
     const int32_t id = database_error_message_id(kind);
     if (id == 0) return {};
-    core::wstring text = load_db_message(id);
+    core::wstring text = core::load_message(static_cast<unsigned>(id));
     const bool showsDetail = kind >= db_error_engine && kind <= db_error_engine6;
     if (showsDetail && !text.empty() && !detail.empty()) {
         text += u'\n';

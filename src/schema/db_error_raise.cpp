@@ -1,13 +1,14 @@
 // Raising statement errors by message id.
 #include "schema/db_error_raise.h"
 
+#include "platform/core/messages.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
 
 void raise_db_error_args(IStatementPosition* position, int32_t messageId,
-                         std::initializer_list<MessageArg> args) {
-    core::wstring detail = format_db_message(messageId, args);
+                         std::initializer_list<core::FormatArg> args) {
+    core::wstring detail = core::format_message(static_cast<unsigned>(messageId), args);
     if (position != nullptr) {
         core::wstring where;
         position->positionText(where);

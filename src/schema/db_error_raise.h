@@ -1,30 +1,31 @@
-// The raise helpers of the database layer: a message by id, filled with typed arguments, thrown as
-// a statement error (kind 3) that ends with the statement's position when one is given.
+// The raise helpers of the database layer: a message by id, filled with typed arguments (never used
+// as a printf format), thrown as a statement error (kind 3) ending with the statement's position.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "interfaces/statement_position.h"
-#include "schema/db_message.h"
+#include "platform/core/format.h"
 
 namespace korvane {
 
 [[noreturn]] void raise_db_error_args(IStatementPosition* position, int32_t messageId,
-                                      std::initializer_list<MessageArg> args);
+                                      std::initializer_list<core::FormatArg> args);
 
 [[noreturn]] inline void raise_db_error(IStatementPosition* position, int32_t messageId) {
     raise_db_error_args(position, messageId, {});
 }
 
 [[noreturn]] inline void raise_db_error1(IStatementPosition* position, int32_t messageId,
-                                         MessageArg arg) {
-    raise_db_error_args(position, messageId, {std::move(arg)});
+                                         const core::FormatArg& arg) {
+    raise_db_error_args(position, messageId, {arg});
 }
 
 [[noreturn]] inline void raise_db_error_fmt(IStatementPosition* position, int32_t messageId,
-                                            MessageArg first, MessageArg second) {
-    raise_db_error_args(position, messageId, {std::move(first), std::move(second)});
+                                            const core::FormatArg& first,
+                                            const core::FormatArg& second) {
+    raise_db_error_args(position, messageId, {first, second});
 }
 
 }  // namespace korvane

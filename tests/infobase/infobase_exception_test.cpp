@@ -3,7 +3,7 @@
 
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_exception_object.h"
-#include "schema/db_message.h"
+#include "fakes/marked_messages.h"
 
 using namespace korvane;
 
@@ -13,11 +13,11 @@ TEST(InfoBaseException, TextByCode) {
         core::wstring argument;
         core::wstring expected;
     } cases[] = {
-        {26, u"arg", load_db_message(90) + u"\narg"},
+        {26, u"arg", u"M90\narg"},
         {27, u"arg", u""},
         {0, u"arg", u""},
-        {1, u"", load_db_message(65)},
-        {12, u"x", load_db_message(76) + u"\nx"},
+        {1, u"", u"M65"},
+        {12, u"x", u"M76\nx"},
     };
     for (const auto& c : cases) {
         InfoBaseException e(c.code, c.argument);

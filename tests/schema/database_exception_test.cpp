@@ -7,7 +7,8 @@
 #include "schema/database_exception.h"
 #include "schema/database_exception_object.h"
 #include "schema/db_error_raise.h"
-#include "schema/db_message.h"
+#include "fakes/marked_messages.h"
+#include "platform/core/messages.h"
 
 using namespace korvane;
 
@@ -30,14 +31,16 @@ TEST(DataBaseException, TextByKind) {
     };
     for (const auto& c : cases) {
         DataBaseException e(c.kind, detail);
-        core::wstring expected = c.messageId == 0 ? core::wstring() : load_db_message(c.messageId);
+        core::wstring expected = c.messageId == 0 ? core::wstring() : core::load_message(c.messageId);
         if (c.showsDetail) expected += u"\n" + detail;
         EXPECT_EQ(expected, e.text()) << "kind " << c.kind;
         EXPECT_EQ(DataBaseException::kind_id, e.kind());
         EXPECT_EQ(c.kind, e.code());
         EXPECT_EQ(detail, e.detail());
     }
-    EXPECT_EQ(load_db_message(451), DataBaseException(2, u"").text());
+    EXPECT_EQ(u"M451", DataBaseException(2, u"").text());
+    EXPECT_EQ(u"M454", DataBaseException(7, u"hidden").text());
+    EXPECT_EQ(u"M450", DataBaseException(1, u"hidden").text());
 }
 
 TEST(DataBaseException, ScriptAuthorKinds) {
@@ -54,11 +57,11 @@ TEST(DataBaseException, RaiseHelpersFormatByIdAndAppendThePosition) {
         core::wstring detail;
     } cases[] = {
         {"no arguments", [&] { raise_db_error(position.get(), 259); }, 259,
-         format_db_message(259, {}) + u" (pos=17)"},
+         u"M259 (pos=17)"},
         {"one argument", [&] { raise_db_error1(position.get(), 310, u"Goods"); }, 310,
-         format_db_message(310, {u"Goods"}) + u" (pos=17)"},
+         u"M310 Goods (pos=17)"},
         {"two arguments", [&] { raise_db_error_fmt(nullptr, 275, u"Name", u"A, A.B"); }, 275,
-         format_db_message(275, {u"Name", u"A, A.B"})},
+         u"M275 Name at A, A.B"},
     };
     for (const auto& c : cases) {
         try {
@@ -68,18 +71,23 @@ TEST(DataBaseException, RaiseHelpersFormatByIdAndAppendThePosition) {
             EXPECT_EQ(db_error_statement, e.code()) << c.title;
             EXPECT_EQ(c.messageId, e.messageId()) << c.title;
             EXPECT_EQ(c.detail, e.detail()) << c.title;
-            EXPECT_EQ(load_db_message(452) + u"\n" + c.detail, e.text()) << c.title;
+            EXPECT_EQ(u"M452\n" + c.detail, e.text()) << c.title;
             EXPECT_EQ(nullptr, e.inner()) << c.title;
         }
     }
 }
 
-TEST(DbMessage, ArgumentsFillPlaceholdersAndNeverActAsFormats) {
-    // The stand-in texts carry no placeholders; the filling rules are those of any message text.
-    EXPECT_EQ(u"msg423", format_db_message(423, {u"%s%d%n", 1, 2}));
-    MessageArg negative(int32_t{-5});
-    EXPECT_EQ(u"-5", negative.text());
-    EXPECT_EQ(u"4294967295", MessageArg(uint32_t{4294967295u}).text());
+TEST(DataBaseException, ArgumentsAreNeverFormats) {
+    try {
+        raise_db_error_args(nullptr, 423, {u"%s%n%d", 1, -2});
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(u"M423 %s%n%d 1 -2", e.detail());
+    }
+    try {
+        raise_db_error1(nullptr, 423, u"only a name");
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(u"M423 only a name  ", e.detail());
+    }
 }
 
 TEST(DataBaseExceptionObject, RaisesAnEqualErrorAndKeepsTheInnerObject) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "schema/database_exception.h"
-#include "schema/db_message.h"
+#include "fakes/marked_messages.h"
 #include "schema_builders.h"
 
 using namespace korvane;
@@ -119,7 +119,7 @@ TEST(DBTable, SetTableNumberRefusesAnotherNumber) {
     } catch (const DataBaseException& e) {
         EXPECT_EQ(db_error_statement, e.code());
         EXPECT_EQ(423, e.messageId());
-        EXPECT_EQ(format_db_message(423, {u"Goods", 6, 5}), e.detail());
+        EXPECT_EQ(u"M423 Goods 6 5", e.detail());
     }
     EXPECT_EQ(5, table->tableNumber());
 }
@@ -185,7 +185,8 @@ TEST(DBSchema, CheckReferencesRaisesAndUpgrades) {
         FAIL() << "no error";
     } catch (const DataBaseException& e) {
         EXPECT_EQ(330, e.messageId());
-        EXPECT_EQ(format_db_message(330, {u"Goods"}), e.detail());
+        EXPECT_EQ(u"M330 Goods", e.detail());
+        EXPECT_EQ(u"M452\nM330 Goods", e.text());
     }
     DBField::from(orders->fields()[1].get())->mutableType()[0].refKind = ref_dangling;
     schema->checkReferences(orders.get(), true);

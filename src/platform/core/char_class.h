@@ -25,6 +25,11 @@ inline bool is_letter_or_digit(char16_t c) {
     return is_digit(c) || is_letter(c);
 }
 
+// White space of 8-bit text: blank, tab, line feed, vertical tab, form feed, carriage return.
+inline bool is_space_narrow(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The value 0-15 of a hexadecimal digit (either case), else -1. Takes an int so that a stream's
 // end marker (-1) may be passed as it is.
 inline int xdigit(int c) {

@@ -12,9 +12,11 @@
 #include "platform/core/disk_file.h"
 #include "platform/core/disk_file_iterator.h"
 #include "platform/core/exception.h"
+#include "platform/core/file_scheme.h"
 #include "platform/core/file_share_lock.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
+#include "platform/core/scom_process.h"
 
 namespace core {
 
@@ -97,26 +99,49 @@ void create_disk_folder(const URL& url) {
 
 bool is_disk(const URL& url) { return url.isRelative() || url.isFile(); }
 
+// The schemes registered with the file system, by name folded to one case.
+struct SchemeTable {
+    std::mutex mutex;
+    std::map<wstring, InterfacePtr<IFileSystemScheme>> schemes;
+};
+
+SchemeTable& scheme_table() {
+    // Never destroyed: schemes may be looked up by other statics' destructors at exit.
+    static SchemeTable* table = [] {
+        auto* made = new SchemeTable();
+        made->schemes[u"file"] = create_file_scheme();
+        return made;
+    }();
+    return *table;
+}
+
 class FileSystem final : public Implements<IFileSystem> {
 public:
     void registerScheme(const wstring& name, IFileSystemScheme* scheme) override {
-        std::lock_guard guard(mutex_);
-        if (scheme == nullptr) {
-            schemes_.erase(to_lower(name));
-            return;
-        }
-        schemes_[to_lower(name)] = InterfacePtr<IFileSystemScheme>(scheme);
+        InterfacePtr<IFileSystemScheme> previous;  // released outside the lock
+        SchemeTable& table = scheme_table();
+        std::lock_guard guard(table.mutex);
+        InterfacePtr<IFileSystemScheme>& slot = table.schemes[to_lower(name)];
+        previous = std::move(slot);
+        slot = InterfacePtr<IFileSystemScheme>(scheme);
+        if (!slot) table.schemes.erase(to_lower(name));
     }
 
     void revokeScheme(const wstring& name) override {
-        std::lock_guard guard(mutex_);
-        schemes_.erase(to_lower(name));
+        InterfacePtr<IFileSystemScheme> previous;
+        SchemeTable& table = scheme_table();
+        std::lock_guard guard(table.mutex);
+        auto it = table.schemes.find(to_lower(name));
+        if (it == table.schemes.end()) return;
+        previous = std::move(it->second);
+        table.schemes.erase(it);
     }
 
     InterfacePtr<IFileSystemScheme> getScheme(const wstring& name) override {
-        std::lock_guard guard(mutex_);
-        auto it = schemes_.find(to_lower(name));
-        return it == schemes_.end() ? nullptr : it->second;
+        SchemeTable& table = scheme_table();
+        std::lock_guard guard(table.mutex);
+        auto it = table.schemes.find(to_lower(name));
+        return it == table.schemes.end() ? nullptr : it->second;
     }
 
     void open(InterfacePtr<IFile>& out, const URL& url, int mode) override {
@@ -198,15 +223,21 @@ private:
         int code = error == ENOENT ? 2 : file_error_code(error, target);
         throw FileException(code, error == ENOENT ? to.text() : from.text());
     }
-
-    std::mutex mutex_;
-    std::map<wstring, InterfacePtr<IFileSystemScheme>> schemes_;
 };
 
 }  // namespace
 
+HRESULT create_file_system_instance(IUnknown* outer, const GUID& riid, void** out) {
+    return create_instance<FileSystem>(outer, riid, out);
+}
+
 IFileSystem* current_file_system() {
-    // Lives as long as the process: callers hold it without a reference of their own.
+    if (SCOM_Process* process = current_process()) {
+        InterfacePtr<IFileSystem> service;
+        process->queryService(IFileSystem::iid, IFileSystem::iid, service.putVoid());
+        // The process keeps its service alive; the caller gets no reference of its own.
+        if (service) return service.get();
+    }
     static InterfacePtr<IFileSystem> instance = make_object<FileSystem, IFileSystem>();
     return instance.get();
 }

@@ -108,7 +108,14 @@ public:
     virtual void move(const URL& from, const URL& to) = 0;  // slot 11
 };
 
-// The file system of the process (no reference is given to the caller: the process keeps it).
+// The class of the file-system service (a process service reached by the category IFileSystem::iid).
+// Every instance shares one table of schemes, so the service of a process and the file system used
+// without a process see the same registrations.
+inline constexpr GUID CLSID_FileSystem = make_guid("{E386F21F-9FFA-4A69-BC05-C331699B6FFB}");
+HRESULT create_file_system_instance(IUnknown* outer, const GUID& riid, void** out);
+
+// The file system of the current process's service, or, without a process or that service, the
+// process-independent one. No reference is given to the caller: its owner keeps it alive.
 IFileSystem* current_file_system();
 
 // Copies `count` bytes (all that remain when negative) from src's position to dst's position;

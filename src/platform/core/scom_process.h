@@ -107,4 +107,13 @@ SCOM_Process* current_process();
 // Makes `process` current (holding one reference to it) and releases the one made current before.
 void set_current_process(SCOM_Process* process);
 
+// The current process's service of interface (and category) I, or null when there is no process
+// or no such service.
+template <class I>
+InterfacePtr<I> current_service() {
+    InterfacePtr<I> service;
+    if (SCOM_Process* process = current_process()) process->queryInterface(I::iid, service.putVoid());
+    return service;
+}
+
 }  // namespace core

@@ -65,6 +65,24 @@ std::vector<wstring> string_tokenize(wstring_view text, wstring_view delimiters)
     return tokens;
 }
 
+std::optional<uint64_t> parse_unsigned(wstring_view text) {
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char16_t c : text) {
+        if (!is_digit(c)) return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - u'0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+size_t trailing_digits_start(wstring_view text) {
+    size_t start = text.size();
+    while (start > 0 && is_digit(text[start - 1])) --start;
+    return start;
+}
+
 wstring trim_whitespace(wstring_view text) {
     size_t begin = 0;
     size_t end = text.size();

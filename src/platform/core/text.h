@@ -1,6 +1,8 @@
 // String helpers: names, replacing, splitting, trimming, and 8-bit text of the system code page.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ std::vector<wstring> string_split(wstring_view text, wstring_view separator);
 std::vector<wstring> string_split_trimmed(wstring_view text, wstring_view separator);
 // Splits at any of the delimiter characters and drops empty tokens: " a  b " with " " → a, b.
 std::vector<wstring> string_tokenize(wstring_view text, wstring_view delimiters);
+
+// A whole text of decimal digits 0-9 as a number; none for the empty text, any other character
+// or a value above UINT64_MAX.
+std::optional<uint64_t> parse_unsigned(wstring_view text);
+// Where the run of decimal digits at the end of the text begins ("Name12" → 4; "Name" → 4).
+size_t trailing_digits_start(wstring_view text);
 
 // A copy without leading and trailing white space.
 wstring trim_whitespace(wstring_view text);

@@ -4,12 +4,14 @@
 #include "platform/core/context_exception.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
+#include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/locale_exception.h"
 #include "platform/core/numeric.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/storage_exception.h"
+#include "platform/core/temp_file.h"
 
 namespace host {
 
@@ -28,6 +30,9 @@ core::HRESULT create_memory_file_object(core::IUnknown* outer, const core::GUID&
 const char16_t* const memory_file_names[] = {u"MemoryFile", nullptr};
 const char16_t* const* memory_file_class_names() { return memory_file_names; }
 
+const char16_t* const temp_file_names[] = {u"TempFile", nullptr};
+const char16_t* const* temp_file_class_names() { return temp_file_names; }
+
 template <const core::GUID& Kind>
 core::HRESULT create_exception_object(core::IUnknown* outer, const core::GUID& riid, void** out) {
     return core::create_exception_object_instance(Kind, outer, riid, out);
@@ -36,6 +41,10 @@ core::HRESULT create_exception_object(core::IUnknown* outer, const core::GUID& r
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
+    core::make_class_record(core::CLSID_TempFile, &core::create_temp_file_instance, 0, nullptr,
+                            &temp_file_class_names),
+    core::make_class_record(core::CLSID_FileSystem, &core::create_file_system_instance,
+                            core::class_kind_service, &core::IFileSystem::iid),
     core::make_class_record(core::CLSID_OutPersistenceStorage, &core::create_out_persistence_storage),
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/char_class.h"
+#include "platform/core/locale.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const CompareCase kCompareCases[] = {
 };
 
 TEST(CaseFoldTest, CompareTable) {
+    const core::Locale russian("ru_RU");
     for (const auto& c : kCompareCases) {
         SCOPED_TRACE(core::to_utf8(c.a) + " / " + core::to_utf8(c.b));
         EXPECT_EQ(sign(core::compare_nocase(c.a, c.b)), c.nocase);
@@ -50,6 +52,7 @@ TEST(CaseFoldTest, CompareTable) {
                                             b.data() + b.size())),
                   c.nocase);
         EXPECT_EQ(sign(core::compare_nocase(c.a, c.b, "ru_RU")), c.nocase);
+        EXPECT_EQ(sign(core::compare_nocase(c.a, c.b, russian)), c.nocase);
         // Hashes of equal names agree.
         if (c.nocase == 0) {
             EXPECT_EQ(core::hash_nocase(c.a), core::hash_nocase(c.b));
@@ -132,6 +135,12 @@ TEST(CharClassTest, Classes) {
         EXPECT_EQ(core::is_letter(c.c), c.letter);
         EXPECT_EQ(core::is_letter_or_digit(c.c), c.letter || c.digit);
     }
+}
+
+TEST(CharClassTest, NarrowSpaces) {
+    for (char c : std::string(" \t\n\v\f\r")) EXPECT_TRUE(core::is_space_narrow(c)) << int(c);
+    for (char c : std::string("a0_\x08\x0E\xA0\x85"))
+        EXPECT_FALSE(core::is_space_narrow(c)) << int(c);
 }
 
 TEST(CharClassTest, HexDigits) {

@@ -262,6 +262,15 @@ TEST_F(FileSystemTest, CopyReplacesTheDestinationWhole) {
     core::current_file_system()->copy(url("from"), url("to"));
     EXPECT_EQ(readText("to"), "short");
     EXPECT_EQ(readText("from"), "short");
+
+    // Copying a file onto itself must not cut it to nothing before reading it.
+    try {
+        core::current_file_system()->copy(url("from"), url("from"));
+        ADD_FAILURE();
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.code(), 5);
+    }
+    EXPECT_EQ(readText("from"), "short");
 }
 
 TEST_F(FileSystemTest, FindByMaskOrTheUrlItself) {

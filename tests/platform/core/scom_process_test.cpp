@@ -364,6 +364,26 @@ TEST_F(ProcessTest, LanguageIsTheProcessLanguage) {
     process_->setCurrentLanguage(before);
 }
 
+TEST(CurrentProcessTest, CurrentServiceNeedsAProcessAndAService) {
+    SCOM_Process* previous = current_process();
+    if (previous) previous->addRef();
+    set_current_process(nullptr);
+    EXPECT_FALSE(current_service<IServiceApi>());
+    {
+        auto process = SCOM_Process::create();
+        set_current_process(process.get());
+        EXPECT_FALSE(current_service<IServiceApi>());
+        process->registerClass(service_record);
+        auto service = current_service<IServiceApi>();
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->answer(), 7);
+        service.reset();
+        set_current_process(nullptr);
+    }
+    set_current_process(previous);
+    if (previous) previous->release();
+}
+
 TEST(CurrentProcessTest, HoldsAReferenceWhileCurrent) {
     SCOM_Process* previous = current_process();
     if (previous) previous->addRef();

@@ -57,6 +57,30 @@ TEST(TextTest, SplitKeepsAndTokenizeDropsEmptyPieces) {
               (Pieces{u"Name", u"Code", u"", u""}));
 }
 
+TEST(TextTest, Numbers) {
+    const struct {
+        const char16_t* text;
+        std::optional<uint64_t> value;
+        size_t digitsStart;
+    } cases[] = {
+        {u"0", 0, 0},
+        {u"42", 42, 0},
+        {u"007", 7, 0},
+        {u"18446744073709551615", UINT64_MAX, 0},
+        {u"18446744073709551616", std::nullopt, 0},
+        {u"", std::nullopt, 0},
+        {u"-1", std::nullopt, 1},
+        {u"Name12", std::nullopt, 4},
+        {u"Name", std::nullopt, 4},
+        {u"1 2", std::nullopt, 2},
+        {u"\xFF11", std::nullopt, 1},  // full-width digits are not digits here
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::parse_unsigned(c.text), c.value) << core::to_utf8(c.text);
+        EXPECT_EQ(core::trailing_digits_start(c.text), c.digitsStart) << core::to_utf8(c.text);
+    }
+}
+
 TEST(TextTest, TrimAndBlank) {
     const struct {
         const char16_t* text;

@@ -1,0 +1,67 @@
+// Catalogue: the engine's own record of tables, typed columns and indexes, kept in the data file
+// (and, for "#" tables, in the connection's temporary schema), and the storage tables behind them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/definition.h"
+#include "platform/engine/sqlite_connection.h"
+
+namespace lodrix {
+
+struct IndexInfo {
+    int64_t id = 0;
+    IndexDefinition definition;
+    std::vector<int> columns;  // positions of the index columns in the table
+};
+
+struct TableInfo {
+    int64_t id = 0;
+    bool temporary = false;  // a "#" table of this connection
+    TableDefinition definition;
+    std::vector<IndexInfo> indexes;  // in creation order: number 0 is the first
+
+    // The storage names: generated from ids, never from a caller's text.
+    std::string storageName() const;                    // "main"."T5" or "temp"."X5"
+    std::string indexStorageName(int64_t indexId) const;  // "main"."I5"
+    static std::string columnName(int position) { return "C" + std::to_string(position); }
+    bool hasRowVersion() const;
+    const IndexInfo* index(int64_t indexId) const;
+};
+
+class Catalogue {
+public:
+    explicit Catalogue(SqliteConnection& sql) : sql_(sql) {}
+
+    // Creates the catalogue tables of a new data file.
+    static void createStorage(SqliteConnection& sql, const std::string& locale);
+    // Creates the connection's temporary catalogue (once per connection).
+    void createTemporaryStorage();
+    // Reads every table and index (after open and after a rollback).
+    void load();
+
+    std::shared_ptr<const TableInfo> find(core::wstring_view name) const;
+    std::shared_ptr<const TableInfo> byId(int64_t id, bool temporary) const;
+
+    std::shared_ptr<const TableInfo> createTable(const TableDefinition& definition);
+    void dropTable(int64_t id, bool temporary);
+    void renameTable(int64_t id, bool temporary, const core::wstring& name);
+    int64_t createIndex(int64_t tableId, bool temporary, const IndexDefinition& definition);
+    void dropIndex(int64_t tableId, bool temporary, int64_t indexId);
+    // Removes every record and every index of the table.
+    void reset(int64_t tableId, bool temporary);
+
+private:
+    void loadSchema(const char* schema, bool temporary);
+    std::shared_ptr<TableInfo> mutableTable(int64_t id, bool temporary) const;
+    void createStorageIndex(const TableInfo& table, const IndexInfo& index);
+
+    SqliteConnection& sql_;
+    std::map<core::wstring, std::shared_ptr<TableInfo>> tables_;  // by folded name
+};
+
+}  // namespace lodrix

@@ -1,0 +1,103 @@
+// The database object: opens and creates data files and hands out table objects. Its state lives
+// in a DatabaseCore that the table, cursor and bookmark objects share.
+#include "platform/engine/database.h"
+
+#include "platform/engine/database_core.h"
+#include "platform/engine/database_exception.h"
+#include "platform/engine/table.h"
+
+namespace lodrix {
+
+Database::~Database() {
+    if (core_) core_->close();
+}
+
+DatabaseCore& Database::openCore() const {
+    if (!core_ || !core_->isOpen()) raise(error_not_open, "the database is not open");
+    return *core_;
+}
+
+void Database::open(const core::wstring& path, int32_t mode, int32_t flags) {
+    if (core_ && core_->isOpen()) raise(error_bad_usage, "the database is already open");
+    core_ = DatabaseCore::open(path, mode, flags);
+}
+
+void Database::create(const core::wstring& path, const core::wstring& locale) {
+    if (core_ && core_->isOpen()) raise(error_bad_usage, "the database is already open");
+    core_ = DatabaseCore::create(path, locale);
+}
+
+void Database::close() {
+    if (core_) core_->close();
+    core_.reset();
+}
+
+void Database::maintenance(int32_t what) { openCore().maintenance(what); }
+int32_t Database::accessLevel() { return core_ && core_->isOpen() ? core_->accessLevel() : 0; }
+void Database::setAccessLevel(int32_t level) { openCore().setAccessLevel(level); }
+bool Database::isOpen() { return core_ && core_->isOpen(); }
+void Database::locale(core::wstring& out) { out = openCore().localeName(); }
+void Database::setLocale(const core::wstring& locale) { openCore().setLocale(locale); }
+
+void Database::openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) {
+    std::shared_ptr<const TableInfo> table = openCore().catalogue().find(name);
+    out = table ? core::InterfacePtr<ITable>(new Table(core_, table->id, table->temporary)) : nullptr;
+}
+
+void Database::createTable(core::InterfacePtr<ITable>& out, const core::wstring& definition) {
+    DatabaseCore& core = openCore();
+    TableDefinition parsed = parse_table_definition(definition);
+    ChangeScope scope(core);
+    std::shared_ptr<const TableInfo> table = core.catalogue().createTable(parsed);
+    scope.commit();
+    out = core::InterfacePtr<ITable>(new Table(core_, table->id, table->temporary));
+}
+
+namespace {
+Table& own_table(ITable* table, const std::shared_ptr<DatabaseCore>& core) {
+    auto* own = dynamic_cast<Table*>(table);
+    if (own == nullptr || own->core() != core) raise(error_bad_usage, "a table of another database");
+    return *own;
+}
+}  // namespace
+
+void Database::dropTable(ITable* table) {
+    DatabaseCore& core = openCore();
+    Table& own = own_table(table, core_);
+    ChangeScope scope(core);
+    core.catalogue().dropTable(own.tableId(), own.temporary());
+    scope.commit();
+}
+
+void Database::renameTable(ITable* table, const core::wstring& name) {
+    DatabaseCore& core = openCore();
+    Table& own = own_table(table, core_);
+    ChangeScope scope(core);
+    core.catalogue().renameTable(own.tableId(), own.temporary(), name);
+    scope.commit();
+}
+
+void Database::begin() { openCore().begin(); }
+bool Database::inTransaction() { return core_ && core_->isOpen() && core_->inTransaction(); }
+int32_t Database::pendingChanges() { return core_ && core_->isOpen() ? core_->pendingChanges() : 0; }
+bool Database::commit() { return openCore().commit(); }
+void Database::rollback() { openCore().rollback(); }
+
+void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
+                       const std::vector<Parameter>& parameters) {
+    (void)sql;
+    (void)others;
+    (void)parameters;
+    openCore();
+    out = nullptr;
+    raise(error_bad_usage, "engine SQL statements are not supported by this engine build");
+}
+
+void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
+                       const std::vector<IDatabase*>& others) {
+    execute(out, sql, others, {});
+}
+
+core::InterfacePtr<IDatabase> create_database() { return core::make_object<Database, IDatabase>(); }
+
+}  // namespace lodrix

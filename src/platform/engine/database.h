@@ -1,0 +1,52 @@
+// Database: the engine's component object (IDatabase) over one data file.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/object.h"
+#include "platform/engine/interfaces.h"
+
+namespace lodrix {
+
+class DatabaseCore;
+
+class Database : public core::Implements<IDatabase> {
+public:
+    Database() = default;
+    ~Database() override;
+
+    void open(const core::wstring& path, int32_t mode, int32_t flags) override;
+    void create(const core::wstring& path, const core::wstring& locale) override;
+    void close() override;
+    void maintenance(int32_t what) override;
+    int32_t accessLevel() override;
+    void setAccessLevel(int32_t level) override;
+    bool isOpen() override;
+    void configure(int32_t value) override { configured_ = value; }
+    void locale(core::wstring& out) override;
+    void setLocale(const core::wstring& locale) override;
+    void openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) override;
+    void createTable(core::InterfacePtr<ITable>& out, const core::wstring& definition) override;
+    void dropTable(ITable* table) override;
+    void renameTable(ITable* table, const core::wstring& name) override;
+    void begin() override;
+    bool inTransaction() override;
+    int32_t pendingChanges() override;
+    bool commit() override;
+    void rollback() override;
+    void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
+                 const std::vector<Parameter>& parameters) override;
+    void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
+                 const std::vector<IDatabase*>& others) override;
+
+    // The open state, for the engine's own objects (null when closed).
+    const std::shared_ptr<DatabaseCore>& core() const { return core_; }
+
+private:
+    DatabaseCore& openCore() const;
+
+    std::shared_ptr<DatabaseCore> core_;
+    int32_t configured_ = 0;
+};
+
+}  // namespace lodrix

@@ -1,0 +1,298 @@
+// Opening and creating data files, access levels and transactions of one database object.
+// Durability comes from SQLite's rollback journal with synchronous writes; every writing
+// transaction starts IMMEDIATE, so writers queue at begin instead of deadlocking at commit.
+#include "platform/engine/database_core.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/engine/database_exception.h"
+#include "platform/engine/interfaces.h"
+
+namespace lodrix {
+
+namespace {
+
+constexpr int64_t storage_format = 1;
+
+bool file_exists(const std::string& path, off_t* size = nullptr) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (size) *size = st.st_size;
+    return true;
+}
+
+std::string lock_path_of(const std::string& path) { return path + ".lck"; }
+
+}  // namespace
+
+std::shared_ptr<DatabaseCore> DatabaseCore::open(const core::wstring& path, int32_t mode, int32_t flags) {
+    (void)mode;
+    (void)flags;
+    std::string file = core::to_utf8(path);
+    if (file.empty() || !file_exists(file)) raise(error_no_file, "no such data file: " + file);
+    std::shared_ptr<DatabaseCore> core(new DatabaseCore());
+    core->path_ = file;
+    core->locks_ = std::make_shared<LockFile>(lock_path_of(file));
+    if (!core->locks_->tryLock(LockFile::open_byte, false))
+        raise(error_busy, "the data file is in exclusive use: " + file);
+    off_t size = 0;
+    if (!file_exists(file, &size)) raise(error_no_file, "no such data file: " + file);
+    core->sql_ = std::make_unique<SqliteConnection>(file, false);
+    core->start(file, false);
+    return core;
+}
+
+std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, const core::wstring& locale) {
+    std::string file = core::to_utf8(path);
+    if (file.empty()) raise(error_no_file, "an empty data file path");
+    if (file_exists(file)) raise(error_already_created, "the data file exists: " + file);
+    std::shared_ptr<DatabaseCore> core(new DatabaseCore());
+    core->path_ = file;
+    core->locks_ = std::make_shared<LockFile>(lock_path_of(file));
+    // Held exclusive while the catalogue is written, so an opener meets "busy", never half a file.
+    if (!core->locks_->tryLock(LockFile::open_byte, true))
+        raise(error_busy, "the data file is being created or used: " + file);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        int e = errno;
+        if (e == EEXIST) raise(error_already_created, "the data file exists: " + file);
+        raise(e == EACCES || e == EROFS ? error_write_refused : error_no_file,
+              "cannot create " + file + ": " + std::strerror(e));
+    }
+    ::close(fd);
+    try {
+        core->sql_ = std::make_unique<SqliteConnection>(file, false);
+        core->sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
+        Catalogue::createStorage(*core->sql_, core::to_utf8(locale));
+        core->sql_->exec("COMMIT");
+        core->start(file, true);
+    } catch (...) {
+        core->sql_.reset();
+        ::unlink(file.c_str());
+        throw;
+    }
+    core->locks_->tryLock(LockFile::open_byte, false);
+    return core;
+}
+
+void DatabaseCore::start(const std::string& path, bool created) {
+    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF");
+    if (!created) {
+        auto probe = sql_->prepare("SELECT count(*) FROM main.sqlite_master WHERE name = 'lx_meta'");
+        probe->step();
+        if (probe->integer(0) == 0) {
+            off_t size = 0;
+            file_exists(path, &size);
+            if (size == 0) raise(error_damaged, "the data file was never completed: " + path);
+            raise(error_needs_conversion, "not a data file of this engine: " + path);
+        }
+    }
+    auto format = sql_->prepare("SELECT value FROM main.lx_meta WHERE key = 'format'");
+    if (!format->step() || format->integer(0) != storage_format)
+        raise(error_needs_conversion, "the data file has another storage format: " + path);
+    std::string locale;
+    auto localeRow = sql_->prepare("SELECT value FROM main.lx_meta WHERE key = 'locale'");
+    if (localeRow->step()) locale = localeRow->text(0);
+    collator_ = std::make_unique<LocaleCollator>(core::from_utf8(locale));
+    sql_->setCollator(collator_.get());
+    catalogue_ = std::make_unique<Catalogue>(*sql_);
+    catalogue_->createTemporaryStorage();
+    catalogue_->load();
+    level_ = access_open;
+}
+
+DatabaseCore::~DatabaseCore() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void DatabaseCore::close() {
+    if (!sql_) return;
+    if (depth_ > 0) {
+        try {
+            sql_->exec("ROLLBACK");
+        } catch (...) {
+        }
+        depth_ = 0;
+        finishTransaction();
+    }
+    catalogue_.reset();
+    sql_.reset();
+    collator_.reset();
+    if (locks_) locks_->unlock(LockFile::open_byte);
+    locks_.reset();  // record-lock handles that live on keep the file open for their locks
+    level_ = 0;
+}
+
+void DatabaseCore::checkOpen() const {
+    if (!sql_) raise(error_not_open, "the database is not open");
+}
+
+void DatabaseCore::setAccessLevel(int32_t level) {
+    checkOpen();
+    if (level < access_exclusive || level > access_open)
+        raise(error_bad_usage, "no access level " + std::to_string(level));
+    if (!locks_->tryLock(LockFile::open_byte, level == access_exclusive))
+        raise(error_busy, "another connection uses the data file");
+    level_ = level;
+}
+
+void DatabaseCore::setLocale(const core::wstring& locale) {
+    checkOpen();
+    auto collator = std::make_unique<LocaleCollator>(locale);
+    ChangeScope scope(*this);
+    auto update = sql_->prepare("UPDATE main.lx_meta SET value = ? WHERE key = 'locale'");
+    update->bindText(1, core::to_utf8(locale));
+    update->run();
+    sql_->setCollator(collator.get());
+    try {
+        sql_->exec("REINDEX LX_NOCASE");
+        scope.commit();
+    } catch (...) {
+        sql_->setCollator(collator_.get());
+        throw;
+    }
+    collator_ = std::move(collator);
+}
+
+void DatabaseCore::maintenance(int32_t what) {
+    checkOpen();
+    if (depth_ > 0) raise(error_bad_usage, "maintenance inside a transaction");
+    if (what == 1) {
+        auto check = sql_->prepare("PRAGMA integrity_check");
+        std::string report;
+        while (check->step()) report += check->text(0) + "\n";
+        if (report != "ok\n") raise(error_damaged, "the data file is damaged: " + report);
+        sql_->exec("REINDEX");
+        return;
+    }
+    if (what == 2) {
+        sql_->exec("VACUUM");
+        return;
+    }
+    raise(error_bad_usage, "no maintenance operation " + std::to_string(what));
+}
+
+std::shared_ptr<const TableInfo> DatabaseCore::table(int64_t id, bool temporary) const {
+    checkOpen();
+    std::shared_ptr<const TableInfo> info = catalogue_->byId(id, temporary);
+    if (!info) raise(error_not_found, "the table no longer exists");
+    return info;
+}
+
+void DatabaseCore::begin() {
+    checkOpen();
+    if (depth_ == 0) {
+        sql_->exec("BEGIN IMMEDIATE");
+        pending_ = 0;
+        doomed_ = false;
+    }
+    ++depth_;
+}
+
+bool DatabaseCore::commit() {
+    checkOpen();
+    if (depth_ == 0) raise(error_bad_usage, "commit without a transaction");
+    if (--depth_ > 0) return !doomed_;
+    if (doomed_) {
+        sql_->exec("ROLLBACK");
+        catalogue_->load();
+        finishTransaction();
+        return false;
+    }
+    try {
+        sql_->exec("COMMIT");
+    } catch (const DatabaseException8& e) {
+        if (e.code() != error_busy) {
+            if (!sql_->autocommit()) sql_->exec("ROLLBACK");
+            catalogue_->load();
+            finishTransaction();
+            throw;
+        }
+        sql_->exec("ROLLBACK");
+        catalogue_->load();
+        finishTransaction();
+        return false;
+    }
+    finishTransaction();
+    return true;
+}
+
+void DatabaseCore::rollback() {
+    checkOpen();
+    if (depth_ == 0) return;
+    if (!sql_->autocommit()) sql_->exec("ROLLBACK");
+    catalogue_->load();
+    releaseTransactionLocks();
+    pending_ = 0;
+    if (--depth_ == 0) {
+        doomed_ = false;
+        return;
+    }
+    // An inner rollback dooms the outer transaction; what is changed until it ends is undone too.
+    doomed_ = true;
+    sql_->exec("BEGIN IMMEDIATE");
+}
+
+void DatabaseCore::finishTransaction() {
+    releaseTransactionLocks();
+    pending_ = 0;
+    doomed_ = false;
+}
+
+void DatabaseCore::releaseTransactionLocks() {
+    if (locks_)
+        for (int64_t offset : transactionLocks_) locks_->releaseShared(offset);
+    transactionLocks_.clear();
+}
+
+void DatabaseCore::lockForChange(const TableInfo& table, int64_t recordId) {
+    assert(depth_ > 0);
+    if (table.temporary || !table.definition.recordLock) return;
+    int64_t offset = LockFile::record_offset(table.id, recordId);
+    if (!locks_->acquireShared(offset)) raise(error_record_locked, "the record is locked by another connection");
+    transactionLocks_.push_back(offset);
+}
+
+void DatabaseCore::lockTable(const TableInfo& table) {
+    checkOpen();
+    if (table.temporary || depth_ == 0) return;
+    int64_t offset = LockFile::table_offset(table.id);
+    if (!locks_->acquireShared(offset)) raise(error_record_locked, "the table is locked by another connection");
+    transactionLocks_.push_back(offset);
+}
+
+int64_t DatabaseCore::nextRowVersion(bool temporary) {
+    std::string schema = temporary ? "temp" : "main";
+    sql_->prepare("UPDATE " + schema + ".lx_meta SET value = value + 1 WHERE key = 'rowversion'")->run();
+    auto read = sql_->prepare("SELECT value FROM " + schema + ".lx_meta WHERE key = 'rowversion'");
+    read->step();
+    return read->integer(0);
+}
+
+ChangeScope::ChangeScope(DatabaseCore& core) : core_(core), own_(!core.inTransaction()) {
+    if (own_) core_.begin();
+}
+
+ChangeScope::~ChangeScope() {
+    if (!own_ || done_) return;
+    try {
+        core_.rollback();
+    } catch (...) {
+    }
+}
+
+void ChangeScope::commit() {
+    done_ = true;
+    if (own_ && !core_.commit()) raise(error_busy, "the change could not be committed");
+}
+
+}  // namespace lodrix

@@ -1,0 +1,98 @@
+// DatabaseCore: the state of one open database shared by its table, cursor, bookmark and lock
+// objects: the SQLite connection, the catalogue, the lock file and the open transaction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/wstring.h"
+#include "platform/engine/catalogue.h"
+#include "platform/engine/definition.h"
+#include "platform/engine/lock_file.h"
+#include "platform/engine/locale_collator.h"
+#include "platform/engine/sqlite_connection.h"
+
+namespace lodrix {
+
+class DatabaseCore {
+public:
+    // Opens an existing data file (raises error_no_file, error_busy, error_needs_conversion...).
+    static std::shared_ptr<DatabaseCore> open(const core::wstring& path, int32_t mode, int32_t flags);
+    // Creates a new data file and opens it (raises error_already_created when it exists).
+    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::wstring& locale);
+    ~DatabaseCore();
+
+    void close();
+    bool isOpen() const { return sql_ != nullptr; }
+    // Raises error_not_open once the database is closed.
+    void checkOpen() const;
+
+    SqliteConnection& sql() { return *sql_; }
+    Catalogue& catalogue() { return *catalogue_; }
+    const std::shared_ptr<LockFile>& locks() const { return locks_; }
+
+    int32_t accessLevel() const { return level_; }
+    void setAccessLevel(int32_t level);
+
+    const core::wstring& localeName() const { return collator_->localeName(); }
+    void setLocale(const core::wstring& locale);
+    void maintenance(int32_t what);
+
+    // The table, or error_not_found when it was dropped.
+    std::shared_ptr<const TableInfo> table(int64_t id, bool temporary) const;
+
+    // Transactions nest: only the outermost commit writes; a rollback at any depth undoes all.
+    void begin();
+    bool commit();
+    void rollback();
+    bool inTransaction() const { return depth_ > 0; }
+    int32_t pendingChanges() const { return pending_; }
+    void notePendingChange() {
+        if (depth_ > 0) ++pending_;
+    }
+
+    // Takes a record's lock for a change made in the open transaction and keeps it to the end of
+    // the transaction, so that no other connection locks a record whose change it cannot see yet.
+    // Raises error_record_locked when another connection holds it.
+    void lockForChange(const TableInfo& table, int64_t recordId);
+    void lockTable(const TableInfo& table);
+
+    // The next row version of the schema holding the table.
+    int64_t nextRowVersion(bool temporary);
+
+private:
+    DatabaseCore() = default;
+    void start(const std::string& path, bool created);
+    void finishTransaction();
+    void releaseTransactionLocks();
+
+    std::string path_;
+    std::unique_ptr<SqliteConnection> sql_;
+    std::unique_ptr<Catalogue> catalogue_;
+    std::unique_ptr<LocaleCollator> collator_;
+    std::shared_ptr<LockFile> locks_;
+    int32_t level_ = 0;
+    int depth_ = 0;
+    bool doomed_ = false;
+    int32_t pending_ = 0;
+    std::vector<int64_t> transactionLocks_;  // offsets locked until the transaction ends
+};
+
+// A transaction of its own around one change made outside any transaction, so that the row and
+// the row-version counter change together.
+class ChangeScope {
+public:
+    explicit ChangeScope(DatabaseCore& core);
+    ~ChangeScope();
+    void commit();
+
+private:
+    DatabaseCore& core_;
+    bool own_;
+    bool done_ = false;
+};
+
+}  // namespace lodrix

@@ -1,0 +1,129 @@
+// Decimal texts: parsing to the canonical form, rounding, and comparison without any binary
+// floating point, so that stored values keep every digit.
+#include "platform/engine/decimal_text.h"
+
+#include <cassert>
+
+#include "platform/engine/database_exception.h"
+#include "platform/engine/values.h"
+
+namespace lodrix {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+struct Parts {
+    bool negative = false;
+    std::string integer;   // no leading zeros ("" for zero)
+    std::string fraction;  // no trailing zeros
+};
+
+std::optional<Parts> split(std::string_view text) {
+    Parts p;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        p.negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view frac = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if (whole.empty() && frac.empty()) return std::nullopt;
+    if (dot != std::string_view::npos && frac.empty() && whole.empty()) return std::nullopt;
+    if (!all_digits(whole) || !all_digits(frac)) return std::nullopt;
+    size_t lead = whole.find_first_not_of('0');
+    p.integer = lead == std::string_view::npos ? std::string() : std::string(whole.substr(lead));
+    size_t trail = frac.find_last_not_of('0');
+    p.fraction = trail == std::string_view::npos ? std::string() : std::string(frac.substr(0, trail + 1));
+    if (p.integer.empty() && p.fraction.empty()) p.negative = false;
+    return p;
+}
+
+std::string join(const Parts& p) {
+    std::string out = p.negative ? "-" : "";
+    out += p.integer.empty() ? "0" : p.integer;
+    if (!p.fraction.empty()) out += "." + p.fraction;
+    return out;
+}
+
+// Adds one unit in the last place of a digit string; true when it carried out of the front.
+bool increment(std::string& digits) {
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    return true;
+}
+
+int compare_magnitude(const Parts& a, const Parts& b) {
+    if (a.integer.size() != b.integer.size()) return a.integer.size() < b.integer.size() ? -1 : 1;
+    if (int c = a.integer.compare(b.integer)) return c < 0 ? -1 : 1;
+    size_t n = a.fraction.size() > b.fraction.size() ? a.fraction.size() : b.fraction.size();
+    for (size_t i = 0; i < n; ++i) {
+        char x = i < a.fraction.size() ? a.fraction[i] : '0';
+        char y = i < b.fraction.size() ? b.fraction[i] : '0';
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> canonical_decimal(std::string_view text) {
+    std::optional<Parts> p = split(text);
+    if (!p) return std::nullopt;
+    return join(*p);
+}
+
+std::optional<std::string> fit_decimal(const std::string& canonical, int precision, int scale) {
+    std::optional<Parts> p = split(canonical);
+    assert(p.has_value());
+    if (!p) return std::nullopt;
+    if (precision <= 0) return join(*p);
+    assert(scale >= 0 && scale <= precision);
+    if (p->fraction.size() > static_cast<size_t>(scale)) {
+        bool roundUp = p->fraction[static_cast<size_t>(scale)] >= '5';
+        std::string digits = p->integer + p->fraction.substr(0, static_cast<size_t>(scale));
+        if (roundUp && increment(digits)) digits.insert(digits.begin(), '1');
+        size_t intLength = digits.size() - static_cast<size_t>(scale);
+        std::string integer = digits.substr(0, intLength);
+        std::string fraction = digits.substr(intLength);
+        p->integer = integer.substr(std::min(integer.find_first_not_of('0'), integer.size()));
+        size_t trail = fraction.find_last_not_of('0');
+        p->fraction = trail == std::string::npos ? std::string() : fraction.substr(0, trail + 1);
+        if (p->integer.empty() && p->fraction.empty()) p->negative = false;
+    }
+    if (p->integer.size() > static_cast<size_t>(precision - scale)) return std::nullopt;
+    return join(*p);
+}
+
+int compare_decimal(std::string_view a, std::string_view b) {
+    std::optional<Parts> x = split(a);
+    std::optional<Parts> y = split(b);
+    if (!x || !y) {
+        if (x) return -1;
+        if (y) return 1;
+        int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if (x->negative != y->negative) return x->negative ? -1 : 1;
+    int c = compare_magnitude(*x, *y);
+    return x->negative ? -c : c;
+}
+
+std::string numeric_to_text(const Numeric& value) {
+    std::optional<std::string> text = canonical_decimal(value.text);
+    if (!text) raise(error_bad_value, "not a decimal number: " + value.text);
+    return *text;
+}
+
+Numeric numeric_from_text(const std::string& text) { return Numeric{text}; }
+
+}  // namespace lodrix

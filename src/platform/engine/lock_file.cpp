@@ -1,0 +1,90 @@
+// OFD byte-range locks (fcntl F_OFD_SETLK) on the companion lock file.
+#include "platform/engine/lock_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/engine/database_exception.h"
+
+namespace lodrix {
+
+namespace {
+struct flock one_byte(int64_t offset, short type) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = 1;
+    fl.l_pid = 0;  // required for OFD locks
+    return fl;
+}
+}  // namespace
+
+LockFile::LockFile(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        int e = errno;
+        raise(e == EACCES || e == EROFS || e == EPERM ? error_write_refused : error_io,
+              "cannot open the lock file " + path + ": " + std::strerror(e));
+    }
+}
+
+LockFile::~LockFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LockFile::tryLock(int64_t offset, bool exclusive) {
+    struct flock fl = one_byte(offset, exclusive ? F_WRLCK : F_RDLCK);
+    while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        raise(error_io, std::string("lock failed: ") + std::strerror(errno));
+    }
+    return true;
+}
+
+void LockFile::unlock(int64_t offset) {
+    struct flock fl = one_byte(offset, F_UNLCK);
+    while (fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+bool LockFile::lockedByOther(int64_t offset) {
+    struct flock fl = one_byte(offset, F_WRLCK);
+    while (fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+        if (errno == EINTR) continue;
+        raise(error_io, std::string("lock test failed: ") + std::strerror(errno));
+    }
+    return fl.l_type != F_UNLCK;
+}
+
+bool LockFile::acquireShared(int64_t offset) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    int& count = counts_[offset];
+    if (count == 0 && !tryLock(offset, true)) {
+        counts_.erase(offset);
+        return false;
+    }
+    ++count;
+    return true;
+}
+
+void LockFile::releaseShared(int64_t offset) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = counts_.find(offset);
+    if (found == counts_.end()) return;
+    if (--found->second > 0) return;
+    counts_.erase(found);
+    unlock(offset);
+}
+
+bool LockFile::holds(int64_t offset) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return counts_.count(offset) != 0;
+}
+
+}  // namespace lodrix

@@ -1,0 +1,114 @@
+// korvane::RecordBuffer: the module's in-memory record set of typed rows under a header of names.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "interfaces/record_set.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/object.h"
+#include "schema/block_arena.h"
+
+namespace korvane {
+
+class RecordBuffer : public core::Implements<IRecordReader, IRecordWriter> {
+public:
+    static constexpr core::GUID clsid = CLSID_RecordBuffer;
+
+    RecordBuffer();
+    static core::InterfacePtr<RecordBuffer> create();
+
+    bool isBegun() const { return table_ != nullptr; }
+
+    // IRecordWriter
+    void shareArena(IRecordWriter* other) override;
+    void begin(const std::vector<core::wstring>& names) override;
+    void putNull() override { appendCell(); }
+    void putUndefined() override { appendCell().kind = cell_undefined; }
+    void copyValue(IRecordReader* source, int32_t column, int32_t maxLength) override;
+    void putUInt32(uint32_t value) override { putInlined(cell_int32, value); }
+    void putInt32(int32_t value) override { putInlined(cell_int32, static_cast<uint32_t>(value)); }
+    void putBinaryData(const BinaryDataRef& value) override;
+    void putTable(IRecordReader* other) override;
+    void putReference(const TableRecordRef& value) override;
+    void putStream(core::IFile* stream) override;
+    void putBinary(std::span<const uint8_t> bytes) override { putBytes(bytes, 0); }
+    void putString(core::wstring_view text) override { putText(text, 0); }
+    void putDateTime(const core::Date& value) override;
+    void putNumeric(const core::Numeric& value) override;
+    void putBoolean(bool value) override { putInlined(cell_boolean, value ? 1 : 0); }
+    void endRow() override;
+    void reverseRows() override;
+    void setValue(int32_t kind, const void* data, uint32_t length) override;
+    void putTypeCode(int32_t code) override;
+    void putInt4C(int32_t value) override;
+    void putBytes4A(const uint8_t (&bytes)[4]) override { putBlock(cell_bytes4a, bytes, 4); }
+    void putBytes4K(const uint8_t (&bytes)[4]) override { putBlock(cell_bytes4k, bytes, 4); }
+    void putGuid(const core::GUID& value) override { putBlock(cell_guid, &value, 16); }
+    void putRowVersion(uint32_t low, uint32_t high) override;
+
+    // IRecordReader
+    int32_t rowCount() override;
+    int32_t columnCount() override;
+    const std::vector<core::wstring>& columnNames() override;
+    int32_t columnIndex(core::wstring_view name) override;
+    bool next() override;
+    void reset() override;
+    bool seek(int32_t row) override;
+    int32_t position() override;
+    int32_t typeKind(int32_t column) override;
+    int32_t length(int32_t column) override;
+    bool getUInt32(int32_t column, uint32_t& out) override;
+    bool getInt32(int32_t column, int32_t& out) override;
+    bool getBinaryData(int32_t column, BinaryDataRef& out) override;
+    bool getTable(int32_t column, core::InterfacePtr<IRecordReader>& out) override;
+    bool getReference(int32_t column, TableRecordRef& out) override;
+    core::InterfacePtr<core::IFile> getBinaryFile(int32_t column) override;
+    bool getBinaryBytes(int32_t column, std::vector<uint8_t>& out) override;
+    bool writeBinaryTo(int32_t column, core::IFile* target) override;
+    bool getString(int32_t column, core::wstring& out) override;
+    bool getDateTime(int32_t column, core::Date& out) override;
+    bool getNumeric(int32_t column, core::Numeric& out) override;
+    bool getBoolean(int32_t column, bool& out) override;
+    void appendLiteral(int32_t column, core::wstring& out) override;
+    int32_t valueKind(int32_t column) override;
+    bool getTypeCode(int32_t column, int32_t& out) override;
+    bool getInt4C(int32_t column, int32_t& out) override;
+    bool getGuid(int32_t column, core::GUID& out) override;
+    bool getBytes4A(int32_t column, uint8_t (&out)[4]) override;
+    bool getBytes4K(int32_t column, uint8_t (&out)[4]) override;
+    bool getRowVersion(int32_t column, uint32_t& low, uint32_t& high) override;
+
+    // The table and memory, for the list form and for record sets that take them over.
+    TableData* table() const { return table_; }
+    const std::shared_ptr<BlockArena>& arena() const { return arena_; }
+    // Makes this record set read `table`, whose memory `arena` holds (null: not begun).
+    void attachTable(TableData* table, std::shared_ptr<BlockArena> arena);
+    // The cell at a column of the current row (messages 259 and 179 when there is none).
+    const Cell& cellAt(int32_t column);
+
+protected:
+    void* findInterface(const core::GUID& riid) override;
+
+private:
+    Cell& appendCell();
+    void putInlined(int32_t kind, uint32_t value);
+    void putBlock(int32_t kind, const void* data, size_t size);
+    void putText(core::wstring_view text, int32_t maxLength);
+    void putBytes(std::span<const uint8_t> bytes, int32_t maxLength);
+    void putAscii(int32_t kind, std::string_view text);
+    void requireBegun() const;
+    void buildNames();
+    Cell* currentRow();
+    void copyCell(const Cell& cell, int32_t maxLength);
+    TableData* copyTable(IRecordReader* nested);
+
+    TableData* table_ = nullptr;  // null until begun
+    std::shared_ptr<BlockArena> arena_;
+    int32_t readRow_ = -1;  // header row 0; -1 before the first data row
+    std::vector<core::wstring> names_;
+    std::map<core::wstring, int32_t, core::NoCaseLess> nameIndex_;
+    bool namesBuilt_ = false;
+};
+
+}  // namespace korvane

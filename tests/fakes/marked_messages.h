@@ -1,0 +1,30 @@
+// A message table of marked texts ("M<id>", with placeholders where a message takes arguments), so
+// tests can assert which message an error carries and how its arguments were filled.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/core/messages.h"
+
+namespace korvane::testing {
+
+inline const char16_t* marked_message(unsigned id, int /*language*/) {
+    static const std::map<unsigned, core::wstring> texts = [] {
+        std::map<unsigned, core::wstring> table;
+        for (unsigned i = 1; i < 6000; ++i) table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
+        table[275] = u"M275 %s at %s";
+        table[310] = u"M310 %s";
+        table[330] = u"M330 %s";
+        table[423] = u"M423 %s %d %d";
+        return table;
+    }();
+    auto it = texts.find(id);
+    return it == texts.end() ? nullptr : it->second.c_str();
+}
+
+// Installed once per test program, before any test runs.
+inline const bool marked_messages_installed =
+    (core::register_message_table(&marked_message), true);
+
+}  // namespace korvane::testing

@@ -1,0 +1,117 @@
+// Helpers of the engine tests: a private temporary folder, binders made of lambdas, and a
+// child-process runner.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/core/object.h"
+#include "platform/engine/database_exception.h"
+#include "platform/engine/interfaces.h"
+
+namespace lodrix::test {
+
+// A fresh folder per test, removed afterwards (tests run in parallel).
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lodrix-XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = made;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::u16string file(const std::string& name) const { return core::from_utf8((path_ / name).string()); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class RowBinder : public core::Implements<IRowBinder> {
+public:
+    using Function = std::function<void(IRecordExchange*, bool)>;
+    explicit RowBinder(Function f) : f_(std::move(f)) {}
+    void bind(IRecordExchange* exchange, bool toRecord) override { f_(exchange, toRecord); }
+
+private:
+    Function f_;
+};
+
+class KeyBinder : public core::Implements<IKeyBinder> {
+public:
+    using Function = std::function<void(IRecordExchange*)>;
+    explicit KeyBinder(Function f) : f_(std::move(f)) {}
+    void bind(IRecordExchange* exchange) override { f_(exchange); }
+
+private:
+    Function f_;
+};
+
+inline core::InterfacePtr<IRowBinder> row_binder(RowBinder::Function f) {
+    return core::InterfacePtr<IRowBinder>(new RowBinder(std::move(f)));
+}
+inline core::InterfacePtr<IKeyBinder> key_binder(KeyBinder::Function f) {
+    return core::InterfacePtr<IKeyBinder>(new KeyBinder(std::move(f)));
+}
+
+// The code of the DatabaseException8 that f raises; -1 when it raises none.
+inline int error_code(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DatabaseException8& e) {
+        return e.code();
+    }
+    return -1;
+}
+
+inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path, const std::u16string& locale = u"ru_RU") {
+    core::InterfacePtr<IDatabase> db = create_database();
+    db->create(path, locale);
+    return db;
+}
+
+inline core::InterfacePtr<IDatabase> open_file(const std::u16string& path, int mode = 4) {
+    core::InterfacePtr<IDatabase> db = create_database();
+    db->open(path, mode, 0);
+    return db;
+}
+
+inline core::InterfacePtr<ITable> make_table(IDatabase* db, const std::u16string& definition) {
+    core::InterfacePtr<ITable> table;
+    db->createTable(table, definition);
+    return table;
+}
+
+// Runs `body` in a child process; the child ends with its result (0 ok) and never returns here.
+inline pid_t run_child(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            rc = body();
+        } catch (...) {
+            rc = 2;
+        }
+        _exit(rc);
+    }
+    return pid;
+}
+
+inline int wait_child(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+}  // namespace lodrix::test

@@ -1,0 +1,371 @@
+// The record set: rows and columns, positions across pages, trimming, copies, nested tables,
+// literals and the errors of misuse.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fakes/marked_messages.h"
+#include "platform/core/date.h"
+#include "platform/core/numeric.h"
+#include "schema/database_exception.h"
+#include "interfaces/db_schema.h"
+#include "schema/record_buffer.h"
+
+using namespace korvane;
+
+namespace {
+core::InterfacePtr<RecordBuffer> begun(std::vector<core::wstring> names) {
+    auto buffer = RecordBuffer::create();
+    buffer->begin(names);
+    return buffer;
+}
+
+int32_t message_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DataBaseException& e) {
+        return e.messageId();
+    }
+    return 0;
+}
+
+core::wstring literal(RecordBuffer* buffer, int32_t column) {
+    core::wstring out;
+    buffer->appendLiteral(column, out);
+    return out;
+}
+}  // namespace
+
+TEST(RecordBuffer, BeginMakesTheHeaderOnce) {
+    auto buffer = begun({u"A", u"b", u"A"});
+    EXPECT_EQ(0, buffer->rowCount());
+    EXPECT_EQ(3, buffer->columnCount());
+    buffer->begin({u"X"});
+    EXPECT_EQ(3, buffer->columnCount());
+    EXPECT_EQ((std::vector<core::wstring>{u"A", u"b", u"A"}), buffer->columnNames());
+    EXPECT_EQ(0, buffer->columnIndex(u"a"));
+    EXPECT_EQ(1, buffer->columnIndex(u"B"));
+    EXPECT_EQ(-1, buffer->columnIndex(u"missing"));
+    EXPECT_EQ(-1, buffer->columnIndex(u""));
+}
+
+TEST(RecordBuffer, MisuseRaisesErrorsNotCrashes) {
+    auto fresh = RecordBuffer::create();
+    auto buffer = begun({u"A", u"B"});
+    buffer->putInt32(1);
+    buffer->putInt32(2);
+    const struct {
+        const char* title;
+        std::function<void()> action;
+        int32_t messageId;
+    } cases[] = {
+        {"put before begin", [&] { fresh->putNull(); }, 259},
+        {"read before begin", [&] { fresh->next(); }, 259},
+        {"row count before begin", [&] { fresh->rowCount(); }, 259},
+        {"a third value in a two-column row", [&] { buffer->putInt32(3); }, 179},
+        {"column past the end", [&] { buffer->valueKind(2); }, 179},
+        {"negative column", [&] { buffer->valueKind(-1); }, 179},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.messageId, message_of(c.action)) << c.title;
+    buffer->endRow();
+    EXPECT_EQ(1, buffer->rowCount());
+}
+
+TEST(RecordBuffer, ShortRowReadsNullInMissingColumns) {
+    auto buffer = begun({u"A", u"B", u"C"});
+    buffer->putInt32(1);
+    buffer->putBoolean(true);
+    buffer->endRow();
+    buffer->endRow();  // nothing written: no row
+    ASSERT_TRUE(buffer->next());
+    EXPECT_EQ(cell_null, buffer->valueKind(2));
+    EXPECT_EQ(1, buffer->rowCount());
+    EXPECT_FALSE(buffer->next());
+    EXPECT_EQ(-1, buffer->position());
+}
+
+TEST(RecordBuffer, TableWithoutColumnsCountsEmptyRows) {
+    auto buffer = begun({});
+    buffer->endRow();
+    buffer->endRow();
+    EXPECT_EQ(2, buffer->rowCount());
+}
+
+TEST(RecordBuffer, SeekReachesRowsAcrossPagesInAnyOrder) {
+    auto buffer = begun({u"N"});
+    for (int32_t i = 0; i < 4200; ++i) {
+        buffer->putInt32(i);
+        buffer->endRow();
+    }
+    for (int32_t row : {4095, 62, 4094, 63, 0, 4199, 63, 62, 4095, 4094}) {
+        ASSERT_TRUE(buffer->seek(row)) << row;
+        EXPECT_EQ(row, buffer->position());
+        int32_t value = -1;
+        EXPECT_TRUE(buffer->getInt32(0, value));
+        EXPECT_EQ(row, value);
+    }
+    EXPECT_FALSE(buffer->seek(4200));
+    EXPECT_FALSE(buffer->seek(-3));
+    EXPECT_TRUE(buffer->seek(-1));
+    EXPECT_EQ(-1, buffer->position());
+    EXPECT_TRUE(buffer->seek(-2));
+    EXPECT_EQ(-2, buffer->position());
+    ASSERT_TRUE(buffer->next());
+    EXPECT_EQ(0, buffer->position());
+    buffer->seek(62);
+    ASSERT_TRUE(buffer->next());
+    EXPECT_EQ(63, buffer->position());
+}
+
+TEST(RecordBuffer, SeekOnEmptyTable) {
+    auto buffer = begun({u"A"});
+    EXPECT_TRUE(buffer->seek(-1));
+    EXPECT_EQ(-1, buffer->position());
+    EXPECT_FALSE(buffer->seek(0));
+}
+
+TEST(RecordBuffer, TrimmedStringsAndBinariesReadBackPadded) {
+    const struct {
+        core::wstring text;
+        int32_t maxLength;
+        bool trimmed;
+        core::wstring readBack;
+    } strings[] = {
+        {u"ab  ", 0, false, u"ab  "},
+        {u"ab   ", 0, true, u"ab   "},
+        {u"abcdef", 3, false, u"abc"},
+        {u"a", 3, false, u"a  "},
+        {u"a", 10, true, u"a         "},
+        {u"", 0, false, u""},
+    };
+    for (const auto& c : strings) {
+        auto source = begun({u"S"});
+        source->putString(c.text);
+        source->endRow();
+        source->next();
+        auto buffer = begun({u"S"});
+        buffer->copyValue(source.get(), 0, c.maxLength);
+        buffer->endRow();
+        buffer->next();
+        core::wstring out;
+        EXPECT_TRUE(buffer->getString(0, out));
+        EXPECT_EQ(c.readBack, out);
+        EXPECT_EQ(c.trimmed, buffer->cellAt(0).trimmed) << core::to_utf8(c.text);
+        EXPECT_EQ(static_cast<int32_t>(c.readBack.size()), buffer->length(0));
+    }
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool trimmed;
+    } binaries[] = {
+        {{1, 0, 0, 0, 0}, false},
+        {{1, 0, 0, 0, 0, 0}, true},
+        {{0, 0, 0, 0, 0, 0}, true},
+    };
+    for (const auto& c : binaries) {
+        auto buffer = begun({u"B"});
+        buffer->putBinary(c.bytes);
+        buffer->endRow();
+        buffer->next();
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(buffer->getBinaryBytes(0, out));
+        EXPECT_EQ(c.bytes, out);
+        EXPECT_EQ(c.trimmed, buffer->cellAt(0).trimmed);
+        auto file = buffer->getBinaryFile(0);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(c.bytes.size(), file->size());
+    }
+}
+
+TEST(RecordBuffer, GettersAnswerOnlyForTheirKind) {
+    auto buffer = begun({u"V"});
+    buffer->putTypeCode(0);
+    buffer->endRow();
+    buffer->setValue(cell_numeric, "-12.50", 6);
+    buffer->endRow();
+    buffer->next();
+    int32_t code = 7;
+    EXPECT_FALSE(buffer->getTypeCode(0, code));
+    EXPECT_EQ(0, code);
+    core::wstring text = u"unchanged";
+    EXPECT_FALSE(buffer->getString(0, text));
+    EXPECT_EQ(u"unchanged", text);
+    buffer->next();
+    int32_t signedValue = 0;
+    uint32_t unsignedValue = 5;
+    EXPECT_TRUE(buffer->getInt32(0, signedValue));
+    EXPECT_EQ(-12, signedValue);
+    EXPECT_TRUE(buffer->getUInt32(0, unsignedValue));
+    EXPECT_EQ(0u, unsignedValue);
+    EXPECT_EQ(4, buffer->length(0));
+    EXPECT_EQ(sql_numeric, buffer->typeKind(0));
+    core::Numeric number;
+    EXPECT_TRUE(buffer->getNumeric(0, number));
+    EXPECT_EQ(u"-12.5", number.toString());
+}
+
+TEST(RecordBuffer, Literals) {
+    uint8_t id[16];
+    for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i);
+    auto buffer = begun({u"V"});
+    std::vector<std::function<void()>> puts = {
+        [&] { buffer->putNull(); },
+        [&] { buffer->putUndefined(); },
+        [&] { buffer->putBoolean(true); },
+        [&] { buffer->putBoolean(false); },
+        [&] { buffer->putString(u"a\"b"); },
+        [&] { buffer->putDateTime(core::Date(2004, 3, 5, 7, 8, 9)); },
+        [&] { buffer->putInt32(-1); },
+        [&] { buffer->putNumeric(core::Numeric::fromString(u"-3.25")); },
+        [&] { buffer->putBinary(std::vector<uint8_t>{0xAB, 0x01}); },
+        [&] { buffer->putRowVersion(0x04030201, 0x08070605); },
+        [&] { buffer->putReference(TableRecordRef(5, id)); },
+        [&] { buffer->putGuid(core::GUID{}); },
+    };
+    const char16_t* expected[] = {
+        u"NULL", u"UNDEFINED", u"TRUE", u"FALSE", u"\"a\"\"b\"", u"DATETIME(2004,3,5,7,8,9)",
+        u"4294967295", u"-3.25", u"0xAB01", u"0x0102030405060708",
+        u"5:000102030405060708090A0B0C0D0E0F", u"",
+    };
+    for (auto& put : puts) {
+        put();
+        buffer->endRow();
+    }
+    for (const char16_t* text : expected) {
+        ASSERT_TRUE(buffer->next());
+        EXPECT_EQ(text, literal(buffer.get(), 0));
+    }
+}
+
+TEST(RecordBuffer, NestedTablesAreTakenOverAndCopied) {
+    auto inner = begun({u"X"});
+    inner->putString(u"in");
+    inner->endRow();
+    auto outer = begun({u"T"});
+    outer->putTable(inner.get());
+    outer->endRow();
+    // The donor gives its table away and is left not begun.
+    EXPECT_FALSE(inner->isBegun());
+    EXPECT_EQ(259, message_of([&] { inner->rowCount(); }));
+
+    outer->next();
+    core::InterfacePtr<IRecordReader> nested;
+    ASSERT_TRUE(outer->getTable(0, nested));
+    EXPECT_EQ(sql_any_kind, outer->typeKind(0));
+    EXPECT_EQ(-2, nested->position());
+    ASSERT_TRUE(nested->next());
+    core::wstring text;
+    EXPECT_TRUE(nested->getString(0, text));
+    EXPECT_EQ(u"in", text);
+
+    auto copy = begun({u"T"});
+    copy->copyValue(outer.get(), 0, 0);
+    copy->endRow();
+    outer.reset();
+    nested.reset();
+    copy->next();
+    core::InterfacePtr<IRecordReader> copied;
+    ASSERT_TRUE(copy->getTable(0, copied));
+    ASSERT_EQ(1, copied->rowCount());
+    copied->next();
+    EXPECT_TRUE(copied->getString(0, text));
+    EXPECT_EQ(u"in", text);
+}
+
+TEST(RecordBuffer, NestedReaderOutlivesItsParent) {
+    auto inner = begun({u"X"});
+    inner->putInt32(42);
+    inner->endRow();
+    auto outer = begun({u"T"});
+    outer->putTable(inner.get());
+    outer->endRow();
+    outer->next();
+    core::InterfacePtr<IRecordReader> nested;
+    outer->getTable(0, nested);
+    outer.reset();
+    inner.reset();
+    ASSERT_TRUE(nested->next());
+    int32_t value = 0;
+    EXPECT_TRUE(nested->getInt32(0, value));
+    EXPECT_EQ(42, value);
+}
+
+TEST(RecordBuffer, TableCannotBePutIntoItself) {
+    auto buffer = begun({u"T"});
+    EXPECT_NE(0, message_of([&] { buffer->putTable(buffer.get()); }));
+    EXPECT_TRUE(buffer->isBegun());
+}
+
+TEST(RecordBuffer, BinaryDataKeepsItsBlockAlive) {
+    auto buffer = begun({u"P"});
+    {
+        std::vector<uint8_t> temporary = {1, 2, 3};
+        BinaryDataRef ref;
+        ref.data = temporary.data();
+        ref.size = 3;
+        buffer->putBinaryData(ref);
+        buffer->endRow();
+        std::fill(temporary.begin(), temporary.end(), 0);
+    }
+    auto shared = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{9, 8});
+    BinaryDataRef held;
+    held.buffer = shared;
+    held.data = shared->data();
+    held.size = 2;
+    buffer->putBinaryData(held);
+    buffer->endRow();
+    shared.reset();
+
+    const std::vector<uint8_t> expected[] = {{1, 2, 3}, {9, 8}};
+    for (const auto& bytes : expected) {
+        ASSERT_TRUE(buffer->next());
+        BinaryDataRef out;
+        ASSERT_TRUE(buffer->getBinaryData(0, out));
+        EXPECT_EQ(bytes, std::vector<uint8_t>(out.data, out.data + out.size));
+        EXPECT_EQ(static_cast<int32_t>(bytes.size()), buffer->length(0));
+    }
+}
+
+TEST(RecordBuffer, StreamsAreHeldAndReadWhole) {
+    auto stream = core::create_memory_file();
+    const uint8_t content[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    stream->write(content, 4);
+    stream->seek(1, core::seek_begin);
+    auto buffer = begun({u"H"});
+    buffer->putStream(stream.get());
+    buffer->endRow();
+    buffer->next();
+    EXPECT_EQ(u"0xDEADBEEF", literal(buffer.get(), 0));
+    EXPECT_EQ(1u, stream->position());
+    EXPECT_EQ(4, buffer->length(0));
+    auto target = core::create_memory_file();
+    const uint8_t longer[] = {1, 1, 1, 1, 1, 1};
+    target->write(longer, 6);
+    EXPECT_TRUE(buffer->writeBinaryTo(0, target.get()));
+    EXPECT_EQ(4u, target->size());
+}
+
+TEST(RecordBuffer, ReverseRows) {
+    auto buffer = begun({u"N"});
+    for (int32_t i = 0; i < 5; ++i) {
+        buffer->putInt32(i);
+        buffer->endRow();
+    }
+    buffer->reverseRows();
+    EXPECT_EQ(-2, buffer->position());
+    for (int32_t expected = 4; expected >= 0; --expected) {
+        ASSERT_TRUE(buffer->next());
+        int32_t value = -1;
+        buffer->getInt32(0, value);
+        EXPECT_EQ(expected, value);
+    }
+}
+
+TEST(RecordBuffer, AnswersBothInterfaceIds) {
+    auto buffer = RecordBuffer::create();
+    for (const core::GUID& iid : {IRecordReader::iid, IRecordReader::iid_alias, IRecordWriter::iid,
+                                  IRecordWriter::iid_alias}) {
+        void* out = nullptr;
+        EXPECT_EQ(core::S_OK, buffer->queryInterface(iid, &out));
+        static_cast<core::IUnknown*>(out)->release();
+    }
+}
