@@ -1,7 +1,9 @@
 // The change set: reference sets with promotion of widely changed tables to whole-table entries.
 #include "dataaccess/change_set.h"
 
-#include <iterator>
+#include "dataaccess/record_ref_list.h"
+#include "platform/core/exception.h"
+#include "platform/core/persistence_storage.h"
 
 namespace korvane {
 
@@ -50,9 +52,57 @@ core::InterfacePtr<ChangeSet> ChangeSet::copy() const {
     return other;
 }
 
-void ChangeSet::insertLoaded(std::set<TableRecordRef>& into, const TableRecordRef& ref) {
-    into.insert(ref);
-    ++perTable_[ref.tableNumber];
+void ChangeSet::saveTo(core::ListOutStream& out) const {
+    for (const auto* set : {&added_, &changed_, &deleted_}) {
+        out.putBeginOfList();
+        out.put(static_cast<unsigned>(set->size()));
+        for (const TableRecordRef& ref : *set) write_record_ref(out, ref);
+        out.putEndOfList();
+    }
+    out.putBeginOfList();
+    out.put(static_cast<unsigned>(tables_.size()));
+    for (uint32_t table : tables_) out.put(static_cast<unsigned>(table));
+    out.putEndOfList();
+}
+
+void ChangeSet::loadReferences(core::ListInStream& in, std::set<TableRecordRef>& into) {
+    in.getBeginOfList();
+    in.getUnsigned();  // the count is a hint: items are read while another follows
+    while (in.hasMoreItems()) {
+        TableRecordRef ref;
+        read_record_ref(in, ref);
+        // Loading counts references without promoting tables: the saved sets are kept as saved.
+        into.insert(ref);
+        ++perTable_[ref.tableNumber];
+    }
+    in.getEndOfList();
+}
+
+void ChangeSet::loadFrom(core::ListInStream& in) {
+    clear();
+    loadReferences(in, added_);
+    loadReferences(in, changed_);
+    loadReferences(in, deleted_);
+    in.getBeginOfList();
+    in.getUnsigned();
+    while (in.hasMoreItems()) tables_.insert(in.getUnsigned());
+    in.getEndOfList();
+}
+
+void ChangeSet::save(core::IOutPersistenceStorage* storage) {
+    if (storage == nullptr) throw core::Exception(u"change set: no storage to save into");
+    saveTo(storage->stream());
+}
+
+void ChangeSet::load(core::IInPersistenceStorage* storage) {
+    if (storage == nullptr) throw core::Exception(u"change set: no storage to load from");
+    loadFrom(storage->stream());
+}
+
+core::HRESULT ChangeSet::clone(core::IUnknown** out) {
+    if (out == nullptr) return core::E_POINTER;
+    *out = static_cast<IChangeSet*>(copy().detach());
+    return core::S_OK;
 }
 
 }  // namespace korvane

@@ -5,11 +5,15 @@
 #include <map>
 
 #include "interfaces/change_set.h"
+#include "platform/core/cloneable.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
+#include "platform/core/serializable_object.h"
 
 namespace korvane {
 
-class ChangeSet : public core::Implements<IChangeSet> {
+class ChangeSet : public core::Implements<IChangeSet, core::ISerializableObject, core::ICloneable> {
 public:
     // Beyond this many references of one table, the table counts as changed as a whole.
     static constexpr uint32_t max_references_per_table = 1024;
@@ -28,19 +32,25 @@ public:
     void clear() override;
     bool isEmpty() const override;
 
+    // ISerializableObject
+    core::GUID classId() override { return CLSID_ChangeSet; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    void load(core::IInPersistenceStorage* storage) override;
+    // ICloneable
+    core::HRESULT clone(core::IUnknown** out) override;
+
+    // The brace-list form: four lists (added, changed, deleted, tables), each a count and items.
+    void saveTo(core::ListOutStream& out) const;
+    // Replaces the content; ListStreamException for malformed text.
+    void loadFrom(core::ListInStream& in);
+
     // A new change set with copies of the four sets and the per-table counts.
     core::InterfacePtr<ChangeSet> copy() const;
-
-    // For the loader: a reference counted without the promotion to a whole table.
-    void insertLoaded(std::set<TableRecordRef>& into, const TableRecordRef& ref);
-    std::set<TableRecordRef>& addedSet() { return added_; }
-    std::set<TableRecordRef>& changedSet() { return changed_; }
-    std::set<TableRecordRef>& deletedSet() { return deleted_; }
-    void insertLoadedTable(uint32_t tableNumber) { tables_.insert(tableNumber); }
 
 private:
     void enter(std::set<TableRecordRef>& into, const TableRecordRef& ref);
     void forgetTableReferences(uint32_t tableNumber);
+    void loadReferences(core::ListInStream& in, std::set<TableRecordRef>& into);
 
     std::set<TableRecordRef> added_;
     std::set<TableRecordRef> changed_;

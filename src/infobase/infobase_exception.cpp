@@ -1,7 +1,10 @@
 // The infobase error, its text and the mapping of file engine errors onto it.
 #include "infobase/infobase_exception.h"
 
-#include "infobase/infobase_exception_object.h"
+#include "platform/core/exception_kinds.h"
+#include "platform/core/exception_object.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/messages.h"
 
 namespace korvane {
@@ -16,6 +19,27 @@ core::wstring infobase_error_text(int32_t code, const core::wstring& argument) {
     return text;
 }
 
+namespace {
+// A saved infobase error comes back as this class.
+const core::ExceptionKindRegistrar registrar(InfoBaseException::kind_id, [] {
+    return std::unique_ptr<core::Exception>(std::make_unique<InfoBaseException>());
+});
+}  // namespace
+
+void InfoBaseException::serialize(core::ListOutStream& out) const {
+    out.putBeginOfList();
+    core::Exception::serialize(out);
+    out.put(static_cast<int>(code_));
+    out.putEndOfList();
+}
+
+void InfoBaseException::deserialize(core::ListInStream& in) {
+    in.getBeginOfList();
+    core::Exception::deserialize(in);
+    code_ = in.getInt();
+    in.getEndOfList();
+}
+
 InfoBaseException::InfoBaseException() : InfoBaseException(0, {}) {}
 
 InfoBaseException::InfoBaseException(int32_t code, const core::wstring& argument)
@@ -23,7 +47,7 @@ InfoBaseException::InfoBaseException(int32_t code, const core::wstring& argument
 
 InfoBaseException InfoBaseException::fromException(int32_t code, const core::Exception& e) {
     InfoBaseException error(code, e.text());
-    error.setInner(wrap_exception(e));
+    error.setInner(core::make_exception_object(e));
     return error;
 }
 

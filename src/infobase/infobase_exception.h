@@ -1,5 +1,6 @@
 // korvane::InfoBaseException: the error of the infobase service, the file infobase and the server
-// infobase stub, a code whose text comes from the infobase error texts.
+// infobase stub, a code whose text comes from the infobase error texts. Its exception object is the
+// platform's, with the kind as class id.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ public:
         return std::make_unique<InfoBaseException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, code}
+    void serialize(core::ListOutStream& out) const override;
+    void deserialize(core::ListInStream& in) override;
 
 private:
     int32_t code_ = 0;

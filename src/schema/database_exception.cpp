@@ -1,6 +1,9 @@
 // The database error and the composition of its text from its kind and detail.
 #include "schema/database_exception.h"
 
+#include "platform/core/exception_kinds.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/messages.h"
 
 namespace korvane {
@@ -14,6 +17,32 @@ DataBaseException::DataBaseException(int32_t code, core::wstring detail,
       code_(code),
       detail_(std::move(detail)),
       messageId_(messageId) {}
+
+namespace {
+// A saved database error comes back as this class.
+const core::ExceptionKindRegistrar registrar(DataBaseException::kind_id, [] {
+    return std::unique_ptr<core::Exception>(std::make_unique<DataBaseException>());
+});
+}  // namespace
+
+void DataBaseException::serialize(core::ListOutStream& out) const {
+    out.putBeginOfList();
+    core::Exception::serialize(out);
+    out.put(static_cast<int>(code_));
+    out.put(detail_);
+    // Not part of the older form; older readers skip it.
+    out.put(static_cast<int>(messageId_));
+    out.putEndOfList();
+}
+
+void DataBaseException::deserialize(core::ListInStream& in) {
+    in.getBeginOfList();
+    core::Exception::deserialize(in);
+    code_ = in.getInt();
+    detail_ = in.getString();
+    messageId_ = in.hasMoreItems() ? in.getInt() : 0;
+    in.getEndOfList();
+}
 
 bool DataBaseException::isForScriptAuthor() const {
     switch (code_) {

@@ -1,4 +1,5 @@
 // korvane::DataBaseException: the error of the database layer, with its kind, detail and message id.
+// Its exception object is the platform's, with the kind as class id.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ public:
         return std::make_unique<DataBaseException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, code, detail, message id}; the message id is read when present.
+    void serialize(core::ListOutStream& out) const override;
+    void deserialize(core::ListInStream& in) override;
 
 private:
     int32_t code_ = 0;

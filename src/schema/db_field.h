@@ -2,6 +2,8 @@
 #pragma once
 
 #include "interfaces/db_schema.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
 
 namespace korvane {
@@ -34,6 +36,11 @@ public:
     void setSelfRef(bool selfRef) { isSelfRef_ = selfRef; }
     // For the schema's reference walks, which retarget or loosen REF alternatives in place.
     SqlType& mutableType() { return type_; }
+
+    // The brace-list form: {name, nullable, {count, {letter, length | varying << 31, scale,
+    // referenced table, reference kind}...}}.
+    void saveTo(core::ListOutStream& out) const;
+    void loadFrom(core::ListInStream& in);
 
     int32_t columnPosition() const { return columnPosition_; }
     void setColumnPosition(int32_t position) { columnPosition_ = position; }

@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "interfaces/db_schema.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
 
 namespace korvane {
@@ -30,6 +32,10 @@ public:
     void addField(IDBField* field);
     // False when the index has the field already or the owner has no field of that name.
     bool addFieldByName(const core::wstring& name);
+    // The brace-list form: {name, unique, {count, field name...}}. Loading needs the owner table:
+    // a field name that it does not have raises ListStreamException.
+    void saveTo(core::ListOutStream& out) const;
+    void loadFrom(core::ListInStream& in);
     // True when none of the index's fields has a defined type alternative (no fields included).
     bool hasNoDefinedComponent() const;
 

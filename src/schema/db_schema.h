@@ -5,13 +5,17 @@
 #include <unordered_map>
 
 #include "interfaces/db_schema.h"
+#include "platform/core/cloneable.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
+#include "platform/core/serializable_object.h"
 #include "schema/db_table.h"
 #include "schema/physical_structure.h"
 
 namespace korvane {
 
-class DBSchema : public core::Implements<IDBSchema> {
+class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, core::ICloneable> {
 public:
     static core::InterfacePtr<DBSchema> create();
     static DBSchema* from(IDBSchema* schema) { return static_cast<DBSchema*>(schema); }
@@ -20,6 +24,20 @@ public:
     const std::vector<core::InterfacePtr<IDBTable>>& tables() const override { return tables_; }
     IDBTable* tableByNumber(int32_t number) const override;
     IDBTable* tableByName(const core::wstring& name) const override;
+
+    // ISerializableObject: the brace-list form kept as the engine's object "DBSchema".
+    core::GUID classId() override { return CLSID_DBSchema; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    void load(core::IInPersistenceStorage* storage) override;
+    // ICloneable: an independent copy, made by saving and loading.
+    core::HRESULT clone(core::IUnknown** out) override;
+
+    // {last table number, {count, table...}}.
+    void saveTo(core::ListOutStream& out) const;
+    // Replaces the tables with those read. Malformed text, an index over a field the table does
+    // not have, and a reference to a table that cannot be referred to raise ListStreamException.
+    void loadFrom(core::ListInStream& in);
+    core::InterfacePtr<DBSchema> copy() const;
 
     int32_t lastTableNumber() const { return lastTableNumber_; }
     void setLastTableNumber(int32_t number) { lastTableNumber_ = number; }

@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "interfaces/db_schema.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
 #include "schema/db_field.h"
 #include "schema/db_index.h"
@@ -51,6 +53,10 @@ public:
     bool indexFieldsExist() const;
     // True when an index of the table covers no defined type alternative (no fields included).
     bool hasIndexWithoutDefinedComponent() const;
+
+    // The brace-list form: {name, "I" or "N", number, parent name, {fields}, {tables}, {indexes}}.
+    void saveTo(core::ListOutStream& out) const;
+    void loadFrom(core::ListInStream& in);
 
     void markGenerated() { generated_ = true; }
     bool isGenerated() const { return generated_; }

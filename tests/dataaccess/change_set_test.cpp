@@ -56,3 +56,43 @@ TEST(ChangeSet, ClearCopyAndEmptiness) {
     EXPECT_EQ((std::set<uint32_t>{1}), copy->tables());
     EXPECT_EQ((std::set<TableRecordRef>{ref(2, 2)}), copy->deleted());
 }
+
+TEST(ChangeSet, SavedAndLoadedKeepsTheFourSets) {
+    auto set = ChangeSet::create();
+    set->addAdded(ref(5, 1));
+    set->addAdded(ref(5, 2));
+    set->addChanged(ref(6, 1));
+    set->addTable(9);
+    core::ListOutStream out;
+    set->saveTo(out);
+    auto loaded = ChangeSet::create();
+    loaded->addDeleted(ref(1, 1));  // replaced by the load
+    core::ListInStream in(out.text());
+    loaded->loadFrom(in);
+    EXPECT_EQ(set->added(), loaded->added());
+    EXPECT_EQ(set->changed(), loaded->changed());
+    EXPECT_EQ(set->deleted(), loaded->deleted());
+    EXPECT_EQ(set->tables(), loaded->tables());
+
+    core::ListInStream empty(u"{0},{0},{0},{0}");
+    loaded->loadFrom(empty);
+    EXPECT_TRUE(loaded->isEmpty());
+
+    // Counts are hints: the items that follow are what counts.
+    core::ListInStream wrongCount(u"{7,3:000102030405060708090A0B0C0D0E0F},{0},{0},{0,4}");
+    loaded->loadFrom(wrongCount);
+    EXPECT_EQ(1u, loaded->added().size());
+    EXPECT_EQ((std::set<uint32_t>{4}), loaded->tables());
+}
+
+TEST(ChangeSet, CloneIsIndependent) {
+    auto set = ChangeSet::create();
+    set->addAdded(ref(5, 1));
+    core::IUnknown* raw = nullptr;
+    ASSERT_EQ(core::S_OK, set->clone(&raw));
+    auto copy = core::InterfacePtr<core::IUnknown>::adopt(raw).query<IChangeSet>();
+    ASSERT_TRUE(copy);
+    set->clear();
+    EXPECT_EQ(1u, copy->added().size());
+    EXPECT_EQ(core::E_POINTER, set->clone(nullptr));
+}

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "infobase/infobase_exception.h"
-#include "infobase/infobase_exception_object.h"
+#include "platform/core/exception_object.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
 #include "fakes/marked_messages.h"
 
 using namespace korvane;
@@ -51,20 +55,51 @@ TEST(InfoBaseException, InnerObjectRaisesTheEngineErrorsOwnClass) {
     EXPECT_THROW(e.inner()->raise(), core::FileException);
 }
 
-TEST(InfoBaseExceptionObject, FreshObjectRaisesCodeZeroAndCopiesRaiseEqual) {
-    auto object = core::make_object<InfoBaseExceptionObject, core::IExceptionObject>();
+TEST(InfoBaseExceptionObject, FreshObjectRaisesCodeZero) {
+    auto object = core::create_exception_object(InfoBaseException::kind_id);
     try {
         object->raise();
         FAIL();
     } catch (const InfoBaseException& e) {
         EXPECT_EQ(0, e.code());
     }
-    object->setException(InfoBaseException(12, u"busy"));
+}
+
+TEST(InfoBaseExceptionObject, SavedAndLoadedKeepsCodeTextAndInner) {
+    InfoBaseException original = toInfoBaseException(12, core::FileException(6, u"file:///lock"));
+    auto object = core::make_exception_object(original);
+    auto saving = core::query_interface<core::ISerializableObject>(object.get());
+    EXPECT_EQ(InfoBaseException::kind_id, saving->classId());
+    auto file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    saving->save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    auto loaded = core::create_exception_object(InfoBaseException::kind_id);
+    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
     try {
-        object->raise();
+        loaded->raise();
         FAIL();
     } catch (const InfoBaseException& e) {
-        EXPECT_EQ(12, e.code());
-        EXPECT_EQ(infobase_error_text(12, u"busy"), e.text());
+        EXPECT_EQ(11, e.code());
+        EXPECT_EQ(original.text(), e.text());
+        ASSERT_NE(nullptr, e.inner());
+        EXPECT_THROW(e.inner()->raise(), core::FileException);
     }
+}
+
+TEST(InfoBaseExceptionObject, TrailingItemsAreSkipped) {
+    InfoBaseException original(20, u"x");
+    core::ListOutStream out;
+    out.putBeginOfList();
+    original.core::Exception::serialize(out);
+    out.put(20);
+    out.put(u"later item");
+    out.putEndOfList();
+    core::ListInStream in(out.text());
+    InfoBaseException loaded;
+    loaded.deserialize(in);
+    EXPECT_EQ(20, loaded.code());
+    EXPECT_EQ(original.text(), loaded.text());
 }

@@ -5,7 +5,11 @@
 
 #include "platform/core/object.h"
 #include "schema/database_exception.h"
-#include "schema/database_exception_object.h"
+#include "platform/core/exception_object.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
 #include "schema/db_error_raise.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/messages.h"
@@ -90,20 +94,90 @@ TEST(DataBaseException, ArgumentsAreNeverFormats) {
     }
 }
 
-TEST(DataBaseExceptionObject, RaisesAnEqualErrorAndKeepsTheInnerObject) {
-    auto inner = DataBaseExceptionObject::wrap(DataBaseException(2, u"engine text"));
-    DataBaseException original(4, u"outer detail", inner, 0);
-    auto object = DataBaseExceptionObject::wrap(original);
-    try {
-        object->raise();
-        FAIL() << "no error";
-    } catch (const DataBaseException& e) {
-        EXPECT_EQ(original.code(), e.code());
-        EXPECT_EQ(original.detail(), e.detail());
-        EXPECT_EQ(original.text(), e.text());
-        EXPECT_EQ(inner.get(), e.inner().get());
+namespace {
+// Saves an exception object through its ISerializableObject and loads a new object of its class id.
+core::InterfacePtr<core::IExceptionObject> save_and_load(core::IExceptionObject* object) {
+    auto saving = core::query_interface<core::ISerializableObject>(object);
+    auto file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    saving->save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    auto loaded = core::create_exception_object(saving->classId());
+    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
+    core::close_persistence_storage(in.get());
+    return loaded;
+}
+}  // namespace
+
+TEST(DataBaseExceptionObject, SavedAndLoadedRaisesAnEqualError) {
+    auto inner = core::make_exception_object(DataBaseException(2, u"engine text"));
+    const DataBaseException cases[] = {
+        DataBaseException(4, u"outer detail", inner, 0),
+        DataBaseException(3, u"M330 Goods", {}, 330),
+        DataBaseException(),
+        DataBaseException(7, u"hidden"),
+    };
+    for (const auto& original : cases) {
+        auto object = core::make_exception_object(original);
+        EXPECT_EQ(DataBaseException::kind_id,
+                  core::query_interface<core::ISerializableObject>(object.get())->classId());
+        auto loaded = save_and_load(object.get());
+        try {
+            loaded->raise();
+            FAIL() << "no error";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(original.code(), e.code());
+            EXPECT_EQ(original.detail(), e.detail());
+            EXPECT_EQ(original.text(), e.text());
+            EXPECT_EQ(original.messageId(), e.messageId());
+            EXPECT_EQ(original.inner() == nullptr, e.inner() == nullptr);
+            if (e.inner()) {
+                EXPECT_THROW(e.inner()->raise(), DataBaseException);
+            }
+        }
     }
-    auto fresh = core::make_object<DataBaseExceptionObject, core::IExceptionObject>();
+}
+
+TEST(DataBaseExceptionObject, SkipsTrailingItemsAndReadsTheOlderForm) {
+    const DataBaseException original(3, u"detail", {}, 330);
+    const struct {
+        const char* title;
+        bool withMessageId;
+        bool withExtra;
+        int32_t messageId;
+    } cases[] = {
+        {"older form without message id", false, false, 0},
+        {"trailing unknown items", true, true, 330},
+    };
+    for (const auto& c : cases) {
+        core::ListOutStream out;
+        out.putBeginOfList();
+        original.core::Exception::serialize(out);
+        out.put(3);
+        out.put(u"detail");
+        if (c.withMessageId) out.put(330);
+        if (c.withExtra) {
+            out.put(u"unknown");
+            out.putBeginOfList();
+            out.put(1);
+            out.putEndOfList();
+        }
+        out.putEndOfList();
+        core::ListInStream in(out.text());
+        DataBaseException loaded;
+        loaded.deserialize(in);
+        EXPECT_EQ(3, loaded.code()) << c.title;
+        EXPECT_EQ(u"detail", loaded.detail()) << c.title;
+        EXPECT_EQ(original.text(), loaded.text()) << c.title;
+        EXPECT_EQ(c.messageId, loaded.messageId()) << c.title;
+        EXPECT_TRUE(in.atEnd()) << c.title;
+    }
+}
+
+TEST(DataBaseExceptionObject, FreshObjectRaisesAnEmptyError) {
+    auto fresh = core::create_exception_object(DataBaseException::kind_id);
     try {
         fresh->raise();
         FAIL() << "no error";

@@ -15,11 +15,27 @@
 #include <mutex>
 
 #include "platform/core/case_fold.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 
 namespace core {
 
 LocaleException::LocaleException(wstring localeName)
     : Exception(kind_id, u"unknown locale: " + localeName), localeName_(std::move(localeName)) {}
+
+void LocaleException::serialize(ListOutStream& out) const {
+    out.putBeginOfList();
+    Exception::serialize(out);
+    out.put(localeName_);
+    out.putEndOfList();
+}
+
+void LocaleException::deserialize(ListInStream& in) {
+    in.getBeginOfList();
+    Exception::deserialize(in);
+    localeName_ = in.getString();
+    in.getEndOfList();
+}
 
 struct Locale::Data {
     std::string name;

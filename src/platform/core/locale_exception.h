@@ -17,6 +17,9 @@ public:
         return std::make_unique<LocaleException>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, locale name}
+    void serialize(ListOutStream& out) const override;
+    void deserialize(ListInStream& in) override;
 
 private:
     wstring localeName_;

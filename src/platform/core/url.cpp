@@ -6,6 +6,9 @@
 
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
+#include "platform/core/list_stream_exception.h"
 
 namespace core {
 
@@ -167,6 +170,25 @@ std::string URL::nativePath() const {
     for (char16_t& c : path)
         if (c == u'\\') c = u'/';
     return to_utf8(path);
+}
+
+void URL::serialize(ListOutStream& out) const {
+    out.putBeginOfList();
+    out.put(1);
+    out.put(scheme_);
+    out.put(path_);
+    out.putEndOfList();
+}
+
+void URL::deserialize(ListInStream& in) {
+    in.getBeginOfList();
+    int version = in.getInt();
+    if (version < 1) throw ListStreamException(u"unknown URL format " + ascii_to_wide(std::to_string(version)));
+    wstring scheme = in.getString();
+    wstring path = in.getString();
+    in.getEndOfList();
+    scheme_ = URL(scheme, wstring_view()).scheme_;
+    path_ = std::move(path);
 }
 
 }  // namespace core

@@ -7,6 +7,9 @@
 
 namespace core {
 
+class ListInStream;
+class ListOutStream;
+
 // A URL is either absolute (a scheme such as "file" or "k5srvr" and a path) or relative (no scheme,
 // only a path, e.g. an entry name that a storage combines with its folder). Both "/" and "\" separate
 // path segments; a trailing separator is significant: it marks a folder, and a relative name combined
@@ -61,6 +64,11 @@ public:
 
     // The path of a "file" URL for the operating system: UTF-8, "\" turned into "/".
     std::string nativePath() const;
+
+    // The brace-list form {1, scheme, path}. Readers skip items that later versions append; a
+    // block that is not of this form raises ListStreamException and leaves the URL unchanged.
+    void serialize(ListOutStream& out) const;
+    void deserialize(ListInStream& in);
 
     friend bool operator==(const URL& a, const URL& b) {
         return a.scheme_ == b.scheme_ && a.path_ == b.path_;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/locale.h"
 
 namespace {
@@ -63,6 +65,13 @@ TEST(LocaleTest, UnknownNamesRaiseLocaleException) {
     } catch (const core::LocaleException& e) {
         EXPECT_EQ(e.localeName(), u"zz_ZZ");
         EXPECT_EQ(e.clone()->text(), e.text());
+        core::ListOutStream out;
+        e.serialize(out);
+        core::ListInStream in(out.text());
+        core::LocaleException read{core::wstring()};
+        read.deserialize(in);
+        EXPECT_EQ(read.localeName(), u"zz_ZZ");
+        EXPECT_EQ(read.text(), e.text());
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/exception.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/url.h"
 
 namespace {
@@ -116,6 +119,35 @@ TEST(UrlTest, TrailingSeparatorAndNativePath) {
     EXPECT_FALSE(URL(u"file", u"/ib").endsWithSeparator());
     EXPECT_EQ(URL(u"file", u"\\ib\\Z7k5.z7d").nativePath(), "/ib/Z7k5.z7d");
     EXPECT_EQ(URL::parse(u"File:///ib/A").foldedText(), u"file:///ib/a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UrlTest, SerializeRoundTripAndDamagedBlocks) {
+    const URL urls[] = {URL(), URL(u"file", u"/ib/Z7k5.z7d"), URL::parse(u"k5srvr://k/i/Config/"),
+                        URL::parse(u"имя \"в\" кавычках", false)};
+    for (const URL& url : urls) {
+        core::ListOutStream out;
+        url.serialize(out);
+        core::ListInStream in(out.text());
+        URL read(u"file", u"/previous");
+        read.deserialize(in);
+        EXPECT_EQ(read, url) << core::to_utf8(out.text());
+    }
+    {
+        core::ListInStream in(u"{2,\"file\",\"/a\",\"later item\"}");
+        URL read;
+        read.deserialize(in);
+        EXPECT_EQ(read, URL(u"file", u"/a")) << "items of a later version are skipped";
+    }
+    for (const char16_t* text : {u"{0,\"file\",\"/a\"}", u"{1,\"file\"}", u"{1,2,3}", u"\"file\""}) {
+        core::ListInStream in(text);
+        URL read(u"file", u"/kept");
+        EXPECT_THROW(read.deserialize(in), core::ListStreamException) << core::to_utf8(text);
+        EXPECT_EQ(read, URL(u"file", u"/kept"));
+    }
 }
 
 }  // namespace

@@ -1,23 +1,55 @@
-// The platform classes registered by the host: each is created by its class id and answers its
-// interfaces; a saved exception is re-created through the class id it was saved under.
+// The platform classes every process of the host starts with.
 #include <gtest/gtest.h>
 
 #include "platform/core/exception_object.h"
+#include "platform/core/file.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
+#include "platform/core/temp_file.h"
 #include "platform/host/platform_classes.h"
+#include "platform/host/process_bootstrap.h"
 
 namespace {
+
+using namespace core;
+
+TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
+    auto process = host::start_process();
+    EXPECT_EQ(current_process(), process.get());
+    struct Case {
+        const char* what;
+        GUID classId;
+        GUID iid;
+    };
+    const Case cases[] = {
+        {"memory file", CLSID_MemoryFile, IFile::iid},
+        {"temporary file", CLSID_TempFile, IFile::iid},
+        {"persistence writer", CLSID_OutPersistenceStorage, IOutPersistenceStorage::iid},
+        {"persistence reader", CLSID_InPersistenceStorage, IInPersistenceStorage::iid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<IUnknown> object;
+        EXPECT_EQ(process->createObject(c.classId, c.iid, object.putVoid()), S_OK);
+        EXPECT_TRUE(object);
+    }
+    auto file = process->createObject<IFile>(CLSID_MemoryFile);
+    ASSERT_TRUE(file);
+    InterfacePtr<IFile> byName;
+    EXPECT_EQ(process->createObjectByName(u"MemoryFile", nullptr, IFile::iid, byName.putVoid()), S_OK);
+    host::stop_process(*process);
+    EXPECT_EQ(current_process(), nullptr);
+}
 
 struct ClassCase {
     const core::GUID* classId;
     const core::GUID* iids[3];
 };
 
-TEST(PlatformClasses, AreCreatedByClassId) {
+TEST(PlatformClassRecords, AreCreatedByClassId) {
     auto process = core::SCOM_Process::create();
     host::register_platform_classes(*process);
     const ClassCase cases[] = {
@@ -42,7 +74,7 @@ TEST(PlatformClasses, AreCreatedByClassId) {
     }
 }
 
-TEST(PlatformClasses, SavedExceptionComesBackThroughItsClassId) {
+TEST(PlatformClassRecords, SavedExceptionComesBackThroughItsClassId) {
     auto process = core::SCOM_Process::create();
     host::register_platform_classes(*process);
     auto saved = core::make_exception_object(core::StorageException(3, u"root"));
