@@ -35,6 +35,12 @@ wstring load_message(unsigned id) {
     return internal_load_wstring(id);
 }
 
+PresentationAndDescription split_at_first_line_feed(wstring_view text) {
+    const size_t lf = text.find(u'\n');
+    if (lf == wstring_view::npos) return {wstring(text), wstring()};
+    return {wstring(text.substr(0, lf)), wstring(text.substr(lf + 1))};
+}
+
 wstring format_message(unsigned id, std::initializer_list<FormatArg> args) {
     return format(load_message(id), args);
 }

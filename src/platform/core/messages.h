@@ -29,6 +29,15 @@ inline void load_message(wstring& out, unsigned id) {
     out = load_message(id);
 }
 
+// The two parts of a text that holds a presentation and a description separated by the first line
+// feed (rights and property records): {"Read", "Reading data"} from "Read\nReading data"; a text
+// without a line feed is all presentation.
+struct PresentationAndDescription {
+    wstring presentation;
+    wstring description;
+};
+PresentationAndDescription split_at_first_line_feed(wstring_view text);
+
 // The message text of `id` used as a format with typed arguments (see core::format for the rules).
 wstring format_message(unsigned id, std::initializer_list<FormatArg> args);
 

@@ -10,6 +10,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/settings.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
 
@@ -48,6 +49,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_OutPersistenceStorage,
                             &core::create_out_persistence_storage),
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
+    core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
+                            core::class_kind_service, &core::ISettings::iid),
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),

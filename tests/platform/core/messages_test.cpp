@@ -67,4 +67,23 @@ TEST_F(MessagesTest, FormatsWithAnyArguments) {
     EXPECT_EQ(core::format_message(99999, {1}), u"");
 }
 
+TEST(MessageTextTest, SplitAtFirstLineFeed) {
+    const struct {
+        const char16_t* text;
+        const char16_t* presentation;
+        const char16_t* description;
+    } cases[] = {
+        {u"Read\nReading data", u"Read", u"Reading data"},
+        {u"Read", u"Read", u""},
+        {u"", u"", u""},
+        {u"\nonly description", u"", u"only description"},
+        {u"a\nb\nc", u"a", u"b\nc"},
+    };
+    for (const auto& c : cases) {
+        const auto parts = core::split_at_first_line_feed(c.text);
+        EXPECT_EQ(parts.presentation, c.presentation);
+        EXPECT_EQ(parts.description, c.description);
+    }
+}
+
 }  // namespace
