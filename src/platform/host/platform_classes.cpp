@@ -6,6 +6,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/settings.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/interfaces.h"
 
 namespace host {
 
@@ -39,6 +40,7 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
                             core::class_kind_service, &core::ISettings::iid),
+    core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
 };
 
 }  // namespace

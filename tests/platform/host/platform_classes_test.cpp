@@ -4,6 +4,7 @@
 #include "platform/core/file.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/interfaces.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -23,6 +24,7 @@ TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
         {"temporary file", CLSID_TempFile, IFile::iid},
         {"persistence writer", CLSID_OutPersistenceStorage, IOutPersistenceStorage::iid},
         {"persistence reader", CLSID_InPersistenceStorage, IInPersistenceStorage::iid},
+        {"file database engine", lodrix::CLSID_Database, lodrix::IDatabase::iid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
