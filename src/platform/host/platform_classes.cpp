@@ -14,6 +14,7 @@
 #include "platform/core/settings.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
 
 namespace host {
@@ -58,9 +59,6 @@ const core::SCOM_ClassRecord platform_records[] = {
                             core::class_kind_service, &core::ISettings::iid),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
-<<<<<<< HEAD
-    core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
-=======
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
@@ -82,7 +80,9 @@ const core::SCOM_ClassRecord platform_records[] = {
                             &create_exception_object<core::StorageException::kind_id>),
     core::make_class_record(core::NumericException::kind_id,
                             &create_exception_object<core::NumericException::kind_id>),
->>>>>>> main
+    core::make_class_record(lodrix::DatabaseException8::kind_id,
+                            &create_exception_object<lodrix::DatabaseException8::kind_id>),
+    core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
 };
 
 }  // namespace
