@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/file.h"
+#include "platform/core/language.h"
+#include "platform/core/messages.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/temp_file.h"
 #include "platform/host/process_bootstrap.h"
@@ -36,6 +38,24 @@ TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
     EXPECT_EQ(process->createObjectByName(u"MemoryFile", nullptr, IFile::iid, byName.putVoid()), S_OK);
     host::stop_process(*process);
     EXPECT_EQ(current_process(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A started process answers message ids with the host's texts in the process language.
+TEST(ProcessBootstrapTest, StartedProcessLoadsMessages) {
+    auto process = host::start_process();
+    core::set_current_language(0);
+    core::wstring english = core::load_message(65);
+    core::set_current_language(1);
+    core::wstring russian = core::load_message(65);
+    core::set_current_language(0);
+    EXPECT_FALSE(english.empty());
+    EXPECT_FALSE(russian.empty());
+    EXPECT_NE(english, russian);
+    host::stop_process(*process);
 }
 
 }  // namespace
