@@ -1,6 +1,8 @@
 // The platform's class records, registered in this order with every process the host creates.
 #include "platform/host/platform_classes.h"
 
+#include "platform/core/container_file.h"
+#include "platform/core/container_scheme.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/persistence_storage.h"
@@ -39,6 +41,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
                             core::class_kind_service, &core::ISettings::iid),
+    core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file_instance),
+    core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
 };
 
 }  // namespace
