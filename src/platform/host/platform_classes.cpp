@@ -1,6 +1,7 @@
 // The platform's class records, registered in this order with every process the host creates.
 #include "platform/host/platform_classes.h"
 
+#include "platform/core/binary_data.h"
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file.h"
@@ -29,6 +30,9 @@ const char16_t* const* memory_file_class_names() { return memory_file_names; }
 const char16_t* const temp_file_names[] = {u"TempFile", nullptr};
 const char16_t* const* temp_file_class_names() { return temp_file_names; }
 
+const char16_t* const binary_data_names[] = {u"BinaryData", nullptr};
+const char16_t* const* binary_data_class_names() { return binary_data_names; }
+
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
@@ -43,6 +47,8 @@ const core::SCOM_ClassRecord platform_records[] = {
                             core::class_kind_service, &core::ISettings::iid),
     core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file_instance),
     core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
+    core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
+                            &binary_data_class_names),
 };
 
 }  // namespace
