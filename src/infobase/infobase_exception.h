@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/core/exception.h"
+#include "platform/engine/database_exception.h"
 
 namespace korvane {
 
@@ -43,5 +44,8 @@ core::wstring infobase_error_text(int32_t code, const core::wstring& argument);
 // empty argument; 1, 5, 7, 10 and 12 give 5, 10, 20, 6 and 11; any other code gives 26. All but
 // code 0 carry the engine's text as argument and the engine error as inner object.
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError);
+inline InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError) {
+    return toInfoBaseException(engineError.code(), engineError);
+}
 
 }  // namespace korvane

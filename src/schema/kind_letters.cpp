@@ -69,4 +69,13 @@ int32_t parseLeadingInt(std::string_view text) {
     return parseLeadingDigits(text);
 }
 
+int32_t formatUnsignedDigits(uint32_t value, char (&buffer)[10]) {
+    int32_t at = 10;
+    do {
+        buffer[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return at;
+}
+
 }  // namespace korvane

@@ -24,4 +24,8 @@ int32_t parseLeadingInt(std::string_view text);
 // Decimal digits up to the first other character, no sign ("-5" gives 0).
 int32_t parseLeadingDigits(std::string_view text);
 
+// Writes the decimal digits of value right-aligned into the 10-character buffer and answers the
+// index of the first digit ("0" for zero).
+int32_t formatUnsignedDigits(uint32_t value, char (&buffer)[10]);
+
 }  // namespace korvane

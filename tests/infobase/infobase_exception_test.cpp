@@ -50,6 +50,14 @@ TEST(InfoBaseException, FromEngineCodes) {
     EXPECT_EQ(nullptr, zero.inner());
 }
 
+TEST(InfoBaseException, FromTheEnginesOwnError) {
+    InfoBaseException e = toInfoBaseException(lodrix::DatabaseException8(1, u"no data file"));
+    EXPECT_EQ(5, e.code());
+    EXPECT_EQ(u"M69\nno data file", e.text());
+    ASSERT_NE(nullptr, e.inner());
+    EXPECT_THROW(e.inner()->raise(), lodrix::DatabaseException8);
+}
+
 TEST(InfoBaseException, InnerObjectRaisesTheEngineErrorsOwnClass) {
     InfoBaseException e = toInfoBaseException(1, core::FileException(4, u"file:///x"));
     EXPECT_THROW(e.inner()->raise(), core::FileException);

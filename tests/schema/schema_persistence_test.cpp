@@ -162,3 +162,14 @@ TEST(SchemaPersistence, CloneIsIndependent) {
     EXPECT_NE(nullptr, copy->tableByName(u"Orders"));
     EXPECT_NE(schema->tableByName(u"Goods"), copy->tableByName(u"Goods"));
 }
+
+TEST(SchemaPersistence, SelfReferenceFlagFollowsAnyComponent) {
+    // A loaded type is taken as stored, without the checks of the statement side.
+    auto schema = loaded(
+        u"{1,{1,{\"A\",\"N\",1,\"\",{1,{\"F\",false,{2,{\"R\",0,0,\"A\",2},{\"N\",5,0,\"\",0}}}},"
+        u"{0},{0}}}}");
+    IDBField* field = schema->tableByName(u"A")->fieldByName(u"F");
+    ASSERT_EQ(2u, field->type().size());
+    EXPECT_EQ(sql_numeric, field->type()[0].kind);
+    EXPECT_TRUE(field->isSelfRef());
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/core/term_string.h"
 #include "platform/core/unknown.h"
 
 namespace core {
@@ -28,6 +29,15 @@ using CategoryMapFunction = const CategoryMapEntry* (*)();
 
 // The class's names, English first, then Russian where there is one, ended by nullptr.
 using ClassNameFunction = const char16_t* const* (*)();
+
+// The name function of a class named by a term pair of static storage:
+//   static constexpr core::TermPair query_names{u"Query", u"Запрос"};
+//   ... make_class_record(id, creator, 1, nullptr, &core::class_names_of<query_names>) ...
+template <const TermPair& Names>
+const char16_t* const* class_names_of() {
+    static const char16_t* const list[] = {term_string(Names, 0), term_string(Names, 1), nullptr};
+    return list;
+}
 
 // kind: 0 and 1 are ordinary classes (kept as given); 2 marks a process-wide service.
 inline constexpr int32_t class_kind_service = 2;

@@ -22,7 +22,7 @@ void Database::open(const core::wstring& path, int32_t mode, int32_t flags) {
     core_ = DatabaseCore::open(path, mode, flags);
 }
 
-void Database::create(const core::wstring& path, const core::wstring& locale) {
+void Database::create(const core::wstring& path, const core::Locale& locale) {
     if (core_ && core_->isOpen()) raise(error_bad_usage, "the database is already open");
     core_ = DatabaseCore::create(path, locale);
 }
@@ -36,8 +36,8 @@ void Database::maintenance(int32_t what) { openCore().maintenance(what); }
 int32_t Database::accessLevel() { return core_ && core_->isOpen() ? core_->accessLevel() : 0; }
 void Database::setAccessLevel(int32_t level) { openCore().setAccessLevel(level); }
 bool Database::isOpen() { return core_ && core_->isOpen(); }
-void Database::locale(core::wstring& out) { out = openCore().localeName(); }
-void Database::setLocale(const core::wstring& locale) { openCore().setLocale(locale); }
+void Database::locale(core::Locale& out) { out = openCore().locale(); }
+void Database::setLocale(const core::Locale& locale) { openCore().setLocale(locale); }
 
 void Database::openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) {
     std::shared_ptr<const TableInfo> table = openCore().catalogue().find(name);

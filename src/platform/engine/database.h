@@ -16,15 +16,15 @@ public:
     ~Database() override;
 
     void open(const core::wstring& path, int32_t mode, int32_t flags) override;
-    void create(const core::wstring& path, const core::wstring& locale) override;
+    void create(const core::wstring& path, const core::Locale& locale) override;
     void close() override;
     void maintenance(int32_t what) override;
     int32_t accessLevel() override;
     void setAccessLevel(int32_t level) override;
     bool isOpen() override;
     void configure(int32_t value) override { configured_ = value; }
-    void locale(core::wstring& out) override;
-    void setLocale(const core::wstring& locale) override;
+    void locale(core::Locale& out) override;
+    void setLocale(const core::Locale& locale) override;
     void openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) override;
     void createTable(core::InterfacePtr<ITable>& out, const core::wstring& definition) override;
     void dropTable(ITable* table) override;

@@ -48,7 +48,7 @@ std::shared_ptr<DatabaseCore> DatabaseCore::open(const core::wstring& path, int3
     return core;
 }
 
-std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, const core::wstring& locale) {
+std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, const core::Locale& locale) {
     std::string file = core::to_utf8(path);
     if (file.empty()) raise(error_no_file, "an empty data file path");
     if (file_exists(file)) raise(error_already_created, "the data file exists: " + file);
@@ -69,7 +69,7 @@ std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, co
     try {
         core->sql_ = std::make_unique<SqliteConnection>(file, false);
         core->sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
-        Catalogue::createStorage(*core->sql_, core::to_utf8(locale));
+        Catalogue::createStorage(*core->sql_, locale.name());
         core->sql_->exec("COMMIT");
         core->start(file, true);
     } catch (...) {
@@ -99,7 +99,7 @@ void DatabaseCore::start(const std::string& path, bool created) {
     std::string locale;
     auto localeRow = sql_->prepare("SELECT value FROM main.lx_meta WHERE key = 'locale'");
     if (localeRow->step()) locale = localeRow->text(0);
-    collator_ = std::make_unique<LocaleCollator>(core::from_utf8(locale));
+    collator_ = std::make_unique<LocaleCollator>(locale);
     sql_->setCollator(collator_.get());
     catalogue_ = std::make_unique<Catalogue>(*sql_);
     catalogue_->createTemporaryStorage();
@@ -145,12 +145,12 @@ void DatabaseCore::setAccessLevel(int32_t level) {
     level_ = level;
 }
 
-void DatabaseCore::setLocale(const core::wstring& locale) {
+void DatabaseCore::setLocale(const core::Locale& locale) {
     checkOpen();
-    auto collator = std::make_unique<LocaleCollator>(locale);
+    auto collator = std::make_unique<LocaleCollator>(locale.name());
     ChangeScope scope(*this);
     auto update = sql_->prepare("UPDATE main.lx_meta SET value = ? WHERE key = 'locale'");
-    update->bindText(1, core::to_utf8(locale));
+    update->bindText(1, locale.name());
     update->run();
     sql_->setCollator(collator.get());
     try {

@@ -22,7 +22,7 @@ public:
     // Opens an existing data file (raises error_no_file, error_busy, error_needs_conversion...).
     static std::shared_ptr<DatabaseCore> open(const core::wstring& path, int32_t mode, int32_t flags);
     // Creates a new data file and opens it (raises error_already_created when it exists).
-    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::wstring& locale);
+    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::Locale& locale);
     ~DatabaseCore();
 
     void close();
@@ -37,8 +37,8 @@ public:
     int32_t accessLevel() const { return level_; }
     void setAccessLevel(int32_t level);
 
-    const core::wstring& localeName() const { return collator_->localeName(); }
-    void setLocale(const core::wstring& locale);
+    const core::Locale& locale() const { return collator_->locale(); }
+    void setLocale(const core::Locale& locale);
     void maintenance(int32_t what);
 
     // The table, or error_not_found when it was dropped.

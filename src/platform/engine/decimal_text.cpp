@@ -118,12 +118,14 @@ int compare_decimal(std::string_view a, std::string_view b) {
     return x->negative ? -c : c;
 }
 
-std::string numeric_to_text(const Numeric& value) {
-    std::optional<std::string> text = canonical_decimal(value.text);
-    if (!text) raise(error_bad_value, "not a decimal number: " + value.text);
-    return *text;
-}
+std::string numeric_to_text(const Numeric& value) { return value.toAscii(); }
 
-Numeric numeric_from_text(const std::string& text) { return Numeric{text}; }
+Numeric numeric_from_text(const std::string& text) {
+    try {
+        return Numeric::fromAscii(text);
+    } catch (const core::NumericException&) {
+        raise(error_bad_value, text + " is beyond the range of an exact decimal");
+    }
+}
 
 }  // namespace lodrix

@@ -2,7 +2,7 @@
 // no text from a caller ever reaches SQL: the storage uses generated names only.
 #include "platform/engine/definition.h"
 
-#include <unicode/uchar.h>
+#include "platform/core/char_class.h"
 
 #include <string>
 
@@ -17,7 +17,7 @@ namespace {
 bool is_name_char(char16_t c) {
     if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
     if (c >= 0xD800 && c <= 0xDFFF) return false;
-    return u_isalpha(c) != 0;
+    return core::is_letter(c);
 }
 
 class Lexer {

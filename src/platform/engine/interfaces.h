@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/file.h"
+#include "platform/core/locale.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/values.h"
@@ -65,7 +66,7 @@ public:
     // for conversion.
     virtual void open(const core::wstring& path, int32_t mode, int32_t flags) = 0;  // slot 3
     LODRIX_RESERVED_SLOT(4)
-    virtual void create(const core::wstring& path, const core::wstring& locale) = 0;  // slot 5
+    virtual void create(const core::wstring& path, const core::Locale& locale) = 0;  // slot 5
     LODRIX_RESERVED_SLOT(6)
     virtual void close() = 0;                                        // slot 7
     virtual void maintenance(int32_t what) = 0;                      // slot 8: 1 check, 2 compact
@@ -75,8 +76,8 @@ public:
     virtual void configure(int32_t value) = 0;                       // slot 12
     LODRIX_RESERVED_SLOT(13)
     LODRIX_RESERVED_SLOT(14)
-    virtual void locale(core::wstring& out) = 0;                     // slot 15
-    virtual void setLocale(const core::wstring& locale) = 0;         // slot 16
+    virtual void locale(core::Locale& out) = 0;                      // slot 15
+    virtual void setLocale(const core::Locale& locale) = 0;          // slot 16
     LODRIX_RESERVED_SLOT(17)
     virtual void openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) = 0;  // 18
     LODRIX_RESERVED_SLOT(19)

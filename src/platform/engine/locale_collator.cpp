@@ -1,36 +1,29 @@
-// The ICU collator of a database's locale at secondary strength: letter case is a tertiary
-// difference, so it is ignored, while "е" and "ё" stay distinct letters.
+// The locale's case-insensitive collation (secondary strength: "е" and "ё" stay distinct
+// letters, letter case does not count), completed by the shared case fold.
 #include "platform/engine/locale_collator.h"
-
-#include <unicode/ucol.h>
 
 #include "platform/engine/text_compare.h"
 
 namespace lodrix {
 
-LocaleCollator::LocaleCollator(const core::wstring& localeName) : name_(localeName) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string id = core::to_utf8(localeName);
-    collator_ = ucol_open(id.c_str(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        collator_ = ucol_open("", &status);  // the root order still serves every language
+namespace {
+core::Locale locale_named(const std::string& name) {
+    try {
+        return core::Locale(name);
+    } catch (const core::Exception&) {
+        return core::Locale::global();
     }
-    if (collator_ != nullptr) ucol_setStrength(collator_, UCOL_SECONDARY);
 }
+}  // namespace
 
-LocaleCollator::~LocaleCollator() {
-    if (collator_ != nullptr) ucol_close(collator_);
-}
+LocaleCollator::LocaleCollator(const std::string& localeName) : locale_(locale_named(localeName)) {}
 
 int LocaleCollator::compare(std::u16string_view a, std::u16string_view b) const {
-    if (compare_nocase(a, b) == 0) return 0;
-    if (collator_ != nullptr) {
-        UCollationResult r = ucol_strcoll(collator_, a.data(), static_cast<int32_t>(a.size()),
-                                          b.data(), static_cast<int32_t>(b.size()));
-        if (r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
-    }
-    return compare_nocase(a, b);
+    int folded = compare_nocase(a, b);
+    if (folded == 0) return 0;
+    int r = locale_.collate(a, b, true);
+    if (r != 0) return r < 0 ? -1 : 1;
+    return folded;
 }
 
 }  // namespace lodrix

@@ -119,7 +119,7 @@ void RecordExchange::numeric(int32_t column, Numeric& value, bool* isNull) {
     const ColumnDefinition& c = recordColumn(column);
     if (reading_) {
         const SqlValue* v = readable(column, isNull);
-        value = numeric_from_text(v ? decode_numeric(c, *v) : std::string("0"));
+        value = v ? numeric_from_text(decode_numeric(c, *v)) : Numeric();
         return;
     }
     if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_numeric(c, numeric_to_text(value));

@@ -106,8 +106,7 @@ SqlValue encode_int32(const ColumnDefinition& column, int32_t value) {
 
 SqlValue encode_date(const ColumnDefinition& column, const Date& value) {
     if (column.kind != kind_datetime) refuse(column, "a date for a column of another type");
-    if (value.ticks < 0 || value.ticks >= date_limit) refuse(column, "a date outside years 1-9999");
-    return SqlValue::ofInteger(value.ticks);
+    return SqlValue::ofInteger(static_cast<int64_t>(value.ticks()));
 }
 
 core::wstring decode_string(const ColumnDefinition& column, const SqlValue& value) {
@@ -145,7 +144,8 @@ int32_t decode_int32(const ColumnDefinition& column, const SqlValue& value) {
 
 Date decode_date(const ColumnDefinition& column, const SqlValue& value) {
     if (column.kind != kind_datetime) refuse(column, "read as a date");
-    return Date{value.number};
+    if (value.number < 0 || value.number >= date_limit) refuse(column, "a stored date outside years 1-9999");
+    return Date::fromTicks(static_cast<uint64_t>(value.number));
 }
 
 }  // namespace lodrix

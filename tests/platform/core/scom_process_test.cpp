@@ -57,8 +57,7 @@ public:
     int answer() override { return 7; }
 };
 
-const char16_t* const greeter_names[] = {u"Test.Greeter", u"Тест.Приветствие", nullptr};
-const char16_t* const* greeter_class_names() { return greeter_names; }
+constexpr TermPair greeter_names{u"Test.Greeter", u"Тест.Приветствие"};
 const char16_t* const* no_names() { return nullptr; }
 
 const CategoryMapEntry both_categories[] = {
@@ -68,7 +67,7 @@ const CategoryMapEntry only_x[] = {{category_implemented, &category_x}, {0, null
 const CategoryMapEntry* only_x_map() { return only_x; }
 
 const SCOM_ClassRecord greeter_record =
-    make_class_record(clsid_greeter, &create_instance<Greeter>, 0, nullptr, &greeter_class_names);
+    make_class_record(clsid_greeter, &create_instance<Greeter>, 0, nullptr, &class_names_of<greeter_names>);
 const SCOM_ClassRecord failing_record =
     make_class_record(clsid_failing, &create_instance<FailingConstruction>);
 const SCOM_ClassRecord service_record = make_class_record(

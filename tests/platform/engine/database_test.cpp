@@ -25,7 +25,7 @@ TEST_F(DatabaseTest, OpenOfAMissingFileIsCode1AndCreateOverAnExistingOneIsCode5)
 
     test::create_file(path)->close();
     auto other = create_database();
-    EXPECT_EQ(error_code([&] { other->create(path, u"ru_RU"); }), error_already_created);
+    EXPECT_EQ(error_code([&] { other->create(path, core::Locale("ru_RU")); }), error_already_created);
     EXPECT_FALSE(other->isOpen());
     other->open(path, 4, 0);
     EXPECT_TRUE(other->isOpen());
@@ -162,15 +162,15 @@ TEST_F(DatabaseTest, TablesAreFoundRenamedAndDroppedByNameInAnyCase) {
 
 TEST_F(DatabaseTest, TheCatalogueSurvivesClosingAndOpening) {
     {
-        auto db = test::create_file(path, u"ru_RU");
+        auto db = test::create_file(path, "ru_RU");
         auto table = test::make_table(db.get(), u"t (a NUMERIC(5,2), b NVARCHAR(5) NOCASE NULL) OPTIONS (RECORDLOCK ON)");
         core::InterfacePtr<IIndex> index;
         table->createIndex(index, u"ByB (b, a)");
     }
     auto db = test::open_file(path);
-    core::wstring locale;
+    core::Locale locale;
     db->locale(locale);
-    EXPECT_EQ(locale, u"ru_RU");
+    EXPECT_EQ(locale.name(), "ru_RU");
     core::InterfacePtr<ITable> table;
     db->openTable(table, u"t");
     ASSERT_TRUE(table);
@@ -201,13 +201,13 @@ TEST_F(DatabaseTest, TemporaryTablesBelongToOneDatabaseObjectAndGoWithIt) {
 }
 
 TEST_F(DatabaseTest, SetLocaleIsKeptAndAnswered) {
-    auto db = test::create_file(path, u"en_US");
-    db->setLocale(u"ru_RU");
+    auto db = test::create_file(path, "en_US");
+    db->setLocale(core::Locale("ru_RU"));
     db->close();
     db->open(path, 4, 0);
-    core::wstring locale;
+    core::Locale locale;
     db->locale(locale);
-    EXPECT_EQ(locale, u"ru_RU");
+    EXPECT_EQ(locale.name(), "ru_RU");
     db->maintenance(1);
     db->maintenance(2);
     EXPECT_EQ(error_code([&] { db->maintenance(3); }), error_bad_usage);

@@ -20,8 +20,12 @@ namespace lodrix::test {
 // A fresh folder per test, removed afterwards (tests run in parallel).
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lodrix-XXXXXX").string();
+    // In `base` when given and present (a memory file system keeps many small commits quick).
+    explicit TempDir(const char* base = nullptr) {
+        std::filesystem::path root = base && std::filesystem::is_directory(base)
+                                         ? std::filesystem::path(base)
+                                         : std::filesystem::temp_directory_path();
+        std::string pattern = (root / "lodrix-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         if (made == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = made;
@@ -74,9 +78,9 @@ inline int error_code(const std::function<void()>& f) {
     return -1;
 }
 
-inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path, const std::u16string& locale = u"ru_RU") {
+inline core::InterfacePtr<IDatabase> create_file(const std::u16string& path, const char* locale = "ru_RU") {
     core::InterfacePtr<IDatabase> db = create_database();
-    db->create(path, locale);
+    db->create(path, core::Locale(locale));
     return db;
 }
 

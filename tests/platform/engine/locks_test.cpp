@@ -1,0 +1,188 @@
+// Record locks and access levels between two database objects of this process and between
+// processes, including a process that is killed while it holds them.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "engine_test_support.h"
+
+namespace lodrix {
+namespace {
+
+using test::error_code;
+
+const char16_t* const users_definition =
+    u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), UserFullName NVarChar(96), "
+    u"Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), AppID NVarChar(64), DBMode Numeric(1) Null) "
+    u"OPTIONS(RECORDLOCK ON)";
+
+// One connection: a database object with a cursor on ActiveUsers bound to `connectId`.
+struct Connection {
+    explicit Connection(const std::u16string& path) {
+        db = test::open_file(path, 3);
+        db->openTable(table, u"ActiveUsers");
+        table->openCursor(cursor);
+        cursor->setBinder(test::row_binder([this](IRecordExchange* e, bool) { e->int32(0, connectId, nullptr); }).get());
+    }
+    core::InterfacePtr<ILockHandle> lockFirst() {
+        EXPECT_TRUE(cursor->first());
+        core::InterfacePtr<IBookmark> mark;
+        cursor->bookmark(mark);
+        core::InterfacePtr<ILockHandle> handle;
+        mark->lock(handle);
+        return handle;
+    }
+    int removeFirst() {
+        return error_code([&] {
+            if (!cursor->first()) throw std::runtime_error("no record");
+            cursor->remove(nullptr);
+        });
+    }
+    core::InterfacePtr<IDatabase> db;
+    core::InterfacePtr<ITable> table;
+    core::InterfacePtr<ICursor> cursor;
+    int32_t connectId = 0;
+};
+
+class LocksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto db = test::create_file(path);
+        auto table = test::make_table(db.get(), users_definition);
+        db->setAccessLevel(3);
+        core::InterfacePtr<ICursor> c;
+        table->openCursor(c);
+        int32_t id = 1;
+        c->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->int32(0, id, nullptr); }).get());
+        c->addNew();
+        c->post(nullptr);
+    }
+
+    test::TempDir dir;
+    std::u16string path = dir.file("Z7k5tmp.z7d");
+};
+
+TEST_F(LocksTest, ARecordLockedByOneConnectionCannotBeRemovedOrLockedByAnother) {
+    Connection a(path), b(path);
+    core::InterfacePtr<ILockHandle> handle = a.lockFirst();
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(b.removeFirst(), error_record_locked);
+    EXPECT_EQ(error_code([&] { b.lockFirst(); }), error_record_locked);
+    EXPECT_EQ(error_code([&] {
+                  ASSERT_TRUE(b.cursor->first());
+                  b.cursor->post(nullptr);
+              }),
+              error_record_locked);
+
+    // The holder itself may change the record.
+    ASSERT_TRUE(a.cursor->first());
+    a.connectId = 5;
+    a.cursor->post(handle.get());
+
+    core::InterfacePtr<IBookmark> back;
+    handle->bookmark(back);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isEmpty());
+
+    handle = nullptr;  // the lock goes with its handle
+    EXPECT_EQ(b.removeFirst(), -1);
+    EXPECT_TRUE(back->isEmpty());
+}
+
+TEST_F(LocksTest, HandlesOfOneConnectionShareTheLockUntilTheLastGoes) {
+    Connection a(path), b(path);
+    core::InterfacePtr<ILockHandle> first = a.lockFirst();
+    core::InterfacePtr<ILockHandle> second = a.lockFirst();
+    first = nullptr;
+    EXPECT_EQ(b.removeFirst(), error_record_locked);
+    second = nullptr;
+    EXPECT_EQ(b.removeFirst(), -1);
+}
+
+TEST_F(LocksTest, ALockHeldByAKilledProcessGoesWithIt) {
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t child = test::run_child([&] {
+        close(ready[0]);
+        close(hold[1]);
+        Connection a(path);
+        core::InterfacePtr<ILockHandle> handle = a.lockFirst();
+        char c = 'L';
+        if (write(ready[1], &c, 1) != 1) return 3;
+        read(hold[0], &c, 1);  // waits until it is killed
+        return 0;
+    });
+    close(ready[1]);
+    close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    Connection b(path);
+    EXPECT_EQ(b.removeFirst(), error_record_locked);
+    kill(child, SIGKILL);
+    EXPECT_EQ(test::wait_child(child), 128 + SIGKILL);
+    EXPECT_EQ(b.removeFirst(), -1);
+    close(ready[0]);
+    close(hold[1]);
+}
+
+TEST_F(LocksTest, ExclusiveAccessShutsOutEveryOtherConnection) {
+    auto a = test::open_file(path);
+    a->setAccessLevel(access_exclusive);
+    EXPECT_EQ(a->accessLevel(), access_exclusive);
+    auto b = create_database();
+    EXPECT_EQ(error_code([&] { b->open(path, 4, 0); }), error_busy);
+    a->setAccessLevel(access_open);
+    b->open(path, 4, 0);
+    EXPECT_EQ(error_code([&] { a->setAccessLevel(access_exclusive); }), error_busy);
+    EXPECT_EQ(error_code([&] { b->setAccessLevel(access_exclusive); }), error_busy);
+    EXPECT_EQ(a->accessLevel(), access_open);
+    for (int level : {2, 3, 4}) {
+        a->setAccessLevel(level);
+        b->setAccessLevel(level);
+        EXPECT_EQ(a->accessLevel(), level);
+    }
+    b->close();
+    a->setAccessLevel(access_exclusive);
+    EXPECT_EQ(error_code([&] { a->setAccessLevel(0); }), error_bad_usage);
+    EXPECT_EQ(error_code([&] { a->setAccessLevel(5); }), error_bad_usage);
+}
+
+TEST_F(LocksTest, ExclusiveAccessHoldsAgainstAnotherProcessUntilItDies) {
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t child = test::run_child([&] {
+        close(ready[0]);
+        close(hold[1]);
+        auto a = test::open_file(path);
+        a->setAccessLevel(access_exclusive);
+        char c = 'X';
+        if (write(ready[1], &c, 1) != 1) return 3;
+        read(hold[0], &c, 1);
+        return 0;
+    });
+    close(ready[1]);
+    close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto b = create_database();
+    EXPECT_EQ(error_code([&] { b->open(path, 4, 0); }), error_busy);
+    kill(child, SIGKILL);
+    test::wait_child(child);
+    b->open(path, 4, 0);
+    b->setAccessLevel(access_exclusive);
+    close(ready[0]);
+    close(hold[1]);
+}
+
+TEST_F(LocksTest, ATableLockIsHeldToTheEndOfTheTransaction) {
+    Connection a(path);
+    a.db->begin();
+    a.table->lock(2);
+    a.table->lock(2);  // again by the same connection
+    EXPECT_TRUE(a.db->commit());
+    a.table->lock(2);  // outside a transaction there is nothing to hold
+}
+
+}  // namespace
+}  // namespace lodrix
