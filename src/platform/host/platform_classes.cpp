@@ -2,6 +2,8 @@
 #include "platform/host/platform_classes.h"
 
 #include "platform/core/binary_data.h"
+#include "platform/core/container_file.h"
+#include "platform/core/container_scheme.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
@@ -59,6 +61,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
                             core::class_kind_service, &core::ISettings::iid),
+    core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file_instance),
+    core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
     core::make_class_record(core::CLSID_LocalString, &core::create_local_string_instance, 0, nullptr,
