@@ -3,6 +3,8 @@
 
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
+#include "platform/core/language.h"
+#include "platform/core/messages.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
@@ -96,6 +98,24 @@ TEST(PlatformClassRecords, SavedExceptionComesBackThroughItsClassId) {
         EXPECT_EQ(e.code(), 3);
         EXPECT_EQ(std::string(e.what()), "the container has no such stream: root");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A started process answers message ids with the host's texts in the process language.
+TEST(ProcessBootstrapTest, StartedProcessLoadsMessages) {
+    auto process = host::start_process();
+    core::set_current_language(0);
+    core::wstring english = core::load_message(65);
+    core::set_current_language(1);
+    core::wstring russian = core::load_message(65);
+    core::set_current_language(0);
+    EXPECT_FALSE(english.empty());
+    EXPECT_FALSE(russian.empty());
+    EXPECT_NE(english, russian);
+    host::stop_process(*process);
 }
 
 }  // namespace
