@@ -100,4 +100,11 @@ void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql
 
 core::InterfacePtr<IDatabase> create_database() { return core::make_object<Database, IDatabase>(); }
 
+core::HRESULT create_database_instance(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    if (out == nullptr) return core::E_POINTER;
+    *out = nullptr;
+    if (outer != nullptr) return core::CLASS_E_NOAGGREGATION;
+    return core::create_instance<Database>(nullptr, riid, out);
+}
+
 }  // namespace lodrix
