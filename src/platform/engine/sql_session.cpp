@@ -170,10 +170,11 @@ SqlParam parameterValue(const Parameter& p) {
         return SqlDecimal::fromInt(
             static_cast<int64_t>((static_cast<uint64_t>(p.word2) << 32) | p.word1));
     }
-    core::InterfacePtr<core::IFile> file;
-    if (p.stream->queryInterface(core::IFile::iid, reinterpret_cast<void**>(&file)) < 0 || !file) {
+    void* raw = nullptr;
+    if (p.stream->queryInterface(core::IFile::iid, &raw) < 0 || !raw) {
         raise(error_bad_usage, "a stream parameter that is not a file");
     }
+    auto file = core::InterfacePtr<core::IFile>::adopt(static_cast<core::IFile*>(raw));
     std::string bytes;
     file->seek(0, core::seek_begin);
     char buffer[8192];

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine_test_support.h"
+#include "platform/core/file.h"
 #include "platform/engine/interfaces.h"
 
 namespace {
@@ -149,6 +150,22 @@ TEST_F(SqlEngineExecuteTest, RowsComeBackInTheirKinds) {
             params.push_back({nullptr, 5, 0});
         EXPECT_EQ(run(db.get(), c.sql, params), c.rows) << core::to_utf8(c.sql);
     }
+}
+
+TEST_F(SqlEngineExecuteTest, StreamParameterIsBoundAsBytes) {
+    auto key = core::create_memory_file();
+    const char bytes[16] = {1};
+    key->write(bytes, 16);
+    Parameter p;
+    p.stream = key.get();
+    EXPECT_EQ(run(db.get(), u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = ?", {p}),
+              "'A1'");
+    // The same text again, with another value: the prepared statement is reused.
+    key->seek(0, core::seek_begin);
+    const char other[16] = {2};
+    key->write(other, 16);
+    EXPECT_EQ(run(db.get(), u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = ?", {p}),
+              "'b2'");
 }
 
 TEST_F(SqlEngineExecuteTest, WritesReportCountsAndKeepRowVersions) {
