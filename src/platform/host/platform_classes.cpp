@@ -8,6 +8,7 @@
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
+#include "platform/core/local_string.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/locale_exception.h"
 #include "platform/core/numeric.h"
@@ -16,6 +17,8 @@
 #include "platform/core/settings.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/database_exception.h"
+#include "platform/engine/interfaces.h"
 
 namespace host {
 
@@ -45,6 +48,9 @@ core::HRESULT create_exception_object(core::IUnknown* outer, const core::GUID& r
     return core::create_exception_object_instance(Kind, outer, riid, out);
 }
 
+const char16_t* const local_string_names[] = {u"LocalString", nullptr};
+const char16_t* const* local_string_class_names() { return local_string_names; }
+
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
@@ -61,6 +67,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
+    core::make_class_record(core::CLSID_LocalString, &core::create_local_string_instance, 0, nullptr,
+                            &local_string_class_names),
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
@@ -82,6 +90,9 @@ const core::SCOM_ClassRecord platform_records[] = {
                             &create_exception_object<core::StorageException::kind_id>),
     core::make_class_record(core::NumericException::kind_id,
                             &create_exception_object<core::NumericException::kind_id>),
+    core::make_class_record(lodrix::DatabaseException8::kind_id,
+                            &create_exception_object<lodrix::DatabaseException8::kind_id>),
+    core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
 };
 
 }  // namespace
