@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/core/date.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
@@ -20,7 +21,7 @@ void check_round_trip(const core::wstring& value) {
 }
 
 void step(core::ListInStream& in, uint8_t op) {
-    switch (op % 18) {
+    switch (op % 19) {
         case 0: in.getBeginOfList(); break;
         case 1: in.getEndOfList(); break;
         case 2: in.getInt(); break;
@@ -44,6 +45,7 @@ void step(core::ListInStream& in, uint8_t op) {
             in.endRawItem();
             break;
         }
+        case 17: in.getDate(); break;
         default: in.getKeyword(u"Legend"); break;
     }
 }

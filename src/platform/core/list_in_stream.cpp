@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/core/date.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 
@@ -340,6 +341,33 @@ void ListInStream::get(Numeric& value) {
     }
 }
 
+void ListInStream::get(Date& value) {
+    wstring token = readUnquoted("a date");
+    auto bad = [&]() { fail(u"a date was expected, found " + quoted(token), itemStart_); };
+    const size_t length = token.size();
+    if (length != 14 && length != 19) bad();
+    for (size_t i = 0; i < length; ++i) {
+        const bool point = i == 14;
+        if (point ? token[i] != u'.' : (token[i] < u'0' || token[i] > u'9')) bad();
+    }
+    const wstring_view whole = wstring_view(token).substr(0, 14);
+    Date date;
+    try {
+        date = Date::fromString(whole);
+    } catch (const Exception&) {
+        bad();
+    }
+    // The date parser gives the empty date for digits that name no real moment; in a list that is
+    // damage, except for the two texts of the empty date itself.
+    if (date.isEmpty() && whole != u"00010101000000" && whole != u"00000000000000") bad();
+    if (length == 19) {
+        uint64_t fraction = 0;
+        for (size_t i = 15; i < 19; ++i) fraction = fraction * 10 + (token[i] - u'0');
+        date = Date::fromTicks(date.ticks() + fraction);
+    }
+    value = date;
+}
+
 void ListInStream::get(wstring& value) {
     beginItem();
     int c = peek();
@@ -376,6 +404,11 @@ GUID ListInStream::getGUID() {
 }
 Numeric ListInStream::getNumeric() {
     Numeric v;
+    get(v);
+    return v;
+}
+Date ListInStream::getDate() {
+    Date v;
     get(v);
     return v;
 }

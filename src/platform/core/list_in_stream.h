@@ -11,6 +11,7 @@
 namespace core {
 
 class Numeric;
+class Date;
 
 // What the next item is, as far as its first character tells.
 enum class ListItemKind { none, list, string, other };
@@ -37,6 +38,7 @@ public:
     void get(bool& value);
     void get(GUID& value);
     void get(Numeric& value);
+    void get(Date& value);
     void get(wstring& value);
 
     int getInt();
@@ -45,6 +47,7 @@ public:
     bool getBool();
     GUID getGUID();
     Numeric getNumeric();
+    Date getDate();
     wstring getString();
 
     // Opens a list and reads its first item, a string (the tag of tagged blocks).

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/date.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 
@@ -139,6 +140,19 @@ void ListOutStream::put(const GUID& value) {
 void ListOutStream::put(const Numeric& value) {
     beginItem();
     emit(value.toString());
+    endItem();
+}
+
+void ListOutStream::put(const Date& value) {
+    beginItem();
+    emit(value.toString());
+    // The 14-digit text holds whole seconds; a fraction is kept as four more digits, so that no
+    // stored moment is changed by a save and load.
+    if (int fraction = value.fractionTicks(); fraction != 0) {
+        char16_t digits[5] = {u'.', 0, 0, 0, 0};
+        for (int i = 4; i >= 1; --i, fraction /= 10) digits[i] = static_cast<char16_t>(u'0' + fraction % 10);
+        emit(wstring_view(digits, 5));
+    }
     endItem();
 }
 

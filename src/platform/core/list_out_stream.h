@@ -11,6 +11,7 @@
 namespace core {
 
 class Numeric;
+class Date;
 
 class ListOutStream {
 public:
@@ -32,6 +33,7 @@ public:
     void put(bool value);
     void put(const GUID& value);
     void put(const Numeric& value);
+    void put(const Date& value);
     void put(wstring_view value);
     void put(const wstring& value) { put(wstring_view(value)); }
     // Without this overload a string literal would turn into a bool.

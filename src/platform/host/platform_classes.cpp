@@ -2,11 +2,23 @@
 #include "platform/host/platform_classes.h"
 
 #include "platform/core/binary_data.h"
+#include "platform/core/container_file.h"
+#include "platform/core/container_scheme.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
+#include "platform/core/local_string.h"
+#include "platform/core/list_stream_exception.h"
+#include "platform/core/locale_exception.h"
+#include "platform/core/numeric.h"
+#include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/settings.h"
+#include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/database_exception.h"
+#include "platform/engine/interfaces.h"
 
 namespace host {
 
@@ -31,6 +43,14 @@ const char16_t* const* temp_file_class_names() { return temp_file_names; }
 const char16_t* const binary_data_names[] = {u"BinaryData", nullptr};
 const char16_t* const* binary_data_class_names() { return binary_data_names; }
 
+template <const core::GUID& Kind>
+core::HRESULT create_exception_object(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    return core::create_exception_object_instance(Kind, outer, riid, out);
+}
+
+const char16_t* const local_string_names[] = {u"LocalString", nullptr};
+const char16_t* const* local_string_class_names() { return local_string_names; }
+
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
@@ -43,8 +63,36 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
                             core::class_kind_service, &core::ISettings::iid),
+    core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file_instance),
+    core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
+    core::make_class_record(core::CLSID_LocalString, &core::create_local_string_instance, 0, nullptr,
+                            &local_string_class_names),
+    core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
+    core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
+    core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
+    // The exception objects of the platform's exceptions: class id = kind, so a saved exception is
+    // re-created by the class id it was saved under.
+    core::make_class_record(core::generic_exception_kind,
+                            &create_exception_object<core::generic_exception_kind>),
+    core::make_class_record(core::FileException::kind_id,
+                            &create_exception_object<core::FileException::kind_id>),
+    core::make_class_record(core::ListStreamException::kind_id,
+                            &create_exception_object<core::ListStreamException::kind_id>),
+    core::make_class_record(core::ContextException::kind_id,
+                            &create_exception_object<core::ContextException::kind_id>),
+    core::make_class_record(core::ContextException::bad_index_kind,
+                            &create_exception_object<core::ContextException::bad_index_kind>),
+    core::make_class_record(core::LocaleException::kind_id,
+                            &create_exception_object<core::LocaleException::kind_id>),
+    core::make_class_record(core::StorageException::kind_id,
+                            &create_exception_object<core::StorageException::kind_id>),
+    core::make_class_record(core::NumericException::kind_id,
+                            &create_exception_object<core::NumericException::kind_id>),
+    core::make_class_record(lodrix::DatabaseException8::kind_id,
+                            &create_exception_object<lodrix::DatabaseException8::kind_id>),
+    core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
 };
 
 }  // namespace

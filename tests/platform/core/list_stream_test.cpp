@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/date.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
@@ -42,6 +43,13 @@ TEST(ListOutStream, WritesTheDocumentedText) {
              s.put(core::Numeric(12));
          },
          u"-0.5,12"},
+        {"dates",
+         [](ListOutStream& s) {
+             s.put(core::Date());
+             s.put(core::Date(2026, 12, 12, 17, 38, 5));
+             s.put(core::Date::fromTicks(core::Date(2026, 1, 2).ticks() + 42));
+         },
+         u"00010101000000,20261212173805,20260102000000.0042"},
         {"numbers",
          [](ListOutStream& s) {
              s.putBeginOfList();
@@ -207,6 +215,9 @@ void write_every_kind(ListOutStream& out) {
     out.put(core::Numeric::fromString(u"-12345678901234567890.125"));
     out.put(core::Numeric(0));
     out.put(core::Numeric::fromString(u"99999999999999999999999999999999999999"));
+    out.put(core::Date());
+    out.put(core::Date(2026, 12, 12, 17, 38, 5));
+    out.put(core::Date::maxDate());
     out.putEndOfList();
 }
 
@@ -237,6 +248,9 @@ void read_every_kind(ListInStream& in) {
     EXPECT_EQ(in.getNumeric(), core::Numeric::fromString(u"-12345678901234567890.125"));
     EXPECT_EQ(in.getNumeric(), core::Numeric(0));
     EXPECT_EQ(in.getNumeric().toString(), u"99999999999999999999999999999999999999");
+    EXPECT_EQ(in.getDate(), core::Date());
+    EXPECT_EQ(in.getDate(), core::Date(2026, 12, 12, 17, 38, 5));
+    EXPECT_EQ(in.getDate(), core::Date::maxDate());
     EXPECT_FALSE(in.hasMoreItems());
     in.getEndOfList();
     EXPECT_TRUE(in.atEnd());
@@ -343,6 +357,13 @@ TEST(ListInStream, ReadsIntegersAtTheirLimits) {
     EXPECT_EQ(in.getLong(), std::numeric_limits<long>::max());
 }
 
+TEST(ListInStream, ReadsBothTextsOfTheEmptyDate) {
+    ListInStream in(u"00000000000000,00010101000000,99991231235959.9999");
+    EXPECT_TRUE(in.getDate().isEmpty());
+    EXPECT_TRUE(in.getDate().isEmpty());
+    EXPECT_EQ(in.getDate(), core::Date::maxDate());
+}
+
 TEST(ListInStream, GivesSpecialReads) {
     ListInStream in(u"{\"Legend\",{\"U\",\"ABCDEFGHIJKLMNOPQRST\",R,5:0a0B},\"Users\"}");
     EXPECT_TRUE(in.getFirstString() == u"Legend");
@@ -370,7 +391,7 @@ TEST(ListInStream, RawReadThatLeavesCharactersIsCaughtAtTheNextItem) {
 }
 
 // One reading step: B begin list, E end list, i int, u unsigned, l long, b bool, g GUID, s string,
-// n number, r raw token, k skip item, K skip list content, w keyword "W".
+// n number, d date, r raw token, k skip item, K skip list content, w keyword "W".
 void run_steps(ListInStream& in, const char* steps) {
     for (const char* p = steps; *p; ++p) {
         switch (*p) {
@@ -387,6 +408,7 @@ void run_steps(ListInStream& in, const char* steps) {
             case 'K': in.skipListContent(); break;
             case 'w': in.getKeyword(u"W"); break;
             case 'n': in.getNumeric(); break;
+            case 'd': in.getDate(); break;
             default: FAIL() << "bad step";
         }
     }
@@ -450,6 +472,12 @@ TEST(ListInStream, MalformedTextRaisesWithThePosition) {
         {u"{-}", "Bn", 1},
         {u"{1,\"1\"}", "Bnn", 3},
         {u"{123456789012345678901234567890123456789}", "Bn", 1},
+        {u"{2026121217380}", "Bd", 1},
+        {u"{202612121738001}", "Bd", 1},
+        {u"{20261332000000}", "Bd", 1},
+        {u"{20261212173800.5}", "Bd", 1},
+        {u"{20261212173800,12345}", "Bdd", 16},
+        {u"{\"20261212173800\"}", "Bd", 1},
     };
     for (const auto& c : cases) {
         std::string steps;

@@ -1,9 +1,18 @@
 // The platform classes every process of the host starts with.
 #include <gtest/gtest.h>
 
+#include "platform/core/exception_object.h"
 #include "platform/core/file.h"
+#include "platform/core/language.h"
+#include "platform/core/messages.h"
+#include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/interfaces.h"
+#include "platform/host/platform_classes.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -23,6 +32,7 @@ TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
         {"temporary file", CLSID_TempFile, IFile::iid},
         {"persistence writer", CLSID_OutPersistenceStorage, IOutPersistenceStorage::iid},
         {"persistence reader", CLSID_InPersistenceStorage, IInPersistenceStorage::iid},
+        {"file database engine", lodrix::CLSID_Database, lodrix::IDatabase::iid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -36,6 +46,76 @@ TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
     EXPECT_EQ(process->createObjectByName(u"MemoryFile", nullptr, IFile::iid, byName.putVoid()), S_OK);
     host::stop_process(*process);
     EXPECT_EQ(current_process(), nullptr);
+}
+
+struct ClassCase {
+    const core::GUID* classId;
+    const core::GUID* iids[3];
+};
+
+TEST(PlatformClassRecords, AreCreatedByClassId) {
+    auto process = core::SCOM_Process::create();
+    host::register_platform_classes(*process);
+    const ClassCase cases[] = {
+        {&core::CLSID_OutPersistenceStorage,
+         {&core::IOutPersistenceStorage::iid, &core::IPersistenceStorageAttach::iid, nullptr}},
+        {&core::CLSID_InPersistenceStorage,
+         {&core::IInPersistenceStorage::iid, &core::IPersistenceStorageAttach::iid, nullptr}},
+        {&core::CLSID_PackingWriter,
+         {&core::IFile::iid, &core::IStreamFilterAttach::iid, &core::IPackingAttach::iid}},
+        {&core::CLSID_UnpackingReader, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
+        {&core::CLSID_UnpackingWriter, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
+        {&core::StorageException::kind_id,
+         {&core::IExceptionObject::iid, &core::ISerializableObject::iid, nullptr}},
+    };
+    for (const auto& c : cases) {
+        for (const core::GUID* iid : c.iids) {
+            if (iid == nullptr) continue;
+            void* out = nullptr;
+            ASSERT_EQ(process->createObject(*c.classId, *iid, &out), core::S_OK);
+            static_cast<core::IUnknown*>(out)->release();
+        }
+    }
+}
+
+TEST(PlatformClassRecords, SavedExceptionComesBackThroughItsClassId) {
+    auto process = core::SCOM_Process::create();
+    host::register_platform_classes(*process);
+    auto saved = core::make_exception_object(core::StorageException(3, u"root"));
+    auto file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    const core::GUID classId = saved.query<core::ISerializableObject>()->classId();
+    saved.query<core::ISerializableObject>()->save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+
+    auto loaded = process->createObject<core::ISerializableObject>(classId);
+    ASSERT_TRUE(loaded);
+    loaded->load(core::open_in_persistence_storage(file.get()).get());
+    try {
+        loaded.query<core::IExceptionObject>()->raise();
+    } catch (const core::StorageException& e) {
+        EXPECT_EQ(e.code(), 3);
+        EXPECT_EQ(std::string(e.what()), "the container has no such stream: root");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A started process answers message ids with the host's texts in the process language.
+TEST(ProcessBootstrapTest, StartedProcessLoadsMessages) {
+    auto process = host::start_process();
+    core::set_current_language(0);
+    core::wstring english = core::load_message(65);
+    core::set_current_language(1);
+    core::wstring russian = core::load_message(65);
+    core::set_current_language(0);
+    EXPECT_FALSE(english.empty());
+    EXPECT_FALSE(russian.empty());
+    EXPECT_NE(english, russian);
+    host::stop_process(*process);
 }
 
 }  // namespace
