@@ -2,6 +2,7 @@
 #include "platform/host/platform_classes.h"
 
 #include "platform/core/binary_data.h"
+#include "platform/core/container_file.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
@@ -60,6 +61,7 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
+    core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file),
     // The exception objects of the platform's exceptions: class id = kind, so a saved exception is
     // re-created by the class id it was saved under.
     core::make_class_record(core::generic_exception_kind,
