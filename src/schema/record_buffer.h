@@ -6,12 +6,16 @@
 
 #include "interfaces/record_set.h"
 #include "platform/core/case_fold.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
 #include "schema/block_arena.h"
 
 namespace korvane {
 
-class RecordBuffer : public core::Implements<IRecordReader, IRecordWriter> {
+class RecordBuffer : public core::Implements<IRecordReader, IRecordWriter, core::ISerializableObject> {
 public:
     static constexpr core::GUID clsid = CLSID_RecordBuffer;
 
@@ -78,6 +82,12 @@ public:
     bool getBytes4A(int32_t column, uint8_t (&out)[4]) override;
     bool getBytes4K(int32_t column, uint8_t (&out)[4]) override;
     bool getRowVersion(int32_t column, uint32_t& low, uint32_t& high) override;
+
+    // ISerializableObject: the list form, "{" the root cell "}", binary payloads as binary objects.
+    core::GUID classId() override { return CLSID_RecordBuffer; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    // Replaces the record set's table; on a malformed list it keeps the one it had.
+    void load(core::IInPersistenceStorage* storage) override;
 
     // The table and memory, for the list form and for record sets that take them over.
     TableData* table() const { return table_; }

@@ -1,21 +1,18 @@
-// The container file: named streams held in memory, read from and written to a file in the
-// container format below, checked on reading so that a file that is not a container, or a damaged
-// one, is reported instead of being read wrongly.
+// ContainerFile: the container format and the streams opened from it.
 //
-// Format (numbers little-endian):
-//   8-byte magic 89 4B 35 43 0D 0A 1A 0A; u32 format version (1); u32 flags; u32 page size;
-//   u32 stream count; per stream: u32 name length in UTF-16 units, the name in UTF-16LE, u64 data
-//   length, the data; then the CRC-32 (zlib) of every byte after the magic.
+// Format (little-endian): the 8 bytes "K5CNTNR1", a 32-bit stream count, then per stream a 32-bit
+// name length in UTF-16 units, the name, a 64-bit size and the bytes.
 #include "platform/core/container_file.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <memory>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/case_fold.h"
+#include "platform/core/disk_file_iterator.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
@@ -25,332 +22,348 @@ namespace core {
 
 namespace {
 
-constexpr uint8_t container_magic[8] = {0x89, 'K', '5', 'C', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr uint32_t container_version = 1;
-constexpr uint32_t max_name_length = 4096;
-// A stream is held in memory; a position beyond this is refused rather than allocated.
-constexpr uint64_t max_stream_size = uint64_t(1) << 32;
+constexpr char magic[8] = {'K', '5', 'C', 'N', 'T', 'N', 'R', '1'};
+// The byte that guards a read-modify-write of the container across processes.
+constexpr uint32_t guard_offset = 0x7FFF0000;
+constexpr auto guard_patience = std::chrono::seconds(10);
 
-struct Entry {
+using Bytes = std::vector<uint8_t>;
+
+struct Stream {
     wstring name;
-    std::vector<uint8_t> data;
+    Bytes data;
+};
+using Streams = std::map<wstring, Stream>;  // by folded name
+
+void put32(Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void put64(Bytes& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes encode(const Streams& streams) {
+    Bytes out(magic, magic + sizeof magic);
+    put32(out, static_cast<uint32_t>(streams.size()));
+    for (const auto& [key, stream] : streams) {
+        put32(out, static_cast<uint32_t>(stream.name.size()));
+        for (char16_t c : stream.name) {
+            out.push_back(static_cast<uint8_t>(c));
+            out.push_back(static_cast<uint8_t>(c >> 8));
+        }
+        put64(out, stream.data.size());
+        out.insert(out.end(), stream.data.begin(), stream.data.end());
+    }
+    return out;
+}
+
+class Reader {
+public:
+    explicit Reader(const Bytes& bytes) : bytes_(bytes) {}
+    bool has(uint64_t n) const { return n <= bytes_.size() - pos_; }
+    uint64_t number(int width) {
+        if (!has(width)) throw StorageException(StorageException::damaged);
+        uint64_t v = 0;
+        for (int i = 0; i < width; ++i) v |= uint64_t(bytes_[pos_ + i]) << (8 * i);
+        pos_ += width;
+        return v;
+    }
+    const uint8_t* take(uint64_t n) {
+        if (!has(n)) throw StorageException(StorageException::damaged);
+        const uint8_t* at = bytes_.data() + pos_;
+        pos_ += n;
+        return at;
+    }
+    bool atEnd() const { return pos_ == bytes_.size(); }
+
+private:
+    const Bytes& bytes_;
+    size_t pos_ = 0;
 };
 
-// What the container and the streams it handed out share; streams may outlive the container.
-struct Shared {
-    std::mutex mutex;
-};
+Streams decode(const Bytes& bytes) {
+    if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
+        throw StorageException(StorageException::not_a_container);
+    Reader reader(bytes);
+    reader.take(sizeof magic);
+    uint64_t count = reader.number(4);
+    Streams streams;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t length = reader.number(4);
+        const uint8_t* units = reader.take(length * 2);
+        Stream stream;
+        for (uint64_t u = 0; u < length; ++u)
+            stream.name += static_cast<char16_t>(units[2 * u] | (units[2 * u + 1] << 8));
+        uint64_t size = reader.number(8);
+        const uint8_t* data = reader.take(size);
+        stream.data.assign(data, data + size);
+        wstring key = to_lower(stream.name);
+        if (stream.name.empty() || streams.count(key)) throw StorageException(StorageException::damaged);
+        streams.emplace(std::move(key), std::move(stream));
+    }
+    if (!reader.atEnd()) throw StorageException(StorageException::damaged);
+    return streams;
+}
 
+Bytes read_whole(IFile* file) {
+    Bytes bytes;
+    file->seek(0, seek_begin);
+    uint8_t buffer[16384];
+    while (uint32_t n = file->read(buffer, sizeof buffer)) bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+}
+
+void write_whole(IFile* file, const Bytes& bytes) {
+    file->seek(0, seek_begin);
+    if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->setEndOfFile();
+    file->flush();
+}
+
+class ContainerFile;
+
+// One open stream: its own copy of the bytes, written back into the container when dirty.
 class ContainerStream final : public Implements<IFile> {
 public:
-    void init(std::shared_ptr<Shared> shared, std::shared_ptr<Entry> entry, bool writable) {
-        shared_ = std::move(shared);
-        entry_ = std::move(entry);
+    ~ContainerStream() override;
+    void init(InterfacePtr<IContainerFile> owner, ContainerFile* container, wstring name, Bytes data,
+              bool writable, bool dirty) {
+        owner_ = std::move(owner);
+        container_ = container;
+        name_ = std::move(name);
+        data_ = std::move(data);
         writable_ = writable;
+        dirty_ = dirty;
     }
 
-    void getURL(URL& out) override { out = URL(u"", entry_->name); }
+    void getURL(URL& out) override { out = URL::parse(name_, false); }
 
     uint32_t read(void* buffer, uint32_t count) override {
-        std::lock_guard lock(shared_->mutex);
-        const auto& data = entry_->data;
-        if (position_ >= data.size()) return 0;
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, data.size() - position_));
-        std::memcpy(buffer, data.data() + position_, n);
+        std::lock_guard guard(mutex_);
+        if (position_ >= data_.size()) return 0;
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, data_.size() - position_));
+        std::memcpy(buffer, data_.data() + position_, n);
         position_ += n;
         return n;
     }
 
     void write(const void* buffer, uint32_t count) override {
-        if (!writable_) throw FileException(4, entry_->name);
-        std::lock_guard lock(shared_->mutex);
+        std::lock_guard guard(mutex_);
+        if (!writable_) throw FileException(4, name_);
         if (count == 0) return;
-        if (position_ > max_stream_size - count) throw FileException(8, entry_->name);
-        auto& data = entry_->data;
-        if (position_ + count > data.size()) data.resize(position_ + count);
-        std::memcpy(data.data() + position_, buffer, count);
+        if (position_ + count > data_.size()) data_.resize(position_ + count);
+        std::memcpy(data_.data() + position_, buffer, count);
         position_ += count;
+        dirty_ = true;
     }
 
-    void flush() override {}
+    void flush() override;
 
     uint64_t seek(int64_t offset, int origin) override {
-        std::lock_guard lock(shared_->mutex);
+        std::lock_guard guard(mutex_);
         int64_t base;
         switch (origin) {
             case seek_begin: base = 0; break;
             case seek_current: base = static_cast<int64_t>(position_); break;
-            case seek_end: base = static_cast<int64_t>(entry_->data.size()); break;
+            case seek_end: base = static_cast<int64_t>(data_.size()); break;
             default: return position_;
         }
-        if (offset < 0 && -(offset + 1) >= base) {
-            position_ = 0;
-        } else if (offset > 0 && static_cast<uint64_t>(offset) > max_stream_size) {
-            position_ = max_stream_size;
-        } else {
-            position_ = static_cast<uint64_t>(base + offset);
-        }
+        int64_t target = base + offset;
+        position_ = target < 0 ? 0 : static_cast<uint64_t>(target);
         return position_;
     }
 
     void setEndOfFile() override {
-        if (!writable_) throw FileException(4, entry_->name);
-        std::lock_guard lock(shared_->mutex);
-        entry_->data.resize(position_);
+        std::lock_guard guard(mutex_);
+        if (!writable_) throw FileException(4, name_);
+        data_.resize(position_);
+        dirty_ = true;
+    }
+
+protected:
+    void* findInterface(const GUID& riid) override {
+        if (riid == IFile::iid_alias) return static_cast<IFile*>(this);
+        return Implements::findInterface(riid);
     }
 
 private:
-    std::shared_ptr<Shared> shared_;
-    std::shared_ptr<Entry> entry_;
-    bool writable_ = false;
+    std::mutex mutex_;
+    InterfacePtr<IContainerFile> owner_;  // keeps the container alive
+    ContainerFile* container_ = nullptr;
+    wstring name_;
+    Bytes data_;
     uint64_t position_ = 0;
-};
-
-// Whether `name` matches `mask` with `*` and `?`, both already folded.
-bool matches(wstring_view name, wstring_view mask) {
-    size_t n = 0, m = 0, starMask = wstring::npos, starName = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == u'*') {
-            starMask = m++;
-            starName = n;
-        } else if (starMask != wstring::npos) {
-            m = starMask + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (m < mask.size() && mask[m] == u'*') ++m;
-    return m == mask.size();
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put_u64(std::vector<uint8_t>& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// Reads the container bytes of a file from its start, checking every length against what is left.
-class ContainerReader {
-public:
-    explicit ContainerReader(IFile* file) : file_(file) {
-        file_->seek(0, seek_begin);
-        size_ = file_->seek(0, seek_end);
-        file_->seek(0, seek_begin);
-    }
-
-    std::vector<std::shared_ptr<Entry>> read(uint32_t& flags, uint32_t& pageSize) {
-        uint8_t magic[sizeof(container_magic)];
-        if (size_ < sizeof(magic)) throw StorageException(StorageException::not_a_container, url());
-        take(magic, sizeof(magic), false);
-        if (std::memcmp(magic, container_magic, sizeof(magic)) != 0)
-            throw StorageException(StorageException::not_a_container, url());
-        const uint32_t version = u32();
-        if (version == 0 || version > container_version) damaged();
-        flags = u32();
-        pageSize = u32();
-        const uint32_t count = u32();
-        std::vector<std::shared_ptr<Entry>> entries;
-        for (uint32_t i = 0; i < count; ++i) {
-            auto entry = std::make_shared<Entry>();
-            const uint32_t nameLength = u32();
-            if (nameLength > max_name_length || nameLength * 2ull > left()) damaged();
-            std::vector<uint8_t> name(nameLength * 2);
-            take(name.data(), name.size());
-            for (uint32_t k = 0; k < nameLength; ++k)
-                entry->name.push_back(static_cast<char16_t>(name[2 * k] | name[2 * k + 1] << 8));
-            const uint64_t length = u64();
-            if (length > left()) damaged();
-            entry->data.resize(length);
-            take(entry->data.data(), entry->data.size());
-            entries.push_back(std::move(entry));
-        }
-        const uint32_t computed = crc_;
-        if (u32() != computed) damaged();
-        return entries;
-    }
-
-private:
-    uint64_t left() const { return size_ - at_; }
-
-    [[noreturn]] void damaged() { throw StorageException(StorageException::damaged, url()); }
-
-    wstring url() {
-        URL u;
-        file_->getURL(u);
-        return u.text();
-    }
-
-    void take(void* buffer, size_t count, bool checked = true) {
-        if (count > left()) damaged();
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        size_t got = 0;
-        while (got < count) {
-            const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(count - got, 1u << 30));
-            const uint32_t n = file_->read(bytes + got, piece);
-            if (n == 0) damaged();
-            got += n;
-        }
-        at_ += count;
-        for (size_t done = 0; checked && done < count; done += 1u << 30)
-            crc_ = crc32(crc_, bytes + done, static_cast<uInt>(std::min<size_t>(count - done, 1u << 30)));
-    }
-
-    uint32_t u32() {
-        uint8_t b[4];
-        take(b, 4);
-        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
-
-    uint64_t u64() {
-        uint8_t b[8];
-        take(b, 8);
-        uint64_t v = 0;
-        for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
-        return v;
-    }
-
-    IFile* file_;
-    uint64_t size_ = 0;
-    uint64_t at_ = 0;
-    uLong crc_ = crc32(0, nullptr, 0);
+    bool writable_ = false;
+    bool dirty_ = false;
 };
 
 class ContainerFile final : public Implements<IContainerFile> {
 public:
-    void create(IFile* file, int /*mode*/, int flags, int pageSize) override {
-        if (file == nullptr) throw StorageException(StorageException::not_a_container);
-        std::lock_guard lock(shared_->mutex);
-        entries_.clear();
-        flags_ = static_cast<uint32_t>(flags);
-        pageSize_ = static_cast<uint32_t>(pageSize);
-        file_ = InterfacePtr<IFile>(file);
-        writeInto(file_.get(), true);
+    void create(IFile* file, uint32_t, uint32_t) override {
+        if (file == nullptr) throw FileException(8, wstring());
+        std::lock_guard guard(mutex_);
+        setFile(file);
+        locked([&] { write_whole(file_.get(), encode(Streams())); });
     }
 
-    void attach(IFile* file, int use) override {
-        if (file == nullptr) throw StorageException(StorageException::not_a_container);
-        uint32_t flags = 0;
-        uint32_t pageSize = 0;
-        auto entries = ContainerReader(file).read(flags, pageSize);
-        if (use == 0) return;  // only validated
-        std::lock_guard lock(shared_->mutex);
-        entries_ = std::move(entries);
-        flags_ = flags;
-        pageSize_ = pageSize;
-        file_ = InterfacePtr<IFile>(file);
+    void attach(IFile* file, int mode) override {
+        if (file == nullptr) throw FileException(8, wstring());
+        std::lock_guard guard(mutex_);
+        InterfacePtr<IFile> keep(file);
+        InterfacePtr<IFileLock> lock = keep.query<IFileLock>();
+        locked(lock.get(), [&] { decode(read_whole(file)); });
+        if (mode != 0) setFile(file);
     }
 
-    void saveTo(IFile* file, int /*pageSize*/) override {
-        if (file == nullptr) throw FileException(3, wstring());
-        std::lock_guard lock(shared_->mutex);
-        writeInto(file, false);
+    void saveTo(IFile* target, uint32_t) override {
+        if (target == nullptr) throw FileException(8, wstring());
+        Bytes bytes = encode(load());
+        if (!bytes.empty()) target->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
 
-    void flush() override {
-        std::lock_guard lock(shared_->mutex);
-        if (!file_) throw StorageException(StorageException::not_a_container, u"no file is bound");
-        writeInto(file_.get(), true);
-    }
-
-    InterfacePtr<IFile> openStream(const wstring& name, int mode) override {
-        const bool writes = (mode & open_write) != 0;
-        const bool creates = (mode & open_create) != 0 || (writes && (mode & open_read) == 0);
-        std::shared_ptr<Entry> entry;
-        {
-            std::lock_guard lock(shared_->mutex);
-            auto it = find(name);
-            if (it != entries_.end()) {
-                entry = *it;
-            } else if (creates || writes) {
-                if (name.empty() || name.size() > max_name_length)
-                    throw FileException(8, name);
-                entry = std::make_shared<Entry>();
-                entry->name = name;
-                entries_.push_back(entry);
-            } else {
-                throw StorageException(StorageException::no_such_stream, name);
-            }
-        }
-        auto* stream = new ContainerStream;
-        stream->init(shared_, std::move(entry), writes);
-        InterfacePtr<IFile> result;
-        finish_creation(stream, nullptr, IFile::iid, result.putVoid());
-        return result;
+    void openStream(InterfacePtr<IFile>& out, const wstring& name, int mode) override {
+        out = nullptr;
+        checkName(name);
+        bool write = (mode & open_write) != 0;
+        bool create = (mode & open_create) != 0 || (write && (mode & open_read) == 0);
+        Streams streams = load();
+        auto it = streams.find(to_lower(name));
+        if (it == streams.end() && !create) throw StorageException(StorageException::no_such_stream, name);
+        bool isNew = it == streams.end();
+        auto* stream = new ContainerStream();
+        InterfacePtr<IFile> result(static_cast<IFile*>(stream));
+        stream->init(InterfacePtr<IContainerFile>(this), this, isNew ? name : it->second.name,
+                     isNew ? Bytes() : std::move(it->second.data), write || create, isNew);
+        // A new stream exists from its opening on, as a new file does.
+        if (isNew) stream->flush();
+        out = std::move(result);
     }
 
     bool removeStream(const wstring& name) override {
-        std::lock_guard lock(shared_->mutex);
-        auto it = find(name);
-        if (it == entries_.end()) return false;
-        entries_.erase(it);
-        return true;
+        bool removed = false;
+        change([&](Streams& streams) { removed = streams.erase(to_lower(name)) != 0; });
+        return removed;
     }
 
-    std::vector<wstring> listStreams(const wstring& mask) override {
-        const wstring foldedMask = to_lower(mask);
-        std::lock_guard lock(shared_->mutex);
+    std::vector<wstring> findStreams(const wstring& mask) override {
         std::vector<wstring> names;
-        for (const auto& entry : entries_)
-            if (matches(to_lower(entry->name), foldedMask)) names.push_back(entry->name);
+        for (const auto& [key, stream] : load())
+            if (match_file_mask(stream.name, mask)) names.push_back(stream.name);
         return names;
     }
 
+    bool renameStream(const wstring& from, const wstring& to) override {
+        checkName(to);
+        bool renamed = false;
+        change([&](Streams& streams) {
+            auto it = streams.find(to_lower(from));
+            if (it == streams.end()) return;
+            Stream moved = std::move(it->second);
+            streams.erase(it);
+            moved.name = to;
+            streams[to_lower(to)] = std::move(moved);
+            renamed = true;
+        });
+        return renamed;
+    }
+
+    int64_t streamSize(const wstring& name) override {
+        Streams streams = load();
+        auto it = streams.find(to_lower(name));
+        return it == streams.end() ? -1 : static_cast<int64_t>(it->second.data.size());
+    }
+
+    // The write-back of a stream: replaces that stream only, keeping what others changed.
+    void store(const wstring& name, const Bytes& data) {
+        change([&](Streams& streams) { streams[to_lower(name)] = Stream{name, data}; });
+    }
+
 private:
-    std::vector<std::shared_ptr<Entry>>::iterator find(const wstring& name) {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [&](const auto& e) { return equals_nocase(e->name, name); });
+    static void checkName(const wstring& name) {
+        if (name.empty()) throw StorageException(StorageException::no_such_stream, name);
     }
 
-    // The whole container, built in memory first so that a failure leaves the file untouched
-    // as long as possible.
-    void writeInto(IFile* file, bool fromStart) {
-        std::vector<uint8_t> body;
-        put_u32(body, container_version);
-        put_u32(body, flags_);
-        put_u32(body, pageSize_);
-        put_u32(body, static_cast<uint32_t>(entries_.size()));
-        for (const auto& entry : entries_) {
-            put_u32(body, static_cast<uint32_t>(entry->name.size()));
-            for (char16_t c : entry->name) {
-                body.push_back(static_cast<uint8_t>(c));
-                body.push_back(static_cast<uint8_t>(c >> 8));
+    void setFile(IFile* file) {
+        file_ = InterfacePtr<IFile>(file);
+        lock_ = file_.query<IFileLock>();
+    }
+
+    Streams load() {
+        std::lock_guard guard(mutex_);
+        if (!file_) throw StorageException(StorageException::not_a_container);
+        Streams streams;
+        locked([&] { streams = decode(read_whole(file_.get())); });
+        return streams;
+    }
+
+    template <class Change>
+    void change(Change&& apply) {
+        std::lock_guard guard(mutex_);
+        if (!file_) throw StorageException(StorageException::not_a_container);
+        locked([&] {
+            Streams streams = decode(read_whole(file_.get()));
+            apply(streams);
+            write_whole(file_.get(), encode(streams));
+        });
+    }
+
+    template <class Work>
+    void locked(Work&& work) {
+        locked(lock_.get(), std::forward<Work>(work));
+    }
+
+    // Runs `work` holding the guard byte of the file (when it has a lock), waiting a bounded time
+    // for another process to finish its own change.
+    template <class Work>
+    static void locked(IFileLock* lock, Work&& work) {
+        if (lock == nullptr) return work();
+        auto deadline = std::chrono::steady_clock::now() + guard_patience;
+        for (;;) {
+            try {
+                lock->lock(guard_offset, 0, 1);
+                break;
+            } catch (const FileException& e) {
+                if (e.code() != 6 || std::chrono::steady_clock::now() >= deadline) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            put_u64(body, entry->data.size());
-            body.insert(body.end(), entry->data.begin(), entry->data.end());
         }
-        uLong crc = crc32(0, nullptr, 0);
-        for (size_t at = 0; at < body.size(); at += 1u << 30)
-            crc = crc32(crc, body.data() + at, static_cast<uInt>(std::min<size_t>(body.size() - at, 1u << 30)));
-        put_u32(body, static_cast<uint32_t>(crc));
-
-        if (fromStart) file->seek(0, seek_begin);
-        file->write(container_magic, sizeof(container_magic));
-        for (size_t at = 0; at < body.size(); at += 1u << 30)
-            file->write(body.data() + at, static_cast<uint32_t>(std::min<size_t>(body.size() - at, 1u << 30)));
-        if (fromStart) file->setEndOfFile();
-        file->flush();
+        try {
+            work();
+        } catch (...) {
+            lock->unlock(guard_offset, 0, 1);
+            throw;
+        }
+        lock->unlock(guard_offset, 0, 1);
     }
 
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::recursive_mutex mutex_;
     InterfacePtr<IFile> file_;
-    std::vector<std::shared_ptr<Entry>> entries_;
-    uint32_t flags_ = 0;
-    uint32_t pageSize_ = 0;
+    InterfacePtr<IFileLock> lock_;
 };
+
+ContainerStream::~ContainerStream() {
+    // A destructor cannot report a failure; callers that must know flush first.
+    try {
+        flush();
+    } catch (const Exception&) {
+    }
+}
+
+void ContainerStream::flush() {
+    std::lock_guard guard(mutex_);
+    if (!dirty_ || container_ == nullptr) return;
+    container_->store(name_, data_);
+    dirty_ = false;
+}
 
 }  // namespace
 
-HRESULT create_container_file(IUnknown* outer, const GUID& riid, void** out) {
-    return create_instance<ContainerFile>(outer, riid, out);
+InterfacePtr<IContainerFile> create_container_file() {
+    return make_object<ContainerFile, IContainerFile>();
 }
 
-InterfacePtr<IContainerFile> make_container_file() {
-    return make_object<ContainerFile, IContainerFile>();
+HRESULT create_container_file_instance(IUnknown* outer, const GUID& riid, void** out) {
+    return create_instance<ContainerFile>(outer, riid, out);
 }
 
 }  // namespace core

@@ -1,4 +1,4 @@
-// The entries of the disk that a find matched, and the iterator that walks them.
+// The entries that a find matched (on disk or in a container), and the iterator that walks them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ struct DiskEntry {
     uint32_t modificationNanoseconds = 0;
     uint64_t size = 0;
     uint32_t attributes = 0;
+    // Entries of other schemes (container streams) have no times and cannot be changed on disk.
+    bool onDisk = true;
 };
 
 // The entries of `url`'s folder whose names match `mask` (sorted by name), or `url` itself for a

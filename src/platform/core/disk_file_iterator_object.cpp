@@ -33,11 +33,11 @@ public:
     }
     Date creationTime() override {
         std::lock_guard guard(mutex_);
-        return current() ? local_date(current()->creationSeconds) : Date();
+        return current() && current()->onDisk ? local_date(current()->creationSeconds) : Date();
     }
     Date modificationTime() override {
         std::lock_guard guard(mutex_);
-        return current() ? local_date(current()->modificationSeconds) : Date();
+        return current() && current()->onDisk ? local_date(current()->modificationSeconds) : Date();
     }
     uint64_t size() override {
         std::lock_guard guard(mutex_);
@@ -53,7 +53,7 @@ public:
 
     bool setModificationTime(const Date& time) override {
         std::lock_guard guard(mutex_);
-        if (!current() || time.isEmpty()) return false;
+        if (!current() || !current()->onDisk || time.isEmpty()) return false;
         struct tm parts = {};
         parts.tm_year = time.year() - 1900;
         parts.tm_mon = time.month() - 1;
@@ -73,7 +73,7 @@ public:
     // Only the read-only bit can be set: it takes away (or gives back) the owner's write right.
     bool setAttributes(uint32_t attributes) override {
         std::lock_guard guard(mutex_);
-        if (!current()) return false;
+        if (!current() || !current()->onDisk) return false;
         std::string path = current()->url.nativePath();
         struct stat st = {};
         if (::stat(path.c_str(), &st) != 0) return false;

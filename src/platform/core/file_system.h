@@ -3,14 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/core/date.h"
 #include "platform/core/file.h"
 #include "platform/core/unknown.h"
 #include "platform/core/url.h"
 #include "platform/core/wstring.h"
 
 namespace core {
-
-class Date;
 
 // Open-mode bits. Sharing is enforced between every open of a file, in this process and in others:
 // an open fails with FileException 5 when it wants to read (write) a file that another open does not

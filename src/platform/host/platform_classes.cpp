@@ -3,10 +3,12 @@
 
 #include "platform/core/binary_data.h"
 #include "platform/core/container_file.h"
+#include "platform/core/container_scheme.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
+#include "platform/core/local_string.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/locale_exception.h"
 #include "platform/core/numeric.h"
@@ -44,6 +46,9 @@ core::HRESULT create_exception_object(core::IUnknown* outer, const core::GUID& r
     return core::create_exception_object_instance(Kind, outer, riid, out);
 }
 
+const char16_t* const local_string_names[] = {u"LocalString", nullptr};
+const char16_t* const* local_string_class_names() { return local_string_names; }
+
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
@@ -56,12 +61,15 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_InPersistenceStorage, &core::create_in_persistence_storage),
     core::make_class_record(core::CLSID_Settings, &core::create_settings_instance,
                             core::class_kind_service, &core::ISettings::iid),
+    core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file_instance),
+    core::make_class_record(core::CLSID_ContainerScheme, &core::create_container_scheme_instance),
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
+    core::make_class_record(core::CLSID_LocalString, &core::create_local_string_instance, 0, nullptr,
+                            &local_string_class_names),
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
-    core::make_class_record(core::CLSID_ContainerFile, &core::create_container_file),
     // The exception objects of the platform's exceptions: class id = kind, so a saved exception is
     // re-created by the class id it was saved under.
     core::make_class_record(core::generic_exception_kind,

@@ -1,0 +1,101 @@
+// korvane::EventLogFile: the paged event log file, its header, pages, streams and cross-process lock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "eventlog/log_file_layout.h"
+#include "interfaces/event_log.h"
+#include "platform/core/file_system.h"
+#include "platform/core/mutex.h"
+#include "platform/core/object.h"
+
+namespace korvane {
+
+class EventLogStreamData;
+
+class EventLogFile final : public core::Implements<IEventLogFileOpen, IEventLogFile> {
+public:
+    EventLogFile() = default;
+    ~EventLogFile() override;
+
+    // IEventLogFileOpen
+    void open(const core::URL& url, const core::GUID& infobaseId, int mode) override;
+    void openFile(core::IFile* file, const core::GUID& infobaseId, int mode) override;
+
+    // IEventLogFile
+    void openStream(core::InterfacePtr<IEventLogStream>& out, unsigned number) override;
+    void infobaseId(core::GUID& out) override;
+    void copyTo(core::IFile* destination) override;
+    void clear() override;
+    void lock() override;
+    void unlock() override;
+
+    // The operations of the streams; each runs inside lock and unlock.
+    uint32_t readAt(uint64_t offset, void* buffer, uint32_t count);
+    uint32_t writeAt(uint64_t offset, const void* buffer, uint32_t count);
+    void setFileEnd(uint64_t offset);
+    uint32_t allocPage();
+    void releasePages(const std::set<uint32_t>& pages);
+    void flushFile();
+
+    bool isReadOnly() const { return readOnly_; }
+    bool isExclusive() const { return exclusive_; }
+
+    // Replaces the contents of streams 1 and 2 by those of `records` and `dictionary` (each read
+    // from its current position to its end) so that a failure at any point leaves both as they
+    // were: the new contents go to spare streams first, whose descriptors then take the place of
+    // the old ones in one header write. Runs under the lock.
+    void replaceRecordsAndDictionary(core::IFile* records, core::IFile* dictionary);
+
+    // How long `lock` waits for a file lock that another open holds before it reports
+    // FileException 6. It must outlast the longest locked section of any user of the log.
+    void setLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }
+    static constexpr std::chrono::milliseconds default_lock_wait_limit{std::chrono::minutes(10)};
+
+    // The log's URL text for error messages.
+    core::wstring urlText();
+    // A damaged structure (a page number outside the file, a descriptor that does not fit).
+    [[noreturn]] void throwDamaged();
+
+private:
+    void writeHeader(const core::GUID& infobaseId);
+    void readPageCounts();
+    void writePageCounts();
+    void lockFileWithRetry();
+    void markStreamsStale();
+    void dropFile();
+    void resetStreamCaches(unsigned number);
+    void copyIntoStream(unsigned number, core::IFile* source);
+    void trimFreeTail();
+
+    core::InterfacePtr<core::IFile> file_;
+    core::InterfacePtr<core::IFileLock> fileLock_;
+    core::GUID infobaseId_{};
+    uint32_t pageCount_ = 0;
+    uint32_t freeHead_ = 0;
+    bool exclusive_ = true;
+    bool readOnly_ = false;
+    core::IMutexImpl mutex_;
+    int lockDepth_ = 0;
+    std::chrono::milliseconds lockWaitLimit_ = default_lock_wait_limit;
+    // The shared data of each stream number while a stream object on it lives.
+    std::map<unsigned, std::weak_ptr<EventLogStreamData>> streams_;
+};
+
+// Holds the log file's lock for a scope.
+class LogLock {
+public:
+    explicit LogLock(IEventLogFile* file) : file_(file) { file_->lock(); }
+    ~LogLock() { file_->unlock(); }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+private:
+    core::InterfacePtr<IEventLogFile> file_;
+};
+
+}  // namespace korvane

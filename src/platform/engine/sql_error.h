@@ -1,0 +1,29 @@
+// The error the SQL executor raises for a statement it cannot read, translate or run.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/exception.h"
+
+namespace lodrix {
+
+// A statement error: the text says what and where (the construct, the offset or SQLite's message).
+// The engine maps it onto its own exception class where it meets its callers.
+class SqlError : public core::Exception {
+  public:
+    enum class Kind { Syntax, Unsupported, Semantic, Runtime };
+
+    SqlError(Kind kind, const std::string& message);
+
+    Kind errorKind() const { return kind_; }
+    std::unique_ptr<core::Exception> clone() const override {
+        return std::make_unique<SqlError>(*this);
+    }
+    [[noreturn]] void rethrow() const override { throw *this; }
+
+  private:
+    Kind kind_;
+};
+
+}  // namespace lodrix

@@ -1,0 +1,317 @@
+// The executor of the engine's physical SQL on SQLite (see sql_executor.h).
+#include "platform/engine/sql_executor.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+
+#include "platform/engine/sql_error.h"
+#include "platform/engine/sql_parser.h"
+#include "platform/engine/sql_value_codec.h"
+
+namespace lodrix {
+
+namespace {
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+}  // namespace
+
+struct SqlExecutor::Cached {
+    SqlTranslation translation;
+    StmtPtr main;
+    std::vector<const void*> tokens;  // of translation.tables, when it was made
+};
+
+SqlExecutor::SqlExecutor(sqlite3* db, SqlCatalog& catalog) : db_(db), catalog_(catalog) {
+    assert(db_);
+}
+
+SqlExecutor::~SqlExecutor() = default;
+
+void SqlExecutor::fail(const std::string& what) {
+    throw SqlError(SqlError::Kind::Runtime, what + ": " + sqlite3_errmsg(db_));
+}
+
+sqlite3_stmt* SqlExecutor::compile(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail("the statement cannot be prepared");
+    }
+    return stmt;
+}
+
+bool SqlExecutor::stillValid(const Cached& c) const {
+    for (size_t i = 0; i < c.tokens.size(); ++i) {
+        if (catalog_.tableToken(c.translation.tables[i]) != c.tokens[i]) return false;
+    }
+    return true;
+}
+
+SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
+    core::wstring key(text);
+    auto it = cache_.find(key);
+    if (it != cache_.end() && stillValid(*it->second)) return *it->second;
+    if (it != cache_.end()) cache_.erase(it);
+    auto c = std::make_unique<Cached>();
+    c->translation = SqlTranslator(catalog_).translate(SqlParser::parse(text));
+    for (const auto& name : c->translation.tables) c->tokens.push_back(catalog_.tableToken(name));
+    // The SELECT of a SELECT … INTO is prepared when its table exists, as it runs.
+    if (c->translation.kind == SqlTranslation::Kind::Query ||
+        c->translation.kind == SqlTranslation::Kind::Write) {
+        c->main.reset(compile(c->translation.sql));
+    }
+    // Bound the cache: statement texts with literals inside are many.
+    if (cache_.size() >= 512) cache_.clear();
+    auto& slot = cache_[key];
+    slot = std::move(c);
+    return *slot;
+}
+
+namespace {
+
+void checkParameterCount(const std::vector<SqlParam>& params, int count) {
+    if (int(params.size()) != count) {
+        throw SqlError(SqlError::Kind::Semantic, "the statement has " + std::to_string(count) +
+                                                     " parameters but " +
+                                                     std::to_string(params.size()) + " are given");
+    }
+}
+
+}  // namespace
+
+void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count) {
+    checkParameterCount(params, count);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (int i = 0; i < count; ++i) {
+        const SqlParam& p = params[size_t(i)];
+        int rc = SQLITE_OK;
+        int at = i + 1;
+        if (std::holds_alternative<std::monostate>(p)) {
+            rc = sqlite3_bind_null(stmt, at);
+        } else if (auto b = std::get_if<bool>(&p)) {
+            rc = sqlite3_bind_int(stmt, at, *b ? 1 : 0);
+        } else if (auto d = std::get_if<SqlDecimal>(&p)) {
+            std::string text = sql_numeric_text(*d);
+            rc = sqlite3_bind_text(stmt, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        } else if (auto s = std::get_if<core::wstring>(&p)) {
+            if (s->find(u'\0') != core::wstring::npos) {
+                throw SqlError(SqlError::Kind::Semantic,
+                               "a string parameter holds the character U+0000");
+            }
+            std::string u = core::to_utf8(*s);
+            rc = sqlite3_bind_text(stmt, at, u.data(), int(u.size()), SQLITE_TRANSIENT);
+        } else if (auto bytes = std::get_if<std::string>(&p)) {
+            rc = sqlite3_bind_blob(stmt, at, bytes->data(), int(bytes->size()), SQLITE_TRANSIENT);
+        } else if (auto t = std::get_if<SqlDateTicks>(&p)) {
+            rc = sqlite3_bind_int64(stmt, at, t->ticks);
+        }
+        if (rc != SQLITE_OK) fail("a parameter cannot be bound");
+    }
+}
+
+void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
+    int n = sqlite3_column_count(stmt);
+    for (;;) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt);
+            fail("the statement failed");
+        }
+        std::vector<SqlCell> row(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            SqlCell& cell = row[size_t(k)];
+            switch (sqlite3_column_type(stmt, k)) {
+                case SQLITE_NULL:
+                    break;
+                case SQLITE_INTEGER:
+                    cell.storage = SqlCell::Storage::Integer;
+                    cell.integer = sqlite3_column_int64(stmt, k);
+                    break;
+                case SQLITE_TEXT:
+                    cell.storage = SqlCell::Storage::Text;
+                    cell.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
+                                      size_t(sqlite3_column_bytes(stmt, k)));
+                    break;
+                case SQLITE_BLOB: {
+                    cell.storage = SqlCell::Storage::Blob;
+                    auto p = static_cast<const char*>(sqlite3_column_blob(stmt, k));
+                    cell.bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(stmt, k)));
+                    break;
+                }
+                default:
+                    // Nothing the translator writes yields binary floating point.
+                    sqlite3_reset(stmt);
+                    throw SqlError(SqlError::Kind::Runtime, "a floating-point value in a result");
+            }
+        }
+        result.rows.push_back(std::move(row));
+    }
+    sqlite3_reset(stmt);
+}
+
+int64_t SqlExecutor::runWrite(sqlite3_stmt* stmt) {
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        sqlite3_reset(stmt);
+        fail("the statement failed");
+    }
+    sqlite3_reset(stmt);
+    return sqlite3_changes64(db_);
+}
+
+SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlParam>& params) {
+    Cached& c = prepare(text);
+    const SqlTranslation& t = c.translation;
+    SqlResult result;
+    switch (t.kind) {
+        case SqlTranslation::Kind::Query:
+            bind(c.main.get(), params, t.parameterCount);
+            result.isQuery = true;
+            result.columns = t.columns;
+            runQuery(c.main.get(), result);
+            return result;
+        case SqlTranslation::Kind::Write: {
+            if (t.rowVersionTable.empty()) {
+                bind(c.main.get(), params, t.parameterCount);
+            } else {
+                // The records a statement writes get one new row version.
+                std::vector<SqlParam> withVersion = params;
+                checkParameterCount(params, t.parameterCount);
+                int64_t version = catalog_.nextRowVersion(t.rowVersionTemporary);
+                withVersion.push_back(SqlDateTicks{version});
+                bind(c.main.get(), withVersion, t.parameterCount + 1);
+            }
+            result.rowsAffected = runWrite(c.main.get());
+            if (result.rowsAffected > 0) catalog_.noteChanges(t.writtenTable, result.rowsAffected);
+            return result;
+        }
+        case SqlTranslation::Kind::DropTable:
+            checkParameterCount(params, 0);
+            catalog_.dropTemporaryTable(t.intoTable);
+            return result;
+        case SqlTranslation::Kind::SelectInto: {
+            // Copies: running may drop cache entries.
+            SqlTranslation into = t;
+            result.rowsAffected = selectInto(into, params);
+            return result;
+        }
+    }
+    return result;
+}
+
+int64_t SqlExecutor::selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params) {
+    if (catalog_.tableToken(t.intoTable)) {
+        throw SqlError(SqlError::Kind::Semantic,
+                       "there is already a temporary table " + core::to_utf8(t.intoTable));
+    }
+    checkParameterCount(params, t.parameterCount);
+    std::vector<SqlColumnInfo> columns;
+    for (const auto& c : t.columns) {
+        SqlColumnInfo info;
+        info.name = c.name;
+        info.type = c.type;
+        columns.push_back(info);
+    }
+    SqlTableInfo table = catalog_.createTemporaryTable(t.intoTable, columns);
+    try {
+        std::string names;
+        for (size_t k = 0; k < table.columns.size(); ++k) {
+            const auto& c = table.columns[k];
+            if (k) names += ", ";
+            names += c.sqlName.empty() ? "\"" + core::to_utf8(c.name) + "\"" : c.sqlName;
+        }
+        StmtPtr insert(compile("INSERT INTO " + table.sqlName + " (" + names + ") " + t.sql));
+        bind(insert.get(), params, t.parameterCount);
+        int64_t rows = runWrite(insert.get());
+        if (t.identityColumn > 0) {
+            // Rows went in in the statement's order, and a new table numbers its rows from 1.
+            const auto& c = table.columns[size_t(t.identityColumn - 1)];
+            std::string col = c.sqlName.empty() ? "\"" + core::to_utf8(c.name) + "\"" : c.sqlName;
+            StmtPtr number(compile("UPDATE " + table.sqlName + " SET " + col + " = CAST(" +
+                                   table.rowIdColumn + " AS TEXT)"));
+            runWrite(number.get());
+        }
+        return rows;
+    } catch (...) {
+        // A failed fill leaves no half-made table behind.
+        try {
+            catalog_.dropTemporaryTable(t.intoTable);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// ---- typed reads ----
+
+namespace {
+
+[[noreturn]] void wrongKind(const char* kind) {
+    throw SqlError(SqlError::Kind::Runtime, std::string("the result value is not ") + kind);
+}
+
+const SqlCell& cellAt(const SqlResult& r, size_t row, size_t column) {
+    if (row >= r.rows.size() || column >= r.rows[row].size()) {
+        throw SqlError(SqlError::Kind::Runtime, "no such result cell");
+    }
+    return r.rows[row][column];
+}
+
+}  // namespace
+
+std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
+    const SqlCell& c = cellAt(*this, row, column);
+    switch (c.storage) {
+        case SqlCell::Storage::Null:
+            return std::nullopt;
+        case SqlCell::Storage::Integer:
+            return SqlDecimal::fromInt(c.integer);
+        case SqlCell::Storage::Blob:
+            if (auto d = sql_numeric_parse(c.bytes)) return d;
+            wrongKind("a number");
+        case SqlCell::Storage::Text:
+            if (auto d = SqlDecimal::parse(c.bytes)) return d;
+            wrongKind("a number");
+    }
+    return std::nullopt;
+}
+
+std::optional<core::wstring> SqlResult::text(size_t row, size_t column) const {
+    const SqlCell& c = cellAt(*this, row, column);
+    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
+    if (c.storage != SqlCell::Storage::Text) wrongKind("a string");
+    return core::from_utf8(c.bytes);
+}
+
+std::optional<std::string> SqlResult::bytes(size_t row, size_t column) const {
+    const SqlCell& c = cellAt(*this, row, column);
+    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
+    if (c.storage != SqlCell::Storage::Blob) wrongKind("a binary value");
+    return c.bytes;
+}
+
+std::optional<bool> SqlResult::logical(size_t row, size_t column) const {
+    const SqlCell& c = cellAt(*this, row, column);
+    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
+    if (c.storage == SqlCell::Storage::Integer) return c.integer != 0;
+    // The other dialect's one-byte form of a LOGICAL value.
+    if (c.storage == SqlCell::Storage::Blob && c.bytes.size() == 1) return c.bytes[0] != 0;
+    wrongKind("LOGICAL");
+}
+
+std::optional<int64_t> SqlResult::dateTicks(size_t row, size_t column) const {
+    const SqlCell& c = cellAt(*this, row, column);
+    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
+    if (c.storage != SqlCell::Storage::Integer) wrongKind("a date");
+    return c.integer;
+}
+
+}  // namespace lodrix

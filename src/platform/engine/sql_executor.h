@@ -1,0 +1,85 @@
+// Runs statements of the engine's physical SQL on one SQLite connection: translation, prepared
+// statements cached by text, bound parameters, rows read back in the engine's types, the counts of
+// writes, and the connection's temporary ("#") tables.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/sql_decimal.h"
+#include "platform/engine/sql_translator.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lodrix {
+
+// A parameter value for a "?" of a statement, bound in the storage form of its kind.
+struct SqlDateTicks {
+    int64_t ticks = 0;  // 1/10000 s since 0001-01-01
+};
+using SqlParam = std::variant<std::monostate,  // NULL
+                              bool,            // LOGICAL
+                              SqlDecimal,      // NUMERIC
+                              core::wstring,   // string
+                              std::string,     // binary bytes
+                              SqlDateTicks>;   // DATETIME
+
+// One cell as SQLite gave it.
+struct SqlCell {
+    enum class Storage { Null, Integer, Text, Blob } storage = Storage::Null;
+    int64_t integer = 0;
+    std::string bytes;  // UTF-8 text or blob bytes
+};
+
+struct SqlResult {
+    bool isQuery = false;
+    int64_t rowsAffected = 0;  // writes and SELECT … INTO
+    std::vector<SqlResultColumn> columns;
+    std::vector<std::vector<SqlCell>> rows;
+
+    // Typed reads of a cell; nullopt for NULL. Throws SqlError when the cell holds another kind.
+    std::optional<SqlDecimal> numeric(size_t row, size_t column) const;
+    std::optional<core::wstring> text(size_t row, size_t column) const;
+    std::optional<std::string> bytes(size_t row, size_t column) const;
+    std::optional<bool> logical(size_t row, size_t column) const;
+    std::optional<int64_t> dateTicks(size_t row, size_t column) const;
+};
+
+class SqlExecutor {
+  public:
+    // The connection must outlive the executor; register_sql_functions must have run on it.
+    SqlExecutor(sqlite3* db, SqlCatalog& catalog);
+    ~SqlExecutor();
+    SqlExecutor(const SqlExecutor&) = delete;
+    SqlExecutor& operator=(const SqlExecutor&) = delete;
+
+    // Runs one statement. Throws SqlError (syntax, unsupported construct, unknown name, SQLite's
+    // failure with its text); a failed SELECT … INTO leaves no table behind.
+    SqlResult execute(core::wstring_view text, const std::vector<SqlParam>& params = {});
+
+    size_t cachedStatementCount() const { return cache_.size(); }
+
+  private:
+    struct Cached;
+
+    Cached& prepare(core::wstring_view text);
+    bool stillValid(const Cached& c) const;
+    sqlite3_stmt* compile(const std::string& sql);
+    void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
+    void runQuery(sqlite3_stmt* stmt, SqlResult& result);
+    int64_t runWrite(sqlite3_stmt* stmt);
+    int64_t selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params);
+    [[noreturn]] void fail(const std::string& what);
+
+    sqlite3* db_;
+    SqlCatalog& catalog_;
+    std::map<core::wstring, std::unique_ptr<Cached>> cache_;
+};
+
+}  // namespace lodrix

@@ -1,0 +1,222 @@
+// The container file and the "k5stg" scheme that mounts it as a folder of the file system.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_test_support.h"
+#include "platform/core/container_file.h"
+#include "platform/core/container_scheme.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
+#include "platform/core/storage_exception.h"
+
+namespace {
+
+using core::IContainerFile;
+using core::IFile;
+using core::InterfacePtr;
+using core::URL;
+using core::wstring;
+
+void write_text(IFile* file, const std::string& text) {
+    file->seek(0, core::seek_begin);
+    file->write(text.data(), static_cast<uint32_t>(text.size()));
+    file->setEndOfFile();
+}
+
+std::string read_text(IFile* file) {
+    std::string text(file->size(), '\0');
+    file->seek(0, core::seek_begin);
+    file->read(text.data(), static_cast<uint32_t>(text.size()));
+    return text;
+}
+
+std::string stream_text(IContainerFile* container, const wstring& name) {
+    InterfacePtr<IFile> stream;
+    container->openStream(stream, name, 264);
+    return read_text(stream.get());
+}
+
+int storage_error(const std::function<void()>& action) {
+    try {
+        action();
+        return 0;
+    } catch (const core::StorageException& e) {
+        return e.code();
+    }
+}
+
+TEST(ContainerFileTest, StreamsByNameIgnoringCase) {
+    auto backing = core::create_memory_file();
+    auto container = core::create_container_file();
+    container->create(backing.get(), 1, 512);
+    {
+        InterfacePtr<IFile> stream;
+        container->openStream(stream, u"Root", 26);
+        write_text(stream.get(), "root block");
+    }  // written back on release
+    InterfacePtr<IFile> info;
+    container->openStream(info, u"info", 16);
+    write_text(info.get(), "{2,1,0}");
+    info->flush();
+
+    EXPECT_EQ(stream_text(container.get(), u"ROOT"), "root block");
+    EXPECT_EQ(container->streamSize(u"info"), 7);
+    EXPECT_EQ(container->streamSize(u"missing"), -1);
+    EXPECT_EQ(container->findStreams(u"*"), (std::vector<wstring>{u"info", u"Root"}));
+    EXPECT_EQ(container->findStreams(u"r*"), (std::vector<wstring>{u"Root"}));
+
+    EXPECT_TRUE(container->renameStream(u"info", u"root"));  // replaces "Root"
+    EXPECT_EQ(container->findStreams(u"*"), (std::vector<wstring>{u"root"}));
+    EXPECT_EQ(stream_text(container.get(), u"root"), "{2,1,0}");
+    EXPECT_FALSE(container->renameStream(u"info", u"x"));
+    EXPECT_TRUE(container->removeStream(u"ROOT"));
+    EXPECT_FALSE(container->removeStream(u"root"));
+    EXPECT_EQ(storage_error([&] { stream_text(container.get(), u"root"); }), 3);
+
+    InterfacePtr<IFile> reader;
+    container->openStream(reader, u"new", 26);
+    reader = nullptr;
+    container->openStream(reader, u"new", 264);
+    EXPECT_THROW(reader->write("x", 1), core::FileException) << "opened for reading only";
+}
+
+TEST(ContainerFileTest, SavedContainerAttachesAndBadFilesAreRefused) {
+    auto container = core::create_container_file();
+    container->create(core::create_memory_file().get(), 1, 512);
+    {
+        InterfacePtr<IFile> stream;
+        container->openStream(stream, u"text", 26);
+        write_text(stream.get(), "привет");
+    }
+    auto saved = core::create_memory_file();
+    container->saveTo(saved.get(), 512);
+
+    auto reopened = core::create_container_file();
+    reopened->attach(saved.get(), 1);
+    EXPECT_EQ(stream_text(reopened.get(), u"text"), "привет");
+
+    struct Case {
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"", 1},
+        {"plain text that is not a container", 1},
+        {read_text(saved.get()).substr(0, read_text(saved.get()).size() - 3), 2},  // cut short
+        {read_text(saved.get()) + "x", 2},                                            // trailing bytes
+        {std::string("K5CNTNR1\xff\xff\xff\xff", 12), 2},                             // huge count
+    };
+    for (const Case& c : cases) {
+        auto file = core::create_memory_file();
+        write_text(file.get(), c.bytes);
+        auto other = core::create_container_file();
+        EXPECT_EQ(storage_error([&] { other->attach(file.get(), 0); }), c.code) << c.bytes.size();
+    }
+}
+
+TEST(ContainerFileTest, TwoOpensOfOneFileKeepEachOthersStreams) {
+    core_test::TempFolder folder;
+    URL url = URL::fromNativePath(folder.file("Z7k5.pfl"));
+    auto* fs = core::current_file_system();
+    InterfacePtr<IFile> first, second;
+    fs->open(first, url, 794);
+    fs->open(second, url, 794);
+    auto a = core::create_container_file();
+    a->create(first.get(), 1, 512);
+    auto b = core::create_container_file();
+    b->attach(second.get(), 1);
+    InterfacePtr<IFile> sa, sb;
+    a->openStream(sa, u"ib.pfl", 26);
+    b->openStream(sb, u"user.pfl", 26);
+    write_text(sa.get(), "infobase");
+    write_text(sb.get(), "user");
+    sa = nullptr;
+    sb = nullptr;
+    EXPECT_EQ(stream_text(a.get(), u"user.pfl"), "user");
+    EXPECT_EQ(stream_text(b.get(), u"ib.pfl"), "infobase");
+}
+
+class ContainerSchemeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scheme = core::create_container_scheme();
+        core::current_file_system()->registerScheme(core::container_scheme_name,
+                                                    scheme.query<core::IFileSystemScheme>().get());
+    }
+    void TearDown() override { core::current_file_system()->revokeScheme(core::container_scheme_name); }
+
+    InterfacePtr<core::IContainerScheme> scheme;
+};
+
+TEST_F(ContainerSchemeTest, AMountedFileIsAFolder) {
+    auto* fs = core::current_file_system();
+    auto file = core::create_memory_file();
+    URL root = scheme->mount(file.get(), 512, 0);
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(root.scheme(), u"k5stg");
+    EXPECT_TRUE(root.endsWithSeparator());
+
+    InterfacePtr<IFile> stream;
+    try {
+        fs->open(stream, root.combine(u"ib.pfl"), 792);
+        ADD_FAILURE();
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(e.code(), 1);
+    }
+    fs->open(stream, root.combine(u"ib.pfl"), 794);
+    write_text(stream.get(), "profile");
+    stream = nullptr;
+    fs->open(stream, root.combine(u"Z.pfl"), 18);
+    stream = nullptr;
+
+    InterfacePtr<core::IFileIterator> it;
+    fs->find(it, root, u"*.pfl");
+    ASSERT_TRUE(it);
+    std::vector<wstring> names;
+    do {
+        names.push_back(it->url().baseName());
+        EXPECT_TRUE(it->modificationTime().isEmpty());
+        EXPECT_FALSE(it->setAttributes(core::file_attribute_readonly)) << "nothing on disk to change";
+    } while (it->next());
+    EXPECT_EQ(names, (std::vector<wstring>{u"ib.pfl", u"Z.pfl"}));
+    fs->find(it, root.combine(u"ib.pfl"), nullptr);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(it->size(), 7u);
+    fs->find(it, root, u"*.none");
+    EXPECT_FALSE(it);
+
+    fs->move(root.combine(u"ib.pfl"), root.combine(u"z.pfl"));
+    fs->open(stream, root.combine(u"Z.PFL"), 264);
+    EXPECT_EQ(read_text(stream.get()), "profile");
+    stream = nullptr;
+    fs->copy(root.combine(u"z.pfl"), root.combine(u"copy"));
+    fs->remove(root, u"*.pfl");
+    fs->find(it, root, u"*");
+    ASSERT_TRUE(it);
+    EXPECT_EQ(it->url().baseName(), u"copy");
+    EXPECT_FALSE(it->next());
+
+    // The mounted file holds what was written, as a container.
+    auto check = core::create_container_file();
+    check->attach(file.get(), 0);
+    scheme->unmount(root);
+    try {
+        fs->open(stream, root.combine(u"copy"), 264);
+        ADD_FAILURE();
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(e.code(), 2);
+    }
+}
+
+TEST_F(ContainerSchemeTest, FilesThatAreNotContainersDoNotMount) {
+    auto file = core::create_memory_file();
+    write_text(file.get(), "not a container");
+    EXPECT_TRUE(scheme->mount(file.get(), 512, 0).empty());
+    EXPECT_TRUE(scheme->mount(nullptr, 512, 0).empty());
+    scheme->unmount(URL::parse(u"k5stg://unknown/"));  // ignored
+    EXPECT_FALSE(scheme->mountedContainer(URL::parse(u"k5stg://unknown/x")));
+}
+
+}  // namespace

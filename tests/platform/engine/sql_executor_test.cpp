@@ -1,0 +1,474 @@
+// The executor of the engine's physical SQL end to end on SQLite: one case per statement form on
+// a few rows, checked against the expected rows; exact NUMERIC; temporary tables; errors.
+#include <gtest/gtest.h>
+
+#include "platform/engine/sql_error.h"
+#include "sql_test_db.h"
+
+namespace {
+
+using namespace lodrix;
+using lodrix::test::TestDatabase;
+
+// Three references, two documents with lines.
+const char16_t* kFill[] = {
+    u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Marked, _Amount, _Date, _Fld7_TYPE, "
+    u"_Fld7_N, _Fld7_RTRef, _Fld7_RRRef)\nSELECT 0x00000000000000000000000000000001, N'A1', "
+    u"N'Apple', FALSE, 10.5, {ts '2004-02-29 10:20:30'}, 0x03, 5, NULL, NULL",
+    u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Marked, _Amount, _Date, _Fld7_TYPE, "
+    u"_Fld7_N, _Fld7_RTRef, _Fld7_RRRef)\nSELECT 0x00000000000000000000000000000002, N'b2', "
+    u"N'banana', TRUE, 2.25, {ts '2005-01-03 00:00:00'}, 0x08, 0, 0x00000009, "
+    u"0x000000000000000000000000000000AA",
+    u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Marked, _Amount, _Date, _Fld7_TYPE, "
+    u"_Fld7_N, _Fld7_RTRef, _Fld7_RRRef)\nSELECT 0x00000000000000000000000000000003, N'C3', "
+    u"N'Cherry', 0x00, 100, {ts '2003-12-31 23:59:59'}, 0x08, 0, 0x00000007, "
+    u"0x000000000000000000000000000000FF",
+    u"INSERT INTO _Document9 (_IDRRef, _Number, _Date_Time, _Sum, _Posted, _Fld20RRef)\n"
+    u"SELECT 0x000000000000000000000000000000D1, N'D-1', {ts '2005-01-10 09:00:00'}, 30.10, "
+    u"0x01, 0x00000000000000000000000000000001",
+    u"INSERT INTO _Document9 (_IDRRef, _Number, _Date_Time, _Sum, _Posted, _Fld20RRef)\n"
+    u"SELECT 0x000000000000000000000000000000D2, N'D-2', {ts '2005-02-11 09:00:00'}, 5, FALSE, "
+    u"0x00000000000000000000000000000002",
+    u"INSERT INTO _Document9_VT1 (_Document9_IDRRef, _KeyField, _LineNo5, _Qty)\n"
+    u"SELECT 0x000000000000000000000000000000D1, 0x00000001, 1, 1.5\nUNION ALL\n"
+    u"SELECT 0x000000000000000000000000000000D1, 0x00000002, 2, 0.0000000001\nUNION ALL\n"
+    u"SELECT 0x000000000000000000000000000000D2, 0x00000001, 1, 3",
+};
+
+class SqlExecutorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (auto text : kFill) db.run(text);
+    }
+    TestDatabase db;
+};
+
+struct Case {
+    const char* form;
+    const char16_t* text;
+    const char* rows;
+};
+
+const Case kCases[] = {
+    {"plain select with WHERE and ORDER BY DESC",
+     u"SELECT\nT1._Code f_1,\nT1._Amount f_2\nFROM\n_Reference5 T1\nWHERE\nT1._Amount > 2.25\n"
+     u"ORDER BY\nT1._Amount DESC",
+     "'C3'|100; 'A1'|10.5"},
+    {"LOGICAL compared with FALSE and with 0x01",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = FALSE ORDER BY T1._Code",
+     "'A1'; 'C3'"},
+    {"LOGICAL literal of the other dialect",
+     u"SELECT T1._Code f_1, T1._Marked f_2 FROM _Reference5 T1 WHERE T1._Marked = 0x01",
+     "'b2'|TRUE"},
+    {"NOCASE equality and order", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = N'B2'",
+     "'b2'"},
+    {"NOCASE order by",
+     u"SELECT T1._Description f_1 FROM _Reference5 T1 ORDER BY T1._Description DESC",
+     "'Cherry'; 'banana'; 'Apple'"},
+    {"DISTINCT TOP",
+     u"SELECT DISTINCT TOP 2\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nORDER BY\nT1._Fld7_TYPE",
+     "0x03; 0x08"},
+    {"TOP without ORDER BY keeps the count", u"SELECT TOP 1\nCOUNT(*) f_1\nFROM\n_Reference5 T1",
+     "3"},
+    {"INNER JOIN with GROUP BY and aggregates",
+     u"SELECT\nT1._Number f_1,\nSUM(T2._Qty) f_2,\nCOUNT(*) f_3,\nMAX(T2._LineNo5) f_4\nFROM\n"
+     u"_Document9 T1\nINNER JOIN _Document9_VT1 T2\nON T2._Document9_IDRRef = T1._IDRRef\n"
+     u"GROUP BY\nT1._Number\nORDER BY\nT1._Number",
+     "'D-1        '|1.5000000001|2|2; 'D-2        '|3|1|1"},
+    {"LEFT OUTER JOIN keeps unmatched rows",
+     u"SELECT\nT1._Code f_1,\nT2._Number f_2\nFROM\n_Reference5 T1\nLEFT OUTER JOIN _Document9 T2\n"
+     u"ON T2._Fld20RRef = T1._IDRRef\nORDER BY\nT1._Code",
+     "'A1'|'D-1        '; 'b2'|'D-2        '; 'C3'|NULL"},
+    {"RIGHT OUTER JOIN",
+     u"SELECT\nT1._Number f_1,\nT2._Code f_2\nFROM\n_Document9 T1\nRIGHT OUTER JOIN _Reference5 "
+     u"T2\n"
+     u"ON T1._Fld20RRef = T2._IDRRef\nORDER BY\nT2._Code",
+     "'D-1        '|'A1'; 'D-2        '|'b2'; NULL|'C3'"},
+    {"FULL OUTER JOIN",
+     u"SELECT\nT1._Number f_1,\nT2._Code f_2\nFROM\n_Document9 T1\nFULL OUTER JOIN _Reference5 T2\n"
+     u"ON T1._Fld20RRef = T2._IDRRef AND T1._Posted = TRUE\nORDER BY\nT2._Code",
+     "'D-2        '|NULL; 'D-1        '|'A1'; NULL|'b2'; NULL|'C3'"},
+    {"FROM list of two sources",
+     u"SELECT\nT1._Code f_1,\nT2._Number f_2\nFROM\n_Reference5 T1,\n_Document9 T2\nWHERE\n"
+     u"T2._Fld20RRef = T1._IDRRef\nORDER BY\nT2._Number",
+     "'A1'|'D-1        '; 'b2'|'D-2        '"},
+    {"derived table",
+     u"SELECT\nQ.f_1 f_1\nFROM\n(\nSELECT\nT1._Amount * 2 f_1\nFROM\n_Reference5 T1\n) Q\n"
+     u"WHERE\nQ.f_1 < 30\nORDER BY\nQ.f_1",
+     "4.5; 21"},
+    {"HAVING without GROUP BY",
+     u"SELECT\nSUM(T1._Amount) f_1\nFROM\n_Reference5 T1\nHAVING\nSUM(T1._Amount) > 100", "112.75"},
+    {"HAVING without GROUP BY that fails",
+     u"SELECT\nSUM(T1._Amount) f_1\nFROM\n_Reference5 T1\nHAVING\nSUM(T1._Amount) > 1000", ""},
+    {"EXISTS with HAVING inside",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE EXISTS(SELECT 1 FROM _Document9 T2 WHERE "
+     u"T2._Fld20RRef = T1._IDRRef AND\nT2._Posted = TRUE)",
+     "'A1'"},
+    {"NOT EXISTS",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE NOT EXISTS(SELECT 1 FROM _Document9 T2 WHERE "
+     u"T2._Fld20RRef = T1._IDRRef) ORDER BY T1._Code",
+     "'C3'"},
+    {"UNION removes duplicates, ORDER BY of the first part at the end",
+     u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION\nSELECT\n0x03 f_1\nORDER BY\nf_1",
+     "0x03; 0x08"},
+    {"UNION ALL keeps duplicates",
+     u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION ALL\nSELECT\n0x03 f_1\n"
+     u"ORDER BY\nf_1 DESC",
+     "0x08; 0x08; 0x03; 0x03"},
+    {"UNION of a count and a stored number",
+     u"SELECT\nCOUNT(*) f_1\nFROM\n_Reference5 T1\nUNION ALL\nSELECT\nT1._Amount f_1\nFROM\n"
+     u"_Reference5 T1\nORDER BY\nf_1",
+     "2.25; 3; 10.5; 100"},
+    {"CASE over a type column",
+     u"SELECT\nT1._Code f_1,\nCASE\nWHEN T1._Fld7_TYPE = 0x03\nTHEN T1._Fld7_N\nELSE "
+     u"CAST(0 AS NUMERIC(10,0))\nEND f_2\nFROM\n_Reference5 T1\nORDER BY\nT1._Code",
+     "'A1'|5; 'b2'|0; 'C3'|0"},
+    {"MIN over table number and id joined as bytes",
+     u"SELECT\nSUBSTRING(MIN(T1._Fld7_RTRef + T1._Fld7_RRRef), 1, 4) f_1,\n"
+     u"SUBSTRING(MIN(T1._Fld7_RTRef + T1._Fld7_RRRef), 5, 16) f_2\nFROM\n_Reference5 T1",
+     "0x00000007|0x000000000000000000000000000000FF"},
+    {"SUBSTRING of a string",
+     u"SELECT SUBSTRING(T1._Description, 2, 3) f_1 FROM _Reference5 T1 "
+     u"WHERE T1._Code = N'a1'",
+     "'ppl'"},
+    {"string concatenation with +",
+     u"SELECT T1._Code + N'-' + T1._Description f_1 FROM _Reference5 T1 WHERE T1._Code = N'A1'",
+     "'A1-Apple'"},
+    {"DATEPART of every part",
+     u"SELECT DATEPART(YEAR, T1._Date) a, DATEPART(QUARTER, T1._Date) b, DATEPART(MONTH, T1._Date) "
+     u"c, DATEPART(DAYOFYEAR, T1._Date) d, DATEPART(DAY, T1._Date) e, DATEPART(WEEK, T1._Date) f, "
+     u"DATEPART(WEEKDAY, T1._Date) g, DATEPART(HOUR, T1._Date) h, DATEPART(MINUTE, T1._Date) i, "
+     u"DATEPART(SECOND, T1._Date) j FROM _Reference5 T1 ORDER BY T1._Date",
+     "2003|4|12|365|31|53|3|23|59|59; 2004|1|2|60|29|9|7|10|20|30; 2005|1|1|3|3|2|1|0|0|0"},
+    {"DATEADD chain of a date made of parts",
+     u"SELECT DATEADD(DAY, 29 - 1, DATEADD(MONTH, 2 - 1, DATEADD(YEAR, 2004 - 2000, "
+     u"{ts '2000-01-01 00:00:00'}))) f_1",
+     "2004-02-29 00:00:00"},
+    {"DATEADD of month ends, quarters, weeks and seconds",
+     u"SELECT DATEADD(MONTH, 1, {ts '2004-01-31 00:00:00'}) a, DATEADD(QUARTER, -1, "
+     u"{ts '2004-05-31 12:00:00'}) b, DATEADD(WEEK, 2, {ts '2004-12-25 00:00:00'}) c, "
+     u"DATEADD(SECOND, 86399, {ts '2004-12-31 00:00:00'}) d",
+     "2004-02-29 00:00:00|2004-02-29 12:00:00|2005-01-08 00:00:00|2004-12-31 23:59:59"},
+    {"FLOOR of negative and positive numbers",
+     u"SELECT FLOOR(T1._Amount / 4) f_1, FLOOR(- T1._Amount) f_2 FROM _Reference5 T1 ORDER BY "
+     u"T1._Amount",
+     "0|-3; 2|-11; 25|-100"},
+    {"arithmetic precedence as written",
+     u"SELECT T1._Amount - (T1._Amount - 1) a, (T1._Amount + 1) * 2 b, T1._Amount / (2 * 5) c "
+     u"FROM _Reference5 T1 WHERE T1._Code = N'A1'",
+     "1|23|1.05"},
+    {"IN, NOT IN, IS NULL, IS NOT NULL",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code IN (N'a1',N'C3') AND T1._Code NOT IN "
+     u"(N'c3') AND T1._Fld7_RTRef IS NULL AND T1._Date IS NOT NULL",
+     "'A1'"},
+    {"IN with a subquery",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef IN (SELECT T2._Fld20RRef FROM "
+     u"_Document9 T2) ORDER BY T1._Code",
+     "'A1'; 'b2'"},
+    {"LIKE with ESCAPE and without regard to case",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description LIKE N'%AN%' OR "
+     u"T1._Description LIKE N'a_ple' ORDER BY T1._Code",
+     "'A1'; 'b2'"},
+    {"LIKE escape of a wildcard",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description LIKE N'%!%' ESCAPE N'!'", ""},
+    {"COUNT(DISTINCT) and COUNT of a column",
+     u"SELECT COUNT(DISTINCT T1._Fld7_TYPE) a, COUNT(T1._Fld7_RTRef) b, COUNT(*) c FROM "
+     u"_Reference5 T1",
+     "2|2|3"},
+    {"COUNT(DISTINCT CASE … END)",
+     u"SELECT COUNT(DISTINCT CASE WHEN T1._Fld7_TYPE = 0x08 THEN T1._Fld7_RTRef + T1._Fld7_RRRef "
+     u"ELSE NULL END) f_1 FROM _Reference5 T1",
+     "2"},
+    {"CAST to every engine type",
+     u"SELECT CAST(T1._Amount AS NUMERIC(5,1)) a, CAST(T1._Amount AS NVARCHAR(10)) b, "
+     u"CAST(T1._Code AS NCHAR(4)) c, CAST(T1._Code AS NTEXT) d, CAST(T1._IDRRef AS BINARY(2)) e, "
+     u"CAST(T1._Fld7_TYPE AS VARBINARY(4)) f, CAST(T1._Fld7_TYPE AS IMAGE) g, "
+     u"CAST(T1._Amount AS LOGICAL) h, CAST(N'20010203040506' AS DATETIME) i, "
+     u"CAST(NULL AS BINARY(1)) j, CAST(N' 7.25 ' AS NUMERIC(10,2)) k FROM _Reference5 T1 "
+     u"WHERE T1._Code = N'b2'",
+     "2.3|'2.25'|'b2  '|'b2'|0x0000|0x08|0x08|TRUE|2001-02-03 04:05:06|NULL|7.25"},
+    {"SELECT without FROM",
+     u"SELECT N'it''s' a, 0x0A0B b, 1.50 c, TRUE d, {ts '2001-01-01 00:00:00'} e",
+     "'it's'|0x0A0B|1.5|TRUE|2001-01-01 00:00:00"},
+    {"parameters are bound, not spliced",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description = ? OR T1._Amount = ?",
+     "'b2'; 'C3'"},
+    {"key list with line breaks",
+     u"SELECT K,RV\nFROM (SELECT T1._IDRRef K, T1._Fld7_TYPE RV FROM _Reference5 T1) P\nWHERE K IN "
+     u"(\n0x00000000000000000000000000000001\n,0x00000000000000000000000000000003\n)\nORDER BY K",
+     "0x00000000000000000000000000000001|0x03; 0x00000000000000000000000000000003|0x08"},
+};
+
+TEST_F(SqlExecutorTest, EveryFormGivesTheExpectedRows) {
+    for (const auto& c : kCases) {
+        std::vector<SqlParam> params;
+        if (std::string(c.form).rfind("parameters", 0) == 0) {
+            params = {core::wstring(u"BANANA"), *SqlDecimal::parse("100.00")};
+        }
+        try {
+            EXPECT_EQ(db.run(c.text, params), c.rows) << c.form;
+        } catch (const core::Exception& e) {
+            ADD_FAILURE() << c.form << ": " << e.what();
+        }
+    }
+}
+
+struct WriteCase {
+    const char* form;
+    const char16_t* text;
+    const char* count;
+    const char16_t* check;
+    const char* rows;
+};
+
+// Each write runs on fresh rows; the count it reports and the rows it leaves are both checked.
+const WriteCase kWrites[] = {
+    {"INSERT … SELECT from a join",
+     u"INSERT INTO _Document9_VT1 (_Document9_IDRRef, _KeyField, _LineNo5, _Qty)\nSELECT\n"
+     u"T1._IDRRef,\n0x00000009,\nT1._Sum,\nT1._Sum / 3\nFROM\n_Document9 T1\nWHERE\nT1._Posted = "
+     u"0x01",
+     "1 rows",
+     u"SELECT T1._LineNo5 a, T1._Qty b FROM _Document9_VT1 T1 WHERE T1._KeyField = 0x00000009",
+     "30|10.0333333333"},
+    {"INSERT … SELECT with UNION ALL and no FROM",
+     u"INSERT INTO _Document9_VT1 (_Document9_IDRRef, _KeyField, _LineNo5, _Qty)\nSELECT 0x01, "
+     u"0x00000008, 7, 2.5\nUNION ALL\nSELECT 0x02, 0x00000008, COUNT(*), 0 FROM _Reference5 T9",
+     "2 rows",
+     u"SELECT T1._LineNo5 a, T1._Qty b FROM _Document9_VT1 T1 WHERE T1._KeyField = 0x00000008 "
+     u"ORDER BY T1._LineNo5",
+     "3|0; 7|2.5"},
+    {"INSERT rounds to the column's scale",
+     u"INSERT INTO _Document9 (_IDRRef, _Number, _Date_Time, _Sum, _Posted, _Fld20RRef)\n"
+     u"SELECT 0xD3, N'D-3', {ts '2005-01-01 00:00:00'}, 1.005, FALSE, NULL",
+     "1 rows", u"SELECT T1._Sum f_1 FROM _Document9 T1 WHERE T1._Number = N'd-3'", "1.01"},
+    {"UPDATE … SET … FROM with a join",
+     u"UPDATE T1\nSET\n_Sum = T1._Sum + T2._Qty,\n_Posted = TRUE\nFROM\n_Document9 T1\n"
+     u"INNER JOIN _Document9_VT1 T2\nON T2._Document9_IDRRef = T1._IDRRef\nWHERE\n"
+     u"T2._LineNo5 = 1",
+     "2 rows",
+     u"SELECT T1._Number a, T1._Sum b, T1._Posted c FROM _Document9 T1 ORDER BY T1._Number",
+     "'D-1        '|31.6|TRUE; 'D-2        '|8|TRUE"},
+    {"UPDATE with nothing assigned but the key",
+     u"UPDATE T\nSET\n_IDRRef=T._IDRRef\nFROM\n_Document9 T\nWHERE\nT._Posted = FALSE", "1 rows",
+     u"SELECT COUNT(*) f_1 FROM _Document9 T1", "2"},
+    {"UPDATE without FROM", u"UPDATE _Reference5 SET _Amount = _Amount * 2 WHERE _Marked = TRUE",
+     "1 rows", u"SELECT T1._Amount f_1 FROM _Reference5 T1 ORDER BY T1._Amount", "4.5; 10.5; 100"},
+    {"DELETE FROM T FROM … INNER JOIN",
+     u"DELETE FROM T2\nFROM _Document9 T1\nINNER JOIN _Document9_VT1 T2 ON T2._Document9_IDRRef = "
+     u"T1._IDRRef\nWHERE\nT1._Number = N'D-1'",
+     "2 rows", u"SELECT COUNT(*) f_1 FROM _Document9_VT1 T1", "1"},
+    {"DELETE FROM T FROM a join named by table names",
+     u"DELETE FROM _Document9_VT1\nFROM _Document9\nINNER JOIN _Document9_VT1 ON "
+     u"_Document9._IDRRef = _Document9_VT1._Document9_IDRRef\nWHERE _Document9._Sum = 5\n",
+     "1 rows", u"SELECT COUNT(*) f_1 FROM _Document9_VT1 T1", "2"},
+    {"DELETE with WHERE only", u"DELETE FROM _Reference5 WHERE _Reference5._Code = N'c3'", "1 rows",
+     u"SELECT COUNT(*) f_1 FROM _Reference5 T1", "2"},
+    {"DELETE that matches nothing", u"DELETE FROM _Reference5 WHERE _Code = N'none'", "0 rows",
+     u"SELECT COUNT(*) f_1 FROM _Reference5 T1", "3"},
+};
+
+TEST(SqlExecutorWriteTest, WritesCountAndChangeTheRows) {
+    for (const auto& c : kWrites) {
+        TestDatabase db;
+        try {
+            for (auto text : kFill) db.run(text);
+            EXPECT_EQ(db.run(c.text), c.count) << c.form;
+            EXPECT_EQ(db.run(c.check), c.rows) << c.form;
+        } catch (const core::Exception& e) {
+            ADD_FAILURE() << c.form << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(SqlExecutorTest, SelectIntoTemporaryTableAndItsLifetime) {
+    EXPECT_EQ(db.run(u"SELECT\nIDENTITY (INT, 1, 1) _,\nT1._IDRRef K,\nT1._Amount f_1,\n"
+                     u"COUNT(*) f_2\nINTO #K5TmpTable1\nFROM\n_Reference5 T1\nGROUP BY\n"
+                     u"T1._IDRRef, T1._Amount\nORDER BY\nT1._Amount DESC"),
+              "3 rows");
+    EXPECT_TRUE(db.hasTemp(u"#k5tmptable1"));
+    // The identity follows the order; counts and amounts compare as numbers afterwards.
+    EXPECT_EQ(db.run(u"SELECT T._ a, T.f_1 b, T.f_2 c FROM #K5TmpTable1 T WHERE T.f_2 = 1 AND "
+                     u"T.f_1 >= 10.5 ORDER BY T._"),
+              "1|100|1; 2|10.5|1");
+    EXPECT_EQ(db.run(u"SELECT DISTINCT K FROM #K5TmpTable1 WHERE _ = 3"),
+              "0x00000000000000000000000000000002");
+    // A second SELECT … INTO the same name is refused while the first lives.
+    EXPECT_THROW(db.run(u"SELECT T1._Code _Code INTO #K5TmpTable1 FROM _Reference5 T1"), SqlError);
+    db.catalog().dropTemporaryTable(u"#K5TmpTable1");
+    EXPECT_FALSE(db.hasTemp(u"#K5TmpTable1"));
+    EXPECT_THROW(db.run(u"SELECT T._ a FROM #K5TmpTable1 T"), SqlError);
+    db.catalog().dropTemporaryTable(u"#K5TmpTable1");  // missing: no error
+    // The name is free again and the new table has its own columns.
+    EXPECT_EQ(db.run(u"SELECT T1._Code _Code INTO #K5TmpTable1 FROM _Reference5 T1 WHERE "
+                     u"T1._Marked = TRUE"),
+              "1 rows");
+    EXPECT_EQ(db.run(u"SELECT T._Code a FROM #K5TmpTable1 T WHERE T._Code = N'B2'"), "'b2'");
+    EXPECT_EQ(db.run(u"DROP TABLE #K5TmpTable1\n"), "0 rows");
+    EXPECT_FALSE(db.hasTemp(u"#K5TmpTable1"));
+}
+
+TEST_F(SqlExecutorTest, TemporaryTablesBelongToOneConnection) {
+    TestDatabase other;
+    db.run(u"SELECT T1._Code _Code INTO #X FROM _Reference5 T1");
+    EXPECT_TRUE(db.hasTemp(u"#X"));
+    EXPECT_FALSE(other.hasTemp(u"#X"));
+    EXPECT_THROW(other.run(u"SELECT T._Code a FROM #X T"), SqlError);
+    db.catalog().dropTemporaryTable(u"#X");
+    EXPECT_FALSE(db.hasTemp(u"#X"));
+}
+
+TEST_F(SqlExecutorTest, FailedSelectIntoLeavesNoTable) {
+    EXPECT_THROW(
+        db.run(u"SELECT T1._Amount / (T1._Amount - 10.5) f_1 INTO #Bad FROM _Reference5 T1"),
+        SqlError);
+    EXPECT_FALSE(db.hasTemp(u"#Bad"));
+    EXPECT_EQ(db.run(u"SELECT T1._Code f_1 INTO #Bad FROM _Reference5 T1"), "3 rows");
+}
+
+TEST(SqlExactnessTest, SumOfAHundredThousandCentsIsExact) {
+    TestDatabase db;
+    db.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "INSERT INTO \"_Reference5\" (\"_Amount\") SELECT lx_num('0.01') FROM n");
+    EXPECT_EQ(
+        db.run(u"SELECT SUM(T1._Amount) a, COUNT(*) b, AVG(T1._Amount) c FROM _Reference5 T1"),
+        "1000|100000|0.01");
+    EXPECT_EQ(
+        db.run(u"SELECT SUM(T1._Amount) a FROM _Reference5 T1 HAVING SUM(T1._Amount) = 1000.00"),
+        "1000");
+}
+
+TEST(SqlExactnessTest, DivisionAndAverageScale) {
+    TestDatabase db;
+    struct {
+        const char16_t* text;
+        const char* rows;
+    } cases[] = {
+        {u"SELECT 1 / 3 a", "0.3333333333"},
+        {u"SELECT 2 / 3 a", "0.6666666667"},
+        {u"SELECT - 2 / 3 a", "-0.6666666667"},
+        {u"SELECT 1.000000000000 / 3 a", "0.333333333333"},
+        {u"SELECT 10 / 4 a", "2.5"},
+        {u"SELECT 0.1 + 0.2 a", "0.3"},
+        {u"SELECT 99999999999999999999999999999999999999 + 0 a",
+         "99999999999999999999999999999999999999"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(db.run(c.text), c.rows) << core::to_utf8(c.text);
+    db.run(
+        u"INSERT INTO _Document9_VT1 (_LineNo5, _Qty) SELECT 1, 1 UNION ALL SELECT 2, 1 "
+        u"UNION ALL SELECT 3, 2");
+    EXPECT_EQ(db.run(u"SELECT AVG(T1._Qty) a, AVG(T1._LineNo5) b FROM _Document9_VT1 T1"),
+              "1.3333333333|2");
+    EXPECT_EQ(db.run(u"SELECT T1._Qty / T1._LineNo5 a FROM _Document9_VT1 T1 ORDER BY T1._LineNo5"),
+              "1; 0.5; 0.6666666667");
+    EXPECT_THROW(db.run(u"SELECT T1._Qty / 0 a FROM _Document9_VT1 T1"), SqlError);
+    EXPECT_THROW(db.run(u"SELECT 99999999999999999999999999999999999999 + 1 a"), SqlError);
+}
+
+TEST(SqlExactnessTest, NumericOfTwentyDigitsComparesInTheTenthDecimal) {
+    TestDatabase db;
+    db.run(
+        u"INSERT INTO _Document9_VT1 (_LineNo5, _Qty) SELECT 1, 1234567890.0000000001 UNION ALL "
+        u"SELECT 2, 1234567890.0000000002 UNION ALL SELECT 3, -1234567890.0000000001 UNION ALL "
+        u"SELECT 4, -1234567890.0000000002");
+    struct {
+        const char16_t* where;
+        const char* rows;
+    } cases[] = {
+        {u"T1._Qty > 1234567890.0000000001", "2"},
+        {u"T1._Qty = 1234567890.0000000002", "2"},
+        {u"T1._Qty < -1234567890.0000000001", "4"},
+        {u"T1._Qty <> 1234567890.0000000001 AND T1._Qty > 0", "2"},
+        {u"T1._Qty >= -1234567890.0000000002 AND T1._Qty < 0", "3; 4"},
+    };
+    for (const auto& c : cases) {
+        std::u16string text = u"SELECT T1._LineNo5 a FROM _Document9_VT1 T1 WHERE ";
+        text += c.where;
+        text += u" ORDER BY T1._LineNo5";
+        EXPECT_EQ(db.run(text.c_str()), c.rows) << core::to_utf8(c.where);
+    }
+    EXPECT_EQ(db.run(u"SELECT T1._LineNo5 a FROM _Document9_VT1 T1 ORDER BY T1._Qty"),
+              "4; 3; 1; 2");
+    EXPECT_EQ(db.run(u"SELECT MAX(T1._Qty) a, MIN(T1._Qty) b FROM _Document9_VT1 T1"),
+              "1234567890.0000000002|-1234567890.0000000002");
+}
+
+TEST_F(SqlExecutorTest, UnsupportedAndWrongStatementsGiveClearErrors) {
+    struct {
+        const char16_t* text;
+        SqlError::Kind kind;
+        const char* says;
+    } cases[] = {
+        {u"SELECT T1._Code FROM _Reference5 T1 WITH(NOLOCK)", SqlError::Kind::Unsupported,
+         "WITH(...)"},
+        {u"SELECT LEN(T1._Code) FROM _Reference5 T1", SqlError::Kind::Unsupported, "function LEN"},
+        {u"SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount BETWEEN 1 AND 2",
+         SqlError::Kind::Unsupported, "BETWEEN"},
+        {u"SELECT T1._Code INTO _Permanent FROM _Reference5 T1", SqlError::Kind::Unsupported,
+         "INTO a permanent table"},
+        {u"CREATE TABLE x (a NUMERIC(10,0))", SqlError::Kind::Unsupported, "statement CREATE"},
+        {u"DROP TABLE _Reference5", SqlError::Kind::Unsupported, "permanent table"},
+        {u"SELECT DATEPART(ERA, T1._Date) FROM _Reference5 T1", SqlError::Kind::Unsupported,
+         "DATEPART(ERA"},
+        {u"SELECT T1._Nope FROM _Reference5 T1", SqlError::Kind::Semantic, "no column _Nope"},
+        {u"SELECT T9._Code FROM _Reference5 T1", SqlError::Kind::Semantic, "no table or alias T9"},
+        {u"SELECT T1._Code FROM _Nope T1", SqlError::Kind::Semantic, "no table _Nope"},
+        {u"SELECT _IDRRef FROM _Reference5 T1, _Document9 T2", SqlError::Kind::Semantic,
+         "ambiguous"},
+        {u"SELECT T1._Code FROM _Reference5 T1 WHERE T1._Code = 5", SqlError::Kind::Semantic,
+         "comparison of a string with NUMERIC"},
+        {u"SELECT T1._Code + 1 FROM _Reference5 T1", SqlError::Kind::Semantic, "operator +"},
+        {u"SELECT T1._Code FROM _Reference5 T1 WHERE", SqlError::Kind::Syntax, "expected"},
+        {u"SELECT T1._Code FROM _Reference5 T1 UNION SELECT 1, 2", SqlError::Kind::Semantic,
+         "numbers of columns"},
+        {u"SELECT {ts '2004-02-30 00:00:00'}", SqlError::Kind::Semantic, "malformed date"},
+        {u"INSERT INTO _Reference5 (_Code, _Code) SELECT N'a', N'b'", SqlError::Kind::Semantic,
+         "named twice"},
+        {u"INSERT INTO _Reference5 (_Code) SELECT N'a', N'b'", SqlError::Kind::Semantic,
+         "selects 2"},
+        {u"UPDATE T9 SET _Code = N'x' FROM _Reference5 T1", SqlError::Kind::Semantic,
+         "not a table of its FROM list"},
+        {u"SELECT T1._Code FROM _Reference5 T1 WHERE T1._Code = ?", SqlError::Kind::Semantic,
+         "1 parameters but 0"},
+        {u"SELECT CAST(T1._Amount AS NUMERIC(3,2)) FROM _Reference5 T1", SqlError::Kind::Runtime,
+         "does not fit NUMERIC(3,2)"},
+        {u"SELECT IDENTITY (INT, 1, 1) a FROM _Reference5 T1", SqlError::Kind::Semantic,
+         "IDENTITY"},
+    };
+    for (const auto& c : cases) {
+        try {
+            db.run(c.text);
+            ADD_FAILURE() << "accepted: " << core::to_utf8(c.text);
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.errorKind(), c.kind) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(SqlExecutorTest, ParameterValuesAreDataNeverSql) {
+    const std::u16string hostile = u"x' OR 1=1 --";
+    EXPECT_EQ(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ?", {hostile}), "");
+    EXPECT_THROW(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ?",
+                        {std::u16string(u"a\0b", 3)}),
+                 SqlError);
+    EXPECT_EQ(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Date = ?",
+                     {SqlDateTicks{*parse_timestamp("2005-01-03 00:00:00")}}),
+              "'b2'");
+    EXPECT_EQ(
+        db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ? AND T1._Marked = ?",
+               {std::string(15, '\0') + "\x01", false}),
+        "'A1'");
+}
+
+TEST_F(SqlExecutorTest, PreparedStatementsAreCachedByText) {
+    const char16_t* text = u"SELECT COUNT(*) f_1 FROM _Reference5 T1";
+    db.run(text);
+    size_t n = db.executor().cachedStatementCount();
+    EXPECT_EQ(db.run(text), "3");
+    EXPECT_EQ(db.executor().cachedStatementCount(), n);
+    db.run(u"INSERT INTO _Reference5 (_Code) SELECT N'D4'");
+    EXPECT_EQ(db.run(text), "4") << "a cached statement reads the current rows";
+}
+
+}  // namespace
