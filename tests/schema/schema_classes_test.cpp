@@ -19,6 +19,8 @@ class ModuleClasses : public ::testing::Test {
 protected:
     void SetUp() override {
         process_ = host::start_process();
+        // Starting a process installs the host's texts; these tests assert marked ones.
+        core::register_message_table(&korvane::testing::marked_message);
         module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
         module_->callMain(process_.get(), 0);
     }

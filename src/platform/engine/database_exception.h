@@ -35,6 +35,8 @@ public:
     static constexpr core::GUID kind_id = core::make_guid("{21519C8F-F8D7-11D3-B969-008048DA0334}");
 
     DatabaseException8(int32_t code, core::wstring text);
+    // Empty, for loading a saved one.
+    DatabaseException8() : DatabaseException8(0, {}) {}
 
     int32_t code() const { return code_; }
 
@@ -42,6 +44,9 @@ public:
         return std::make_unique<DatabaseException8>(*this);
     }
     [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, code}
+    void serialize(core::ListOutStream& out) const override;
+    void deserialize(core::ListInStream& in) override;
 
 private:
     int32_t code_;

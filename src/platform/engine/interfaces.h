@@ -279,5 +279,7 @@ inline constexpr core::GUID CLSID_Database = core::make_guid("{21519C81-F8D7-11D
 
 // Creates a new, closed database object.
 core::InterfacePtr<IDatabase> create_database();
+// The creator of the engine's class record (plain instances; no aggregation).
+core::HRESULT create_database_instance(core::IUnknown* outer, const core::GUID& riid, void** out);
 
 }  // namespace lodrix

@@ -17,6 +17,8 @@
 #include "platform/core/settings.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/database_exception.h"
+#include "platform/engine/interfaces.h"
 
 namespace host {
 
@@ -88,6 +90,9 @@ const core::SCOM_ClassRecord platform_records[] = {
                             &create_exception_object<core::StorageException::kind_id>),
     core::make_class_record(core::NumericException::kind_id,
                             &create_exception_object<core::NumericException::kind_id>),
+    core::make_class_record(lodrix::DatabaseException8::kind_id,
+                            &create_exception_object<lodrix::DatabaseException8::kind_id>),
+    core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
 };
 
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <vector>
 
+#include "platform/host/message_table.h"
 #include "platform/host/platform_classes.h"
 
 namespace host {
 
 core::InterfacePtr<core::SCOM_Process> start_process() {
     core::InterfacePtr<core::SCOM_Process> process = core::SCOM_Process::create();
+    // The module holds no message texts: they come from the host's table, chosen by the process language.
+    install_message_table();
     register_platform_classes(*process);
     core::set_current_process(process.get());
     return process;

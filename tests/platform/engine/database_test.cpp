@@ -215,3 +215,26 @@ TEST_F(DatabaseTest, SetLocaleIsKeptAndAnswered) {
 
 }  // namespace
 }  // namespace lodrix
+
+#include "platform/core/exception_object.h"
+
+namespace lodrix {
+namespace {
+
+TEST(DatabaseException8Test, TravelsAsAnExceptionObjectAndKeepsItsCode) {
+    DatabaseException8 e(error_record_locked, u"locked");
+    core::InterfacePtr<core::IExceptionObject> object = core::make_exception_object(e);
+    ASSERT_TRUE(object);
+    try {
+        object->raise();
+    } catch (const DatabaseException8& got) {
+        EXPECT_EQ(got.code(), error_record_locked);
+        EXPECT_EQ(got.text(), u"locked");
+        EXPECT_EQ(got.kind(), DatabaseException8::kind_id);
+        return;
+    }
+    ADD_FAILURE() << "not raised as DatabaseException8";
+}
+
+}  // namespace
+}  // namespace lodrix

@@ -4,12 +4,15 @@
 #include "platform/core/container_file.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
+#include "platform/core/language.h"
+#include "platform/core/messages.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
+#include "platform/engine/interfaces.h"
 #include "platform/host/platform_classes.h"
 #include "platform/host/process_bootstrap.h"
 
@@ -30,6 +33,7 @@ TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
         {"temporary file", CLSID_TempFile, IFile::iid},
         {"persistence writer", CLSID_OutPersistenceStorage, IOutPersistenceStorage::iid},
         {"persistence reader", CLSID_InPersistenceStorage, IInPersistenceStorage::iid},
+        {"file database engine", lodrix::CLSID_Database, lodrix::IDatabase::iid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +100,24 @@ TEST(PlatformClassRecords, SavedExceptionComesBackThroughItsClassId) {
         EXPECT_EQ(e.code(), 3);
         EXPECT_EQ(std::string(e.what()), "the container has no such stream: root");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A started process answers message ids with the host's texts in the process language.
+TEST(ProcessBootstrapTest, StartedProcessLoadsMessages) {
+    auto process = host::start_process();
+    core::set_current_language(0);
+    core::wstring english = core::load_message(65);
+    core::set_current_language(1);
+    core::wstring russian = core::load_message(65);
+    core::set_current_language(0);
+    EXPECT_FALSE(english.empty());
+    EXPECT_FALSE(russian.empty());
+    EXPECT_NE(english, russian);
+    host::stop_process(*process);
 }
 
 }  // namespace
