@@ -56,7 +56,8 @@ public:
 
     // The brace-list form: {name, "I" or "N", number, parent name, {fields}, {tables}, {indexes}}.
     void saveTo(core::ListOutStream& out) const;
-    void loadFrom(core::ListInStream& in);
+    // depth counts the tables around this one; lists nested deeper than a schema can be are refused.
+    void loadFrom(core::ListInStream& in, int depth = 0);
 
     void markGenerated() { generated_ = true; }
     bool isGenerated() const { return generated_; }

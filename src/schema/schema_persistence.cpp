@@ -13,6 +13,8 @@ namespace korvane {
 
 namespace {
 constexpr uint32_t varying_bit = 0x80000000u;
+// Nested tables are read by recursion; hostile text must not exhaust the stack.
+constexpr int max_nesting = 64;
 
 // Opens a list whose first item is a count that loaders do not trust: items are read while another
 // follows.
@@ -126,7 +128,8 @@ void DBTable::saveTo(core::ListOutStream& out) const {
     out.putEndOfList();
 }
 
-void DBTable::loadFrom(core::ListInStream& in) {
+void DBTable::loadFrom(core::ListInStream& in, int depth) {
+    if (depth >= max_nesting) throw core::ListStreamException(u"tables nested too deeply", in.position());
     in.getBeginOfList();
     name_ = in.getString();
     const core::wstring code = in.getString();
@@ -147,7 +150,7 @@ void DBTable::loadFrom(core::ListInStream& in) {
     begin_counted_list(in);
     while (in.hasMoreItems()) {
         auto table = DBTable::create();
-        table->loadFrom(in);
+        table->loadFrom(in, depth + 1);
         addTable(table.get());
     }
     in.getEndOfList();

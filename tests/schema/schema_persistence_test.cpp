@@ -173,3 +173,12 @@ TEST(SchemaPersistence, SelfReferenceFlagFollowsAnyComponent) {
     EXPECT_EQ(sql_numeric, field->type()[0].kind);
     EXPECT_TRUE(field->isSelfRef());
 }
+
+TEST(SchemaPersistence, TablesNestedTooDeeplyAreRefused) {
+    core::wstring text = u"{1,{1,";
+    for (int i = 0; i < 200; ++i) text += u"{\"T\",\"I\",0,\"\",{0},{1,";
+    text += u"{\"T\",\"I\",0,\"\",{0},{0},{0}}";
+    for (int i = 0; i < 200; ++i) text += u"},{0}}";
+    text += u"}}";
+    EXPECT_THROW(loaded(text), core::ListStreamException);
+}
