@@ -4,11 +4,13 @@
 
 #include "platform/engine/database_core.h"
 #include "platform/engine/database_exception.h"
+#include "platform/engine/sql_session.h"
 #include "platform/engine/table.h"
 
 namespace lodrix {
 
 Database::~Database() {
+    sql_.reset();  // its prepared statements go before the connection closes
     if (core_) core_->close();
 }
 
@@ -28,6 +30,7 @@ void Database::create(const core::wstring& path, const core::Locale& locale) {
 }
 
 void Database::close() {
+    sql_.reset();  // its prepared statements go before the connection closes
     if (core_) core_->close();
     core_.reset();
 }
@@ -85,12 +88,9 @@ void Database::rollback() { openCore().rollback(); }
 
 void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql, const std::vector<IDatabase*>& others,
                        const std::vector<Parameter>& parameters) {
-    (void)sql;
-    (void)others;
-    (void)parameters;
-    openCore();
-    out = nullptr;
-    raise(error_bad_usage, "engine SQL statements are not supported by this engine build");
+        openCore();
+    if (!sql_) sql_ = std::make_unique<SqlSession>(core_);
+    sql_->execute(out, sql, others, parameters);
 }
 
 void Database::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,

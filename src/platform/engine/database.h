@@ -9,6 +9,7 @@
 namespace lodrix {
 
 class DatabaseCore;
+class SqlSession;
 
 class Database : public core::Implements<IDatabase> {
 public:
@@ -45,7 +46,8 @@ public:
 private:
     DatabaseCore& openCore() const;
 
-    std::shared_ptr<DatabaseCore> core_;
+        std::shared_ptr<DatabaseCore> core_;
+    std::unique_ptr<SqlSession> sql_;  // statement execution, made on first use
     int32_t configured_ = 0;
 };
 

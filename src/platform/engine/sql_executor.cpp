@@ -167,6 +167,10 @@ int64_t SqlExecutor::runWrite(sqlite3_stmt* stmt) {
     return sqlite3_changes64(db_);
 }
 
+bool SqlExecutor::writes(core::wstring_view text) {
+    return prepare(text).translation.kind != SqlTranslation::Kind::Query;
+}
+
 SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlParam>& params) {
     Cached& c = prepare(text);
     const SqlTranslation& t = c.translation;

@@ -63,6 +63,9 @@ class SqlExecutor {
     // failure with its text); a failed SELECT … INTO leaves no table behind.
     SqlResult execute(core::wstring_view text, const std::vector<SqlParam>& params = {});
 
+    // Whether the statement changes data or tables (anything but a plain SELECT).
+    bool writes(core::wstring_view text);
+
     size_t cachedStatementCount() const { return cache_.size(); }
 
   private:

@@ -87,6 +87,7 @@ struct Tx {
     std::optional<SqlDecimal> constant;  // a NUMERIC literal's value
     bool nullLiteral = false;
     bool aggregate = false;
+    std::optional<wstring> text;  // a string literal's characters
 };
 
 struct Source {
@@ -310,6 +311,7 @@ class Writer {
             case SqlExprKind::String:
                 t.sql = stringLiteral(e.text);
                 t.type = SqlType::string(int(e.text.size()), true, false);
+                t.text = e.text;
                 return t;
             case SqlExprKind::Timestamp: {
                 auto ticks = parse_timestamp(utf8(e.text));
@@ -581,10 +583,19 @@ class Writer {
         }
         l = paren(a);
         r = paren(b);
+        // A fixed-length column holds its values padded with blanks: a literal compared with it
+        // is padded the same way, so that "=" and the order work on equal terms.
+        if (a.text && kb == SqlTypeKind::String && !b.type.varying) l = padded(*a.text, b.type);
+        if (b.text && ka == SqlTypeKind::String && !a.type.varying) r = padded(*b.text, a.type);
         if (ka == SqlTypeKind::String || kb == SqlTypeKind::String) {
             SqlType text = SqlType::string(0, true, a.type.nocase || b.type.nocase);
             r += collationOf(text, false);
         }
+    }
+
+    static std::string padded(const wstring& text, const SqlType& fixed) {
+        if (fixed.length <= 0 || int(text.size()) >= fixed.length) return stringLiteral(text);
+        return stringLiteral(text + wstring(size_t(fixed.length) - text.size(), u' '));
     }
 
     // A NUMERIC operand in its stored form, ready to take a COLLATE.
@@ -618,7 +629,13 @@ class Writer {
                 if (!list.empty()) list += ", ";
                 std::string l, r;
                 compareForms(a, v, l, r, e.args[i]->offset);
-                list += numeric ? encoded(v) : paren(v);
+                if (numeric) {
+                    list += encoded(v);
+                } else if (v.text && a.type.kind == SqlTypeKind::String && !a.type.varying) {
+                    list += padded(*v.text, a.type);
+                } else {
+                    list += paren(v);
+                }
             }
         }
         t.sql = left + (e.negated ? " NOT IN (" : " IN (") + list + ")";

@@ -170,7 +170,7 @@ const TranslateCase kCases[] = {
      R"(UPDATE "_Document9" AS "_t" SET "_Sum" = "_s"."_v0", "_Posted" = "_s"."_v1", )"
      R"("_Version" = ?1 FROM (SELECT "T1".rowid AS "_rid", )"
      R"(lx_cast_numeric(lx_add("T1"."_Sum", 1), 15, 2) AS "_v0", 1 AS "_v1" FROM )"
-     R"("_Document9" AS "T1" WHERE "T1"."_Number" = 'A-1' COLLATE LX_NOCASE) AS "_s" WHERE )"
+     R"("_Document9" AS "T1" WHERE "T1"."_Number" = 'A-1        ' COLLATE LX_NOCASE) AS "_s" WHERE )"
      R"("_t".rowid = "_s"."_rid")"},
     {u"DELETE FROM _Document9_VT1\n"
      u"FROM #K5TmpTable\n"

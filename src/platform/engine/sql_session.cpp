@@ -1,0 +1,305 @@
+// Statement execution on an open database (see sql_session.h): the engine's catalogue as the
+// translator's catalogue, "#" tables made through the catalogue, writes inside a change scope so
+// that a record and its row version change together, and results as read-only tables.
+#include "platform/engine/sql_session.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+
+#include "platform/core/file.h"
+#include "platform/engine/catalogue.h"
+#include "platform/engine/database_core.h"
+#include "platform/engine/database_exception.h"
+#include "platform/engine/definition.h"
+#include "platform/engine/sql_error.h"
+#include "platform/engine/sql_executor.h"
+#include "platform/engine/sql_functions.h"
+#include "platform/engine/sql_result_table.h"
+#include "platform/engine/sql_value_codec.h"
+
+namespace lodrix {
+
+namespace {
+
+SqlType typeOf(const ColumnDefinition& c) {
+    switch (c.kind) {
+        case kind_numeric:
+            return SqlType::numeric(c.length, c.scale);
+        case kind_nchar:
+            return SqlType::string(c.length, false, c.nocase);
+        case kind_nvarchar:
+            return SqlType::string(c.length, true, c.nocase);
+        case kind_ntext:
+            return SqlType::string(0, true, c.nocase);
+        case kind_binary:
+            return SqlType::binary(c.length, false);
+        case kind_varbinary:
+            return SqlType::binary(c.length, true);
+        case kind_image:
+            return SqlType::binary(0, true);
+        case kind_logical:
+            return SqlType::of(SqlTypeKind::Logical);
+        case kind_datetime:
+            return SqlType::of(SqlTypeKind::DateTime);
+        case kind_rowversion:
+            return SqlType::of(SqlTypeKind::RowVersion);
+        default:
+            return SqlType();
+    }
+}
+
+// The column of a "#" table or of a result that holds values of a type.
+ColumnDefinition columnOf(const core::wstring& name, const SqlType& t) {
+    ColumnDefinition c;
+    c.name = name;
+    c.nullable = true;
+    switch (t.kind) {
+        case SqlTypeKind::Numeric:
+            c.kind = kind_numeric;
+            c.length = t.length;
+            c.scale = t.scale;
+            break;
+        case SqlTypeKind::String:
+            // Fixed-length values arrive padded already; a varying column keeps them as they are.
+            c.kind = t.length > 0 ? kind_nvarchar : kind_ntext;
+            c.length = t.length;
+            c.nocase = t.nocase;
+            break;
+        case SqlTypeKind::Logical:
+            c.kind = kind_logical;
+            break;
+        case SqlTypeKind::DateTime:
+            c.kind = kind_datetime;
+            break;
+        case SqlTypeKind::RowVersion:
+            c.kind = kind_rowversion;
+            break;
+        case SqlTypeKind::Binary:
+        case SqlTypeKind::Unknown:
+            c.kind = t.length > 0 ? kind_varbinary : kind_image;
+            c.length = t.length;
+            break;
+    }
+    return c;
+}
+
+const void* tokenOf(const TableInfo& t) {
+    // Ids are never reused, so an id stands for one table for the life of the connection.
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(t.id) * 2 + (t.temporary ? 1 : 0));
+}
+
+}  // namespace
+
+// The engine's catalogue as the translator sees it.
+class EngineSqlCatalog : public SqlCatalog {
+  public:
+    explicit EngineSqlCatalog(DatabaseCore& core) : core_(core) {}
+
+    std::optional<SqlTableInfo> table(core::wstring_view name) const override {
+        std::shared_ptr<const TableInfo> t = core_.catalogue().find(name);
+        if (!t) return std::nullopt;
+        return infoOf(*t);
+    }
+
+    const void* tableToken(core::wstring_view name) const override {
+        std::shared_ptr<const TableInfo> t = core_.catalogue().find(name);
+        return t ? tokenOf(*t) : nullptr;
+    }
+
+    SqlTableInfo createTemporaryTable(const core::wstring& name,
+                                      const std::vector<SqlColumnInfo>& columns) override {
+        if (!is_valid_name(name, true) || name[0] != u'#') {
+            raise(error_bad_definition, "not a valid temporary table name: " + core::to_utf8(name));
+        }
+        TableDefinition definition;
+        definition.name = name;
+        for (const auto& c : columns) {
+            if (!is_valid_name(c.name, false)) {
+                raise(error_bad_definition, "not a valid column name: " + core::to_utf8(c.name));
+            }
+            definition.columns.push_back(columnOf(c.name, c.type));
+        }
+        ChangeScope scope(core_);
+        std::shared_ptr<const TableInfo> t = core_.catalogue().createTable(definition);
+        scope.commit();
+        return infoOf(*t);
+    }
+
+    void dropTemporaryTable(const core::wstring& name) override {
+        std::shared_ptr<const TableInfo> t = core_.catalogue().find(name);
+        if (!t || !t->temporary) return;
+        ChangeScope scope(core_);
+        core_.catalogue().dropTable(t->id, true);
+        scope.commit();
+    }
+
+    int64_t nextRowVersion(bool temporary) override { return core_.nextRowVersion(temporary); }
+
+    void noteChanges(core::wstring_view, int64_t count) override {
+        for (int64_t i = 0; i < count; ++i) core_.notePendingChange();
+    }
+
+  private:
+    static SqlTableInfo infoOf(const TableInfo& t) {
+        SqlTableInfo info;
+        info.sqlName = t.storageName();
+        info.rowIdColumn = "rid";
+        info.temporary = t.temporary;
+        const auto& columns = t.definition.columns;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            SqlColumnInfo c;
+            c.name = columns[i].name;
+            c.type = typeOf(columns[i]);
+            c.nullable = columns[i].nullable || columns[i].kind == kind_rowversion;
+            c.sqlName = "\"" + TableInfo::columnName(static_cast<int>(i)) + "\"";
+            info.columns.push_back(std::move(c));
+        }
+        return info;
+    }
+
+    DatabaseCore& core_;
+};
+
+namespace {
+
+// A parameter of execute as a value to bind: a stream's whole content as bytes, else the two
+// words as one 64-bit integer (first word low).
+SqlParam parameterValue(const Parameter& p) {
+    if (!p.stream) {
+        return SqlDecimal::fromInt(
+            static_cast<int64_t>((static_cast<uint64_t>(p.word2) << 32) | p.word1));
+    }
+    core::InterfacePtr<core::IFile> file;
+    if (p.stream->queryInterface(core::IFile::iid, reinterpret_cast<void**>(&file)) < 0 || !file) {
+        raise(error_bad_usage, "a stream parameter that is not a file");
+    }
+    std::string bytes;
+    file->seek(0, core::seek_begin);
+    char buffer[8192];
+    for (;;) {
+        uint32_t n = file->read(buffer, sizeof buffer);
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+int32_t codeOf(const SqlError& e, sqlite3* db) {
+    switch (e.errorKind()) {
+        case SqlError::Kind::Syntax:
+        case SqlError::Kind::Unsupported:
+            return error_bad_definition;
+        case SqlError::Kind::Semantic:
+            return error_not_found;
+        case SqlError::Kind::Runtime:
+            break;
+    }
+    int32_t code = error_code_of(sqlite3_extended_errcode(db));
+    // A value that does not fit its column is refused by the write functions with this text.
+    return code;
+}
+
+SqlValue cellValue(const SqlCell& cell, const SqlType& type) {
+    switch (cell.storage) {
+        case SqlCell::Storage::Null:
+            return SqlValue{};
+        case SqlCell::Storage::Integer:
+            // Counts and date parts are integers in the statement; a NUMERIC column holds text.
+            if (type.kind == SqlTypeKind::Numeric)
+                return SqlValue::ofText(std::to_string(cell.integer));
+            return SqlValue::ofInteger(cell.integer);
+        case SqlCell::Storage::Text:
+            return SqlValue::ofText(cell.bytes);
+        case SqlCell::Storage::Blob:
+            return SqlValue::ofBlob(cell.bytes);
+    }
+    return SqlValue{};
+}
+
+// The type of a result column whose values the translator could not type (NULL, parameters).
+SqlType typeFromCells(const SqlResult& r, size_t column) {
+    for (const auto& row : r.rows) {
+        switch (row[column].storage) {
+            case SqlCell::Storage::Integer:
+                return SqlType::numeric(0, 0);
+            case SqlCell::Storage::Text:
+                return SqlType::string(0, true, true);
+            case SqlCell::Storage::Blob:
+                return SqlType::binary(0, true);
+            case SqlCell::Storage::Null:
+                break;
+        }
+    }
+    return SqlType::binary(0, true);
+}
+
+}  // namespace
+
+SqlSession::SqlSession(std::shared_ptr<DatabaseCore> core) : core_(std::move(core)) {
+    assert(core_ && core_->isOpen());
+    // The engine's connection has its collations; the statement functions come on top.
+    register_sql_functions(core_->sql().handle(), false);
+    catalog_ = std::make_unique<EngineSqlCatalog>(*core_);
+    executor_ = std::make_unique<SqlExecutor>(core_->sql().handle(), *catalog_);
+}
+
+SqlSession::~SqlSession() = default;
+
+void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
+                         const std::vector<IDatabase*>& others,
+                         const std::vector<Parameter>& parameters) {
+    // Further databases are not joined into statements: a statement names this file's tables
+    // and its own "#" tables only, and a name of another file is reported as unknown.
+    (void)others;
+    out = nullptr;
+    std::vector<SqlParam> params;
+    params.reserve(parameters.size());
+    for (const Parameter& p : parameters) params.push_back(parameterValue(p));
+    SqlResult result;
+    try {
+        if (!executor_->writes(sql)) {
+            result = executor_->execute(sql, params);
+        } else {
+            // Outside a transaction a write gets one of its own, so that its records, their row
+            // version and a new "#" table change together or not at all.
+            ChangeScope scope(*core_);
+            result = executor_->execute(sql, params);
+            scope.commit();
+        }
+    } catch (const SqlError& e) {
+        raise(codeOf(e, core_->sql().handle()), core::to_utf8(e.text()));
+    } catch (const SqlDecimalError& e) {
+        raise(error_bad_value, core::to_utf8(e.text()));
+    }
+    auto info = std::make_shared<TableInfo>();
+    info->id = 0;
+    info->temporary = false;
+    std::vector<std::vector<SqlValue>> rows;
+    if (!result.isQuery) {
+        // After a write: one row, one column, the number of records changed.
+        ColumnDefinition count = columnOf(u"", SqlType::numeric(10, 0));
+        info->definition.columns.push_back(count);
+        rows.push_back({SqlValue::ofText(std::to_string(result.rowsAffected))});
+    } else {
+        for (size_t k = 0; k < result.columns.size(); ++k) {
+            SqlType t = result.columns[k].type;
+            if (t.kind == SqlTypeKind::Unknown) t = typeFromCells(result, k);
+            info->definition.columns.push_back(columnOf(result.columns[k].name, t));
+        }
+        rows.reserve(result.rows.size());
+        for (const auto& row : result.rows) {
+            std::vector<SqlValue> values;
+            values.reserve(row.size());
+            for (size_t k = 0; k < row.size(); ++k) {
+                values.push_back(cellValue(row[k], info->definition.columns[k].kind == kind_numeric
+                                                       ? SqlType::numeric(0, 0)
+                                                       : SqlType()));
+            }
+            rows.push_back(std::move(values));
+        }
+    }
+    out = core::InterfacePtr<ITable>(new SqlResultTable(core_, info, std::move(rows)));
+}
+
+}  // namespace lodrix

@@ -1,0 +1,35 @@
+// The engine's side of statement execution for one open database: the catalogue the translator
+// reads, the executor with its statement cache, and the result tables handed back by execute.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/interfaces.h"
+
+namespace lodrix {
+
+class DatabaseCore;
+class SqlExecutor;
+class EngineSqlCatalog;
+
+class SqlSession {
+  public:
+    explicit SqlSession(std::shared_ptr<DatabaseCore> core);
+    ~SqlSession();
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
+
+    // IDatabase::execute: runs one statement of the engine's physical SQL. A SELECT gives its
+    // rows; any other statement one row with the number of records it changed (for SELECT … INTO,
+    // the rows of the new table). Failures raise DatabaseException8.
+    void execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
+                 const std::vector<IDatabase*>& others, const std::vector<Parameter>& parameters);
+
+  private:
+    std::shared_ptr<DatabaseCore> core_;
+    std::unique_ptr<EngineSqlCatalog> catalog_;
+    std::unique_ptr<SqlExecutor> executor_;
+};
+
+}  // namespace lodrix

@@ -1,0 +1,251 @@
+// Statements through IDatabase::execute on a real data file: rows read back in the caller's
+// kinds, counts of writes, SELECT … INTO "#" tables and their lifetime, row versions,
+// transactions, and engine errors for bad statements.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine_test_support.h"
+#include "platform/engine/interfaces.h"
+
+namespace {
+
+using namespace lodrix;
+using namespace lodrix::test;
+
+// Reads every row of a result with each column's own kind: "|" between values, "; " between rows.
+std::string rows_of(ITable* result) {
+    int n = result->columnCount();
+    std::vector<int> kinds;
+    for (int i = 0; i < n; ++i) {
+        core::InterfacePtr<IColumn> c;
+        result->column(c, i);
+        kinds.push_back(c->kind());
+    }
+    std::string out, row;
+    auto binder = row_binder([&](IRecordExchange* x, bool) {
+        row.clear();
+        for (int i = 0; i < n; ++i) {
+            if (i) row += "|";
+            bool isNull = false;
+            switch (kinds[size_t(i)]) {
+                case kind_numeric: {
+                    Numeric v;
+                    x->numeric(i, v, &isNull);
+                    row += isNull ? "NULL" : core::to_utf8(v.toText());
+                    break;
+                }
+                case kind_logical: {
+                    bool v = false;
+                    x->boolean(i, v, &isNull);
+                    row += isNull ? "NULL" : v ? "TRUE" : "FALSE";
+                    break;
+                }
+                case kind_datetime: {
+                    Date v;
+                    x->date(i, v, &isNull);
+                    row += isNull ? "NULL" : "d" + std::to_string(v.ticks() / 10000 / 86400);
+                    break;
+                }
+                case kind_nchar:
+                case kind_nvarchar:
+                case kind_ntext: {
+                    core::wstring v;
+                    x->string(i, v, &isNull);
+                    row += isNull ? "NULL" : "'" + core::to_utf8(v) + "'";
+                    break;
+                }
+                case kind_rowversion: {
+                    uint8_t v[8] = {};
+                    x->eightBytes(i, v, &isNull);
+                    row += isNull ? "NULL" : "v" + std::to_string(v[7]);
+                    break;
+                }
+                default: {
+                    ByteString v;
+                    x->bytes(i, v, &isNull);
+                    if (isNull) {
+                        row += "NULL";
+                        break;
+                    }
+                    row += "0x";
+                    for (unsigned char b : v) {
+                        char h[3];
+                        std::snprintf(h, sizeof h, "%02X", b);
+                        row += h;
+                    }
+                }
+            }
+        }
+    });
+    core::InterfacePtr<ICursor> cursor;
+    result->openCursor(cursor);
+    cursor->setBinder(binder.get());
+    for (bool ok = cursor->first(); ok; ok = cursor->next()) {
+        if (!out.empty()) out += "; ";
+        out += row;
+    }
+    return out;
+}
+
+std::string run(IDatabase* db, const std::u16string& sql,
+                const std::vector<Parameter>& params = {}) {
+    core::InterfacePtr<ITable> result;
+    if (params.empty()) {
+        db->execute(result, sql, {});
+    } else {
+        db->execute(result, sql, {}, params);
+    }
+    return rows_of(result.get());
+}
+
+class SqlEngineExecuteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = create_file(dir.file("data.z7d"));
+        make_table(db.get(),
+                   u"_Reference5 (_IDRRef BINARY(16), _Code NVARCHAR(9) NOCASE, "
+                   u"_Description NCHAR(10) NOCASE, _Marked LOGICAL, _Amount "
+                   u"NUMERIC(15,2), _Date DATETIME NULL, _Version ROWVERSION)");
+        make_table(db.get(),
+                   u"_Document9_VT1 (_Document9_IDRRef BINARY(16), _LineNo5 NUMERIC(5,0), "
+                   u"_Qty NUMERIC(20,10))");
+        EXPECT_EQ(run(db.get(),
+                      u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Marked, "
+                      u"_Amount, _Date)\nSELECT 0x01, N'A1', N'Яблоко', FALSE, 10.5, "
+                      u"{ts '2004-02-29 00:00:00'}\nUNION ALL\nSELECT 0x02, N'b2', "
+                      u"N'банан', TRUE, 2.25, NULL"),
+                  "2");
+    }
+    TempDir dir;
+    core::InterfacePtr<IDatabase> db;
+};
+
+TEST_F(SqlEngineExecuteTest, RowsComeBackInTheirKinds) {
+    struct {
+        const char16_t* sql;
+        const char* rows;
+    } cases[] = {
+        {u"SELECT T1._IDRRef a, T1._Code b, T1._Description c, T1._Marked d, T1._Amount e, "
+         u"T1._Date f FROM _Reference5 T1 ORDER BY T1._Code",
+         "0x01000000000000000000000000000000|'A1'|'Яблоко    '|FALSE|10.5|d731639; "
+         "0x02000000000000000000000000000000|'b2'|'банан     '|TRUE|2.25|NULL"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Description = N'ЯБЛОКО'", "'A1'"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Description LIKE N'БАН%'", "'b2'"},
+        {u"SELECT COUNT(*) n, SUM(T1._Amount) s, AVG(T1._Amount) a, MAX(T1._Amount) m FROM "
+         u"_Reference5 T1",
+         "2|12.75|6.375|10.5"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Amount > 9.99 AND T1._Marked = 0x00",
+         "'A1'"},
+        {u"SELECT DATEPART(WEEKDAY, T1._Date) w FROM _Reference5 T1 WHERE T1._Date IS NOT NULL",
+         "7"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Amount > ?", "'A1'"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._Description IN (N'x', N'БАНАН')",
+         "'b2'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Parameter> params;
+        if (std::u16string(c.sql).find(u'?') != std::u16string::npos)
+            params.push_back({nullptr, 5, 0});
+        EXPECT_EQ(run(db.get(), c.sql, params), c.rows) << core::to_utf8(c.sql);
+    }
+}
+
+TEST_F(SqlEngineExecuteTest, WritesReportCountsAndKeepRowVersions) {
+    std::string before =
+        run(db.get(), u"SELECT T1._Version v FROM _Reference5 T1 WHERE T1._Code = N'b2'");
+    EXPECT_EQ(run(db.get(),
+                  u"UPDATE T1\nSET\n_Amount = T1._Amount * 3\nFROM\n_Reference5 T1\nWHERE\n"
+                  u"T1._Marked = TRUE"),
+              "1");
+    std::string after =
+        run(db.get(), u"SELECT T1._Version v FROM _Reference5 T1 WHERE T1._Code = N'b2'");
+    EXPECT_LT(before, after);
+    EXPECT_EQ(run(db.get(), u"SELECT T1._Amount a FROM _Reference5 T1 ORDER BY T1._Amount"),
+              "6.75; 10.5");
+    EXPECT_EQ(run(db.get(), u"DELETE FROM _Reference5 WHERE _Code = N'none'"), "0");
+    // A value longer than its column is refused, never cut.
+    EXPECT_NE(
+        error_code([&] { run(db.get(), u"INSERT INTO _Reference5 (_Code) SELECT N'0123456789'"); }),
+        -1);
+    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference5 T1"), "2");
+    // Columns an INSERT leaves out get their empty values.
+    EXPECT_EQ(run(db.get(), u"INSERT INTO _Reference5 (_Code) SELECT N'c3'"), "1");
+    EXPECT_EQ(run(db.get(),
+                  u"SELECT T1._Description d, T1._Marked m, T1._Amount a, T1._Date t FROM "
+                  u"_Reference5 T1 WHERE T1._Code = N'C3'"),
+              "'          '|FALSE|0|NULL");
+}
+
+TEST_F(SqlEngineExecuteTest, TransactionsHoldStatementWrites) {
+    db->begin();
+    EXPECT_EQ(run(db.get(), u"DELETE FROM _Reference5 WHERE _Marked = TRUE"), "1");
+    EXPECT_EQ(db->pendingChanges(), 1);
+    db->rollback();
+    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference5 T1"), "2");
+}
+
+TEST_F(SqlEngineExecuteTest, TemporaryTablesBelongToTheInstance) {
+    EXPECT_EQ(run(db.get(),
+                  u"SELECT\nIDENTITY (INT, 1, 1) _,\nT1._IDRRef K,\nT1._Amount f_1\n"
+                  u"INTO #K5TmpTable1\nFROM\n_Reference5 T1\nORDER BY\nT1._Amount"),
+              "2");
+    EXPECT_EQ(
+        run(db.get(), u"SELECT T._ a, T.f_1 b FROM #K5TmpTable1 T WHERE T.f_1 < 100 ORDER BY T._"),
+        "1|2.25; 2|10.5");
+    core::InterfacePtr<ITable> tmp;
+    db->openTable(tmp, u"#K5TmpTable1");
+    ASSERT_TRUE(tmp);
+    // Another instance on the same file does not see it.
+    auto other = open_file(dir.file("data.z7d"));
+    core::InterfacePtr<ITable> none;
+    other->openTable(none, u"#K5TmpTable1");
+    EXPECT_FALSE(none);
+    EXPECT_NE(error_code([&] { run(other.get(), u"SELECT T._ a FROM #K5TmpTable1 T"); }), -1);
+    // The engine drops it by name; the next batch may make it again with other columns.
+    db->dropTable(tmp.get());
+    tmp = nullptr;
+    EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T._ a FROM #K5TmpTable1 T"); }), -1);
+    EXPECT_EQ(run(db.get(),
+                  u"SELECT T1._Code c INTO #K5TmpTable1 FROM _Reference5 T1 WHERE "
+                  u"T1._Marked = TRUE"),
+              "1");
+    EXPECT_EQ(run(db.get(), u"SELECT T.c c FROM #K5TmpTable1 T"), "'b2'");
+    EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0");
+    EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0")
+        << "dropping a missing one is no error";
+    // The instance's "#" tables go when it closes.
+    run(db.get(), u"SELECT T1._Code c INTO #Kept FROM _Reference5 T1");
+    db->close();
+    db = open_file(dir.file("data.z7d"));
+    core::InterfacePtr<ITable> gone;
+    db->openTable(gone, u"#Kept");
+    EXPECT_FALSE(gone);
+}
+
+TEST_F(SqlEngineExecuteTest, BadStatementsRaiseEngineErrors) {
+    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT FROM"); }), error_bad_definition);
+    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT T1.x FROM _Reference5 T1"); }),
+              error_not_found);
+    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT LEN(T1._Code) FROM _Reference5 T1"); }),
+              error_bad_definition);
+    EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T1._Amount / 0 FROM _Reference5 T1"); }), -1);
+    db->close();
+    EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT 1 a"); }), error_not_open);
+}
+
+TEST(SqlEngineExactnessTest, SumOfAHundredThousandCentsThroughExecute) {
+    TempDir dir;
+    auto db = create_file(dir.file("sum.z7d"));
+    make_table(db.get(), u"T (Amount NUMERIC(15,2))");
+    make_table(db.get(), u"D (N NUMERIC(1,0))");
+    run(db.get(),
+        u"INSERT INTO D (N) SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 "
+        u"UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL "
+        u"SELECT 8 UNION ALL SELECT 9");
+    EXPECT_EQ(run(db.get(), u"INSERT INTO T (Amount) SELECT 0.01 FROM D A, D B, D C, D E, D F"),
+              "100000");
+    EXPECT_EQ(run(db.get(), u"SELECT SUM(X.Amount) s, COUNT(*) n FROM T X"), "1000|100000");
+}
+
+}  // namespace
