@@ -1,4 +1,4 @@
-// Fuzz target of the brace-list reader: a few leading bytes choose a sequence of reading
+// Fuzz target of the brace-list reader (and of the saved exceptions read through it): a few leading bytes choose a sequence of reading
 // operations, the rest is the text. Malformed text must end in ListStreamException, never in a
 // crash, a hang or a sanitizer report; every string read must survive a write-and-read round trip.
 #include <cstddef>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/core/date.h"
+#include "platform/core/exception_kinds.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
@@ -21,7 +22,7 @@ void check_round_trip(const core::wstring& value) {
 }
 
 void step(core::ListInStream& in, uint8_t op) {
-    switch (op % 19) {
+    switch (op % 20) {
         case 0: in.getBeginOfList(); break;
         case 1: in.getEndOfList(); break;
         case 2: in.getInt(); break;
@@ -46,6 +47,7 @@ void step(core::ListInStream& in, uint8_t op) {
             break;
         }
         case 17: in.getDate(); break;
+        case 18: core::load_exception(in); break;
         default: in.getKeyword(u"Legend"); break;
     }
 }

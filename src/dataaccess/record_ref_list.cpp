@@ -9,7 +9,9 @@
 
 namespace korvane {
 
-void write_record_ref(core::ListOutStream& out, const TableRecordRef& ref) { out.putRaw(ref.toText()); }
+void write_record_ref(core::ListOutStream& out, const TableRecordRef& ref) {
+    out.putRaw(ref.toText());
+}
 
 void read_record_ref(core::ListInStream& in, TableRecordRef& out) {
     const int64_t at = in.position();
@@ -21,7 +23,9 @@ void read_record_ref(core::ListInStream& in, TableRecordRef& out) {
     out = parsed;
 }
 
-void put_uuid(core::ListOutStream& out, const uint8_t (&bytes)[16]) { out.putRaw(uuid_bytes_to_hex(bytes)); }
+void put_uuid(core::ListOutStream& out, const uint8_t (&bytes)[16]) {
+    out.putRaw(uuid_bytes_to_hex(bytes));
+}
 
 void get_uuid(core::ListInStream& in, uint8_t (&bytes)[16]) {
     const int64_t at = in.position();

@@ -50,7 +50,8 @@ bool parse_record_ref(core::wstring_view text, size_t& pos, TableRecordRef& out)
     TableRecordRef parsed;
     parsed.tableNumber = static_cast<uint32_t>(number);
     // The digits follow the colon directly: no white space is skipped here.
-    if (at >= text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n') return false;
+    if (at >= text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n')
+        return false;
     if (!read_uuid_hex(text, at, parsed.recordId)) return false;
     out = parsed;
     pos = at;

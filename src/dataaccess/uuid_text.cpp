@@ -13,7 +13,9 @@ int hex_value(char16_t c) {
     return -1;
 }
 
-bool is_white(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool is_white(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 }  // namespace
 
 void write_uuid_hex(const uint8_t (&bytes)[16], core::wstring& out) {

@@ -53,13 +53,20 @@ InfoBaseException InfoBaseException::fromException(int32_t code, const core::Exc
 
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError) {
     switch (engineCode) {
-        case 0: return InfoBaseException(0, {});
-        case 1: return InfoBaseException::fromException(5, engineError);
-        case 5: return InfoBaseException::fromException(10, engineError);
-        case 7: return InfoBaseException::fromException(20, engineError);
-        case 10: return InfoBaseException::fromException(6, engineError);
-        case 12: return InfoBaseException::fromException(11, engineError);
-        default: return InfoBaseException::fromException(26, engineError);
+        case 0:
+            return InfoBaseException(0, {});
+        case 1:
+            return InfoBaseException::fromException(5, engineError);
+        case 5:
+            return InfoBaseException::fromException(10, engineError);
+        case 7:
+            return InfoBaseException::fromException(20, engineError);
+        case 10:
+            return InfoBaseException::fromException(6, engineError);
+        case 12:
+            return InfoBaseException::fromException(11, engineError);
+        default:
+            return InfoBaseException::fromException(26, engineError);
     }
 }
 

@@ -12,7 +12,7 @@
 namespace korvane {
 
 class InfoBaseException : public core::Exception {
-public:
+  public:
     static constexpr core::GUID kind_id = core::make_guid("{A01F465C-ED70-442E-ADA5-847668D7A41C}");
 
     InfoBaseException();
@@ -32,7 +32,7 @@ public:
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-private:
+  private:
     int32_t code_ = 0;
 };
 

@@ -73,7 +73,7 @@ using SqlType = std::vector<SqlTypeComponent>;
 class IDBTable;
 
 class IDBField : public core::IUnknown {
-public:
+  public:
     static constexpr core::GUID iid = core::make_guid("{E9A390A5-7374-427B-9547-CFF39C61FB64}");
     virtual const core::wstring& name() const = 0;  // slot 3
     virtual const SqlType& type() const = 0;        // slot 4
@@ -82,31 +82,31 @@ public:
 };
 
 class IDBIndex : public core::IUnknown {
-public:
+  public:
     static constexpr core::GUID iid = core::make_guid("{3177747D-3F8E-4688-B567-77422AD51C9E}");
-    virtual const core::wstring& name() const = 0;                               // slot 3
-    virtual bool unique() const = 0;                                             // slot 4
+    virtual const core::wstring& name() const = 0;                                // slot 3
+    virtual bool unique() const = 0;                                              // slot 4
     virtual const std::vector<core::InterfacePtr<IDBField>>& fields() const = 0;  // slot 5
     virtual IDBField* fieldByName(const core::wstring& name) const = 0;           // slot 6
 };
 
 class IDBTable : public core::IUnknown {
-public:
+  public:
     static constexpr core::GUID iid = core::make_guid("{2A45295C-D3FD-4CE0-81EF-C9F06A654CF2}");
-    virtual const core::wstring& name() const = 0;                                // slot 3
-    virtual int32_t nested() const = 0;                                           // slot 4
-    virtual int32_t tableNumber() const = 0;                                      // slot 5
-    virtual const std::vector<core::InterfacePtr<IDBField>>& fields() const = 0;  // slot 6
-    virtual IDBField* fieldByName(const core::wstring& name) const = 0;           // slot 7
-    virtual const std::vector<core::InterfacePtr<IDBTable>>& tables() const = 0;  // slot 8
-    virtual IDBTable* tableByName(const core::wstring& name) const = 0;           // slot 9
+    virtual const core::wstring& name() const = 0;                                 // slot 3
+    virtual int32_t nested() const = 0;                                            // slot 4
+    virtual int32_t tableNumber() const = 0;                                       // slot 5
+    virtual const std::vector<core::InterfacePtr<IDBField>>& fields() const = 0;   // slot 6
+    virtual IDBField* fieldByName(const core::wstring& name) const = 0;            // slot 7
+    virtual const std::vector<core::InterfacePtr<IDBTable>>& tables() const = 0;   // slot 8
+    virtual IDBTable* tableByName(const core::wstring& name) const = 0;            // slot 9
     virtual const std::vector<core::InterfacePtr<IDBIndex>>& indexes() const = 0;  // slot 10
-    virtual IDBIndex* indexByName(const core::wstring& name) const = 0;           // slot 11
-    virtual IDBTable* parent() const = 0;                                         // slot 12
+    virtual IDBIndex* indexByName(const core::wstring& name) const = 0;            // slot 11
+    virtual IDBTable* parent() const = 0;                                          // slot 12
 };
 
 class IDBSchema : public core::IUnknown {
-public:
+  public:
     static constexpr core::GUID iid = core::make_guid("{CEB95907-40D3-412D-A390-579AF427D1B5}");
     virtual const std::vector<core::InterfacePtr<IDBTable>>& tables() const = 0;  // slot 3
     virtual IDBTable* tableByNumber(int32_t number) const = 0;                    // slot 4
@@ -114,6 +114,7 @@ public:
 };
 
 // The class id of the schema.
-inline constexpr core::GUID CLSID_DBSchema = core::make_guid("{00BCEC39-D4CA-4C7E-BD49-5AF7D1576A65}");
+inline constexpr core::GUID CLSID_DBSchema =
+    core::make_guid("{00BCEC39-D4CA-4C7E-BD49-5AF7D1576A65}");
 
 }  // namespace korvane

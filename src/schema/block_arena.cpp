@@ -8,7 +8,9 @@ namespace korvane {
 
 namespace {
 constexpr size_t alignment = alignof(std::max_align_t);
-size_t aligned(size_t size) { return (size + alignment - 1) / alignment * alignment; }
+size_t aligned(size_t size) {
+    return (size + alignment - 1) / alignment * alignment;
+}
 }  // namespace
 
 void* BlockArena::allocate(size_t size) {
@@ -41,7 +43,7 @@ TableData* BlockArena::newTable(int32_t columnCount) {
     return &tables_.back();
 }
 
-const BinaryDataRef* BlockArena::keepBinary(BinaryDataRef value) {
+BinaryDataRef* BlockArena::keepBinary(BinaryDataRef value) {
     binaries_.push_back(std::move(value));
     return &binaries_.back();
 }

@@ -46,7 +46,12 @@ void DataBaseException::deserialize(core::ListInStream& in) {
 
 bool DataBaseException::isForScriptAuthor() const {
     switch (code_) {
-        case 0: case 1: case 2: case 5: case 6: case 7:
+        case 0:
+        case 1:
+        case 2:
+        case 5:
+        case 6:
+        case 7:
             return true;
         default:
             return false;
@@ -55,14 +60,22 @@ bool DataBaseException::isForScriptAuthor() const {
 
 int32_t database_error_message_id(int32_t kind) {
     switch (kind) {
-        case db_error_lock: return 450;
-        case db_error_engine: return 451;
-        case db_error_statement: return 452;
-        case db_error_internal: return 453;
-        case db_error_engine5: return 457;
-        case db_error_engine6: return 458;
-        case db_error_broken: return 454;
-        default: return 0;
+        case db_error_lock:
+            return 450;
+        case db_error_engine:
+            return 451;
+        case db_error_statement:
+            return 452;
+        case db_error_internal:
+            return 453;
+        case db_error_engine5:
+            return 457;
+        case db_error_engine6:
+            return 458;
+        case db_error_broken:
+            return 454;
+        default:
+            return 0;
     }
 }
 

@@ -1,5 +1,5 @@
-// korvane::DataBaseException: the error of the database layer, with its kind, detail and message id.
-// Its exception object is the platform's, with the kind as class id.
+// korvane::DataBaseException: the error of the database layer, with its kind, detail and message
+// id. Its exception object is the platform's, with the kind as class id.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ enum DataBaseErrorKind : int32_t {
 };
 
 class DataBaseException : public core::Exception {
-public:
+  public:
     static constexpr core::GUID kind_id = core::make_guid("{DC31263E-ECBF-41BD-9B3A-7B55897D5FD6}");
 
     DataBaseException();
@@ -43,7 +43,7 @@ public:
     void serialize(core::ListOutStream& out) const override;
     void deserialize(core::ListInStream& in) override;
 
-private:
+  private:
     int32_t code_ = 0;
     core::wstring detail_;
     int32_t messageId_ = 0;

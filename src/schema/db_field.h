@@ -9,9 +9,10 @@
 namespace korvane {
 
 class DBField : public core::Implements<IDBField> {
-public:
+  public:
     static core::InterfacePtr<DBField> create();
     static DBField* from(IDBField* field) { return static_cast<DBField*>(field); }
+    static const DBField* from(const IDBField* field) { return static_cast<const DBField*>(field); }
 
     // IDBField
     const core::wstring& name() const override { return name_; }
@@ -51,7 +52,7 @@ public:
     bool hasTypeColumn() const;
     bool hasKindSuffixes() const { return type_.size() >= 2; }
 
-private:
+  private:
     core::wstring name_;
     SqlType type_;
     bool isSelfRef_ = false;

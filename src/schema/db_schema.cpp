@@ -35,7 +35,8 @@ void DBSchema::detachTable(IDBTable* table) {
     core::InterfacePtr<IDBTable> keep(table);  // alive until the maps no longer name it
     tablesByName_.erase(fold_name(table->name()));
     auto byNumber = tablesByNumber_.find(table->tableNumber());
-    if (byNumber != tablesByNumber_.end() && byNumber->second == table) tablesByNumber_.erase(byNumber);
+    if (byNumber != tablesByNumber_.end() && byNumber->second == table)
+        tablesByNumber_.erase(byNumber);
     tables_.erase(std::find(tables_.begin(), tables_.end(), keep));
 }
 
@@ -133,8 +134,10 @@ int32_t DBSchema::createTables(PhysicalStructureTarget* target,
 
     std::vector<PhysicalTable> physicalTables;
     std::vector<PhysicalIndex> physicalIndexes;
-    for (const auto& table : newTables) collectPhysicalTables(table.get(), {}, generation, physicalTables);
-    for (const auto& table : newTables) collectPhysicalIndexes(table.get(), {}, generation, physicalIndexes);
+    for (const auto& table : newTables)
+        collectPhysicalTables(table.get(), {}, generation, physicalTables);
+    for (const auto& table : newTables)
+        collectPhysicalIndexes(table.get(), {}, generation, physicalIndexes);
     if (target == nullptr) return 0;
     for (const PhysicalTable& t : physicalTables) target->createTable(t);
     for (const PhysicalIndex& index : physicalIndexes) target->createIndex(index);
@@ -161,7 +164,8 @@ struct NameWalk {
         for (const auto& nestedTable : table->tables())
             if (!take(nestedTable->name())) return false;
         for (const auto& nestedTable : table->tables())
-            if (!walk(nestedTable.get(), path + u"." + nestedTable->name(), place, name)) return false;
+            if (!walk(nestedTable.get(), path + u"." + nestedTable->name(), place, name))
+                return false;
         return true;
     }
 };

@@ -16,7 +16,7 @@
 namespace korvane {
 
 class DBSchema : public core::Implements<IDBSchema, core::ISerializableObject, core::ICloneable> {
-public:
+  public:
     static core::InterfacePtr<DBSchema> create();
     static DBSchema* from(IDBSchema* schema) { return static_cast<DBSchema*>(schema); }
 
@@ -67,7 +67,7 @@ public:
     // False, with the name and the place text, when a table and its nested tables use a name twice.
     bool checkUniqueNames(core::wstring& place, core::wstring& name) const;
 
-private:
+  private:
     void detachTable(IDBTable* table);
     void makeReferencesDangling(const core::wstring& target);
 

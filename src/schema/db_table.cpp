@@ -129,7 +129,8 @@ void DBTable::makeReferencesDangling(const core::wstring& target) {
             if (namesTable && names_equal(c.refTable, target)) c.refKind = ref_dangling;
         }
     }
-    for (const auto& nestedTable : tables_) DBTable::from(nestedTable.get())->makeReferencesDangling(target);
+    for (const auto& nestedTable : tables_)
+        DBTable::from(nestedTable.get())->makeReferencesDangling(target);
 }
 
 void DBTable::setColumnPositions() {

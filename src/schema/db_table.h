@@ -13,9 +13,10 @@
 namespace korvane {
 
 class DBTable : public core::Implements<IDBTable> {
-public:
+  public:
     static core::InterfacePtr<DBTable> create();
     static DBTable* from(IDBTable* table) { return static_cast<DBTable*>(table); }
+    static const DBTable* from(const IDBTable* table) { return static_cast<const DBTable*>(table); }
 
     // IDBTable
     const core::wstring& name() const override { return name_; }
@@ -56,7 +57,8 @@ public:
 
     // The brace-list form: {name, "I" or "N", number, parent name, {fields}, {tables}, {indexes}}.
     void saveTo(core::ListOutStream& out) const;
-    // depth counts the tables around this one; lists nested deeper than a schema can be are refused.
+    // depth counts the tables around this one; lists nested deeper than a schema can be are
+    // refused.
     void loadFrom(core::ListInStream& in, int depth = 0);
 
     void markGenerated() { generated_ = true; }
@@ -73,7 +75,7 @@ public:
     // Sets each field's first physical column, as the physical structure counts them.
     void setColumnPositions();
 
-private:
+  private:
     core::wstring name_;
     int32_t nested_ = 0;
     int32_t tableNumber_ = 0;

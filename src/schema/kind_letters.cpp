@@ -15,16 +15,26 @@ void typeKindLetter(int32_t code, core::wstring& out) {
 int32_t typeKindFromLetter(core::wstring_view text) {
     if (text.empty()) return 2;
     switch (text[0]) {
-        case u'A': return 9;
-        case u'B': return 6;
-        case u'E': return 1;
-        case u'N': return 3;
-        case u'R': return 8;
-        case u'S': return 5;
-        case u'T': return 4;
-        case u'U': return 0;
-        case u'V': return 7;
-        default: return 2;
+        case u'A':
+            return 9;
+        case u'B':
+            return 6;
+        case u'E':
+            return 1;
+        case u'N':
+            return 3;
+        case u'R':
+            return 8;
+        case u'S':
+            return 5;
+        case u'T':
+            return 4;
+        case u'U':
+            return 0;
+        case u'V':
+            return 7;
+        default:
+            return 2;
     }
 }
 
@@ -41,16 +51,29 @@ int32_t valueKindFromLetter(core::wstring_view text) {
 
 int32_t typeKindOfValueKind(int32_t kind) {
     switch (kind) {
-        case 1: return 1;
-        case 2: return 2;
-        case 3: case 17: return 3;
-        case 4: return 4;
-        case 5: return 5;
-        case 6: case 16: case 18: return 6;
-        case 7: return 7;
-        case 8: return 8;
-        case 9: return 9;
-        default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+        case 17:
+            return 3;
+        case 4:
+            return 4;
+        case 5:
+            return 5;
+        case 6:
+        case 16:
+        case 18:
+            return 6;
+        case 7:
+            return 7;
+        case 8:
+            return 8;
+        case 9:
+            return 9;
+        default:
+            return 0;
     }
 }
 

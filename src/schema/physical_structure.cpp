@@ -15,7 +15,9 @@ namespace {
 // All index variants of one table together stay at or below this number.
 constexpr int64_t max_index_variants = 128;
 
-bool has_own_column(const SqlTypeComponent& c) { return c.kind >= sql_boolean && c.kind <= sql_ref; }
+bool has_own_column(const SqlTypeComponent& c) {
+    return c.kind >= sql_boolean && c.kind <= sql_ref;
+}
 
 core::wstring column_base(const IDBField* field, const SqlTypeComponent& c) {
     core::wstring name = u"_" + field->name();
@@ -46,7 +48,8 @@ void append_component_columns(const IDBField* field, const SqlTypeComponent& c,
             out.push_back(make_column(c.kind, physical_column_name(field, c), nullable, 1));
             break;
         case sql_numeric: {
-            PhysicalColumn column = make_column(c.kind, physical_column_name(field, c), nullable, c.length);
+            PhysicalColumn column =
+                make_column(c.kind, physical_column_name(field, c), nullable, c.length);
             column.scale = c.scale;
             out.push_back(std::move(column));
             break;
@@ -56,7 +59,8 @@ void append_component_columns(const IDBField* field, const SqlTypeComponent& c,
             break;
         case sql_string:
         case sql_binary: {
-            PhysicalColumn column = make_column(c.kind, physical_column_name(field, c), nullable, c.length);
+            PhysicalColumn column =
+                make_column(c.kind, physical_column_name(field, c), nullable, c.length);
             column.varying = c.varying;
             out.push_back(std::move(column));
             break;
@@ -66,8 +70,10 @@ void append_component_columns(const IDBField* field, const SqlTypeComponent& c,
             break;
         case sql_ref: {
             if (c.isAnyRef())
-                out.push_back(make_column(sql_ref, physical_table_number_column_name(field), nullable, 4));
-            PhysicalColumn column = make_column(sql_ref, physical_column_name(field, c), nullable, 16);
+                out.push_back(
+                    make_column(sql_ref, physical_table_number_column_name(field), nullable, 4));
+            PhysicalColumn column =
+                make_column(sql_ref, physical_column_name(field, c), nullable, 16);
             if (c.isSelfRef()) column.keyFlag = column.keyFlag2 = 1;
             out.push_back(std::move(column));
             break;
@@ -80,8 +86,9 @@ void append_component_columns(const IDBField* field, const SqlTypeComponent& c,
 core::wstring owner_reference_column_name(const IDBTable* table) {
     const IDBTable* owner = table->parent();
     const IDBField* ownerKey = owner != nullptr ? selfRefField(owner) : nullptr;
-    core::wstring ownerName = owner != nullptr ? owner->name() : DBTable::from(const_cast<IDBTable*>(table))->parentName();
-    return u"_" + ownerName + u"_" + (ownerKey != nullptr ? ownerKey->name() : core::wstring()) + u"RRef";
+    core::wstring ownerName = owner != nullptr ? owner->name() : DBTable::from(table)->parentName();
+    return u"_" + ownerName + u"_" + (ownerKey != nullptr ? ownerKey->name() : core::wstring()) +
+           u"RRef";
 }
 
 // The choices of one field of an index: positions of its defined alternatives; a field with only a
@@ -91,8 +98,7 @@ std::vector<int> field_choices(const IDBField* field) {
     const SqlType& type = field->type();
     for (size_t i = 0; i < type.size(); ++i)
         if (type[i].isDefined()) choices.push_back(static_cast<int>(i));
-    if (choices.empty() && DBField::from(const_cast<IDBField*>(field))->hasTypeColumn())
-        choices.push_back(0);
+    if (choices.empty() && DBField::from(field)->hasTypeColumn()) choices.push_back(0);
     return choices;
 }
 
@@ -125,8 +131,9 @@ std::vector<std::vector<IDBField*>> pruned_index_fields(const IDBTable* table) {
     return kept;
 }
 
-void append_variant_columns(const IDBField* field, int choice, std::vector<core::wstring>& columns) {
-    const DBField* f = DBField::from(const_cast<IDBField*>(field));
+void append_variant_columns(const IDBField* field, int choice,
+                            std::vector<core::wstring>& columns) {
+    const DBField* f = DBField::from(field);
     if (f->hasTypeColumn()) columns.push_back(physical_type_column_name(field));
     const SqlTypeComponent& c = field->type()[static_cast<size_t>(choice)];
     if (!c.isDefined() || !has_own_column(c)) return;
@@ -137,15 +144,24 @@ void append_variant_columns(const IDBField* field, int choice, std::vector<core:
 
 char16_t physical_kind_letter(int32_t kind) {
     switch (kind) {
-        case sql_undefined: return u'E';
-        case sql_boolean: return u'L';
-        case sql_numeric: return u'N';
-        case sql_datetime: return u'T';
-        case sql_string: return u'S';
-        case sql_binary: return u'B';
-        case sql_rowversion: return u'V';
-        case sql_ref: return u'R';
-        default: return 0;
+        case sql_undefined:
+            return u'E';
+        case sql_boolean:
+            return u'L';
+        case sql_numeric:
+            return u'N';
+        case sql_datetime:
+            return u'T';
+        case sql_string:
+            return u'S';
+        case sql_binary:
+            return u'B';
+        case sql_rowversion:
+            return u'V';
+        case sql_ref:
+            return u'R';
+        default:
+            return 0;
     }
 }
 
@@ -161,7 +177,9 @@ core::wstring physical_table_number_column_name(const IDBField* field) {
     return column_base(field, ref) + u"TRef";
 }
 
-core::wstring physical_type_column_name(const IDBField* field) { return u"_" + field->name() + u"_TYPE"; }
+core::wstring physical_type_column_name(const IDBField* field) {
+    return u"_" + field->name() + u"_TYPE";
+}
 
 core::wstring physical_path(const core::wstring& prefix, const IDBTable* table) {
     return prefix + u"_" + table->name();
@@ -181,7 +199,8 @@ std::vector<PhysicalColumn> buildPhysicalColumns(IDBTable* table) {
         DBField* f = DBField::from(field.get());
         f->setColumnPosition(static_cast<int32_t>(columns.size()));
         if (f->hasTypeColumn())
-            columns.push_back(make_column(sql_binary, physical_type_column_name(f), f->nullable(), 1));
+            columns.push_back(
+                make_column(sql_binary, physical_type_column_name(f), f->nullable(), 1));
         for (const SqlTypeComponent& c : f->type()) append_component_columns(f, c, columns);
     }
     return columns;
@@ -251,7 +270,8 @@ void build_physical_names(IDBTable* table, const core::wstring& prefix, int gene
 void collectPhysicalTables(IDBTable* table, const core::wstring& prefix, int generation,
                            std::vector<PhysicalTable>& out) {
     const core::wstring path = physical_path(prefix, table);
-    out.push_back(PhysicalTable{physical_table_name(path, generation), buildPhysicalColumns(table)});
+    out.push_back(
+        PhysicalTable{physical_table_name(path, generation), buildPhysicalColumns(table)});
     for (const auto& nestedTable : table->tables())
         collectPhysicalTables(nestedTable.get(), path, generation, out);
 }
@@ -279,7 +299,8 @@ void renamePhysicalTables(PhysicalStructureTarget* target, const IDBTable* table
     target->renameTable(u"_" + oldName, u"_" + newName);
     for (const auto& nestedTable : table->tables()) {
         const core::wstring& inner = nestedTable->name();
-        renamePhysicalTables(target, nestedTable.get(), oldName + u"_" + inner, newName + u"_" + inner);
+        renamePhysicalTables(target, nestedTable.get(), oldName + u"_" + inner,
+                             newName + u"_" + inner);
     }
 }
 

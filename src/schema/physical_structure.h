@@ -41,7 +41,7 @@ struct PhysicalIndex {
 // Where physical tables change: the database component hands its engine connection in through an
 // adapter. Each operation may raise the engine's error, which passes to the caller unchanged.
 class PhysicalStructureTarget {
-public:
+  public:
     virtual ~PhysicalStructureTarget() = default;
     virtual void createTable(const PhysicalTable& table) = 0;
     virtual void createIndex(const PhysicalIndex& index) = 0;

@@ -26,8 +26,12 @@ std::string_view ascii_of(const Cell& cell) {
     return std::string_view(static_cast<const char*>(cell.block), cell.stored);
 }
 
-const char16_t* chars_of(const Cell& cell) { return static_cast<const char16_t*>(cell.block); }
-const uint8_t* bytes_of(const Cell& cell) { return static_cast<const uint8_t*>(cell.block); }
+const char16_t* chars_of(const Cell& cell) {
+    return static_cast<const char16_t*>(cell.block);
+}
+const uint8_t* bytes_of(const Cell& cell) {
+    return static_cast<const uint8_t*>(cell.block);
+}
 
 core::wstring padded_string(const Cell& cell) {
     core::wstring text(chars_of(cell), cell.stored);
@@ -46,7 +50,8 @@ std::vector<uint8_t> whole_stream(core::IFile* stream) {
     stream->seek(0, core::seek_begin);
     std::vector<uint8_t> bytes;
     uint8_t piece[4096];
-    while (uint32_t got = stream->read(piece, sizeof piece)) bytes.insert(bytes.end(), piece, piece + got);
+    while (uint32_t got = stream->read(piece, sizeof piece))
+        bytes.insert(bytes.end(), piece, piece + got);
     stream->seek(static_cast<int64_t>(here), core::seek_begin);
     return bytes;
 }
@@ -70,9 +75,7 @@ bool table_contains(const TableData* haystack, const TableData* needle) {
     if (haystack == needle) return true;
     for (const Cell* row : haystack->rows) {
         for (int32_t c = 0; row != nullptr && c < haystack->columnCount; ++c) {
-            if (row[c].kind == cell_table &&
-                table_contains(static_cast<const TableData*>(row[c].block), needle))
-                return true;
+            if (row[c].kind == cell_table && table_contains(table_of(row[c]), needle)) return true;
         }
     }
     return false;
@@ -201,8 +204,10 @@ void RecordBuffer::putBinaryData(const BinaryDataRef& value) {
         kept.data = value.data != nullptr ? value.data : value.buffer->data();
         kept.size = value.size;
     } else {
-        // A block that nobody keeps alive for us: hold a copy rather than a pointer that may dangle.
-        auto copy = std::make_shared<std::vector<uint8_t>>(value.data, value.data + (value.data ? value.size : 0));
+        // A block that nobody keeps alive for us: hold a copy rather than a pointer that may
+        // dangle.
+        auto copy = std::make_shared<std::vector<uint8_t>>(
+            value.data, value.data + (value.data ? value.size : 0));
         kept.data = copy->data();
         kept.size = static_cast<uint32_t>(copy->size());
         kept.buffer = std::move(copy);
@@ -263,7 +268,9 @@ void RecordBuffer::putTypeCode(int32_t code) {
     putInlined(cell_type_code, static_cast<uint32_t>(code));
 }
 
-void RecordBuffer::putInt4C(int32_t value) { putBlock(cell_int4c, &value, 4); }
+void RecordBuffer::putInt4C(int32_t value) {
+    putBlock(cell_int4c, &value, 4);
+}
 
 void RecordBuffer::putRowVersion(uint32_t low, uint32_t high) {
     uint32_t halves[2] = {low, high};
@@ -277,8 +284,12 @@ void RecordBuffer::setValue(int32_t kind, const void* data, uint32_t length) {
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     switch (kind) {
-        case cell_undefined: putUndefined(); return;
-        case cell_boolean: putBoolean(bytes[0] != 0); return;
+        case cell_undefined:
+            putUndefined();
+            return;
+        case cell_boolean:
+            putBoolean(bytes[0] != 0);
+            return;
         case cell_numeric:
         case cell_datetime:
             putAscii(kind, std::string_view(static_cast<const char*>(data), length));
@@ -289,21 +300,35 @@ void RecordBuffer::setValue(int32_t kind, const void* data, uint32_t length) {
             putText(text, 0);
             return;
         }
-        case cell_binary: putBytes(std::span<const uint8_t>(bytes, length), 0); return;
-        case cell_rowversion: putBlock(kind, data, 8); return;
-        case cell_reference: putBlock(kind, data, sizeof(TableRecordRef)); return;
-        case cell_guid: putBlock(kind, data, 16); return;
+        case cell_binary:
+            putBytes(std::span<const uint8_t>(bytes, length), 0);
+            return;
+        case cell_rowversion:
+            putBlock(kind, data, 8);
+            return;
+        case cell_reference:
+            putBlock(kind, data, sizeof(TableRecordRef));
+            return;
+        case cell_guid:
+            putBlock(kind, data, 16);
+            return;
         case cell_bytes4k:
         case cell_bytes4a:
-        case cell_int4c: putBlock(kind, data, 4); return;
-        case cell_type_code: putInlined(kind, bytes[0]); return;
+        case cell_int4c:
+            putBlock(kind, data, 4);
+            return;
+        case cell_type_code:
+            putInlined(kind, bytes[0]);
+            return;
         case cell_int32: {
             uint32_t value;
             std::memcpy(&value, data, 4);
             putInlined(kind, value);
             return;
         }
-        default: putNull(); return;
+        default:
+            putNull();
+            return;
     }
 }
 
@@ -334,7 +359,9 @@ void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxL
     std::vector<uint8_t> bytes;
     core::InterfacePtr<IRecordReader> nested;
     switch (source->valueKind(column)) {
-        case cell_undefined: putUndefined(); return;
+        case cell_undefined:
+            putUndefined();
+            return;
         case cell_string:
             source->getString(column, text);
             putText(text, maxLength);
@@ -358,32 +385,50 @@ void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxL
 
 void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {
     switch (cell.kind) {
-        case cell_undefined: putUndefined(); return;
+        case cell_undefined:
+            putUndefined();
+            return;
         case cell_boolean:
         case cell_int32:
-        case cell_type_code: putInlined(cell.kind, cell.value); return;
+        case cell_type_code:
+            putInlined(cell.kind, cell.value);
+            return;
         case cell_numeric:
-        case cell_datetime: putAscii(cell.kind, ascii_of(cell)); return;
-        case cell_string: putText(padded_string(cell), maxLength); return;
-        case cell_binary: putBytes(padded_bytes(cell), maxLength); return;
+        case cell_datetime:
+            putAscii(cell.kind, ascii_of(cell));
+            return;
+        case cell_string:
+            putText(padded_string(cell), maxLength);
+            return;
+        case cell_binary:
+            putBytes(padded_bytes(cell), maxLength);
+            return;
         case cell_rowversion:
         case cell_reference:
         case cell_guid:
         case cell_bytes4k:
         case cell_bytes4a:
-        case cell_int4c: putBlock(cell.kind, cell.block, cell.stored); return;
-        case cell_binary_data: putBinaryData(*static_cast<const BinaryDataRef*>(cell.block)); return;
-        case cell_stream: putStream(static_cast<core::IFile*>(const_cast<void*>(cell.block))); return;
+        case cell_int4c:
+            putBlock(cell.kind, cell.block, cell.stored);
+            return;
+        case cell_binary_data:
+            putBinaryData(*binary_of(cell));
+            return;
+        case cell_stream:
+            putStream(stream_of(cell));
+            return;
         case cell_table: {
             auto nested = RecordBuffer::create();
-            nested->attachTable(static_cast<TableData*>(const_cast<void*>(cell.block)), arena_);
+            nested->attachTable(table_of(cell), arena_);
             TableData* copy = copyTable(nested.get());
             Cell& target = appendCell();
             target.kind = cell_table;
             target.block = copy;
             return;
         }
-        default: putNull(); return;
+        default:
+            putNull();
+            return;
     }
 }
 
@@ -488,9 +533,13 @@ const Cell& RecordBuffer::cellAt(int32_t column) {
     return row != nullptr ? row[column] : null_cell;
 }
 
-int32_t RecordBuffer::valueKind(int32_t column) { return cellAt(column).kind; }
+int32_t RecordBuffer::valueKind(int32_t column) {
+    return cellAt(column).kind;
+}
 
-int32_t RecordBuffer::typeKind(int32_t column) { return typeKindOfValueKind(cellAt(column).kind); }
+int32_t RecordBuffer::typeKind(int32_t column) {
+    return typeKindOfValueKind(cellAt(column).kind);
+}
 
 int32_t RecordBuffer::length(int32_t column) {
     const Cell& cell = cellAt(column);
@@ -501,33 +550,43 @@ int32_t RecordBuffer::length(int32_t column) {
                                                       [](char c) { return c != '-' && c != '.'; }));
         }
         case cell_string:
-        case cell_binary: return static_cast<int32_t>(cell.declared);
-        case cell_binary_data: return static_cast<int32_t>(static_cast<const BinaryDataRef*>(cell.block)->size);
-        case cell_stream: return static_cast<int32_t>(static_cast<core::IFile*>(const_cast<void*>(cell.block))->size());
-        default: return 0;
+        case cell_binary:
+            return static_cast<int32_t>(cell.declared);
+        case cell_binary_data:
+            return static_cast<int32_t>(binary_of(cell)->size);
+        case cell_stream:
+            return static_cast<int32_t>(stream_of(cell)->size());
+        default:
+            return 0;
     }
 }
 
 bool RecordBuffer::getUInt32(int32_t column, uint32_t& out) {
     const Cell& cell = cellAt(column);
-    if (cell.kind == cell_numeric) out = static_cast<uint32_t>(parseLeadingDigits(ascii_of(cell)));
-    else if (cell.kind == cell_int32) out = cell.value;
-    else return false;
+    if (cell.kind == cell_numeric)
+        out = static_cast<uint32_t>(parseLeadingDigits(ascii_of(cell)));
+    else if (cell.kind == cell_int32)
+        out = cell.value;
+    else
+        return false;
     return true;
 }
 
 bool RecordBuffer::getInt32(int32_t column, int32_t& out) {
     const Cell& cell = cellAt(column);
-    if (cell.kind == cell_numeric) out = parseLeadingInt(ascii_of(cell));
-    else if (cell.kind == cell_int32) out = static_cast<int32_t>(cell.value);
-    else return false;
+    if (cell.kind == cell_numeric)
+        out = parseLeadingInt(ascii_of(cell));
+    else if (cell.kind == cell_int32)
+        out = static_cast<int32_t>(cell.value);
+    else
+        return false;
     return true;
 }
 
 bool RecordBuffer::getBinaryData(int32_t column, BinaryDataRef& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind != cell_binary_data) return false;
-    out = *static_cast<const BinaryDataRef*>(cell.block);
+    out = *binary_of(cell);
     return true;
 }
 
@@ -535,7 +594,7 @@ bool RecordBuffer::getTable(int32_t column, core::InterfacePtr<IRecordReader>& o
     const Cell& cell = cellAt(column);
     if (cell.kind != cell_table) return false;
     auto nested = RecordBuffer::create();
-    nested->attachTable(static_cast<TableData*>(const_cast<void*>(cell.block)), arena_);
+    nested->attachTable(table_of(cell), arena_);
     out = core::InterfacePtr<IRecordReader>(nested.get());
     return true;
 }
@@ -552,11 +611,12 @@ core::InterfacePtr<core::IFile> RecordBuffer::getBinaryFile(int32_t column) {
     if (cell.kind == cell_binary) return memory_file_with(padded_bytes(cell));
     core::IFile* stream = nullptr;
     if (cell.kind == cell_binary_data) {
-        const auto* ref = static_cast<const BinaryDataRef*>(cell.block);
-        if (ref->kind == 0) return memory_file_with(std::vector<uint8_t>(ref->data, ref->data + ref->size));
+        const auto* ref = binary_of(cell);
+        if (ref->kind == 0)
+            return memory_file_with(std::vector<uint8_t>(ref->data, ref->data + ref->size));
         stream = ref->stream.get();
     } else if (cell.kind == cell_stream) {
-        stream = static_cast<core::IFile*>(const_cast<void*>(cell.block));
+        stream = stream_of(cell);
     }
     if (stream == nullptr) return {};
     stream->seek(0, core::seek_begin);
@@ -566,21 +626,25 @@ core::InterfacePtr<core::IFile> RecordBuffer::getBinaryFile(int32_t column) {
 bool RecordBuffer::getBinaryBytes(int32_t column, std::vector<uint8_t>& out) {
     const Cell& cell = cellAt(column);
     switch (cell.kind) {
-        case cell_binary: out = padded_bytes(cell); return true;
-        case cell_rowversion: out.assign(bytes_of(cell), bytes_of(cell) + 8); return true;
-        case cell_stream:
-            out = whole_stream(static_cast<core::IFile*>(const_cast<void*>(cell.block)));
+        case cell_binary:
+            out = padded_bytes(cell);
             return true;
-        default: return false;
+        case cell_rowversion:
+            out.assign(bytes_of(cell), bytes_of(cell) + 8);
+            return true;
+        case cell_stream:
+            out = whole_stream(stream_of(cell));
+            return true;
+        default:
+            return false;
     }
 }
 
 bool RecordBuffer::writeBinaryTo(int32_t column, core::IFile* target) {
     const Cell& cell = cellAt(column);
     if (target == nullptr || (cell.kind != cell_binary && cell.kind != cell_stream)) return false;
-    std::vector<uint8_t> bytes = cell.kind == cell_binary
-                                     ? padded_bytes(cell)
-                                     : whole_stream(static_cast<core::IFile*>(const_cast<void*>(cell.block)));
+    std::vector<uint8_t> bytes =
+        cell.kind == cell_binary ? padded_bytes(cell) : whole_stream(stream_of(cell));
     target->seek(0, core::seek_begin);
     if (!bytes.empty()) target->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     target->setEndOfFile();
@@ -603,9 +667,12 @@ bool RecordBuffer::getDateTime(int32_t column, core::Date& out) {
 
 bool RecordBuffer::getNumeric(int32_t column, core::Numeric& out) {
     const Cell& cell = cellAt(column);
-    if (cell.kind == cell_numeric) out = core::Numeric::fromAscii(ascii_of(cell));
-    else if (cell.kind == cell_int32) out = core::Numeric(static_cast<int64_t>(static_cast<int32_t>(cell.value)));
-    else return false;
+    if (cell.kind == cell_numeric)
+        out = core::Numeric::fromAscii(ascii_of(cell));
+    else if (cell.kind == cell_int32)
+        out = core::Numeric(static_cast<int64_t>(static_cast<int32_t>(cell.value)));
+    else
+        return false;
     return true;
 }
 
@@ -666,15 +733,27 @@ bool RecordBuffer::getRowVersion(int32_t column, uint32_t& low, uint32_t& high) 
 void RecordBuffer::appendLiteral(int32_t column, core::wstring& out) {
     const Cell& cell = cellAt(column);
     switch (cell.kind) {
-        case cell_null: out += u"NULL"; return;
-        case cell_undefined: out += u"UNDEFINED"; return;
-        case cell_boolean: out += cell.value ? u"TRUE" : u"FALSE"; return;
-        case cell_numeric: out += core::ascii_to_wide(ascii_of(cell)); return;
-        case cell_int32: out += core::decimal(static_cast<uint64_t>(cell.value)); return;
+        case cell_null:
+            out += u"NULL";
+            return;
+        case cell_undefined:
+            out += u"UNDEFINED";
+            return;
+        case cell_boolean:
+            out += cell.value ? u"TRUE" : u"FALSE";
+            return;
+        case cell_numeric:
+            out += core::ascii_to_wide(ascii_of(cell));
+            return;
+        case cell_int32:
+            out += core::decimal(static_cast<uint64_t>(cell.value));
+            return;
         case cell_datetime: {
             const std::string_view t = ascii_of(cell);
             if (t.size() < 14) return;
-            auto part = [&](size_t at, size_t n) { return core::decimal(static_cast<int64_t>(parseLeadingDigits(t.substr(at, n)))); };
+            auto part = [&](size_t at, size_t n) {
+                return core::decimal(static_cast<int64_t>(parseLeadingDigits(t.substr(at, n))));
+            };
             out += u"DATETIME(" + part(0, 4) + u"," + part(4, 2) + u"," + part(6, 2) + u"," +
                    part(8, 2) + u"," + part(10, 2) + u"," + part(12, 2) + u")";
             return;
@@ -703,7 +782,8 @@ void RecordBuffer::appendLiteral(int32_t column, core::wstring& out) {
             ref.toText(out);
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 

@@ -15,8 +15,9 @@
 
 namespace korvane {
 
-class RecordBuffer : public core::Implements<IRecordReader, IRecordWriter, core::ISerializableObject> {
-public:
+class RecordBuffer
+    : public core::Implements<IRecordReader, IRecordWriter, core::ISerializableObject> {
+  public:
     static constexpr core::GUID clsid = CLSID_RecordBuffer;
 
     RecordBuffer();
@@ -97,10 +98,10 @@ public:
     // The cell at a column of the current row (messages 259 and 179 when there is none).
     const Cell& cellAt(int32_t column);
 
-protected:
+  protected:
     void* findInterface(const core::GUID& riid) override;
 
-private:
+  private:
     Cell& appendCell();
     void putInlined(int32_t kind, uint32_t value);
     void putBlock(int32_t kind, const void* data, size_t size);

@@ -24,7 +24,8 @@ std::vector<uint8_t> read_file(core::IFile* file) {
     file->seek(0, core::seek_begin);
     std::vector<uint8_t> bytes;
     uint8_t piece[4096];
-    while (uint32_t got = file->read(piece, sizeof piece)) bytes.insert(bytes.end(), piece, piece + got);
+    while (uint32_t got = file->read(piece, sizeof piece))
+        bytes.insert(bytes.end(), piece, piece + got);
     return bytes;
 }
 
@@ -33,10 +34,12 @@ void write_bytes(core::IOutPersistenceStorage* storage, const uint8_t* data, siz
     if (size != 0) object->write(data, static_cast<uint32_t>(size));
 }
 
-[[noreturn]] void malformed(const char16_t* what, int64_t at) { throw core::ListStreamException(what, at); }
+[[noreturn]] void malformed(const char16_t* what, int64_t at) {
+    throw core::ListStreamException(what, at);
+}
 
 class CellWriter {
-public:
+  public:
     explicit CellWriter(core::IOutPersistenceStorage* storage)
         : storage_(storage), out_(storage->stream()) {}
 
@@ -48,9 +51,9 @@ public:
             for (int32_t c = 0; row != nullptr && c < table->columnCount; ++c) writeCell(row[c]);
     }
 
-private:
+  private:
     void writeCell(const Cell& cell) {
-        if (cell.kind == cell_table) return writeTable(static_cast<const TableData*>(cell.block));
+        if (cell.kind == cell_table) return writeTable(table_of(cell));
         core::wstring letter;
         valueKindLetter(cell.kind, letter);
         if (cell.trimmed) letter += u'C';
@@ -58,10 +61,18 @@ private:
         const auto* bytes = static_cast<const uint8_t*>(cell.block);
         const std::string_view ascii(static_cast<const char*>(cell.block), cell.stored);
         switch (cell.kind) {
-            case cell_boolean: out_.put(cell.value != 0); return;
-            case cell_numeric: out_.put(core::Numeric::fromAscii(ascii)); return;
-            case cell_datetime: out_.putRaw(core::Date::fromAscii(ascii).toString()); return;
-            case cell_int32: out_.put(static_cast<long>(static_cast<int32_t>(cell.value))); return;
+            case cell_boolean:
+                out_.put(cell.value != 0);
+                return;
+            case cell_numeric:
+                out_.put(core::Numeric::fromAscii(ascii));
+                return;
+            case cell_datetime:
+                out_.putRaw(core::Date::fromAscii(ascii).toString());
+                return;
+            case cell_int32:
+                out_.put(static_cast<long>(static_cast<int32_t>(cell.value)));
+                return;
             case cell_string: {
                 if (cell.trimmed) out_.put(static_cast<unsigned>(cell.declared));
                 core::wstring text(static_cast<const char16_t*>(cell.block), cell.stored);
@@ -73,7 +84,7 @@ private:
                 write_bytes(storage_, bytes, cell.stored);
                 return;
             case cell_stream: {
-                auto content = read_whole(static_cast<core::IFile*>(const_cast<void*>(cell.block)));
+                auto content = read_whole(stream_of(cell));
                 write_bytes(storage_, content.data(), content.size());
                 return;
             }
@@ -115,16 +126,18 @@ private:
                 return;
             }
             case cell_binary_data: {
-                const auto* ref = static_cast<const BinaryDataRef*>(cell.block);
+                const auto* ref = binary_of(cell);
                 if (ref->kind == 0) {
                     write_bytes(storage_, ref->data, ref->size);
                 } else {
-                    auto content = ref->stream ? read_whole(ref->stream.get()) : std::vector<uint8_t>();
+                    auto content =
+                        ref->stream ? read_whole(ref->stream.get()) : std::vector<uint8_t>();
                     write_bytes(storage_, content.data(), content.size());
                 }
                 return;
             }
-            default: return;  // Null, Undefined: the letter alone
+            default:
+                return;  // Null, Undefined: the letter alone
         }
     }
 
@@ -140,7 +153,7 @@ private:
 };
 
 class CellReader {
-public:
+  public:
     CellReader(core::IInPersistenceStorage* storage, BlockArena& arena)
         : storage_(storage), in_(storage->stream()), arena_(arena) {}
 
@@ -148,12 +161,13 @@ public:
     TableData* readRoot() {
         Cell root;
         readCell(root, 0);
-        if (root.kind == cell_table) return static_cast<TableData*>(const_cast<void*>(root.block));
-        if (root.kind != cell_null) malformed(u"a record set is a table or nothing", in_.position());
+        if (root.kind == cell_table) return table_of(root);
+        if (root.kind != cell_null)
+            malformed(u"a record set is a table or nothing", in_.position());
         return nullptr;
     }
 
-private:
+  private:
     void readCell(Cell& cell, int depth) {
         const int64_t at = in_.position();
         const core::wstring letter = in_.getString();
@@ -161,19 +175,28 @@ private:
         cell.kind = static_cast<uint8_t>(valueKindFromLetter(letter));
         cell.trimmed = letter.size() > 1 && letter[1] == u'C';
         switch (cell.kind) {
-            case cell_boolean: cell.value = in_.getBool() ? 1 : 0; return;
-            case cell_numeric: return keepAscii(cell, core::to_utf8(in_.getNumeric().toString()));
+            case cell_boolean:
+                cell.value = in_.getBool() ? 1 : 0;
+                return;
+            case cell_numeric:
+                return keepAscii(cell, core::to_utf8(in_.getNumeric().toString()));
             case cell_datetime: {
                 const int64_t dateAt = in_.position();
                 const core::wstring text = in_.getRawToken();
                 if (text.size() != 14) malformed(u"a date of 14 digits was expected", dateAt);
                 return keepAscii(cell, core::to_utf8(core::Date::fromString(text).toString()));
             }
-            case cell_int32: cell.value = static_cast<uint32_t>(static_cast<int32_t>(in_.getLong())); return;
-            case cell_string: return readString(cell, at);
-            case cell_binary: return readBinary(cell, at);
-            case cell_stream: return readStream(cell);
-            case cell_rowversion: return readRowVersion(cell);
+            case cell_int32:
+                cell.value = static_cast<uint32_t>(static_cast<int32_t>(in_.getLong()));
+                return;
+            case cell_string:
+                return readString(cell, at);
+            case cell_binary:
+                return readBinary(cell, at);
+            case cell_stream:
+                return readStream(cell);
+            case cell_rowversion:
+                return readRowVersion(cell);
             case cell_guid: {
                 uint8_t id[16];
                 get_uuid(in_, id);
@@ -200,9 +223,12 @@ private:
                 cell.value = static_cast<uint32_t>(code);
                 return;
             }
-            case cell_binary_data: return readBinaryData(cell);
-            case cell_table: return readTable(cell, depth);
-            default: return;
+            case cell_binary_data:
+                return readBinaryData(cell);
+            case cell_table:
+                return readTable(cell, depth);
+            default:
+                return;
         }
     }
 
@@ -270,12 +296,14 @@ private:
             malformed(u"16 hexadecimal digits were expected", at);
         };
         if (hex.size() != 16) malformed(u"16 hexadecimal digits were expected", at);
-        for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
+        for (size_t i = 0; i < 8; ++i)
+            bytes[i] = static_cast<uint8_t>(digit(hex[2 * i]) * 16 + digit(hex[2 * i + 1]));
         keepBlock(cell, bytes, 8);
     }
 
     void readBinaryData(Cell& cell) {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(read_file(storage_->nextBinaryObject().get()));
+        auto bytes =
+            std::make_shared<std::vector<uint8_t>>(read_file(storage_->nextBinaryObject().get()));
         BinaryDataRef ref;
         ref.data = bytes->data();
         ref.size = static_cast<uint32_t>(bytes->size());
@@ -309,8 +337,10 @@ void RecordBuffer::save(core::IOutPersistenceStorage* storage) {
     if (storage == nullptr) throw core::Exception(u"record set: no storage to save into");
     core::ListOutStream& out = storage->stream();
     out.putBeginOfList();
-    if (table_ == nullptr) out.put(u"U");
-    else CellWriter(storage).writeTable(table_);
+    if (table_ == nullptr)
+        out.put(u"U");
+    else
+        CellWriter(storage).writeTable(table_);
     out.putEndOfList();
 }
 

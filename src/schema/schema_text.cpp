@@ -1,5 +1,6 @@
 // Writing the physical schema as engine SQL. The text is read back by the statement side's CREATE
-// parser, so every form written here is one that the parser reads as the same table, field or index.
+// parser, so every form written here is one that the parser reads as the same table, field or
+// index.
 #include "schema/schema_text.h"
 
 #include <string>
@@ -7,9 +8,13 @@
 namespace korvane {
 
 namespace {
-void blanks(int count, core::wstring& out) { out.append(static_cast<size_t>(count), u' '); }
+void blanks(int count, core::wstring& out) {
+    out.append(static_cast<size_t>(count), u' ');
+}
 
-void decimal(int64_t value, core::wstring& out) { out += core::ascii_to_wide(std::to_string(value)); }
+void decimal(int64_t value, core::wstring& out) {
+    out += core::ascii_to_wide(std::to_string(value));
+}
 
 void sized(const char16_t* keyword, const SqlTypeComponent& c, core::wstring& out) {
     out += keyword;
@@ -47,7 +52,9 @@ void reference(const SqlTypeComponent& c, core::wstring& out) {
     out += u')';
 }
 
-bool has_text(const SqlTypeComponent& c) { return c.kind >= sql_undefined && c.kind <= sql_ref; }
+bool has_text(const SqlTypeComponent& c) {
+    return c.kind >= sql_undefined && c.kind <= sql_ref;
+}
 }  // namespace
 
 void appendColumnTypeText(int32_t length, int32_t scale, core::wstring& out) {
@@ -60,15 +67,32 @@ void appendColumnTypeText(int32_t length, int32_t scale, core::wstring& out) {
 
 void writeTypeText(const SqlTypeComponent& c, core::wstring& out) {
     switch (c.kind) {
-        case sql_undefined: out += u"UNDEFINED"; break;
-        case sql_boolean: out += u"BOOLEAN"; break;
-        case sql_numeric: appendColumnTypeText(c.length, c.scale, out); break;
-        case sql_datetime: out += u"DATETIME"; break;
-        case sql_string: sized(u"STRING", c, out); break;
-        case sql_binary: sized(u"BINARY", c, out); break;
-        case sql_rowversion: out += u"ROWVERSION"; break;
-        case sql_ref: reference(c, out); break;
-        default: break;
+        case sql_undefined:
+            out += u"UNDEFINED";
+            break;
+        case sql_boolean:
+            out += u"BOOLEAN";
+            break;
+        case sql_numeric:
+            appendColumnTypeText(c.length, c.scale, out);
+            break;
+        case sql_datetime:
+            out += u"DATETIME";
+            break;
+        case sql_string:
+            sized(u"STRING", c, out);
+            break;
+        case sql_binary:
+            sized(u"BINARY", c, out);
+            break;
+        case sql_rowversion:
+            out += u"ROWVERSION";
+            break;
+        case sql_ref:
+            reference(c, out);
+            break;
+        default:
+            break;
     }
 }
 

@@ -1,7 +1,7 @@
 // The change set: per-table promotion to a whole-table entry, explicit tables, copy and clear.
-#include <gtest/gtest.h>
-
 #include "dataaccess/change_set.h"
+
+#include <gtest/gtest.h>
 
 using namespace korvane;
 
@@ -17,9 +17,12 @@ TEST(ChangeSet, The1025thReferenceOfATablePromotesIt) {
     auto set = ChangeSet::create();
     set->addAdded(ref(9, 1));
     for (uint32_t i = 0; i < 1024; ++i) {
-        if (i % 3 == 0) set->addAdded(ref(7, i));
-        else if (i % 3 == 1) set->addChanged(ref(7, i));
-        else set->addDeleted(ref(7, 0));  // duplicates count too
+        if (i % 3 == 0)
+            set->addAdded(ref(7, i));
+        else if (i % 3 == 1)
+            set->addChanged(ref(7, i));
+        else
+            set->addDeleted(ref(7, 0));  // duplicates count too
     }
     EXPECT_TRUE(set->tables().empty());
     EXPECT_EQ(341u, set->changed().size());

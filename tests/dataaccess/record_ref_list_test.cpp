@@ -1,7 +1,8 @@
 // Record references, ids and big-endian values as brace-list items.
+#include "dataaccess/record_ref_list.h"
+
 #include <gtest/gtest.h>
 
-#include "dataaccess/record_ref_list.h"
 #include "platform/core/list_stream_exception.h"
 
 using namespace korvane;

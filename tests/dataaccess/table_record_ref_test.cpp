@@ -1,7 +1,8 @@
 // Record references: text form, parsing, ordering, and the hexadecimal and big-endian forms.
+#include "dataaccess/table_record_ref.h"
+
 #include <gtest/gtest.h>
 
-#include "dataaccess/table_record_ref.h"
 #include "dataaccess/uuid_text.h"
 
 using namespace korvane;
@@ -28,7 +29,8 @@ TEST(TableRecordRef, TextForms) {
 
 TEST(TableRecordRef, GuidBytesInStorageOrder) {
     constexpr core::GUID id = core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");
-    EXPECT_EQ(u"4E3782810076BF47974E05F8E0432420", uuid_bytes_to_hex(TableRecordRef(1, id).recordId));
+    EXPECT_EQ(u"4E3782810076BF47974E05F8E0432420",
+              uuid_bytes_to_hex(TableRecordRef(1, id).recordId));
     EXPECT_EQ(id, TableRecordRef(1, id).recordGuid());
 }
 

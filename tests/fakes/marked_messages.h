@@ -12,7 +12,8 @@ namespace korvane::testing {
 inline const char16_t* marked_message(unsigned id, int /*language*/) {
     static const std::map<unsigned, core::wstring> texts = [] {
         std::map<unsigned, core::wstring> table;
-        for (unsigned i = 1; i < 6000; ++i) table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
+        for (unsigned i = 1; i < 6000; ++i)
+            table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
         table[275] = u"M275 %s at %s";
         table[310] = u"M310 %s";
         table[330] = u"M330 %s";
@@ -24,7 +25,6 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
 }
 
 // Installed once per test program, before any test runs.
-inline const bool marked_messages_installed =
-    (core::register_message_table(&marked_message), true);
+inline const bool marked_messages_installed = (core::register_message_table(&marked_message), true);
 
 }  // namespace korvane::testing

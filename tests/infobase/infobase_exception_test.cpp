@@ -1,13 +1,14 @@
 // Infobase errors: texts by code, the mapping of engine errors and the exception object.
+#include "infobase/infobase_exception.h"
+
 #include <gtest/gtest.h>
 
-#include "infobase/infobase_exception.h"
+#include "fakes/marked_messages.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
-#include "fakes/marked_messages.h"
 
 using namespace korvane;
 
@@ -17,11 +18,8 @@ TEST(InfoBaseException, TextByCode) {
         core::wstring argument;
         core::wstring expected;
     } cases[] = {
-        {26, u"arg", u"M90\narg"},
-        {27, u"arg", u""},
-        {0, u"arg", u""},
-        {1, u"", u"M65"},
-        {12, u"x", u"M76\nx"},
+        {26, u"arg", u"M90\narg"}, {27, u"arg", u""},     {0, u"arg", u""},
+        {1, u"", u"M65"},          {12, u"x", u"M76\nx"},
     };
     for (const auto& c : cases) {
         InfoBaseException e(c.code, c.argument);

@@ -1,24 +1,25 @@
 // Database errors: the text by kind, the raise helpers and the exception object.
+#include "schema/database_exception.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/core/object.h"
-#include "schema/database_exception.h"
+#include "fakes/marked_messages.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
+#include "platform/core/messages.h"
+#include "platform/core/object.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "schema/db_error_raise.h"
-#include "fakes/marked_messages.h"
-#include "platform/core/messages.h"
 
 using namespace korvane;
 
 namespace {
 class FixedPosition : public core::Implements<IStatementPosition> {
-public:
+  public:
     void positionText(core::wstring& out) override { out = u" (pos=17)"; }
 };
 }  // namespace
@@ -30,12 +31,13 @@ TEST(DataBaseException, TextByKind) {
         int32_t messageId;
         bool showsDetail;
     } cases[] = {
-        {0, 0, false}, {1, 450, false}, {2, 451, true}, {3, 452, true}, {4, 453, true},
-        {5, 457, true}, {6, 458, true}, {7, 454, false}, {8, 0, false}, {-1, 0, false},
+        {0, 0, false},  {1, 450, false}, {2, 451, true},  {3, 452, true}, {4, 453, true},
+        {5, 457, true}, {6, 458, true},  {7, 454, false}, {8, 0, false},  {-1, 0, false},
     };
     for (const auto& c : cases) {
         DataBaseException e(c.kind, detail);
-        core::wstring expected = c.messageId == 0 ? core::wstring() : core::load_message(c.messageId);
+        core::wstring expected =
+            c.messageId == 0 ? core::wstring() : core::load_message(c.messageId);
         if (c.showsDetail) expected += u"\n" + detail;
         EXPECT_EQ(expected, e.text()) << "kind " << c.kind;
         EXPECT_EQ(DataBaseException::kind_id, e.kind());
@@ -60,8 +62,7 @@ TEST(DataBaseException, RaiseHelpersFormatByIdAndAppendThePosition) {
         int32_t messageId;
         core::wstring detail;
     } cases[] = {
-        {"no arguments", [&] { raise_db_error(position.get(), 259); }, 259,
-         u"M259 (pos=17)"},
+        {"no arguments", [&] { raise_db_error(position.get(), 259); }, 259, u"M259 (pos=17)"},
         {"one argument", [&] { raise_db_error1(position.get(), 310, u"Goods"); }, 310,
          u"M310 Goods (pos=17)"},
         {"two arguments", [&] { raise_db_error_fmt(nullptr, 275, u"Name", u"A, A.B"); }, 275,

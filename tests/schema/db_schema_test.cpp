@@ -2,8 +2,8 @@
 // and the unique-name check.
 #include <gtest/gtest.h>
 
-#include "schema/database_exception.h"
 #include "fakes/marked_messages.h"
+#include "schema/database_exception.h"
 #include "schema_builders.h"
 
 using namespace korvane;
@@ -151,9 +151,10 @@ TEST(DBSchema, RemoveAndRenameKeepReferencesTrue) {
     add_field(orders.get(), u"Item", {ref_t(u"Goods")});
     auto other = keyed_table(u"Other");
     add_field(other.get(), u"Item", {ref_t(u"goods")});
-    ASSERT_EQ(0, schema->createTables(nullptr, {core::InterfacePtr<IDBTable>(goods.get()),
-                                                core::InterfacePtr<IDBTable>(orders.get()),
-                                                core::InterfacePtr<IDBTable>(other.get())},
+    ASSERT_EQ(0, schema->createTables(nullptr,
+                                      {core::InterfacePtr<IDBTable>(goods.get()),
+                                       core::InterfacePtr<IDBTable>(orders.get()),
+                                       core::InterfacePtr<IDBTable>(other.get())},
                                       0, {}));
     EXPECT_TRUE(schema->renameTable(nullptr, u"Goods", u"goods", 0));
     EXPECT_EQ(u"Goods", goods->name());

@@ -1,9 +1,9 @@
 // Kind letters and the leading-number readers of record sets.
+#include "schema/kind_letters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "schema/kind_letters.h"
 
 using namespace korvane;
 
@@ -42,7 +42,8 @@ TEST(KindLetters, ValueKindsRoundTrip) {
 
 TEST(KindLetters, TypeKindOfValueKind) {
     const int32_t expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 0, 6, 3, 6, 0};
-    for (int32_t kind = 0; kind < 20; ++kind) EXPECT_EQ(expected[kind], typeKindOfValueKind(kind)) << kind;
+    for (int32_t kind = 0; kind < 20; ++kind)
+        EXPECT_EQ(expected[kind], typeKindOfValueKind(kind)) << kind;
 }
 
 TEST(KindLetters, LeadingNumbers) {
@@ -51,8 +52,8 @@ TEST(KindLetters, LeadingNumbers) {
         int32_t asInt;
         int32_t asDigits;
     } cases[] = {
-        {"123.45", 123, 123}, {"-12", -12, 0}, {"", 0, 0},     {"-", 0, 0},
-        {"abc", 0, 0},        {"007", 7, 7},   {"4294967295", -1, -1},
+        {"123.45", 123, 123}, {"-12", -12, 0},        {"", 0, 0}, {"-", 0, 0}, {"abc", 0, 0},
+        {"007", 7, 7},        {"4294967295", -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.asInt, parseLeadingInt(c.text)) << c.text;

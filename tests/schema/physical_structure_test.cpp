@@ -1,7 +1,8 @@
 // Physical names and structure: tables, columns, index variants and the calls made on the target.
+#include "schema/physical_structure.h"
+
 #include <gtest/gtest.h>
 
-#include "schema/physical_structure.h"
 #include "schema_builders.h"
 
 using namespace korvane;
@@ -9,11 +10,13 @@ using namespace korvane::testing;
 
 namespace {
 
-std::string u8(const core::wstring& s) { return core::to_utf8(s); }
+std::string u8(const core::wstring& s) {
+    return core::to_utf8(s);
+}
 
 // Records the calls on the physical structure as lines of text.
 class RecordingTarget : public PhysicalStructureTarget {
-public:
+  public:
     std::string log;
 
     void createTable(const PhysicalTable& table) override {
@@ -111,10 +114,12 @@ TEST(PhysicalStructure, ColumnPositionsCountEveryPhysicalColumn) {
     add_field(prices, u"Last", {boolean_t()});
     buildPhysicalColumns(prices);
     std::vector<int32_t> built;
-    for (const auto& f : prices->fields()) built.push_back(DBField::from(f.get())->columnPosition());
+    for (const auto& f : prices->fields())
+        built.push_back(DBField::from(f.get())->columnPosition());
     prices->setColumnPositions();
     std::vector<int32_t> loaded;
-    for (const auto& f : prices->fields()) loaded.push_back(DBField::from(f.get())->columnPosition());
+    for (const auto& f : prices->fields())
+        loaded.push_back(DBField::from(f.get())->columnPosition());
     EXPECT_EQ((std::vector<int32_t>{2, 3, 7}), built);
     EXPECT_EQ(built, loaded);
 }
@@ -131,8 +136,9 @@ TEST(PhysicalStructure, IndexVariantsEnumerateFirstFieldFastest) {
     EXPECT_EQ("_T_AB_NL _T_AB_SL _T_AB_RL _T_AB_NT _T_AB_ST _T_AB_RT _T_AB_NR _T_AB_SR _T_AB_RR ",
               names);
     ASSERT_EQ(9u, indexes.size());
-    EXPECT_EQ((std::vector<core::wstring>{u"_A_TYPE", u"_A_RRRef", u"_B_TYPE", u"_B_RTRef", u"_B_RRRef"}),
-              indexes[8].columns);
+    EXPECT_EQ(
+        (std::vector<core::wstring>{u"_A_TYPE", u"_A_RRRef", u"_B_TYPE", u"_B_RTRef", u"_B_RRRef"}),
+        indexes[8].columns);
     for (const auto& index : indexes) EXPECT_EQ(index_unique, index.flags);
 }
 
@@ -166,7 +172,7 @@ TEST(PhysicalStructure, VariantCapShortensIndexesAndDropsEmptyOnes) {
     // Every field has 6 defined alternatives. Two-field indexes make 36 variants each; the third
     // field of I1 would make 216 and is left out.
     std::initializer_list<SqlTypeComponent> wide = {undefined_t(), boolean_t(), numeric_t(1, 0),
-                                                    datetime_t(), string_t(1), binary_t(1),
+                                                    datetime_t(),  string_t(1), binary_t(1),
                                                     ref_t(u"X")};
     auto table = make_table(u"T");
     for (const char16_t* name : {u"A", u"B", u"C"}) add_field(table.get(), name, wide);

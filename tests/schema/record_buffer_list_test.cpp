@@ -48,7 +48,7 @@ core::InterfacePtr<RecordBuffer> load_from_file(core::IFile* file) {
 
 // A storage that keeps the list text and the binary objects for inspection.
 class InspectingStorage : public core::Implements<core::IOutPersistenceStorage> {
-public:
+  public:
     core::ListOutStream& stream() override { return out_; }
     core::InterfacePtr<core::IFile> newBinaryObject() override {
         objects.push_back(core::create_memory_file());
@@ -57,7 +57,7 @@ public:
     const core::wstring& text() const { return out_.text(); }
     std::vector<core::InterfacePtr<core::IFile>> objects;
 
-private:
+  private:
     core::ListOutStream out_;
 };
 
@@ -131,8 +131,12 @@ TEST(RecordBufferList, EveryKindRoundTrips) {
         [&] { buffer->putDateTime(core::Date(2004, 3, 5, 7, 8, 9)); },
         [&] { buffer->putString(u"a\"b  "); },
         [&] { buffer->putString(u"trim          "); },
-        [&] { buffer->putBinary(std::vector<uint8_t>{1, 2, 0}); },
-        [&] { buffer->putBinary(std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0}); },
+        [&] {
+            buffer->putBinary(std::vector<uint8_t>{1, 2, 0});
+        },
+        [&] {
+            buffer->putBinary(std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0});
+        },
         [&] { buffer->putRowVersion(0x04030201, 0x08070605); },
         [&] { buffer->putReference(TableRecordRef(5, id)); },
         [&] { buffer->putTable(inner.get()); },
@@ -218,7 +222,8 @@ TEST(RecordBufferList, MalformedListsKeepTheTableThatWasThere) {
         {"bad date", u"{\"T\",2,1,\"S\",\"A\",\"D\",2004}"},
         {"bad row version", u"{\"T\",2,1,\"S\",\"A\",\"V\",0102}"},
         {"trimmed string longer than declared", u"{\"T\",2,1,\"S\",\"A\",\"SC\",1,\"abc\"}"},
-        {"reference with 31 digits", u"{\"T\",2,1,\"S\",\"A\",\"R\",5:000102030405060708090A0B0C0D0E0}"},
+        {"reference with 31 digits",
+         u"{\"T\",2,1,\"S\",\"A\",\"R\",5:000102030405060708090A0B0C0D0E0}"},
         {"not a table", u"{\"S\",\"x\"}"},
     };
     for (const auto& c : cases) {

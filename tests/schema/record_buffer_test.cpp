@@ -1,15 +1,16 @@
 // The record set: rows and columns, positions across pages, trimming, copies, nested tables,
 // literals and the errors of misuse.
+#include "schema/record_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "fakes/marked_messages.h"
+#include "interfaces/db_schema.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
-#include "interfaces/db_schema.h"
-#include "schema/record_buffer.h"
 
 using namespace korvane;
 
@@ -131,12 +132,9 @@ TEST(RecordBuffer, TrimmedStringsAndBinariesReadBackPadded) {
         bool trimmed;
         core::wstring readBack;
     } strings[] = {
-        {u"ab  ", 0, false, u"ab  "},
-        {u"ab   ", 0, true, u"ab   "},
-        {u"abcdef", 3, false, u"abc"},
-        {u"a", 3, false, u"a  "},
-        {u"a", 10, true, u"a         "},
-        {u"", 0, false, u""},
+        {u"ab  ", 0, false, u"ab  "},    {u"ab   ", 0, true, u"ab   "},
+        {u"abcdef", 3, false, u"abc"},   {u"a", 3, false, u"a  "},
+        {u"a", 10, true, u"a         "}, {u"", 0, false, u""},
     };
     for (const auto& c : strings) {
         auto source = begun({u"S"});
@@ -216,15 +214,26 @@ TEST(RecordBuffer, Literals) {
         [&] { buffer->putDateTime(core::Date(2004, 3, 5, 7, 8, 9)); },
         [&] { buffer->putInt32(-1); },
         [&] { buffer->putNumeric(core::Numeric::fromString(u"-3.25")); },
-        [&] { buffer->putBinary(std::vector<uint8_t>{0xAB, 0x01}); },
+        [&] {
+            buffer->putBinary(std::vector<uint8_t>{0xAB, 0x01});
+        },
         [&] { buffer->putRowVersion(0x04030201, 0x08070605); },
         [&] { buffer->putReference(TableRecordRef(5, id)); },
         [&] { buffer->putGuid(core::GUID{}); },
     };
     const char16_t* expected[] = {
-        u"NULL", u"UNDEFINED", u"TRUE", u"FALSE", u"\"a\"\"b\"", u"DATETIME(2004,3,5,7,8,9)",
-        u"4294967295", u"-3.25", u"0xAB01", u"0x0102030405060708",
-        u"5:000102030405060708090A0B0C0D0E0F", u"",
+        u"NULL",
+        u"UNDEFINED",
+        u"TRUE",
+        u"FALSE",
+        u"\"a\"\"b\"",
+        u"DATETIME(2004,3,5,7,8,9)",
+        u"4294967295",
+        u"-3.25",
+        u"0xAB01",
+        u"0x0102030405060708",
+        u"5:000102030405060708090A0B0C0D0E0F",
+        u"",
     };
     for (auto& put : puts) {
         put();

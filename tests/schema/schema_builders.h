@@ -7,24 +7,36 @@
 
 namespace korvane::testing {
 
-inline SqlTypeComponent undefined_t() { return {sql_undefined, 0, 0, false, 0, {}, 0}; }
-inline SqlTypeComponent boolean_t() { return {sql_boolean, 0, 0, false, 0, {}, 0}; }
+inline SqlTypeComponent undefined_t() {
+    return {sql_undefined, 0, 0, false, 0, {}, 0};
+}
+inline SqlTypeComponent boolean_t() {
+    return {sql_boolean, 0, 0, false, 0, {}, 0};
+}
 inline SqlTypeComponent numeric_t(int32_t digits, int32_t scale) {
     return {sql_numeric, digits, scale, false, 0, {}, 0};
 }
-inline SqlTypeComponent datetime_t() { return {sql_datetime, 0, 0, false, 0, {}, 0}; }
+inline SqlTypeComponent datetime_t() {
+    return {sql_datetime, 0, 0, false, 0, {}, 0};
+}
 inline SqlTypeComponent string_t(int32_t length, bool varying = false) {
     return {sql_string, length, 0, varying, 0, {}, 0};
 }
 inline SqlTypeComponent binary_t(int32_t length, bool varying = false) {
     return {sql_binary, length, 0, varying, 0, {}, 0};
 }
-inline SqlTypeComponent rowversion_t() { return {sql_rowversion, 0, 0, false, 0, {}, 0}; }
+inline SqlTypeComponent rowversion_t() {
+    return {sql_rowversion, 0, 0, false, 0, {}, 0};
+}
 inline SqlTypeComponent ref_t(const core::wstring& table, int32_t kind = ref_table) {
     return {sql_ref, 0, 0, false, 0, table, kind};
 }
-inline SqlTypeComponent self_t(const core::wstring& table = {}) { return ref_t(table, ref_self); }
-inline SqlTypeComponent any_t() { return ref_t({}, ref_any); }
+inline SqlTypeComponent self_t(const core::wstring& table = {}) {
+    return ref_t(table, ref_self);
+}
+inline SqlTypeComponent any_t() {
+    return ref_t({}, ref_any);
+}
 
 inline core::InterfacePtr<DBField> make_field(const core::wstring& name,
                                               std::initializer_list<SqlTypeComponent> type,

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
+#include "infobase/infobase_exception.h"
 #include "interfaces/change_set.h"
 #include "interfaces/db_error_text.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/record_set.h"
-#include "infobase/infobase_exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
 #include "platform/host/process_bootstrap.h"
@@ -16,7 +16,7 @@
 using namespace korvane;
 
 class ModuleClasses : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         process_ = host::start_process();
         // Starting a process installs the host's texts; these tests assert marked ones.

@@ -41,9 +41,10 @@ core::InterfacePtr<DBSchema> sample_schema() {
     add_field(orders.get(), u"ID", {self_t(u"Orders")});
     add_field(orders.get(), u"Item", {ref_t(u"Goods")});
     add_field(orders.get(), u"Lost", {ref_t(u"Gone", ref_dangling)});
-    schema->createTables(nullptr, {core::InterfacePtr<IDBTable>(goods.get()),
-                                   core::InterfacePtr<IDBTable>(orders.get())},
-                         0, {});
+    schema->createTables(
+        nullptr,
+        {core::InterfacePtr<IDBTable>(goods.get()), core::InterfacePtr<IDBTable>(orders.get())}, 0,
+        {});
     return schema;
 }
 }  // namespace
@@ -67,13 +68,15 @@ TEST(SchemaPersistence, SavedAndReloadedSavesTheSameList) {
     EXPECT_EQ(again->tableByName(u"Goods"), prices->parent());
     EXPECT_EQ(nullptr, again->tableByName(u"Goods")->parent());
     EXPECT_EQ(3, DBField::from(prices->fieldByName(u"Owner"))->columnPosition());
-    EXPECT_EQ(2, DBField::from(again->tableByName(u"Goods")->fieldByName(u"Val"))->columnPosition());
+    EXPECT_EQ(2,
+              DBField::from(again->tableByName(u"Goods")->fieldByName(u"Val"))->columnPosition());
     EXPECT_TRUE(again->tableByName(u"Goods")->fieldByName(u"ID")->isSelfRef());
 }
 
 TEST(SchemaPersistence, VaryingLengthIsStoredWithTheHighBit) {
     const core::wstring text = saved(sample_schema().get());
-    EXPECT_NE(core::wstring::npos, text.find(u"{\"S\",2147483658,0,\"\",0}")) << core::to_utf8(text);
+    EXPECT_NE(core::wstring::npos, text.find(u"{\"S\",2147483658,0,\"\",0}"))
+        << core::to_utf8(text);
     auto again = loaded(text);
     const SqlTypeComponent& name = again->tableByName(u"Goods")->fieldByName(u"Name")->type()[0];
     EXPECT_EQ(10, name.length);
@@ -87,7 +90,8 @@ TEST(SchemaPersistence, DanglingReferenceComesBackAsTableReferenceWhenItsTargetQ
     schema->addTable(gone.get());  // without the reference check: Lost still dangles
     auto again = loaded(saved(schema.get()));
     EXPECT_EQ(ref_table, again->tableByName(u"Orders")->fieldByName(u"Lost")->type()[0].refKind);
-    EXPECT_EQ(ref_dangling, schema->tableByName(u"Orders")->fieldByName(u"Lost")->type()[0].refKind);
+    EXPECT_EQ(ref_dangling,
+              schema->tableByName(u"Orders")->fieldByName(u"Lost")->type()[0].refKind);
 }
 
 TEST(SchemaPersistence, TolerantOfCountsAndTrailingItems) {

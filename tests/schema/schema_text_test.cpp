@@ -1,7 +1,8 @@
 // The schema text: whole CREATE statements for schemas, and the text of each type alternative.
+#include "schema/schema_text.h"
+
 #include <gtest/gtest.h>
 
-#include "schema/schema_text.h"
 #include "schema_builders.h"
 
 using namespace korvane;

@@ -1,20 +1,26 @@
-// core::GenericValue: the generic brace-list form of values.
+// core::GenericValue: the generic saved form of values, objects included.
 #include "platform/core/generic_value.h"
 
 #include "platform/core/exception.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
 
 namespace core {
 
-void GenericValue::serialize(ListOutStream& out) const { serialize(out, *this); }
+namespace {
 
-void GenericValue::deserialize(ListInStream& in) { static_cast<Value&>(*this) = deserializeValue(in); }
-
-void GenericValue::serialize(ListOutStream& out, const Value& value) {
+void write_value(ListOutStream& out, IOutPersistenceStorage* storage, const Value& value) {
     Type::Code code = value.typeCode();
-    if (code == Type::Object) throw Exception(u"a value of this type cannot be saved");
+    InterfacePtr<ISerializableObject> object;
+    if (code == Type::Object) {
+        object = value.getObject<ISerializableObject>();
+        if (!object || storage == nullptr) throw Exception(u"a value of this type cannot be saved");
+    }
     out.putBeginOfList();
     out.put(static_cast<int>(code));
     switch (code) {
@@ -27,12 +33,45 @@ void GenericValue::serialize(ListOutStream& out, const Value& value) {
             if (d.fractionTicks() != 0) out.put(d.fractionTicks());
             break;
         }
+        case Type::Object:
+            out.put(object->classId());
+            object->save(storage);
+            break;
         default: break;
     }
     out.putEndOfList();
 }
 
-Value GenericValue::deserializeValue(ListInStream& in) {
+Date read_date(ListInStream& in) {
+    int64_t at = in.position();
+    wstring text = in.getRawToken();
+    Date d;
+    try {
+        d = Date::fromString(text);
+    } catch (const Exception& e) {
+        throw ListStreamException(e.text(), at);
+    }
+    if (!in.hasMoreItems()) return d;
+    at = in.position();
+    int fraction = in.getInt();
+    if (fraction < 0 || fraction >= static_cast<int>(Date::ticks_per_second))
+        throw ListStreamException(u"bad fraction of a second", at);
+    return Date::fromTicks(d.ticks() + static_cast<uint64_t>(fraction));
+}
+
+Value read_object(ListInStream& in, IInPersistenceStorage* storage) {
+    int64_t at = in.position();
+    GUID classId = in.getGUID();
+    if (storage == nullptr) throw ListStreamException(u"a saved object needs a persistence storage", at);
+    InterfacePtr<ISerializableObject> object;
+    SCOM_Process* process = current_process();
+    if (process == nullptr || process->createObject(classId, ISerializableObject::iid, object.putVoid()) < 0 || !object)
+        throw ListStreamException(u"cannot create the saved object of class " + to_string(classId), at);
+    object->load(storage);
+    return Value(object);
+}
+
+Value read_value(ListInStream& in, IInPersistenceStorage* storage) {
     in.getBeginOfList();
     int64_t at = in.position();
     Value result;
@@ -42,29 +81,30 @@ Value GenericValue::deserializeValue(ListInStream& in) {
         case Type::Boolean: result = Value(in.getBool()); break;
         case Type::Number: result = Value(in.getNumeric()); break;
         case Type::String: result = Value(in.getString()); break;
-        case Type::Date: {
-            at = in.position();
-            wstring text = in.getRawToken();
-            Date d;
-            try {
-                d = Date::fromString(text);
-            } catch (const Exception& e) {
-                throw ListStreamException(e.text(), at);
-            }
-            if (in.hasMoreItems()) {
-                at = in.position();
-                int fraction = in.getInt();
-                if (fraction < 0 || fraction >= static_cast<int>(Date::ticks_per_second))
-                    throw ListStreamException(u"bad fraction of a second", at);
-                d = Date::fromTicks(d.ticks() + static_cast<uint64_t>(fraction));
-            }
-            result = Value(d);
-            break;
-        }
+        case Type::Date: result = Value(read_date(in)); break;
+        case Type::Object: result = read_object(in, storage); break;
         default: throw ListStreamException(u"unknown kind of value", at);
     }
     in.getEndOfList();
     return result;
 }
+
+}  // namespace
+
+void GenericValue::serialize(IOutPersistenceStorage* storage, const Value& value) {
+    if (storage == nullptr) throw Exception(u"no storage to save a value into");
+    write_value(storage->stream(), storage, value);
+}
+
+void GenericValue::deserialize(IInPersistenceStorage* storage, Value& value) {
+    if (storage == nullptr) throw Exception(u"no storage to load a value from");
+    value = read_value(storage->stream(), storage);
+}
+
+void GenericValue::serialize(ListOutStream& out, const Value& value) { write_value(out, nullptr, value); }
+
+void GenericValue::deserialize(ListInStream& in) { static_cast<Value&>(*this) = read_value(in, nullptr); }
+
+Value GenericValue::deserializeValue(ListInStream& in) { return read_value(in, nullptr); }
 
 }  // namespace core

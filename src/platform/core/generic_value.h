@@ -1,28 +1,39 @@
-// core::GenericValue: the value holder of script arguments and results, with its brace-list form.
+// core::GenericValue: the value holder of script arguments and results, with its saved form.
 #pragma once
 
 #include "platform/core/value.h"
 
 namespace core {
 
+class IInPersistenceStorage;
+class IOutPersistenceStorage;
 class ListInStream;
 class ListOutStream;
 
 // A Value that can be saved in the generic value form:
 //   {0} Undefined, {1} Null, {2,true|false}, {3,number}, {4,"text"},
-//   {5,YYYYMMDDhhmmss} or {5,YYYYMMDDhhmmss,ticks} when the date has a fraction of a second.
-// Object values have no generic form yet: saving one raises core::Exception.
+//   {5,YYYYMMDDhhmmss} or {5,YYYYMMDDhhmmss,ticks} when the date has a fraction of a second,
+//   {100,class id,<the object's own block>} for an object that saves itself (ISerializableObject).
+// Objects need a persistence storage (they write into it and may add binary objects); saving an
+// object value through a bare stream, or an object that cannot save itself, raises core::Exception.
+// Loading re-creates an object by its class id through the current process.
 class GenericValue : public Value {
 public:
     using Value::Value;
     GenericValue() = default;
     GenericValue(const Value& v) : Value(v) {}
 
-    void serialize(ListOutStream& out) const;
-    // Raises ListStreamException for a malformed form; the value is unchanged then.
-    void deserialize(ListInStream& in);
+    void serialize(IOutPersistenceStorage* storage) const { serialize(storage, *this); }
+    static void serialize(IOutPersistenceStorage* storage, const Value& value);
+    // Raises ListStreamException for a malformed form or a class the process cannot create; the
+    // value is unchanged then.
+    void deserialize(IInPersistenceStorage* storage) { deserialize(storage, *this); }
+    static void deserialize(IInPersistenceStorage* storage, Value& value);
 
+    // The same for values without objects, on a bare stream.
+    void serialize(ListOutStream& out) const { serialize(out, *this); }
     static void serialize(ListOutStream& out, const Value& value);
+    void deserialize(ListInStream& in);
     static Value deserializeValue(ListInStream& in);
 };
 

@@ -217,6 +217,23 @@ std::string parse_numeric_digit_grouping(std::string_view text) {
     return grouping;
 }
 
+wstring parse_date_format_pattern(wstring_view text) {
+    static constexpr wstring_view letters = u"dMyHhmsaS";
+    static constexpr wstring_view separators = u" .,:/-";
+    bool quoted = false;
+    for (char16_t c : text) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || letters.find(c) != wstring_view::npos || separators.find(c) != wstring_view::npos)
+            continue;
+        return {};
+    }
+    if (quoted) return {};
+    return wstring(text);
+}
+
 Locale::Locale() : data_(global().data_) {}
 
 Locale::Locale(std::string_view name) : data_(find_data(name)) {}
@@ -241,8 +258,25 @@ void Locale::setGlobal(const Locale& locale) {
 
 const std::string& Locale::name() const { return data_->name; }
 const wstring& Locale::description() const { return data_->description; }
-const NumericPunct& Locale::numericPunct() const { return data_->numeric; }
-const DatePunct& Locale::datePunct() const { return data_->date; }
+const NumericPunct& Locale::numericPunct() const { return numeric_ ? *numeric_ : data_->numeric; }
+const DatePunct& Locale::datePunct() const { return date_ ? *date_ : data_->date; }
+
+Locale Locale::withNumericPunct(const NumericPunct& punct) const {
+    Locale copy = *this;
+    copy.numeric_ = std::make_shared<const NumericPunct>(punct);
+    return copy;
+}
+
+Locale Locale::withDatePunct(const DatePunct& punct) const {
+    Locale copy = *this;
+    copy.date_ = std::make_shared<const DatePunct>(punct);
+    return copy;
+}
+
+bool operator==(const Locale& a, const Locale& b) {
+    return a.name() == b.name() && a.numericPunct() == b.numericPunct() &&
+           a.datePunct() == b.datePunct();
+}
 
 wstring Locale::dayName(int day) const {
     return day >= 1 && day <= 7 ? data_->days[day - 1] : wstring();

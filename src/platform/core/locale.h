@@ -23,6 +23,7 @@ enum NegNumericOrder : int {
 
 // Number conventions of a locale.
 struct NumericPunct {
+    friend bool operator==(const NumericPunct&, const NumericPunct&) = default;
     char16_t decimalSeparator = u'.';
     char16_t groupSeparator = u',';
     // Digit grouping in the platform's text form: group sizes from the right, separated by ";",
@@ -35,6 +36,7 @@ struct NumericPunct {
 
 // Date and time patterns of a locale (ICU pattern letters: "dd.MM.y", "H:mm:ss").
 struct DatePunct {
+    friend bool operator==(const DatePunct&, const DatePunct&) = default;
     wstring dateFormat;
     wstring timeFormat;
 };
@@ -42,6 +44,11 @@ struct DatePunct {
 // The group sizes of a grouping text ("3;2;0" → {3, 2} repeating the 2; "3" → one group of 3) in
 // the form of std::numpunct::grouping(). Malformed text gives no grouping.
 std::string parse_numeric_digit_grouping(std::string_view text);
+
+// A date or time pattern as the conventions keep it: the letters d, M, y, H, h, m, s, a and S,
+// other text in single quotes ('' for a quote), and the separators " .,:/-". Anything else gives
+// the empty pattern, which callers treat as "not set".
+wstring parse_date_format_pattern(wstring_view text);
 
 class Locale {
 public:
@@ -64,6 +71,10 @@ public:
 
     const NumericPunct& numericPunct() const;
     const DatePunct& datePunct() const;
+    // A copy of this locale with other number or date conventions (an infobase may keep its own);
+    // names, collation and the rest stay.
+    Locale withNumericPunct(const NumericPunct& punct) const;
+    Locale withDatePunct(const DatePunct& punct) const;
 
     // Day names, 1 = Monday … 7 = Sunday; month names 1 … 12 (as a calendar heads a month).
     wstring dayName(int day) const;
@@ -76,7 +87,8 @@ public:
     // Bytes whose plain byte order is the collate order (for indexes and sorting).
     std::string sortKey(wstring_view text, bool ignoreCase) const;
 
-    friend bool operator==(const Locale& a, const Locale& b) { return a.name() == b.name(); }
+    // The same name and the same conventions.
+    friend bool operator==(const Locale& a, const Locale& b);
 
     struct Data;
 
@@ -84,6 +96,8 @@ private:
     explicit Locale(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
 
     std::shared_ptr<const Data> data_;
+    std::shared_ptr<const NumericPunct> numeric_;  // set when the conventions were replaced
+    std::shared_ptr<const DatePunct> date_;
 };
 
 }  // namespace core

@@ -81,7 +81,19 @@ std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, co
     return core;
 }
 
+void DatabaseCore::holdFiles(const std::string& path) {
+    core::FileShareLock::Access access;
+    access.read = access.write = access.shareRead = access.shareWrite = true;
+    for (auto [file, share] : {std::pair{path, &dataInUse_}, std::pair{lock_path_of(path), &lockInUse_}}) {
+        struct stat st;
+        if (::stat(file.c_str(), &st) != 0) raise(error_no_file, "no such data file: " + file);
+        if (!share->acquire(st.st_dev, st.st_ino, access, core::from_utf8(file)))
+            raise(error_busy, "the file is open elsewhere without sharing: " + file);
+    }
+}
+
 void DatabaseCore::start(const std::string& path, bool created) {
+    holdFiles(path);
     sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF");
     if (!created) {
         auto probe = sql_->prepare("SELECT count(*) FROM main.sqlite_master WHERE name = 'lx_meta'");
@@ -127,6 +139,8 @@ void DatabaseCore::close() {
     catalogue_.reset();
     sql_.reset();
     collator_.reset();
+    dataInUse_.release();
+    lockInUse_.release();
     if (locks_) locks_->unlock(LockFile::open_byte);
     locks_.reset();  // record-lock handles that live on keep the file open for their locks
     level_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/file_share_lock.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/catalogue.h"
 #include "platform/engine/definition.h"
@@ -66,6 +67,9 @@ public:
 private:
     DatabaseCore() = default;
     void start(const std::string& path, bool created);
+    // Marks the data file and its lock file as in use for the platform's file system, which then
+    // refuses to remove them (as it refuses to remove any file that is open).
+    void holdFiles(const std::string& path);
     void finishTransaction();
     void releaseTransactionLocks();
 
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<Catalogue> catalogue_;
     std::unique_ptr<LocaleCollator> collator_;
     std::shared_ptr<LockFile> locks_;
+    core::FileShareLock dataInUse_;
+    core::FileShareLock lockInUse_;
     int32_t level_ = 0;
     int depth_ = 0;
     bool doomed_ = false;

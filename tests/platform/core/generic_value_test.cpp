@@ -1,10 +1,14 @@
 // core::GenericValue: the generic brace-list form of values.
 #include <gtest/gtest.h>
 
+#include "platform/core/binary_data.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/local_string.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
 
 namespace {
 
@@ -51,6 +55,73 @@ TEST(GenericValueTest, BadFormsAreRejected) {
         EXPECT_THROW(v.deserialize(in), ListStreamException) << to_utf8(text);
         EXPECT_EQ(v, Value(7));
     }
+}
+
+// A process of its own, made current for the test, with the local-string class registered.
+class GenericValueObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = current_process();
+        if (previous_) previous_->addRef();
+        process_ = SCOM_Process::create();
+        process_->registerClass(record_);
+        set_current_process(process_.get());
+    }
+    void TearDown() override {
+        set_current_process(previous_);
+        if (previous_) previous_->release();
+    }
+
+    // Saves the values into a storage over a memory file and reads them back.
+    std::vector<Value> roundTrip(const std::vector<Value>& values) {
+        InterfacePtr<IFile> file = create_memory_file();
+        InterfacePtr<IOutPersistenceStorage> out = open_out_persistence_storage(file.get());
+        for (const Value& v : values) GenericValue::serialize(out.get(), v);
+        close_persistence_storage(out.get());
+        file->seek(0, seek_begin);
+        InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());
+        std::vector<Value> read(values.size());
+        for (Value& v : read) GenericValue::deserialize(in.get(), v);
+        return read;
+    }
+
+    static inline const SCOM_ClassRecord record_ =
+        make_class_record(CLSID_LocalString, &create_local_string_instance);
+    SCOM_Process* previous_ = nullptr;
+    InterfacePtr<SCOM_Process> process_;
+};
+
+TEST_F(GenericValueObjectTest, ObjectsSaveThemselvesAndComeBackByClassId) {
+    BasicLocalString text;
+    text.setString("en", u"Goods");
+    text.setString("ru", u"Товары");
+    std::vector<Value> values = {Value(1), Value(create_local_str_val(text)), Value(u"after")};
+    std::vector<Value> read = roundTrip(values);
+    EXPECT_EQ(read, values);
+    ASSERT_TRUE(read[1].getObject<ILocalString>());
+    EXPECT_NE(read[1].object().get(), values[1].object().get());  // a new object, equal to the first
+}
+
+TEST_F(GenericValueObjectTest, ObjectsThatCannotSaveThemselvesAreRefused) {
+    InterfacePtr<IFile> file = create_memory_file();
+    InterfacePtr<IOutPersistenceStorage> out = open_out_persistence_storage(file.get());
+    EXPECT_THROW(GenericValue(make_binary_data({1})).serialize(out.get()), Exception);
+    ListOutStream bare;
+    BasicLocalString text;
+    EXPECT_THROW(GenericValue(create_local_str_val(text)).serialize(bare), Exception);
+    EXPECT_THROW(GenericValue::serialize(static_cast<IOutPersistenceStorage*>(nullptr), Value(1)), Exception);
+    close_persistence_storage(out.get());
+}
+
+TEST_F(GenericValueObjectTest, UnknownClassIsAnError) {
+    InterfacePtr<IFile> file = create_memory_file();
+    const char text[] = "{100,a0000000-0000-0000-0000-0000000000ee,{}}";
+    file->write(text, sizeof text - 1);
+    file->seek(0, seek_begin);
+    InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());
+    Value v(5);
+    EXPECT_THROW(GenericValue::deserialize(in.get(), v), ListStreamException);
+    EXPECT_EQ(v, Value(5));
 }
 
 }  // namespace

@@ -110,6 +110,31 @@ TEST(LocaleTest, CollationOrdersByTheLocale) {
     EXPECT_EQ(words, (std::vector<wstring>{u"арбуз", u"Банан", u"Ёлка", u"ель", u"яма"}));
 }
 
+TEST(LocaleTest, ReplacedConventions) {
+    Locale ru("ru_RU");
+    core::NumericPunct numbers = ru.numericPunct();
+    numbers.decimalSeparator = u'.';
+    numbers.trueName = u"Истина";
+    Locale own = ru.withNumericPunct(numbers).withDatePunct({u"dd.MM.yyyy", u"HH:mm"});
+    EXPECT_EQ(own.name(), "ru_RU");
+    EXPECT_EQ(own.numericPunct().decimalSeparator, u'.');
+    EXPECT_EQ(own.numericPunct().trueName, u"Истина");
+    EXPECT_EQ(own.datePunct().dateFormat, u"dd.MM.yyyy");
+    EXPECT_EQ(own.dayName(1), u"понедельник");
+    EXPECT_EQ(ru.numericPunct().decimalSeparator, u',') << "the original keeps its conventions";
+    EXPECT_FALSE(own == ru);
+    EXPECT_TRUE(ru.withNumericPunct(ru.numericPunct()) == ru);
+}
+
+TEST(LocaleTest, DateFormatPatterns) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* pattern;
+    } cases[] = {{u"dd.MM.yyyy", u"dd.MM.yyyy"}, {u"H:mm:ss", u"H:mm:ss"}, {u"d 'de' MMMM", u"d 'de' MMMM"},
+                 {u"dd%MM", u""},                {u"'open", u""},        {u"", u""}};
+    for (const Case& c : cases) EXPECT_EQ(core::parse_date_format_pattern(c.text), c.pattern) << core::to_utf8(c.text);
+}
+
 TEST(LocaleTest, DigitGroupingText) {
     struct Case {
         const char* text;

@@ -238,3 +238,26 @@ TEST(DatabaseException8Test, TravelsAsAnExceptionObjectAndKeepsItsCode) {
 
 }  // namespace
 }  // namespace lodrix
+
+#include "platform/core/file_share_lock.h"
+
+namespace lodrix {
+namespace {
+
+// The platform's file system refuses to remove files that are in use; an open data file and its
+// lock file must count as such, or a second connection could remove them under the first.
+TEST(DatabaseFiles, AreInUseWhileOpen) {
+    test::TempDir dir;
+    std::string data = (dir.path() / "Z7k5tmp.z7d").string();
+    auto db = test::create_file(core::from_utf8(data));
+    EXPECT_TRUE(core::FileShareLock::inUse(data));
+    EXPECT_TRUE(core::FileShareLock::inUse(data + ".lck"));
+    db->close();
+    EXPECT_FALSE(core::FileShareLock::inUse(data));
+    EXPECT_FALSE(core::FileShareLock::inUse(data + ".lck"));
+    db->open(core::from_utf8(data), 3, 0);
+    EXPECT_TRUE(core::FileShareLock::inUse(data));
+}
+
+}  // namespace
+}  // namespace lodrix

@@ -1,6 +1,7 @@
 // The platform classes every process of the host starts with.
 #include <gtest/gtest.h>
 
+#include "platform/core/container_file.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/language.h"
@@ -65,6 +66,7 @@ TEST(PlatformClassRecords, AreCreatedByClassId) {
          {&core::IFile::iid, &core::IStreamFilterAttach::iid, &core::IPackingAttach::iid}},
         {&core::CLSID_UnpackingReader, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
         {&core::CLSID_UnpackingWriter, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
+        {&core::CLSID_ContainerFile, {&core::IContainerFile::iid, nullptr, nullptr}},
         {&core::StorageException::kind_id,
          {&core::IExceptionObject::iid, &core::ISerializableObject::iid, nullptr}},
     };

@@ -1,0 +1,20 @@
+// IInfoBaseWriteLock: the infobase's counted writers' lock, as the users manager takes it.
+#pragma once
+
+#include "platform/core/unknown.h"
+
+namespace korvane {
+
+// Offered by an infobase object (next to its main interface) so that a manager given the infobase
+// can serialise its changes with the infobase's other writers. The lock is re-entrant within one
+// infobase; every successful lock is matched by one unlock.
+class IInfoBaseWriteLock : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{5B0E53A2-7F3C-4C0B-9A61-2E8D4C6F1B07}");
+    // slot 3: takes the lock; a refusal raises korvane::InfoBaseException.
+    virtual void lockForWrite() = 0;
+    // slot 4: gives one lock back; does nothing when none is held.
+    virtual void unlockForWrite() = 0;
+};
+
+}  // namespace korvane

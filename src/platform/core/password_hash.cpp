@@ -1,0 +1,95 @@
+// Password hashes on the hashing library's argon2id: the only place where secrets are hashed.
+#include "platform/core/password_hash.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/exception.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::string_view hash_prefix = "$argon2id$";
+
+void ensure_library() {
+    static std::once_flag once;
+    static int result = 0;
+    std::call_once(once, [] { result = sodium_init(); });
+    // 1 means it was already set up elsewhere; only a negative answer is a failure.
+    if (result < 0) throw Exception(u"the hashing library cannot start");
+}
+
+// The secret as UTF-8 in a buffer that is wiped when it goes.
+class SecretBytes {
+public:
+    explicit SecretBytes(wstring_view secret) : bytes_(to_utf8(secret)) {}
+    ~SecretBytes() {
+        if (!bytes_.empty()) sodium_memzero(bytes_.data(), bytes_.size());
+    }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+
+    const char* data() const { return bytes_.data(); }
+    unsigned long long size() const { return bytes_.size(); }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+PasswordHashCost PasswordHashCost::interactive() {
+    return {crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+}
+
+PasswordHashCost PasswordHashCost::minimum() {
+    return {crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
+}
+
+std::string hash_password(wstring_view secret, const PasswordHashCost& cost) {
+    ensure_library();
+    SecretBytes bytes(secret);
+    char out[crypto_pwhash_argon2id_STRBYTES] = {};
+    if (crypto_pwhash_argon2id_str(out, bytes.data(), bytes.size(), cost.operations,
+                                   static_cast<size_t>(cost.memoryBytes)) != 0) {
+        throw Exception(u"the password hash could not be made (not enough memory)");
+    }
+    return std::string(out);
+}
+
+bool verify_password(std::string_view hash, wstring_view secret) {
+    ensure_library();
+    if (!is_password_hash(hash) || hash.size() >= crypto_pwhash_argon2id_STRBYTES) return false;
+    // The library reads a zero-terminated string.
+    char stored[crypto_pwhash_argon2id_STRBYTES] = {};
+    std::memcpy(stored, hash.data(), hash.size());
+    SecretBytes bytes(secret);
+    return crypto_pwhash_argon2id_str_verify(stored, bytes.data(), bytes.size()) == 0;
+}
+
+bool is_password_hash(std::string_view text) {
+    return text.size() > hash_prefix.size() && text.substr(0, hash_prefix.size()) == hash_prefix;
+}
+
+bool password_hash_needs_renewal(std::string_view hash, const PasswordHashCost& cost) {
+    ensure_library();
+    if (!is_password_hash(hash) || hash.size() >= crypto_pwhash_argon2id_STRBYTES) return true;
+    char stored[crypto_pwhash_argon2id_STRBYTES] = {};
+    std::memcpy(stored, hash.data(), hash.size());
+    return crypto_pwhash_argon2id_str_needs_rehash(stored, cost.operations,
+                                                    static_cast<size_t>(cost.memoryBytes)) != 0;
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+    ensure_library();
+    // The lengths are not secret enough to hide (they show in the time of any comparison); the
+    // contents are compared without an early exit.
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace core

@@ -1,0 +1,82 @@
+// The users manager's error: texts by code, the exception object and the class records.
+#include "users/user_mngr_exception.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/marked_messages.h"
+#include "infobase/infobase_exception.h"
+#include "interfaces/user_mngr.h"
+#include "module/module_object.h"
+#include "users/user_mngr_error_text.h"
+#include "platform/core/exception_object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+
+namespace {
+
+using korvane::UserMngrException;
+
+TEST(UserMngrException, TextByCode) {
+    const struct {
+        int32_t code;
+        core::wstring name;
+        core::wstring expected;
+    } cases[] = {
+        {1, u"ivan", u"M294\n'ivan'"}, {1, u"", u"M294"},   {1, u"a'b", u"M294\n'a'b'"},
+        {2, u"ivan", u"M295"},         {2, u"", u"M295"},   {0, u"ivan", u""},
+        {3, u"ivan", u""},             {-1, u"", u""},
+    };
+    for (const auto& c : cases) {
+        UserMngrException e(c.code, c.name);
+        EXPECT_EQ(c.expected, e.text()) << c.code;
+        EXPECT_EQ(c.code, e.code());
+        EXPECT_EQ(UserMngrException::kind_id, e.kind());
+    }
+    EXPECT_EQ(0, UserMngrException().code());
+    EXPECT_EQ(u"", UserMngrException().text());
+}
+
+TEST(UserMngrException, ErrorTextComponentGivesTheSameTexts) {
+    auto texts = core::make_object<korvane::UserMngrErrorText, korvane::IUserMngrErrorText>();
+    EXPECT_EQ(u"M294\n'x'", texts->errorText(1, u"x"));
+    EXPECT_EQ(u"M295", texts->errorText(2, u"x"));
+    EXPECT_EQ(u"", texts->errorText(7, u"x"));
+}
+
+TEST(UserMngrException, ObjectSavesAndLoadsCodeTextAndInner) {
+    UserMngrException original(2, {},
+                               core::make_exception_object(korvane::InfoBaseException(13, u"busy")));
+    auto object = core::make_exception_object(original);
+    auto saving = core::query_interface<core::ISerializableObject>(object.get());
+    EXPECT_EQ(UserMngrException::kind_id, saving->classId());
+    auto file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    saving->save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    auto loaded = core::create_exception_object(UserMngrException::kind_id);
+    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
+    try {
+        loaded->raise();
+        FAIL();
+    } catch (const UserMngrException& e) {
+        EXPECT_EQ(2, e.code());
+        EXPECT_EQ(u"M295", e.text());
+        ASSERT_NE(nullptr, e.inner());
+        EXPECT_THROW(e.inner()->raise(), korvane::InfoBaseException);
+    }
+}
+
+TEST(UsersClasses, AreOnTheModulesClassList) {
+    const core::GUID expected[] = {korvane::CLSID_UserMngr, korvane::CLSID_UserMngrErrorText,
+                                   UserMngrException::kind_id};
+    for (const core::GUID& id : expected) {
+        bool found = false;
+        for (const core::SCOM_ClassRecord* r : korvane::module_object().records())
+            found = found || *r->classId == id;
+        EXPECT_TRUE(found);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The users manager across processes: a writer killed in the middle of a save, and the writers'
+// lock of a plain directory held by another process.
+#include <gtest/gtest.h>
+
+#include "fakes/marked_messages.h"
+#include "platform/core/exception.h"
+#include "users/user_mngr.h"
+#include "users_child.h"
+#include "users_test_support.h"
+
+namespace {
+
+using korvane::InfoBaseUser;
+using users_test::guid_of;
+
+core::InterfacePtr<korvane::IUserMngr> manager_for(const users_test::TempDir& dir) {
+    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+    manager->init(dir.url(), nullptr);
+    return manager;
+}
+
+TEST(UserMngrProcess, WriterKilledDuringSavesLeavesACompleteList) {
+    users_test::TempDir dir;
+    auto manager = manager_for(dir);
+    for (int n = 1; n <= 4; ++n) manager->write(users_test::sample_user(n));
+    const std::vector<InfoBaseUser> before = manager->readAll();
+
+    // The kill lands after a different number of finished saves each time, at whatever step of
+    // the next save the child has reached.
+    for (int saves = 1; saves <= 12; ++saves) {
+        SCOPED_TRACE(saves);
+        users_test::UsersChild child(users_test::UsersChild::Action::save_loop, dir.path());
+        int reported = 0;
+        for (int i = 0; i < saves; ++i) {
+            std::string line = child.readLine();
+            ASSERT_EQ(std::to_string(i + 1), line);
+            reported = i + 1;
+        }
+        child.kill();
+
+        std::vector<InfoBaseUser> after = manager->readAll();
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(before[i], after[i]);
+        InfoBaseUser changed = after[0];
+        ASSERT_EQ(0u, changed.fullName.rfind(u"round ", 0));
+        EXPECT_GE(std::stoi(core::to_utf8(changed.fullName.substr(6))), reported);
+        changed.fullName = before[0].fullName;
+        EXPECT_EQ(before[0], changed);
+    }
+    // The dead writer's lock went with it: the next save goes through.
+    InfoBaseUser user = manager->findById(guid_of(1));
+    user.fullName = u"parent";
+    manager->write(user);
+    EXPECT_EQ(u"parent", manager->findById(guid_of(1)).fullName);
+}
+
+TEST(UserMngrProcess, WritersOfAPlainDirectoryWaitForEachOther) {
+    users_test::TempDir dir;
+    auto manager = manager_for(dir);
+    static_cast<korvane::UserMngr&>(*manager).setBusyFileRetry({2, std::chrono::milliseconds(0)});
+    manager->write(users_test::sample_user(1));
+
+    users_test::UsersChild child(users_test::UsersChild::Action::hold_lock, dir.path());
+    ASSERT_EQ("ok", child.readLine());
+    try {
+        manager->write(users_test::sample_user(2));
+        FAIL() << "the write did not wait for the lock";
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(5, e.code());
+    }
+    EXPECT_EQ(1u, manager->readAll().size());  // readers do not wait for writers
+    child.kill();
+    manager->write(users_test::sample_user(2));
+    EXPECT_EQ(2u, manager->readAll().size());
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// A child process of the users tests (this test program, run again) that works on a users
+// directory until it is killed or told to finish.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace users_test {
+
+class UsersChild {
+public:
+    enum class Action {
+        // Rewrites the user with id guid_of(1) again and again, its full name "round N", and
+        // reports each finished save as a line "N".
+        save_loop,
+        // Holds the directory's writers' lock file open, reports "ok", waits for the end.
+        hold_lock,
+    };
+
+    UsersChild(Action action, const std::string& directory);
+    ~UsersChild();
+    UsersChild(const UsersChild&) = delete;
+    UsersChild& operator=(const UsersChild&) = delete;
+
+    // The next line the child reports (empty when it has ended).
+    std::string readLine();
+    // Kills the child at once (SIGKILL) and waits for it.
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    int fromChild_ = -1;
+    int toChild_ = -1;
+};
+
+}  // namespace users_test
