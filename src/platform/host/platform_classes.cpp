@@ -5,6 +5,7 @@
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/enumeration.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
@@ -15,6 +16,7 @@
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/settings.h"
+#include "platform/core/sort_direction.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
 #include "platform/engine/database_exception.h"
@@ -93,12 +95,15 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(lodrix::DatabaseException8::kind_id,
                             &create_exception_object<lodrix::DatabaseException8::kind_id>),
     core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
+    core::make_class_record(core::CLSID_SortDirection, &core::create_sort_direction_factory),
 };
 
 }  // namespace
 
 void register_platform_classes(core::SCOM_Process& process) {
     for (const core::SCOM_ClassRecord& record : platform_records) process.registerClass(record);
+    // The type objects of the platform's value types, found through core::Type by type id.
+    core::register_enumeration_types<core::sort_direction_enumeration>(process);
 }
 
 }  // namespace host
