@@ -7,6 +7,6 @@ void set_app_data_dirs(core::SCOM_Process*) {}
 
 void register_metadata_classes() {}
 
-void register_event_presentations(core::SCOM_Process*) {}
+// register_event_presentations belongs to the event log (src/eventlog/standard_events.cpp).
 
 }  // namespace korvane
