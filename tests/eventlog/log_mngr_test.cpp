@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "eventlog/log_mngr_exception.h"
-#include "eventlog/standard_events.h"
+#include "infobase/infobase_names.h"
 #include "fakes/marked_messages.h"
 #include "module/module_object.h"
 #include "platform/core/exception_object.h"
@@ -94,13 +94,9 @@ TEST_F(StartedModule, StandardEventsHaveTheirPresentations) {
     core::wstring text;
     manager->presentation(text, u"_$session$_.start");
     EXPECT_EQ(u"M640", text);
-    const StandardEvent* table = standard_events();
-    for (int i = 0; i < standard_event_count; ++i) {
-        manager->presentation(text, table[i].event->id);
-        EXPECT_EQ(u"M" + core::ascii_to_wide(std::to_string(table[i].presentationMessage)), text);
-        EXPECT_EQ(table[i].event == &event_perform_error ? event_level_error
-                                                          : event_level_information,
-                  table[i].event->level);
+    for (const StandardEvent& event : standard_events) {
+        manager->presentation(text, event.id);
+        EXPECT_EQ(u"M" + core::ascii_to_wide(std::to_string(event.presentationMessage)), text);
     }
     manager->registerPresentation(u"_$Data$_.New", u"Replaced");
     manager->presentation(text, u"_$Data$_.New");
