@@ -161,6 +161,11 @@ TEST_F(RightsCatalogueTest, PresentObjectsAndUnknownGraphs) {
     EXPECT_EQ(id, catalogue_->id());
     EXPECT_FALSE(catalogue_->addNode(guid_of(3), core::null_guid, guid_of(92)));
     EXPECT_FALSE(catalogue_->node(guid_of(3)));
+
+    auto second = catalogue_->createGraph(graph_key);  // a present key keeps its graph
+    EXPECT_EQ(0, second->count());
+    catalogue_->addNode(guid_of(4), core::null_guid, graph_key);
+    EXPECT_EQ(3, catalogue_->node(guid_of(4))->graph()->count());
 }
 
 TEST_F(RightsCatalogueTest, AccessCheckOverTheRolesTables) {
