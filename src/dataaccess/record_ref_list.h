@@ -18,6 +18,10 @@ void read_record_ref(core::ListInStream& in, TableRecordRef& out);
 void put_uuid(core::ListOutStream& out, const uint8_t (&bytes)[16]);
 void get_uuid(core::ListInStream& in, uint8_t (&bytes)[16]);
 
+// The 4 bytes read as a big-endian number (byte 0 the most significant), and back.
+uint32_t read_be_uint32(const uint8_t (&bytes)[4]);
+void write_be_uint32(uint32_t value, uint8_t (&bytes)[4]);
+
 // The 4 bytes as a big-endian unsigned decimal number, and back.
 void put_be_uint32(core::ListOutStream& out, const uint8_t (&bytes)[4]);
 void get_be_uint32(core::ListInStream& in, uint8_t (&bytes)[4]);

@@ -1,9 +1,10 @@
 // Record references: construction from GUIDs and the "number:hex" text form.
 #include "dataaccess/table_record_ref.h"
 
+#include <optional>
 #include <string>
 
-#include "dataaccess/uuid_text.h"
+#include "platform/core/guid_text.h"
 
 namespace korvane {
 
@@ -27,7 +28,7 @@ core::GUID TableRecordRef::recordGuid() const {
 void TableRecordRef::toText(core::wstring& out) const {
     out += core::ascii_to_wide(std::to_string(tableNumber));
     out += u':';
-    write_uuid_hex(recordId, out);
+    out += core::to_storage_hex(recordGuid());
 }
 
 core::wstring TableRecordRef::toText() const {
@@ -49,10 +50,13 @@ bool parse_record_ref(core::wstring_view text, size_t& pos, TableRecordRef& out)
     ++at;
     TableRecordRef parsed;
     parsed.tableNumber = static_cast<uint32_t>(number);
-    // The digits follow the colon directly: no white space is skipped here.
-    if (at >= text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n')
-        return false;
-    if (!read_uuid_hex(text, at, parsed.recordId)) return false;
+    // Exactly 32 digits follow the colon directly; what comes after them is the caller's.
+    constexpr size_t id_digits = 32;
+    if (text.size() - at < id_digits) return false;
+    const std::optional<core::GUID> id = core::from_storage_hex(text.substr(at, id_digits));
+    if (!id) return false;
+    parsed = TableRecordRef(parsed.tableNumber, *id);
+    at += id_digits;
     out = parsed;
     pos = at;
     return true;

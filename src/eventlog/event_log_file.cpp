@@ -143,6 +143,7 @@ void EventLogFile::copyTo(core::IFile* destination) {
 }
 
 void EventLogFile::clear() {
+    if (readOnly_) throw core::FileException(4, {});
     LogLock lock(this);
     std::vector<uint8_t> header(header_used, 0);
     file_->seek(0, core::seek_begin);
@@ -313,8 +314,8 @@ void EventLogFile::copyIntoStream(unsigned number, core::IFile* source) {
 }
 
 void EventLogFile::replaceRecordsAndDictionary(core::IFile* records, core::IFile* dictionary) {
+    if (readOnly_) throw core::FileException(4, {});
     LogLock lock(this);
-    assert(!readOnly_);
     copyIntoStream(spare_records, records);
     copyIntoStream(spare_dictionary, dictionary);
 

@@ -1,12 +1,10 @@
-// The start-up routines; each fills in as the subsystem it belongs to is built.
+// The second start-up routine, which belongs to the metadata registration.
 #include "module/startup_routines.h"
 
 namespace korvane {
 
-void set_app_data_dirs(core::SCOM_Process*) {}
-
+// The metadata service and its class descriptors are not part of the module yet: until they are,
+// there is nothing to register.
 void register_metadata_classes() {}
-
-void register_event_presentations(core::SCOM_Process*) {}
 
 }  // namespace korvane

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "dataaccess/record_ref_list.h"
-#include "dataaccess/uuid_text.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"
 #include "platform/core/format.h"

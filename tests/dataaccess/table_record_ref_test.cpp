@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dataaccess/uuid_text.h"
+#include "dataaccess/record_ref_list.h"
+#include "platform/core/guid_text.h"
 
 using namespace korvane;
 
@@ -30,7 +31,7 @@ TEST(TableRecordRef, TextForms) {
 TEST(TableRecordRef, GuidBytesInStorageOrder) {
     constexpr core::GUID id = core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");
     EXPECT_EQ(u"4E3782810076BF47974E05F8E0432420",
-              uuid_bytes_to_hex(TableRecordRef(1, id).recordId));
+              core::to_storage_hex(TableRecordRef(1, id).recordGuid()));
     EXPECT_EQ(id, TableRecordRef(1, id).recordGuid());
 }
 
@@ -71,17 +72,7 @@ TEST(TableRecordRef, EqualityAndEmptiness) {
     EXPECT_FALSE(counting_ref(0).isEmpty());
 }
 
-TEST(UuidText, ReadSkipsWhiteSpaceAndStopsAtNonDigit) {
-    uint8_t id[16];
-    size_t pos = 0;
-    EXPECT_TRUE(read_uuid_hex(u"  000102030405060708090a0b0c0d0e0fZ", pos, id));
-    EXPECT_EQ(34u, pos);
-    pos = 0;
-    EXPECT_FALSE(read_uuid_hex(u"00010x", pos, id));
-    EXPECT_EQ(5u, pos);  // on the x
-}
-
-TEST(UuidText, BigEndianValues) {
+TEST(RecordRefList, BigEndianValues) {
     const uint8_t bytes[4] = {0, 0, 1, 2};
     EXPECT_EQ(258u, read_be_uint32(bytes));
     uint8_t back[4];

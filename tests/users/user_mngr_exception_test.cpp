@@ -5,6 +5,7 @@
 
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
+#include "interfaces/rights.h"
 #include "interfaces/user_mngr.h"
 #include "module/module_object.h"
 #include "users/user_mngr_error_text.h"
@@ -70,7 +71,8 @@ TEST(UserMngrException, ObjectSavesAndLoadsCodeTextAndInner) {
 
 TEST(UsersClasses, AreOnTheModulesClassList) {
     const core::GUID expected[] = {korvane::CLSID_UserMngr, korvane::CLSID_UserMngrErrorText,
-                                   UserMngrException::kind_id};
+                                   UserMngrException::kind_id, korvane::CLSID_RightsCatalogue,
+                                   korvane::CLSID_RoleRights};
     for (const core::GUID& id : expected) {
         bool found = false;
         for (const core::SCOM_ClassRecord* r : korvane::module_object().records())

@@ -55,7 +55,7 @@ void Catalogue::createStorage(SqliteConnection& sql, const std::string& locale) 
         " definition TEXT NOT NULL);"
         "CREATE TABLE main.lx_indexes(id INTEGER PRIMARY KEY AUTOINCREMENT, table_id INTEGER NOT NULL,"
         " definition TEXT NOT NULL);"
-        "INSERT INTO main.lx_meta VALUES('format', 1), ('rowversion', 0);");
+        "INSERT INTO main.lx_meta VALUES('format', 1), ('rowversion', 0), ('catalogue', 0);");
     auto insert = sql.prepare("INSERT INTO main.lx_meta VALUES('locale', ?)");
     insert->bindText(1, locale);
     insert->run();
@@ -73,8 +73,26 @@ void Catalogue::createTemporaryStorage() {
 
 void Catalogue::load() {
     tables_.clear();
+    version_ = readVersion();
     loadSchema("main", false);
     loadSchema("temp", true);
+}
+
+void Catalogue::refresh() {
+    if (readVersion() != version_) load();
+}
+
+int64_t Catalogue::readVersion() {
+    auto read = sql_.prepare("SELECT value FROM main.lx_meta WHERE key = 'catalogue'");
+    return read->step() ? read->integer(0) : 0;
+}
+
+void Catalogue::changed(bool temporary) {
+    if (temporary) return;  // "#" tables are this connection's own
+    sql_.prepare(
+            "INSERT INTO main.lx_meta VALUES('catalogue', 1) ON CONFLICT(key) DO UPDATE SET value = value + 1")
+        ->run();
+    version_ = readVersion();
 }
 
 void Catalogue::loadSchema(const char* schema, bool temporary) {
@@ -137,6 +155,7 @@ std::shared_ptr<const TableInfo> Catalogue::createTable(const TableDefinition& d
     for (size_t i = 0; i < definition.columns.size(); ++i)
         ddl += ", " + TableInfo::columnName(static_cast<int>(i)) + collation_of(definition.columns[i]);
     sql_.exec(ddl + ")");
+    changed(info->temporary);
     tables_[fold_case(definition.name)] = info;
     return info;
 }
@@ -152,6 +171,7 @@ void Catalogue::dropTable(int64_t id, bool temporary) {
     auto tables = sql_.prepare(std::string("DELETE FROM ") + schema + ".lx_tables WHERE id = ?");
     tables->bindInteger(1, id);
     tables->run();
+    changed(temporary);
     tables_.erase(fold_case(table->definition.name));
 }
 
@@ -170,6 +190,7 @@ void Catalogue::renameTable(int64_t id, bool temporary, const core::wstring& nam
     update->bindText(2, utf8(print_table_definition(renamed->definition)));
     update->bindInteger(3, id);
     update->run();
+    changed(temporary);
     tables_.erase(fold_case(table->definition.name));
     tables_[fold_case(name)] = renamed;
 }
@@ -206,10 +227,11 @@ int64_t Catalogue::createIndex(int64_t tableId, bool temporary, const IndexDefin
     insert->run();
     index.id = sql_.lastInsertId();
     createStorageIndex(*table, index);
-    auto changed = std::make_shared<TableInfo>(*table);
-    changed->indexes.push_back(std::move(index));
-    tables_[fold_case(table->definition.name)] = changed;
-    return changed->indexes.back().id;
+    changed(temporary);
+    auto withIndex = std::make_shared<TableInfo>(*table);
+    withIndex->indexes.push_back(std::move(index));
+    tables_[fold_case(table->definition.name)] = withIndex;
+    return withIndex->indexes.back().id;
 }
 
 void Catalogue::dropIndex(int64_t tableId, bool temporary, int64_t indexId) {
@@ -219,9 +241,10 @@ void Catalogue::dropIndex(int64_t tableId, bool temporary, int64_t indexId) {
     auto remove = sql_.prepare(std::string("DELETE FROM ") + schema_of(temporary) + ".lx_indexes WHERE id = ?");
     remove->bindInteger(1, indexId);
     remove->run();
-    auto changed = std::make_shared<TableInfo>(*table);
-    std::erase_if(changed->indexes, [&](const IndexInfo& i) { return i.id == indexId; });
-    tables_[fold_case(table->definition.name)] = changed;
+    changed(temporary);
+    auto withoutIndex = std::make_shared<TableInfo>(*table);
+    std::erase_if(withoutIndex->indexes, [&](const IndexInfo& i) { return i.id == indexId; });
+    tables_[fold_case(table->definition.name)] = withoutIndex;
 }
 
 void Catalogue::reset(int64_t tableId, bool temporary) {

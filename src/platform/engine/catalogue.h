@@ -43,6 +43,9 @@ public:
     void createTemporaryStorage();
     // Reads every table and index (after open and after a rollback).
     void load();
+    // Reloads the catalogue when another connection changed it since it was read. Call it inside a
+    // read transaction, so that the version and the catalogue are read from one state.
+    void refresh();
 
     std::shared_ptr<const TableInfo> find(core::wstring_view name) const;
     std::shared_ptr<const TableInfo> byId(int64_t id, bool temporary) const;
@@ -59,8 +62,13 @@ private:
     void loadSchema(const char* schema, bool temporary);
     std::shared_ptr<TableInfo> mutableTable(int64_t id, bool temporary) const;
     void createStorageIndex(const TableInfo& table, const IndexInfo& index);
+    // The version of the data file's catalogue, raised by every change of it (in the transaction
+    // of the change), so that other connections know to read it again.
+    int64_t readVersion();
+    void changed(bool temporary);
 
     SqliteConnection& sql_;
+    int64_t version_ = 0;  // the version of the data file's catalogue that tables_ shows
     std::map<core::wstring, std::shared_ptr<TableInfo>> tables_;  // by folded name
 };
 

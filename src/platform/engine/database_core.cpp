@@ -161,6 +161,9 @@ void DatabaseCore::setAccessLevel(int32_t level) {
 
 void DatabaseCore::setLocale(const core::Locale& locale) {
     checkOpen();
+    // The indexes are rebuilt in the new order at once; a rollback would bring the old order back
+    // under the new collation, so the change is its own transaction.
+    if (depth_ > 0) raise(error_bad_usage, "a change of the locale inside a transaction");
     auto collator = std::make_unique<LocaleCollator>(locale.name());
     ChangeScope scope(*this);
     auto update = sql_->prepare("UPDATE main.lx_meta SET value = ? WHERE key = 'locale'");
@@ -195,9 +198,32 @@ void DatabaseCore::maintenance(int32_t what) {
     raise(error_bad_usage, "no maintenance operation " + std::to_string(what));
 }
 
-std::shared_ptr<const TableInfo> DatabaseCore::table(int64_t id, bool temporary) const {
+Catalogue& DatabaseCore::catalogue() {
     checkOpen();
-    std::shared_ptr<const TableInfo> info = catalogue_->byId(id, temporary);
+    // The data version changes only when another connection commits, so the catalogue's own
+    // version is read only then, in a read transaction with the catalogue it may reload.
+    int64_t version = 0;
+    {
+        auto probe = sql_->prepare("PRAGMA main.data_version");
+        probe->step();
+        version = probe->integer(0);
+    }
+    if (version == dataVersion_) return *catalogue_;
+    bool own = sql_->autocommit();
+    if (own) sql_->exec("BEGIN");
+    try {
+        catalogue_->refresh();
+        if (own) sql_->exec("COMMIT");
+    } catch (...) {
+        if (own && !sql_->autocommit()) sql_->exec("ROLLBACK");
+        throw;
+    }
+    dataVersion_ = version;
+    return *catalogue_;
+}
+
+std::shared_ptr<const TableInfo> DatabaseCore::table(int64_t id, bool temporary) {
+    std::shared_ptr<const TableInfo> info = catalogue().byId(id, temporary);
     if (!info) raise(error_not_found, "the table no longer exists");
     return info;
 }

@@ -32,7 +32,8 @@ public:
     void checkOpen() const;
 
     SqliteConnection& sql() { return *sql_; }
-    Catalogue& catalogue() { return *catalogue_; }
+    // The catalogue as the data file holds it now: read again when another connection changed it.
+    Catalogue& catalogue();
     const std::shared_ptr<LockFile>& locks() const { return locks_; }
 
     int32_t accessLevel() const { return level_; }
@@ -43,7 +44,7 @@ public:
     void maintenance(int32_t what);
 
     // The table, or error_not_found when it was dropped.
-    std::shared_ptr<const TableInfo> table(int64_t id, bool temporary) const;
+    std::shared_ptr<const TableInfo> table(int64_t id, bool temporary);
 
     // Transactions nest: only the outermost commit writes; a rollback at any depth undoes all.
     void begin();
@@ -84,6 +85,7 @@ private:
     int depth_ = 0;
     bool doomed_ = false;
     int32_t pending_ = 0;
+    int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked
     std::vector<int64_t> transactionLocks_;  // offsets locked until the transaction ends
 };
 

@@ -107,19 +107,19 @@ const MessageText kInfobaseMessages[] = {
     {510, u"Wrong user name or password", u"Неверное имя пользователя или пароль"},
 
     // Built-in rights: the presentation, a line feed, the description.
-    {190, u"Insert\nAdding objects", u"Добавление\nДобавление объектов"},
-    {191, u"Update\nChanging objects", u"Изменение\nИзменение объектов"},
     {517, u"Read\nReading data", u"Чтение\nЧтение данных"},
-    {520, u"Delete\nDeleting objects", u"Удаление\nУдаление объектов"},
+    {527, u"Addition\nAdding objects", u"Добавление\nДобавление объектов"},
+    {520, u"Update\nChanging objects", u"Изменение\nИзменение объектов"},
+    {531, u"Delete\nDeleting objects", u"Удаление\nУдаление объектов"},
     {525, u"Use\nUsing the object", u"Использование\nИспользование объекта"},
-    {527, u"Posting\nPosting documents", u"Проведение\nПроведение документов"},
-    {531, u"Undo posting\nCancelling the posting of documents", u"Отмена проведения\nОтмена проведения документов"},
     {5046, u"View\nViewing objects", u"Просмотр\nПросмотр объектов"},
-    {5047, u"Interactive insert\nAdding objects by the user", u"Интерактивное добавление\nДобавление объектов пользователем"},
-    {5048, u"Edit\nEditing objects by the user", u"Редактирование\nРедактирование объектов пользователем"},
+    {5048, u"Interactive insert\nAdding objects by the user", u"Интерактивное добавление\nДобавление объектов пользователем"},
+    {5047, u"Edit\nEditing objects by the user", u"Редактирование\nРедактирование объектов пользователем"},
     {5049, u"Interactive delete\nDeleting objects by the user", u"Интерактивное удаление\nУдаление объектов пользователем"},
+    {190, u"Interactive set deletion mark\nMarking objects for deletion by the user", u"Интерактивная пометка удаления\nПометка объектов на удаление пользователем"},
+    {191, u"Interactive clear deletion mark\nClearing the deletion mark of objects by the user", u"Интерактивное снятие пометки удаления\nСнятие пометки удаления объектов пользователем"},
     {5050, u"Interactive delete of marked\nDeleting objects marked for deletion by the user", u"Интерактивное удаление помеченных\nУдаление помеченных на удаление объектов пользователем"},
-    {5065, u"Interactive set deletion mark\nMarking objects for deletion by the user", u"Интерактивная пометка удаления\nПометка объектов на удаление пользователем"},
+    {5065, u"Input by string\nChoosing objects by typing a part of their presentation", u"Ввод по строке\nВыбор объектов вводом части их представления"},
 
     // Client applications; other application ids are shown as they are.
     {538, u"Configuration editor", u"Редактор конфигурации"},

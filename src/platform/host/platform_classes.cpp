@@ -2,10 +2,12 @@
 #include "platform/host/platform_classes.h"
 
 #include "platform/core/binary_data.h"
+#include "platform/core/cipher_stream.h"
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/collection_types.h"
+#include "platform/core/digest.h"
 #include "platform/core/enumerator.h"
 #include "platform/core/key_and_value.h"
 #include "platform/core/exception_object.h"
@@ -17,6 +19,8 @@
 #include "platform/core/numeric.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/picture.h"
+#include "platform/core/random_service.h"
 #include "platform/core/settings.h"
 #include "platform/core/sort_direction.h"
 #include "platform/core/structure.h"
@@ -81,6 +85,12 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
+    core::make_class_record(core::CLSID_Digest, &core::create_digest_instance),
+    core::make_class_record(core::CLSID_CipherWriter, &core::create_cipher_writer),
+    core::make_class_record(core::CLSID_DecipherReader, &core::create_decipher_reader),
+    core::make_class_record(core::CLSID_Random, &core::create_random_instance,
+                            core::class_kind_service, &core::IRandom::iid),
+    core::make_class_record(core::CLSID_Picture, &core::create_picture_instance),
     // The exception objects of the platform's exceptions: class id = kind, so a saved exception is
     // re-created by the class id it was saved under.
     core::make_class_record(core::generic_exception_kind,

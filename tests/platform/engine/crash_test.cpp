@@ -73,7 +73,8 @@ TEST(Crash, EveryReportedCommitSurvivesAKilledProcess) {
             return commit_and_report(path, round, pipeEnds[1]);
         });
         close(pipeEnds[1]);
-        int killAfter = std::uniform_int_distribution<int>(0, transactions / 4)(random);
+        // Anywhere in the run: before the first commit, in the middle, or after the last.
+        int killAfter = std::uniform_int_distribution<int>(0, transactions)(random);
         int32_t number = 0;
         for (int i = 0; i < killAfter && read(pipeEnds[0], &number, sizeof number) == sizeof number; ++i)
             reported.insert(number);

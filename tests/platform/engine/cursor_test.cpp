@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "platform/core/file.h"
 
 namespace lodrix {
 namespace {
@@ -346,6 +347,46 @@ TEST(Values, NullsOnlyWhereTheColumnAllowsThem) {
     EXPECT_TRUE(aNull);
     EXPECT_FALSE(bNull);
     EXPECT_EQ(b, 7);
+}
+
+
+// IMAGE content travels through a file: all of it towards the record, and back from the start.
+TEST(Values, ContentGoesThroughAFileWhole) {
+    test::TempDir dir;
+    auto db = test::create_file(dir.file("c.z7d"));
+    auto table = test::make_table(db.get(), u"Config (FileName NVarChar(128), BinaryData image NULL)");
+    core::InterfacePtr<ICursor> c;
+    table->openCursor(c);
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    bool contentNull = false;
+    c->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->content(1, file.get(), &contentNull); }).get());
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+    for (const std::string& content : {big, std::string("\0\1\2", 3), std::string()}) {
+        SCOPED_TRACE(content.size());
+        file->seek(0, core::seek_begin);
+        file->write(content.data(), static_cast<uint32_t>(content.size()));
+        file->setEndOfFile();  // the file's position stays at its end: the whole file is stored
+        c->addNew();
+        c->post(nullptr);
+        core::InterfacePtr<IBookmark> mark;
+        c->bookmark(mark);
+        file->seek(0, core::seek_begin);
+        file->write("stale", 5);
+        ASSERT_TRUE(c->go(mark.get()));
+        EXPECT_FALSE(contentNull);
+        EXPECT_EQ(file->seek(0, core::seek_end), content.size());
+        file->seek(0, core::seek_begin);
+        std::string back(content.size(), '\0');
+        EXPECT_EQ(file->read(back.data(), static_cast<uint32_t>(back.size())), content.size());
+        EXPECT_TRUE(back == content);
+    }
+    contentNull = true;
+    c->addNew();
+    c->post(nullptr);
+    contentNull = false;
+    ASSERT_TRUE(c->last());
+    EXPECT_TRUE(contentNull);
 }
 
 }  // namespace

@@ -140,6 +140,77 @@ TEST_F(DatabaseTest, IndexErrors) {
     EXPECT_EQ(error_code([&] { index->name(name); }), error_not_found);
 }
 
+// Index names belong to their table: the storage's own index names come from ids, so two tables
+// (or two "#" tables) may each have an index of the same name.
+TEST_F(DatabaseTest, IndexNamesBelongToTheirTable) {
+    {
+        auto db = test::create_file(path);
+        for (const char16_t* text : {u"_Document1 (_IDRRef BINARY(16), _KeyField BINARY(4))",
+                                     u"_Document2_VT3 (_IDRRef BINARY(16), _KeyField BINARY(4))"}) {
+            auto table = test::make_table(db.get(), text);
+            core::InterfacePtr<IIndex> index;
+            table->createIndex(index, u"_IDRRefIDX (_IDRRef)");
+            table->createIndex(index, u"_IntKeyInd (_IDRRef, _KeyField)");
+        }
+        for (const char16_t* text : {u"#T1 (_IDRRef BINARY(16))", u"#T2 (_IDRRef BINARY(16))"}) {
+            auto table = test::make_table(db.get(), text);
+            core::InterfacePtr<IIndex> index;
+            table->createIndex(index, u"_IDRRefIDX (_IDRRef)");
+            EXPECT_EQ(table->indexCount(), 1);
+        }
+        core::InterfacePtr<ITable> first;
+        db->openTable(first, u"_Document1");
+        db->dropTable(first.get());
+    }
+    auto db = test::open_file(path);
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, u"_Document2_VT3");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->indexCount(), 2);
+    core::InterfacePtr<IIndex> index;
+    table->index(index, u"_intkeyind");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->columnCount(), 2);
+    table = test::make_table(db.get(), u"_Document1 (_IDRRef BINARY(16), _KeyField BINARY(4))");
+    table->createIndex(index, u"_IntKeyInd (_IDRRef, _KeyField)");
+    EXPECT_EQ(table->indexCount(), 1);
+}
+
+// Every connection sees the catalogue as the data file holds it, whoever changed it.
+TEST_F(DatabaseTest, ChangesOfTheCatalogueByAnotherConnectionAreSeen) {
+    auto a = test::create_file(path);
+    auto b = test::open_file(path);
+    core::InterfacePtr<ITable> seen;
+    b->openTable(seen, u"Config");
+    EXPECT_FALSE(seen);
+
+    auto made = test::make_table(a.get(), u"Config (FileName NVarChar(128))");
+    b->openTable(seen, u"config");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(test::error_code([&] { test::make_table(b.get(), u"Config (x LOGICAL)"); }), error_duplicate);
+
+    core::InterfacePtr<IIndex> index;
+    made->createIndex(index, u"ByName (FileName)");
+    EXPECT_EQ(seen->indexCount(), 1);
+    made->dropIndex(index.get());
+    EXPECT_EQ(seen->indexCount(), 0);
+
+    a->renameTable(made.get(), u"Config2");
+    core::wstring name;
+    seen->name(name);
+    EXPECT_EQ(name, u"Config2");
+    b->openTable(seen, u"Config");
+    EXPECT_FALSE(seen);
+
+    b->openTable(seen, u"Config2");
+    a->dropTable(made.get());
+    EXPECT_EQ(test::error_code([&] { seen->columnCount(); }), error_not_found);
+    test::make_table(b.get(), u"Config2 (x LOGICAL)");
+    a->openTable(made, u"Config2");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->columnCount(), 1);
+}
+
 TEST_F(DatabaseTest, TablesAreFoundRenamedAndDroppedByNameInAnyCase) {
     auto db = test::create_file(path);
     auto table = test::make_table(db.get(), u"Params (FileName NVarChar(128))");
@@ -211,6 +282,12 @@ TEST_F(DatabaseTest, SetLocaleIsKeptAndAnswered) {
     db->maintenance(1);
     db->maintenance(2);
     EXPECT_EQ(error_code([&] { db->maintenance(3); }), error_bad_usage);
+    db->begin();
+    EXPECT_EQ(error_code([&] { db->setLocale(core::Locale("en_US")); }), error_bad_usage);
+    EXPECT_EQ(error_code([&] { db->maintenance(1); }), error_bad_usage);
+    db->rollback();
+    db->locale(locale);
+    EXPECT_EQ(locale.name(), "ru_RU");
 }
 
 }  // namespace
@@ -257,6 +334,64 @@ TEST(DatabaseFiles, AreInUseWhileOpen) {
     EXPECT_FALSE(core::FileShareLock::inUse(data + ".lck"));
     db->open(core::from_utf8(data), 3, 0);
     EXPECT_TRUE(core::FileShareLock::inUse(data));
+}
+
+}  // namespace
+}  // namespace lodrix
+
+#include <sqlite3.h>
+
+#include "platform/engine/sqlite_connection.h"
+
+namespace lodrix {
+namespace {
+
+// Every failure SQLite reports becomes one of the engine's codes.
+TEST(SqliteErrors, MapToTheEngineCodes) {
+    const std::pair<int, int> cases[] = {
+        {SQLITE_ERROR, error_other},          {SQLITE_INTERNAL, error_other},
+        {SQLITE_PERM, error_write_refused},   {SQLITE_ABORT, error_other},
+        {SQLITE_BUSY, error_busy},            {SQLITE_LOCKED, error_busy},
+        {SQLITE_NOMEM, error_too_big},        {SQLITE_READONLY, error_write_refused},
+        {SQLITE_INTERRUPT, error_other},      {SQLITE_IOERR, error_io},
+        {SQLITE_CORRUPT, error_damaged},      {SQLITE_NOTFOUND, error_other},
+        {SQLITE_FULL, error_disk_full},       {SQLITE_CANTOPEN, error_no_file},
+        {SQLITE_PROTOCOL, error_other},       {SQLITE_SCHEMA, error_other},
+        {SQLITE_TOOBIG, error_too_big},       {SQLITE_CONSTRAINT, error_bad_value},
+        {SQLITE_MISMATCH, error_bad_value},   {SQLITE_MISUSE, error_other},
+        {SQLITE_NOLFS, error_other},          {SQLITE_AUTH, error_write_refused},
+        {SQLITE_RANGE, error_other},          {SQLITE_NOTADB, error_needs_conversion},
+        {SQLITE_IOERR_FSYNC, error_io},       {SQLITE_BUSY_SNAPSHOT, error_busy},
+        {SQLITE_CORRUPT_INDEX, error_damaged}, {SQLITE_CONSTRAINT_UNIQUE, error_bad_value},
+    };
+    for (auto [sqlite, engine] : cases) {
+        SCOPED_TRACE(sqlite3_errstr(sqlite));
+        EXPECT_EQ(error_code_of(sqlite), engine);
+    }
+}
+
+// A damaged data file is reported with its code and SQLite's own words.
+TEST(SqliteErrors, ADamagedFileIsReportedWithSqlitesText) {
+    test::TempDir dir;
+    std::u16string path = dir.file("damaged.z7d");
+    {
+        auto db = test::create_file(path);
+        test::make_table(db.get(), u"t (a NUMERIC(5))");
+    }
+    {
+        std::fstream file(dir.path() / "damaged.z7d", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);  // the second page: the catalogue
+        std::string garbage(4096, '\xA5');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    try {
+        test::open_file(path);
+        ADD_FAILURE() << "a damaged file opened";
+    } catch (const DatabaseException8& e) {
+        EXPECT_EQ(e.code(), error_damaged);
+        EXPECT_NE(core::to_utf8(e.text()).find(sqlite3_errstr(SQLITE_CORRUPT)), std::string::npos)
+            << core::to_utf8(e.text());
+    }
 }
 
 }  // namespace

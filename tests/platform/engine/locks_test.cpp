@@ -175,6 +175,37 @@ TEST_F(LocksTest, ExclusiveAccessHoldsAgainstAnotherProcessUntilItDies) {
     close(hold[1]);
 }
 
+// While a process of another connection has the file open, exclusive access is refused; it is
+// granted once that process is killed.
+TEST_F(LocksTest, AnotherProcessOnTheFileRefusesExclusiveAccessUntilItDies) {
+    int ready[2], hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t child = test::run_child([&] {
+        close(ready[0]);
+        close(hold[1]);
+        auto b = test::open_file(path);
+        b->setAccessLevel(access_shared);
+        char c = 'S';
+        if (write(ready[1], &c, 1) != 1) return 3;
+        read(hold[0], &c, 1);
+        return 0;
+    });
+    close(ready[1]);
+    close(hold[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    auto a = test::open_file(path);
+    EXPECT_EQ(error_code([&] { a->setAccessLevel(access_exclusive); }), error_busy);
+    EXPECT_EQ(a->accessLevel(), access_open);
+    kill(child, SIGKILL);
+    EXPECT_EQ(test::wait_child(child), 128 + SIGKILL);
+    a->setAccessLevel(access_exclusive);
+    EXPECT_EQ(a->accessLevel(), access_exclusive);
+    close(ready[0]);
+    close(hold[1]);
+}
+
 TEST_F(LocksTest, ATableLockIsHeldToTheEndOfTheTransaction) {
     Connection a(path);
     a.db->begin();

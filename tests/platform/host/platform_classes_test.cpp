@@ -1,13 +1,18 @@
 // The platform classes every process of the host starts with.
 #include <gtest/gtest.h>
 
+#include "platform/core/binary_data.h"
+#include "platform/core/cipher_stream.h"
 #include "platform/core/container_file.h"
+#include "platform/core/digest.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/language.h"
 #include "platform/core/messages.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/picture.h"
+#include "platform/core/random_service.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
@@ -34,6 +39,7 @@ TEST(PlatformClassesTest, TheStartedProcessCreatesThePlatformClasses) {
         {"persistence writer", CLSID_OutPersistenceStorage, IOutPersistenceStorage::iid},
         {"persistence reader", CLSID_InPersistenceStorage, IInPersistenceStorage::iid},
         {"file database engine", lodrix::CLSID_Database, lodrix::IDatabase::iid},
+        {"random-number service", CLSID_Random, IRandom::iid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +73,10 @@ TEST(PlatformClassRecords, AreCreatedByClassId) {
         {&core::CLSID_UnpackingReader, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
         {&core::CLSID_UnpackingWriter, {&core::IFile::iid, &core::IStreamFilterAttach::iid, nullptr}},
         {&core::CLSID_ContainerFile, {&core::IContainerFile::iid, nullptr, nullptr}},
+        {&core::CLSID_Digest, {&core::IDigest::iid, nullptr, nullptr}},
+        {&core::CLSID_CipherWriter, {&core::IFile::iid, &core::ICipherStream::iid, nullptr}},
+        {&core::CLSID_DecipherReader, {&core::IFile::iid, &core::ICipherStream::iid, nullptr}},
+        {&core::CLSID_Picture, {&core::IPicture::iid, &core::IBinaryData::iid, nullptr}},
         {&core::StorageException::kind_id,
          {&core::IExceptionObject::iid, &core::ISerializableObject::iid, nullptr}},
     };

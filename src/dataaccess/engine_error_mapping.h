@@ -1,0 +1,18 @@
+// map_engine_exception: the one road by which a file engine failure becomes a database error.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/engine/database_exception.h"
+
+namespace korvane {
+
+// The database error kind of an engine code: 34 → 2, 36 → 1, 40/127/128/129 → 5, 52 → 6, any
+// other → 4.
+int32_t engine_error_kind(int32_t engineCode);
+
+// Throws the korvane::DataBaseException of the engine failure: its kind by the engine code, the
+// engine's text as detail and the engine failure as inner object.
+[[noreturn]] void map_engine_exception(const lodrix::DatabaseException8& engineError);
+
+}  // namespace korvane

@@ -1,0 +1,38 @@
+// How values travel between engine records, record buffers and dump lists, by the column kind
+// codes of the record set (CellKind): the bodies of the result, insert, dump and load rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "interfaces/record_set.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/engine/interfaces.h"
+
+namespace korvane {
+
+using EngineColumns = std::vector<core::InterfacePtr<lodrix::IColumn>>;
+
+// Columns 0..count-1 of a table (or result) by number.
+EngineColumns columns_by_number(lodrix::ITable& table, size_t count);
+
+// Reads every record of `result` into a begun writer: a row per record, column i read in kind i.
+void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
+                      IRecordWriter& writer);
+
+// Moves the reader's current row into the record being written, by the reader's tag of each
+// column: nulls in the column's own kind; row versions, 32-bit integers and kinds 1, 8, 9 and 13
+// leave the column unchanged.
+void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
+                      const EngineColumns& columns);
+
+// Writes the record being read as one row list of a dump (a presence flag and the value for each
+// kind that has a dump form); binary values go to new binary objects of the storage.
+void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds,
+                 const EngineColumns& columns, int32_t options, core::IOutPersistenceStorage& target);
+
+// Reads one row list of a dump into the record being written.
+void load_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& kinds,
+                 const EngineColumns& columns, int32_t options, core::IInPersistenceStorage& source);
+
+}  // namespace korvane

@@ -1,0 +1,324 @@
+// The file-engine storage: tables and indexes, statements with their result rows, transactions,
+// locale, record numbers and record locks, each turned into calls on one lodrix::IDatabase.
+#include "dataaccess/file_engine_storage.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "dataaccess/engine_binders.h"
+#include "dataaccess/engine_error_mapping.h"
+#include "dataaccess/engine_names.h"
+#include "dataaccess/engine_value_transfer.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/format.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/locale.h"
+#include "platform/core/messages.h"
+#include "platform/core/text.h"
+#include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
+#include "schema/record_buffer.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int32_t msg_unknown_table = 310;
+constexpr int32_t msg_invalid_index = 164;
+// The value the module configures a newly bound engine with.
+constexpr int32_t engine_configuration = 20;
+
+// Runs an operation with engine failures mapped onto database errors.
+template <class Operation>
+auto mapped(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const lodrix::DatabaseException8& e) {
+        map_engine_exception(e);
+    }
+}
+
+core::wstring column_type_text(const PhysicalColumn& column) {
+    const core::wstring var = column.varying ? u"VAR" : u"";
+    switch (column.kind) {
+        case sql_boolean:
+            return u" LOGICAL";
+        case sql_numeric:
+            return core::format(u" NUMERIC(%d,%d)", {column.length, column.scale});
+        case sql_datetime:
+            return u" DATETIME";
+        case sql_string:
+            if (column.length == 0) return u" NTEXT NOCASE";
+            return core::format(u" N%sCHAR(%d) NOCASE", {var, column.length});
+        case sql_binary:
+            if (column.length == 0) return u" IMAGE";
+            return core::format(u" %sBINARY(%d)", {var, column.length});
+        case sql_rowversion:
+            return u" ROWVERSION";
+        case sql_ref:
+            return core::format(u" BINARY(%d)", {column.length});
+        default:
+            return {};
+    }
+}
+
+// The number of whole key columns: the key covers them and nothing of the next column.
+constexpr int32_t whole_columns(int32_t count) { return count; }
+
+}  // namespace
+
+core::InterfacePtr<FileEngineStorage> FileEngineStorage::create() {
+    core::InterfacePtr<FileEngineStorage> storage;
+    storage = core::InterfacePtr<FileEngineStorage>(new FileEngineStorage());
+    return storage;
+}
+
+void FileEngineStorage::setEngineConnection(lodrix::IDatabase* database) {
+    engine_ = core::InterfacePtr<lodrix::IDatabase>(database);
+    if (engine_) engine_->configure(engine_configuration);
+}
+
+lodrix::IDatabase& FileEngineStorage::bound() {
+    if (!engine_) throw DataBaseException(db_error_internal, u"no database engine is bound");
+    return *engine_;
+}
+
+core::InterfacePtr<lodrix::ITable> FileEngineStorage::findTable(const core::wstring& name) {
+    core::InterfacePtr<lodrix::ITable> table;
+    bound().openTable(table, name);
+    return table;
+}
+
+core::InterfacePtr<lodrix::ITable> FileEngineStorage::requireTable(const core::wstring& name) {
+    core::InterfacePtr<lodrix::ITable> table = findTable(name);
+    if (!table) raise_db_error1(nullptr, msg_unknown_table, name);
+    return table;
+}
+
+core::InterfacePtr<lodrix::IIndex> FileEngineStorage::requireIndex(lodrix::ITable& table,
+                                                                  const core::wstring& indexName) {
+    core::InterfacePtr<lodrix::IIndex> index;
+    table.index(index, indexName);
+    if (!index) {
+        core::wstring detail = core::load_message(msg_invalid_index);
+        detail += u": \"" + indexName + u'"';
+        throw DataBaseException(db_error_statement, std::move(detail), {}, msg_invalid_index);
+    }
+    return index;
+}
+
+void FileEngineStorage::createIndexOn(lodrix::ITable& table, const core::wstring& indexName,
+                                      const std::vector<core::wstring>& columns) {
+    core::wstring definition = indexName + u" (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) definition += u", ";
+        definition += columns[i];
+    }
+    definition += u')';
+    core::InterfacePtr<lodrix::IIndex> index;
+    table.createIndex(index, definition);
+}
+
+void FileEngineStorage::createTable(const core::wstring& name,
+                                    const std::vector<PhysicalColumn>& columns) {
+    check_table_name(name);
+    for (const PhysicalColumn& column : columns) check_column_name(column.name);
+    mapped([&] {
+        if (core::InterfacePtr<lodrix::ITable> old = findTable(name)) engine_->dropTable(old.get());
+        core::wstring definition = name + u" (";
+        bool recordLocks = false;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) definition += u", ";
+            definition += columns[i].name + column_type_text(columns[i]);
+            if (columns[i].nullable) definition += u" NULL";
+            recordLocks = recordLocks || columns[i].keyFlag2;
+        }
+        definition += u')';
+        if (recordLocks) definition += u" OPTIONS (RECORDLOCK ON)";
+        core::InterfacePtr<lodrix::ITable> table;
+        engine_->createTable(table, definition);
+        for (const PhysicalColumn& column : columns)
+            if (column.keyFlag2) createIndexOn(*table, column.name + u"IDX", {column.name});
+    });
+}
+
+void FileEngineStorage::createIndex(const core::wstring& indexName, const core::wstring& tableName,
+                                    int32_t, const std::vector<core::wstring>& columns) {
+    check_index_name(indexName);
+    check_table_name(tableName);
+    for (const core::wstring& column : columns) check_column_name(column);
+    mapped([&] { createIndexOn(*requireTable(tableName), indexName, columns); });
+}
+
+void FileEngineStorage::dropTable(const core::wstring& name) {
+    check_table_name(name);
+    mapped([&] {
+        if (core::InterfacePtr<lodrix::ITable> table = findTable(name))
+            engine_->dropTable(table.get());
+    });
+}
+
+void FileEngineStorage::dropIndex(const core::wstring& tableName, const core::wstring& indexName) {
+    check_table_name(tableName);
+    check_index_name(indexName);
+    mapped([&] {
+        core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
+        if (!table) return;
+        core::InterfacePtr<lodrix::IIndex> index;
+        table->index(index, indexName);
+        if (index) table->dropIndex(index.get());
+    });
+}
+
+void FileEngineStorage::renameTable(const core::wstring& oldName, const core::wstring& newName) {
+    check_table_name(oldName);
+    check_table_name(newName);
+    mapped([&] {
+        core::InterfacePtr<lodrix::ITable> table = findTable(oldName);
+        if (!table) return;
+        // Renaming a table onto itself must not drop it.
+        if (core::equals_nocase(oldName, newName)) {
+            engine_->renameTable(table.get(), newName);
+            return;
+        }
+        if (core::InterfacePtr<lodrix::ITable> existing = findTable(newName))
+            engine_->dropTable(existing.get());
+        engine_->renameTable(table.get(), newName);
+    });
+}
+
+void FileEngineStorage::resetTable(const core::wstring& name) {
+    check_table_name(name);
+    mapped([&] { requireTable(name)->reset(); });
+}
+
+bool FileEngineStorage::tableExists(const core::wstring& name) {
+    if (!is_engine_name(name, true)) return false;
+    return static_cast<bool>(findTable(name));
+}
+
+bool FileEngineStorage::hasLocale(const std::string& localeName) {
+    core::Locale locale;
+    bound().locale(locale);
+    return core::equals_nocase(core::widen(locale.name()), core::widen(localeName));
+}
+
+void FileEngineStorage::setLocale(const std::string& localeName) {
+    lodrix::IDatabase& engine = bound();
+    mapped([&] { engine.setLocale(core::Locale(localeName)); });
+}
+
+void FileEngineStorage::openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring&,
+                                   int32_t, int32_t, core::IUnknown*) {
+    out = nullptr;
+}
+
+void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                                const std::vector<int32_t>& columnKinds,
+                                const std::vector<IEngineConnection*>& connections,
+                                const std::vector<EngineParameter>& parameters) {
+    out = nullptr;
+    lodrix::IDatabase& engine = bound();
+    std::vector<lodrix::IDatabase*> others;
+    for (IEngineConnection* connection : connections) {
+        auto* other = dynamic_cast<FileEngineStorage*>(connection);
+        if (other != nullptr && other->engine()) others.push_back(other->engine());
+    }
+    std::vector<lodrix::Parameter> engineParameters;
+    for (const EngineParameter& p : parameters) {
+        if (p.kind == 0) engineParameters.push_back({nullptr, p.word1, p.word2});
+        if (p.kind == 1) engineParameters.push_back({p.stream.get(), 0, 0});
+    }
+    const std::vector<int32_t> kinds = columnKinds.empty() ? std::vector<int32_t>{cell_numeric}
+                                                           : columnKinds;
+    mapped([&] {
+        core::InterfacePtr<lodrix::ITable> result;
+        if (parameters.empty())
+            engine.execute(result, text, others);
+        else
+            engine.execute(result, text, others, engineParameters);
+        core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
+        read_result_rows(*result, kinds, *buffer);
+        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
+    });
+}
+
+uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& indexName,
+                                       const core::wstring& tableName, const uint8_t (&id)[16]) {
+    check_table_name(tableName);
+    check_index_name(indexName);
+    return mapped([&]() -> uint32_t {
+        core::InterfacePtr<lodrix::ITable> table = requireTable(tableName);
+        core::InterfacePtr<lodrix::IIndex> index = requireIndex(*table, indexName);
+        core::InterfacePtr<lodrix::IColumn> idColumn, numberColumn;
+        index->column(idColumn, 0);
+        index->column(numberColumn, 1);
+        const lodrix::ByteString idBytes(reinterpret_cast<const char*>(id), 16);
+        KeyBinder keyBinder([&](lodrix::IRecordExchange& exchange) {
+            exchange.keyBytes(idColumn.get(), idBytes);
+            exchange.keyBytes(numberColumn.get(), lodrix::ByteString(4, '\0'));
+        });
+        core::InterfacePtr<lodrix::IKey> key;
+        index->newKey(key);
+        key->setBinder(&keyBinder);
+        key->setLength(whole_columns(1), 0);
+        lodrix::ByteString number;
+        bool isNull = false;
+        RowBinder rowBinder([&](lodrix::IRecordExchange& exchange, bool) {
+            if (exchange.isReading()) exchange.bytes(numberColumn.get(), number, &isNull);
+        });
+        uint32_t answer = 0;
+        {
+            BoundCursor cursor(*table, &rowBinder);
+            cursor->setOrder(index.get());
+            cursor->setRange(key.get(), true, key.get(), true);
+            if (cursor->last() && !isNull && number.size() >= 4) {
+                uint8_t four[4];
+                std::memcpy(four, number.data(), 4);
+                answer = (uint32_t{four[0]} << 24) | (uint32_t{four[1]} << 16) |
+                         (uint32_t{four[2]} << 8) | uint32_t{four[3]};
+            }
+        }
+        key->setBinder(nullptr);
+        return answer;
+    });
+}
+
+bool FileEngineStorage::beginTransaction() {
+    bound().begin();
+    return true;
+}
+
+bool FileEngineStorage::commitTransaction() { return bound().commit(); }
+
+void FileEngineStorage::rollbackTransaction() { bound().rollback(); }
+
+bool FileEngineStorage::isExclusive() { return bound().accessLevel() == lodrix::access_exclusive; }
+
+void FileEngineStorage::lockTables(const std::set<core::wstring>& names) {
+    for (const core::wstring& name : names) check_table_name(name);
+    mapped([&] {
+        for (const core::wstring& name : names) requireTable(name)->lock(2);
+    });
+}
+
+void appendTimestampLiteral(core::wstring_view text, core::wstring& out) {
+    bool digits = text.size() == 14;
+    for (char16_t c : text) digits = digits && c >= u'0' && c <= u'9';
+    if (!digits) throw DataBaseException(db_error_internal, u"invalid date text: " + core::wstring(text.substr(0, 20)));
+    out += u"{ts '";
+    out += text.substr(0, 4);
+    out += u'-';
+    out += text.substr(4, 2);
+    out += u'-';
+    out += text.substr(6, 2);
+    out += u' ';
+    out += text.substr(8, 2);
+    out += u':';
+    out += text.substr(10, 2);
+    out += u':';
+    out += text.substr(12, 2);
+    out += u"'}";
+}
+
+}  // namespace korvane

@@ -1,0 +1,92 @@
+// korvane::FileEngineStorage: the connection to the file database engine (IEngineConnection over
+// one lodrix::IDatabase). Engine failures leave it as korvane::DataBaseException.
+#pragma once
+
+#include "interfaces/engine_connection.h"
+#include "platform/core/object.h"
+#include "platform/engine/interfaces.h"
+
+namespace korvane {
+
+class FileEngineStorage final : public core::Implements<IEngineConnection> {
+public:
+    // A new, unbound storage (one reference, owned by the result).
+    static core::InterfacePtr<FileEngineStorage> create();
+
+    // Binds the engine (counted; a previous one is released) and configures it for the module.
+    void setEngineConnection(lodrix::IDatabase* database);
+    lodrix::IDatabase* engine() const { return engine_.get(); }
+
+    void createTable(const core::wstring& name, const std::vector<PhysicalColumn>& columns) override;
+    void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
+                     const std::vector<core::wstring>& columns) override;
+    void dropTable(const core::wstring& name) override;
+    void dropIndex(const core::wstring& tableName, const core::wstring& indexName) override;
+    void renameTable(const core::wstring& oldName, const core::wstring& newName) override;
+    void resetTable(const core::wstring& name) override;
+    bool tableExists(const core::wstring& name) override;
+    void storeObject(const core::wstring& name, core::ISerializableObject* object) override;
+    bool loadObject(const core::wstring& name, core::ISerializableObject* object) override;
+    bool readFile(const core::wstring& tableName, const core::wstring& fileName,
+                  StoredFileContent& out) override;
+    void createFile(const core::wstring& tableName, const core::wstring& fileName) override;
+    void deleteFiles(const core::wstring& tableName, const core::wstring& mask,
+                     const std::vector<core::wstring>& openNames) override;
+    void listFiles(const core::wstring& tableName, const core::wstring& mask,
+                   std::vector<StoredFileEntry>& out) override;
+    void setFileProperty(const core::wstring& tableName, const core::wstring& fileName,
+                         int32_t which, const void* data, uint32_t size) override;
+    bool hasLocale(const std::string& localeName) override;
+    void setLocale(const std::string& localeName) override;
+    void openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring& text, int32_t first,
+                    int32_t second, core::IUnknown* further) override;
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                 const std::vector<int32_t>& columnKinds,
+                 const std::vector<IEngineConnection*>& connections,
+                 const std::vector<EngineParameter>& parameters) override;
+    int32_t dbmsKind() override { return dbms_file_engine; }
+    uint32_t lastNumber(int32_t first, int32_t second, const core::wstring& indexName,
+                        const core::wstring& tableName, const uint8_t (&id)[16]) override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    void rollbackTransaction() override;
+    bool isExclusive() override;
+    void insertRows(const core::wstring& tableName, IRecordReader* rows) override;
+    void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                    const core::wstring& indexName, const core::wstring& keyText) override;
+    void setOption(int32_t) override {}
+    int32_t serverValue() override { return 0; }
+    void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
+                   int32_t options, core::IOutPersistenceStorage* target) override;
+    void loadTable(core::IInPersistenceStorage* source, int32_t options,
+                   const std::vector<int32_t>& columnKinds, const core::wstring& tableName) override;
+    void lockTables(const std::set<core::wstring>& names) override;
+    void startWork() override {}
+    void finishWork() override {}
+    void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
+                  const core::wstring& targetTable, const core::wstring& targetName) override;
+    void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
+                  const core::wstring& targetTable, const core::wstring& targetName) override;
+    void localeData(const core::wstring&, core::wstring& out) override { out.clear(); }
+
+private:
+    // The bound engine; an unbound storage raises DataBaseException 4.
+    lodrix::IDatabase& bound();
+    // The table of that name, or null.
+    core::InterfacePtr<lodrix::ITable> findTable(const core::wstring& name);
+    // The table of that name; message 310 when there is none.
+    core::InterfacePtr<lodrix::ITable> requireTable(const core::wstring& name);
+    // The named index of a table; message 164 when there is none.
+    core::InterfacePtr<lodrix::IIndex> requireIndex(lodrix::ITable& table,
+                                                    const core::wstring& indexName);
+    void createIndexOn(lodrix::ITable& table, const core::wstring& indexName,
+                       const std::vector<core::wstring>& columns);
+
+    core::InterfacePtr<lodrix::IDatabase> engine_;
+};
+
+// The engine timestamp literal of a 14-character date text YYYYMMDDhhmmss:
+// {ts 'YYYY-MM-DD hh:mm:ss'}. Anything but 14 digits raises DataBaseException 4.
+void appendTimestampLiteral(core::wstring_view text, core::wstring& out);
+
+}  // namespace korvane

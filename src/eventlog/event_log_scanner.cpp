@@ -1,0 +1,138 @@
+// Finding records in stream 1. A record is a brace list whose first item is a date (so it opens
+// with "{" and a digit) and whose last item is a string (so it closes with a quote and "}");
+// braces inside quoted strings do not count, and a doubled quote toggles the quoted state twice.
+// Bytes between records that do not open one are passed over, so a damaged stretch is skipped
+// instead of swallowing the records after it.
+#include "eventlog/event_log_scanner.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "interfaces/event_log.h"
+
+namespace korvane {
+
+namespace {
+constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+EventLogScanner::EventLogScanner(core::IFile* stream, uint32_t windowSize)
+    : stream_(stream), window_(windowSize) {
+    assert(stream != nullptr && windowSize >= 2);
+}
+
+void EventLogScanner::fill(uint64_t start) {
+    windowStart_ = start;
+    stream_->seek(static_cast<int64_t>(start), core::seek_begin);
+    windowLength_ = stream_->read(window_.data(), static_cast<uint32_t>(window_.size()));
+}
+
+int EventLogScanner::forwardByte(uint64_t offset) {
+    if (!inWindow(offset)) fill(offset);
+    if (!inWindow(offset)) return -1;
+    return static_cast<unsigned char>(window_[offset - windowStart_]);
+}
+
+int EventLogScanner::backwardByte(uint64_t offset) {
+    if (!inWindow(offset)) {
+        uint64_t end = offset + 1;
+        fill(end > window_.size() ? end - window_.size() : 0);
+    }
+    if (!inWindow(offset)) return -1;
+    return static_cast<unsigned char>(window_[offset - windowStart_]);
+}
+
+void EventLogScanner::beginOutput(core::IFile* out) {
+    out->seek(0, core::seek_begin);
+    out->write(byte_order_mark, 3);
+    out->setEndOfFile();
+}
+
+void EventLogScanner::appendOutput(core::IFile* out, const std::string& bytes) {
+    if (!bytes.empty()) out->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+unsigned EventLogScanner::scanForward(uint64_t& position, unsigned count, core::IFile* out) {
+    if (count == 0) return 0;
+    beginOutput(out);
+    unsigned found = 0;
+    std::string record;  // the record being copied
+    int depth = 0;
+    bool quoted = false;
+    for (uint64_t at = position;; ++at) {
+        int c = forwardByte(at);
+        if (c < 0) break;
+        if (depth == 0) {
+            // Between records: only "{" followed by a digit opens the next one.
+            if (c != '{' || !is_digit(forwardByte(at + 1))) continue;
+            record.assign(found == 0 ? "{" : ",{");
+            depth = 1;
+            quoted = false;
+            continue;
+        }
+        record.push_back(static_cast<char>(c));
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '{') {
+            ++depth;
+        } else if (!quoted && c == '}' && --depth == 0) {
+            appendOutput(out, record);
+            record.clear();
+            if (++found == count) {
+                position = at + 1;
+                return found;
+            }
+        }
+    }
+    // The stream ended; a record cut short by it is left out.
+    position = event_log_end;
+    return found;
+}
+
+unsigned EventLogScanner::scanBackward(uint64_t& position, unsigned count, core::IFile* out) {
+    if (count == 0) return 0;
+    if (position == 0) return 0;
+    beginOutput(out);
+    // A position past the end (event_log_end among them) stands for the end.
+    uint64_t end = std::min(position, stream_->seek(0, core::seek_end));
+    std::vector<std::string> records;  // latest first, each with its bytes reversed
+    std::string record;
+    int depth = 0;
+    bool quoted = false;
+    uint64_t at = end;
+    while (at > 0) {
+        --at;
+        int c = backwardByte(at);
+        if (c < 0) break;
+        if (depth == 0) {
+            // Between records: only a quote followed by "}" closes the previous one.
+            if (c != '}' || at == 0 || backwardByte(at - 1) != '"') continue;
+            record.assign("}");
+            depth = 1;
+            quoted = false;
+            continue;
+        }
+        record.push_back(static_cast<char>(c));
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '}') {
+            ++depth;
+        } else if (!quoted && c == '{' && --depth == 0) {
+            records.push_back(std::move(record));
+            record.clear();
+            position = at;
+            if (records.size() == count) break;
+        }
+    }
+    if (records.size() < count) position = 0;
+    std::string text;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (!text.empty()) text.push_back(',');
+        text.append(it->rbegin(), it->rend());
+    }
+    appendOutput(out, text);
+    return static_cast<unsigned>(records.size());
+}
+
+}  // namespace korvane

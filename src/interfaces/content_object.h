@@ -1,0 +1,25 @@
+// The two interfaces of every content object of a metadata property (the object that a property
+// such as a Role's Rights holds): its owner link and its lifetime link.
+#pragma once
+
+#include "platform/core/unknown.h"
+
+namespace korvane {
+
+class IContentOwner : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{22D22380-87E3-11D4-9425-008048DA11F9}");
+    virtual void setOwner(core::IUnknown* owner) = 0;        // slot 3: kept with a reference
+    virtual core::InterfacePtr<core::IUnknown> owner() = 0;  // slot 4
+};
+
+class IContentLifetime : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BC619E47-0E6D-44D6-AC6C-B7B1495FE623}");
+    virtual void setLink(core::IUnknown* link) = 0;  // slot 3: kept with a reference
+    // slot 4: ends the object's part in the configuration: it lets go of both links (which may
+    // refer back to it) and of its content.
+    virtual void destroy() = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,137 @@
+// IEngineConnection: the database connection through which the database component and the
+// infobase reach storage (tables, indexes, statements, transactions, files tables, serialized
+// objects, table transfer), with the records that its operations exchange.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "interfaces/record_set.h"
+#include "platform/core/date.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/unknown.h"
+#include "platform/core/wstring.h"
+#include "schema/physical_structure.h"
+
+namespace korvane {
+
+// The kinds of database behind a connection.
+enum DBMSKind : int32_t { dbms_file_engine = 0, dbms_sql_server = 1 };
+
+// One parameter of execute: kind 0 a value of two 32-bit words, kind 1 a stream; entries of other
+// kinds are skipped.
+struct EngineParameter {
+    int32_t kind = 0;
+    uint32_t word1 = 0;
+    uint32_t word2 = 0;
+    core::InterfacePtr<core::IUnknown> stream;
+};
+
+// A file of a files table as readFile gives it (the creation date is not returned).
+struct StoredFileContent {
+    core::wstring name;
+    core::Date modified;
+    uint32_t size = 0;
+    uint32_t attributes = 0;
+    std::shared_ptr<const std::vector<uint8_t>> data;
+};
+
+// One file of a files table as listFiles lists it.
+struct StoredFileEntry {
+    core::wstring name;
+    core::Date creation;
+    core::Date modified;
+    uint32_t size = 0;
+    uint32_t attributes = 0;
+};
+
+// The file properties of setFileProperty.
+enum StoredFileProperty : int32_t {
+    file_property_creation = 0,
+    file_property_modified = 1,
+    file_property_attributes = 2,
+    file_property_content = 3,
+};
+
+// Options of dumpTable and loadTable: strings lose their trailing white space.
+inline constexpr int32_t transfer_trim_strings = 2;
+
+// A lock on one record, taken by lockRecord; the record stays locked while the object lives. It is
+// the object that the object lock table keeps for a lock.
+class IRecordLock : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{B4616236-DCB5-4C3F-BFBB-D876239D4BC6}");
+    virtual bool recordExists() = 0;  // slot 3
+};
+
+class IEngineConnection : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{8CC1C719-DA00-464C-B943-B7CEF9F21E64}");
+
+    virtual void createTable(const core::wstring& name,
+                             const std::vector<PhysicalColumn>& columns) = 0;  // slot 3
+    virtual void createIndex(const core::wstring& indexName, const core::wstring& tableName,
+                             int32_t flags, const std::vector<core::wstring>& columns) = 0;  // 4
+    virtual void dropTable(const core::wstring& name) = 0;                                  // 5
+    virtual void dropIndex(const core::wstring& tableName, const core::wstring& indexName) = 0;  // 6
+    virtual void renameTable(const core::wstring& oldName, const core::wstring& newName) = 0;  // 7
+    virtual void resetTable(const core::wstring& name) = 0;                                 // 8
+    virtual bool tableExists(const core::wstring& name) = 0;                                // 9
+    virtual void storeObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 10
+    virtual bool loadObject(const core::wstring& name, core::ISerializableObject* object) = 0;  // 11
+    virtual bool readFile(const core::wstring& tableName, const core::wstring& fileName,
+                          StoredFileContent& out) = 0;  // slot 12
+    virtual void createFile(const core::wstring& tableName,
+                            const core::wstring& fileName) = 0;  // slot 13
+    virtual void deleteFiles(const core::wstring& tableName, const core::wstring& mask,
+                             const std::vector<core::wstring>& openNames) = 0;  // slot 14
+    virtual void listFiles(const core::wstring& tableName, const core::wstring& mask,
+                           std::vector<StoredFileEntry>& out) = 0;  // slot 15
+    virtual void setFileProperty(const core::wstring& tableName, const core::wstring& fileName,
+                                 int32_t which, const void* data, uint32_t size) = 0;  // slot 16
+    virtual bool hasLocale(const std::string& localeName) = 0;  // slot 17
+    virtual void setLocale(const std::string& localeName) = 0;  // slot 18
+    virtual void openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                            int32_t first, int32_t second, core::IUnknown* further) = 0;  // 19
+    // An empty `columnKinds` reads one numeric column.
+    virtual void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                         const std::vector<int32_t>& columnKinds,
+                         const std::vector<IEngineConnection*>& connections,
+                         const std::vector<EngineParameter>& parameters) = 0;  // slot 20
+    virtual int32_t dbmsKind() = 0;                                           // slot 21
+    virtual uint32_t lastNumber(int32_t first, int32_t second, const core::wstring& indexName,
+                                const core::wstring& tableName,
+                                const uint8_t (&id)[16]) = 0;  // slot 22
+    virtual bool beginTransaction() = 0;                       // slot 23
+    virtual bool commitTransaction() = 0;                      // slot 24
+    virtual void rollbackTransaction() = 0;                    // slot 25
+    virtual bool isExclusive() = 0;                            // slot 26
+    virtual void insertRows(const core::wstring& tableName, IRecordReader* rows) = 0;  // slot 27
+    // Null when the table holds no record of that id.
+    virtual void lockRecord(core::InterfacePtr<IRecordLock>& out, const core::wstring& tableName,
+                            const core::wstring& indexName,
+                            const core::wstring& keyText) = 0;  // slot 28
+    virtual void setOption(int32_t value) = 0;                  // slot 29
+    virtual int32_t serverValue() = 0;                          // slot 30
+    virtual void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& columnKinds,
+                           int32_t options, core::IOutPersistenceStorage* target) = 0;  // slot 31
+    virtual void loadTable(core::IInPersistenceStorage* source, int32_t options,
+                           const std::vector<int32_t>& columnKinds,
+                           const core::wstring& tableName) = 0;  // slot 32
+    virtual void lockTables(const std::set<core::wstring>& names) = 0;  // slot 33
+    virtual void startWork() = 0;                                        // slot 34
+    virtual void finishWork() = 0;                                       // slot 35
+    virtual void copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
+                          const core::wstring& targetTable,
+                          const core::wstring& targetName) = 0;  // slot 36
+    virtual void moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
+                          const core::wstring& targetTable,
+                          const core::wstring& targetName) = 0;  // slot 37
+    virtual void localeData(const core::wstring& localeName, core::wstring& out) = 0;  // slot 38
+};
+
+}  // namespace korvane

@@ -1,0 +1,88 @@
+// Object rights: values by right, their propagation over the rights graph, and their block.
+#include "users/object_rights.h"
+
+#include <set>
+
+#include "platform/core/persistence_storage.h"
+
+namespace korvane {
+
+core::InterfacePtr<ObjectRights> ObjectRights::create() {
+    return core::InterfacePtr<ObjectRights>(new ObjectRights());
+}
+
+int ObjectRights::get(const core::GUID& rightId) {
+    auto found = values_.find(rightId);
+    return found == values_.end() ? 1 : found->second;
+}
+
+void ObjectRights::set(const core::GUID& rightId, int value) {
+    if (value != -1 && value != 0 && value != 1) return;
+    const int32_t stored = value == -1 ? -1 : 1;
+    const bool towardChildren = stored == -1;
+    // Depth first, as the rights were added; `visited` ends the walk on a cycle.
+    std::set<core::GUID> visited;
+    std::vector<core::GUID> pending{rightId};
+    while (!pending.empty()) {
+        core::GUID right = pending.back();
+        pending.pop_back();
+        if (!visited.insert(right).second) continue;
+        values_[right] = stored;
+        if (!graph_) continue;
+        std::vector<core::GUID> next;
+        if (towardChildren) {
+            graph_->children(right, next);
+        } else {
+            graph_->parents(right, next);
+        }
+        pending.insert(pending.end(), next.rbegin(), next.rend());
+    }
+}
+
+void ObjectRights::bindGraph(IRightsGraph* graph, IObjectRights* source) {
+    graph_ = core::InterfacePtr<IRightsGraph>(graph);
+    std::vector<core::GUID> items;
+    if (graph != nullptr) graph->items(items);
+    std::map<core::GUID, int32_t> bound;
+    for (const core::GUID& right : items) {
+        int32_t value = 1;
+        if (!values_.empty()) {
+            auto old = values_.find(right);
+            if (old != values_.end()) value = old->second;
+        } else if (source != nullptr) {
+            value = source->get(right);
+        }
+        bound.emplace(right, value);
+    }
+    values_ = std::move(bound);
+}
+
+void ObjectRights::saveTo(core::ListOutStream& out) const {
+    out.putBeginOfList();
+    out.put(block_version);
+    for (const auto& [right, value] : values_) {
+        out.put(right);
+        out.put(static_cast<long>(value));
+    }
+    out.putEndOfList();
+}
+
+void ObjectRights::loadFrom(core::ListInStream& in) {
+    in.getBeginOfList();
+    in.getUnsigned();  // the version: every version so far holds pairs
+    while (in.hasMoreItems()) {
+        core::GUID right = in.getGUID();
+        values_[right] = in.getInt();
+    }
+    in.getEndOfList();
+}
+
+void ObjectRights::save(core::IOutPersistenceStorage* storage) {
+    saveTo(storage->stream());
+}
+
+void ObjectRights::load(core::IInPersistenceStorage* storage) {
+    loadFrom(storage->stream());
+}
+
+}  // namespace korvane

@@ -1,0 +1,210 @@
+// The rights catalogue: rights, graphs, nodes, role tables and the access check.
+#include "users/rights_catalogue.h"
+
+#include <algorithm>
+
+#include "interfaces/md_object.h"
+#include "platform/core/uuid.h"
+
+namespace korvane {
+
+namespace {
+
+struct BuiltinRight {
+    const core::GUID& id;
+    core::TermPair names;
+    unsigned message;
+};
+
+const BuiltinRight builtin_rights[] = {
+    {right_ids::read, {u"Read", u"Чтение"}, 517},
+    {right_ids::addition, {u"Addition", u"Добавление"}, 527},
+    {right_ids::update, {u"Update", u"Изменение"}, 520},
+    {right_ids::remove, {u"Delete", u"Удаление"}, 531},
+    {right_ids::use, {u"Use", u"Использование"}, 525},
+    {right_ids::view, {u"View", u"Просмотр"}, 5046},
+    {right_ids::interactive_insert, {u"InteractiveInsert", u"ИнтерактивноеДобавление"}, 5048},
+    {right_ids::edit, {u"Edit", u"Редактирование"}, 5047},
+    {right_ids::interactive_delete, {u"InteractiveDelete", u"ИнтерактивноеУдаление"}, 5049},
+    {right_ids::interactive_set_deletion_mark,
+     {u"InteractiveSetDeletionMark", u"ИнтерактивнаяПометкаУдаления"},
+     190},
+    {right_ids::interactive_clear_deletion_mark,
+     {u"InteractiveClearDeletionMark", u"ИнтерактивноеСнятиеПометкиУдаления"},
+     191},
+    {right_ids::interactive_delete_marked,
+     {u"InteractiveDeleteMarked", u"ИнтерактивноеУдалениеПомеченных"},
+     5050},
+    {right_ids::input_by_string, {u"InputByString", u"ВводПоСтроке"}, 5065},
+};
+
+}  // namespace
+
+std::vector<RightDescriptor> RightsCatalogue::builtinRights() {
+    // Built on each call: the texts follow the process language, which may change.
+    std::vector<RightDescriptor> rights;
+    for (const BuiltinRight& right : builtin_rights) {
+        rights.emplace_back(right.id, right.names, right.message);
+    }
+    return rights;
+}
+
+RightsCatalogue::RightsCatalogue() {
+    const std::vector<RightDescriptor> rights = builtinRights();
+    addRights(rights.data(), static_cast<int>(rights.size()));
+    newId();
+}
+
+RightsCatalogue::~RightsCatalogue() = default;
+
+void RightsCatalogue::finalRelease() {
+    // Parents and children hold each other; the links go first so that every node is freed.
+    for (auto& entry : nodes_) {
+        entry.second->setParent(nullptr);
+        entry.second->children().clear();
+    }
+    nodes_.clear();
+    clearRoleTables();
+}
+
+void RightsCatalogue::unbind(IRoleRights* table) {
+    // Setting the role id again is the table's way of forgetting its catalogue.
+    table->setRoleId(table->roleId());
+}
+
+void RightsCatalogue::addRight(const RightDescriptor& right) {
+    rights_.emplace(right.id, right);
+}
+
+void RightsCatalogue::addRights(const RightDescriptor* rights, int count) {
+    for (int i = 0; i < count; ++i) addRight(rights[i]);
+}
+
+RightDescriptor RightsCatalogue::getRight(const core::GUID& id) {
+    auto found = rights_.find(id);
+    return found == rights_.end() ? RightDescriptor() : found->second;
+}
+
+void RightsCatalogue::rightIds(std::vector<core::GUID>& out) {
+    out.clear();
+    for (const auto& entry : rights_) out.push_back(entry.first);
+}
+
+core::InterfacePtr<IRightsGraph> RightsCatalogue::createGraph(const core::GUID& key) {
+    core::InterfacePtr<IRightsGraph> graph = RightsGraph::create(key);
+    graphs_.emplace(key, graph);
+    return graph;
+}
+
+void RightsCatalogue::attachRoleTable(IRoleRights* table) {
+    if (table == nullptr) return;
+    table->bind(this);
+    core::InterfacePtr<IRoleRights>& entry = roleTables_[table->roleId()];
+    if (entry && entry.get() != table) unbind(entry.get());
+    entry = core::InterfacePtr<IRoleRights>(table);
+}
+
+core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& roleId) {
+    auto entered = roleTables_.find(roleId);
+    if (entered != roleTables_.end()) return entered->second;
+    auto root = core::query_interface<IMDObject>(configuration_);
+    if (!root) return nullptr;
+    core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
+    auto role = core::query_interface<IMDRole>(roleObject.get());
+    if (!role) return nullptr;
+    return role->rights(false);
+}
+
+core::InterfacePtr<IRightsNode> RightsCatalogue::addNode(const core::GUID& objectId,
+                                                         const core::GUID& parentId,
+                                                         const core::GUID& graphKey) {
+    // A present object keeps its node and its place: a second node for it would sit among its
+    // parent's children without being the node the catalogue knows.
+    auto present = nodes_.find(objectId);
+    if (present != nodes_.end()) return present->second;
+    auto graph = graphs_.find(graphKey);
+    if (graph == graphs_.end()) return nullptr;
+
+    core::InterfacePtr<RightsNode> node = RightsNode::create(objectId, graph->second);
+    nodes_.emplace(objectId, node);
+    if (!core::is_null(parentId)) {
+        auto parent = nodes_.find(parentId);
+        if (parent != nodes_.end() && parent->second != node) {
+            parent->second->children().push_back(node);
+            node->setParent(parent->second);
+        }
+    }
+    newId();
+    return node;
+}
+
+void RightsCatalogue::removeNode(const core::GUID& objectId) {
+    auto found = nodes_.find(objectId);
+    if (found == nodes_.end()) return;
+    core::InterfacePtr<RightsNode> node = found->second;
+    core::InterfacePtr<RightsNode> parent = node->parent();
+    for (core::InterfacePtr<RightsNode>& child : node->children()) child->setParent(parent);
+    if (parent) {
+        auto& siblings = parent->children();
+        siblings.insert(siblings.end(), node->children().begin(), node->children().end());
+        auto self = std::find(siblings.begin(), siblings.end(), node);
+        if (self != siblings.end()) siblings.erase(self);
+    }
+    node->children().clear();
+    node->setParent(nullptr);
+    nodes_.erase(found);
+    newId();
+}
+
+core::InterfacePtr<IRightsNode> RightsCatalogue::node(const core::GUID& objectId) {
+    auto found = nodes_.find(objectId);
+    if (found == nodes_.end()) return nullptr;
+    return found->second;
+}
+
+void RightsCatalogue::rootNodes(std::vector<core::GUID>& out) {
+    for (const auto& entry : nodes_) {
+        if (!entry.second->parent()) out.push_back(entry.first);
+    }
+}
+
+void RightsCatalogue::childNodes(const core::GUID& objectId, std::vector<core::GUID>& out) {
+    auto found = nodes_.find(objectId);
+    if (found == nodes_.end()) return;
+    for (const auto& child : found->second->children()) out.push_back(child->id());
+}
+
+core::GUID RightsCatalogue::parentNode(const core::GUID& objectId) {
+    auto found = nodes_.find(objectId);
+    if (found == nodes_.end() || !found->second->parent()) return core::null_guid;
+    return found->second->parent()->id();
+}
+
+void RightsCatalogue::nodeIds(std::vector<core::GUID>& out) {
+    for (const auto& entry : nodes_) out.push_back(entry.first);
+}
+
+void RightsCatalogue::newId() {
+    id_ = core::create_UUID();
+}
+
+void RightsCatalogue::clearRoleTables() {
+    for (auto& entry : roleTables_) unbind(entry.second.get());
+    roleTables_.clear();
+}
+
+bool RightsCatalogue::isAllowed(const core::GUID& objectId, const core::GUID& rightId,
+                                const std::vector<core::GUID>& roleIds) {
+    // Objects the catalogue does not know are not restricted.
+    if (nodes_.find(objectId) == nodes_.end()) return true;
+    for (const core::GUID& roleId : roleIds) {
+        core::InterfacePtr<IRoleRights> table = roleTable(roleId);
+        if (!table) continue;
+        attachRoleTable(table.get());
+        core::InterfacePtr<IObjectRights> rights = table->rightsFor(objectId);
+        if (rights && rights->get(rightId) == 1) return true;
+    }
+    return false;
+}
+
+}  // namespace korvane

@@ -1,0 +1,66 @@
+// korvane::RightsCatalogue: the rights of one configuration, their graphs, the nodes of the
+// objects that have rights, and the access check over the roles' rights tables.
+#pragma once
+
+#include <map>
+
+#include "interfaces/rights.h"
+#include "platform/core/object.h"
+#include "users/rights_graph.h"
+#include "users/rights_node.h"
+
+namespace korvane {
+
+// Maps are ordered by GUID so that listings do not vary between runs; a key is entered once.
+// The catalogue id changes whenever the set of nodes changes; role tables compare it to know
+// when their binding is stale.
+class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> {
+  public:
+    // The 13 object rights every catalogue knows from its construction, in their order.
+    static std::vector<RightDescriptor> builtinRights();
+
+    RightsCatalogue();
+    ~RightsCatalogue() override;
+
+    // IRightsCatalogue
+    void attach(core::IUnknown* configuration) override { configuration_ = configuration; }
+    void detach() override { configuration_ = nullptr; }
+    void addRight(const RightDescriptor& right) override;
+    void addRights(const RightDescriptor* rights, int count) override;
+    RightDescriptor getRight(const core::GUID& id) override;
+    void rightIds(std::vector<core::GUID>& out) override;
+    core::InterfacePtr<IRightsGraph> createGraph(const core::GUID& key) override;
+    void attachRoleTable(IRoleRights* table) override;
+    core::InterfacePtr<IRoleRights> roleTable(const core::GUID& roleId) override;
+    core::InterfacePtr<IRightsNode> addNode(const core::GUID& objectId, const core::GUID& parentId,
+                                            const core::GUID& graphKey) override;
+    void removeNode(const core::GUID& objectId) override;
+    core::InterfacePtr<IRightsNode> node(const core::GUID& objectId) override;
+    void rootNodes(std::vector<core::GUID>& out) override;
+    void childNodes(const core::GUID& objectId, std::vector<core::GUID>& out) override;
+    core::GUID parentNode(const core::GUID& objectId) override;
+    void nodeIds(std::vector<core::GUID>& out) override;
+    core::GUID id() override { return id_; }
+    void newId() override;
+
+    // IRightsCheck
+    void clearRoleTables() override;
+    bool isAllowed(const core::GUID& objectId, const core::GUID& rightId,
+                   const std::vector<core::GUID>& roleIds) override;
+
+  protected:
+    void finalRelease() override;
+
+  private:
+    // Unbinds a table this catalogue lets go of, so that it never asks a catalogue that is gone.
+    static void unbind(IRoleRights* table);
+
+    core::IUnknown* configuration_ = nullptr;  // not counted: the configuration owns the catalogue
+    std::map<core::GUID, RightDescriptor> rights_;
+    std::map<core::GUID, core::InterfacePtr<IRoleRights>> roleTables_;
+    std::map<core::GUID, core::InterfacePtr<IRightsGraph>> graphs_;
+    std::map<core::GUID, core::InterfacePtr<RightsNode>> nodes_;
+    core::GUID id_{};
+};
+
+}  // namespace korvane

@@ -1,0 +1,66 @@
+// korvane::RoleRights: what one role grants, object by object; the content of a Role's Rights.
+#pragma once
+
+#include <map>
+
+#include "interfaces/content_object.h"
+#include "interfaces/reference_holder.h"
+#include "interfaces/rights.h"
+#include "platform/core/object.h"
+#include "platform/core/serializable_object.h"
+#include "users/object_rights.h"
+
+namespace korvane {
+
+// A table is consulted once it is bound to the rights catalogue of its configuration: binding
+// drops the objects the catalogue no longer has and completes the maps of the others over their
+// current graphs. The catalogue's id tells when a binding is stale.
+class RoleRights : public core::Implements<IRoleRights, core::ISerializableObject, IContentOwner,
+                                           IContentLifetime, IReferenceHolder> {
+  public:
+    // IRoleRights
+    core::GUID roleId() override { return roleId_; }
+    void setRoleId(const core::GUID& roleId) override;
+    core::InterfacePtr<IObjectRights> rightsFor(const core::GUID& objectId) override;
+    void bind(IRightsCatalogue* catalogue) override;
+    void sync(IRightsCatalogue* catalogue) override;
+    void objectIds(std::vector<core::GUID>& out) override;
+
+    // ISerializableObject: {1, {count, {object, {0, right, value, ...}}, ...}}
+    core::GUID classId() override { return CLSID_RoleRights; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    void load(core::IInPersistenceStorage* storage) override;
+    void saveTo(core::ListOutStream& out) const;
+    // Adds the objects of a saved table (an object already present keeps its map); the maps are
+    // bound at the next binding. ListStreamException for malformed text.
+    void loadFrom(core::ListInStream& in);
+
+    // IContentOwner, IContentLifetime
+    void setOwner(core::IUnknown* owner) override {
+        owner_ = core::InterfacePtr<core::IUnknown>(owner);
+    }
+    core::InterfacePtr<core::IUnknown> owner() override { return owner_; }
+    void setLink(core::IUnknown* link) override {
+        link_ = core::InterfacePtr<core::IUnknown>(link);
+    }
+    void destroy() override;
+
+    // IReferenceHolder
+    void reportReferences(core::IUnknown* visitor, const core::GUID& kind) override;
+    void renameReferences(core::IUnknown* visitor, const core::GUID& kind) override;
+
+  protected:
+    void* findInterface(const core::GUID& riid) override;
+
+  private:
+    static constexpr unsigned table_version = 1;
+
+    core::GUID roleId_{};
+    IRightsCatalogue* catalogue_ = nullptr;  // not counted: the catalogue counts its tables
+    core::GUID catalogueId_{};
+    std::map<core::GUID, core::InterfacePtr<ObjectRights>> objects_;  // ordered saves
+    core::InterfacePtr<core::IUnknown> owner_;
+    core::InterfacePtr<core::IUnknown> link_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+// Log-in against the users list: which record a name and password admit, and the names offered.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "users/infobase_user.h"
+
+namespace korvane {
+
+// The user an infobase without users admits, with full rights.
+inline constexpr core::GUID builtin_user_id =
+    core::make_guid("{071523A4-516F-4FCE-BA4B-0D11AB7A1893}");
+// The password that, with an empty name, asks for log-in as the account that runs the process.
+inline constexpr char16_t os_login_password[] = u"#OSLOGON#";
+
+// The record that log-in admits, or none:
+// - a name: the first user, in file order, allowed to log in by password whose name and password
+//   equal the given ones without regard to letter case (passwords compared through their hashes,
+//   in constant time);
+// - no name and no users at all: the built-in user (a default record with builtin_user_id);
+// - no name and os_login_password (letter case ignored): the first user allowed to log in by
+//   account whose stored identity is `account` (an empty identity on either side matches nobody).
+std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users,
+                                            core::wstring_view name, core::wstring_view password,
+                                            const core::SecurityId& account);
+
+// The names offered at log-in: those of the listed users, in file order.
+std::vector<core::wstring> listed_user_names(const std::vector<InfoBaseUser>& users);
+
+}  // namespace korvane

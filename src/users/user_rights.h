@@ -1,0 +1,15 @@
+// Whether a logged-in user holds a right on a metadata object, the built-in user included.
+#pragma once
+
+#include "interfaces/rights.h"
+#include "users/infobase_user.h"
+
+namespace korvane {
+
+// An ordinary user: whether the configuration's rights check grants the right through the user's
+// roles. The built-in user of an infobase without users: always Administration; any other right
+// through the configuration's default role alone, or every right when there is no default role.
+bool user_has_right(const InfoBaseUser& user, const core::GUID& objectId, const core::GUID& rightId,
+                    IRightsCheck& check, const core::GUID& defaultRole);
+
+}  // namespace korvane

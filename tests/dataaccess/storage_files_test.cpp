@@ -1,0 +1,303 @@
+// Files tables, serialized objects and table transfer of the file-engine storage, on the real
+// engine.
+#include <gtest/gtest.h>
+
+#include "dataaccess/file_engine_storage.h"
+#include "dataaccess/file_mask.h"
+#include "dataaccess/storage_test_support.h"
+#include "platform/core/exception.h"
+#include "platform/core/list_stream_exception.h"
+#include "platform/core/numeric.h"
+#include "platform/core/object.h"
+#include "schema/database_exception.h"
+#include "schema/record_buffer.h"
+
+namespace {
+
+using namespace korvane;
+using korvane::testing::StorageFixture;
+
+TEST(FileMask, Cases) {
+    const struct {
+        const char16_t* name;
+        const char16_t* mask;
+        bool matches;
+    } cases[] = {
+        {u"a.b.c", u"*.c", true},    {u"a.b.c", u"a.b.*", true}, {u"abc", u"abc.*", true},
+        {u"ab", u"abc", false},      {u"abc", u"*.*", true},     {u"a.txt", u"*.*", true},
+        {u"ABCdef", u"abc*", true},  {u"xabc", u"abc*", false},  {u"abc", u"a?c", true},
+        {u"abc", u"a?", false},      {u"a.b", u"a?b", true},    {u"a.b", u"a.b", true},
+        {u"file", u"*", true},       {u"", u"*", true},          {u"abc", u"", false},
+        {u"Привет.txt", u"пРИВЕТ.*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchFileMask(c.name, c.mask), c.matches)
+            << core::to_utf8(c.name) << " / " << core::to_utf8(c.mask);
+}
+
+class StorageFilesTest : public StorageFixture {
+protected:
+    std::vector<core::wstring> names(const core::wstring& mask) {
+        std::vector<StoredFileEntry> entries;
+        storage_->listFiles(u"Files", mask, entries);
+        std::vector<core::wstring> out;
+        for (const auto& e : entries) out.push_back(e.name);
+        return out;
+    }
+    void write(const core::wstring& name, const std::vector<uint8_t>& bytes) {
+        storage_->createFile(u"Files", name);
+        storage_->setFileProperty(u"Files", name, file_property_content, bytes.data(),
+                                  static_cast<uint32_t>(bytes.size()));
+    }
+};
+
+TEST_F(StorageFilesTest, CreateListAndRead) {
+    storage_->createFile(u"Files", u"abc.txt");
+    ASSERT_EQ(recorder_->definitions.size(), 1u);
+    EXPECT_EQ(recorder_->definitions[0],
+              u"Files (FileName NVarChar(128), Creation DateTime, Modified DateTime, "
+              u"Attributes Numeric(5), DataSize Numeric(10), BinaryData image)");
+    storage_->createFile(u"Files", u"abc.txt");  // changes nothing
+    storage_->createFile(u"Files", u"ABD");
+    storage_->createFile(u"Files", u"ab");
+    EXPECT_EQ(recorder_->definitions.size(), 1u);
+    using V = std::vector<core::wstring>;
+    EXPECT_EQ(names(u"*.*"), (V{u"ab", u"abc.txt", u"ABD"}));
+    EXPECT_EQ(names(u"abc*"), (V{u"abc.txt"}));
+    EXPECT_EQ(names(u"AB?"), (V{u"ABD"}));
+    EXPECT_EQ(names(u"zz*"), V{});
+
+    StoredFileContent content;
+    ASSERT_TRUE(storage_->readFile(u"Files", u"ABC.TXT", content));
+    EXPECT_EQ(content.name, u"abc.txt");
+    EXPECT_EQ(content.size, 0u);
+    ASSERT_TRUE(content.data);
+    EXPECT_TRUE(content.data->empty());
+    EXPECT_FALSE(storage_->readFile(u"Files", u"none", content));
+    EXPECT_FALSE(storage_->readFile(u"NoTable", u"abc.txt", content));
+    std::vector<StoredFileEntry> entries;
+    storage_->listFiles(u"NoTable", u"*", entries);
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(StorageFilesTest, PropertiesAndContent) {
+    std::vector<uint8_t> bytes(20000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    write(u"big", bytes);
+    StoredFileContent content;
+    ASSERT_TRUE(storage_->readFile(u"Files", u"big", content));
+    EXPECT_EQ(content.size, 20000u);
+    EXPECT_EQ(*content.data, bytes);
+
+    const int32_t attributes = 33;
+    storage_->setFileProperty(u"Files", u"big", file_property_attributes, &attributes, 4);
+    const core::Date date = core::Date::fromTicks(123456789);
+    const uint64_t ticks = date.ticks();
+    storage_->setFileProperty(u"Files", u"big", file_property_modified, &ticks, 8);
+    storage_->setFileProperty(u"Files", u"big", 5, &ticks, 8);  // nothing
+    ASSERT_TRUE(storage_->readFile(u"Files", u"big", content));
+    EXPECT_EQ(content.attributes, 33u);
+    EXPECT_EQ(content.modified, date);
+    EXPECT_EQ(*content.data, bytes);  // the content is untouched
+
+    try {
+        storage_->setFileProperty(u"Files", u"none", file_property_attributes, &attributes, 4);
+        ADD_FAILURE();
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(e.code(), 1);
+        EXPECT_EQ(e.urlText(), u"none");
+    }
+    EXPECT_NO_THROW(storage_->setFileProperty(u"NoTable", u"x", 2, &attributes, 4));
+}
+
+TEST_F(StorageFilesTest, DeleteKeepsOpenFilesAndThenReportsThem) {
+    for (const char16_t* name : {u"a", u"b", u"c.log", u"d"}) storage_->createFile(u"Files", name);
+    try {
+        storage_->deleteFiles(u"Files", u"*", {u"B"});
+        ADD_FAILURE();
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(e.code(), 4);
+        EXPECT_EQ(e.urlText(), u"b");
+    }
+    EXPECT_EQ(names(u"*"), std::vector<core::wstring>{u"b"});
+    EXPECT_NO_THROW(storage_->deleteFiles(u"NoTable", u"*", {}));
+}
+
+TEST_F(StorageFilesTest, CopyAndMove) {
+    write(u"one", {1, 2, 3});
+    storage_->createFile(u"Other", u"seed");
+    storage_->copyFile(u"Files", u"one", u"Other", u"two");
+    StoredFileContent content;
+    ASSERT_TRUE(storage_->readFile(u"Other", u"two", content));
+    EXPECT_EQ(*content.data, (std::vector<uint8_t>{1, 2, 3}));
+    storage_->moveFile(u"Files", u"one", u"Other", u"seed");
+    EXPECT_FALSE(storage_->readFile(u"Files", u"one", content));
+    ASSERT_TRUE(storage_->readFile(u"Other", u"seed", content));
+    EXPECT_EQ(content.size, 3u);
+
+    // Within one table: a file moved onto its own name stays.
+    storage_->moveFile(u"Other", u"seed", u"other", u"SEED");
+    ASSERT_TRUE(storage_->readFile(u"Other", u"seed", content));
+    EXPECT_EQ(content.name, u"SEED");
+    storage_->moveFile(u"Other", u"seed", u"Other", u"two");
+    EXPECT_FALSE(storage_->readFile(u"Other", u"seed", content));
+    ASSERT_TRUE(storage_->readFile(u"Other", u"two", content));
+    EXPECT_EQ(content.size, 3u);
+
+    const struct {
+        const char16_t* fromTable;
+        const char16_t* toTable;
+        int code;
+        const char16_t* url;
+    } errors[] = {
+        {u"NoTable", u"Other", 2, u"NoTable\\two"},
+        {u"Other", u"NoTable", 2, u"NoTable\\two"},
+        {u"Files", u"Other", 1, u"Files\\two"},
+    };
+    for (const auto& e : errors) {
+        try {
+            storage_->copyFile(e.fromTable, u"two", e.toTable, u"x");
+            ADD_FAILURE();
+        } catch (const core::FileException& f) {
+            EXPECT_EQ(f.code(), e.code);
+            EXPECT_EQ(f.urlText(), e.url);
+        }
+    }
+}
+
+TEST_F(StorageFilesTest, FileNamesAreOnlyLengthChecked) {
+    const core::wstring odd = u"a'b\"c); DROP *";
+    storage_->createFile(u"Files", odd);
+    StoredFileContent content;
+    EXPECT_TRUE(storage_->readFile(u"Files", odd, content));
+    EXPECT_THROW(storage_->createFile(u"Files", std::u16string(129, u'n')), core::FileException);
+    EXPECT_THROW(storage_->createFile(u"Files", u""), core::FileException);
+    EXPECT_NO_THROW(storage_->createFile(u"Files", std::u16string(128, u'n')));
+}
+
+// A stored object: a list of numbers.
+class Numbers final : public core::Implements<core::ISerializableObject> {
+public:
+    std::vector<int> values;
+    core::GUID classId() override { return core::null_guid; }
+    void save(core::IOutPersistenceStorage* storage) override {
+        auto& out = storage->stream();
+        out.putBeginOfList();
+        for (int v : values) out.put(v);
+        out.putEndOfList();
+    }
+    void load(core::IInPersistenceStorage* storage) override {
+        auto& in = storage->stream();
+        values.clear();
+        in.getBeginOfList();
+        while (in.hasMoreItems()) values.push_back(in.getInt());
+        in.getEndOfList();
+    }
+};
+
+TEST_F(StorageFilesTest, StoredObjectsRoundTrip) {
+    auto saved = core::InterfacePtr<Numbers>(new Numbers());
+    auto loaded = core::InterfacePtr<Numbers>(new Numbers());
+    EXPECT_FALSE(storage_->loadObject(u"DBSchema", loaded.get()));
+    saved->values = {1, 2, 3};
+    storage_->storeObject(u"DBSchema", saved.get());
+    saved->values = {4, 5};
+    storage_->storeObject(u"DBSchema", saved.get());  // replaces
+    EXPECT_EQ(table(u"DBSchema")->recordCount(), 1);
+    ASSERT_TRUE(storage_->loadObject(u"DBSchema", loaded.get()));
+    EXPECT_EQ(loaded->values, (std::vector<int>{4, 5}));
+}
+
+class TableTransferTest : public StorageFixture {
+protected:
+    void SetUp() override {
+        StorageFixture::SetUp();
+        PhysicalColumn n;
+        n.kind = 3;
+        n.name = u"N";
+        n.length = 10;
+        PhysicalColumn s;
+        s.kind = 5;
+        s.name = u"S";
+        s.length = 10;
+        s.nullable = 1;
+        storage_->createTable(u"T", {n, s});
+        storage_->createIndex(u"ByN", u"T", 0, {u"N"});
+    }
+    // A dump of `rows` rows, with a text in place of the number of row `bad` (0: none).
+    core::InterfacePtr<core::IFile> dump(int rows, int bad) {
+        core::InterfacePtr<core::IFile> file = core::create_memory_file();
+        auto storage = core::open_out_persistence_storage(file.get());
+        auto& out = storage->stream();
+        out.putBeginOfList();
+        out.put(0);
+        for (int i = 1; i <= rows; ++i) {
+            out.putBeginOfList();
+            out.put(true);
+            if (i == bad)
+                out.put(u"bad");
+            else
+                out.put(core::Numeric(i));
+            out.put(false);
+            out.putEndOfList();
+        }
+        out.putEndOfList();
+        core::close_persistence_storage(storage.get());
+        file->seek(0, core::seek_begin);
+        return file;
+    }
+    void load(core::IFile* file) {
+        auto source = core::open_in_persistence_storage(file);
+        storage_->loadTable(source.get(), 0, {cell_numeric, cell_string}, u"T");
+    }
+    bool hasIndex() {
+        core::InterfacePtr<lodrix::IIndex> index;
+        table(u"T")->index(index, u"ByN");
+        return static_cast<bool>(index);
+    }
+};
+
+TEST_F(TableTransferTest, LoadCommitsEvery257RowsAndKeepsTheIndexes) {
+    recorder_->commits = 0;
+    load(dump(1000, 0).get());
+    EXPECT_EQ(recorder_->pendingAtCommit, (std::vector<int32_t>{257, 257, 257, 229}));
+    EXPECT_EQ(table(u"T")->recordCount(), 1000);
+    EXPECT_TRUE(hasIndex());
+}
+
+TEST_F(TableTransferTest, AFailedLoadKeepsWhatWasCommittedAndTheIndexes) {
+    EXPECT_THROW(load(dump(1000, 600).get()), core::ListStreamException);
+    EXPECT_EQ(recorder_->rollbacks, 1);
+    EXPECT_EQ(table(u"T")->recordCount(), 514);
+    EXPECT_TRUE(hasIndex());
+}
+
+TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
+    auto rows = RecordBuffer::create();
+    rows->begin({u"N", u"S"});
+    rows->putNumeric(core::Numeric(7));
+    rows->putString(u"ab   ");
+    rows->endRow();
+    rows->putNumeric(core::Numeric(8));
+    rows->putNull();
+    rows->endRow();
+    rows->reset();
+    storage_->insertRows(u"T", rows.get());
+
+    for (int32_t options : {0, 2}) {
+        core::InterfacePtr<core::IFile> file = core::create_memory_file();
+        auto target = core::open_out_persistence_storage(file.get());
+        storage_->dumpTable(u"T", {cell_numeric, cell_string, cell_rowversion}, options,
+                            target.get());
+        core::close_persistence_storage(target.get());
+        std::string bytes(static_cast<size_t>(file->size()), '\0');
+        file->seek(0, core::seek_begin);
+        file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+        const core::wstring text = core::from_utf8(bytes);
+        EXPECT_EQ(text, options == 0 ? u"{0,{true,7,true,\"ab        \"},{true,8,false}}"
+                                     : u"{0,{true,7,true,\"ab\"},{true,8,false}}");
+    }
+}
+
+}  // namespace

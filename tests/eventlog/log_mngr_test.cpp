@@ -1,0 +1,133 @@
+// The log manager service, the standard events registered at start-up, and the log's exception.
+#include "eventlog/log_mngr.h"
+
+#include <gtest/gtest.h>
+
+#include "eventlog/log_mngr_exception.h"
+#include "infobase/infobase_names.h"
+#include "fakes/marked_messages.h"
+#include "module/module_object.h"
+#include "platform/core/exception_object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
+#include "platform/host/process_bootstrap.h"
+
+namespace korvane::testing {
+namespace {
+
+TEST(LogMngr, PresentationsIgnoreLetterCaseAndTheLastRegistrationWins) {
+    auto manager = core::make_object<LogMngr, ILogMngr>();
+    manager->registerPresentation(u"_$Data$_.New", u"New data");
+    manager->registerPresentation(u"_$DATA$_.NEW", u"Created");
+    core::wstring text;
+    manager->presentation(text, u"_$data$_.new");
+    EXPECT_EQ(u"Created", text);
+    manager->presentation(text, u"never registered");
+    EXPECT_EQ(u"", text);
+    const struct {
+        int code;
+        const char16_t* text;
+    } codes[] = {{1, u"M600"}, {0, u""}, {2, u""}, {-1, u""}};
+    for (const auto& c : codes) {
+        manager->errorText(text, c.code);
+        EXPECT_EQ(c.text, text) << c.code;
+    }
+    EXPECT_TRUE(manager.query<core::IMutex>());
+}
+
+TEST(LogMngrException, TextByCodeAndTheSavedFormKeepsTheCode) {
+    EXPECT_EQ(u"M600", LogMngrException(1).text());
+    EXPECT_EQ(u"", LogMngrException(2).text());
+    auto object = core::make_exception_object(LogMngrException(1));
+    auto saving = core::query_interface<core::ISerializableObject>(object.get());
+    EXPECT_EQ(LogMngrException::kind_id, saving->classId());
+    auto file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    saving->save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    auto loaded = core::create_exception_object(LogMngrException::kind_id);
+    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
+    try {
+        loaded->raise();
+        FAIL();
+    } catch (const LogMngrException& e) {
+        EXPECT_EQ(1, e.code());
+        EXPECT_EQ(u"M600", e.text());
+    }
+}
+
+TEST(EventLogClasses, AreOnTheModulesClassListInOrder) {
+    const core::GUID expected[] = {CLSID_EventLog, LogMngrException::kind_id, CLSID_EventLogFile,
+                                   CLSID_EventLogDictionary, CLSID_LogMngr};
+    std::vector<core::GUID> listed;
+    for (const core::SCOM_ClassRecord* r : module_object().records())
+        for (const core::GUID& id : expected)
+            if (*r->classId == id) listed.push_back(id);
+    EXPECT_EQ(std::vector<core::GUID>(std::begin(expected), std::end(expected)), listed);
+}
+
+class StartedModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&marked_message);
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+        module_->callMain(process_.get(), 0);
+    }
+    void TearDown() override {
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+    }
+
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+};
+
+TEST_F(StartedModule, StandardEventsHaveTheirPresentations) {
+    auto manager = core::current_service<ILogMngr>();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager.get(), core::current_service<ILogMngr>().get());
+    core::wstring text;
+    manager->presentation(text, u"_$session$_.start");
+    EXPECT_EQ(u"M640", text);
+    for (const StandardEvent& event : standard_events) {
+        manager->presentation(text, event.id);
+        EXPECT_EQ(u"M" + core::ascii_to_wide(std::to_string(event.presentationMessage)), text);
+    }
+    manager->registerPresentation(u"_$Data$_.New", u"Replaced");
+    manager->presentation(text, u"_$Data$_.New");
+    EXPECT_EQ(u"Replaced", text);
+}
+
+TEST_F(StartedModule, ClassesAreCreatedByClassId) {
+    const struct {
+        const core::GUID* classId;
+        const core::GUID* iid;
+    } cases[] = {
+        {&CLSID_EventLog, &IEventLogInit::iid},
+        {&CLSID_EventLog, &IEventLog::iid},
+        {&CLSID_EventLogFile, &IEventLogFileOpen::iid},
+        {&CLSID_EventLogFile, &IEventLogFile::iid},
+        {&CLSID_EventLogDictionary, &IEventLogDictionaryInit::iid},
+        {&CLSID_EventLogDictionary, &IEventLogDictionary::iid},
+        {&LogMngrException::kind_id, &core::IExceptionObject::iid},
+    };
+    for (const auto& c : cases) {
+        core::InterfacePtr<core::IUnknown> object;
+        EXPECT_EQ(core::S_OK, process_->createObject(*c.classId, *c.iid, object.putVoid()));
+        EXPECT_TRUE(object);
+    }
+    // The manager exists only as the process's service.
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process_->createObject(CLSID_LogMngr, ILogMngr::iid, &out));
+    EXPECT_EQ(nullptr, out);
+    // Errors of the log take their text from the service.
+    EXPECT_EQ(u"M600", LogMngrException(1).text());
+}
+
+}  // namespace
+}  // namespace korvane::testing
