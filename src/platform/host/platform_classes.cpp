@@ -1,5 +1,6 @@
 // The platform's class records, registered in this order with every process the host creates.
 #include "platform/host/platform_classes.h"
+#include "platform/host/recording_stand_ins.h"
 
 #include "platform/core/binary_data.h"
 #include "platform/core/cipher_stream.h"
@@ -128,6 +129,8 @@ void register_platform_classes(core::SCOM_Process& process) {
     for (const core::SCOM_ClassRecord& record : platform_records) process.registerClass(record);
     // The type objects of the platform's value types, found through core::Type by type id.
     core::register_collection_types(process);
+    // Stand-ins for the host's own services (no client-server service: a file-only host).
+    register_recording_stand_ins(process, false, false);
 }
 
 }  // namespace host
