@@ -16,6 +16,8 @@ inline constexpr GUID type_id_date = make_guid("{AAE38C48-A877-411C-A6D3-FBAA1F8
 // Binary data kept as bytes (also the type that filters reject).
 inline constexpr GUID type_id_binary_data = make_guid("{E199CA70-93CF-46CE-A54B-6EDC88C3A296}");
 inline constexpr GUID type_id_value_table = make_guid("{ACF6192E-81CA-46EF-93A6-5A6968B78663}");
+// The type of type values (type_value.h); an id of this system.
+inline constexpr GUID type_id_type = make_guid("{EBD5BA20-8569-4BE3-8AE9-E6E8BF5B2E23}");
 inline constexpr GUID type_id_type_description = make_guid("{F5C65050-3BBB-11D5-B988-0050BAE0A95D}");
 inline constexpr GUID type_id_value_list = make_guid("{4772B3B4-F4A3-49C0-A1A5-8CB5961511A3}");
 inline constexpr GUID type_id_array = make_guid("{51E7A0D2-530B-11D4-B98A-008048DA3034}");

@@ -6,6 +6,7 @@
 #include "platform/core/object.h"
 #include "platform/core/type.h"
 #include "platform/core/type_ids.h"
+#include "platform/core/type_value.h"
 #include "platform/core/value.h"
 
 namespace {
@@ -64,6 +65,19 @@ TEST(TypeTest, PrimitiveCodesAndIds) {
     EXPECT_THROW(Type(static_cast<Type::Code>(6)), Exception);
     EXPECT_EQ(std::hash<Type>()(Type(Type::Date)), std::hash<Type>()(Type(type_id_date)));
     EXPECT_FALSE(Type(type_id_value_table).createIValue());  // no process knows it here
+}
+
+TEST(TypeTest, TypesHeldAsValues) {
+    const Type types[] = {Type(Type::Number), Type(Type::Date), Type(type_id_value_table)};
+    for (const Type& t : types) {
+        InterfacePtr<ITypeValue> held = create_type_value(t);
+        EXPECT_EQ(type_of_type_value(held.get()), t);
+        Value value(held);
+        EXPECT_EQ(value, Value(create_type_value(t)));
+        EXPECT_NE(value, Value(create_type_value(Type(Type::String))));
+    }
+    EXPECT_FALSE(type_of_type_value(number_object(1).get()));
+    EXPECT_FALSE(type_of_type_value(static_cast<IUnknown*>(nullptr)));
 }
 
 TEST(ValueTest, KindsAndTypes) {
