@@ -190,7 +190,7 @@ SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlPar
                 std::vector<SqlParam> withVersion = params;
                 checkParameterCount(params, t.parameterCount);
                 int64_t version = catalog_.nextRowVersion(t.rowVersionTemporary);
-                withVersion.push_back(SqlDateTicks{version});
+                withVersion.emplace_back(std::in_place_type<SqlDateTicks>, version);
                 bind(c.main.get(), withVersion, t.parameterCount + 1);
             }
             result.rowsAffected = runWrite(c.main.get());

@@ -30,12 +30,12 @@ struct RandomSourceGuard {
 };
 
 TEST(UuidTest, RandomIdsCarryVersionAndVariant) {
-    std::set<std::vector<uint8_t>> seen;
+    std::set<core::wstring> seen;
     for (int i = 0; i < 1000; ++i) {
         const GUID g = core::create_UUID();
         EXPECT_EQ(g.Data3 >> 12, 4);
         EXPECT_EQ(g.Data4[0] & 0xC0, 0x80);
-        EXPECT_TRUE(seen.insert(shuffled(g)).second);
+        EXPECT_TRUE(seen.insert(core::to_string(g)).second);
     }
 }
 
