@@ -62,7 +62,40 @@ bool increment(std::string& digits) {
     return true;
 }
 
-int compare_magnitude(const Parts& a, const Parts& b) {
+// The parts of a decimal text as views into it (leading and trailing zeros left out).
+struct PartViews {
+    bool negative = false;
+    std::string_view integer;
+    std::string_view fraction;
+};
+
+// One pass over the text, without library calls: this runs for every comparison of stored numbers.
+std::optional<PartViews> split_views(std::string_view text) {
+    PartViews p;
+    const char* s = text.data();
+    const char* const e = s + text.size();
+    if (s < e && (*s == '-' || *s == '+')) p.negative = *s++ == '-';
+    const char* intBegin = s;
+    while (s < e && *s >= '0' && *s <= '9') ++s;
+    const char* intEnd = s;
+    const char* fracBegin = s;
+    const char* fracEnd = s;
+    if (s < e && *s == '.') {
+        fracBegin = ++s;
+        while (s < e && *s >= '0' && *s <= '9') ++s;
+        fracEnd = s;
+    }
+    if (s != e || (intBegin == intEnd && fracBegin == fracEnd)) return std::nullopt;
+    while (intBegin < intEnd && *intBegin == '0') ++intBegin;
+    while (fracEnd > fracBegin && fracEnd[-1] == '0') --fracEnd;
+    p.integer = std::string_view(intBegin, size_t(intEnd - intBegin));
+    p.fraction = std::string_view(fracBegin, size_t(fracEnd - fracBegin));
+    if (p.integer.empty() && p.fraction.empty()) p.negative = false;
+    return p;
+}
+
+template <typename P>
+int compare_magnitude(const P& a, const P& b) {
     if (a.integer.size() != b.integer.size()) return a.integer.size() < b.integer.size() ? -1 : 1;
     if (int c = a.integer.compare(b.integer)) return c < 0 ? -1 : 1;
     size_t n = a.fraction.size() > b.fraction.size() ? a.fraction.size() : b.fraction.size();
@@ -105,8 +138,9 @@ std::optional<std::string> fit_decimal(const std::string& canonical, int precisi
 }
 
 int compare_decimal(std::string_view a, std::string_view b) {
-    std::optional<Parts> x = split(a);
-    std::optional<Parts> y = split(b);
+    // Runs for every comparison of stored numbers (joins, ranges, sorts): no allocation.
+    std::optional<PartViews> x = split_views(a);
+    std::optional<PartViews> y = split_views(b);
     if (!x || !y) {
         if (x) return -1;
         if (y) return 1;

@@ -11,12 +11,21 @@ namespace {
 using i128 = __int128;
 
 // 10^38 - 1 is the largest mantissa of 38 digits; it fits a signed 128-bit integer (max ≈ 1.7e38).
-constexpr i128 pow10(int n) {
-    i128 r = 1;
-    for (int i = 0; i < n; ++i) r *= 10;
-    return r;
+struct Powers {
+    i128 p[SqlDecimal::max_digits + 1];
+    constexpr Powers() : p() {
+        p[0] = 1;
+        for (int i = 1; i <= SqlDecimal::max_digits; ++i) p[i] = p[i - 1] * 10;
+    }
+};
+constexpr Powers kPowers;
+
+// 10^n for 0 <= n <= 38, from a table: the collations and aggregates call this for every row.
+inline i128 pow10(int n) {
+    assert(n >= 0 && n <= SqlDecimal::max_digits);
+    return kPowers.p[n];
 }
-const i128 kLimit = pow10(SqlDecimal::max_digits);
+const i128 kLimit = kPowers.p[SqlDecimal::max_digits];
 
 [[noreturn]] void overflow() {
     throw SqlDecimalError("numeric value out of range (more than 38 digits)");
@@ -74,6 +83,35 @@ SqlDecimal SqlDecimal::fromInt(int64_t v) {
 }
 
 std::optional<SqlDecimal> SqlDecimal::parse(std::string_view text) {
+    // The usual case (a stored value: at most 38 significant digits and decimals) in one pass
+    // without allocating; anything else takes the general path below.
+    {
+        size_t i = 0;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+        i128 m = 0;
+        int significant = 0, scale = 0;
+        bool point = false, any = false;
+        for (; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == '.' && !point) {
+                point = true;
+                continue;
+            }
+            if (c < '0' || c > '9') return std::nullopt;
+            any = true;
+            if (point) ++scale;
+            if (significant == 0 && c == '0') continue;
+            if (++significant <= max_digits) m = m * 10 + (c - '0');
+        }
+        if (!any) return std::nullopt;
+        if (significant <= max_digits && scale <= max_digits) {
+            SqlDecimal d;
+            d.mantissa_ = negative ? -m : m;
+            d.scale_ = scale;
+            return d;
+        }
+    }
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -150,6 +188,13 @@ int64_t SqlDecimal::toInt64() const {
 }
 
 SqlDecimal SqlDecimal::operator+(const SqlDecimal& o) const {
+    if (scale_ == o.scale_) {
+        // The common case of SUM: two values below 10^38 cannot overflow 128 bits when added.
+        SqlDecimal r;
+        r.scale_ = scale_;
+        r.mantissa_ = checked(mantissa_ + o.mantissa_);
+        return r;
+    }
     int s = std::max(scale_, o.scale_);
     SqlDecimal r;
     r.scale_ = s;

@@ -17,6 +17,7 @@
 #include "platform/engine/sql_error.h"
 #include "platform/engine/sql_types.h"
 #include "platform/engine/sql_value_codec.h"
+#include "platform/engine/text_compare.h"
 
 namespace lodrix {
 
@@ -170,6 +171,40 @@ void avgFinal(sqlite3_context* ctx) {
 }
 
 // ---- bytes and text ----
+
+// lx_group_key(text): a key that is equal for exactly the texts that compare equal without regard
+// to case (the shared fold of each UTF-16 unit), so that GROUP BY sorts keys bytewise instead of
+// calling a collation for every comparison. Order is not kept: only equality counts for groups.
+void fnGroupKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+    auto p = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[0]));
+    int n = sqlite3_value_bytes(argv[0]);
+    // The key is the folded UTF-16 units' bytes (some letters outside ASCII fold into it, as
+    // KELVIN SIGN does to "k"), made directly where the text is all ASCII.
+    std::string key;
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    if (ascii) {
+        key.resize(size_t(n) * 2);
+        for (int i = 0; i < n; ++i) {
+            unsigned char c = p[i];
+            key[size_t(i) * 2] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            key[size_t(i) * 2 + 1] = 0;
+        }
+    } else {
+        guarded(ctx, [&] {
+            core::wstring folded =
+                fold_case(core::from_utf8(std::string_view(reinterpret_cast<const char*>(p),
+                                                           size_t(n))));
+            for (char16_t u : folded) {
+                key.push_back(char(u & 0xFF));
+                key.push_back(char(u >> 8));
+            }
+        });
+    }
+    // Blobs: a key never meets a text of the other form, and a blob compares by its bytes.
+    sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+}
 
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
@@ -622,6 +657,7 @@ void register_sql_functions(sqlite3* db, bool withCollation) {
     add(db, "lx_cast_string", 4, fnCastString);
     add(db, "lx_cast_binary", 3, fnCastBinary);
     add(db, "lx_concat", 2, fnConcat);
+    add(db, "lx_group_key", 1, fnGroupKey);
     add(db, "lx_like", 4, fnLike);
     add(db, "lx_datepart", 2, fnDatePart);
     add(db, "lx_fit_string", 3, fnFitString);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/core/file.h"
@@ -85,8 +86,14 @@ ColumnDefinition columnOf(const core::wstring& name, const SqlType& t) {
 }
 
 const void* tokenOf(const TableInfo& t) {
-    // Ids are never reused, so an id stands for one table for the life of the connection.
-    return reinterpret_cast<const void*>(static_cast<uintptr_t>(t.id) * 2 + (t.temporary ? 1 : 0));
+    // Ids are never reused, so an id stands for one table for the life of the connection. Its
+    // indexes count too: a translation compares an indexed column in the index's collation (the
+    // newest index id and the count change whenever an index comes or goes).
+    uintptr_t token = static_cast<uintptr_t>(t.id) * 2 + (t.temporary ? 1 : 0);
+    int64_t newest = 0;
+    for (const IndexInfo& i : t.indexes) newest = std::max(newest, i.id);
+    token = token * 1000003u + static_cast<uintptr_t>(newest) * 131u + t.indexes.size();
+    return reinterpret_cast<const void*>(token);
 }
 
 }  // namespace
@@ -153,6 +160,9 @@ class EngineSqlCatalog : public SqlCatalog {
             c.type = typeOf(columns[i]);
             c.nullable = columns[i].nullable || columns[i].kind == kind_rowversion;
             c.sqlName = "\"" + TableInfo::columnName(static_cast<int>(i)) + "\"";
+            for (const IndexInfo& index : t.indexes) {
+                for (int position : index.columns) c.indexed = c.indexed || position == int(i);
+            }
             info.columns.push_back(std::move(c));
         }
         return info;

@@ -88,6 +88,7 @@ struct Tx {
     bool nullLiteral = false;
     bool aggregate = false;
     std::optional<wstring> text;  // a string literal's characters
+    bool indexed = false;         // a column that an index holds
 };
 
 struct Source {
@@ -205,6 +206,7 @@ class Writer {
             col.type = c.type;
             col.sqlName = c.sqlName;
             col.nullable = c.nullable;
+            col.indexed = c.indexed;
             t.columns.push_back(col);
         }
         return t;
@@ -241,6 +243,7 @@ class Writer {
             t.sql = quote(found->alias) + "." + columnSql(*col);
             t.type = col->type;
             t.intCells = col->integerCells;
+            t.indexed = col->indexed;
             return t;
         }
         if (!e.qualifier.empty()) {
@@ -553,6 +556,17 @@ class Writer {
         std::string op = " " + utf8(e.text) + " ";
         std::string l, r;
         compareForms(a, b, l, r, e.offset);
+        // Stored numbers (columns, results of the exact functions, literals) are canonical texts,
+        // one text per value, so their equality is that of their bytes: SQLite then compares them
+        // itself (a scan, a join's automatic index) instead of calling the numeric collation for
+        // every row. Where a side is a column that an index holds, the collation stays, so that
+        // the index (built in that collation) still serves the comparison.
+        if ((e.text == u"=" || e.text == u"<>") && a.type.kind == SqlTypeKind::Numeric &&
+            b.type.kind == SqlTypeKind::Numeric && (a.constant || !a.intCells) &&
+            (b.constant || !b.intCells) && !a.indexed && !b.indexed &&
+            !(a.constant && b.constant)) {
+            r = operand(b) + " COLLATE BINARY";
+        }
         t.sql = l + op + r;
         return t;
     }
@@ -596,6 +610,15 @@ class Writer {
     static std::string padded(const wstring& text, const SqlType& fixed) {
         if (fixed.length <= 0 || int(text.size()) >= fixed.length) return stringLiteral(text);
         return stringLiteral(text + wstring(size_t(fixed.length) - text.size(), u' '));
+    }
+
+    // A GROUP BY term whose values are equal exactly when the engine's comparison finds them
+    // equal, and which sorts bytewise: grouping a million rows then calls no collation. Stored
+    // numbers are canonical texts (one text per value); strings group by their case fold.
+    static std::string groupKey(const Tx& g) {
+        if (g.type.kind == SqlTypeKind::Numeric && !g.intCells) return paren(g) + " COLLATE BINARY";
+        if (g.type.kind == SqlTypeKind::String) return "lx_group_key(" + g.sql + ")";
+        return g.sql;
     }
 
     // A NUMERIC operand in its stored form, ready to take a COLLATE.
@@ -1037,6 +1060,7 @@ class Writer {
                 Tx v = expr(*item.expr, out.scope, target ? &target->type : nullptr);
                 col.type = v.type;
                 col.integerCells = v.intCells;
+                col.indexed = v.indexed;
                 if (target || targets.into || targets.encodeNumbers) {
                     items += storedForm(v, target);
                     if (target) {
@@ -1060,11 +1084,19 @@ class Writer {
         if (!from.empty()) s += " FROM " + from;
         if (c.where) s += " WHERE " + condition(*c.where, out.scope).sql;
         if (!c.groupBy.empty()) {
+            // Groups do not depend on the order of their terms: the ones that compare fastest
+            // (numbers, dates, binaries) go first, so that sorting the rows into groups seldom
+            // reaches the case-folded string keys.
+            std::vector<std::string> fast, strings;
+            for (const auto& term : c.groupBy) {
+                Tx g = expr(*term, out.scope);
+                (g.type.kind == SqlTypeKind::String ? strings : fast).push_back(groupKey(g));
+            }
+            fast.insert(fast.end(), strings.begin(), strings.end());
             s += " GROUP BY ";
-            for (size_t i = 0; i < c.groupBy.size(); ++i) {
-                Tx g = expr(*c.groupBy[i], out.scope);
+            for (size_t i = 0; i < fast.size(); ++i) {
                 if (i) s += ", ";
-                s += g.sql;
+                s += fast[i];
             }
         }
         if (c.having) s += " HAVING " + condition(*c.having, out.scope).sql;

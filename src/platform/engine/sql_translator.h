@@ -18,6 +18,7 @@ struct SqlResultColumn {
     bool integerCells = false;  // a NUMERIC column whose cells are plain SQLite integers
     std::string sqlName;        // how SQL text names the column (quoted); empty: the quoted name
     bool nullable = true;
+    bool indexed = false;  // a table's column that some index holds, or a derived table's copy
 };
 
 struct SqlTranslation {

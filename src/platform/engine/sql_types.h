@@ -45,6 +45,7 @@ struct SqlColumnInfo {
     SqlType type;
     bool nullable = true;
     std::string sqlName;  // the column as SQL text names it (quoted); empty: the quoted name
+    bool indexed = false;  // a column of some index of its table (see SqlTranslator)
 };
 
 struct SqlTableInfo {

@@ -35,15 +35,18 @@ class TestCatalog : public SqlCatalog {
                             col(u"_Version", SqlType::of(SqlTypeKind::RowVersion), false)});
         add(u"_Document9_VT1",
             {col(u"_Document9_IDRRef", SqlType::binary(16, false)),
-             col(u"_KeyField", SqlType::binary(4, false)), col(u"_LineNo5", SqlType::numeric(5, 0)),
+             col(u"_KeyField", SqlType::binary(4, false)),
+             col(u"_LineNo5", SqlType::numeric(5, 0), true, true),
              col(u"_Qty", SqlType::numeric(20, 10))});
     }
 
-    static SqlColumnInfo col(const char16_t* name, SqlType type, bool nullable = true) {
+    static SqlColumnInfo col(const char16_t* name, SqlType type, bool nullable = true,
+                             bool indexed = false) {
         SqlColumnInfo c;
         c.name = name;
         c.type = type;
         c.nullable = nullable;
+        c.indexed = indexed;
         return c;
     }
 

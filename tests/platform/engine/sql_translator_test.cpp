@@ -132,7 +132,25 @@ const TranslateCase kCases[] = {
      R"("f_1", substr(MIN(lx_concat("T1"."_Fld7_RTRef", "T1"."_Fld7_RRRef")), 1, 4) AS )"
      R"("f_2", lx_datepart('WEEKDAY', MAX("T1"."_Date")) AS "f_3", lx_dateadd('DAY', 1, )"
      R"(630822816000000) AS "f_4", lx_floor(lx_sum("T1"."_Amount")) AS "f_5" FROM )"
-     R"("_Reference5" AS "T1" GROUP BY "T1"."_Fld7_TYPE", "T1"."_Fld7_N")"},
+     R"("_Reference5" AS "T1" GROUP BY "T1"."_Fld7_TYPE", "T1"."_Fld7_N" COLLATE BINARY)"},
+    // Groups sort on bytes: numbers by their canonical text, strings by their case fold, the
+    // strings last. Two stored numbers are equal when their texts are, unless an index holds one
+    // of them (the index keeps the numeric collation).
+    {u"SELECT\n"
+     u"T1._Number f_1,\n"
+     u"T2._LineNo5 f_2,\n"
+     u"COUNT(*) f_3\n"
+     u"FROM\n"
+     u"_Document9 T1\n"
+     u"INNER JOIN _Document9_VT1 T2\n"
+     u"ON T2._Qty = T1._Sum AND T2._LineNo5 = T1._Sum AND T1._Sum = 5\n"
+     u"GROUP BY\n"
+     u"T1._Number, T2._LineNo5, T1._Sum",
+     R"(SELECT "T1"."_Number" AS "f_1", "T2"."_LineNo5" AS "f_2", COUNT(*) AS "f_3" FROM )"
+     R"("_Document9" AS "T1" INNER JOIN "_Document9_VT1" AS "T2" ON (("T2"."_Qty" = )"
+     R"("T1"."_Sum" COLLATE BINARY) AND ("T2"."_LineNo5" = "T1"."_Sum" COLLATE LX_NUMERIC)) )"
+     R"(AND ("T1"."_Sum" = '5' COLLATE BINARY) GROUP BY "T2"."_LineNo5" COLLATE BINARY, )"
+     R"("T1"."_Sum" COLLATE BINARY, lx_group_key("T1"."_Number"))"},
     {u"SELECT\n"
      u"T1._Code f_1\n"
      u"FROM\n"
@@ -189,7 +207,7 @@ const TranslateCase kCases[] = {
      R"(SELECT "T1"."_Code" AS "f_1" FROM "_Reference5" AS "T1" WHERE "T1"."_Marked" = NULL)"},
     {u"SELECT T1.f_1 FROM #K5TmpTable1 T1 WHERE T1._ = 3 AND T1.f_1 > 2",
      R"(SELECT "T1"."f_1" AS "f_1" FROM "temp"."#K5TmpTable1" AS "T1" WHERE ("T1"."_" = '3' )"
-     R"(COLLATE LX_NUMERIC) AND ("T1"."f_1" > '2' COLLATE LX_NUMERIC))"},
+     R"(COLLATE BINARY) AND ("T1"."f_1" > '2' COLLATE LX_NUMERIC))"},
     {u"SELECT CAST(T1._Amount AS NVARCHAR(20)) a, CAST(N'' AS NVARCHAR(50)) b, N'   ' c FROM "
      u"_Reference5 T1",
      R"(SELECT lx_cast_string("T1"."_Amount", 2, 20, 0) AS "a", '' AS "b", '   ' AS "c" FROM )"
