@@ -282,6 +282,12 @@ TEST_F(DatabaseTest, SetLocaleIsKeptAndAnswered) {
     db->maintenance(1);
     db->maintenance(2);
     EXPECT_EQ(error_code([&] { db->maintenance(3); }), error_bad_usage);
+    db->begin();
+    EXPECT_EQ(error_code([&] { db->setLocale(core::Locale("en_US")); }), error_bad_usage);
+    EXPECT_EQ(error_code([&] { db->maintenance(1); }), error_bad_usage);
+    db->rollback();
+    db->locale(locale);
+    EXPECT_EQ(locale.name(), "ru_RU");
 }
 
 }  // namespace
