@@ -161,6 +161,9 @@ void DatabaseCore::setAccessLevel(int32_t level) {
 
 void DatabaseCore::setLocale(const core::Locale& locale) {
     checkOpen();
+    // The indexes are rebuilt in the new order at once; a rollback would bring the old order back
+    // under the new collation, so the change is its own transaction.
+    if (depth_ > 0) raise(error_bad_usage, "a change of the locale inside a transaction");
     auto collator = std::make_unique<LocaleCollator>(locale.name());
     ChangeScope scope(*this);
     auto update = sql_->prepare("UPDATE main.lx_meta SET value = ? WHERE key = 'locale'");
