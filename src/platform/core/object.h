@@ -124,8 +124,13 @@ template <class T>
 HRESULT create_instance(IUnknown* outer, const GUID& riid, void** out) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    T* object = new (std::nothrow) T();
-    if (object == nullptr) return E_OUTOFMEMORY;
+    T* object = nullptr;
+    try {
+        // A constructor whose own members cannot get memory fails the same way as the allocation.
+        object = new T();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return finish_creation(object, outer, riid, out);
 }
 
