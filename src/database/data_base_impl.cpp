@@ -29,7 +29,7 @@ constexpr int32_t infobase_error_database_kind = 14;
 class NoStatementSide final : public StatementSide {
 public:
     core::InterfacePtr<IRecordReader> runStatements(
-        core::WideInputStream&, const std::map<core::wstring, BinaryDataRef>&) override {
+        core::WideInputStream&, const LiteralTextBuffer*) override {
         unavailable();
     }
     core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring&, IRecordReader*,
@@ -150,12 +150,12 @@ void DataBaseImpl::checkNotBroken() const {
 }
 
 void DataBaseImpl::execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
-                           const std::map<core::wstring, BinaryDataRef>& parameters) {
+                           const LiteralTextBuffer* statement) {
     checkNotBroken();
     out = nullptr;
     BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
     try {
-        out = side_->runStatements(input, parameters);
+        out = side_->runStatements(input, statement);
     } catch (const DataBaseException& e) {
         brokenByScriptError_ = e.isForScriptAuthor();
         if (transactionDepth_ > 0) broken_ = true;
@@ -172,24 +172,25 @@ void DataBaseImpl::applyListenerChanges() {
 }
 
 void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
-                                    const StatementRecord& statement) {
-    core::WideRopeStream input(statement.text);
-    execute(out, input, statement.parameters);
+                                    const LiteralTextBuffer& statement) {
+    const core::WideRope empty;
+    core::WideRopeStream input(statement.text ? *statement.text : empty);
+    execute(out, input, &statement);
 }
 
 void DataBaseImpl::executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) {
     core::WideRopeStream input(text);
-    execute(out, input, {});
+    execute(out, input, nullptr);
 }
 
 void DataBaseImpl::executeStream(core::InterfacePtr<IRecordReader>& out,
                                  core::WideInputStream& input) {
-    execute(out, input, {});
+    execute(out, input, nullptr);
 }
 
 void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) {
     core::WideStringStream input(text);
-    execute(out, input, {});
+    execute(out, input, nullptr);
 }
 
 void DataBaseImpl::takeHold(HoldKind kind) {
@@ -370,11 +371,10 @@ void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
 }
 
 void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                                const StatementRecord& statement,
+                                                const LiteralTextBuffer& statement,
                                                 const std::vector<KeySpec>& keySpecs) {
     core::wstring text;
-    text.reserve(statement.text.size());
-    for (auto it = statement.text.begin(); !it.atEnd(); ++it) text += *it;
+    if (statement.text) text = statement.text->str();
     openKeysetCursor(out, text, keySpecs);
 }
 
@@ -386,7 +386,7 @@ void DataBaseImpl::handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes,
 }
 
 void DataBaseImpl::executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                               const StatementRecord& statement,
+                                               const LiteralTextBuffer& statement,
                                                core::InterfacePtr<IChangeSet>& changes,
                                                uint8_t& schemaChanged) {
     executeStatement(out, statement);

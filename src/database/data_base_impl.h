@@ -38,7 +38,7 @@ public:
     int32_t mode() override { return mode_; }
     void schema(core::InterfacePtr<IDBSchema>& out) override;
     void executeStatement(core::InterfacePtr<IRecordReader>& out,
-                          const StatementRecord& statement) override;
+                          const LiteralTextBuffer& statement) override;
     void executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) override;
     void executeStream(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input) override;
     void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override;
@@ -52,7 +52,7 @@ public:
     int32_t leaveExclusive() override;
     void keyedTableAccessInTransaction(const core::wstring& tableName, IRecordReader* source) override;
     void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                      const StatementRecord& statement,
+                                      const LiteralTextBuffer& statement,
                                       const std::vector<KeySpec>& keySpecs) override;
     void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                           const std::vector<KeySpec>& keySpecs) override;
@@ -60,7 +60,7 @@ public:
     void releaseEngineHold() override { dropHold(HoldKind::explicitHold); }
     int32_t engineHoldCount() override { return explicitHolds_; }
     void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                     const StatementRecord& statement,
+                                     const LiteralTextBuffer& statement,
                                      core::InterfacePtr<IChangeSet>& changes,
                                      uint8_t& schemaChanged) override;
     void executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
@@ -108,7 +108,7 @@ private:
 
     // Runs a batch under the break guard.
     void execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
-                 const std::map<core::wstring, BinaryDataRef>& parameters);
+                 const LiteralTextBuffer* statement);
     // Runs work in a transaction of its own (outside exclusive mode), rolled back on any error.
     template <class Work>
     void inOwnTransaction(Work&& work);

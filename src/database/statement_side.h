@@ -2,8 +2,6 @@
 // translator (running a batch, opening a table by name, the schema in force, its table handles).
 #pragma once
 
-#include <map>
-
 #include "interfaces/data_base.h"
 #include "platform/core/wide_stream.h"
 
@@ -13,10 +11,11 @@ class StatementSide {
 public:
     virtual ~StatementSide() = default;
 
-    // Runs the statements read from `input`; answers the batch's result (a record set of one
-    // column, a row per statement that answers something), or null.
-    virtual core::InterfacePtr<IRecordReader> runStatements(
-        core::WideInputStream& input, const std::map<core::wstring, BinaryDataRef>& parameters) = 0;
+    // Runs the statements read from `input` (with the parameters of `statement`, when the batch
+    // came as a statement record); answers the batch's result (a record set of one column, a row
+    // per statement that answers something), or null.
+    virtual core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input,
+                                                            const LiteralTextBuffer* statement) = 0;
     // Resolves the table in the schema in force and runs the key-based statements for the rows
     // of `source`; answers a result interface or null.
     virtual core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,

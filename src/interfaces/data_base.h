@@ -1,10 +1,11 @@
 // The database component as its callers see it: IDataBaseSetup (attach an engine connection, lock
 // table and transaction listener), IDataBase (statement batches, nested transactions, engine holds,
 // exclusive mode, change sets, keyset cursors, the schema in force) and ITransactionListener.
+// A statement record is the LiteralTextBuffer of a korvane::LiteralFormatter: its text and the
+// parameters the text names.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "interfaces/change_set.h"
@@ -12,19 +13,13 @@
 #include "interfaces/engine_connection.h"
 #include "interfaces/object_lock_table.h"
 #include "interfaces/record_set.h"
+#include "interfaces/value_literal_codec.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wide_rope.h"
 #include "platform/core/wide_stream.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
-
-// A statement batch as a formatter hands it over: the text, and the values of the parameters it
-// names (binary values too long to be written into the text).
-struct StatementRecord {
-    core::WideRope text;
-    std::map<core::wstring, BinaryDataRef> parameters;
-};
 
 // One key of a keyset cursor: a column of the statement's result and its direction.
 struct KeySpec {
@@ -88,7 +83,7 @@ public:
     virtual int32_t mode() = 0;                                       // slot 3
     virtual void schema(core::InterfacePtr<IDBSchema>& out) = 0;      // slot 4
     virtual void executeStatement(core::InterfacePtr<IRecordReader>& out,
-                                  const StatementRecord& statement) = 0;  // slot 5
+                                  const LiteralTextBuffer& statement) = 0;  // slot 5
     virtual void executeText(core::InterfacePtr<IRecordReader>& out,
                              const core::WideRope& text) = 0;  // slot 6
     virtual void executeStream(core::InterfacePtr<IRecordReader>& out,
@@ -106,7 +101,7 @@ public:
     virtual void keyedTableAccessInTransaction(const core::wstring& tableName,
                                                IRecordReader* source) = 0;  // slot 16
     virtual void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
-                                              const StatementRecord& statement,
+                                              const LiteralTextBuffer& statement,
                                               const std::vector<KeySpec>& keySpecs) = 0;  // 17
     virtual void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                                   const std::vector<KeySpec>& keySpecs) = 0;  // slot 18
@@ -114,7 +109,7 @@ public:
     virtual void releaseEngineHold() = 0;                                      // slot 20
     virtual int32_t engineHoldCount() = 0;                                     // slot 21
     virtual void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
-                                             const StatementRecord& statement,
+                                             const LiteralTextBuffer& statement,
                                              core::InterfacePtr<IChangeSet>& changes,
                                              uint8_t& schemaChanged) = 0;  // slot 22
     virtual void executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out,

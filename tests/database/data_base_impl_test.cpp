@@ -234,6 +234,22 @@ TEST_F(DataBaseImplTest, LocksFollowTheOutermostTransactionAndGoAtDetach) {
     EXPECT_FALSE(locks_->counts(key, held, inTransaction));
 }
 
+TEST_F(DataBaseImplTest, StatementRecordsAreReadFromTheirText) {
+    LiteralTextBuffer record;
+    record.append(u"add:");
+    record.append(u"9");
+    db_->beginTransaction();
+    core::InterfacePtr<IRecordReader> result;
+    db_->executeStatement(result, record);
+    EXPECT_NO_THROW(db_->executeStatement(result, LiteralTextBuffer{}));  // an empty batch
+    EXPECT_EQ(side_->batches, 2);
+    core::InterfacePtr<IChangeSet> changes;
+    db_->takeCallerChanges(changes);
+    ASSERT_EQ(changes->added().size(), 1u);
+    EXPECT_EQ(changes->added().begin()->tableNumber, 9u);
+    db_->commitTransaction();
+}
+
 TEST(DataBaseImplAttach, KindsOfDatabase) {
     core::InterfacePtr<RecordingEngineConnection> engine{new RecordingEngineConnection()};
     core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};

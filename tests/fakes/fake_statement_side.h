@@ -23,7 +23,7 @@ public:
     core::wstring lastOpenedTable;
 
     core::InterfacePtr<IRecordReader> runStatements(
-        core::WideInputStream& input, const std::map<core::wstring, BinaryDataRef>&) override {
+        core::WideInputStream& input, const LiteralTextBuffer*) override {
         core::wstring text;
         for (int c = input.get(); c != core::WideInputStream::kEnd; c = input.get())
             text += static_cast<char16_t>(c);
