@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "platform/core/params_string.h"
@@ -94,6 +95,19 @@ core::wstring InfoBaseService::makeConnectionString(const core::wstring& connect
     else
         append_user_part(out, params);
     return out;
+}
+
+core::InterfacePtr<FileInfoBase> InfoBaseService::connect(const core::wstring& connectionString,
+                                                          int32_t mode,
+                                                          const core::wstring& applicationId) {
+    const core::BasicParamsString params(connectionString);
+    if (!params.has(u"File")) throw InfoBaseException(params.has(u"Srvr") ? 15 : 1, {});
+    core::InterfacePtr<FileInfoBase> infoBase(new FileInfoBase());
+    infoBase->open(connectionString, mode, applicationId);
+    InfoBaseUser user;
+    if (!infoBase->currentUser(user) && params.has(u"Usr"))
+        infoBase->logIn(params.param(core::wstring_view(u"Usr")), params.param(core::wstring_view(u"Pwd")));
+    return infoBase;
 }
 
 core::wstring InfoBaseService::makeShortConnectionString(const core::wstring& connectionString) {

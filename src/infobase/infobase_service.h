@@ -10,8 +10,18 @@
 
 namespace korvane {
 
+class FileInfoBase;
+
 class InfoBaseService {
   public:
+    // Opens the infobase of the connection string (mode: 0 open, 1 open with conversion, 2
+    // create, 3 as 0) and logs in with "Usr" and "Pwd" when the string names a user and nobody
+    // is logged in. A "File" directory is a file infobase; a server infobase ("Srvr") needs the
+    // host's client-server service, which this process lacks (InfoBaseException 15); neither
+    // gives InfoBaseException 1.
+    static core::InterfacePtr<FileInfoBase> connect(const core::wstring& connectionString,
+                                                    int32_t mode, const core::wstring& applicationId);
+
     // The connection form (forCreation false: the infobase part and the user part) or the
     // creation form (the infobase part and what a new infobase needs). Every parameter is written
     // Name="value"; with a double quote inside a value doubled, so that the platform's reader

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_service.h"
 #include "infobase/temp_database.h"
 #include "platform/core/url.h"
 
@@ -40,12 +43,24 @@ void temp_session(const std::string& directory) {
     wait_for_end();
 }
 
+void open_infobase(const std::string& directory) {
+    try {
+        auto infoBase = korvane::InfoBaseService::connect(
+            u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"Z7K5");
+        say("ok");
+        wait_for_end();
+    } catch (const korvane::InfoBaseException& e) {
+        say("error " + std::to_string(e.code()));
+    }
+}
+
 const bool child_started = [] {
     const char* action = ::getenv(action_variable);
     if (action == nullptr) return false;
     std::string directory = ::getenv(directory_variable);
     try {
         if (std::strcmp(action, "temp_session") == 0) temp_session(directory);
+        if (std::strcmp(action, "open_infobase") == 0) open_infobase(directory);
     } catch (const std::exception& e) {
         say(std::string("error ") + e.what());
     }
@@ -56,6 +71,8 @@ const char* action_name(InfoBaseChild::Action action) {
     switch (action) {
         case InfoBaseChild::Action::temp_session:
             return "temp_session";
+        case InfoBaseChild::Action::open_infobase:
+            return "open_infobase";
     }
     return "";
 }

@@ -13,6 +13,8 @@ class InfoBaseChild {
     enum class Action {
         // Opens the temporary database of the directory and registers a connection.
         temp_session,
+        // Connects to the infobase of the directory in mode 0 and reports "ok" or "error <code>".
+        open_infobase,
     };
 
     InfoBaseChild(Action action, const std::string& directory);
