@@ -1,6 +1,7 @@
-// The class records of the infobase folder: the infobase error's exception object and the object
-// lock table.
+// The class records of the infobase folder: the infobase service, the infobase error's exception
+// object and the object lock table.
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_service.h"
 #include "infobase/object_lock_table.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
@@ -8,6 +9,10 @@
 namespace korvane {
 
 namespace {
+// A process-wide service: the process creates its single instance when asked for its category.
+const ClassRegistrar infobase_service_record{
+    core::make_class_record(CLSID_InfoBaseService, &core::create_aggregate_only<InfoBaseService>,
+                            core::class_kind_service, &IInfoBaseService::iid)};
 const ClassRegistrar infobase_exception_record{core::make_class_record(
     InfoBaseException::kind_id, &core::exception_object_creator<InfoBaseException::kind_id>)};
 const ClassRegistrar object_lock_table_record{

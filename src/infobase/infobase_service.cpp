@@ -133,14 +133,42 @@ core::wstring InfoBaseService::applicationPresentation(const core::wstring& appl
 
 core::wstring InfoBaseService::computerName() { return core::computer_name(); }
 
+void InfoBaseService::connect(core::InterfacePtr<core::IUnknown>& out,
+                              const core::wstring& connectionString, int32_t mode,
+                              const core::wstring& applicationId) {
+    core::InterfacePtr<FileInfoBase> infoBase = connect(connectionString, mode, applicationId);
+    out.reset();
+    infoBase->queryInterface(core::IUnknown::iid, out.putVoid());
+}
+
+void InfoBaseService::makeConnectionString(core::wstring& out, const core::wstring& connectionString,
+                                           bool forCreation) {
+    out = makeConnectionString(connectionString, forCreation);
+}
+
+void InfoBaseService::makeShortConnectionString(core::wstring& out,
+                                                const core::wstring& connectionString) {
+    out = makeShortConnectionString(connectionString);
+}
+
+void InfoBaseService::applicationPresentation(core::wstring& out, const core::wstring& applicationId) {
+    out = applicationPresentation(applicationId);
+}
+
+void InfoBaseService::computerName(core::wstring& out) { out = computerName(); }
+
+void InfoBaseService::errorText(core::wstring& out, int32_t code, const core::wstring& argument) {
+    out = errorText(code, argument);
+}
+
 void InfoBaseService::setCurrentInfoBase(core::IUnknown* infoBase) {
     core::InterfacePtr<core::IUnknown> next(infoBase);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     currentInfoBase_.swap(next);
 }
 
 core::InterfacePtr<core::IUnknown> InfoBaseService::currentInfoBase() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return currentInfoBase_;
 }
 

@@ -1,10 +1,13 @@
 // korvane::InfoBaseService: connection strings in their two written forms, the infobase error
-// texts, the presentations of client applications, the computer name and the current infobase.
+// texts, the presentations of client applications, the computer name and the current infobase;
+// the process-wide service of IInfoBaseService, and static helpers for the module's own use.
 #pragma once
 
 #include <cstdint>
 
+#include "interfaces/infobase_service.h"
 #include "platform/core/mutex.h"
+#include "platform/core/object.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"
 
@@ -12,7 +15,9 @@ namespace korvane {
 
 class FileInfoBase;
 
-class InfoBaseService {
+// Only the process creates it, as the inner part of its aggregate (create_aggregate_only); IMutex
+// guards the current infobase.
+class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPart> {
   public:
     // Opens the infobase of the connection string (mode: 0 open, 1 open with conversion, 2
     // create, 3 as 0) and logs in with "Usr" and "Pwd" when the string names a user and nobody
@@ -40,12 +45,20 @@ class InfoBaseService {
     // The computer's name; empty when the system cannot tell it.
     static core::wstring computerName();
 
+    // IInfoBaseService
+    void connect(core::InterfacePtr<core::IUnknown>& out, const core::wstring& connectionString,
+                 int32_t mode, const core::wstring& applicationId) override;
+    void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
+                              bool forCreation) override;
+    void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) override;
+    void applicationPresentation(core::wstring& out, const core::wstring& applicationId) override;
+    void computerName(core::wstring& out) override;
     // The process's current infobase (null at first); the service holds one reference.
-    void setCurrentInfoBase(core::IUnknown* infoBase);
-    core::InterfacePtr<core::IUnknown> currentInfoBase();
+    void setCurrentInfoBase(core::IUnknown* infoBase) override;
+    core::InterfacePtr<core::IUnknown> currentInfoBase() override;
+    void errorText(core::wstring& out, int32_t code, const core::wstring& argument) override;
 
   private:
-    core::IMutexImpl mutex_;
     core::InterfacePtr<core::IUnknown> currentInfoBase_;
 };
 

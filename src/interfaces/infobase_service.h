@@ -1,0 +1,39 @@
+// IInfoBaseService: the process-wide service through which the host and the module reach infobases.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/unknown.h"
+#include "platform/core/wstring.h"
+
+namespace korvane {
+
+// The process hands out the single instance of the service class when asked for this interface
+// id, which is also the service's category. Text results are written to `out`.
+class IInfoBaseService : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{F7399BD5-100E-4D0A-A5CE-F97810ACFEE9}");
+    // slot 3: opens the infobase of the connection string (mode 0 open, 1 open with conversion,
+    // 2 create, 3 as 0) and logs in with its user when nobody is; out holds the infobase.
+    virtual void connect(core::InterfacePtr<core::IUnknown>& out, const core::wstring& connectionString,
+                         int32_t mode, const core::wstring& applicationId) = 0;
+    // slot 4: the connection form (forCreation false) or the creation form of a connection string.
+    virtual void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
+                                      bool forCreation) = 0;
+    // slot 5: the identity of an infobase as a connection string.
+    virtual void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) = 0;
+    // slot 6: the presentation of a client application id, or the id itself.
+    virtual void applicationPresentation(core::wstring& out, const core::wstring& applicationId) = 0;
+    // slot 7: the computer's name; empty when the system cannot tell it.
+    virtual void computerName(core::wstring& out) = 0;
+    // slot 8 / 9: the process's current infobase (null at first); the service holds one reference.
+    virtual void setCurrentInfoBase(core::IUnknown* infoBase) = 0;
+    virtual core::InterfacePtr<core::IUnknown> currentInfoBase() = 0;
+    // slot 10: the text of an infobase error code (empty outside 1 to 26) with its argument.
+    virtual void errorText(core::wstring& out, int32_t code, const core::wstring& argument) = 0;
+};
+
+inline constexpr core::GUID CLSID_InfoBaseService =
+    core::make_guid("{A6184631-6903-43E8-A83B-DF238E43064E}");
+
+}  // namespace korvane

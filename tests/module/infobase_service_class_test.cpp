@@ -1,0 +1,73 @@
+// The infobase service as the module registers it: a process-wide service that only the process
+// creates, reached through its category.
+#include <gtest/gtest.h>
+
+#include "interfaces/infobase_service.h"
+#include "platform/core/mutex.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
+
+namespace {
+
+using korvane::CLSID_InfoBaseService;
+using korvane::IInfoBaseService;
+
+class InfoBaseServiceClass : public ::testing::Test {
+protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+        module_->callMain(process_.get(), 0);
+    }
+    void TearDown() override {
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+    }
+
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+};
+
+TEST_F(InfoBaseServiceClass, RecordIsAnUnnamedServiceOfItsCategory) {
+    const core::SCOM_ClassRecord* record = process_->classRecord(CLSID_InfoBaseService);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(CLSID_InfoBaseService, *record->classId);
+    EXPECT_EQ(2, record->kind);
+    ASSERT_NE(nullptr, record->category);
+    EXPECT_EQ(core::make_guid("{F7399BD5-100E-4D0A-A5CE-F97810ACFEE9}"), *record->category);
+    EXPECT_TRUE(record->className == nullptr || record->className() == nullptr);
+    EXPECT_TRUE(process_->classNames(CLSID_InfoBaseService).empty());
+}
+
+TEST_F(InfoBaseServiceClass, OnlyTheProcessCreatesIt) {
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process_->createObject(CLSID_InfoBaseService, IInfoBaseService::iid, &out));
+    EXPECT_EQ(nullptr, out);
+    const core::SCOM_ClassRecord* record = process_->classRecord(CLSID_InfoBaseService);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(core::E_POINTER, record->createInstance(nullptr, IInfoBaseService::iid, nullptr));
+}
+
+TEST_F(InfoBaseServiceClass, TheProcessAnswersOneInstanceByCategory) {
+    auto first = core::current_service<IInfoBaseService>();
+    auto second = core::current_service<IInfoBaseService>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+
+    // Its operations through the interface: the short form, the error texts and the current infobase.
+    core::wstring text;
+    first->makeShortConnectionString(text, u"Usr=u;File=\"d\"");
+    EXPECT_EQ(u"File=\"d\";", text);
+    first->errorText(text, 27, u"arg");
+    EXPECT_EQ(u"", text);
+    EXPECT_FALSE(first->currentInfoBase());
+    // Any object stands for an infobase here; the service keeps it until it is replaced.
+    core::InterfacePtr<core::IMutex> mutex = core::create_mutex_object();
+    first->setCurrentInfoBase(mutex.get());
+    EXPECT_EQ(static_cast<core::IUnknown*>(mutex.get()), second->currentInfoBase().get());
+    first->setCurrentInfoBase(nullptr);
+    EXPECT_FALSE(second->currentInfoBase());
+}
+
+}  // namespace
