@@ -1,0 +1,59 @@
+// A fake of the database component's value-literal codec: numbers as their text, strings quoted
+// with doubled quotes, booleans TRUE/FALSE, anything else NULL; every call is counted.
+#pragma once
+
+#include "interfaces/value_literal_codec.h"
+#include "platform/core/object.h"
+
+namespace fakes {
+
+class FakeValueLiteralCodec final : public core::Implements<korvane::IValueLiteralCodec> {
+public:
+    void reserved3() override {}
+    void reserved4() override {}
+    void appendLiteral(korvane::LiteralTextBuffer& buffer, const core::Value& value) override {
+        ++calls;
+        if (value.isString()) {
+            const core::wstring s = *value.getString();
+            appendStringLiteral(buffer, s.data(), s.size());
+        } else if (value.isNumber()) {
+            buffer.append(value.toText());
+        } else if (value.isBoolean()) {
+            appendBoolLiteral(buffer, *value.getBoolean());
+        } else {
+            buffer.append(u"NULL");
+        }
+    }
+    void appendRefLiteral(korvane::LiteralTextBuffer& buffer, const korvane::TableRecordRef&) override {
+        ++calls;
+        buffer.append(u"REF");
+    }
+    void reserved7() override {}
+    void reserved8() override {}
+    void reserved9() override {}
+    void appendStringLiteral(korvane::LiteralTextBuffer& buffer, const char16_t* text, size_t length) override {
+        ++calls;
+        core::wstring out = u"\"";
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] == u'"') out += u'"';
+            out += text[i];
+        }
+        buffer.append(out + u"\"");
+    }
+    void appendStringLiteralZ(korvane::LiteralTextBuffer& buffer, const char16_t* text) override {
+        appendStringLiteral(buffer, text, std::char_traits<char16_t>::length(text));
+    }
+    void reserved12() override {}
+    void reserved13() override {}
+    void reserved14() override {}
+    void reserved15() override {}
+    void reserved16() override {}
+    void appendBoolLiteral(korvane::LiteralTextBuffer& buffer, bool value) override {
+        ++calls;
+        buffer.append(value ? u"TRUE" : u"FALSE");
+    }
+
+    int calls = 0;
+};
+
+}  // namespace fakes
