@@ -181,7 +181,19 @@ void EventLogDictionary::namesToNumbers(const core::GUID& user, const core::wstr
     out.application = translate(applications_, application, true, call);
     out.event = translate(events_, event, true, call);
     out.metadata = translate(metadata_, metadata, true, call);
-    if (call.added) rewrite();
+    if (!call.added) return;
+    try {
+        rewrite();
+    } catch (...) {
+        // Names that did not reach the stream must not be handed out by later calls: a record
+        // written with such a number would name nothing once the log is read again.
+        try {
+            load();
+        } catch (...) {
+            // load() leaves the lists empty; the next lookup reads the stream again.
+        }
+        throw;
+    }
 }
 
 bool EventLogDictionary::knows(const GuidList& list, uint32_t number, CallState& call) {

@@ -1,8 +1,9 @@
 // Finding records in stream 1. A record is a brace list whose first item is a date (so it opens
 // with "{" and a digit) and whose last item is a string (so it closes with a quote and "}");
 // braces inside quoted strings do not count, and a doubled quote toggles the quoted state twice.
-// Bytes between records that do not open one are passed over, so a damaged stretch is skipped
-// instead of swallowing the records after it.
+// Bytes between records that do not open one are passed over, and so is a record cut short by a
+// writer that died (the stream grows before the text is written, so a cut record is followed by
+// zero bytes, which record text never holds): a damaged stretch costs only itself.
 #include "eventlog/event_log_scanner.h"
 
 #include <algorithm>
@@ -71,6 +72,13 @@ unsigned EventLogScanner::scanForward(uint64_t& position, unsigned count, core::
             quoted = false;
             continue;
         }
+        if (c == 0) {
+            // Record text has no zero bytes: this record was cut short (its writer died after the
+            // stream grew), and what follows belongs to the next one.
+            depth = 0;
+            record.clear();
+            continue;
+        }
         record.push_back(static_cast<char>(c));
         if (c == '"') {
             quoted = !quoted;
@@ -113,12 +121,19 @@ unsigned EventLogScanner::scanBackward(uint64_t& position, unsigned count, core:
             quoted = false;
             continue;
         }
+        if (c == 0) {
+            depth = 0;  // a stretch of a cut record (see scanForward)
+            continue;
+        }
         record.push_back(static_cast<char>(c));
         if (c == '"') {
             quoted = !quoted;
         } else if (!quoted && c == '}') {
             ++depth;
         } else if (!quoted && c == '{' && --depth == 0) {
+            // Only a list that opens with a date is a record; anything else closed by a quote
+            // and a brace is the tail of a cut record (its data list, say) and is passed over.
+            if (!is_digit(record.size() >= 2 ? record[record.size() - 2] : 0)) continue;
             records.push_back(std::move(record));
             record.clear();
             position = at;

@@ -118,6 +118,25 @@ TEST(EventLogDictionary, FilterNamesTheDictionaryDoesNotListSelectNothing) {
     EXPECT_EQ(std::set<uint32_t>{0}, sets.metadata);
 }
 
+TEST(EventLogDictionary, NameThatCouldNotBeStoredIsNotKept) {
+    TempFolder dir;
+    std::string path = dir.file("Z7k5.log");
+    {
+        auto file = open_log(path, id_a, log_open_shared);
+        EventLogNumbers numbers;
+        dictionary_on(file.get())->namesToNumbers({}, u"PC1", u"", u"", {}, numbers);
+    }
+    auto file = open_log(path, id_a, log_open_read_only);
+    auto dictionary = dictionary_on(file.get());
+    EventLogNumbers numbers;
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(dictionary->namesToNumbers({}, u"PC2", u"", u"", {}, numbers),
+                     core::FileException)
+            << attempt;
+    dictionary->namesToNumbers({}, u"pc1", u"", u"", {}, numbers);
+    EXPECT_EQ(1u, numbers.computer);
+}
+
 TEST(EventLogDictionary, DamagedStreamFailsTheAttachAndLeavesNoNames) {
     const char* damaged[] = {
         "{\"Legend\",{\"Hosts\",{0}}}",    // sections out of order

@@ -460,6 +460,32 @@ TEST(EventLog, AChildProcessAndThisOneWriteInTurn) {
     }
 }
 
+TEST(EventLog, RecordCutShortByADeadWriterIsPassedOver) {
+    // A writer that dies during an append leaves the grown stream with the start of its record
+    // and zeros after it; the records around it still read in both directions.
+    const char* cuts[] = {
+        ",{20260102120000,7,1,1,1,1,1,\"cut {",
+        ",{20260102120000,7,1,1,1,1,1,\"cut\",0,{\"U\"}",
+        ",{2026",
+    };
+    for (const char* cut : cuts) {
+        TempFolder dir;
+        TestLog log(dir.file("Z7k5.log"));
+        log.append(dated_record(1));
+        auto records = stream_of(log.file.get(), 1);
+        uint64_t end = records->seek(0, core::seek_end);
+        write_string(records.get(), cut);
+        records->seek(static_cast<int64_t>(end + 100), core::seek_begin);
+        records->write("", 0);  // grown with zeros
+        log.append(dated_record(3));
+        std::vector<EventLogRecord> out;
+        log.log->readForward(0, 10, {}, out);
+        EXPECT_EQ((std::vector<core::wstring>{u"day 1", u"day 3"}), comments_of(out)) << cut;
+        log.log->readBackward(event_log_end, 10, {}, out);
+        EXPECT_EQ((std::vector<core::wstring>{u"day 1", u"day 3"}), comments_of(out)) << cut;
+    }
+}
+
 TEST(EventLog, DamagedRecordTextFailsTheReadWithTheReadersError) {
     TempFolder dir;
     TestLog log(dir.file("Z7k5.log"));

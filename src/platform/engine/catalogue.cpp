@@ -89,8 +89,8 @@ int64_t Catalogue::readVersion() {
 
 void Catalogue::changed(bool temporary) {
     if (temporary) return;  // "#" tables are this connection's own
-    sql_.prepare(
-            "INSERT INTO main.lx_meta VALUES('catalogue', 1) ON CONFLICT(key) DO UPDATE SET value = value + 1")
+    sql_.prepare("INSERT INTO main.lx_meta VALUES('catalogue', 1)"
+                 " ON CONFLICT(key) DO UPDATE SET value = value + 1")
         ->run();
     version_ = readVersion();
 }

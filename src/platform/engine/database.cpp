@@ -67,6 +67,9 @@ Table& own_table(ITable* table, const std::shared_ptr<DatabaseCore>& core) {
 void Database::dropTable(ITable* table) {
     DatabaseCore& core = openCore();
     Table& own = own_table(table, core_);
+    // A "#" table that is gone already (dropped by a statement or through another handle) is no
+    // error: the database component drops its temporary tables by name without knowing.
+    if (own.temporary() && !core.catalogue().byId(own.tableId(), true)) return;
     ChangeScope scope(core);
     core.catalogue().dropTable(own.tableId(), own.temporary());
     scope.commit();

@@ -260,7 +260,8 @@ class Writer {
         return t.sql;
     }
     static std::string asInteger(const Tx& t) {
-        if (t.constant && t.constant->scale() == 0 && t.constant->fitsInt64()) {
+        // A constant with zero decimals (CAST(0 AS NUMERIC(15,2)) keeps scale 2) is an integer.
+        if (t.constant && t.constant->normalized().scale() == 0 && t.constant->fitsInt64()) {
             return std::to_string(t.constant->toInt64());
         }
         if (t.intCells) return t.sql;
@@ -1012,6 +1013,25 @@ class Writer {
         return v.sql;
     }
 
+    // Whether an expression holds an aggregate of its own query (not one of a subquery).
+    static bool hasAggregate(const SqlExpr& e) {
+        if (e.kind == SqlExprKind::Function &&
+            (e.text == u"SUM" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX" ||
+             e.text == u"COUNT")) {
+            return true;
+        }
+        for (const auto& a : e.args) {
+            if (a && hasAggregate(*a)) return true;
+        }
+        return false;
+    }
+    static bool selectsAggregate(const SqlSelectCore& c) {
+        for (const auto& item : c.items) {
+            if (item.expr && hasAggregate(*item.expr)) return true;
+        }
+        return false;
+    }
+
     CoreOut core(const SqlSelectCore& c, const Scope* parent, const Targets& targets) {
         CoreOut out;
         out.scope.parent = parent;
@@ -1081,6 +1101,17 @@ class Writer {
         std::string s = "SELECT ";
         if (c.distinct) s += "DISTINCT ";
         s += items;
+        if (c.having && c.groupBy.empty() && !selectsAggregate(c)) {
+            // HAVING without GROUP BY under a select list without aggregates (as EXISTS writes
+            // it: SELECT 1 … HAVING SUM(…) > 0): the whole FROM is one group, and the list is
+            // selected once when the condition holds. SQLite takes HAVING only in an aggregate
+            // query, so the condition is computed by one (which always gives one row).
+            std::string inner = "SELECT " + condition(*c.having, out.scope).sql + " AS \"_h\"";
+            if (!from.empty()) inner += " FROM " + from;
+            if (c.where) inner += " WHERE " + condition(*c.where, out.scope).sql;
+            out.head = s + " FROM (" + inner + ") WHERE \"_h\"";
+            return out;
+        }
         if (!from.empty()) s += " FROM " + from;
         if (c.where) s += " WHERE " + condition(*c.where, out.scope).sql;
         if (!c.groupBy.empty()) {

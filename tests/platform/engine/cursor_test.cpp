@@ -349,17 +349,19 @@ TEST(Values, NullsOnlyWhereTheColumnAllowsThem) {
     EXPECT_EQ(b, 7);
 }
 
-
 // IMAGE content travels through a file: all of it towards the record, and back from the start.
 TEST(Values, ContentGoesThroughAFileWhole) {
     test::TempDir dir;
     auto db = test::create_file(dir.file("c.z7d"));
-    auto table = test::make_table(db.get(), u"Config (FileName NVarChar(128), BinaryData image NULL)");
+    auto table =
+        test::make_table(db.get(), u"Config (FileName NVarChar(128), BinaryData image NULL)");
     core::InterfacePtr<ICursor> c;
     table->openCursor(c);
     core::InterfacePtr<core::IFile> file = core::create_memory_file();
     bool contentNull = false;
-    c->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->content(1, file.get(), &contentNull); }).get());
+    c->setBinder(test::row_binder([&](IRecordExchange* e, bool) {
+                     e->content(1, file.get(), &contentNull);
+                 }).get());
     std::string big(3 * 1024 * 1024 + 17, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
     for (const std::string& content : {big, std::string("\0\1\2", 3), std::string()}) {

@@ -187,7 +187,8 @@ TEST_F(DatabaseTest, ChangesOfTheCatalogueByAnotherConnectionAreSeen) {
     auto made = test::make_table(a.get(), u"Config (FileName NVarChar(128))");
     b->openTable(seen, u"config");
     ASSERT_TRUE(seen);
-    EXPECT_EQ(test::error_code([&] { test::make_table(b.get(), u"Config (x LOGICAL)"); }), error_duplicate);
+    EXPECT_EQ(test::error_code([&] { test::make_table(b.get(), u"Config (x LOGICAL)"); }),
+              error_duplicate);
 
     core::InterfacePtr<IIndex> index;
     made->createIndex(index, u"ByName (FileName)");
@@ -349,20 +350,34 @@ namespace {
 // Every failure SQLite reports becomes one of the engine's codes.
 TEST(SqliteErrors, MapToTheEngineCodes) {
     const std::pair<int, int> cases[] = {
-        {SQLITE_ERROR, error_other},          {SQLITE_INTERNAL, error_other},
-        {SQLITE_PERM, error_write_refused},   {SQLITE_ABORT, error_other},
-        {SQLITE_BUSY, error_busy},            {SQLITE_LOCKED, error_busy},
-        {SQLITE_NOMEM, error_too_big},        {SQLITE_READONLY, error_write_refused},
-        {SQLITE_INTERRUPT, error_other},      {SQLITE_IOERR, error_io},
-        {SQLITE_CORRUPT, error_damaged},      {SQLITE_NOTFOUND, error_other},
-        {SQLITE_FULL, error_disk_full},       {SQLITE_CANTOPEN, error_no_file},
-        {SQLITE_PROTOCOL, error_other},       {SQLITE_SCHEMA, error_other},
-        {SQLITE_TOOBIG, error_too_big},       {SQLITE_CONSTRAINT, error_bad_value},
-        {SQLITE_MISMATCH, error_bad_value},   {SQLITE_MISUSE, error_other},
-        {SQLITE_NOLFS, error_other},          {SQLITE_AUTH, error_write_refused},
-        {SQLITE_RANGE, error_other},          {SQLITE_NOTADB, error_needs_conversion},
-        {SQLITE_IOERR_FSYNC, error_io},       {SQLITE_BUSY_SNAPSHOT, error_busy},
-        {SQLITE_CORRUPT_INDEX, error_damaged}, {SQLITE_CONSTRAINT_UNIQUE, error_bad_value},
+        {SQLITE_ERROR, error_other},
+        {SQLITE_INTERNAL, error_other},
+        {SQLITE_PERM, error_write_refused},
+        {SQLITE_ABORT, error_other},
+        {SQLITE_BUSY, error_busy},
+        {SQLITE_LOCKED, error_busy},
+        {SQLITE_NOMEM, error_too_big},
+        {SQLITE_READONLY, error_write_refused},
+        {SQLITE_INTERRUPT, error_other},
+        {SQLITE_IOERR, error_io},
+        {SQLITE_CORRUPT, error_damaged},
+        {SQLITE_NOTFOUND, error_other},
+        {SQLITE_FULL, error_disk_full},
+        {SQLITE_CANTOPEN, error_no_file},
+        {SQLITE_PROTOCOL, error_other},
+        {SQLITE_SCHEMA, error_other},
+        {SQLITE_TOOBIG, error_too_big},
+        {SQLITE_CONSTRAINT, error_bad_value},
+        {SQLITE_MISMATCH, error_bad_value},
+        {SQLITE_MISUSE, error_other},
+        {SQLITE_NOLFS, error_other},
+        {SQLITE_AUTH, error_write_refused},
+        {SQLITE_RANGE, error_other},
+        {SQLITE_NOTADB, error_needs_conversion},
+        {SQLITE_IOERR_FSYNC, error_io},
+        {SQLITE_BUSY_SNAPSHOT, error_busy},
+        {SQLITE_CORRUPT_INDEX, error_damaged},
+        {SQLITE_CONSTRAINT_UNIQUE, error_bad_value},
     };
     for (auto [sqlite, engine] : cases) {
         SCOPED_TRACE(sqlite3_errstr(sqlite));
@@ -379,7 +394,8 @@ TEST(SqliteErrors, ADamagedFileIsReportedWithSqlitesText) {
         test::make_table(db.get(), u"t (a NUMERIC(5))");
     }
     {
-        std::fstream file(dir.path() / "damaged.z7d", std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream file(dir.path() / "damaged.z7d",
+                          std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(4096);  // the second page: the catalogue
         std::string garbage(4096, '\xA5');
         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));

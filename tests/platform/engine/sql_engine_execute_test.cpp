@@ -231,13 +231,21 @@ TEST_F(SqlEngineExecuteTest, TemporaryTablesBelongToTheInstance) {
     EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0");
     EXPECT_EQ(run(db.get(), u"DROP TABLE #K5TmpTable1\n"), "0")
         << "dropping a missing one is no error";
+    // A handle of a "#" table that a statement dropped meanwhile drops nothing, and no error.
+    run(db.get(), u"SELECT T1._Code c INTO #Gone FROM _Reference5 T1");
+    core::InterfacePtr<ITable> gone;
+    db->openTable(gone, u"#Gone");
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(run(db.get(), u"DROP TABLE #Gone\n"), "0");
+    EXPECT_EQ(error_code([&] { db->dropTable(gone.get()); }), -1);
+    gone = nullptr;
     // The instance's "#" tables go when it closes.
     run(db.get(), u"SELECT T1._Code c INTO #Kept FROM _Reference5 T1");
     db->close();
-    db = open_file(dir.file("data.z7d"));
-    core::InterfacePtr<ITable> gone;
-    db->openTable(gone, u"#Kept");
-    EXPECT_FALSE(gone);
+    db->open(dir.file("data.z7d"), 4, 0);  // the same instance, opened again
+    core::InterfacePtr<ITable> kept;
+    db->openTable(kept, u"#Kept");
+    EXPECT_FALSE(kept);
 }
 
 TEST_F(SqlEngineExecuteTest, BadStatementsRaiseEngineErrors) {
