@@ -261,3 +261,30 @@ TEST_F(Batches, RestoreFinishesAnInterruptedCommit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoredSchemaNames, ANameThatIsNoIdentifierIsRefusedOnLoad) {
+    auto engine = RecordingEngineConnection::create();
+    auto schema = DBSchema::create();
+    auto table = DBTable::create();
+    table->setName(u"T; DROP");
+    auto f = DBField::create();
+    f->init(u"F", table.get());
+    f->addTypeComponent(SqlTypeComponent(sql_boolean, 0, 0, false, 0, {}, 0));
+    table->addField(f.get());
+    schema->addTable(table.get());
+    engine->storeObject(u"DBSchema", schema.get());
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    SqlBatchRunner runner(manager.get());
+    runner.setEngine(engine.get());
+    core::WideStringStream text(u"GET NGENERATIONS");
+    try {
+        runner.run(text);
+        ADD_FAILURE();
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 162);
+    }
+}
+
+}  // namespace
