@@ -22,21 +22,21 @@ void append_hex_byte(core::wstring& out, uint8_t byte) {
     out += hex_digits[byte & 15];
 }
 
-void append_binary_literal(StatementText& statement, const uint8_t* data, size_t length) {
+void append_binary_literal(LiteralTextBuffer& statement, const uint8_t* data, size_t length) {
     core::wstring text = u"0x";
     text.reserve(2 + 2 * length);
     for (size_t i = 0; i < length; ++i) append_hex_byte(text, data[i]);
-    statement.text.append(text);
+    statement.append(text);
 }
 
-void append_ascii(StatementText& statement, const std::string& ascii) {
-    statement.text.append(core::ascii_to_wide(ascii));
+void append_ascii(LiteralTextBuffer& statement, const std::string& ascii) {
+    statement.append(core::ascii_to_wide(ascii));
 }
 
-core::wstring add_parameter(StatementText& statement, StatementParameter parameter) {
+core::wstring add_parameter(LiteralTextBuffer& statement, StatementParameter parameter) {
     core::wstring name = new_parameter_name();
-    statement.text.append(u"@");
-    statement.text.append(name);
+    statement.append(u"@");
+    statement.append(name);
     statement.parameters[name] = std::move(parameter);
     return name;
 }
@@ -67,38 +67,38 @@ core::wstring new_parameter_name() {
     return name;
 }
 
-void ValueLiteralCodec::writeNull(StatementText& statement) { statement.text.append(u"NULL"); }
+void ValueLiteralCodec::appendNull(LiteralTextBuffer& statement) { statement.append(u"NULL"); }
 
-void ValueLiteralCodec::writeUndefined(StatementText& statement) {
-    statement.text.append(u"UNDEFINED");
+void ValueLiteralCodec::appendUndefined(LiteralTextBuffer& statement) {
+    statement.append(u"UNDEFINED");
 }
 
-void ValueLiteralCodec::writeValue(StatementText& statement, const core::Value& value) {
-    if (value.isUndefined()) return writeUndefined(statement);
-    if (value.isNull()) return writeNull(statement);
-    if (value.isBoolean()) return writeBoolean(statement, *value.getBoolean());
-    if (value.isNumber()) return writeNumeric(statement, *value.getNumeric());
+void ValueLiteralCodec::appendLiteral(LiteralTextBuffer& statement, const core::Value& value) {
+    if (value.isUndefined()) return appendUndefined(statement);
+    if (value.isNull()) return appendNull(statement);
+    if (value.isBoolean()) return appendBoolLiteral(statement, *value.getBoolean());
+    if (value.isNumber()) return appendNumeric(statement, *value.getNumeric());
     if (value.isString()) {
         const core::wstring text = *value.getString();
-        return writeStringN(statement, text.data(), static_cast<int32_t>(text.size()));
+        return appendStringLiteral(statement, text.data(), text.size());
     }
-    if (value.isDate()) return writeDate(statement, *value.getDate());
+    if (value.isDate()) return appendDate(statement, *value.getDate());
     if (value.isObject()) {
-        if (auto ref = value.getObject<IRefValue>()) return writeReference(statement, ref->recordRef());
+        if (auto ref = value.getObject<IRefValue>()) return appendRefLiteral(statement, ref->recordRef());
         if (auto binary = value.getObject<core::IBinaryData>()) {
             const std::vector<uint8_t>& bytes = binary->bytes();
-            return writeBinary(statement, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            return appendBinary(statement, bytes.data(), static_cast<uint32_t>(bytes.size()));
         }
     }
     // A literal left out would change what the statement means: refuse instead.
     throw DataBaseException(db_error_internal, u"The value has no engine SQL literal");
 }
 
-void ValueLiteralCodec::writeReference(StatementText& statement, const TableRecordRef& ref) {
-    statement.text.append(ref.toText());
+void ValueLiteralCodec::appendRefLiteral(LiteralTextBuffer& statement, const TableRecordRef& ref) {
+    statement.append(ref.toText());
 }
 
-void ValueLiteralCodec::writeBinaryStream(StatementText& statement, core::IFile* file) {
+void ValueLiteralCodec::appendBinaryStream(LiteralTextBuffer& statement, core::IFile* file) {
     const uint64_t size = file->seek(0, core::seek_end);
     if (size <= max_inline_binary) {
         const std::vector<uint8_t> bytes = read_whole(file);
@@ -111,7 +111,7 @@ void ValueLiteralCodec::writeBinaryStream(StatementText& statement, core::IFile*
     add_parameter(statement, std::move(parameter));
 }
 
-void ValueLiteralCodec::writeBinary(StatementText& statement, const uint8_t* data,
+void ValueLiteralCodec::appendBinary(LiteralTextBuffer& statement, const uint8_t* data,
                                     uint32_t length) {
     if (length <= max_inline_binary) {
         append_binary_literal(statement, data, length);
@@ -124,7 +124,7 @@ void ValueLiteralCodec::writeBinary(StatementText& statement, const uint8_t* dat
     add_parameter(statement, std::move(parameter));
 }
 
-void ValueLiteralCodec::writeDate(StatementText& statement, const core::Date& date) {
+void ValueLiteralCodec::appendDate(LiteralTextBuffer& statement, const core::Date& date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     date.split(year, month, day, hour, minute, second);
     std::string text = "DATETIME(" + std::to_string(year) + "," + std::to_string(month) + "," +
@@ -135,50 +135,50 @@ void ValueLiteralCodec::writeDate(StatementText& statement, const core::Date& da
     append_ascii(statement, text + ")");
 }
 
-void ValueLiteralCodec::writeStringN(StatementText& statement, const char16_t* chars,
-                                     int32_t length) {
+void ValueLiteralCodec::appendStringLiteral(LiteralTextBuffer& statement, const char16_t* chars,
+                                     size_t length) {
     core::wstring text = u"\"";
-    for (int32_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i) {
         if (chars[i] == u'"') text += u'"';
         text += chars[i];
     }
     text += u'"';
-    statement.text.append(text);
+    statement.append(text);
 }
 
-void ValueLiteralCodec::writeString(StatementText& statement, const char16_t* chars) {
+void ValueLiteralCodec::appendStringLiteralZ(LiteralTextBuffer& statement, const char16_t* chars) {
     const core::wstring_view text(chars);
-    writeStringN(statement, text.data(), static_cast<int32_t>(text.size()));
+    appendStringLiteral(statement, text.data(), text.size());
 }
 
-void ValueLiteralCodec::writeNumeric(StatementText& statement, const core::Numeric& value) {
-    statement.text.append(value.toString());
+void ValueLiteralCodec::appendNumeric(LiteralTextBuffer& statement, const core::Numeric& value) {
+    statement.append(value.toString());
 }
 
-void ValueLiteralCodec::writeUInt64(StatementText& statement, uint64_t value) {
+void ValueLiteralCodec::appendUInt64(LiteralTextBuffer& statement, uint64_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::writeInt64(StatementText& statement, int64_t value) {
+void ValueLiteralCodec::appendInt64(LiteralTextBuffer& statement, int64_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::writeUInt32(StatementText& statement, uint32_t value) {
+void ValueLiteralCodec::appendUInt32(LiteralTextBuffer& statement, uint32_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::writeInt32(StatementText& statement, int32_t value) {
+void ValueLiteralCodec::appendInt32(LiteralTextBuffer& statement, int32_t value) {
     append_ascii(statement, std::to_string(value));
 }
 
-void ValueLiteralCodec::writeBoolean(StatementText& statement, bool value) {
-    statement.text.append(value ? u"TRUE" : u"FALSE");
+void ValueLiteralCodec::appendBoolLiteral(LiteralTextBuffer& statement, bool value) {
+    statement.append(value ? u"TRUE" : u"FALSE");
 }
 
-void ValueLiteralCodec::save(const StatementText& statement,
+void ValueLiteralCodec::save(const LiteralTextBuffer& statement,
                              core::IOutPersistenceStorage* storage) {
     core::ListOutStream& out = storage->stream();
-    out.put(statement.text.str());
+    out.put(statement.str());
     out.put(static_cast<unsigned>(statement.parameters.size()));
     for (const auto& [name, parameter] : statement.parameters) {
         out.put(name);
@@ -199,12 +199,13 @@ void ValueLiteralCodec::save(const StatementText& statement,
     }
 }
 
-void ValueLiteralCodec::load(StatementText& statement, core::IInPersistenceStorage* storage) {
+void ValueLiteralCodec::load(LiteralTextBuffer& statement, core::IInPersistenceStorage* storage) {
     core::ListInStream& in = storage->stream();
     const core::wstring text = in.getString();
     const unsigned count = in.getUnsigned();
-    StatementText loaded;
-    loaded.text.append(text);
+    LiteralTextBuffer loaded;
+    if (!text.empty()) loaded.append(text);
+    loaded.cache = statement.cache;
     for (unsigned i = 0; i < count; ++i) {
         core::wstring name = in.getString();
         const int hasContent = in.getInt();

@@ -44,49 +44,49 @@ class Codec : public ::testing::Test {
   protected:
     core::InterfacePtr<IValueLiteralCodec> codec =
         core::make_object<ValueLiteralCodec, IValueLiteralCodec>();
-    StatementText st;
-    core::wstring text() const { return st.text.str(); }
+    LiteralTextBuffer st;
+    core::wstring text() const { return st.str(); }
 };
 
 TEST_F(Codec, StringsNumbersAndKeywords) {
     struct Case {
-        void (*write)(IValueLiteralCodec*, StatementText&);
+        void (*write)(IValueLiteralCodec*, LiteralTextBuffer&);
         const char16_t* text;
         int32_t token;
         const char16_t* tokenText;
     };
     const Case cases[] = {
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeString(s, u"it\"s"); }, u"\"it\"\"s\"",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendStringLiteralZ(s, u"it\"s"); }, u"\"it\"\"s\"",
          tok_string, u"it\"s"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeString(s, u""); }, u"\"\"",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendStringLiteralZ(s, u""); }, u"\"\"",
          tok_string, u""},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeInt32(s, INT32_MIN); },
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendInt32(s, INT32_MIN); },
          u"-2147483648", tok_number, u"-2147483648"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeInt64(s, INT64_MIN); },
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendInt64(s, INT64_MIN); },
          u"-9223372036854775808", tok_number, u"-9223372036854775808"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeUInt64(s, UINT64_MAX); },
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUInt64(s, UINT64_MAX); },
          u"18446744073709551615", tok_number, u"18446744073709551615"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeUInt32(s, 7); }, u"7", tok_number,
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUInt32(s, 7); }, u"7", tok_number,
          u"7"},
-        {[](IValueLiteralCodec* c, StatementText& s) {
-             c->writeNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
+             c->appendNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
          },
          u"-12345678901234567890123456789.012345678", tok_number,
          u"-12345678901234567890123456789.012345678"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeNull(s); }, u"NULL", tok_null,
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendNull(s); }, u"NULL", tok_null,
          u"NULL"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeUndefined(s); }, u"UNDEFINED",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUndefined(s); }, u"UNDEFINED",
          tok_undefined, u"UNDEFINED"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeBoolean(s, true); }, u"TRUE",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendBoolLiteral(s, true); }, u"TRUE",
          tok_true, u"TRUE"},
-        {[](IValueLiteralCodec* c, StatementText& s) { c->writeBoolean(s, false); }, u"FALSE",
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendBoolLiteral(s, false); }, u"FALSE",
          tok_false, u"FALSE"},
     };
     for (const auto& c : cases) {
-        StatementText s;
+        LiteralTextBuffer s;
         c.write(codec.get(), s);
-        EXPECT_EQ(s.text.str(), c.text);
-        Read r = read_back(s.text.str());
+        EXPECT_EQ(s.str(), c.text);
+        Read r = read_back(s.str());
         EXPECT_EQ(r.token, c.token) << core::to_utf8(c.text);
         EXPECT_EQ(r.text, c.tokenText);
         EXPECT_EQ(r.count, 1u);
@@ -95,23 +95,23 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
 
 TEST_F(Codec, StringWithZeroUnitKeepsIt) {
     const char16_t chars[] = {u'a', 0, u'b'};
-    codec->writeStringN(st, chars, 3);
+    codec->appendStringLiteral(st, chars, 3);
     Read r = read_back(text());
     EXPECT_EQ(r.token, tok_string);
     EXPECT_EQ(r.text, core::wstring(chars, 3));
 }
 
 TEST_F(Codec, DatesWithAndWithoutTime) {
-    codec->writeDate(st, core::Date(2004, 2, 29));
+    codec->appendDate(st, core::Date(2004, 2, 29));
     EXPECT_EQ(text(), u"DATETIME(2004,2,29)");
     Read midnight = read_back(text());
     EXPECT_EQ(midnight.token, tok_datetime);
     EXPECT_EQ(core::Date::fromString(midnight.text), core::Date(2004, 2, 29));
 
-    StatementText later;
-    codec->writeDate(later, core::Date(2004, 2, 29, 0, 0, 1));
-    EXPECT_EQ(later.text.str(), u"DATETIME(2004,2,29,0,0,1)");
-    Read r = read_back(later.text.str());
+    LiteralTextBuffer later;
+    codec->appendDate(later, core::Date(2004, 2, 29, 0, 0, 1));
+    EXPECT_EQ(later.str(), u"DATETIME(2004,2,29,0,0,1)");
+    Read r = read_back(later.str());
     EXPECT_EQ(r.token, tok_datetime);
     EXPECT_EQ(core::Date::fromString(r.text), core::Date(2004, 2, 29, 0, 0, 1));
 }
@@ -119,7 +119,7 @@ TEST_F(Codec, DatesWithAndWithoutTime) {
 TEST_F(Codec, ReferencesReadBackAsReferenceLiterals) {
     uint8_t id[16];
     for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(0xF0 + i);
-    codec->writeReference(st, TableRecordRef(4294967295u, id));
+    codec->appendRefLiteral(st, TableRecordRef(4294967295u, id));
     Read r = read_back(text());
     ASSERT_EQ(r.token, tok_reference);
     size_t pos = 0;
@@ -131,21 +131,21 @@ TEST_F(Codec, ReferencesReadBackAsReferenceLiterals) {
 TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
     std::vector<uint8_t> bytes(2049);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-    codec->writeBinary(st, bytes.data(), 2048);
+    codec->appendBinary(st, bytes.data(), 2048);
     EXPECT_EQ(text().size(), 4098u);
     Read r = read_back(text());
     EXPECT_EQ(r.token, tok_binary);
     EXPECT_EQ(hex_bytes(r.text), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));
     EXPECT_TRUE(st.parameters.empty());
 
-    StatementText two;
-    codec->writeBinary(two, bytes.data(), 2049);
-    two.text.append(u" ");
+    LiteralTextBuffer two;
+    codec->appendBinary(two, bytes.data(), 2049);
+    two.append(u" ");
     std::vector<uint8_t> copy = bytes;
-    codec->writeBinary(two, copy.data(), 2049);
+    codec->appendBinary(two, copy.data(), 2049);
     copy.assign(copy.size(), 0);  // the parameter owns its bytes
     ASSERT_EQ(two.parameters.size(), 2u);
-    const core::wstring written = two.text.str();
+    const core::wstring written = two.str();
     ASSERT_EQ(written.size(), 2u * 34u + 1u);
     EXPECT_EQ(written[0], u'@');
     EXPECT_EQ(written[1], u'P');
@@ -161,25 +161,25 @@ TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
 }
 
 TEST_F(Codec, WriteValueByType) {
-    codec->writeValue(st, core::Value(core::Numeric(12)));
-    st.text.append(u",");
-    codec->writeValue(st, core::Value(u"x"));
-    st.text.append(u",");
-    codec->writeValue(st, core::Value::null());
-    st.text.append(u",");
-    codec->writeValue(st, core::Value());
-    st.text.append(u",");
-    codec->writeValue(st, core::Value(true));
-    st.text.append(u",");
-    codec->writeValue(st, core::Value(core::make_binary_data({1, 0xAB})));
+    codec->appendLiteral(st, core::Value(core::Numeric(12)));
+    st.append(u",");
+    codec->appendLiteral(st, core::Value(u"x"));
+    st.append(u",");
+    codec->appendLiteral(st, core::Value::null());
+    st.append(u",");
+    codec->appendLiteral(st, core::Value());
+    st.append(u",");
+    codec->appendLiteral(st, core::Value(true));
+    st.append(u",");
+    codec->appendLiteral(st, core::Value(core::make_binary_data({1, 0xAB})));
     EXPECT_EQ(text(), u"12,\"x\",NULL,UNDEFINED,TRUE,0x01AB");
 }
 
 TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
     std::vector<uint8_t> bytes(3000, 0x5A);
-    st.text.append(u"INSERT INTO T VALUES(");
-    codec->writeBinary(st, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    st.text.append(u")");
+    st.append(u"INSERT INTO T VALUES(");
+    codec->appendBinary(st, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    st.append(u")");
     st.parameters[u"PEMPTY"] = StatementParameter{StatementParameter::stream, nullptr, {}};
 
     core::InterfacePtr<core::IFile> file = core::create_memory_file();
@@ -188,10 +188,10 @@ TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
     core::close_persistence_storage(out.get());
     file->seek(0, core::seek_begin);
     auto in = core::open_in_persistence_storage(file.get());
-    StatementText loaded;
+    LiteralTextBuffer loaded;
     codec->load(loaded, in.get());
 
-    EXPECT_EQ(loaded.text.str(), text());
+    EXPECT_EQ(loaded.str(), text());
     ASSERT_EQ(loaded.parameters.size(), 2u);
     for (const auto& [name, p] : st.parameters) {
         const auto& back = loaded.parameters.at(name);

@@ -90,12 +90,22 @@ protected:
 
     void* findInterface(const GUID& riid) override {
         void* found = nullptr;
-        ((found == nullptr && riid == I::iid ? (found = static_cast<I*>(this), 0) : 0), ...);
+        ((found == nullptr && answers<I>(riid) ? (found = static_cast<I*>(this), 0) : 0), ...);
         if (found == nullptr && riid == IUnknown::iid) found = static_cast<IUnknown*>(firstInterface());
         return found;
     }
 
 private:
+    // A part may answer further iids with the same pointer (an interface and the base interface
+    // whose slots it begins with) by declaring `static bool also_answers(const GUID&)`.
+    template <class P>
+    static bool answers(const GUID& riid) {
+        if constexpr (requires { P::also_answers(riid); })
+            return riid == P::iid || P::also_answers(riid);
+        else
+            return riid == P::iid;
+    }
+
     template <class First, class...>
     struct FirstOf {
         using type = First;
@@ -114,8 +124,13 @@ template <class T>
 HRESULT create_instance(IUnknown* outer, const GUID& riid, void** out) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
-    T* object = new (std::nothrow) T();
-    if (object == nullptr) return E_OUTOFMEMORY;
+    T* object = nullptr;
+    try {
+        // A constructor whose own members cannot get memory fails the same way as the allocation.
+        object = new T();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     return finish_creation(object, outer, riid, out);
 }
 

@@ -45,7 +45,9 @@ InterfacePtr<IType> Type::getIType() const {
     InterfacePtr<IType> result;
     SCOM_Process* process = current_process();
     if (process == nullptr) return result;
-    if (process->createTypeObject(id_, IType::iid, result.putVoid()) < 0) result = nullptr;
+    if (process->createTypeObject(id_, IType::iid, result.putVoid()) >= 0 && result) return result;
+    // A type class registered by class id (the type class's id is the type id) serves as well.
+    if (!isPrimitive() && process->createObject(id_, IType::iid, result.putVoid()) < 0) result = nullptr;
     return result;
 }
 

@@ -1,12 +1,16 @@
 // The platform's class records, registered in this order with every process the host creates.
 #include "platform/host/platform_classes.h"
+#include "platform/host/recording_stand_ins.h"
 
 #include "platform/core/binary_data.h"
 #include "platform/core/cipher_stream.h"
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/collection_types.h"
 #include "platform/core/digest.h"
+#include "platform/core/enumerator.h"
+#include "platform/core/key_and_value.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
@@ -19,6 +23,12 @@
 #include "platform/core/picture.h"
 #include "platform/core/random_service.h"
 #include "platform/core/settings.h"
+#include "platform/core/sort_direction.h"
+#include "platform/core/structure.h"
+#include "platform/core/value_array.h"
+#include "platform/core/value_list.h"
+#include "platform/core/value_table_ds.h"
+#include "platform/core/value_tree.h"
 #include "platform/core/storage_exception.h"
 #include "platform/core/temp_file.h"
 #include "platform/engine/database_exception.h"
@@ -103,12 +113,24 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(lodrix::DatabaseException8::kind_id,
                             &create_exception_object<lodrix::DatabaseException8::kind_id>),
     core::make_class_record(lodrix::CLSID_Database, &lodrix::create_database_instance),
+    core::make_class_record(core::CLSID_SortDirection, &core::create_sort_direction_factory),
+    core::make_class_record(core::CLSID_ValueTable, &core::create_value_table_instance),
+    core::make_class_record(core::CLSID_ValueTree, &core::create_value_tree_instance),
+    core::make_class_record(core::CLSID_ValueList, &core::create_value_list_instance),
+    core::make_class_record(core::CLSID_Array, &core::create_array_instance),
+    core::make_class_record(core::CLSID_Structure, &core::create_structure_instance),
+    core::make_class_record(core::CLSID_KeyAndValue, &core::create_key_and_value_instance),
+    core::make_class_record(core::CLSID_Enumerator, &core::create_enumerator_instance),
 };
 
 }  // namespace
 
 void register_platform_classes(core::SCOM_Process& process) {
     for (const core::SCOM_ClassRecord& record : platform_records) process.registerClass(record);
+    // The type objects of the platform's value types, found through core::Type by type id.
+    core::register_collection_types(process);
+    // Stand-ins for the host's own services (no client-server service: a file-only host).
+    register_recording_stand_ins(process, false, false);
 }
 
 }  // namespace host

@@ -37,6 +37,12 @@ public:
     int foo() override { return 0; }
 };
 
+class MemoryStarvedConstruction : public Implements<IFoo> {
+public:
+    MemoryStarvedConstruction() { throw std::bad_alloc(); }
+    int foo() override { return 0; }
+};
+
 TEST(ObjectTest, QueryAnswersEveryInterfaceAndOneIdentity) {
     int before = living_object_count();
     {
@@ -63,6 +69,9 @@ TEST(ObjectTest, CreatorProtocol) {
     EXPECT_EQ(create_instance<FailingConstruction>(nullptr, IFoo::iid, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(create_aggregate_only<FooBar>(nullptr, IFoo::iid, &out), E_FAIL);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(create_instance<MemoryStarvedConstruction>(nullptr, IFoo::iid, &out), E_OUTOFMEMORY);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(living_object_count(), before);
 }

@@ -1,0 +1,35 @@
+// korvane::LiteralFormatter: a statement text built from plain text and the literals of values.
+#pragma once
+
+#include "interfaces/value_literal_codec.h"
+
+namespace korvane {
+
+// Made on the stack for one statement. The codec is the database component's (created by class
+// id through the current process); without one the constructor raises core::Exception, so that no
+// statement is built with values left out.
+class LiteralFormatter {
+public:
+    LiteralFormatter();
+    LiteralFormatter(const LiteralFormatter&) = delete;
+    LiteralFormatter& operator=(const LiteralFormatter&) = delete;
+
+    void appendText(core::wstring_view text) {
+        if (!text.empty()) buffer_.append(text);
+    }
+    void appendLiteral(const core::Value& value) { codec_->appendLiteral(buffer_, value); }
+    void appendStringLiteral(core::wstring_view text) {
+        codec_->appendStringLiteral(buffer_, text.data(), text.size());
+    }
+
+    // What the database component takes to prepare a statement.
+    LiteralTextBuffer& buffer() { return buffer_; }
+    bool hasText() const { return buffer_.text != nullptr; }
+    core::wstring text() const { return buffer_.text ? buffer_.text->str() : core::wstring(); }
+
+private:
+    core::InterfacePtr<IValueLiteralCodec> codec_;
+    LiteralTextBuffer buffer_;
+};
+
+}  // namespace korvane

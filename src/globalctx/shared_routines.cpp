@@ -1,0 +1,47 @@
+// Shared routines of the global context: error triage, blank test, service accessor, enum records.
+#include "globalctx/shared_routines.h"
+
+#include "platform/core/scom_process.h"
+#include "platform/core/text.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+bool is_context_error(int32_t kind) {
+    switch (kind) {
+        case 0: case 1: case 2: case 5: case 6: case 7: return true;
+        default: return false;
+    }
+}
+
+bool is_context_error(const DataBaseException& e) { return is_context_error(e.code()); }
+
+bool is_blank(core::wstring_view text) { return core::is_blank(text); }
+
+core::IFileSystem* current_file_system() {
+    core::InterfacePtr<core::IFileSystem> service = core::current_service<core::IFileSystem>();
+    // The process keeps its service alive: the caller gets the pointer without a reference.
+    return service.get();
+}
+
+void MDEnumValue::release() {
+    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+MDEnumInfo& MDEnumInfo::operator=(const MDEnumInfo& other) {
+    if (this == &other) return *this;
+    for (MDEnumValue* v : other.values) v->addRef();  // before the release: other may share them
+    for (MDEnumValue* v : values) v->release();
+    typeId = other.typeId;
+    names[0] = other.names[0];
+    names[1] = other.names[1];
+    presentation = other.presentation;
+    values = other.values;
+    return *this;
+}
+
+MDEnumInfo::~MDEnumInfo() {
+    for (MDEnumValue* v : values) v->release();
+}
+
+}  // namespace korvane

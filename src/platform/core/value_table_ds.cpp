@@ -1,0 +1,681 @@
+// The platform's value table: columns, rows, search, sort, totals, grouping, data sources, events.
+#include "platform/core/value_table_ds.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/case_fold.h"
+#include "platform/core/enumerator.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/locale.h"
+#include "platform/core/parameter_reports.h"
+#include "platform/core/script_args.h"
+#include "platform/core/sort_direction.h"
+#include "platform/core/text.h"
+#include "platform/core/type_ids.h"
+#include "platform/core/typed_value.h"
+#include "platform/core/value_array.h"
+#include "platform/core/value_compare.h"
+#include "platform/core/value_table_line.h"
+
+namespace core {
+
+namespace {
+
+// A column object: a view of one column by id, valid while the table lives.
+class TableColumn final : public Implements<IVTColumnRO> {
+public:
+    int32_t id() override { return id_; }
+    int32_t index() override { return table_ ? table_->columnIndex(id_) : -1; }
+    wstring name(int32_t lang) override { return table_ ? table_->columnCode(id_, lang) : wstring(); }
+    wstring title() override { return info().title; }
+    int32_t width() override { return info().width; }
+    TypeDomainPattern type() override { return info().type; }
+    InterfacePtr<IValueTableBase> table() override { return table_; }
+
+    void bind(IValueTableBase* table, int32_t id) {
+        table_ = InterfacePtr<IValueTableBase>(table);
+        id_ = id;
+    }
+
+private:
+    VTColumnInfo info() {
+        VTColumnInfo result;
+        if (table_) table_->columnInfo(id_, result);
+        return result;
+    }
+    InterfacePtr<IValueTableBase> table_;
+    int32_t id_ = -1;
+};
+
+enum TableMethod { Count, Add, Insert, Delete, Clear, Get, Move, Find, UnloadColumn, Total };
+constexpr ContextMethodDef table_methods[] = {
+    {{u"Count", u"Количество"}, 0, true},
+    {{u"Add", u"Добавить"}, 0, true},
+    {{u"Insert", u"Вставить"}, 1, true},
+    {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Get", u"Получить"}, 1, true},
+    {{u"Move", u"Сдвинуть"}, 2, false},
+    {{u"Find", u"Найти"}, 2, true, 1},
+    {{u"UnloadColumn", u"ВыгрузитьКолонку"}, 1, true},
+    {{u"Total", u"Итог"}, 1, true},
+};
+constexpr ContextTables table_tables{nullptr, 0, table_methods, 10};
+
+}  // namespace
+
+ValueTableDS::ValueTableDS() {
+    setTypeId(type_id_value_table);
+    setTables(&table_tables);
+    addConnectionPoint(ValueTableEvents::iid);
+    addConnectionPoint(ValueTableEvents2::iid);
+}
+
+ValueTableDS::~ValueTableDS() {
+    for (auto& line : rows_) line->owner = nullptr;
+}
+
+HRESULT ValueTableDS::finalConstruct() { return fillNameCaches(); }
+
+void* ValueTableDS::findInterface(const GUID& riid) {
+    if (riid == IID_ValueTableBaseRO || riid == IID_ValueTableBaseRW || riid == IID_ValueTableWriter)
+        return static_cast<IValueTableBase*>(this);
+    if (riid == IK5DataSource::iid) return static_cast<IK5DataSourceEdit*>(this);
+    return Implements::findInterface(riid);
+}
+
+// --- columns ---
+
+int32_t ValueTableDS::columnPosition(int32_t id) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].id == id) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t ValueTableDS::columnCount() { return static_cast<int32_t>(columns_.size()); }
+
+InterfacePtr<IVTColumnRO> ValueTableDS::columnByID(int32_t id) {
+    if (columnPosition(id) < 0) return nullptr;
+    InterfacePtr<IVTColumnRO> column = make_object<TableColumn, IVTColumnRO>();
+    if (column) static_cast<TableColumn*>(column.get())->bind(this, id);
+    return column;
+}
+
+InterfacePtr<IVTColumnRO> ValueTableDS::columnAt(int32_t index) { return columnByID(columnID(index)); }
+
+bool ValueTableDS::columnInfo(int32_t id, VTColumnInfo& out) {
+    const int32_t at = columnPosition(id);
+    if (at < 0) return false;
+    out = columns_[static_cast<size_t>(at)].info;
+    return true;
+}
+
+bool ValueTableDS::isColumnWritable(int32_t id) { return columnPosition(id) >= 0; }
+int32_t ValueTableDS::columnIndex(int32_t id) { return columnPosition(id); }
+
+int32_t ValueTableDS::columnIDByName(wstring_view name) {
+    for (const Column& c : columns_)
+        if (equals_nocase(c.info.name0, name) || (!c.info.name1.empty() && equals_nocase(c.info.name1, name)))
+            return c.id;
+    return -1;
+}
+
+int32_t ValueTableDS::columnID(int32_t index) {
+    if (index < 0 || index >= columnCount()) return -1;
+    return columns_[static_cast<size_t>(index)].id;
+}
+
+wstring ValueTableDS::columnCode(int32_t id, int32_t lang) {
+    const int32_t at = columnPosition(id);
+    if (at < 0 || (lang != 0 && lang != 1)) return {};
+    const VTColumnInfo& info = columns_[static_cast<size_t>(at)].info;
+    return lang == 1 && !info.name1.empty() ? info.name1 : info.name0;
+}
+
+int32_t ValueTableDS::addColumn(const VTColumnInfo& info, int32_t position, int32_t id) {
+    if (!is_valid_name(info.name0) || columnIDByName(info.name0) >= 0) return -1;
+    if (!info.name1.empty() && (!is_valid_name(info.name1) || columnIDByName(info.name1) >= 0)) return -1;
+    if (id < 0) id = nextColumnId_;
+    if (columnPosition(id) >= 0) return -1;
+    nextColumnId_ = std::max(nextColumnId_, id + 1);
+    const size_t at = position < 0 || position > columnCount() ? columns_.size() : static_cast<size_t>(position);
+    columns_.insert(columns_.begin() + static_cast<ptrdiff_t>(at), Column{id, info});
+    const Value empty = TypedValue::emptyValue(info.type);
+    for (auto& line : rows_) line->cells.insert(line->cells.begin() + static_cast<ptrdiff_t>(at), empty);
+    scriptNames_.clear();
+    notifyColumnAdded(id);
+    return id;
+}
+
+bool ValueTableDS::deleteColumn(int32_t id) {
+    const int32_t at = columnPosition(id);
+    if (at < 0) return false;
+    columns_.erase(columns_.begin() + at);
+    for (auto& line : rows_) line->cells.erase(line->cells.begin() + at);
+    scriptNames_.clear();
+    notifyColumnDeleted(id);
+    return true;
+}
+
+const std::vector<wstring>& ValueTableDS::columnNamesForScripts() {
+    if (scriptNames_.size() != columns_.size() * 2) {
+        scriptNames_.clear();
+        for (const Column& c : columns_) {
+            scriptNames_.push_back(c.info.name0);
+            scriptNames_.push_back(c.info.name1.empty() ? c.info.name0 : c.info.name1);
+        }
+    }
+    return scriptNames_;
+}
+
+// --- rows ---
+
+int32_t ValueTableDS::rowCount() { return static_cast<int32_t>(rows_.size()); }
+
+InterfacePtr<IValueTableRow> ValueTableDS::row(int32_t index) {
+    if (index < 0 || index >= rowCount()) return nullptr;
+    return InterfacePtr<IValueTableRow>(rows_[static_cast<size_t>(index)].get());
+}
+
+Value ValueTableDS::getValue(int32_t row, int32_t id) { return getValueAt(row, columnPosition(id)); }
+
+Value ValueTableDS::getValueAt(int32_t row, int32_t column) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return Value();
+    return rows_[static_cast<size_t>(row)]->cells[static_cast<size_t>(column)];
+}
+
+InterfacePtr<IK5Bookmark> ValueTableDS::rowBookmarkAt(int32_t row) {
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return InterfacePtr<IK5Bookmark>(rows_[static_cast<size_t>(row)].get());
+}
+
+int32_t ValueTableDS::findValue(const Value& value, const std::vector<int32_t>& ids) {
+    std::vector<int32_t> positions;
+    if (ids.empty())
+        for (int32_t i = 0; i < columnCount(); ++i) positions.push_back(i);
+    for (int32_t id : ids)
+        if (int32_t at = columnPosition(id); at >= 0) positions.push_back(at);
+    for (size_t r = 0; r < rows_.size(); ++r)
+        for (int32_t at : positions)
+            if (rows_[r]->cells[static_cast<size_t>(at)] == value) return static_cast<int32_t>(r);
+    return -1;
+}
+
+InterfacePtr<IValueArray> ValueTableDS::findRows(const std::vector<VTFindParam>& conditions) {
+    InterfacePtr<IValueArray> found = make_value_array();
+    if (!found) return nullptr;
+    std::vector<std::pair<int32_t, Value>> tests;
+    for (const VTFindParam& c : conditions) {
+        const int32_t at = columnPosition(c.id);
+        if (at < 0) return found;  // a condition on no column holds for no row
+        tests.emplace_back(at, c.value);
+    }
+    for (auto& line : rows_) {
+        bool all = true;
+        for (const auto& [at, value] : tests) all = all && line->cells[static_cast<size_t>(at)] == value;
+        if (all) found->append(Value(InterfacePtr<IValueTableRow>(line.get())));
+    }
+    return found;
+}
+
+Value ValueTableDS::columnTotal(int32_t id) {
+    const int32_t at = columnPosition(id);
+    if (at < 0) return Value();
+    Numeric total;
+    for (auto& line : rows_)
+        if (std::optional<Numeric> n = line->cells[static_cast<size_t>(at)].getNumeric()) total = total + *n;
+    return Value(total);
+}
+
+void ValueTableDS::renumber(size_t from) {
+    for (size_t i = from; i < rows_.size(); ++i) rows_[i]->position = static_cast<int32_t>(i);
+}
+
+void ValueTableDS::insertLine(int32_t index) {
+    assert(index >= 0 && index <= rowCount());
+    InterfacePtr<ValueTableLine> line(new ValueTableLine());
+    line->owner = this;
+    line->cells.reserve(columns_.size());
+    for (const Column& c : columns_) line->cells.push_back(TypedValue::emptyValue(c.info.type));
+    rows_.insert(rows_.begin() + index, line);
+    renumber(static_cast<size_t>(index));
+    changed();
+    notifyRowAdded(line.get());
+}
+
+void ValueTableDS::removeLine(int32_t index) {
+    assert(index >= 0 && index < rowCount());
+    InterfacePtr<ValueTableLine> line = rows_[static_cast<size_t>(index)];
+    notifyBeforeRowDelete(line.get());
+    editing_.erase(line.get());
+    rows_.erase(rows_.begin() + index);
+    line->owner = nullptr;
+    line->position = -1;
+    renumber(static_cast<size_t>(index));
+    changed();
+    notifyRowDeleted(index);
+}
+
+void ValueTableDS::setRowCount(int32_t count) {
+    if (count < 0) raise_bad_index();
+    while (rowCount() > count) removeLine(rowCount() - 1);
+    while (rowCount() < count) insertLine(rowCount());
+}
+
+InterfacePtr<IValueTableRow> ValueTableDS::add() {
+    insertLine(rowCount());
+    return row(rowCount() - 1);
+}
+
+InterfacePtr<IValueTableRow> ValueTableDS::insert(int32_t index) {
+    if (index < 0 || index > rowCount()) raise_bad_index();
+    insertLine(index);
+    return row(index);
+}
+
+void ValueTableDS::deleteRow(int32_t index) {
+    if (index < 0 || index >= rowCount()) raise_bad_index();
+    removeLine(index);
+}
+
+void ValueTableDS::clear() {
+    for (auto& line : rows_) {
+        line->owner = nullptr;
+        line->position = -1;
+    }
+    rows_.clear();
+    editing_.clear();
+    changed();
+    notifyTableCleared();
+}
+
+void ValueTableDS::moveRow(int32_t index, int32_t offset) {
+    if (index < 0 || index >= rowCount()) raise_bad_index();
+    const int64_t target = static_cast<int64_t>(index) + offset;
+    if (target < 0 || target >= rowCount()) raise_bad_offset();
+    if (offset == 0) return;
+    InterfacePtr<ValueTableLine> line = rows_[static_cast<size_t>(index)];
+    rows_.erase(rows_.begin() + index);
+    rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(target), line);
+    renumber(static_cast<size_t>(std::min<int64_t>(index, target)));
+    changed();
+    notifyRowMoved(line.get(), index);
+}
+
+Value ValueTableDS::converted(size_t column, const Value& value) const {
+    const TypeDomainPattern& type = columns_[column].info.type;
+    return type.hasTypes() ? TypedValue::convert(value, type) : value;
+}
+
+bool ValueTableDS::setValue(int32_t row, int32_t id, const Value& value) {
+    return setValueAt(row, columnPosition(id), value);
+}
+
+bool ValueTableDS::setValueAt(int32_t row, int32_t column, const Value& value) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
+    ValueTableLine* line = rows_[static_cast<size_t>(row)].get();
+    line->cells[static_cast<size_t>(column)] = converted(static_cast<size_t>(column), value);
+    notifyCellChanged(line, columns_[static_cast<size_t>(column)].id);
+    notifyRowChanged(line);
+    return true;
+}
+
+void ValueTableDS::loadFrom(IValueTableBase* source, int32_t kind) {
+    if (source == nullptr || source == static_cast<IValueTableBase*>(this)) return;
+    lockNotification(true);
+    prepare(0);
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < source->columnCount(); ++i) {
+        VTColumnInfo info;
+        const int32_t id = source->columnID(i);
+        if (!source->columnInfo(id, info)) continue;
+        if (addColumn(info, -1, kind == 0 ? id : -1) >= 0) ids.push_back(i);
+    }
+    for (int32_t r = 0; r < source->rowCount(); ++r) {
+        insertLine(rowCount());
+        for (size_t c = 0; c < ids.size(); ++c)
+            rows_.back()->cells[c] = converted(c, source->getValueAt(r, ids[c]));
+    }
+    lockNotification(false);
+    notifyListRefreshed();
+}
+
+void ValueTableDS::sortTable(const std::vector<VTSortParam>& keys) {
+    std::vector<std::pair<size_t, bool>> order;  // column position, descending
+    for (const VTSortParam& k : keys)
+        if (int32_t at = columnPosition(k.id); at >= 0)
+            order.emplace_back(static_cast<size_t>(at), k.direction == sort_descending);
+    if (order.empty()) return;
+    const Locale locale = Locale::global();
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
+        for (const auto& [at, descending] : order) {
+            const int c = compare_values(a->cells[at], b->cells[at], locale);
+            if (c != 0) return descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    renumber(0);
+    changed();
+    notifyListRefreshed();
+}
+
+void ValueTableDS::prepare(int32_t) {
+    lockNotification(true);
+    clear();
+    while (!columns_.empty()) deleteColumn(columns_.back().id);
+    nextColumnId_ = 0;
+    lockNotification(false);
+    notifyListRefreshed();
+}
+
+InterfacePtr<IValueArray> ValueTableDS::unloadColumn(int32_t id) {
+    const int32_t at = columnPosition(id);
+    if (at < 0) return nullptr;
+    InterfacePtr<IValueArray> values = make_value_array();
+    if (!values) return nullptr;
+    for (auto& line : rows_) values->append(line->cells[static_cast<size_t>(at)]);
+    return values;
+}
+
+bool ValueTableDS::loadColumn(IValueArray* values, int32_t id) {
+    const int32_t at = columnPosition(id);
+    if (values == nullptr || at < 0) return false;
+    const int32_t n = std::min(values->count(), rowCount());
+    for (int32_t r = 0; r < n; ++r) {
+        Value v;
+        values->get(r, v);
+        rows_[static_cast<size_t>(r)]->cells[static_cast<size_t>(at)] = converted(static_cast<size_t>(at), v);
+    }
+    notifyListRefreshed();
+    return true;
+}
+
+bool ValueTableDS::groupBy(const std::vector<int32_t>& groupIds, const std::vector<int32_t>& totalIds) {
+    std::vector<size_t> groups, totals;
+    for (int32_t id : groupIds) {
+        if (columnPosition(id) < 0 || std::find(totalIds.begin(), totalIds.end(), id) != totalIds.end())
+            return false;
+        groups.push_back(static_cast<size_t>(columnPosition(id)));
+    }
+    for (int32_t id : totalIds) {
+        if (columnPosition(id) < 0) return false;
+        totals.push_back(static_cast<size_t>(columnPosition(id)));
+    }
+    lockNotification(true);
+    std::vector<InterfacePtr<ValueTableLine>> kept;
+    for (auto& line : rows_) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& k) {
+            for (size_t g : groups)
+                if (!(k->cells[g] == line->cells[g])) return false;
+            return true;
+        });
+        if (same == kept.end()) {
+            for (size_t t : totals) line->cells[t] = Value(line->cells[t].toNumeric());
+            kept.push_back(line);
+            continue;
+        }
+        for (size_t t : totals) (*same)->cells[t] = Value((*same)->cells[t].toNumeric() + line->cells[t].toNumeric());
+        line->owner = nullptr;
+        line->position = -1;
+    }
+    rows_ = std::move(kept);
+    renumber(0);
+    changed();
+    std::vector<int32_t> drop;
+    for (const Column& c : columns_)
+        if (std::find(groupIds.begin(), groupIds.end(), c.id) == groupIds.end() &&
+            std::find(totalIds.begin(), totalIds.end(), c.id) == totalIds.end())
+            drop.push_back(c.id);
+    for (int32_t id : drop) deleteColumn(id);
+    lockNotification(false);
+    notifyListRefreshed();
+    return true;
+}
+
+// --- notifications ---
+
+void ValueTableDS::lockNotification(bool lock) {
+    if (lock) ++notificationLocks_;
+    else if (notificationLocks_ > 0) --notificationLocks_;
+}
+
+ConnectionPoint* ValueTableDS::events() const { return connectionPoint(ValueTableEvents::iid); }
+ConnectionPoint* ValueTableDS::events2() const { return connectionPoint(ValueTableEvents2::iid); }
+
+bool ValueTableDS::notifyNecessary() {
+    return notificationLocks_ == 0 && (events()->sinkCount() > 0 || events2()->sinkCount() > 0);
+}
+
+void ValueTableDS::notifyRowAdded(ValueTableLine* line) {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowAdded(line); });
+}
+void ValueTableDS::notifyRowDeleted(int32_t index) {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowDeleted(index); });
+}
+void ValueTableDS::notifyRowChanged(ValueTableLine* line) {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowChanged(line); });
+}
+void ValueTableDS::notifyRowMoved(ValueTableLine* line, int32_t fromIndex) {
+    if (notifyNecessary())
+        events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->rowMoved(line, fromIndex); });
+}
+void ValueTableDS::notifyListRefreshed() {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->listRefreshed(); });
+}
+void ValueTableDS::notifyColumnAdded(int32_t id) {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->columnAdded(id); });
+}
+void ValueTableDS::notifyColumnDeleted(int32_t id) {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->columnDeleted(id); });
+}
+void ValueTableDS::notifyColumnChanged(int32_t id) {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->columnChanged(id); });
+}
+void ValueTableDS::notifyTableCleared() {
+    if (notifyNecessary()) events()->fire<ValueTableEvents>([&](ValueTableEvents* s) { s->tableCleared(); });
+}
+void ValueTableDS::notifyBeforeRowDelete(ValueTableLine* line) {
+    if (notifyNecessary())
+        events2()->fire<ValueTableEvents2>([&](ValueTableEvents2* s) { s->beforeRowDelete(line); });
+}
+void ValueTableDS::notifyCellChanged(ValueTableLine* line, int32_t columnId) {
+    if (notifyNecessary())
+        events2()->fire<ValueTableEvents2>([&](ValueTableEvents2* s) { s->cellChanged(line, columnId); });
+}
+
+// --- data sources ---
+
+ValueTableLine* ValueTableDS::lineOf(IK5Bookmark* bookmark) const {
+    if (bookmark == nullptr) return nullptr;
+    for (const auto& line : rows_)
+        if (static_cast<IK5Bookmark*>(line.get()) == bookmark) return line.get();
+    return nullptr;
+}
+
+int32_t ValueTableDS::indexOfLine(const ValueTableLine* line) const {
+    return line != nullptr && line->owner == this ? line->position : -1;
+}
+
+bool ValueTableDS::getLineInfo(IK5Bookmark* bookmark, LineInfo& out) {
+    ValueTableLine* line = lineOf(bookmark);
+    out = LineInfo{};
+    if (line == nullptr) return false;
+    out.index = line->position;
+    return true;
+}
+
+bool ValueTableDS::getCellValue(IK5Bookmark* bookmark, int32_t column, GenericValue& out) {
+    ValueTableLine* line = lineOf(bookmark);
+    const int32_t at = columnPosition(column);
+    if (line == nullptr || at < 0) return false;
+    out = line->cells[static_cast<size_t>(at)];
+    return true;
+}
+
+InterfacePtr<IK5Bookmark> ValueTableDS::getLinkedBookmark(IK5Bookmark* bookmark, LinkType link) {
+    switch (link) {
+        case LinkType::First: return rowBookmarkAt(0);
+        case LinkType::Last: return rowBookmarkAt(rowCount() - 1);
+        case LinkType::Parent: return nullptr;
+        default: break;
+    }
+    ValueTableLine* line = lineOf(bookmark);
+    if (line == nullptr) return nullptr;
+    if (link == LinkType::Previous) return rowBookmarkAt(line->position - 1);
+    if (link == LinkType::Next) return rowBookmarkAt(line->position + 1);
+    return rowBookmarkAt(line->position);
+}
+
+InterfacePtr<IK5Bookmark> ValueTableDS::addLine(IK5Bookmark* before) {
+    int32_t at = rowCount();
+    if (before != nullptr) {
+        ValueTableLine* line = lineOf(before);
+        if (line == nullptr) return nullptr;
+        at = line->position;
+    }
+    insertLine(at);
+    return rowBookmarkAt(at);
+}
+
+bool ValueTableDS::startEditLine(IK5Bookmark* bookmark) {
+    ValueTableLine* line = lineOf(bookmark);
+    if (line == nullptr) return false;
+    editing_.emplace(line, line->cells);  // a second start keeps the first snapshot
+    return true;
+}
+
+bool ValueTableDS::finishEditLine(IK5Bookmark* bookmark) {
+    ValueTableLine* line = lineOf(bookmark);
+    return line != nullptr && editing_.erase(line) == 1;
+}
+
+bool ValueTableDS::cancelEditLine(IK5Bookmark* bookmark) {
+    ValueTableLine* line = lineOf(bookmark);
+    if (line == nullptr) return false;
+    auto it = editing_.find(line);
+    if (it == editing_.end()) return false;
+    if (it->second.size() == line->cells.size()) line->cells = std::move(it->second);
+    editing_.erase(it);
+    notifyRowChanged(line);
+    return true;
+}
+
+bool ValueTableDS::deleteLine(IK5Bookmark* bookmark) {
+    ValueTableLine* line = lineOf(bookmark);
+    if (line == nullptr) return false;
+    removeLine(line->position);
+    return true;
+}
+
+bool ValueTableDS::setCellValue(IK5Bookmark* bookmark, int32_t column, const GenericValue& value) {
+    ValueTableLine* line = lineOf(bookmark);
+    return line != nullptr && setValue(line->position, column, value);
+}
+
+bool ValueTableDS::getColumnInfo(int32_t id, ColumnInfo& out) {
+    VTColumnInfo info;
+    if (!columnInfo(id, info)) return false;
+    out = ColumnInfo{info.name0, info.name1, info.title, info.width, info.type, 0};
+    return true;
+}
+
+InterfacePtr<IK5Bookmark> ValueTableDS::getLineByScrollPos(double position) {
+    if (rows_.empty()) return nullptr;
+    if (!(position >= 0)) position = 0;  // also NaN
+    const double at = position * static_cast<double>(rows_.size());
+    const size_t index = at >= static_cast<double>(rows_.size()) ? rows_.size() - 1 : static_cast<size_t>(at);
+    return rowBookmarkAt(static_cast<int32_t>(index));
+}
+
+double ValueTableDS::getScrollPos(IK5Bookmark* bookmark, IK5Bookmark*) {
+    ValueTableLine* line = lineOf(bookmark);
+    if (line == nullptr || rows_.empty()) return 0;
+    return static_cast<double>(line->position) / static_cast<double>(rows_.size());
+}
+
+bool ValueTableDS::getBookmarkRange(InterfacePtr<IK5Bookmark>& first, InterfacePtr<IK5Bookmark>& last) {
+    first = rowBookmarkAt(0);
+    last = rowBookmarkAt(rowCount() - 1);
+    return !rows_.empty();
+}
+
+// --- collections, copy, script ---
+
+bool ValueTableDS::item(Value& out, int32_t index) {
+    InterfacePtr<IValueTableRow> r = row(index);
+    if (!r) return false;
+    out = Value(r);
+    return true;
+}
+
+InterfacePtr<IValueIterator> ValueTableDS::createEnumerator() { return make_enumerator(this); }
+
+HRESULT ValueTableDS::clone(IUnknown** out) {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    InterfacePtr<IValueTableBase> copy = make_value_table();
+    if (!copy) return E_OUTOFMEMORY;
+    copy->loadFrom(this, 0);
+    *out = copy.detach();
+    return S_OK;
+}
+
+bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<GenericValue*>& params) {
+    // A row argument is a row object of this table or its index.
+    auto rowArg = [&](size_t i) -> int32_t {
+        if (InterfacePtr<IValueTableRow> r = script_arg(params, i).getObject<IValueTableRow>()) {
+            InterfacePtr<IValueTableBase> owner = r->table();
+            if (owner.get() != static_cast<IValueTableBase*>(this)) parameter_value_mismatch(static_cast<int32_t>(i), u"");
+            return r->index();
+        }
+        return script_index_arg(params, i, rowCount());
+    };
+    auto columnArg = [&](size_t i) -> int32_t {
+        int32_t id = columnIDByName(script_string_arg(params, i));
+        if (id < 0) parameter_value_mismatch(static_cast<int32_t>(i), u"");
+        return id;
+    };
+    switch (method) {
+        case Count: set_script_result(result, Value(rowCount())); return true;
+        case Add: set_script_result(result, Value(add())); return true;
+        case Insert:
+            set_script_result(result, Value(insert(script_index_arg(params, 0, static_cast<int64_t>(rowCount()) + 1))));
+            return true;
+        case Delete: deleteRow(rowArg(0)); return true;
+        case Clear: clear(); return true;
+        case Get: set_script_result(result, Value(row(script_index_arg(params, 0, rowCount())))); return true;
+        case Move: {
+            const int32_t index = rowArg(0);
+            const int64_t offset = script_int_arg(params, 1);
+            if (offset < INT32_MIN || offset > INT32_MAX) raise_bad_offset();
+            moveRow(index, static_cast<int32_t>(offset));
+            return true;
+        }
+        case Find: {
+            std::vector<int32_t> ids;
+            if (script_arg_given(params, 1) && !script_arg(params, 1).isUndefined()) {
+                for (const wstring& name : string_split(script_string_arg(params, 1), u","))
+                    if (wstring n = trim_whitespace(name); !n.empty()) {
+                        const int32_t id = columnIDByName(n);
+                        if (id < 0) parameter_value_mismatch(1, u"");
+                        ids.push_back(id);
+                    }
+            }
+            const int32_t found = findValue(script_arg(params, 0), ids);
+            set_script_result(result, found < 0 ? Value() : Value(row(found)));
+            return true;
+        }
+        case UnloadColumn: set_script_result(result, Value(unloadColumn(columnArg(0)))); return true;
+        case Total: set_script_result(result, columnTotal(columnArg(0))); return true;
+        default: return false;
+    }
+}
+
+HRESULT create_value_table_instance(IUnknown* outer, const GUID& riid, void** out) {
+    return create_instance<ValueTableDS>(outer, riid, out);
+}
+
+InterfacePtr<IValueTableBase> make_value_table() { return make_object<ValueTableDS, IValueTableBase>(); }
+
+}  // namespace core

@@ -1,0 +1,47 @@
+// The literal formatter over a fake value-literal codec.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_value_literal_codec.h"
+#include "globalctx/literal_formatter.h"
+#include "platform/core/scom_process.h"
+
+namespace {
+
+using namespace core;
+
+class LiteralFormatterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        process_ = SCOM_Process::create();
+        set_current_process(process_.get());
+    }
+    void TearDown() override { set_current_process(nullptr); }
+    void registerCodec() {
+        static const SCOM_ClassRecord record = make_class_record(
+            korvane::CLSID_ValueLiteralCodec, &create_instance<fakes::FakeValueLiteralCodec>);
+        ASSERT_EQ(process_->registerClass(record), S_OK);
+    }
+    InterfacePtr<SCOM_Process> process_;
+};
+
+TEST_F(LiteralFormatterTest, TextAndLiteralsInOrder) {
+    registerCodec();
+    korvane::LiteralFormatter f;
+    EXPECT_FALSE(f.hasText());
+    f.appendText(u"");
+    EXPECT_FALSE(f.hasText()) << "an empty append writes nothing";
+    f.appendText(u" SELECT ");
+    f.appendLiteral(Value(12));
+    f.appendText(u", ");
+    f.appendLiteral(Value(u"say \"hi\""));
+    f.appendText(u", ");
+    f.appendStringLiteral(u"x");
+    EXPECT_TRUE(f.hasText());
+    EXPECT_EQ(f.text(), u" SELECT 12, \"say \"\"hi\"\"\", \"x\"");
+}
+
+TEST_F(LiteralFormatterTest, WithoutACodecNoFormatterIsMade) {
+    EXPECT_THROW(korvane::LiteralFormatter(), Exception);
+}
+
+}  // namespace
