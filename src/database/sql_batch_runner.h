@@ -59,6 +59,11 @@ class SqlBatchRunner {
         return changed;
     }
     bool generationViewChanged() const { return generationViewChanged_; }
+    // A component that detaches removes an uncommitted new generation: its view moves to it.
+    void removeNewGenerationOnDetach() {
+        newGenerationView_ = true;
+        generationViewChanged_ = true;
+    }
     // Statement modes: 3 is neutral; two different other modes in one batch raise message 304.
     void setStatementMode(int32_t mode);
 
