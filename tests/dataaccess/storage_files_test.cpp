@@ -300,4 +300,60 @@ TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
     }
 }
 
+TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
+    auto make = [&](const core::wstring& name) {
+        auto col = [](int32_t kind, const char16_t* n, int32_t length, bool varying = false) {
+            PhysicalColumn c;
+            c.kind = kind;
+            c.name = n;
+            c.length = length;
+            c.varying = varying ? 1 : 0;
+            c.nullable = 1;
+            return c;
+        };
+        storage_->createTable(name, {col(6, u"G", 16), col(6, u"B", 0), col(6, u"K", 4),
+                                     col(5, u"S", 20, true), col(4, u"D", 0), col(2, u"L", 1),
+                                     col(3, u"N", 10), col(6, u"TC", 1)});
+    };
+    make(u"R");
+    make(u"R2");
+    auto rows = RecordBuffer::create();
+    rows->begin({u"G", u"B", u"K", u"S", u"D", u"L", u"N", u"TC"});
+    const uint8_t blob[] = {0, 1, 2, 250, 255};
+    const uint8_t four[4] = {0, 0, 1, 2};
+    rows->putGuid(core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}"));
+    rows->putBinary(blob);
+    rows->putBytes4K(four);
+    rows->putString(u"text, \"quoted\"");
+    rows->putDateTime(core::Date::fromTicks(6000000000000ull));
+    rows->putBoolean(true);
+    rows->putNumeric(core::Numeric(-12345));
+    rows->putTypeCode(5);
+    rows->endRow();
+    for (int i = 0; i < 8; ++i) rows->putNull();
+    rows->endRow();
+    rows->reset();
+    storage_->insertRows(u"R", rows.get());
+
+    const std::vector<int32_t> kinds = {cell_guid,     cell_binary,   cell_bytes4k, cell_string,
+                                        cell_datetime, cell_boolean,  cell_numeric, cell_type_code};
+    auto dumpOf = [&](const core::wstring& name) {
+        core::InterfacePtr<core::IFile> file = core::create_memory_file();
+        auto target = core::open_out_persistence_storage(file.get());
+        storage_->dumpTable(name, kinds, 0, target.get());
+        core::close_persistence_storage(target.get());
+        std::string bytes(static_cast<size_t>(file->size()), '\0');
+        file->seek(0, core::seek_begin);
+        file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return std::make_pair(file, bytes);
+    };
+    auto [file, bytes] = dumpOf(u"R");
+    EXPECT_NE(bytes.find("4E3782810076BF47974E05F8E0432420"), std::string::npos);
+    file->seek(0, core::seek_begin);
+    auto source = core::open_in_persistence_storage(file.get());
+    storage_->loadTable(source.get(), 0, kinds, u"R2");
+    EXPECT_EQ(dumpOf(u"R2").second, bytes);
+    EXPECT_EQ(table(u"R2")->recordCount(), 2);
+}
+
 }  // namespace

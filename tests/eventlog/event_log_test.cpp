@@ -3,6 +3,7 @@
 #include "eventlog/event_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -483,6 +484,54 @@ TEST(EventLog, RecordCutShortByADeadWriterIsPassedOver) {
         EXPECT_EQ((std::vector<core::wstring>{u"day 1", u"day 3"}), comments_of(out)) << cut;
         log.log->readBackward(event_log_end, 10, {}, out);
         EXPECT_EQ((std::vector<core::wstring>{u"day 1", u"day 3"}), comments_of(out)) << cut;
+    }
+}
+
+TEST(EventLog, WriterKilledAnywhereLeavesAReadableLog) {
+    TempFolder dir;
+    std::string path = dir.file("Z7k5.log");
+    TestLog log(path);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        int toParent[2];
+        ASSERT_EQ(0, pipe(toParent));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                TestLog own(path);
+                own.owner->computer = u"CHILD";
+                own.init()->refresh();
+                for (int i = 0;; ++i) {
+                    // A new event id now and then, so that the dictionary is rewritten too.
+                    core::wstring id = u"E" + core::ascii_to_wide(std::to_string(i % 50 == 0 ? i : 0));
+                    own.log->writeEvent({id, event_level_error}, core::wstring(i % 200, u'x'), {}, {},
+                                        u"");
+                    char done = 'w';
+                    if (write(toParent[1], &done, 1) != 1) _exit(3);
+                }
+            } catch (...) {
+                _exit(2);
+            }
+        }
+        char done;
+        for (int i = 0; i < 20 + round * 37; ++i) ASSERT_EQ(1, read(toParent[0], &done, 1));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(toParent[0]);
+        close(toParent[1]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        // The dead writer's lock is gone, and every whole record reads in both directions.
+        log.log->writeEvent({u"Parent", event_level_error}, u"after", {}, {}, u"");
+        std::vector<EventLogRecord> forward, backward;
+        log.log->readForward(0, 1000000, {}, forward);
+        log.log->readBackward(event_log_end, 1000000, {}, backward);
+        ASSERT_FALSE(forward.empty());
+        EXPECT_EQ(comments_of(forward), comments_of(backward));
+        EXPECT_EQ(u"after", forward.back().comment);
+        EXPECT_EQ(u"PC1", forward.back().computer);
     }
 }
 

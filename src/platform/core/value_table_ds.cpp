@@ -17,6 +17,9 @@
 #include "platform/core/value_array.h"
 #include "platform/core/value_compare.h"
 #include "platform/core/value_table_line.h"
+#include "platform/core/vt_context_def_base.h"
+#include "platform/core/structure.h"
+#include "platform/core/case_fold.h"
 
 namespace core {
 
@@ -48,26 +51,31 @@ private:
     int32_t id_ = -1;
 };
 
-enum TableMethod { Count, Add, Insert, Delete, Clear, Get, Move, Find, UnloadColumn, Total };
-constexpr ContextMethodDef table_methods[] = {
+constexpr ContextMethodDef vt_methods[] = {
     {{u"Count", u"Количество"}, 0, true},
+    {{u"IndexOf", u"Индекс"}, 1, true},
     {{u"Add", u"Добавить"}, 0, true},
     {{u"Insert", u"Вставить"}, 1, true},
     {{u"Delete", u"Удалить"}, 1, false},
     {{u"Clear", u"Очистить"}, 0, false},
-    {{u"Get", u"Получить"}, 1, true},
     {{u"Move", u"Сдвинуть"}, 2, false},
     {{u"Find", u"Найти"}, 2, true, 1},
-    {{u"UnloadColumn", u"ВыгрузитьКолонку"}, 1, true},
+    {{u"FindRows", u"НайтиСтроки"}, 1, true},
     {{u"Total", u"Итог"}, 1, true},
+    {{u"Sort", u"Сортировать"}, 1, false},
+    {{u"LoadColumn", u"ЗагрузитьКолонку"}, 2, false},
+    {{u"UnloadColumn", u"ВыгрузитьКолонку"}, 1, true},
+    {{u"Get", u"Получить"}, 1, true},
 };
-constexpr ContextTables table_tables{nullptr, 0, table_methods, 10};
+static_assert(std::size(vt_methods) == vt_method_count);
 
 }  // namespace
 
+const ContextTables vt_context_tables{nullptr, 0, vt_methods, vt_method_count};
+
 ValueTableDS::ValueTableDS() {
     setTypeId(type_id_value_table);
-    setTables(&table_tables);
+    setTables(&vt_context_tables);
     addConnectionPoint(ValueTableEvents::iid);
     addConnectionPoint(ValueTableEvents2::iid);
 }
@@ -621,6 +629,21 @@ HRESULT ValueTableDS::clone(IUnknown** out) {
     return S_OK;
 }
 
+int32_t ValueTableDS::columnIDByValue(const Value& value, int32_t& error) {
+    error = 0;
+    if (std::optional<wstring> name = value.getString()) return columnIDByName(trim_whitespace(*name));
+    if (InterfacePtr<IVTColumnRO> column = value.getObject<IVTColumnRO>()) {
+        InterfacePtr<IValueTableBase> owner = column->table();
+        if (owner.get() != static_cast<IValueTableBase*>(this)) {
+            error = 2;
+            return -1;
+        }
+        return column->id();
+    }
+    error = 1;
+    return -1;
+}
+
 bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<GenericValue*>& params) {
     // A row argument is a row object of this table or its index.
     auto rowArg = [&](size_t i) -> int32_t {
@@ -632,42 +655,95 @@ bool ValueTableDS::call(int32_t method, GenericValue* result, std::vector<Generi
         return script_index_arg(params, i, rowCount());
     };
     auto columnArg = [&](size_t i) -> int32_t {
-        int32_t id = columnIDByName(script_string_arg(params, i));
-        if (id < 0) parameter_value_mismatch(static_cast<int32_t>(i), u"");
+        int32_t error = 0;
+        const int32_t id = columnIDByValue(script_arg(params, i), error);
+        if (error == 1) parameter_type_mismatch(static_cast<int32_t>(i), u"");
+        if (error == 2 || id < 0) parameter_value_mismatch(static_cast<int32_t>(i), u"");
         return id;
     };
+    // A list of column names separated by commas.
+    auto columnList = [&](size_t i) -> std::vector<int32_t> {
+        std::vector<int32_t> ids;
+        for (const wstring& piece : string_tokenize(script_string_arg(params, i), u","))
+            if (wstring name = trim_whitespace(piece); !name.empty()) {
+                const int32_t id = columnIDByName(name);
+                if (id < 0) parameter_value_mismatch(static_cast<int32_t>(i), u"");
+                ids.push_back(id);
+            }
+        return ids;
+    };
     switch (method) {
-        case Count: set_script_result(result, Value(rowCount())); return true;
-        case Add: set_script_result(result, Value(add())); return true;
-        case Insert:
+        case vt_count: set_script_result(result, Value(rowCount())); return true;
+        case vt_index_of: {
+            InterfacePtr<IValueTableRow> r = script_arg(params, 0).getObject<IValueTableRow>();
+            if (!r) parameter_type_mismatch(0, u"");
+            const bool mine = r->table().get() == static_cast<IValueTableBase*>(this);
+            set_script_result(result, Value(mine ? r->index() : -1));
+            return true;
+        }
+        case vt_add: set_script_result(result, Value(add())); return true;
+        case vt_insert:
             set_script_result(result, Value(insert(script_index_arg(params, 0, static_cast<int64_t>(rowCount()) + 1))));
             return true;
-        case Delete: deleteRow(rowArg(0)); return true;
-        case Clear: clear(); return true;
-        case Get: set_script_result(result, Value(row(script_index_arg(params, 0, rowCount())))); return true;
-        case Move: {
+        case vt_delete: deleteRow(rowArg(0)); return true;
+        case vt_clear: clear(); return true;
+        case vt_move: {
             const int32_t index = rowArg(0);
             const int64_t offset = script_int_arg(params, 1);
             if (offset < INT32_MIN || offset > INT32_MAX) raise_bad_offset();
             moveRow(index, static_cast<int32_t>(offset));
             return true;
         }
-        case Find: {
+        case vt_find: {
             std::vector<int32_t> ids;
-            if (script_arg_given(params, 1) && !script_arg(params, 1).isUndefined()) {
-                for (const wstring& name : string_split(script_string_arg(params, 1), u","))
-                    if (wstring n = trim_whitespace(name); !n.empty()) {
-                        const int32_t id = columnIDByName(n);
-                        if (id < 0) parameter_value_mismatch(1, u"");
-                        ids.push_back(id);
-                    }
-            }
+            if (!script_arg(params, 1).isUndefined()) ids = columnList(1);
             const int32_t found = findValue(script_arg(params, 0), ids);
             set_script_result(result, found < 0 ? Value() : Value(row(found)));
             return true;
         }
-        case UnloadColumn: set_script_result(result, Value(unloadColumn(columnArg(0)))); return true;
-        case Total: set_script_result(result, columnTotal(columnArg(0))); return true;
+        case vt_find_rows: {
+            InterfacePtr<IStructure> filter = script_arg(params, 0).getObject<IStructure>();
+            if (!filter) parameter_type_mismatch(0, u"");
+            std::vector<VTFindParam> conditions;
+            for (int32_t i = 0; i < filter->count(); ++i) {
+                wstring key;
+                Value value;
+                filter->itemAt(i, key, value);
+                const int32_t id = columnIDByName(key);
+                if (id < 0) parameter_value_mismatch(0, u"");
+                conditions.push_back({id, value});
+            }
+            set_script_result(result, Value(findRows(conditions)));
+            return true;
+        }
+        case vt_total: set_script_result(result, columnTotal(columnArg(0))); return true;
+        case vt_sort: {
+            // "Name DESC, Qty": columns with an optional direction word (ASC/DESC, Возр/Убыв).
+            std::vector<VTSortParam> keys;
+            for (const wstring& piece : string_tokenize(script_string_arg(params, 0), u",")) {
+                std::vector<wstring> words = string_tokenize(trim_whitespace(piece), u" ");
+                if (words.empty()) continue;
+                const int32_t id = columnIDByName(words[0]);
+                if (id < 0 || words.size() > 2) parameter_value_mismatch(0, u"");
+                int32_t direction = sort_ascending;
+                if (words.size() == 2) {
+                    if (equals_nocase(words[1], u"DESC") || equals_nocase(words[1], u"Убыв")) direction = sort_descending;
+                    else if (!equals_nocase(words[1], u"ASC") && !equals_nocase(words[1], u"Возр"))
+                        parameter_value_mismatch(0, u"");
+                }
+                keys.push_back({id, direction});
+            }
+            sortTable(keys);
+            return true;
+        }
+        case vt_load_column: {
+            InterfacePtr<IValueArray> values = script_arg(params, 0).getObject<IValueArray>();
+            if (!values) parameter_type_mismatch(0, u"");
+            loadColumn(values.get(), columnArg(1));
+            return true;
+        }
+        case vt_unload_column: set_script_result(result, Value(unloadColumn(columnArg(0)))); return true;
+        case vt_get: set_script_result(result, Value(row(script_index_arg(params, 0, rowCount())))); return true;
         default: return false;
     }
 }

@@ -25,8 +25,8 @@ class ValueTableLine;
 // the rows; the bookmark of a row is the row object), IK5DSColumnInfo, IK5ScrollInfo,
 // IK5RangeDataSource, IIndexedValues and IValueEnumerable over its rows (iteration refuses to go
 // on after rows were added, removed or moved), ICloneable (a copy of columns and rows), IValue
-// (type_id_value_table), IContext (Count, Add, Insert, Delete, Clear, Get, Move, Find,
-// UnloadColumn, Total) and the connection-point container with the points of ValueTableEvents and
+// (type_id_value_table), IContext (the methods of VTContextDefBase) and the connection-point
+// container with the points of ValueTableEvents and
 // ValueTableEvents2. Row objects stay the same for a row's life and are detached (index -1) when
 // their row is deleted or the table goes. Not thread-safe: callers serialise (as every script
 // collection).
@@ -82,6 +82,9 @@ public:
     bool groupBy(const std::vector<int32_t>& groupIds, const std::vector<int32_t>& totalIds);
     // Nested: notifications are dropped while the count is above 0.
     void lockNotification(bool lock);
+    // The column a script names: by name (a string) or a column object of this table. error 1:
+    // neither; 2: a column of another table (both answer -1).
+    int32_t columnIDByValue(const Value& value, int32_t& error);
 
     // --- data sources ---
     int32_t getSourceType() override { return 0; }

@@ -118,6 +118,14 @@ inline constexpr GUID IID_ValueTableBaseRO = make_guid("{7920ABFF-B178-4575-9263
 inline constexpr GUID IID_ValueTableBaseRW = make_guid("{A1DBEEE1-03E5-40D7-9BD6-C8763F7D8CB0}");
 inline constexpr GUID IID_ValueTableWriter = make_guid("{C88757EB-5CE0-4DEB-87D7-5EBF00E18EB3}");
 
+// The host's edit controller of a table shown in a form: asked before the table's data-source
+// edits; false refuses them (the message is for the user, the table does not show it).
+class IEditController : public IUnknown {
+public:
+    static constexpr GUID iid = make_guid("{48CE1DC7-8592-46D6-9242-6981C16BF910}");
+    virtual bool mayEdit(wstring& message) = 0;  // slot 3
+};
+
 // The item of a row event: gives the row.
 class IValueTableEventItem : public IUnknown {
 public:

@@ -20,6 +20,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/rows_collection.h"
 #include "platform/core/picture.h"
 #include "platform/core/random_service.h"
 #include "platform/core/settings.h"
@@ -121,6 +122,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_Structure, &core::create_structure_instance),
     core::make_class_record(core::CLSID_KeyAndValue, &core::create_key_and_value_instance),
     core::make_class_record(core::CLSID_Enumerator, &core::create_enumerator_instance),
+    core::make_class_record(core::CLSID_RowsCollection, &core::create_rows_collection_instance),
+    core::make_class_record(core::CLSID_ContextIterator, &core::create_context_iterator_instance),
 };
 
 }  // namespace

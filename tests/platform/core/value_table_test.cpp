@@ -11,6 +11,7 @@
 #include "platform/core/sort_direction.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_array.h"
+#include "platform/core/structure.h"
 #include "platform/core/value_table_ds.h"
 
 namespace {
@@ -384,6 +385,57 @@ TEST(ValueTableTest, ScriptMethodsCheckTheirArguments) {
     params = {&rowValue};
     ASSERT_TRUE(context->call(del, nullptr, params));
     EXPECT_EQ(names_of(t.get()), (std::vector<wstring>{u"a"}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace core;
+
+// Calls a script method by name.
+Value call_method(IValueTableBase* t, const char16_t* name, std::vector<Value> args) {
+    InterfacePtr<IContext> context = query_interface<IContext>(t);
+    const int32_t m = context->findMethod(name);
+    EXPECT_GE(m, 0) << to_utf8(name);
+    std::vector<GenericValue> values(args.begin(), args.end());
+    std::vector<GenericValue*> params;
+    for (GenericValue& v : values) params.push_back(&v);
+    GenericValue result;
+    EXPECT_TRUE(context->call(m, &result, params));
+    return result;
+}
+
+TEST(ValueTableScriptTest, SortFindRowsTotalAndColumns) {
+    InterfacePtr<IValueTableBase> t = make_value_table();
+    t->addColumn(VTColumnInfo{u"Name", u"Имя", {}, u"", 0}, -1, -1);
+    t->addColumn(VTColumnInfo{u"Qty", u"Количество", {}, u"", 0}, -1, -1);
+    const std::pair<const char16_t*, int> rows[] = {{u"b", 1}, {u"a", 2}, {u"b", 3}};
+    for (const auto& [name, qty] : rows) {
+        InterfacePtr<IValueTableRow> r = t->add();
+        r->setCell(0, Value(name));
+        r->setCell(1, Value(qty));
+    }
+    call_method(t.get(), u"Сортировать", {Value(u"Имя, Qty DESC")});
+    EXPECT_EQ(t->getValueAt(0, 0), Value(u"a"));
+    EXPECT_EQ(t->getValueAt(1, 1), Value(3));
+    EXPECT_THROW(call_method(t.get(), u"Sort", {Value(u"Name SIDEWAYS")}), ContextException);
+    EXPECT_THROW(call_method(t.get(), u"Sort", {Value(u"Nothing")}), ContextException);
+
+    InterfacePtr<IStructure> filter = make_structure();
+    filter->insert(u"Name", Value(u"b"));
+    Value found = call_method(t.get(), u"FindRows", {Value(filter)});
+    EXPECT_EQ(found.getObject<IValueArray>()->count(), 2);
+    EXPECT_EQ(call_method(t.get(), u"Total", {Value(u"Qty")}), Value(6));
+    EXPECT_EQ(call_method(t.get(), u"Total", {Value(t->columnAt(1))}), Value(6));
+    EXPECT_THROW(call_method(t.get(), u"Total", {Value(1)}), ContextException);
+    Value row = call_method(t.get(), u"Find", {Value(3), Value(u"Name, Qty")});
+    EXPECT_EQ(call_method(t.get(), u"IndexOf", {row}), Value(1));
+    InterfacePtr<IValueTableBase> other = make_value_table();
+    EXPECT_EQ(call_method(other.get(), u"IndexOf", {row}), Value(-1));
+    Value names = call_method(t.get(), u"UnloadColumn", {Value(u"Name")});
+    call_method(t.get(), u"LoadColumn", {names, Value(u"Qty")});
+    EXPECT_EQ(t->getValueAt(0, 1), Value(u"a"));
 }
 
 }  // namespace

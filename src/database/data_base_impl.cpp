@@ -1,0 +1,455 @@
+// The entry operations of the database component: batches under the break guard, nested
+// transactions that reach the engine, the listener and the lock table only at the outermost
+// level, engine holds, exclusive mode and the change sets that statements collect.
+#include "database/data_base_impl.h"
+
+#include <cassert>
+
+#include "database/sql_statement_side.h"
+#include "database/statement_side.h"
+#include "dataaccess/change_set.h"
+#include "infobase/infobase_exception.h"
+#include "platform/core/messages.h"
+#include "platform/core/scom_process.h"
+#include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int32_t msg_no_transaction = 309;
+constexpr int32_t msg_exclusive_refused = 313;
+constexpr int32_t msg_inside_transaction = 323;
+constexpr int32_t msg_transaction_in_exclusive = 415;
+constexpr int32_t msg_no_hold = 434;
+constexpr int32_t msg_unknown_database_kind = 254;
+constexpr int32_t infobase_error_database_kind = 14;
+
+// Until the statement translator is given, a batch has nothing to run it.
+class NoStatementSide final : public StatementSide {
+public:
+    core::InterfacePtr<IRecordReader> runStatements(
+        core::WideInputStream&, const LiteralTextBuffer*) override {
+        unavailable();
+    }
+    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring&, IRecordReader*,
+                                                       core::IUnknown*, int32_t) override {
+        unavailable();
+    }
+    void attachSchemaService() override {}
+    core::InterfacePtr<IDBSchema> currentSchema() override { return nullptr; }
+    void positionText(core::wstring& out) override { out.clear(); }
+    void releaseTableHandles() override {}
+    void releaseTableMap() override {}
+    void leaveRestructuring() override {}
+
+private:
+    [[noreturn]] static void unavailable() {
+        throw DataBaseException(db_error_internal, u"the statement translator is not available");
+    }
+};
+
+core::InterfacePtr<IChangeSet> new_change_set() {
+    core::InterfacePtr<ChangeSet> set = ChangeSet::create();
+    return core::InterfacePtr<IChangeSet>(static_cast<IChangeSet*>(set.get()));
+}
+
+// The break guard: an error that ends guarded work breaks the component when a transaction is
+// open, unless the error already did (then its kind stays recorded).
+class BreakGuard {
+public:
+    BreakGuard(bool& broken, bool& byScriptError, const int32_t& depth)
+        : broken_(broken), byScriptError_(byScriptError), depth_(depth) {}
+    ~BreakGuard() {
+        if (dismissed_ || broken_) return;
+        broken_ = depth_ > 0;
+        byScriptError_ = false;
+    }
+    void dismiss() { dismissed_ = true; }
+
+private:
+    bool& broken_;
+    bool& byScriptError_;
+    const int32_t& depth_;
+    bool dismissed_ = false;
+};
+
+}  // namespace
+
+DataBaseImpl::DataBaseImpl() : side_(std::make_unique<NoStatementSide>()) {}
+
+core::HRESULT DataBaseImpl::finalConstruct() {
+    install_statement_side(*this);
+    return core::S_OK;
+}
+
+DataBaseImpl::~DataBaseImpl() {
+    try {
+        detach();
+    } catch (...) {
+        // A component that goes has no caller to report to; the engine rolls back what is open.
+    }
+}
+
+void DataBaseImpl::setStatementSide(std::unique_ptr<StatementSide> side) {
+    side_ = side ? std::move(side) : std::make_unique<NoStatementSide>();
+}
+
+void* DataBaseImpl::findInterface(const core::GUID& riid) {
+    if (riid == IDataBase::iid_alias) return static_cast<IDataBase*>(this);
+    return Implements::findInterface(riid);
+}
+
+IEngineConnection& DataBaseImpl::attachedEngine() const {
+    if (engine_ == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    return *engine_;
+}
+
+int32_t DataBaseImpl::attach(IEngineConnection* engine, core::IUnknown* literalWriter) {
+    assert(engine != nullptr);
+    const int32_t kind = engine->dbmsKind();
+    if (kind != dbms_file_engine && kind != dbms_sql_server)
+        throw InfoBaseException(infobase_error_database_kind,
+                                core::load_message(msg_unknown_database_kind));
+    engine_ = engine;
+    literalWriter_ = core::InterfacePtr<core::IUnknown>(literalWriter);
+    dbmsKind_ = kind;
+    if (kind == dbms_file_engine) return 0;
+    serverValue_ = engine->serverValue();
+    return serverValue_;
+}
+
+void DataBaseImpl::setTransactionListener(ITransactionListener* listener) {
+    transactionListener_ = core::InterfacePtr<ITransactionListener>(listener);
+    callerChanges_ = new_change_set();
+    listenerChanges_ = new_change_set();
+}
+
+void DataBaseImpl::detach() {
+    if (engine_ != nullptr) {
+        while (transactionDepth_ > 0) rollbackTransaction();
+        side_->leaveRestructuring();
+        engine_ = nullptr;
+        literalWriter_ = nullptr;
+    }
+    if (lockTable_ != nullptr) {
+        lockTable_->releaseOwner(lockOwner());
+        lockTable_ = nullptr;
+    }
+}
+
+void DataBaseImpl::setLocale(const core::wstring& localeName) {
+    attachedEngine().localeData(localeName, localeData_);
+}
+
+void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
+    side_->attachSchemaService();
+    out = side_->currentSchema();
+}
+
+void DataBaseImpl::positionText(core::wstring& out) { side_->positionText(out); }
+
+void DataBaseImpl::checkNotBroken() const {
+    if (broken_) throw DataBaseException(db_error_broken, {});
+}
+
+void DataBaseImpl::execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
+                           const LiteralTextBuffer* statement) {
+    checkNotBroken();
+    out = nullptr;
+    BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
+    try {
+        out = side_->runStatements(input, statement);
+    } catch (const DataBaseException& e) {
+        brokenByScriptError_ = e.isForScriptAuthor();
+        if (transactionDepth_ > 0) broken_ = true;
+        throw;
+    }
+    guard.dismiss();
+    applyListenerChanges();
+}
+
+void DataBaseImpl::applyListenerChanges() {
+    if (!transactionListener_ || !listenerChanges_ || listenerChanges_->isEmpty()) return;
+    transactionListener_->applyChanges(listenerChanges_.get());
+    listenerChanges_->clear();
+}
+
+void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
+                                    const LiteralTextBuffer& statement) {
+    const core::WideRope empty;
+    core::WideRopeStream input(statement.text ? *statement.text : empty);
+    execute(out, input, &statement);
+}
+
+void DataBaseImpl::executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) {
+    core::WideRopeStream input(text);
+    execute(out, input, nullptr);
+}
+
+void DataBaseImpl::executeStream(core::InterfacePtr<IRecordReader>& out,
+                                 core::WideInputStream& input) {
+    execute(out, input, nullptr);
+}
+
+void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) {
+    core::WideStringStream input(text);
+    execute(out, input, nullptr);
+}
+
+void DataBaseImpl::takeHold(HoldKind kind) {
+    if (explicitHolds_ + transactionHolds_ == 0) attachedEngine().startWork();
+    ++(kind == HoldKind::explicitHold ? explicitHolds_ : transactionHolds_);
+}
+
+void DataBaseImpl::dropHold(HoldKind kind) {
+    int32_t& counter = kind == HoldKind::explicitHold ? explicitHolds_ : transactionHolds_;
+    // A hold of one kind never stands for the other's: releasing an explicit hold while only a
+    // transaction holds the engine is an error too.
+    if (counter == 0) raise_db_error(this, msg_no_hold);
+    --counter;
+    if (explicitHolds_ + transactionHolds_ != 0) return;
+    side_->releaseTableHandles();
+    if (engine_ != nullptr) engine_->finishWork();
+}
+
+void DataBaseImpl::renewChangeSets() {
+    if (!callerChanges_ && !listenerChanges_) return;
+    callerChanges_ = new_change_set();
+    listenerChanges_ = new_change_set();
+}
+
+int32_t DataBaseImpl::beginTransaction() {
+    if (exclusiveDepth_ > 0) raise_db_error(this, msg_transaction_in_exclusive);
+    const int32_t before = transactionDepth_++;
+    if (before > 0) return before;
+    broken_ = false;
+    try {
+        takeHold(HoldKind::transactionHold);
+    } catch (...) {
+        --transactionDepth_;
+        throw;
+    }
+    try {
+        attachedEngine().beginTransaction();
+    } catch (...) {
+        // Nothing was begun: the depth and the hold go back to what they were.
+        --transactionDepth_;
+        try {
+            dropHold(HoldKind::transactionHold);
+        } catch (const core::Exception&) {
+        }
+        throw;
+    }
+    if (transactionListener_) transactionListener_->begin();
+    return 0;
+}
+
+void DataBaseImpl::rollBack() {
+    std::exception_ptr failure;
+    auto step = [&](auto&& work) {
+        try {
+            work();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    step([&] { attachedEngine().rollbackTransaction(); });
+    step([&] {
+        if (transactionListener_) transactionListener_->rollback();
+    });
+    step([&] {
+        if (lockTable_ != nullptr) lockTable_->rollbackOwner(lockOwner());
+    });
+    renewChangeSets();
+    step([&] { dropHold(HoldKind::transactionHold); });
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool DataBaseImpl::commitTransaction() {
+    if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
+    if (--transactionDepth_ > 0) return !broken_;
+    if (broken_) {
+        broken_ = false;
+        rollBack();
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = attachedEngine().commitTransaction();
+    } catch (...) {
+        // A commit that failed is a rollback: everything after the engine learns so.
+        try {
+            rollBack();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (ok) {
+        // The changes of the last statements reach the listener before the sets are renewed.
+        applyListenerChanges();
+        if (transactionListener_) transactionListener_->commit();
+        if (lockTable_ != nullptr) lockTable_->commitOwner(lockOwner());
+    } else {
+        if (transactionListener_) transactionListener_->rollback();
+        if (lockTable_ != nullptr) lockTable_->rollbackOwner(lockOwner());
+    }
+    renewChangeSets();
+    dropHold(HoldKind::transactionHold);
+    return ok;
+}
+
+void DataBaseImpl::rollbackTransaction() {
+    if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
+    if (--transactionDepth_ == 0) {
+        broken_ = false;
+        rollBack();
+        return;
+    }
+    broken_ = true;
+    brokenByScriptError_ = false;
+}
+
+int32_t DataBaseImpl::enterExclusive() {
+    if (!attachedEngine().isExclusive()) raise_db_error(this, msg_exclusive_refused);
+    if (transactionDepth_ > 0) raise_db_error(this, msg_inside_transaction);
+    return ++exclusiveDepth_;
+}
+
+int32_t DataBaseImpl::leaveExclusive() {
+    if (exclusiveDepth_ == 0) return 0;
+    if (--exclusiveDepth_ == 0) side_->releaseTableMap();
+    return exclusiveDepth_;
+}
+
+template <class Work>
+void DataBaseImpl::inOwnTransaction(Work&& work) {
+    const bool own = exclusiveDepth_ == 0;
+    try {
+        if (own) beginTransaction();
+        work();
+        if (own) commitTransaction();
+    } catch (...) {
+        // The transaction guard: outside exclusive mode the work's transaction is rolled back;
+        // a database error of that rollback is not the one to report.
+        if (exclusiveDepth_ == 0 && transactionDepth_ > 0) {
+            try {
+                rollbackTransaction();
+            } catch (const DataBaseException&) {
+            }
+        }
+        throw;
+    }
+}
+
+int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
+                                       core::IUnknown* further) {
+    checkNotBroken();
+    if (dbmsKind_ == dbms_file_engine) {
+        inOwnTransaction([&] { side_->openTableByName(tableName, source, further, 1); });
+        return 0;
+    }
+    BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
+    side_->openTableByName(tableName, source, further, 1);
+    guard.dismiss();
+    applyListenerChanges();
+    return 0;
+}
+
+void DataBaseImpl::keyedTableAccessInTransaction(const core::wstring& tableName,
+                                                 IRecordReader* source) {
+    checkNotBroken();
+    inOwnTransaction([&] { side_->openTableByName(tableName, source, nullptr, 0); });
+}
+
+void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
+                                    const core::wstring& text, const std::vector<KeySpec>& keySpecs) {
+    out = nullptr;
+    core::SCOM_Process* process = core::current_process();
+    core::InterfacePtr<IKeysetCursorOpen> opener;
+    if (process != nullptr)
+        process->createObject(CLSID_KeysetCursor, nullptr, IKeysetCursorOpen::iid, opener.putVoid());
+    if (!opener) throw DataBaseException(db_error_internal, u"the keyset cursor is not available");
+    opener->open(text, keySpecs, this);
+    out = opener.query<IKeysetCursor>();
+}
+
+void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
+                                                const LiteralTextBuffer& statement,
+                                                const std::vector<KeySpec>& keySpecs) {
+    core::wstring text;
+    if (statement.text) text = statement.text->str();
+    openKeysetCursor(out, text, keySpecs);
+}
+
+void DataBaseImpl::handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes,
+                                        uint8_t& schemaChanged) {
+    takeCallerChanges(changes);
+    schemaChanged = schemaChanged_;
+    schemaChanged_ = 0;
+}
+
+void DataBaseImpl::executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                               const LiteralTextBuffer& statement,
+                                               core::InterfacePtr<IChangeSet>& changes,
+                                               uint8_t& schemaChanged) {
+    executeStatement(out, statement);
+    handOutCallerChanges(changes, schemaChanged);
+}
+
+void DataBaseImpl::executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                          const core::WideRope& text,
+                                          core::InterfacePtr<IChangeSet>& changes,
+                                          uint8_t& schemaChanged) {
+    executeText(out, text);
+    handOutCallerChanges(changes, schemaChanged);
+}
+
+void DataBaseImpl::executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                            core::WideInputStream& input,
+                                            core::InterfacePtr<IChangeSet>& changes,
+                                            uint8_t& schemaChanged) {
+    executeStream(out, input);
+    handOutCallerChanges(changes, schemaChanged);
+}
+
+void DataBaseImpl::executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                            const core::wstring& text,
+                                            core::InterfacePtr<IChangeSet>& changes,
+                                            uint8_t& schemaChanged) {
+    executeString(out, text);
+    handOutCallerChanges(changes, schemaChanged);
+}
+
+void DataBaseImpl::takeCallerChanges(core::InterfacePtr<IChangeSet>& out) {
+    out = callerChanges_;
+    if (callerChanges_) callerChanges_ = new_change_set();
+}
+
+void DataBaseImpl::recordTableChange(uint32_t tableNumber) {
+    if (transactionDepth_ == 0 || !callerChanges_ || !listenerChanges_) return;
+    listenerChanges_->addTable(tableNumber);
+    callerChanges_->addTable(tableNumber);
+}
+
+void DataBaseImpl::recordAdded(const TableRecordRef& ref) {
+    if (transactionDepth_ == 0 || !callerChanges_ || !listenerChanges_) return;
+    listenerChanges_->addAdded(ref);
+    callerChanges_->addAdded(ref);
+}
+
+void DataBaseImpl::recordChanged(const TableRecordRef& ref) {
+    if (transactionDepth_ == 0 || !callerChanges_ || !listenerChanges_) return;
+    listenerChanges_->addChanged(ref);
+    callerChanges_->addChanged(ref);
+}
+
+void DataBaseImpl::recordDeleted(const TableRecordRef& ref) {
+    if (transactionDepth_ == 0 || !callerChanges_ || !listenerChanges_) return;
+    listenerChanges_->addDeleted(ref);
+    callerChanges_->addDeleted(ref);
+}
+
+}  // namespace korvane

@@ -1,0 +1,148 @@
+// korvane::DataBaseImpl: the database component of one open infobase. This file holds its entry
+// operations: attaching an engine connection, statement batches, nested transactions, the broken
+// state, engine holds, exclusive mode and change sets; the statements themselves are its
+// statement side's.
+#pragma once
+
+#include <memory>
+
+#include "interfaces/data_base.h"
+#include "interfaces/statement_position.h"
+#include "platform/core/object.h"
+
+namespace korvane {
+
+class StatementSide;
+
+class DataBaseImpl final
+    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition> {
+public:
+    static constexpr core::GUID clsid = CLSID_DataBase;
+
+    DataBaseImpl();
+    ~DataBaseImpl() override;
+
+    // The statement translator; until one is given, every batch raises DataBaseException 4.
+    void setStatementSide(std::unique_ptr<StatementSide> side);
+    // Creation gives the component the engine SQL translator when the process has the schema
+    // structure manager.
+    core::HRESULT finalConstruct() override;
+
+    // IDataBaseSetup
+    void setMode(int32_t mode) override { mode_ = mode; }
+    int32_t attach(IEngineConnection* engine, core::IUnknown* literalWriter) override;
+    void setTransactionListener(ITransactionListener* listener) override;
+    void setLockTable(IObjectLockTable* table) override { lockTable_ = table; }
+    void setReserved(uint32_t value) override { reserved_ = value; }
+    void detach() override;
+    void setLocale(const core::wstring& localeName) override;
+
+    // IDataBase
+    int32_t mode() override { return mode_; }
+    void schema(core::InterfacePtr<IDBSchema>& out) override;
+    void executeStatement(core::InterfacePtr<IRecordReader>& out,
+                          const LiteralTextBuffer& statement) override;
+    void executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) override;
+    void executeStream(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input) override;
+    void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override;
+    int32_t beginTransaction() override;
+    bool commitTransaction() override;
+    void rollbackTransaction() override;
+    int32_t transactionDepth() override { return transactionDepth_; }
+    int32_t keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
+                             core::IUnknown* further) override;
+    int32_t enterExclusive() override;
+    int32_t leaveExclusive() override;
+    void keyedTableAccessInTransaction(const core::wstring& tableName, IRecordReader* source) override;
+    void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
+                                      const LiteralTextBuffer& statement,
+                                      const std::vector<KeySpec>& keySpecs) override;
+    void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
+                          const std::vector<KeySpec>& keySpecs) override;
+    void acquireEngineHold() override { takeHold(HoldKind::explicitHold); }
+    void releaseEngineHold() override { dropHold(HoldKind::explicitHold); }
+    int32_t engineHoldCount() override { return explicitHolds_; }
+    void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                     const LiteralTextBuffer& statement,
+                                     core::InterfacePtr<IChangeSet>& changes,
+                                     uint8_t& schemaChanged) override;
+    void executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text,
+                                core::InterfacePtr<IChangeSet>& changes,
+                                uint8_t& schemaChanged) override;
+    void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                  core::WideInputStream& input,
+                                  core::InterfacePtr<IChangeSet>& changes,
+                                  uint8_t& schemaChanged) override;
+    void executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                                  core::InterfacePtr<IChangeSet>& changes,
+                                  uint8_t& schemaChanged) override;
+    void takeCallerChanges(core::InterfacePtr<IChangeSet>& out) override;
+
+    // IStatementPosition
+    void positionText(core::wstring& out) override;
+
+    // --- for the statement side ---
+    IEngineConnection* engine() const { return engine_; }
+    int32_t dbmsKind() const { return dbmsKind_; }
+    IObjectLockTable* lockTable() const { return lockTable_; }
+    // The component's identity as a lock holder: the address of its IDataBase.
+    LockOwner lockOwner() const {
+        return reinterpret_cast<LockOwner>(static_cast<const IDataBase*>(this));
+    }
+    bool isBroken() const { return broken_; }
+    bool brokenByScriptError() const { return brokenByScriptError_; }
+    int32_t exclusiveDepth() const { return exclusiveDepth_; }
+    // DataBaseException 7 (message 454) while broken.
+    void checkNotBroken() const;
+    // While a transaction is open and the change sets exist, the change goes into both.
+    void recordTableChange(uint32_t tableNumber);
+    void recordAdded(const TableRecordRef& ref);
+    void recordChanged(const TableRecordRef& ref);
+    void recordDeleted(const TableRecordRef& ref);
+    void setSchemaChanged() { schemaChanged_ = 1; }
+    // Hands listenerChanges to the transaction listener (when there is one and it is not empty).
+    void applyListenerChanges();
+
+protected:
+    void* findInterface(const core::GUID& riid) override;
+
+private:
+    enum class HoldKind { explicitHold, transactionHold };
+
+    // Runs a batch under the break guard.
+    void execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
+                 const LiteralTextBuffer* statement);
+    // Runs work in a transaction of its own (outside exclusive mode), rolled back on any error.
+    template <class Work>
+    void inOwnTransaction(Work&& work);
+    void takeHold(HoldKind kind);
+    void dropHold(HoldKind kind);
+    // The end of an outermost transaction that does not commit: engine, listener, lock table,
+    // change sets and the transaction hold, each even when one before it fails.
+    void rollBack();
+    void renewChangeSets();
+    void handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged);
+    IEngineConnection& attachedEngine() const;
+
+    std::unique_ptr<StatementSide> side_;
+    int32_t mode_ = 1;
+    IEngineConnection* engine_ = nullptr;  // not counted: the infobase owns the connection
+    core::InterfacePtr<core::IUnknown> literalWriter_;
+    int32_t dbmsKind_ = dbms_file_engine;
+    int32_t serverValue_ = 0;
+    IObjectLockTable* lockTable_ = nullptr;  // not counted: the infobase owns the table
+    uint32_t reserved_ = 0;
+    core::InterfacePtr<ITransactionListener> transactionListener_;
+    core::InterfacePtr<IChangeSet> listenerChanges_;
+    core::InterfacePtr<IChangeSet> callerChanges_;
+    core::wstring localeData_;
+    uint8_t schemaChanged_ = 0;
+    int32_t transactionDepth_ = 0;
+    int32_t explicitHolds_ = 0;
+    int32_t transactionHolds_ = 0;
+    bool broken_ = false;
+    bool brokenByScriptError_ = false;
+    int32_t exclusiveDepth_ = 0;
+};
+
+}  // namespace korvane

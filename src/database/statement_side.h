@@ -1,0 +1,37 @@
+// korvane::StatementSide: what the database component's entry operations ask of its statement
+// translator (running a batch, opening a table by name, the schema in force, its table handles).
+#pragma once
+
+#include "interfaces/data_base.h"
+#include "platform/core/wide_stream.h"
+
+namespace korvane {
+
+class StatementSide {
+public:
+    virtual ~StatementSide() = default;
+
+    // Runs the statements read from `input` (with the parameters of `statement`, when the batch
+    // came as a statement record); answers the batch's result (a record set of one column, a row
+    // per statement that answers something), or null.
+    virtual core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input,
+                                                            const LiteralTextBuffer* statement) = 0;
+    // Resolves the table in the schema in force and runs the key-based statements for the rows
+    // of `source`; answers a result interface or null.
+    virtual core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,
+                                                               IRecordReader* source,
+                                                               core::IUnknown* further,
+                                                               int32_t flag) = 0;
+    // Tells the database structure manager about the component; then the schema in force.
+    virtual void attachSchemaService() = 0;
+    virtual core::InterfacePtr<IDBSchema> currentSchema() = 0;
+    // " (pos=N)": the position of the statement being translated.
+    virtual void positionText(core::wstring& out) = 0;
+    // Called before the last engine hold goes, and when exclusive mode ends.
+    virtual void releaseTableHandles() = 0;
+    virtual void releaseTableMap() = 0;
+    // Called by detach: a component that leaves while a restructuring is under way says so.
+    virtual void leaveRestructuring() = 0;
+};
+
+}  // namespace korvane

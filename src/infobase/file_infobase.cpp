@@ -1,0 +1,451 @@
+// The file infobase: opening and creating, the close sequence, modes, parameters and log-in.
+#include "infobase/file_infobase.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "dataaccess/file_engine_storage.h"
+#include "infobase/data_file_storage_scheme.h"
+#include "infobase/engine_instance.h"
+#include "infobase/event_log_owner_adapter.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_names.h"
+#include "infobase/infobase_service.h"
+#include "infobase/module_instance.h"
+#include "infobase/params_files.h"
+#include "infobase/temp_database.h"
+#include "interfaces/db_schema.h"
+#include "interfaces/engine_connection.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/char_class.h"
+#include "platform/core/file_system.h"
+#include "platform/core/locale_exception.h"
+#include "platform/core/messages.h"
+#include "platform/core/params_string.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/system_info.h"
+#include "platform/core/uuid.h"
+#include "platform/core/value.h"
+#include "platform/engine/database_exception.h"
+#include "users/user_login.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char16_t* data_file_name = u"Z7k5.z7d";
+constexpr const char16_t* marker_file_name = u"Z7k5.cgr";
+constexpr const char16_t* event_log_file_name = u"Z7k5.log";
+constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
+constexpr const char16_t* params_storage = u"Params";
+constexpr int marker_open_mode = core::open_read | core::open_write;                        // 24
+constexpr int marker_create_mode = core::open_read | core::open_write | core::open_create;  // 26
+// The code-lock row that stands for the infobase's writers' lock.
+constexpr core::GUID writers_lock_id = core::make_guid("{5B0E53A2-7F3C-4C0B-9A61-2E8D4C6F1B07}");
+constexpr auto writers_lock_patience = std::chrono::seconds(10);
+
+// Table A: a file error met while opening, as an infobase error.
+InfoBaseException from_file_error(const core::FileException& e) {
+    switch (e.code()) {
+        case 1:
+        case 2:
+            return InfoBaseException::fromException(5, e);
+        case 3:
+            return InfoBaseException::fromException(1, e);
+        case 4:
+        case 6:
+        case 8:
+            return InfoBaseException::fromException(26, e);
+        case 5:
+            return InfoBaseException::fromException(11, e);
+        default:
+            return InfoBaseException(0, {});
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && !core::is_nonspace(static_cast<char16_t>(text[begin]))) ++begin;
+    while (end > begin && !core::is_nonspace(static_cast<char16_t>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Keeps exclusive mode for its scope.
+class ExclusiveModeGuard {
+  public:
+    explicit ExclusiveModeGuard(FileInfoBase& infoBase) : infoBase_(infoBase) { infoBase_.beginExclusive(); }
+    ~ExclusiveModeGuard() {
+        try {
+            infoBase_.endExclusive();
+        } catch (...) {
+        }
+    }
+    ExclusiveModeGuard(const ExclusiveModeGuard&) = delete;
+    ExclusiveModeGuard& operator=(const ExclusiveModeGuard&) = delete;
+
+  private:
+    FileInfoBase& infoBase_;
+};
+
+}  // namespace
+
+FileInfoBase::FileInfoBase() = default;
+
+FileInfoBase::~FileInfoBase() {
+    // The close sequence: each step on its own, so that one failure does not keep the rest.
+    auto step = [](auto&& work) {
+        try {
+            work();
+        } catch (...) {
+        }
+    };
+    step([&] { logOut(); });
+    step([&] { closeCgrFile(); });
+    userMngr_ = nullptr;
+    step([&] { detachEventLog(); });
+    step([&] {
+        if (tempDatabase_) tempDatabase_->unregisterSession();
+    });
+    step([&] {
+        if (tempDatabase_) tempDatabase_->close();
+    });
+    step([&] {
+        if (!paramsStorageURL_.empty()) data_file_storage_scheme()->unmount(paramsStorageURL_);
+    });
+    tempDatabase_.reset();
+    storage_ = nullptr;
+    engine_ = nullptr;
+}
+
+int32_t FileInfoBase::connectionId() const { return tempDatabase_ ? tempDatabase_->connectionId() : 0; }
+
+void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
+                        const core::wstring& applicationId) {
+    if (mode == 3) mode = 0;
+    const core::BasicParamsString params(connectionString);
+    core::wstring directory = params.param(core::wstring_view(u"File"));
+    if (directory.empty()) throw InfoBaseException(1, {});
+    if (!core::is_path_separator(directory.back())) directory += u'/';
+    const core::URL directoryURL(u"file", directory);
+    const core::URL directoryItself(u"file", directory.substr(0, directory.size() - 1));
+    openMode_ = mode;
+
+    if (mode == 1 || mode == 2) openMarker(mode, directoryItself);
+    directoryURL_ = directoryURL;
+    engine_ = create_engine_instance();
+    auto adapter = FileEngineStorage::create();
+    adapter->setEngineConnection(engine_.get());
+    storage_ = core::InterfacePtr<IEngineConnection>(adapter.get());
+
+    try {
+        if (mode == 2)
+            createDataFile(params);
+        else
+            openDataFile(params, mode);
+    } catch (const core::FileException& e) {
+        closeCgrFile();
+        throw from_file_error(e);
+    } catch (const lodrix::DatabaseException8& e) {
+        closeCgrFile();
+        throw toInfoBaseException(e);
+    } catch (...) {
+        closeCgrFile();
+        throw;
+    }
+
+    shortConnectionString_ = InfoBaseService::makeShortConnectionString(connectionString);
+    applicationId_ = applicationId;
+    hostName_ = InfoBaseService::computerName();
+    infoBaseLocale_ = core::Locale(params_.localeName);
+    tempDatabase_ = std::make_unique<TempDatabase>(directoryURL_);
+    tempDatabase_->open(params_.localeName);
+    tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
+    attachEventLog();
+}
+
+void FileInfoBase::openMarker(int32_t mode, const core::URL& directoryItself) {
+    core::IFileSystem* fileSystem = core::current_file_system();
+    const core::URL marker = core::URL(u"file", directoryItself.path() + u"/").combine(marker_file_name);
+    try {
+        try {
+            fileSystem->open(cgrFile_, marker, marker_open_mode);
+        } catch (const core::FileException& e) {
+            if (e.code() == 5) throw InfoBaseException(11, {});
+            if (e.code() == 2 && mode == 2) {
+                fileSystem->createFolder(directoryItself);
+            } else if (e.code() != 1) {
+                throw from_file_error(e);
+            }
+            fileSystem->open(cgrFile_, marker, marker_create_mode);
+        }
+    } catch (const core::FileException& e) {
+        throw from_file_error(e);
+    }
+}
+
+void FileInfoBase::closeCgrFile() {
+    if (!cgrFile_) return;
+    core::URL url;
+    cgrFile_->getURL(url);
+    cgrFile_ = nullptr;
+    try {
+        core::current_file_system()->remove(url, nullptr);
+    } catch (const core::FileException&) {
+    }
+}
+
+void FileInfoBase::mountParams() {
+    paramsStorageURL_ = data_file_storage_scheme()->mount(storage_.get(), params_storage);
+}
+
+void FileInfoBase::createDataFile(const core::BasicParamsString& params) {
+    const std::string localeName = trimmed(core::to_utf8(params.param(core::wstring_view(u"Locale"))));
+    if (localeName.empty()) throw InfoBaseException(2, {});
+    core::Locale locale;
+    try {
+        locale = core::Locale(localeName);
+    } catch (const core::LocaleException&) {
+        throw InfoBaseException(2, {});
+    }
+    if (core::compare_nocase(core::from_utf8(locale.name()), core::from_utf8(localeName)) != 0)
+        throw InfoBaseException(2, {});
+    const core::wstring path = core::from_utf8(directoryURL_.combine(data_file_name).nativePath());
+    engine_->create(path, locale);
+    for (const char16_t* name : storage_names) {
+        storage_->createFile(name, u"__aa__");
+        storage_->deleteFiles(name, u"__aa__", {});
+    }
+    core::InterfacePtr<core::ISerializableObject> schema =
+        create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
+    if (schema) storage_->storeObject(u"DBSchema", schema.get());
+    params_ = InfoBaseParams{};
+    params_.localeName = localeName;
+    mountParams();
+    ParamsFiles files(paramsStorageURL_);
+    files.writeLocaleInfo(params_);
+    logInfo_ = LogInfo{core::create_UUID(), 100};
+    files.writeLogInfo(logInfo_);
+    engine_->setAccessLevel(lodrix::access_open);
+}
+
+void FileInfoBase::openDataFile(const core::BasicParamsString& params, int32_t mode) {
+    const core::wstring path = core::from_utf8(directoryURL_.combine(data_file_name).nativePath());
+    try {
+        engine_->open(path, 4, 0);
+    } catch (const lodrix::DatabaseException8& e) {
+        if (e.code() != lodrix::error_needs_conversion || mode != 1 || !params.has(u"CnvFile")) throw;
+        engine_->open(path, 1, 16);
+        engine_->setAccessLevel(lodrix::access_open);
+    }
+    mountParams();
+    ParamsFiles files(paramsStorageURL_);
+    params_ = files.readLocaleInfo([&] {
+        core::Locale dataLocale;
+        engine_->locale(dataLocale);
+        return dataLocale.name();
+    });
+    if (!storage_->hasLocale(params_.localeName)) {
+        if (mode != 1) throw InfoBaseException(19, {});
+        ExclusiveModeGuard exclusive(*this);
+        storage_->setLocale(params_.localeName);
+    }
+    logInfo_ = files.readLogInfo();
+}
+
+void FileInfoBase::attachEventLog() {
+    auto file = create_module_instance<IEventLogFileOpen>(CLSID_EventLogFile);
+    auto dictionary = create_module_instance<IEventLogDictionaryInit>(CLSID_EventLogDictionary);
+    auto log = create_module_instance<IEventLogInit>(CLSID_EventLog);
+    if (!file || !dictionary || !log) return;  // a module without the event log
+    try {
+        file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
+    } catch (const core::FileException& e) {
+        throw InfoBaseException::fromException(24, e);
+    }
+    core::InterfacePtr<IEventLogFile> logFile;
+    file->queryInterface(IEventLogFile::iid, logFile.putVoid());
+    dictionary->attach(logFile.get());
+    core::InterfacePtr<IEventLogDictionary> names;
+    dictionary->queryInterface(IEventLogDictionary::iid, names.putVoid());
+    detachEventLog();
+    eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
+    eventLogOwner_->setInfoBase(this);
+    log->attach(logFile.get(), names.get(), eventLogOwner_.get());
+    log->queryInterface(IEventLog::iid, eventLog_.putVoid());
+}
+
+void FileInfoBase::detachEventLog() {
+    eventLog_ = nullptr;
+    if (eventLogOwner_) eventLogOwner_->setInfoBase(nullptr);
+    eventLogOwner_ = nullptr;
+}
+
+void FileInfoBase::checkLoggedIn() const {
+    if (currentUser_.id == core::GUID{}) throw InfoBaseException(18, {});
+}
+
+void FileInfoBase::checkAdministrator() const {
+    checkLoggedIn();
+    // Without a configuration only the built-in user of an infobase without users is known to
+    // hold the Administration right.
+    if (currentUser_.id != builtin_user_id) throw InfoBaseException(18, {});
+}
+
+core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {
+    auto manager = create_module_instance<IUserMngr>(CLSID_UserMngr);
+    if (!manager) throw InfoBaseException(26, {});
+    manager->init(paramsStorageURL_, static_cast<IInfoBaseWriteLock*>(this));
+    return manager;
+}
+
+std::vector<core::wstring> FileInfoBase::userNames() {
+    core::InterfacePtr<IUserMngr> manager = userMngr_ ? userMngr_ : createUserMngr();
+    return listed_user_names(manager->readAll());
+}
+
+void FileInfoBase::logIn(const core::wstring& name, const core::wstring& password) {
+    if (currentUser_.id != core::GUID{}) return;
+    core::InterfacePtr<IUserMngr> manager = userMngr_ ? userMngr_ : createUserMngr();
+    std::optional<InfoBaseUser> found =
+        find_login_user(manager->readAll(), name, password, core::os_identity()->processIdentity());
+    if (!found) throw InfoBaseException(17, core::load_message(510));
+    currentUser_ = std::move(*found);
+    if (eventLog_) {
+        core::InterfacePtr<IEventLogInit> init;
+        eventLog_->queryInterface(IEventLogInit::iid, init.putVoid());
+        if (init) init->refresh();
+    }
+    updateSession();
+    writeSessionEvent(true);
+}
+
+void FileInfoBase::logOut() {
+    if (currentUser_.id == core::GUID{}) return;
+    writeSessionEvent(false);
+    currentUser_ = InfoBaseUser{};
+    updateSession();
+}
+
+void FileInfoBase::writeSessionEvent(bool start) {
+    if (!eventLog_) return;
+    const StandardEvent& event = start ? event_session_start : event_session_finish;
+    eventLog_->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
+}
+
+void FileInfoBase::updateSession() {
+    if (tempDatabase_)
+        tempDatabase_->updateSession(currentUser_.id, currentUser_.name, currentUser_.fullName,
+                                     std::nullopt);
+}
+
+bool FileInfoBase::currentUser(InfoBaseUser& out) const {
+    out = currentUser_;
+    return currentUser_.id != core::GUID{};
+}
+
+core::InterfacePtr<IUserMngr> FileInfoBase::userMngr() {
+    checkAdministrator();
+    return userMngr_;
+}
+
+void FileInfoBase::reloadUserMngr() {
+    checkAdministrator();
+    userMngr_ = createUserMngr();
+}
+
+std::vector<ActiveUser> FileInfoBase::activeUsers() { return tempDatabase_->activeUsers(); }
+
+core::Date FileInfoBase::operativeTimestamp() { return tempDatabase_->operativeTimestamp(); }
+
+int32_t FileInfoBase::restingAccessLevel() const {
+    // Without a database component: level 4.
+    return lodrix::access_open;
+}
+
+int32_t FileInfoBase::beginExclusive() {
+    if (sharedCount_ != 0) throw InfoBaseException(12, {});
+    if (exclusiveCount_ != 0) return static_cast<int32_t>(++exclusiveCount_);
+    try {
+        engine_->setAccessLevel(lodrix::access_exclusive);
+    } catch (const lodrix::DatabaseException8& e) {
+        throw InfoBaseException::fromException(12, e);
+    }
+    exclusiveCount_ = 1;
+    return engine_->accessLevel();
+}
+
+int32_t FileInfoBase::endExclusive() {
+    if (exclusiveCount_ > 1) return static_cast<int32_t>(--exclusiveCount_);
+    if (exclusiveCount_ == 0) return 0;
+    engine_->setAccessLevel(restingAccessLevel());
+    exclusiveCount_ = 0;
+    return engine_->accessLevel();
+}
+
+int32_t FileInfoBase::beginShared() {
+    if (exclusiveCount_ != 0) throw InfoBaseException(13, {});
+    if (sharedCount_ != 0) return static_cast<int32_t>(++sharedCount_);
+    try {
+        engine_->setAccessLevel(lodrix::access_shared);
+    } catch (const lodrix::DatabaseException8& e) {
+        throw InfoBaseException::fromException(13, e);
+    }
+    sharedCount_ = 1;
+    return 1;
+}
+
+int32_t FileInfoBase::endShared() {
+    if (sharedCount_ > 1) return static_cast<int32_t>(--sharedCount_);
+    if (sharedCount_ == 0) return 0;
+    engine_->setAccessLevel(restingAccessLevel());
+    sharedCount_ = 0;
+    return engine_->accessLevel();
+}
+
+void FileInfoBase::setParams(const InfoBaseParams& params) {
+    checkLoggedIn();
+    ExclusiveModeGuard exclusive(*this);
+    try {
+        storage_->setLocale(params.localeName);
+        ParamsFiles(paramsStorageURL_).writeLocaleInfo(params);
+    } catch (const lodrix::DatabaseException8& e) {
+        throw InfoBaseException::fromException(20, e);
+    }
+    infoBaseLocale_ = core::Locale(params.localeName);
+    params_ = params;
+}
+
+void FileInfoBase::setLogInfo(const LogInfo& info) {
+    checkAdministrator();
+    ExclusiveModeGuard exclusive(*this);
+    ParamsFiles(paramsStorageURL_).writeLogInfo(info);
+    logInfo_ = info;
+    detachEventLog();
+    attachEventLog();
+}
+
+void FileInfoBase::lockForWrite() {
+    if (writeLocks_ != 0) {
+        ++writeLocks_;
+        return;
+    }
+    if (!tempDatabase_) throw InfoBaseException(13, {});
+    const auto deadline = std::chrono::steady_clock::now() + writers_lock_patience;
+    core::InterfacePtr<lodrix::ILockHandle> handle;
+    while (!tempDatabase_->lockCode(writers_lock_id, u"writers", handle)) {
+        if (std::chrono::steady_clock::now() >= deadline) throw InfoBaseException(13, {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    writeLock_ = handle;
+    writeLocks_ = 1;
+}
+
+void FileInfoBase::unlockForWrite() {
+    if (writeLocks_ == 0) return;
+    if (--writeLocks_ != 0) return;
+    // The row stays; only its lock goes, so that the next writer finds it at once.
+    writeLock_ = nullptr;
+}
+
+}  // namespace korvane

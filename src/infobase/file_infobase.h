@@ -1,0 +1,134 @@
+// FileInfoBase: one connection to an infobase kept in a directory: the data file "Z7k5.z7d"
+// through the file engine and the storage adapter, the marker "Z7k5.cgr" of the modes that may
+// change the data file, the "Params" storage with "locale.inf" and "log.inf", the temporary
+// database, the event log, exclusive and shared modes, log-in and the current user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "infobase/active_user.h"
+#include "infobase/infobase_params.h"
+#include "interfaces/event_log.h"
+#include "interfaces/infobase_write_lock.h"
+#include "interfaces/user_mngr.h"
+#include "platform/core/file.h"
+#include "platform/core/locale.h"
+#include "platform/core/object.h"
+#include "platform/core/url.h"
+#include "platform/engine/interfaces.h"
+#include "users/infobase_user.h"
+
+namespace core {
+class BasicParamsString;
+}
+
+namespace korvane {
+
+class IEngineConnection;
+class TempDatabase;
+class EventLogOwnerAdapter;
+
+class FileInfoBase : public core::Implements<IInfoBaseWriteLock> {
+  public:
+    static constexpr core::GUID clsid = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
+    static constexpr const char16_t* class_name = u"InfoBase.File";
+    // The right that reading the users manager and changing the log settings need.
+    static constexpr core::GUID administration_right =
+        core::make_guid("{900E3C92-6E18-4874-846A-B28780B5B54C}");
+
+    FileInfoBase();
+    ~FileInfoBase() override;
+
+    // Opens (modes 0 and 3; 1 also converts the data file's locale) or creates (mode 2) the
+    // infobase of the connection string's "File" directory.
+    void open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId);
+
+    // Facts of the connection.
+    const core::wstring& connectionString() const { return shortConnectionString_; }
+    int32_t openMode() const { return openMode_; }
+    int32_t connectionId() const;
+    const core::wstring& applicationId() const { return applicationId_; }
+    const core::wstring& hostName() const { return hostName_; }
+    const core::URL& directoryURL() const { return directoryURL_; }
+    const core::URL& paramsStorageURL() const { return paramsStorageURL_; }
+    const core::Locale& infoBaseLocale() const { return infoBaseLocale_; }
+    const InfoBaseParams& params() const { return params_; }
+    const LogInfo& logInfo() const { return logInfo_; }
+    IEngineConnection* storage() const { return storage_.get(); }
+    lodrix::IDatabase* engine() const { return engine_.get(); }
+    core::InterfacePtr<IEventLog> eventLog() const { return eventLog_; }
+
+    // Log-in and the current user. `logIn` does nothing while somebody is logged in; no matching
+    // user raises InfoBaseException 17.
+    std::vector<core::wstring> userNames();
+    void logIn(const core::wstring& name, const core::wstring& password);
+    bool currentUser(InfoBaseUser& out) const;
+    // The users manager kept by reloadUserMngr (null until then); both need the Administration
+    // right, since the manager reads and changes every user.
+    core::InterfacePtr<IUserMngr> userMngr();
+    void reloadUserMngr();
+    void releaseUserMngr() { userMngr_ = nullptr; }
+
+    std::vector<ActiveUser> activeUsers();
+    core::Date operativeTimestamp();
+
+    // Nested exclusive and shared modes over the engine's access levels.
+    int32_t beginExclusive();
+    int32_t endExclusive();
+    int32_t beginShared();
+    int32_t endShared();
+
+    // Parameter changes: a logged-in user for the parameters, the Administration right for the
+    // log settings; both under exclusive mode.
+    void setParams(const InfoBaseParams& params);
+    void setLogInfo(const LogInfo& info);
+
+    // IInfoBaseWriteLock: the infobase's writers' lock, held across connections and processes
+    // (a locked row of the temporary database), re-entrant within this connection.
+    void lockForWrite() override;
+    void unlockForWrite() override;
+
+  private:
+    friend class EventLogOwnerAdapter;
+
+    void createDataFile(const core::BasicParamsString& params);
+    void openDataFile(const core::BasicParamsString& params, int32_t mode);
+    void openMarker(int32_t mode, const core::URL& directoryItself);
+    void closeCgrFile();
+    void mountParams();
+    void attachEventLog();
+    void detachEventLog();
+    void logOut();
+    void updateSession();
+    void checkLoggedIn() const;
+    void checkAdministrator() const;
+    int32_t restingAccessLevel() const;
+    core::InterfacePtr<IUserMngr> createUserMngr();
+    void writeSessionEvent(bool start);
+
+    core::wstring shortConnectionString_;
+    int32_t openMode_ = 0;
+    core::wstring applicationId_;
+    core::wstring hostName_;
+    core::URL directoryURL_;
+    core::InterfacePtr<IEventLog> eventLog_;
+    core::InterfacePtr<EventLogOwnerAdapter> eventLogOwner_;
+    core::InterfacePtr<IUserMngr> userMngr_;
+    core::URL paramsStorageURL_;
+    core::InterfacePtr<core::IFile> cgrFile_;
+    std::unique_ptr<TempDatabase> tempDatabase_;
+    core::InterfacePtr<lodrix::IDatabase> engine_;
+    core::InterfacePtr<IEngineConnection> storage_;
+    uint32_t exclusiveCount_ = 0;
+    uint32_t sharedCount_ = 0;
+    InfoBaseUser currentUser_;
+    InfoBaseParams params_;
+    core::Locale infoBaseLocale_;
+    LogInfo logInfo_;
+    uint32_t writeLocks_ = 0;
+    core::InterfacePtr<lodrix::ILockHandle> writeLock_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,360 @@
+// The temporary database: its files, its three tables, the connection rows, the operative
+// timestamps and the code-lock rows. Every read-modify-write runs in one engine transaction.
+#include "infobase/temp_database.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <thread>
+
+#include "infobase/engine_instance.h"
+#include "infobase/function_binders.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_names.h"
+#include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/locale.h"
+#include "platform/engine/database_exception.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int open_attempts = 10;
+constexpr auto attempt_pause = std::chrono::milliseconds(100);
+
+constexpr const char16_t* active_users_definition =
+    u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), "
+    u"UserFullName NVarChar(96), Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), "
+    u"AppID NVarChar(64), DBMode Numeric(1) Null) OPTIONS(RECORDLOCK ON)";
+constexpr const char16_t* operative_ts_definition = u"OperativeTS (TS DateTime) OPTIONS(RECORDLOCK OFF)";
+constexpr const char16_t* code_locks_definition =
+    u"CodeLocks (UUID Binary(16), Code NVarChar(256)) OPTIONS(RECORDLOCK ON)";
+constexpr const char16_t* code_locks_index = u"CodeLocks(UUID, Code)";
+
+lodrix::ByteString guid_bytes(const core::GUID& id) {
+    uint8_t bytes[16];
+    core::guid_to_bytes(id, bytes);
+    return lodrix::ByteString(reinterpret_cast<const char*>(bytes), 16);
+}
+
+core::GUID guid_of_bytes(const lodrix::ByteString& bytes) {
+    if (bytes.size() != 16) return core::GUID{};
+    return core::guid_from_bytes(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+// Moves an ActiveUsers row through the exchange in either direction.
+void exchange_active_user(lodrix::IRecordExchange* x, ActiveUser& row) {
+    lodrix::ByteString userId = guid_bytes(row.userId);
+    bool dbModeNull = !row.dbModeSet;
+    x->int32(0, row.connectId, nullptr);
+    x->bytes(1, userId, nullptr);
+    x->string(2, row.userName, nullptr);
+    x->string(3, row.userFullName, nullptr);
+    x->int32(4, row.mode, nullptr);
+    x->date(5, row.connectedAt, nullptr);
+    x->string(6, row.hostName, nullptr);
+    x->string(7, row.appId, nullptr);
+    x->int32(8, row.dbMode, &dbModeNull);
+    if (!x->isReading()) return;
+    row.userId = guid_of_bytes(userId);
+    row.dbModeSet = !dbModeNull;
+    if (!row.dbModeSet) row.dbMode = 1;
+}
+
+core::InterfacePtr<lodrix::IRowBinder> active_user_binder(ActiveUser& row) {
+    return core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+        [&row](lodrix::IRecordExchange* x, bool) { exchange_active_user(x, row); }));
+}
+
+// Runs `work` in a transaction of the database: committed when it returns, rolled back when it
+// raises. Answers the commit's result.
+template <class Work>
+bool in_transaction(lodrix::IDatabase* database, Work&& work) {
+    database->begin();
+    try {
+        work();
+    } catch (...) {
+        try {
+            database->rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    return database->commit();
+}
+
+}  // namespace
+
+TempDatabase::TempDatabase(core::URL directory) : directory_(std::move(directory)) {}
+
+TempDatabase::~TempDatabase() {
+    try {
+        unregisterSession();
+    } catch (...) {
+    }
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void TempDatabase::removeFiles() {
+    // Every file "Z7k5tmp.*": the data file, its journal and its lock file. Files that a live
+    // connection holds are spared by the file system.
+    try {
+        core::current_file_system()->remove(directory_, u"Z7k5tmp.*");
+    } catch (const core::FileException&) {
+    }
+}
+
+core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name) {
+    if (!database_) throw InfoBaseException(26, {});
+    core::InterfacePtr<lodrix::ITable> result;
+    database_->openTable(result, name);
+    return result;
+}
+
+void TempDatabase::create(const std::string& localeName) {
+    const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
+    database_->create(path, core::Locale(localeName));
+    core::InterfacePtr<lodrix::ITable> table;
+    database_->createTable(table, active_users_definition);
+    database_->createTable(table, operative_ts_definition);
+    database_->createTable(table, code_locks_definition);
+    core::InterfacePtr<lodrix::IIndex> index;
+    table->createIndex(index, code_locks_index);
+    database_->setAccessLevel(lodrix::access_shared);
+}
+
+void TempDatabase::open(const std::string& localeName) {
+    removeFiles();
+    database_ = create_engine_instance();
+    const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
+    for (int attempt = 0; attempt < open_attempts && !database_->isOpen(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(attempt_pause);
+        try {
+            database_->open(path, 3, 0);
+        } catch (const lodrix::DatabaseException8& e) {
+            if (e.code() == lodrix::error_busy) continue;
+            if (e.code() != lodrix::error_no_file) throw InfoBaseException::fromException(26, e);
+            try {
+                create(localeName);
+            } catch (const lodrix::DatabaseException8& created) {
+                // Another connection made the file first: open it on the next pass.
+                if (created.code() == lodrix::error_already_created) continue;
+                if (created.code() == lodrix::error_busy) continue;
+                throw InfoBaseException::fromException(26, created);
+            }
+        }
+    }
+    if (!database_->isOpen()) {
+        database_ = nullptr;
+        throw InfoBaseException(26, directory_.combine(file_name).text());
+    }
+}
+
+void TempDatabase::close() {
+    if (!database_) return;
+    sessionLock_ = nullptr;
+    database_ = nullptr;
+    removeFiles();
+}
+
+int32_t TempDatabase::registerSession(const Session& session) {
+    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+    ActiveUser fresh;
+    fresh.mode = session.mode;
+    fresh.connectedAt = core::Date::getCurrentDate();
+    fresh.hostName = session.hostName;
+    fresh.appId = session.appId;
+    core::InterfacePtr<lodrix::ICursor> reader, writer;
+    users->openCursor(reader);
+    users->openCursor(writer);
+    ActiveUser seen;
+    reader->setBinder(active_user_binder(seen).get());
+    writer->setBinder(active_user_binder(fresh).get());
+    try {
+        in_transaction(database_.get(), [&] {
+            std::vector<int32_t> used;
+            for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
+            int32_t id = 1;
+            while (std::find(used.begin(), used.end(), id) != used.end()) ++id;
+            fresh.connectId = id;
+            writer->addNew();
+            writer->post(nullptr);
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            writer->bookmark(mark);
+            core::InterfacePtr<lodrix::ILockHandle> lock;
+            mark->lock(lock);
+            sessionLock_ = lock;
+            connectionId_ = id;
+        });
+    } catch (...) {
+        sessionLock_ = nullptr;
+        connectionId_ = 0;
+        throw;
+    }
+    return connectionId_;
+}
+
+void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& userName,
+                                 const core::wstring& userFullName, std::optional<int32_t> dbMode) {
+    if (!sessionLock_) return;
+    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    users->openCursor(cursor);
+    ActiveUser row;
+    cursor->setBinder(active_user_binder(row).get());
+    in_transaction(database_.get(), [&] {
+        core::InterfacePtr<lodrix::IBookmark> mark;
+        sessionLock_->bookmark(mark);
+        if (!cursor->go(mark.get())) return;
+        row.userId = userId;
+        row.userName = userName;
+        row.userFullName = userFullName;
+        row.dbModeSet = dbMode.has_value();
+        row.dbMode = dbMode.value_or(1);
+        cursor->post(sessionLock_.get());
+    });
+}
+
+void TempDatabase::unregisterSession() {
+    if (!sessionLock_ || !database_) return;
+    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    users->openCursor(cursor);
+    core::InterfacePtr<lodrix::IBookmark> mark;
+    sessionLock_->bookmark(mark);
+    const bool found = cursor->go(mark.get());
+    sessionLock_ = nullptr;
+    connectionId_ = 0;
+    if (found) cursor->remove(nullptr);
+}
+
+std::vector<ActiveUser> TempDatabase::activeUsers() {
+    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    users->openCursor(cursor);
+    ActiveUser row;
+    cursor->setBinder(active_user_binder(row).get());
+    std::vector<ActiveUser> live;
+    in_transaction(database_.get(), [&] {
+        // Collect the bookmarks first: a removal leaves the cursor off its record.
+        std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
+        for (bool more = cursor->first(); more; more = cursor->next()) {
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            cursor->bookmark(mark);
+            marks.push_back(mark);
+        }
+        for (const auto& mark : marks) {
+            if (!cursor->go(mark.get())) continue;
+            // This connection's own lock does not keep its own removal out.
+            if (sessionLock_ && row.connectId == connectionId_) {
+                live.push_back(row);
+                continue;
+            }
+            try {
+                cursor->remove(nullptr);  // refused while the connection lives and holds its row
+            } catch (const lodrix::DatabaseException8&) {
+                live.push_back(row);
+            }
+        }
+    });
+    return live;
+}
+
+core::Date TempDatabase::operativeTimestamp() {
+    core::Date now = core::Date::getCurrentDate();
+    // Whole seconds: timestamps handed out within one second are one second apart.
+    now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
+    core::InterfacePtr<lodrix::ITable> stamps = table(temp_table_operative_ts);
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    stamps->openCursor(cursor);
+    core::Date stored;
+    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+                          [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
+                          .get());
+    core::Date next = now;
+    in_transaction(database_.get(), [&] {
+        stamps->lock(2);
+        if (cursor->first()) {
+            if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
+        } else {
+            cursor->addNew();
+        }
+        stored = next;
+        cursor->post(nullptr);
+    });
+    return next;
+}
+
+bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
+                            core::InterfacePtr<lodrix::ILockHandle>& handle) {
+    core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);
+    core::InterfacePtr<lodrix::IIndex> index;
+    locks->index(index, 0);
+    core::InterfacePtr<lodrix::IKey> key;
+    index->newKey(key);
+    const lodrix::ByteString idBytes = guid_bytes(id);
+    key->setBinder(core::InterfacePtr<lodrix::IKeyBinder>(new FunctionKeyBinder([&](lodrix::IRecordExchange* x) {
+                       x->keyBytes(0, idBytes);
+                       x->keyString(1, code);
+                   })).get());
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    locks->openCursor(cursor);
+    cursor->setOrder(index.get());
+    lodrix::ByteString rowId = idBytes;
+    core::wstring rowCode = code;
+    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+                          [&](lodrix::IRecordExchange* x, bool) {
+                              x->bytes(0, rowId, nullptr);
+                              x->string(1, rowCode, nullptr);
+                          }))
+                          .get());
+    core::InterfacePtr<lodrix::ILockHandle> lock;
+    try {
+        const bool committed = in_transaction(database_.get(), [&] {
+            if (!cursor->seek(key.get())) {
+                rowId = idBytes;
+                rowCode = code;
+                cursor->addNew();
+                cursor->post(nullptr);
+            }
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            cursor->bookmark(mark);
+            mark->lock(lock);
+        });
+        if (!committed) return false;
+    } catch (const lodrix::DatabaseException8&) {
+        return false;
+    }
+    handle = lock;
+    return true;
+}
+
+void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& code,
+                              lodrix::ILockHandle* handle) {
+    assert(handle != nullptr);
+    try {
+        core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);
+        core::InterfacePtr<lodrix::IIndex> index;
+        locks->index(index, 0);
+        core::InterfacePtr<lodrix::IKey> key;
+        index->newKey(key);
+        const lodrix::ByteString idBytes = guid_bytes(id);
+        key->setBinder(core::InterfacePtr<lodrix::IKeyBinder>(new FunctionKeyBinder([&](lodrix::IRecordExchange* x) {
+                           x->keyBytes(0, idBytes);
+                           x->keyString(1, code);
+                       })).get());
+        core::InterfacePtr<lodrix::ICursor> cursor;
+        locks->openCursor(cursor);
+        cursor->setOrder(index.get());
+        in_transaction(database_.get(), [&] {
+            if (cursor->seek(key.get())) cursor->remove(handle);
+        });
+    } catch (const lodrix::DatabaseException8&) {
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,80 @@
+// TempDatabase: the temporary database "Z7k5tmp.z7d" that the connections to one infobase
+// directory share: the live connections (ActiveUsers), the last operative timestamp (OperativeTS)
+// and the code locks (CodeLocks). A connection keeps its own ActiveUsers row locked while it
+// lives, so a row whose removal succeeds belongs to a connection that is gone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "infobase/active_user.h"
+#include "platform/core/guid.h"
+#include "platform/core/unknown.h"
+#include "platform/core/url.h"
+#include "platform/engine/interfaces.h"
+
+namespace korvane {
+
+class TempDatabase {
+  public:
+    static constexpr const char16_t* file_name = u"Z7k5tmp.z7d";
+
+    // What a connection's row tells of it at registration.
+    struct Session {
+        int32_t mode = 0;
+        core::wstring hostName;
+        core::wstring appId;
+    };
+
+    // `directory` is the infobase directory's URL, ending in a separator.
+    explicit TempDatabase(core::URL directory);
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
+
+    // Removes the files that no connection holds any more, then opens the file, creating it with
+    // its tables in the locale `localeName` when it is missing. Busy or racing creators are tried
+    // again, ten attempts in all with a short pause; a database still closed after the last one
+    // raises InfoBaseException 26, as does any other engine error.
+    void open(const std::string& localeName);
+    // Releases the engine and removes the files unless another connection still holds them.
+    void close();
+    bool isOpen() const { return database_ != nullptr; }
+    lodrix::IDatabase* database() const { return database_.get(); }
+
+    // Enters this connection's row with the smallest ConnectID not in use, and keeps it locked.
+    int32_t registerSession(const Session& session);
+    // Writes the user columns and DBMode (none: null) into this connection's row.
+    void updateSession(const core::GUID& userId, const core::wstring& userName,
+                       const core::wstring& userFullName, std::optional<int32_t> dbMode);
+    // Removes this connection's row.
+    void unregisterSession();
+    int32_t connectionId() const { return connectionId_; }
+
+    // The live connections in table order; rows of connections that are gone are removed.
+    std::vector<ActiveUser> activeUsers();
+    // The next operative timestamp of the infobase: the current time in whole seconds, or one
+    // second after the last one handed out when that is not earlier.
+    core::Date operativeTimestamp();
+
+    // Locks the row (id, code) of CodeLocks for this connection: true with the lock handle when
+    // it is taken, false when another connection holds it.
+    bool lockCode(const core::GUID& id, const core::wstring& code,
+                  core::InterfacePtr<lodrix::ILockHandle>& handle);
+    // Removes the row (id, code) that `handle` keeps locked; engine errors are swallowed.
+    void unlockCode(const core::GUID& id, const core::wstring& code, lodrix::ILockHandle* handle);
+
+  private:
+    void removeFiles();
+    void create(const std::string& localeName);
+    core::InterfacePtr<lodrix::ITable> table(const core::wstring& name);
+
+    core::URL directory_;
+    core::InterfacePtr<lodrix::IDatabase> database_;
+    core::InterfacePtr<lodrix::ILockHandle> sessionLock_;
+    int32_t connectionId_ = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,132 @@
+// The database component as its callers see it: IDataBaseSetup (attach an engine connection, lock
+// table and transaction listener), IDataBase (statement batches, nested transactions, engine holds,
+// exclusive mode, change sets, keyset cursors, the schema in force) and ITransactionListener.
+// A statement record is the LiteralTextBuffer of a korvane::LiteralFormatter: its text and the
+// parameters the text names.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "interfaces/change_set.h"
+#include "interfaces/db_schema.h"
+#include "interfaces/engine_connection.h"
+#include "interfaces/object_lock_table.h"
+#include "interfaces/record_set.h"
+#include "interfaces/value_literal_codec.h"
+#include "platform/core/unknown.h"
+#include "platform/core/wide_rope.h"
+#include "platform/core/wide_stream.h"
+#include "platform/core/wstring.h"
+
+namespace korvane {
+
+// One key of a keyset cursor: a column of the statement's result and its direction.
+struct KeySpec {
+    int32_t column = 0;
+    int32_t direction = 0;  // 0 ascending, 1 descending
+};
+
+// Told by the database component about the outermost transactions and the changes of each batch.
+class ITransactionListener : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{DDFB25B6-6CBE-405A-AF9A-191FDC4B0C0A}");
+    virtual void begin() = 0;                            // slot 3
+    virtual void commit() = 0;                           // slot 4
+    virtual void rollback() = 0;                         // slot 5
+    virtual void applyChanges(IChangeSet* changes) = 0;  // slot 6
+};
+
+class IKeysetCursor;
+class IDataBase;
+
+class IKeysetCursorOpen : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{CA9E7B4B-0105-424C-888C-BFCB1409E02D}");
+    virtual void open(const core::wstring& text, const std::vector<KeySpec>& keySpecs,
+                      IDataBase* database) = 0;  // slot 3
+};
+
+// The page operations of a keyset cursor; each answers the page's rows, or null for an empty page.
+class IKeysetCursor : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{50473A85-1BA6-4E79-B091-9E37D1F36D7B}");
+    virtual void fetchFirst(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;     // slot 3
+    virtual void fetchLast(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;      // slot 4
+    virtual void fetchNext(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;      // slot 5
+    virtual void fetchPrevious(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;  // slot 6
+    virtual void fetchCurrent(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;   // slot 7
+};
+
+inline constexpr core::GUID CLSID_KeysetCursor =
+    core::make_guid("{2FEEA0B9-6D87-4B9B-B932-233F6B1AF7AE}");
+
+class IDataBaseSetup : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{21E00BB1-D3AC-4694-8A78-8F9379A4AC63}");
+    virtual void setMode(int32_t mode) = 0;  // slot 3
+    // Answers 0 for the file engine, the server value for SQL Server.
+    virtual int32_t attach(IEngineConnection* engine, core::IUnknown* literalWriter) = 0;  // 4
+    virtual void setTransactionListener(ITransactionListener* listener) = 0;           // slot 5
+    virtual void setLockTable(IObjectLockTable* table) = 0;                            // slot 6
+    virtual void setReserved(uint32_t value) = 0;                                      // slot 7
+    virtual void detach() = 0;                                                         // slot 8
+    virtual void setLocale(const core::wstring& localeName) = 0;                       // slot 9
+};
+
+class IDataBase : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{705A97AB-0D31-4ACD-B46A-3A18DC4B814C}");
+    static constexpr core::GUID iid_alias =
+        core::make_guid("{A73A0756-4F0E-4645-BDA4-EC823B433FF7}");
+
+    virtual int32_t mode() = 0;                                       // slot 3
+    virtual void schema(core::InterfacePtr<IDBSchema>& out) = 0;      // slot 4
+    virtual void executeStatement(core::InterfacePtr<IRecordReader>& out,
+                                  const LiteralTextBuffer& statement) = 0;  // slot 5
+    virtual void executeText(core::InterfacePtr<IRecordReader>& out,
+                             const core::WideRope& text) = 0;  // slot 6
+    virtual void executeStream(core::InterfacePtr<IRecordReader>& out,
+                               core::WideInputStream& input) = 0;  // slot 7
+    virtual void executeString(core::InterfacePtr<IRecordReader>& out,
+                               const core::wstring& text) = 0;  // slot 8
+    virtual int32_t beginTransaction() = 0;                     // slot 9
+    virtual bool commitTransaction() = 0;                       // slot 10
+    virtual void rollbackTransaction() = 0;                     // slot 11
+    virtual int32_t transactionDepth() = 0;                     // slot 12
+    virtual int32_t keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
+                                     core::IUnknown* further) = 0;  // slot 13
+    virtual int32_t enterExclusive() = 0;                           // slot 14
+    virtual int32_t leaveExclusive() = 0;                           // slot 15
+    virtual void keyedTableAccessInTransaction(const core::wstring& tableName,
+                                               IRecordReader* source) = 0;  // slot 16
+    virtual void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
+                                              const LiteralTextBuffer& statement,
+                                              const std::vector<KeySpec>& keySpecs) = 0;  // 17
+    virtual void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
+                                  const std::vector<KeySpec>& keySpecs) = 0;  // slot 18
+    virtual void acquireEngineHold() = 0;                                      // slot 19
+    virtual void releaseEngineHold() = 0;                                      // slot 20
+    virtual int32_t engineHoldCount() = 0;                                     // slot 21
+    virtual void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                             const LiteralTextBuffer& statement,
+                                             core::InterfacePtr<IChangeSet>& changes,
+                                             uint8_t& schemaChanged) = 0;  // slot 22
+    virtual void executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                        const core::WideRope& text,
+                                        core::InterfacePtr<IChangeSet>& changes,
+                                        uint8_t& schemaChanged) = 0;  // slot 23
+    virtual void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                          core::WideInputStream& input,
+                                          core::InterfacePtr<IChangeSet>& changes,
+                                          uint8_t& schemaChanged) = 0;  // slot 24
+    virtual void executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out,
+                                          const core::wstring& text,
+                                          core::InterfacePtr<IChangeSet>& changes,
+                                          uint8_t& schemaChanged) = 0;  // slot 25
+    virtual void takeCallerChanges(core::InterfacePtr<IChangeSet>& out) = 0;  // slot 26
+};
+
+inline constexpr core::GUID CLSID_DataBase = core::make_guid("{BCC407C7-395E-4C1A-9B3A-D56B8A7154A0}");
+
+}  // namespace korvane

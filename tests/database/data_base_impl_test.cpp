@@ -1,0 +1,277 @@
+// The database component's entry operations over a recording engine connection and a scripted
+// statement side: transactions, the broken state, holds, exclusive mode, change sets, attach.
+#include "database/data_base_impl.h"
+
+#include <gtest/gtest.h>
+
+#include "database/counting_engine_connection.h"
+#include "fakes/fake_statement_side.h"
+#include "fakes/marked_messages.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/object_lock_table.h"
+#include "platform/engine/database_exception.h"
+#include "schema/database_exception.h"
+
+namespace {
+
+using namespace korvane;
+using korvane::testing::FakeStatementSide;
+using korvane::testing::CountingEngineConnection;
+
+class RecordingListener final : public core::Implements<ITransactionListener> {
+public:
+    int begins = 0, commits = 0, rollbacks = 0;
+    std::vector<size_t> appliedSizes;
+    void begin() override { ++begins; }
+    void commit() override { ++commits; }
+    void rollback() override { ++rollbacks; }
+    void applyChanges(IChangeSet* changes) override {
+        appliedSizes.push_back(changes->added().size() + changes->tables().size());
+    }
+};
+
+// The message id of the DataBaseException that f raises (its kind when it has none); -1 for none.
+int32_t raised(const std::function<void()>& f, int32_t* kind = nullptr) {
+    try {
+        f();
+    } catch (const DataBaseException& e) {
+        if (kind != nullptr) *kind = e.code();
+        return e.messageId() != 0 ? e.messageId() : e.code();
+    }
+    return -1;
+}
+
+class DataBaseImplTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto side = std::make_unique<FakeStatementSide>(*db_);
+        side_ = side.get();
+        db_->setStatementSide(std::move(side));
+        EXPECT_EQ(db_->attach(engine_.get(), nullptr), 0);
+        db_->setTransactionListener(listener_.get());
+        db_->setLockTable(locks_.get());
+    }
+    void run(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> result;
+        db_->executeString(result, text);
+    }
+
+    core::InterfacePtr<CountingEngineConnection> engine_{new CountingEngineConnection()};
+    core::InterfacePtr<RecordingListener> listener_{new RecordingListener()};
+    core::InterfacePtr<ObjectLockTable> locks_{new ObjectLockTable()};
+    core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
+    FakeStatementSide* side_ = nullptr;
+};
+
+TEST_F(DataBaseImplTest, NestedTransactionsReachTheEngineOnce) {
+    EXPECT_EQ(db_->beginTransaction(), 0);
+    EXPECT_EQ(db_->beginTransaction(), 1);
+    EXPECT_EQ(db_->transactionDepth(), 2);
+    EXPECT_TRUE(db_->commitTransaction());
+    engine_->commitAnswer = false;
+    EXPECT_FALSE(db_->commitTransaction());  // the engine's answer
+    EXPECT_EQ(engine_->begins, 1);
+    EXPECT_EQ(engine_->commits, 1);
+    EXPECT_EQ(engine_->starts, 1);
+    EXPECT_EQ(engine_->finishes, 1);
+    EXPECT_EQ(listener_->begins, 1);
+    EXPECT_EQ(listener_->rollbacks, 1);  // the engine refused the commit
+    EXPECT_EQ(side_->tableHandleReleases, 1);
+}
+
+TEST_F(DataBaseImplTest, AnInnerRollbackBreaksUntilTheOutermostEnd) {
+    db_->beginTransaction();
+    db_->beginTransaction();
+    db_->rollbackTransaction();
+    int32_t kind = -1;
+    EXPECT_EQ(raised([&] { run(u"ok"); }, &kind), 7);
+    EXPECT_EQ(kind, db_error_broken);
+    EXPECT_EQ(raised([&] { db_->keyedTableAccess(u"T", nullptr, nullptr); }), 7);
+    EXPECT_FALSE(db_->commitTransaction());
+    EXPECT_EQ(engine_->rollbacks, 1);
+    EXPECT_EQ(engine_->commits, 0);
+    EXPECT_EQ(listener_->rollbacks, 1);
+    EXPECT_NO_THROW(run(u"ok"));
+}
+
+TEST_F(DataBaseImplTest, StatementErrorsBreakOnlyInsideATransaction) {
+    EXPECT_EQ(raised([&] { run(u"fail:3"); }), 3);
+    EXPECT_FALSE(db_->isBroken());
+    EXPECT_NO_THROW(run(u"ok"));
+
+    const struct {
+        int32_t kind;
+        bool forScriptAuthor;
+    } cases[] = {{1, true}, {3, false}, {4, false}, {6, true}};
+    for (const auto& c : cases) {
+        db_->beginTransaction();
+        EXPECT_EQ(raised([&] { run(u"fail:" + core::ascii_to_wide(std::to_string(c.kind))); }),
+                  c.kind);
+        EXPECT_TRUE(db_->isBroken());
+        EXPECT_EQ(db_->brokenByScriptError(), c.forScriptAuthor) << c.kind;
+        EXPECT_FALSE(db_->commitTransaction());
+        EXPECT_FALSE(db_->isBroken());
+    }
+}
+
+TEST_F(DataBaseImplTest, DepthHoldAndExclusiveErrors) {
+    EXPECT_EQ(raised([&] { db_->commitTransaction(); }), 309);
+    EXPECT_EQ(raised([&] { db_->rollbackTransaction(); }), 309);
+
+    db_->acquireEngineHold();
+    db_->acquireEngineHold();
+    EXPECT_EQ(db_->engineHoldCount(), 2);
+    db_->releaseEngineHold();
+    db_->releaseEngineHold();
+    EXPECT_EQ(engine_->starts, 1);
+    EXPECT_EQ(engine_->finishes, 1);
+    EXPECT_EQ(raised([&] { db_->releaseEngineHold(); }), 434);
+    // A transaction's hold is not an explicit one.
+    db_->beginTransaction();
+    EXPECT_EQ(raised([&] { db_->releaseEngineHold(); }), 434);
+    EXPECT_EQ(raised([&] { db_->enterExclusive(); }), 313);
+    engine_->exclusive = true;
+    EXPECT_EQ(raised([&] { db_->enterExclusive(); }), 323);
+    EXPECT_TRUE(db_->commitTransaction());
+
+    EXPECT_EQ(db_->enterExclusive(), 1);
+    EXPECT_EQ(db_->enterExclusive(), 2);
+    EXPECT_EQ(raised([&] { db_->beginTransaction(); }), 415);
+    EXPECT_EQ(db_->transactionDepth(), 0);
+    EXPECT_EQ(db_->leaveExclusive(), 1);
+    EXPECT_EQ(side_->tableMapReleases, 0);
+    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(side_->tableMapReleases, 1);
+    EXPECT_EQ(db_->leaveExclusive(), 0);
+}
+
+TEST_F(DataBaseImplTest, EngineFailuresInBeginAndCommitLeaveTheCountsConsistent) {
+    engine_->failBegin = true;
+    EXPECT_THROW(db_->beginTransaction(), lodrix::DatabaseException8);
+    EXPECT_EQ(db_->transactionDepth(), 0);
+    EXPECT_EQ(engine_->starts, engine_->finishes);
+    engine_->failBegin = false;
+    db_->beginTransaction();
+    engine_->failCommit = true;
+    EXPECT_THROW(db_->commitTransaction(), lodrix::DatabaseException8);
+    EXPECT_EQ(db_->transactionDepth(), 0);
+    EXPECT_EQ(engine_->rollbacks, 1);
+    EXPECT_EQ(listener_->rollbacks, 1);
+    EXPECT_EQ(engine_->starts, engine_->finishes);
+    engine_->failCommit = false;
+    db_->beginTransaction();
+    EXPECT_TRUE(db_->commitTransaction());
+}
+
+TEST_F(DataBaseImplTest, ChangeSetsOfTransactionsGoToTheListenerAndTheCaller) {
+    core::InterfacePtr<IChangeSet> first, second;
+    db_->takeCallerChanges(first);
+    db_->takeCallerChanges(second);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_TRUE(second->isEmpty());
+
+    run(u"add:5");  // outside a transaction: recorded nowhere
+    EXPECT_TRUE(listener_->appliedSizes.empty());
+
+    db_->beginTransaction();
+    core::InterfacePtr<IRecordReader> result;
+    core::InterfacePtr<IChangeSet> changes;
+    uint8_t schemaChanged = 9;
+    db_->executeStringTakeChanges(result, u"add:5", changes, schemaChanged);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->added().size(), 1u);
+    EXPECT_EQ(schemaChanged, 0);
+    EXPECT_EQ(listener_->appliedSizes, std::vector<size_t>{1});
+    core::InterfacePtr<IChangeSet> after;
+    db_->takeCallerChanges(after);
+    EXPECT_TRUE(after->isEmpty());
+    db_->commitTransaction();
+
+    // A statement in a transaction of its own: the listener hears of its changes at the commit.
+    listener_->appliedSizes.clear();
+    db_->keyedTableAccessInTransaction(u"change:7", nullptr);
+    EXPECT_EQ(listener_->appliedSizes, std::vector<size_t>{1});
+    EXPECT_EQ(listener_->commits, 2);
+}
+
+TEST_F(DataBaseImplTest, KeyedTableAccessRunsInItsOwnTransaction) {
+    EXPECT_EQ(db_->keyedTableAccess(u"T", nullptr, nullptr), 0);
+    EXPECT_EQ(side_->lastOpenedTable, u"T");
+    EXPECT_EQ(engine_->begins, 1);
+    EXPECT_EQ(engine_->commits, 1);
+    EXPECT_EQ(raised([&] { db_->keyedTableAccess(u"fail:1", nullptr, nullptr); }), 1);
+    EXPECT_EQ(engine_->rollbacks, 1);
+    EXPECT_EQ(db_->transactionDepth(), 0);
+    EXPECT_FALSE(db_->isBroken());
+    // In exclusive mode no transaction is opened and none is rolled back.
+    engine_->exclusive = true;
+    db_->enterExclusive();
+    EXPECT_EQ(raised([&] { db_->keyedTableAccessInTransaction(u"fail:4", nullptr); }), 4);
+    EXPECT_EQ(engine_->begins, 2);
+}
+
+TEST_F(DataBaseImplTest, LocksFollowTheOutermostTransactionAndGoAtDetach) {
+    uint8_t id[16] = {1};
+    const ObjectKey key(3, id);
+    db_->beginTransaction();
+    locks_->acquire(key, u"", db_->lockOwner(), true);
+    db_->rollbackTransaction();
+    int32_t held = 0, inTransaction = 0;
+    EXPECT_FALSE(locks_->counts(key, held, inTransaction));
+
+    db_->beginTransaction();
+    locks_->acquire(key, u"", db_->lockOwner(), true);
+    db_->commitTransaction();
+    EXPECT_TRUE(locks_->counts(key, held, inTransaction));
+    EXPECT_EQ(held, 1);
+
+    db_->beginTransaction();
+    db_->detach();
+    EXPECT_EQ(db_->transactionDepth(), 0);
+    EXPECT_EQ(engine_->rollbacks, 2);  // the first transaction's, then the one open at detach
+    EXPECT_EQ(side_->restructuringLeaves, 1);
+    EXPECT_FALSE(locks_->counts(key, held, inTransaction));
+}
+
+TEST_F(DataBaseImplTest, StatementRecordsAreReadFromTheirText) {
+    LiteralTextBuffer record;
+    record.append(u"add:");
+    record.append(u"9");
+    db_->beginTransaction();
+    core::InterfacePtr<IRecordReader> result;
+    db_->executeStatement(result, record);
+    EXPECT_NO_THROW(db_->executeStatement(result, LiteralTextBuffer{}));  // an empty batch
+    EXPECT_EQ(side_->batches, 2);
+    core::InterfacePtr<IChangeSet> changes;
+    db_->takeCallerChanges(changes);
+    ASSERT_EQ(changes->added().size(), 1u);
+    EXPECT_EQ(changes->added().begin()->tableNumber, 9u);
+    db_->commitTransaction();
+}
+
+TEST(DataBaseImplAttach, KindsOfDatabase) {
+    core::InterfacePtr<CountingEngineConnection> engine{new CountingEngineConnection()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+    engine->kind = 1;
+    engine->server = 42;
+    EXPECT_EQ(db->attach(engine.get(), nullptr), 42);
+    engine->kind = 2;
+    try {
+        db->attach(engine.get(), nullptr);
+        ADD_FAILURE();
+    } catch (const InfoBaseException& e) {
+        EXPECT_EQ(e.code(), 14);
+        EXPECT_NE(e.text().find(u"M254"), core::wstring::npos);
+    }
+    // Without a statement side every batch is refused, not run.
+    engine->kind = 0;
+    db->attach(engine.get(), nullptr);
+    core::InterfacePtr<IRecordReader> result;
+    EXPECT_THROW(db->executeString(result, u"SELECT 1"), DataBaseException);
+    core::InterfacePtr<IDataBase> alias;
+    EXPECT_EQ(db->queryInterface(IDataBase::iid_alias, alias.putVoid()), core::S_OK);
+    EXPECT_EQ(static_cast<IDataBase*>(db.get()), alias.get());
+}
+
+}  // namespace

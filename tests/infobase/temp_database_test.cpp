@@ -1,0 +1,143 @@
+// The temporary database: connection numbers, rows of connections that are gone, operative
+// timestamps and code locks, between engine instances and with a real child process.
+#include "infobase/temp_database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "infobase/code_lock_object.h"
+#include "infobase/function_binders.h"
+#include "infobase_child.h"
+#include "infobase_test_support.h"
+
+using namespace korvane;
+
+namespace {
+
+std::unique_ptr<TempDatabase> connect(const infobase_test::TempDir& dir, const char16_t* host) {
+    auto temp = std::make_unique<TempDatabase>(dir.url());
+    temp->open("en_US");
+    temp->registerSession({0, host, u"Z7K5"});
+    return temp;
+}
+
+std::vector<int32_t> ids_of(const std::vector<ActiveUser>& users) {
+    std::vector<int32_t> ids;
+    for (const ActiveUser& user : users) ids.push_back(user.connectId);
+    return ids;
+}
+
+constexpr core::GUID object_id = core::make_guid("{11111111-2222-3333-4444-555555555555}");
+
+}  // namespace
+
+TEST(TempDatabase, ConnectIdsAreReusedAndFilesGoWithTheLast) {
+    infobase_test::TempDir dir;
+    auto first = connect(dir, u"one");
+    auto second = connect(dir, u"two");
+    EXPECT_EQ(1, first->connectionId());
+    EXPECT_EQ(2, second->connectionId());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Z7k5tmp.z7d")));
+
+    first.reset();
+    auto third = connect(dir, u"three");
+    EXPECT_EQ(1, third->connectionId());
+
+    const std::vector<ActiveUser> users = third->activeUsers();
+    ASSERT_EQ((std::vector<int32_t>{2, 1}), ids_of(users));
+    EXPECT_EQ(u"two", users[0].hostName);
+    EXPECT_EQ(u"Z7K5", users[0].appId);
+    EXPECT_FALSE(users[0].dbModeSet);
+    EXPECT_EQ(1, users[0].dbMode);
+
+    third->updateSession(object_id, u"Иванов", u"Иван Иванов", 0);
+    const std::vector<ActiveUser> updated = second->activeUsers();
+    ASSERT_EQ(2u, updated.size());
+    EXPECT_EQ(object_id, updated[1].userId);
+    EXPECT_EQ(u"Иванов", updated[1].userName);
+    EXPECT_EQ(u"three", updated[1].hostName);
+    EXPECT_TRUE(updated[1].dbModeSet);
+    EXPECT_EQ(0, updated[1].dbMode);
+
+    second.reset();
+    third.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Z7k5tmp.z7d")));
+}
+
+TEST(TempDatabase, RowOfAKilledProcessIsRemoved) {
+    infobase_test::TempDir dir;
+    infobase_test::InfoBaseChild child(infobase_test::InfoBaseChild::Action::temp_session,
+                                       dir.path().string());
+    ASSERT_EQ("ok 1", child.readLine());
+    auto own = connect(dir, u"parent");
+    EXPECT_EQ(2, own->connectionId());
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), ids_of(own->activeUsers()));
+
+    child.kill();
+    EXPECT_EQ((std::vector<int32_t>{2}), ids_of(own->activeUsers()));
+    // The row is gone, not only unreported: the next connection takes its number.
+    auto next = connect(dir, u"next");
+    EXPECT_EQ(1, next->connectionId());
+}
+
+TEST(TempDatabase, OperativeTimestamps) {
+    infobase_test::TempDir dir;
+    auto first = connect(dir, u"one");
+    auto second = connect(dir, u"two");
+    core::Date before = core::Date::getCurrentDate();
+    before = core::Date::fromTicks(before.ticks() - before.ticks() % core::Date::ticks_per_second);
+    const core::Date a = first->operativeTimestamp();
+    const core::Date b = second->operativeTimestamp();
+    const core::Date c = first->operativeTimestamp();
+    EXPECT_GE(a, before);
+    EXPECT_EQ(0u, a.ticks() % core::Date::ticks_per_second);
+    EXPECT_EQ(a + core::DateSpan(core::Date::ticks_per_second), b);
+    EXPECT_EQ(a + core::DateSpan(2 * core::Date::ticks_per_second), c);
+
+    // A stored stamp ahead of the clock (a clock that went back) still moves on by one second.
+    const core::Date ahead = core::Date::fromTicks(a.ticks() + 3600 * core::Date::ticks_per_second);
+    core::InterfacePtr<lodrix::ITable> table;
+    first->database()->openTable(table, u"OperativeTS");
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    table->openCursor(cursor);
+    core::Date value = ahead;
+    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+                          [&](lodrix::IRecordExchange* x, bool) { x->date(0, value, nullptr); }))
+                          .get());
+    ASSERT_TRUE(cursor->first());
+    value = ahead;
+    cursor->post(nullptr);
+    EXPECT_EQ(ahead + core::DateSpan(core::Date::ticks_per_second), second->operativeTimestamp());
+}
+
+TEST(TempDatabase, CodeLocksBetweenConnections) {
+    infobase_test::TempDir dir;
+    auto first = connect(dir, u"one");
+    auto second = connect(dir, u"two");
+    auto mine = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
+    auto theirs = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
+    mine->init(nullptr, first.get());
+    theirs->init(nullptr, second.get());
+
+    EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
+    EXPECT_FALSE(mine->lockCode(object_id, u"A-1"));  // already held here
+    EXPECT_FALSE(theirs->lockCode(object_id, u"A-1"));
+    // Another letter case is another key of the object, but the same row of the engine, which
+    // compares codes without regard to case: it stays locked until both are released.
+    EXPECT_TRUE(mine->lockCode(object_id, u"a-1"));
+    EXPECT_FALSE(theirs->lockCode(object_id, u"a-1"));
+    EXPECT_EQ(2u, mine->heldCount());
+    mine->unlockCode(object_id, u"a-1");
+    EXPECT_FALSE(theirs->lockCode(object_id, u"A-1"));
+
+    theirs->unlockCode(object_id, u"A-1");  // not held there: nothing happens
+    mine->unlockCode(object_id, u"A-1");
+    EXPECT_EQ(0u, mine->heldCount());
+    EXPECT_TRUE(theirs->lockCode(object_id, u"A-1"));
+
+    // An object that ends lets its locks go.
+    theirs = nullptr;
+    EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
+}
