@@ -26,8 +26,10 @@ void SqlBatchRunner::raise1(int32_t messageId, const core::wstring& text) {
     raise_db_error1(position_, messageId, text);
 }
 
-core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source) {
+core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source,
+                                                      const LiteralTextBuffer* statement) {
     assert(engine_ != nullptr);
+    parameters_ = statement != nullptr ? &statement->parameters : nullptr;
     reader_.setSource(&source);
     lexer_.reset();
     manager_->attach(position_, engine_, 0);
@@ -36,9 +38,12 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     result_ = core::InterfacePtr<IRecordWriter>(static_cast<IRecordWriter*>(buffer.get()));
     statementMode_ = 3;
     struct ResultRelease {
-        core::InterfacePtr<IRecordWriter>& result;
-        ~ResultRelease() { result = nullptr; }
-    } release{result_};
+        SqlBatchRunner& runner;
+        ~ResultRelease() {
+            runner.result_ = nullptr;
+            runner.parameters_ = nullptr;
+        }
+    } release{*this};
     runStatements();
     return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
 }
@@ -96,6 +101,22 @@ void SqlBatchRunner::runStatements() {
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
     }
     manager_->save(engine_);
+}
+
+void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
+    const core::wstring name = table->name();
+    switch (engine_->dbmsKind()) {
+        case dbms_file_engine:
+            engine_->dropTable(name);
+            break;
+        case dbms_sql_server: {
+            core::InterfacePtr<IRecordReader> ignored;
+            engine_->execute(ignored, u"DROP TABLE " + name, {}, {}, {});
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 bool SqlBatchRunner::isRestructuring() { return manager_->storedNewSchema() != nullptr; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "interfaces/db_structure_manager.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/record_set.h"
+#include "interfaces/value_literal_codec.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_field.h"
 #include "schema/db_index.h"
@@ -45,7 +47,15 @@ class SqlBatchRunner {
     // Runs the batch read from the source and answers its result (one column, one row per
     // reporting statement). Errors pass to the caller; the schema is stored only when the batch
     // ends normally.
-    core::InterfacePtr<IRecordReader> run(core::WideInputStream& source);
+    core::InterfacePtr<IRecordReader> run(core::WideInputStream& source,
+                                          const LiteralTextBuffer* statement = nullptr);
+    // The named binary parameters of the running batch's statement; null when it came as text.
+    const std::map<core::wstring, StatementParameter>* statementParameters() const {
+        return parameters_;
+    }
+    // Drops one table that the component defined itself (named physically): the engine's drop on
+    // the file engine, "DROP TABLE " + name on SQL Server.
+    void dropGeneratedTable(const IDBTable* table);
 
     SqlLexer& lexer() { return lexer_; }
     SqlInputReader& reader() { return reader_; }
@@ -120,6 +130,7 @@ class SqlBatchRunner {
     core::InterfacePtr<SqlErrorPosition> ownPosition_;
     IStatementPosition* position_;
     core::InterfacePtr<IRecordWriter> result_;
+    const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
     bool newGenerationView_ = false;
     bool generationViewChanged_ = false;
     int32_t statementMode_ = 3;

@@ -376,7 +376,7 @@ void SqlBatchRunner::executeDrop() {
     }
     if (!schemaTables.empty()) checkGenerationAccess(withNew);
     for (const auto& t : generated) {
-        engine_->dropTable(tableBaseName(t.get(), name_mode_generated));
+        dropGeneratedTable(t.get());
         generatedTables_.erase(t->name());
     }
     for (const auto& t : schemaTables) {

@@ -14,7 +14,7 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
 SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
 
 core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
-                                                                  const LiteralTextBuffer*) {
+                                                                  const LiteralTextBuffer* statement) {
     runner_.setEngine(component_.engine());
     struct ViewChange {
         SqlBatchRunner& runner;
@@ -24,7 +24,7 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInpu
             if (runner.takeGenerationViewChanged()) component.setSchemaChanged();
         }
     } viewChange{runner_, component_};
-    return runner_.run(input);
+    return runner_.run(input, statement);
 }
 
 core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core::wstring& tableName,

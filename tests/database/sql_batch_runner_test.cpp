@@ -288,3 +288,31 @@ TEST(StoredSchemaNames, ANameThatIsNoIdentifierIsRefusedOnLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeneratedTables, DroppedByTheEngineOrByStatementOnSqlServer) {
+    for (int32_t kind : {0, 1}) {
+        auto engine = RecordingEngineConnection::create(kind);
+        auto empty = DBSchema::create();
+        engine->storeObject(u"DBSchema", empty.get());
+        core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+        SqlBatchRunner runner(manager.get());
+        runner.setEngine(engine.get());
+        auto tmp = DBTable::create();
+        tmp->setName(u"#Tmp");
+        tmp->markGenerated();
+        runner.generatedTables()[u"#Tmp"] = core::InterfacePtr<IDBTable>(tmp.get());
+        engine->calls.clear();
+        core::WideStringStream text(u"DROP TABLE #tmp");
+        runner.run(text);
+        EXPECT_TRUE(runner.generatedTables().empty());
+        if (kind == 0)
+            EXPECT_EQ(engine->callsOf({u"dropTable"}), (std::vector<core::wstring>{u"dropTable(#Tmp)"}));
+        else
+            EXPECT_EQ(engine->callsOf({u"execute"}),
+                      (std::vector<core::wstring>{u"execute(DROP TABLE #Tmp, , 0)"}));
+    }
+}
+
+}  // namespace
