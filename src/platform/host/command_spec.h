@@ -1,0 +1,30 @@
+// CommandSpec: what the host tool knows of one command: its name, its own options, how many
+// arguments it takes, and the function that runs it (none while the subsystem behind it is not
+// part of this build).
+#pragma once
+
+#include <span>
+
+namespace host {
+
+class CommandContext;
+
+// Runs a command; the result is the exit status. Errors are raised as exceptions.
+using CommandHandler = int (*)(CommandContext& context);
+
+struct OptionSpec {
+    const char* name;  // "--locale", "-f"
+    bool takesValue;
+};
+
+struct CommandSpec {
+    const char* name;
+    std::span<const OptionSpec> options;
+    // What the first missing argument is called in the error ("DIR", "FILE"), by position.
+    std::span<const char* const> argumentNames;
+    size_t minArguments;
+    size_t maxArguments;
+    CommandHandler handler;  // null: not available in this build
+};
+
+}  // namespace host

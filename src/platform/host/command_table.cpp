@@ -1,0 +1,33 @@
+// The host tool's commands. A command gets its handler when the subsystem it calls is part of the
+// module; until then it has none and answers that it is not available in this build.
+#include "platform/host/command_table.h"
+
+namespace host {
+
+namespace {
+
+const OptionSpec create_options[] = {{"--locale", true}};
+const OptionSpec sql_options[] = {{"-f", true}, {"--no-transaction", false}};
+const OptionSpec log_options[] = {{"--from", true}, {"--to", true}, {"--user", true}, {"--event", true},
+                                  {"--level", true}};
+
+const char* const dir_names[] = {"DIR"};
+const char* const dir_file_names[] = {"DIR", "FILE"};
+const char* const sql_names[] = {"DIR", "TEXT"};
+const char* const users_names[] = {"DIR", "list | add | set-password | delete", "NAME"};
+
+const CommandSpec commands[] = {
+    {"create", create_options, dir_names, 1, 1, nullptr},
+    {"info", {}, dir_names, 1, 1, nullptr},
+    {"sql", sql_options, sql_names, 1, 2, nullptr},
+    {"dump", {}, dir_file_names, 2, 2, nullptr},
+    {"restore", {}, dir_file_names, 2, 2, nullptr},
+    {"log", log_options, dir_names, 1, 1, nullptr},
+    {"users", {}, users_names, 2, 3, nullptr},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> tool_commands() { return commands; }
+
+}  // namespace host

@@ -1,0 +1,45 @@
+// CSV records of a result.
+#include "platform/host/csv_writer.h"
+
+#include <cassert>
+
+namespace host {
+
+namespace {
+
+void write_field(std::string& out, const std::string& text, bool quoteEmpty) {
+    const bool quote = text.find_first_of(",\"\r\n") != std::string::npos || (text.empty() && quoteEmpty);
+    if (!quote) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string CsvWriter::write(const ResultTable& table) {
+    if (table.columns.empty()) return {};
+    std::string out;
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) out += ',';
+        write_field(out, core::to_utf8(table.columns[i].name), true);
+    }
+    out += "\r\n";
+    for (const auto& row : table.rows) {
+        assert(row.size() == table.columns.size());
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) out += ',';
+            if (!row[i].null) write_field(out, core::to_utf8(row[i].text), true);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace host

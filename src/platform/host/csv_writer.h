@@ -1,0 +1,18 @@
+// CsvWriter: a result as comma-separated values with a header line, quoted as RFC 4180 says.
+#pragma once
+
+#include <string>
+
+#include "platform/host/result_table.h"
+
+namespace host {
+
+// UTF-8, records end in CR LF. A field holding a comma, a double quote, CR or LF is put in double
+// quotes with its double quotes doubled. NULL is an empty field and an empty text the quoted empty
+// field "", so the two stay apart (as database import tools read them).
+class CsvWriter {
+public:
+    static std::string write(const ResultTable& table);
+};
+
+}  // namespace host

@@ -1,0 +1,99 @@
+// The host tool's run: the command line, the process and the module, the command, the exit status.
+#include "platform/host/ibtool_app.h"
+
+#include <exception>
+
+#include "platform/core/language.h"
+#include "platform/host/command_context.h"
+#include "platform/host/process_bootstrap.h"
+#include "platform/host/tool_texts.h"
+#include "platform/host/usage_error.h"
+
+namespace host {
+
+namespace {
+
+// Stops the process however the command ends, after the module's classes are revoked.
+class ProcessScope {
+public:
+    explicit ProcessScope(core::InterfacePtr<core::SCOM_Process> process) : process_(std::move(process)) {}
+    ~ProcessScope() { stop_process(*process_); }
+    ProcessScope(const ProcessScope&) = delete;
+    ProcessScope& operator=(const ProcessScope&) = delete;
+    core::SCOM_Process& process() { return *process_; }
+
+private:
+    core::InterfacePtr<core::SCOM_Process> process_;
+};
+
+}  // namespace
+
+IbTool::IbTool(std::FILE* out, std::FILE* err, std::string modulePath)
+    : out_(out), err_(err), modulePath_(std::move(modulePath)) {}
+
+void IbTool::printError(const std::string& text) {
+    std::fputs(text.c_str(), err_);
+    if (text.empty() || text.back() != '\n') std::fputc('\n', err_);
+    std::fflush(err_);
+}
+
+int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpec> commands) {
+    // The language first, so that even the errors of the command line are in it.
+    core::set_current_language(CommandLine::languageOption(args).value_or(CommandLine::environmentLanguage()));
+    Invocation invocation;
+    try {
+        invocation = CommandLine::parse(args, commands);
+    } catch (const UsageError& e) {
+        printError("ibtool: " + core::to_utf8(e.text()) + "\n" + core::to_utf8(tool_text(ToolText::try_help)));
+        return exit_usage;
+    }
+    if (invocation.globals.help) {
+        std::fputs(core::to_utf8(tool_text(ToolText::usage)).c_str(), out_);
+        std::fflush(out_);
+        return exit_done;
+    }
+    if (invocation.command == nullptr) {
+        printError(core::to_utf8(tool_text(ToolText::usage)) + "\nibtool: " +
+                   core::to_utf8(tool_text(ToolText::no_command)));
+        return exit_usage;
+    }
+    if (invocation.command->handler == nullptr) {
+        printError("ibtool: " + core::to_utf8(tool_text(ToolText::not_available, {invocation.command->name})));
+        return exit_not_available;
+    }
+    try {
+        return runCommand(invocation);
+    } catch (const UsageError& e) {
+        printError("ibtool: " + core::to_utf8(e.text()) + "\n" + core::to_utf8(tool_text(ToolText::try_help)));
+        return exit_usage;
+    } catch (const core::Exception& e) {
+        // The system's message as it stands (statement errors carry their position in it).
+        printError(core::to_utf8(e.text()));
+        return exit_failed;
+    } catch (const std::exception& e) {
+        printError(std::string("ibtool: ") + e.what());
+        return exit_failed;
+    }
+}
+
+int IbTool::runCommand(const Invocation& invocation) {
+    ProcessScope scope(start_process());
+    ModuleLibrary module(modulePath_.empty() ? default_module_path() : modulePath_);
+    module.callMain(&scope.process(), 0);
+    int status = exit_failed;
+    try {
+        ResultWriter output(out_, invocation.globals.format);
+        CommandContext context(invocation, scope.process(), output);
+        status = invocation.command->handler(context);
+    } catch (...) {
+        scope.process().releaseServices();
+        module.callMain(&scope.process(), 1);
+        throw;
+    }
+    // The module's services go before its classes and its code.
+    scope.process().releaseServices();
+    module.callMain(&scope.process(), 1);
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// JsonWriter: a result as one JSON document.
+#pragma once
+
+#include <string>
+
+#include "platform/host/result_table.h"
+
+namespace host {
+
+// {"columns":["name","qty"],"rows":[
+// ["Apple",3],
+// [null,""]
+// ]}
+// Columns are listed once, so results with repeated column names stay whole; each row is an array
+// on a line of its own. NULL is null; numbers are JSON numbers with their exact decimal text
+// (never through binary floating point), other values strings. Strings are UTF-8 with '"', '\'
+// and every control character escaped, and U+2028, U+2029 as \u escapes too.
+class JsonWriter {
+public:
+    static std::string write(const ResultTable& table);
+    // A JSON string literal of the text, quotes included.
+    static std::string quoted(core::wstring_view text);
+    // Whether the text is a number as JSON writes one (-?int frac? exp?).
+    static bool isJsonNumber(core::wstring_view text);
+};
+
+}  // namespace host

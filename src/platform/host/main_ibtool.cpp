@@ -1,0 +1,13 @@
+// ibtool: the host tool a person runs to create, open and use a file infobase from the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host/command_table.h"
+#include "platform/host/ibtool_app.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    host::IbTool tool(stdout, stderr);
+    return tool.run(args, host::tool_commands());
+}

@@ -1,0 +1,40 @@
+// Dispatch to the printers, with the separators between results.
+#include "platform/host/result_writer.h"
+
+#include "platform/host/csv_writer.h"
+#include "platform/host/json_writer.h"
+#include "platform/host/table_printer.h"
+#include "platform/host/tool_texts.h"
+
+namespace host {
+
+ResultWriter::ResultWriter(std::FILE* out, OutputFormat format) : out_(out), format_(format) {}
+
+std::string ResultWriter::text(const ResultTable& table) {
+    std::string out;
+    switch (format_) {
+        case OutputFormat::table:
+            if (written_ > 0) out += '\n';
+            out += TablePrinter::print(table);
+            out += core::to_utf8(tool_text(ToolText::row_count, {table.rows.size()}));
+            out += '\n';
+            break;
+        case OutputFormat::csv:
+            if (written_ > 0) out += "\r\n";
+            out += CsvWriter::write(table);
+            break;
+        case OutputFormat::json:
+            out += JsonWriter::write(table);
+            break;
+    }
+    ++written_;
+    return out;
+}
+
+void ResultWriter::write(const ResultTable& table) {
+    const std::string out = text(table);
+    std::fwrite(out.data(), 1, out.size(), out_);
+    std::fflush(out_);
+}
+
+}  // namespace host

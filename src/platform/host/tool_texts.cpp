@@ -1,0 +1,116 @@
+// The host tool's texts, one row per text: English, then Russian.
+#include "platform/host/tool_texts.h"
+
+#include <cassert>
+
+#include "platform/core/language.h"
+
+namespace host {
+
+namespace {
+
+struct TextPair {
+    ToolText id;
+    const char16_t* english;
+    const char16_t* russian;
+};
+
+const TextPair texts[] = {
+    {ToolText::usage,
+     u"Usage: ibtool [global options] COMMAND [arguments]\n"
+     u"\n"
+     u"Commands:\n"
+     u"  create DIR [--locale NAME]      create a file infobase in the directory DIR\n"
+     u"  info DIR                        show the infobase's id, locale, generations and tables\n"
+     u"  sql DIR [TEXT | -f FILE] [--no-transaction]\n"
+     u"                                  run an engine SQL batch (TEXT, FILE or standard input)\n"
+     u"  dump DIR FILE                   write the infobase's dump to FILE\n"
+     u"  restore DIR FILE                load the infobase from the dump FILE\n"
+     u"  log DIR [--from DATE] [--to DATE] [--user NAME] [--event EVENT] [--level LEVEL]\n"
+     u"                                  read the event log\n"
+     u"  users DIR list | add NAME | set-password NAME | delete NAME\n"
+     u"                                  list, add, change or delete the infobase's users\n"
+     u"  help                            show this text\n"
+     u"\n"
+     u"Global options (before the command; after it too, unless the command has an option of\n"
+     u"the same name):\n"
+     u"  --user NAME        log in as NAME\n"
+     u"  --password-stdin   read the password from the first line of standard input; otherwise\n"
+     u"                     it is asked for on the terminal, never taken from the command line\n"
+     u"  --format FORMAT    table (the default), csv or json\n"
+     u"  --lang LANG        en or ru: the language of messages and keywords (default: from\n"
+     u"                     LC_ALL, LC_MESSAGES or LANG)\n"
+     u"  -h, --help         show this text\n"
+     u"\n"
+     u"Exit status: 0 done, 1 the command failed (the system's message on standard error),\n"
+     u"2 wrong command line, 3 the command is not available in this build.\n",
+     u"Запуск: ibtool [общие параметры] КОМАНДА [аргументы]\n"
+     u"\n"
+     u"Команды:\n"
+     u"  create КАТАЛОГ [--locale ИМЯ]   создать файловую информационную базу в КАТАЛОГЕ\n"
+     u"  info КАТАЛОГ                    показать идентификатор, локаль, поколения и таблицы базы\n"
+     u"  sql КАТАЛОГ [ТЕКСТ | -f ФАЙЛ] [--no-transaction]\n"
+     u"                                  выполнить пакет SQL (ТЕКСТ, ФАЙЛ или стандартный ввод)\n"
+     u"  dump КАТАЛОГ ФАЙЛ               выгрузить базу в ФАЙЛ\n"
+     u"  restore КАТАЛОГ ФАЙЛ            загрузить базу из выгрузки ФАЙЛ\n"
+     u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИМЯ] [--event СОБЫТИЕ] [--level УРОВЕНЬ]\n"
+     u"                                  прочитать журнал регистрации\n"
+     u"  users КАТАЛОГ list | add ИМЯ | set-password ИМЯ | delete ИМЯ\n"
+     u"                                  список, добавление, смена пароля и удаление пользователей\n"
+     u"  help                            показать этот текст\n"
+     u"\n"
+     u"Общие параметры (до команды; после неё тоже, если у команды нет параметра с тем же\n"
+     u"именем):\n"
+     u"  --user ИМЯ         войти как пользователь ИМЯ\n"
+     u"  --password-stdin   прочитать пароль из первой строки стандартного ввода; иначе он\n"
+     u"                     запрашивается на терминале и никогда не берётся из командной строки\n"
+     u"  --format ФОРМАТ    table (по умолчанию), csv или json\n"
+     u"  --lang ЯЗЫК        en или ru: язык сообщений и ключевых слов (по умолчанию из\n"
+     u"                     LC_ALL, LC_MESSAGES или LANG)\n"
+     u"  -h, --help         показать этот текст\n"
+     u"\n"
+     u"Код завершения: 0 выполнено, 1 ошибка команды (сообщение системы в стандартном потоке\n"
+     u"ошибок), 2 неверная командная строка, 3 команда недоступна в этой сборке.\n"},
+    {ToolText::try_help, u"Try 'ibtool --help'.", u"Справка: 'ibtool --help'."},
+    {ToolText::no_command, u"no command given", u"не указана команда"},
+    {ToolText::unknown_command, u"unknown command \"%s\"", u"неизвестная команда \"%s\""},
+    {ToolText::not_available, u"the command \"%s\" is not available in this build",
+     u"команда \"%s\" недоступна в этой сборке"},
+    {ToolText::unknown_option, u"unknown option \"%s\"", u"неизвестный параметр \"%s\""},
+    {ToolText::missing_value, u"the option \"%s\" needs a value", u"для параметра \"%s\" нужно значение"},
+    {ToolText::unexpected_value, u"the option \"%s\" takes no value",
+     u"параметр \"%s\" не принимает значения"},
+    {ToolText::missing_argument, u"missing argument: %s", u"не указан аргумент: %s"},
+    {ToolText::extra_argument, u"unexpected argument \"%s\"", u"лишний аргумент \"%s\""},
+    {ToolText::password_on_command_line,
+     u"a password is never taken from the command line: use --password-stdin, or type it when asked",
+     u"пароль не принимается в командной строке: используйте --password-stdin или введите его по "
+     u"запросу"},
+    {ToolText::bad_format, u"unknown output format \"%s\" (table, csv or json)",
+     u"неизвестный формат вывода \"%s\" (table, csv или json)"},
+    {ToolText::bad_language, u"unknown language \"%s\" (en or ru)", u"неизвестный язык \"%s\" (en или ru)"},
+    {ToolText::password_prompt, u"Password for %s: ", u"Пароль пользователя %s: "},
+    {ToolText::no_terminal_for_password,
+     u"no terminal to ask for the password: use --password-stdin",
+     u"нет терминала для запроса пароля: используйте --password-stdin"},
+    {ToolText::password_too_long, u"the password is too long", u"слишком длинный пароль"},
+    {ToolText::password_not_text, u"the password is not UTF-8 text", u"пароль не является текстом UTF-8"},
+    {ToolText::row_count, u"(%d rows)", u"(строк: %d)"},
+};
+
+}  // namespace
+
+core::wstring tool_text_in(ToolText id, int language, std::initializer_list<core::FormatArg> args) {
+    for (const TextPair& text : texts) {
+        if (text.id != id) continue;
+        return core::format(language == 1 ? text.russian : text.english, args);
+    }
+    assert(false && "every tool text has a row");
+    return {};
+}
+
+core::wstring tool_text(ToolText id, std::initializer_list<core::FormatArg> args) {
+    return tool_text_in(id, core::current_language(), args);
+}
+
+}  // namespace host

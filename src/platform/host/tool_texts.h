@@ -1,0 +1,38 @@
+// The host tool's own texts (usage, command-line errors, prompts) in English and Russian; the
+// system's messages come from the message table instead.
+#pragma once
+
+#include <initializer_list>
+
+#include "platform/core/format.h"
+#include "platform/core/wstring.h"
+
+namespace host {
+
+enum class ToolText {
+    usage,
+    try_help,
+    no_command,
+    unknown_command,        // %s command
+    not_available,          // %s command
+    unknown_option,         // %s option
+    missing_value,          // %s option
+    unexpected_value,       // %s option
+    missing_argument,       // %s what is missing
+    extra_argument,         // %s the first argument too many
+    password_on_command_line,
+    bad_format,             // %s value
+    bad_language,           // %s value
+    password_prompt,        // %s user name
+    no_terminal_for_password,
+    password_too_long,
+    password_not_text,
+    row_count,              // %d rows
+};
+
+// The text in the process language, its placeholders filled by core::format.
+core::wstring tool_text(ToolText id, std::initializer_list<core::FormatArg> args = {});
+// The same text in a given language (0 English, 1 Russian).
+core::wstring tool_text_in(ToolText id, int language, std::initializer_list<core::FormatArg> args = {});
+
+}  // namespace host

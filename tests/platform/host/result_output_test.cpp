@@ -1,0 +1,173 @@
+// The host tool's result output: whole expected texts of the table, CSV and JSON forms.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/core/language.h"
+#include "platform/host/csv_writer.h"
+#include "platform/host/json_writer.h"
+#include "platform/host/result_writer.h"
+#include "platform/host/table_printer.h"
+
+namespace {
+
+using host::ResultCell;
+using host::ResultTable;
+
+ResultCell text(const char16_t* value) { return ResultCell::of(value); }
+ResultCell null() { return ResultCell::nullCell(); }
+
+// Names in two scripts, a number column with NULL, and a text column with an empty value.
+ResultTable goods() {
+    ResultTable table;
+    table.columns = {{u"name", false}, {u"qty", true}, {u"note", false}};
+    table.rows = {
+        {text(u"Apple"), text(u"3"), text(u"")},
+        {text(u"Яблоко"), null(), text(u"красное, \"сладкое\"")},
+        {text(u"\u6F22\u5B57"), text(u"-1250.75"), null()},
+    };
+    return table;
+}
+
+TEST(ResultOutputTest, TablesLineUpInTerminalColumns) {
+    struct Case {
+        const char* what;
+        ResultTable table;
+        const char* expected;
+    };
+    ResultTable empty;
+    empty.columns = {{u"id", true}, {u"title", false}};
+    ResultTable oneColumn;
+    oneColumn.columns = {{u"n", true}};
+    oneColumn.rows = {{text(u"7")}, {text(u"12345")}};
+    ResultTable controls;
+    controls.columns = {{u"a\tb", false}, {u"v", false}};
+    controls.rows = {{text(u"line1\nline2"), text(u"\x1b[31mred\r")}};
+    ResultTable marks;
+    marks.columns = {{u"word", false}, {u"x", false}};
+    marks.rows = {{text(u"cafe\u0301"), text(u"1")}, {text(u"tea"), text(u"2")}};
+    const Case cases[] = {
+        {"mixed scripts, NULL and empty",
+         goods(),
+         "name   |      qty | note\n"
+         "-------+----------+-------------------\n"
+         "Apple  |        3 |\n"
+         "Яблоко |     NULL | красное, \"сладкое\"\n"
+         "漢字   | -1250.75 | NULL\n"},
+        {"no rows", empty,
+         "id | title\n"
+         "---+------\n"},
+        {"numbers wider than the header", oneColumn,
+         "    n\n"
+         "-----\n"
+         "    7\n"
+         "12345\n"},
+        {"control characters as escapes", controls,
+         "a\\tb         | v\n"
+         "-------------+--------------\n"
+         "line1\\nline2 | \\x1B[31mred\\r\n"},
+        {"combining marks take no column", marks,
+         "word | x\n"
+         "-----+--\n"
+         "cafe\xCC\x81 | 1\n"
+         "tea  | 2\n"},
+        {"no columns", ResultTable{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::TablePrinter::print(c.table), c.expected) << c.what;
+}
+
+TEST(ResultOutputTest, CsvQuotesAsRfc4180AndKeepsNullApartFromEmpty) {
+    struct Case {
+        const char* what;
+        ResultTable table;
+        const char* expected;
+    };
+    ResultTable breaks;
+    breaks.columns = {{u"a,b", false}, {u"", false}};
+    breaks.rows = {{text(u"x\r\ny"), text(u" spaced ")}, {null(), text(u"\"")}};
+    const Case cases[] = {
+        {"goods", goods(),
+         "name,qty,note\r\n"
+         "Apple,3,\"\"\r\n"
+         "Яблоко,,\"красное, \"\"сладкое\"\"\"\r\n"
+         "漢字,-1250.75,\r\n"},
+        {"line breaks, blanks, quotes, empty header", breaks,
+         "\"a,b\",\"\"\r\n"
+         "\"x\r\ny\", spaced \r\n"
+         ",\"\"\"\"\r\n"},
+        {"no columns", ResultTable{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::CsvWriter::write(c.table), c.expected) << c.what;
+}
+
+TEST(ResultOutputTest, JsonEscapesStringsAndWritesExactNumbers) {
+    struct Case {
+        const char* what;
+        ResultTable table;
+        const char* expected;
+    };
+    ResultTable tricky;
+    tricky.columns = {{u"s", false}, {u"n", true}, {u"s", false}};
+    tricky.rows = {
+        {text(u"q\"b\\s/\n\t\x01\x7f\u2028"), text(u"12345678901234567890123456789.123456789"), text(u"")},
+        {text(u"Ж"), text(u"1e5"), null()},
+        {text(u"x"), text(u".5"), text(u"0")},
+        {text(u"y"), text(u"007"), text(u"-0")},
+    };
+    ResultTable empty;
+    empty.columns = {{u"id", true}};
+    const Case cases[] = {
+        {"goods", goods(),
+         "{\"columns\":[\"name\",\"qty\",\"note\"],\"rows\":[\n"
+         "[\"Apple\",3,\"\"],\n"
+         "[\"Яблоко\",null,\"красное, \\\"сладкое\\\"\"],\n"
+         "[\"漢字\",-1250.75,null]\n"
+         "]}\n"},
+        {"escapes, repeated names, numbers that JSON cannot write bare", tricky,
+         "{\"columns\":[\"s\",\"n\",\"s\"],\"rows\":[\n"
+         "[\"q\\\"b\\\\s/\\n\\t\\u0001\\u007f\\u2028\",12345678901234567890123456789.123456789,\"\"],\n"
+         "[\"Ж\",1e5,null],\n"
+         "[\"x\",\".5\",\"0\"],\n"
+         "[\"y\",\"007\",\"-0\"]\n"
+         "]}\n"},
+        {"no rows", empty, "{\"columns\":[\"id\"],\"rows\":[]}\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host::JsonWriter::write(c.table), c.expected) << c.what;
+}
+
+TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguage) {
+    ResultTable first;
+    first.columns = {{u"n", true}};
+    first.rows = {{text(u"1")}};
+    ResultTable second;
+    second.columns = {{u"s", false}};
+    struct Case {
+        host::OutputFormat format;
+        int language;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {host::OutputFormat::table, 0, "n\n-\n1\n(1 rows)\n\ns\n-\n(0 rows)\n"},
+        {host::OutputFormat::table, 1, "n\n-\n1\n(строк: 1)\n\ns\n-\n(строк: 0)\n"},
+        {host::OutputFormat::csv, 0, "n\r\n1\r\n\r\ns\r\n"},
+        {host::OutputFormat::json, 0,
+         "{\"columns\":[\"n\"],\"rows\":[\n[1]\n]}\n{\"columns\":[\"s\"],\"rows\":[]}\n"},
+    };
+    const int saved = core::current_language();
+    for (const Case& c : cases) {
+        core::set_current_language(c.language);
+        char* buffer = nullptr;
+        size_t size = 0;
+        std::FILE* stream = open_memstream(&buffer, &size);
+        ASSERT_NE(stream, nullptr);
+        host::ResultWriter writer(stream, c.format);
+        writer.write(first);
+        writer.write(second);
+        std::fclose(stream);
+        EXPECT_EQ(std::string(buffer, size), c.expected) << static_cast<int>(c.format) << " " << c.language;
+        std::free(buffer);
+    }
+    core::set_current_language(saved);
+}
+
+}  // namespace
