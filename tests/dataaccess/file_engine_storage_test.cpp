@@ -203,6 +203,27 @@ TEST_F(FileEngineStorageTest, ExecuteReadsResultRowsInTheGivenKinds) {
     EXPECT_EQ(error_kind([&] { storage_->execute(result, u"SELECT FROM", {}, {}, {}); }), 4);
 }
 
+TEST_F(FileEngineStorageTest, ExecutePassesValueAndStreamParameters) {
+    storage_->createTable(u"P", {column(3, u"N", 10), column(6, u"B", 0)});
+    core::InterfacePtr<core::IFile> content = core::create_memory_file();
+    const uint8_t bytes[] = {1, 2, 3, 0, 255};
+    content->write(bytes, sizeof bytes);
+    content->seek(0, core::seek_begin);
+    EngineParameter number{0, 5, 0, {}};
+    EngineParameter skipped{7, 1, 1, {}};
+    EngineParameter stream{1, 0, 0, core::InterfacePtr<core::IUnknown>(content.get())};
+    core::InterfacePtr<IRecordReader> result;
+    storage_->execute(result, u"INSERT INTO P (N, B) VALUES (?, ?)", {}, {}, {number, skipped, stream});
+    storage_->execute(result, u"SELECT N, B FROM P", {cell_numeric, cell_binary}, {}, {});
+    ASSERT_TRUE(result && result->next());
+    core::Numeric n;
+    EXPECT_TRUE(result->getNumeric(0, n));
+    EXPECT_EQ(n, core::Numeric(5));
+    std::vector<uint8_t> read;
+    EXPECT_TRUE(result->getBinaryBytes(1, read));
+    EXPECT_EQ(read, std::vector<uint8_t>(std::begin(bytes), std::end(bytes)));
+}
+
 TEST_F(FileEngineStorageTest, LastNumberReadsTheBigEndianNumberOfTheLastRecordOfAnId) {
     storage_->createTable(u"Numbers", {column(6, u"ID", 16), column(6, u"NUM", 4)});
     storage_->createIndex(u"ByID", u"Numbers", 0, {u"ID", u"NUM"});

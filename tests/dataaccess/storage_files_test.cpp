@@ -11,6 +11,7 @@
 #include "platform/core/object.h"
 #include "schema/database_exception.h"
 #include "schema/record_buffer.h"
+#include "schema/schema_builders.h"
 
 namespace {
 
@@ -206,6 +207,28 @@ TEST_F(StorageFilesTest, StoredObjectsRoundTrip) {
     EXPECT_EQ(table(u"DBSchema")->recordCount(), 1);
     ASSERT_TRUE(storage_->loadObject(u"DBSchema", loaded.get()));
     EXPECT_EQ(loaded->values, (std::vector<int>{4, 5}));
+}
+
+TEST_F(StorageFilesTest, TheSchemaRoundTripsUnderDBSchema) {
+    using namespace korvane::testing;
+    auto schema = DBSchema::create();
+    auto goods = make_table(u"Goods");
+    add_field(goods.get(), u"ID", {self_t(u"Goods")});
+    add_field(goods.get(), u"Code", {string_t(9, true)});
+    DBTable* prices = add_nested(goods.get(), u"Prices");
+    add_field(prices, u"Price", {numeric_t(15, 2)});
+    schema->assignTableNumber(goods.get());
+    schema->addTable(goods.get());
+    storage_->storeObject(u"DBSchema", schema.get());
+    auto loaded = DBSchema::create();
+    ASSERT_TRUE(storage_->loadObject(u"DBSchema", loaded.get()));
+    auto text = [](const DBSchema* s) {
+        core::ListOutStream out;
+        s->saveTo(out);
+        return out.text();
+    };
+    EXPECT_EQ(text(loaded.get()), text(schema.get()));
+    EXPECT_NE(text(loaded.get()).find(u"Prices"), core::wstring::npos);
 }
 
 class TableTransferTest : public StorageFixture {

@@ -163,6 +163,11 @@ TEST(SqlLexer, LongFractionsAreCutAndLongIdentifiersAreNoKeywords) {
     auto t = tokens_of(u"1." + digits(60));
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].text.size(), 39u);
+    // What a NUMERIC holds is kept whole: 38 digits after "0.", 38 significant digits with a sign.
+    const core::wstring smallest = u"0." + core::wstring(37, u'0') + u"1";
+    EXPECT_EQ(tokens_of(smallest)[0].text, smallest);
+    const core::wstring wide = u"-" + digits(29) + u"." + digits(9);
+    EXPECT_EQ(tokens_of(wide)[0].text, wide);
     core::wstring longName(1024, u'A');
     auto n = tokens_of(longName);
     ASSERT_EQ(n.size(), 1u);

@@ -8,6 +8,8 @@
 #include "platform/core/cloneable.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/context_core.h"
+#include "platform/core/data_source_interfaces.h"
+#include "platform/core/generic_value.h"
 #include "platform/core/enumerator.h"
 #include "platform/core/locale.h"
 #include "platform/core/object.h"
@@ -34,7 +36,7 @@ constexpr ContextTables item_tables{item_props, 3, nullptr, 0};
 
 class ValueList;
 
-class ListItem final : public Implements<IValueListItem, ValueImplBase, ContextCore> {
+class ListItem final : public Implements<IValueListItem, IK5Bookmark, ValueImplBase, ContextCore> {
 public:
     ListItem() {
         setTypeId(type_id_value_list_item);
@@ -105,7 +107,7 @@ constexpr ContextTables list_tables{nullptr, 0, list_methods, 11};
 ListItem* as_item(IValueListItem* item) { return static_cast<ListItem*>(item); }
 
 class ValueList final : public Implements<IValueList, IIndexedValues, IValueEnumerable, ChangeCountPart,
-                                          ICloneable, ValueImplBase, ContextCore> {
+                                          ICloneable, IK5DataSource, ValueImplBase, ContextCore> {
 public:
     ValueList() {
         setTypeId(type_id_value_list);
@@ -194,6 +196,40 @@ public:
     }
     InterfacePtr<IValueIterator> createEnumerator() override { return make_enumerator(this); }
 
+    // Data source: the lines are the items (their bookmark is the item); columns 0 value,
+    // 1 presentation, 2 check mark.
+    int32_t getSourceType() override { return 0; }
+    bool getLineInfo(IK5Bookmark* line, LineInfo& out) override {
+        out = LineInfo{};
+        out.index = lineIndex(line);
+        return out.index >= 0;
+    }
+    bool getCellValue(IK5Bookmark* line, int32_t column, GenericValue& out) override {
+        const int32_t index = lineIndex(line);
+        if (index < 0) return false;
+        const ValueListItemData& data = as_item(items_[static_cast<size_t>(index)].get())->data;
+        switch (column) {
+            case 0: out = data.value; return true;
+            case 1: out = Value(data.presentation); return true;
+            case 2: out = Value(data.check); return true;
+            default: return false;
+        }
+    }
+    InterfacePtr<IK5Bookmark> getLinkedBookmark(IK5Bookmark* line, LinkType link) override {
+        switch (link) {
+            case LinkType::First: return bookmarkAt(0);
+            case LinkType::Last: return bookmarkAt(count() - 1);
+            case LinkType::Parent: return nullptr;
+            default: break;
+        }
+        const int32_t index = lineIndex(line);
+        if (index < 0) return nullptr;
+        if (link == LinkType::Previous) return bookmarkAt(index - 1);
+        if (link == LinkType::Next) return bookmarkAt(index + 1);
+        return bookmarkAt(index);
+    }
+    void setPageSize(int32_t) override {}
+
     HRESULT clone(IUnknown** out) override {
         if (out == nullptr) return E_POINTER;
         InterfacePtr<IValueList> copy = make_value_list();
@@ -241,6 +277,17 @@ public:
     }
 
 private:
+    int32_t lineIndex(IK5Bookmark* line) const {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (query_interface<IK5Bookmark>(items_[i].get()).get() == line && line != nullptr)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    InterfacePtr<IK5Bookmark> bookmarkAt(int32_t index) const {
+        if (index < 0 || static_cast<size_t>(index) >= items_.size()) return nullptr;
+        return query_interface<IK5Bookmark>(items_[static_cast<size_t>(index)].get());
+    }
+
     template <class Compare>
     void sortBy(int32_t direction, Compare compare) {
         std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) {

@@ -34,6 +34,9 @@ public:
     SqliteConnection& sql() { return *sql_; }
     // The catalogue as the data file holds it now: read again when another connection changed it.
     Catalogue& catalogue();
+    // The catalogue as last read, unchecked: for the lookups of one statement once catalogue()
+    // has been called for it (checking costs a read of the file's data version).
+    Catalogue& currentCatalogue() { return *catalogue_; }
     const std::shared_ptr<LockFile>& locks() const { return locks_; }
 
     int32_t accessLevel() const { return level_; }

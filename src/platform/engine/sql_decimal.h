@@ -1,6 +1,6 @@
-// Exact decimal arithmetic used by the SQL executor's registered functions: the one seam between
-// the executor and the platform's exact number, so that the arithmetic can move onto core::Numeric
-// alone.
+// Exact decimal arithmetic used by the SQL executor's registered functions: the platform's exact
+// number (core::Numeric) with the executor's own errors, so that a statement computes exactly as
+// the rest of the system does.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +9,33 @@
 #include <string_view>
 
 #include "platform/core/exception.h"
+#include "platform/core/numeric.h"
 
 namespace lodrix {
 
-// A decimal value: mantissa × 10^-scale, exact, with at most 38 significant digits. Every operation
-// either gives the exact (or, for division, the documented rounded) result or throws
-// SqlDecimalError; nothing wraps and nothing passes through binary floating point.
+// A decimal value with at most 38 significant digits (a core::Numeric). Every operation either
+// gives the exact result (for division: the platform's quotient, rounded half away from zero to
+// core::Numeric::division_scale decimals) or throws SqlDecimalError; nothing wraps and nothing
+// passes through binary floating point.
 class SqlDecimal {
   public:
-    static constexpr int max_digits = 38;
-    // Decimals kept by a quotient (and so by AVG): at least this many, and never fewer than the
-    // operands have; rounded half away from zero.
-    static constexpr int min_quotient_scale = 10;
+    static constexpr int max_digits = core::Numeric::max_digits;
+    // Decimals of a quotient (and so of AVG): the platform's rule.
+    static constexpr int min_quotient_scale = core::Numeric::division_scale;
 
     SqlDecimal() = default;
+    explicit SqlDecimal(const core::Numeric& value) : value_(value) {}
     static SqlDecimal fromInt(int64_t v);
     // Decimal text: optional sign, digits, optional point and digits. nullopt when not a number or
     // when it needs more than 38 significant digits.
     static std::optional<SqlDecimal> parse(std::string_view text);
 
+    const core::Numeric& numeric() const { return value_; }
     std::string toString() const;  // shortest exact text: no exponent, no trailing zeros
-    bool isZero() const { return mantissa_ == 0; }
-    bool isNegative() const { return mantissa_ < 0; }
-    int scale() const { return scale_; }
+    bool isZero() const { return value_.isZero(); }
+    bool isNegative() const { return value_.isNegative(); }
+    bool isInteger() const { return value_.isInteger(); }
+    int scale() const { return value_.scale(); }
     bool fitsInt64() const;
     int64_t toInt64() const;  // the integral part (towards zero); assert fitsInt64
 
@@ -48,15 +52,9 @@ class SqlDecimal {
     // The value as NUMERIC(precision, scale): rounded to the scale; throws when the integral part
     // does not fit the precision.
     SqlDecimal fitted(int precision, int scale) const;
-    SqlDecimal normalized() const;  // the same value without trailing fractional zeros
-
-    // The decimal digits of |mantissa| and the scale, for encoders.
-    std::string digits() const;
-    static SqlDecimal fromParts(bool negative, std::string_view digits, int scale);
 
   private:
-    __int128 mantissa_ = 0;
-    int scale_ = 0;
+    core::Numeric value_;
 };
 
 // An arithmetic failure: overflow beyond 38 digits, division by zero, a bad number text.

@@ -494,7 +494,7 @@ void fnCastString(sqlite3_context* ctx, int, sqlite3_value** argv) {
                 text = num(argv[0]).toString();
                 break;
             case SqlTypeKind::Logical:
-                text = sqlite3_value_int64(argv[0]) ? "1" : "0";
+                text.assign(1, sqlite3_value_int64(argv[0]) ? '1' : '0');
                 break;
             case SqlTypeKind::DateTime: {
                 SqlDateParts p = date_parts(ticksArg(argv[0]));

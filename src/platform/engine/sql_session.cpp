@@ -103,14 +103,15 @@ class EngineSqlCatalog : public SqlCatalog {
   public:
     explicit EngineSqlCatalog(DatabaseCore& core) : core_(core) {}
 
+    // Lookups read the catalogue as SqlSession::execute brought it up to date for the statement.
     std::optional<SqlTableInfo> table(core::wstring_view name) const override {
-        std::shared_ptr<const TableInfo> t = core_.catalogue().find(name);
+        std::shared_ptr<const TableInfo> t = core_.currentCatalogue().find(name);
         if (!t) return std::nullopt;
         return infoOf(*t);
     }
 
     const void* tableToken(core::wstring_view name) const override {
-        std::shared_ptr<const TableInfo> t = core_.catalogue().find(name);
+        std::shared_ptr<const TableInfo> t = core_.currentCatalogue().find(name);
         return t ? tokenOf(*t) : nullptr;
     }
 
@@ -268,20 +269,43 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     params.reserve(parameters.size());
     for (const Parameter& p : parameters) params.push_back(parameterValue(p));
     SqlResult result;
+    SqliteConnection& connection = core_->sql();
+    // Outside a transaction a statement reads in one read transaction of its own: the check for
+    // tables another connection created, changed or dropped and the statement itself then take
+    // the file's shared lock once (a point lookup pays for every lock it takes).
+    bool ownRead = connection.autocommit();
     try {
+        if (ownRead) connection.prepare("BEGIN")->run();
+        core_->catalogue();
         if (!executor_->writes(sql)) {
             result = executor_->execute(sql, params);
         } else {
+            if (ownRead) {
+                connection.prepare("COMMIT")->run();
+                ownRead = false;
+            }
             // Outside a transaction a write gets one of its own, so that its records, their row
             // version and a new "#" table change together or not at all.
             ChangeScope scope(*core_);
+            core_->catalogue();
             result = executor_->execute(sql, params);
             scope.commit();
         }
-    } catch (const SqlError& e) {
-        raise(codeOf(e, core_->sql().handle()), core::to_utf8(e.text()));
-    } catch (const SqlDecimalError& e) {
-        raise(error_bad_value, core::to_utf8(e.text()));
+        if (ownRead) connection.prepare("COMMIT")->run();
+    } catch (...) {
+        if (ownRead && !connection.autocommit()) {
+            try {
+                connection.exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
+        try {
+            throw;
+        } catch (const SqlError& e) {
+            raise(codeOf(e, connection.handle()), core::to_utf8(e.text()));
+        } catch (const SqlDecimalError& e) {
+            raise(error_bad_value, core::to_utf8(e.text()));
+        }
     }
     auto info = std::make_shared<TableInfo>();
     info->id = 0;

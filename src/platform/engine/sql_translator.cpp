@@ -261,14 +261,14 @@ class Writer {
     }
     static std::string asInteger(const Tx& t) {
         // A constant with zero decimals (CAST(0 AS NUMERIC(15,2)) keeps scale 2) is an integer.
-        if (t.constant && t.constant->normalized().scale() == 0 && t.constant->fitsInt64()) {
+        if (t.constant && t.constant->isInteger() && t.constant->fitsInt64()) {
             return std::to_string(t.constant->toInt64());
         }
         if (t.intCells) return t.sql;
         return "lx_int(" + t.sql + ")";
     }
     static bool plainInteger(const Tx& t) {
-        if (t.constant) return t.constant->normalized().scale() == 0 && t.constant->fitsInt64();
+        if (t.constant) return t.constant->isInteger() && t.constant->fitsInt64();
         return t.intCells;
     }
 

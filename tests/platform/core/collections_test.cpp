@@ -16,6 +16,7 @@
 #include "platform/core/structure.h"
 #include "platform/core/type.h"
 #include "platform/core/value_array.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/value_list.h"
 #include "platform/core/value_table_ds.h"
 #include "platform/core/value_tree.h"
@@ -311,6 +312,41 @@ TEST(ValueTreeTest, RowsOnEveryLevel) {
     EXPECT_EQ(b->index(), 0);
     tree = nullptr;
     EXPECT_FALSE(b->setCell(0, Value(u"x")));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace core;
+
+TEST(ValueListTest, ShowsItsItemsAsADataSource) {
+    InterfacePtr<IValueList> list = make_value_list();
+    list->add(value_list_item(Value(1), u"one", true));
+    list->add(value_list_item(Value(2), u"two"));
+    auto ds = list.query<IK5DataSource>();
+    ASSERT_TRUE(ds);
+    InterfacePtr<IK5Bookmark> first = ds->getLinkedBookmark(nullptr, LinkType::First);
+    InterfacePtr<IK5Bookmark> second = ds->getLinkedBookmark(first.get(), LinkType::Next);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(ds->getLinkedBookmark(second.get(), LinkType::Next));
+    const struct {
+        int32_t column;
+        bool exists;
+        Value value;
+    } cells[] = {{0, true, Value(2)}, {1, true, Value(u"two")}, {2, true, Value(false)}, {3, false, Value()}};
+    for (const auto& c : cells) {
+        GenericValue out;
+        EXPECT_EQ(ds->getCellValue(second.get(), c.column, out), c.exists);
+        if (c.exists) {
+            EXPECT_EQ(out, c.value);
+        }
+    }
+    LineInfo info;
+    ASSERT_TRUE(ds->getLineInfo(second.get(), info));
+    EXPECT_EQ(info.index, 1);
+    list->remove(1);
+    EXPECT_FALSE(ds->getLineInfo(second.get(), info)) << "a removed item is no line";
 }
 
 }  // namespace

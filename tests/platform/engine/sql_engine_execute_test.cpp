@@ -248,6 +248,23 @@ TEST_F(SqlEngineExecuteTest, TemporaryTablesBelongToTheInstance) {
     EXPECT_FALSE(kept);
 }
 
+TEST_F(SqlEngineExecuteTest, StatementsSeeOtherConnectionsAndLeaveNoLockBehind) {
+    auto other = open_file(dir.file("data.z7d"));
+    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference5 T1"), "2");
+    // A table another connection made after this one cached its statements is found, and a read
+    // holds nothing that keeps the other connection from writing.
+    make_table(other.get(), u"_Reference7 (_Code NVARCHAR(5) NOCASE)");
+    EXPECT_EQ(run(other.get(), u"INSERT INTO _Reference7 (_Code) SELECT N'x'"), "1");
+    EXPECT_EQ(run(db.get(), u"SELECT T._Code c FROM _Reference7 T"), "'x'");
+    EXPECT_EQ(run(other.get(), u"DELETE FROM _Reference5 WHERE _Code = N'A1'"), "1");
+    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference5 T1"), "1");
+    // A failed read leaves no transaction open either.
+    EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T1._Amount / 0 a FROM _Reference5 T1"); }),
+              -1);
+    EXPECT_EQ(run(other.get(), u"DELETE FROM _Reference7 WHERE _Code = N'x'"), "1");
+    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference7 T"), "0");
+}
+
 TEST_F(SqlEngineExecuteTest, BadStatementsRaiseEngineErrors) {
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT FROM"); }), error_bad_definition);
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT T1.x FROM _Reference5 T1"); }),

@@ -344,10 +344,14 @@ TEST(SqlExactnessTest, DivisionAndAverageScale) {
         const char16_t* text;
         const char* rows;
     } cases[] = {
-        {u"SELECT 1 / 3 a", "0.3333333333"},
-        {u"SELECT 2 / 3 a", "0.6666666667"},
-        {u"SELECT - 2 / 3 a", "-0.6666666667"},
-        {u"SELECT 1.000000000000 / 3 a", "0.333333333333"},
+        // The platform's quotient: 20 decimals, rounded half away from zero, fewer where the
+        // integral part leaves less room in 38 digits.
+        {u"SELECT 1 / 3 a", "0.33333333333333333333"},
+        {u"SELECT 2 / 3 a", "0.66666666666666666667"},
+        {u"SELECT - 2 / 3 a", "-0.66666666666666666667"},
+        {u"SELECT 1.000000000000 / 3 a", "0.33333333333333333333"},
+        {u"SELECT 1000000000000000000000000000000 / 3 a",
+         "333333333333333333333333333333.33333333"},
         {u"SELECT 10 / 4 a", "2.5"},
         {u"SELECT 0.1 + 0.2 a", "0.3"},
         {u"SELECT 99999999999999999999999999999999999999 + 0 a",
@@ -358,9 +362,9 @@ TEST(SqlExactnessTest, DivisionAndAverageScale) {
         u"INSERT INTO _Document9_VT1 (_LineNo5, _Qty) SELECT 1, 1 UNION ALL SELECT 2, 1 "
         u"UNION ALL SELECT 3, 2");
     EXPECT_EQ(db.run(u"SELECT AVG(T1._Qty) a, AVG(T1._LineNo5) b FROM _Document9_VT1 T1"),
-              "1.3333333333|2");
+              "1.33333333333333333333|2");
     EXPECT_EQ(db.run(u"SELECT T1._Qty / T1._LineNo5 a FROM _Document9_VT1 T1 ORDER BY T1._LineNo5"),
-              "1; 0.5; 0.6666666667");
+              "1; 0.5; 0.66666666666666666667");
     EXPECT_THROW(db.run(u"SELECT T1._Qty / 0 a FROM _Document9_VT1 T1"), SqlError);
     EXPECT_THROW(db.run(u"SELECT 99999999999999999999999999999999999999 + 1 a"), SqlError);
 }

@@ -347,7 +347,7 @@ const FormCase kForms[] = {
     {"SUM, AVG, MIN, MAX",
      {u"SELECT SUM(T1._Amount) a, AVG(T1._Amount) b, MIN(T1._Amount) c, MAX(T1._Amount) d, "
       u"MIN(T1._Code) e, MAX(T1._Date) f FROM _Reference5 T1"},
-     "112.75|37.5833333333|2.25|100|'A1'|2005-01-03 00:00:00"},
+     "112.75|37.58333333333333333333|2.25|100|'A1'|2005-01-03 00:00:00"},
     {"COUNT(*), COUNT(x), COUNT(DISTINCT x)",
      {u"SELECT COUNT(*) a, COUNT(T1._Fld7_RTRef) b, COUNT(DISTINCT T1._Fld7_TYPE) c FROM "
       u"_Reference5 T1"},
