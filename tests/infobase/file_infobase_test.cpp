@@ -12,6 +12,9 @@
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
+#include "infobase/module_instance.h"
+#include "interfaces/db_schema.h"
+#include "platform/core/serializable_object.h"
 #include "infobase/params_files.h"
 #include "infobase_child.h"
 #include "infobase_test_support.h"
@@ -66,6 +69,9 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
         EXPECT_EQ("en_US", infoBase->params().localeName);
         EXPECT_FALSE(infoBase->logInfo().infoBaseId == core::GUID{});
         EXPECT_EQ(100, infoBase->logInfo().eventLogSetting);
+        auto schema = create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
+        ASSERT_TRUE(schema);
+        EXPECT_TRUE(infoBase->storage()->loadObject(u"DBSchema", schema.get()));
         const LogInfo created = infoBase->logInfo();
         infoBase = nullptr;
         EXPECT_FALSE(std::filesystem::exists(directory + "/Z7k5.cgr"));

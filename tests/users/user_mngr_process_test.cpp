@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_service.h"
 #include "platform/core/exception.h"
 #include "users/user_mngr.h"
 #include "users_child.h"
@@ -52,6 +54,46 @@ TEST(UserMngrProcess, WriterKilledDuringSavesLeavesACompleteList) {
     user.fullName = u"parent";
     manager->write(user);
     EXPECT_EQ(u"parent", manager->findById(guid_of(1)).fullName);
+}
+
+TEST(UserMngrProcess, WriterKilledDuringSavesInTheParamsStorageLeavesACompleteList) {
+    users_test::TempDir dir;
+    const core::wstring connection = u"File=\"" + core::from_utf8(dir.path().string()) + u"\"";
+    std::vector<InfoBaseUser> before;
+    {
+        auto created = korvane::InfoBaseService::connect(connection + u";Locale=en_US", 2, u"");
+        auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+        manager->init(created->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(created.get()));
+        for (int n = 1; n <= 4; ++n) manager->write(users_test::sample_user(n));
+        before = manager->readAll();
+    }
+    for (int saves = 1; saves <= 4; ++saves) {
+        SCOPED_TRACE(saves);
+        users_test::UsersChild child(users_test::UsersChild::Action::save_loop_params, dir.path());
+        int reported = 0;
+        for (int i = 0; i < saves; ++i) {
+            std::string line = child.readLine();
+            ASSERT_EQ(std::to_string(i + 1), line);
+            reported = i + 1;
+        }
+        child.kill();
+
+        auto infoBase = korvane::InfoBaseService::connect(connection, 0, u"");
+        auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+        std::vector<InfoBaseUser> after = manager->readAll();
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 1; i < before.size(); ++i) EXPECT_EQ(before[i], after[i]);
+        InfoBaseUser changed = after[0];
+        ASSERT_EQ(0u, changed.fullName.rfind(u"round ", 0));
+        EXPECT_GE(std::stoi(core::to_utf8(changed.fullName.substr(6))), reported);
+        changed.fullName = before[0].fullName;
+        EXPECT_EQ(before[0], changed);
+        // The dead writer's lock went with it.
+        changed.fullName = u"parent";
+        manager->write(changed);
+        EXPECT_EQ(u"parent", manager->findById(guid_of(1)).fullName);
+    }
 }
 
 TEST(UserMngrProcess, WritersOfAPlainDirectoryWaitForEachOther) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_service.h"
 #include "platform/core/file_system.h"
 #include "users/user_mngr.h"
 #include "users_test_support.h"
@@ -27,15 +29,26 @@ void say(const std::string& line) {
     (void)ignored;
 }
 
-[[noreturn]] void save_loop(const std::string& directory) {
-    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
+[[noreturn]] void save_rounds(korvane::IUserMngr* manager) {
     for (int round = 1;; ++round) {
         korvane::InfoBaseUser user = manager->findById(guid_of(1));
         user.fullName = u"round " + core::ascii_to_wide(std::to_string(round));
         manager->write(user);
         say(std::to_string(round));
     }
+}
+
+[[noreturn]] void save_loop(const std::string& directory) {
+    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+    manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
+    save_rounds(manager.get());
+}
+
+[[noreturn]] void save_loop_params(const std::string& directory) {
+    auto infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
+    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+    manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+    save_rounds(manager.get());
 }
 
 [[noreturn]] void hold_lock(const std::string& directory) {
@@ -56,6 +69,7 @@ const bool child_started = [] {
     try {
         if (std::strcmp(action, "save_loop") == 0) save_loop(directory);
         if (std::strcmp(action, "hold_lock") == 0) hold_lock(directory);
+        if (std::strcmp(action, "save_loop_params") == 0) save_loop_params(directory);
     } catch (const std::exception& e) {
         say(std::string("error ") + e.what());
     }
@@ -76,7 +90,10 @@ UsersChild::UsersChild(Action action, const std::string& directory) {
         ::close(input[1]);
         ::close(output[0]);
         ::close(output[1]);
-        ::setenv(action_variable, action == Action::save_loop ? "save_loop" : "hold_lock", 1);
+        const char* name = action == Action::save_loop          ? "save_loop"
+                           : action == Action::save_loop_params ? "save_loop_params"
+                                                                : "hold_lock";
+        ::setenv(action_variable, name, 1);
         ::setenv(directory_variable, directory.c_str(), 1);
         ::execl("/proc/self/exe", "users-child", static_cast<char*>(nullptr));
         _exit(127);

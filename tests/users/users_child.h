@@ -16,6 +16,9 @@ public:
         save_loop,
         // Holds the directory's writers' lock file open, reports "ok", waits for the end.
         hold_lock,
+        // As save_loop, on "users.usr" in the "Params" storage of the file infobase in the
+        // directory.
+        save_loop_params,
     };
 
     UsersChild(Action action, const std::string& directory);
