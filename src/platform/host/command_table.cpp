@@ -2,6 +2,8 @@
 // module; until then it has none and answers that it is not available in this build.
 #include "platform/host/command_table.h"
 
+#include "platform/host/log_command.h"
+
 namespace host {
 
 namespace {
@@ -22,7 +24,7 @@ const CommandSpec commands[] = {
     {"sql", sql_options, sql_names, 1, 2, nullptr},
     {"dump", {}, dir_file_names, 2, 2, nullptr},
     {"restore", {}, dir_file_names, 2, 2, nullptr},
-    {"log", log_options, dir_names, 1, 1, nullptr},
+    {"log", log_options, dir_names, 1, 1, &LogCommand::run},
     {"users", {}, users_names, 2, 3, nullptr},
 };
 

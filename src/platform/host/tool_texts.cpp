@@ -26,8 +26,9 @@ const TextPair texts[] = {
      u"                                  run an engine SQL batch (TEXT, FILE or standard input)\n"
      u"  dump DIR FILE                   write the infobase's dump to FILE\n"
      u"  restore DIR FILE                load the infobase from the dump FILE\n"
-     u"  log DIR [--from DATE] [--to DATE] [--user NAME] [--event EVENT] [--level LEVEL]\n"
-     u"                                  read the event log\n"
+     u"  log DIR [--from DATE] [--to DATE] [--user ID] [--event EVENT,...] [--level LEVEL,...]\n"
+     u"                                  read the event log (levels: note, information,\n"
+     u"                                  warning, error; dates: YYYY-MM-DD[ hh:mm:ss])\n"
      u"  users DIR list | add NAME | set-password NAME | delete NAME\n"
      u"                                  list, add, change or delete the infobase's users\n"
      u"  help                            show this text\n"
@@ -53,8 +54,9 @@ const TextPair texts[] = {
      u"                                  выполнить пакет SQL (ТЕКСТ, ФАЙЛ или стандартный ввод)\n"
      u"  dump КАТАЛОГ ФАЙЛ               выгрузить базу в ФАЙЛ\n"
      u"  restore КАТАЛОГ ФАЙЛ            загрузить базу из выгрузки ФАЙЛ\n"
-     u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИМЯ] [--event СОБЫТИЕ] [--level УРОВЕНЬ]\n"
-     u"                                  прочитать журнал регистрации\n"
+     u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИД] [--event СОБЫТИЕ,...] [--level УРОВЕНЬ,...]\n"
+     u"                                  прочитать журнал регистрации (уровни: note, information,\n"
+     u"                                  warning, error; даты: ГГГГ-ММ-ДД[ чч:мм:сс])\n"
      u"  users КАТАЛОГ list | add ИМЯ | set-password ИМЯ | delete ИМЯ\n"
      u"                                  список, добавление, смена пароля и удаление пользователей\n"
      u"  help                            показать этот текст\n"
@@ -96,6 +98,15 @@ const TextPair texts[] = {
     {ToolText::password_too_long, u"the password is too long", u"слишком длинный пароль"},
     {ToolText::password_not_text, u"the password is not UTF-8 text", u"пароль не является текстом UTF-8"},
     {ToolText::row_count, u"(%d rows)", u"(строк: %d)"},
+    {ToolText::class_missing, u"the module has no class %s", u"в модуле нет класса %s"},
+    {ToolText::bad_date,
+     u"\"%s\" is not a date (YYYYMMDDhhmmss, YYYY-MM-DD or YYYY-MM-DD hh:mm:ss)",
+     u"\"%s\" не является датой (ГГГГММДДччммсс, ГГГГ-ММ-ДД или ГГГГ-ММ-ДД чч:мм:сс)"},
+    {ToolText::bad_level, u"unknown event level \"%s\" (note, information, warning, error or 0-3)",
+     u"неизвестный уровень события \"%s\" (note, information, warning, error или 0-3)"},
+    {ToolText::user_names_not_available,
+     u"\"%s\" is not a user id: filtering by user name is not available in this build",
+     u"\"%s\" не является идентификатором пользователя: отбор по имени пользователя недоступен в этой сборке"},
 };
 
 }  // namespace

@@ -28,6 +28,10 @@ enum class ToolText {
     password_too_long,
     password_not_text,
     row_count,              // %d rows
+    class_missing,          // %s class id
+    bad_date,               // %s value
+    bad_level,              // %s value
+    user_names_not_available,  // %s value
 };
 
 // The text in the process language, its placeholders filled by core::format.

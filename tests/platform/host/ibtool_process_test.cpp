@@ -71,7 +71,6 @@ TEST(IbtoolProcessTest, CommandsWhoseSubsystemIsMissingSaySoAndExitWithStatusThr
         {"sql", "dir", "SELECT 1", "--no-transaction"},
         {"dump", "dir", "file"},
         {"restore", "dir", "file"},
-        {"log", "dir", "--from", "20260101000000"},
         {"users", "dir", "list"},
     };
     for (const auto& args : commands) {

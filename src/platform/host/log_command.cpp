@@ -1,0 +1,186 @@
+// "log": opens "Z7k5.log" of the directory read-only through the module's event log classes and
+// prints the records that the options select, oldest first.
+#include "platform/host/log_command.h"
+
+#include <filesystem>
+
+#include "platform/core/format.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/text.h"
+#include "platform/host/read_only_log_owner.h"
+#include "platform/host/tool_texts.h"
+#include "platform/host/usage_error.h"
+
+namespace host {
+
+namespace {
+
+using korvane::EventLogRecord;
+
+// Records asked of the log per read: enough to keep reads few, few enough to bound one read.
+constexpr unsigned records_per_read = 1000;
+
+const char* const level_names[] = {"note", "information", "warning", "error"};
+
+template <class I>
+core::InterfacePtr<I> create(core::SCOM_Process& process, const core::GUID& classId) {
+    core::InterfacePtr<I> object = process.createObject<I>(classId);
+    if (!object) throw core::Exception(tool_text(ToolText::class_missing, {core::to_string(classId)}));
+    return object;
+}
+
+bool digits(const std::string& text, size_t from, size_t count) {
+    if (from + count > text.size()) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+int number(const std::string& text, size_t from, size_t count) { return std::stoi(text.substr(from, count)); }
+
+std::vector<std::string> split_list(const std::string& text) {
+    std::vector<std::string> items;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        items.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) return items;
+        from = comma + 1;
+    }
+}
+
+int parse_level(const std::string& text) {
+    for (int i = 0; i < 4; ++i)
+        if (text == level_names[i] || text == std::to_string(i)) return i;
+    throw UsageError(tool_text(ToolText::bad_level, {text}));
+}
+
+core::wstring date_text(const core::Date& date) {
+    if (date.isEmpty()) return {};
+    return core::format(u"%04d-%02d-%02d %02d:%02d:%02d",
+                        {date.year(), date.month(), date.day(), date.hour(), date.minute(), date.second()});
+}
+
+core::wstring guid_text(const core::GUID& id) {
+    if (core::is_null(id)) return {};
+    return core::to_string(id);
+}
+
+core::wstring data_text(const EventLogRecord& record) {
+    bool reference = record.dataRef.tableNumber != 0;
+    for (uint8_t byte : record.dataRef.recordId) reference = reference || byte != 0;
+    if (!reference) return record.data.toText();
+    // The reference's text form: its table number, ":" and the id's bytes in hexadecimal.
+    core::wstring text = core::decimal(record.dataRef.tableNumber) + u":";
+    for (uint8_t byte : record.dataRef.recordId) text += core::hex(byte, 2);
+    return text;
+}
+
+core::wstring level_text(int level) {
+    if (level >= 0 && level < 4) return core::ascii_to_wide(level_names[level]);
+    return core::decimal(level);
+}
+
+}  // namespace
+
+std::optional<core::Date> LogCommand::parseDate(const std::string& text, bool end) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool dayOnly = false;
+    if (text.size() == 14 && digits(text, 0, 14)) {
+        year = number(text, 0, 4), month = number(text, 4, 2), day = number(text, 6, 2);
+        hour = number(text, 8, 2), minute = number(text, 10, 2), second = number(text, 12, 2);
+    } else if (text.size() >= 10 && digits(text, 0, 4) && text[4] == '-' && digits(text, 5, 2) && text[7] == '-' &&
+               digits(text, 8, 2)) {
+        year = number(text, 0, 4), month = number(text, 5, 2), day = number(text, 8, 2);
+        if (text.size() == 10) {
+            dayOnly = true;
+        } else if (text.size() == 19 && (text[10] == ' ' || text[10] == 'T') && digits(text, 11, 2) &&
+                   text[13] == ':' && digits(text, 14, 2) && text[16] == ':' && digits(text, 17, 2)) {
+            hour = number(text, 11, 2), minute = number(text, 14, 2), second = number(text, 17, 2);
+        } else {
+            return std::nullopt;
+        }
+    } else {
+        return std::nullopt;
+    }
+    const core::Date date(year, month, day, hour, minute, second);
+    // Parts that name no real moment give the empty date.
+    if (date.isEmpty() || date.year() != year || date.month() != month || date.day() != day ||
+        date.hour() != hour || date.minute() != minute || date.second() != second)
+        return std::nullopt;
+    return dayOnly && end ? date.endOfDay() : date;
+}
+
+korvane::EventLogFilter LogCommand::filter(const Invocation& invocation) {
+    korvane::EventLogFilter filter;
+    if (auto from = invocation.value("--from")) {
+        auto date = parseDate(*from, false);
+        if (!date) throw UsageError(tool_text(ToolText::bad_date, {*from}));
+        filter.from = *date;
+    }
+    if (auto to = invocation.value("--to")) {
+        auto date = parseDate(*to, true);
+        if (!date) throw UsageError(tool_text(ToolText::bad_date, {*to}));
+        filter.to = *date;
+    }
+    if (auto user = invocation.value("--user")) {
+        // Names need the users of the infobase; until this build opens infobases, ids only.
+        auto id = core::from_string(core::from_utf8(*user));
+        if (!id) throw UsageError(tool_text(ToolText::user_names_not_available, {*user}));
+        filter.users.insert(*id);
+    }
+    if (auto events = invocation.value("--event"))
+        for (const std::string& event : split_list(*events)) filter.events.insert(core::from_utf8(event));
+    if (auto levels = invocation.value("--level"))
+        for (const std::string& level : split_list(*levels)) filter.levels.insert(parse_level(level));
+    return filter;
+}
+
+ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
+    ResultTable table;
+    table.columns = {{u"date", false},        {u"session", true},  {u"user", false},     {u"computer", false},
+                     {u"application", false}, {u"event", false},   {u"level", false},    {u"comment", false},
+                     {u"metadata", false},    {u"data", false},    {u"data_presentation", false}};
+    for (const EventLogRecord& record : records) {
+        std::vector<core::wstring> texts = {
+            date_text(record.date),  core::decimal(record.sessionNumber), guid_text(record.user),
+            record.computer,         record.application,                  record.event.id,
+            level_text(record.event.level), record.comment,              guid_text(record.metadata),
+            data_text(record),       record.dataPresentation};
+        auto& row = table.rows.emplace_back();
+        for (core::wstring& text : texts) row.push_back(ResultCell::of(std::move(text)));
+    }
+    return table;
+}
+
+int LogCommand::run(CommandContext& context) {
+    const korvane::EventLogFilter filter = LogCommand::filter(context.invocation());
+    const std::filesystem::path directory = std::filesystem::absolute(context.invocation().arguments.at(0));
+    const core::URL url = core::URL::fromNativePath((directory / "Z7k5.log").string());
+    core::SCOM_Process& process = context.process();
+
+    auto fileOpen = create<korvane::IEventLogFileOpen>(process, korvane::CLSID_EventLogFile);
+    // A null infobase id opens the log of any infobase; read-only never creates a missing file.
+    fileOpen->open(url, core::GUID{}, korvane::log_open_read_only);
+    auto file = fileOpen.query<korvane::IEventLogFile>();
+    auto dictionaryInit = create<korvane::IEventLogDictionaryInit>(process, korvane::CLSID_EventLogDictionary);
+    dictionaryInit->attach(file.get());
+    auto dictionary = dictionaryInit.query<korvane::IEventLogDictionary>();
+    auto logInit = create<korvane::IEventLogInit>(process, korvane::CLSID_EventLog);
+    core::InterfacePtr<ReadOnlyLogOwner> owner(new ReadOnlyLogOwner());
+    logInit->attach(file.get(), dictionary.get(), owner.get());
+    auto log = logInit.query<korvane::IEventLog>();
+
+    std::vector<EventLogRecord> records;
+    uint64_t position = 0;
+    for (;;) {
+        std::vector<EventLogRecord> batch;
+        position = log->readForward(position, records_per_read, filter, batch);
+        records.insert(records.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        if (batch.size() < records_per_read) break;
+    }
+    context.output().write(table(records));
+    return 0;
+}
+
+}  // namespace host
