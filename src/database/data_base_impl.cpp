@@ -5,6 +5,7 @@
 
 #include <cassert>
 
+#include "database/sql_statement_side.h"
 #include "database/statement_side.h"
 #include "dataaccess/change_set.h"
 #include "infobase/infobase_exception.h"
@@ -77,6 +78,11 @@ private:
 }  // namespace
 
 DataBaseImpl::DataBaseImpl() : side_(std::make_unique<NoStatementSide>()) {}
+
+core::HRESULT DataBaseImpl::finalConstruct() {
+    install_statement_side(*this);
+    return core::S_OK;
+}
 
 DataBaseImpl::~DataBaseImpl() {
     try {

@@ -24,6 +24,9 @@ public:
 
     // The statement translator; until one is given, every batch raises DataBaseException 4.
     void setStatementSide(std::unique_ptr<StatementSide> side);
+    // Creation gives the component the engine SQL translator when the process has the schema
+    // structure manager.
+    core::HRESULT finalConstruct() override;
 
     // IDataBaseSetup
     void setMode(int32_t mode) override { mode_ = mode; }

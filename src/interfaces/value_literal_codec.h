@@ -1,51 +1,78 @@
-// IValueLiteralCodec: the database component's writer of values as literals of its statement
-// dialect, and the text buffer it writes into (held by korvane::LiteralFormatter).
+// IValueLiteralCodec: the database component's writer of values as literals of engine SQL into a
+// statement being built (LiteralTextBuffer, held by korvane::LiteralFormatter), and the saving and
+// loading of such a statement with its binary parameters.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
+#include "dataaccess/table_record_ref.h"
+#include "platform/core/date.h"
+#include "platform/core/file.h"
+#include "platform/core/numeric.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/unknown.h"
 #include "platform/core/value.h"
 #include "platform/core/wide_rope.h"
 
 namespace korvane {
 
-class TableRecordRef;
+// A binary parameter of a statement: kind 0 bytes held by the parameter, kind 1 a stream.
+struct StatementParameter {
+    enum Kind : int32_t { memory = 0, stream = 1 };
+    int32_t kind = memory;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // kind 0; shared by copies
+    core::InterfacePtr<core::IFile> file;               // kind 1; null when it has no content
+};
 
-// The statement text (no rope at all until something is appended) and a cache the codec may fill.
+// The statement text (no rope at all until something is appended), its named binary parameters
+// ("P" + 32 hexadecimal digits; the text refers to one as "@" and the name), and a cache the
+// codec's users may fill.
 struct LiteralTextBuffer {
     std::shared_ptr<core::WideRope> text;
+    std::map<core::wstring, StatementParameter> parameters;
     std::unordered_map<core::wstring, core::wstring> cache;
 
     void append(core::wstring_view piece) {
         if (!text) text = std::make_shared<core::WideRope>();
         text->append(piece);
     }
+    core::wstring str() const { return text ? text->str() : core::wstring(); }
 };
 
-inline constexpr core::GUID CLSID_ValueLiteralCodec = core::make_guid("{271FAD7D-D939-4D9E-BC13-33F90A146D86}");
+// Binary values longer than this become parameters instead of literals.
+inline constexpr uint32_t max_inline_binary = 2048;
+
+inline constexpr core::GUID CLSID_ValueLiteralCodec =
+    core::make_guid("{271FAD7D-D939-4D9E-BC13-33F90A146D86}");
 
 class IValueLiteralCodec : public core::IUnknown {
-public:
+  public:
     static constexpr core::GUID iid = core::make_guid("{7AFDBCF2-FBE9-4FDD-AD45-FFEAF2BBF7BA}");
-    virtual void reserved3() = 0;                                                              // slot 3
-    virtual void reserved4() = 0;                                                              // slot 4
-    virtual void appendLiteral(LiteralTextBuffer& buffer, const core::Value& value) = 0;       // slot 5
-    virtual void appendRefLiteral(LiteralTextBuffer& buffer, const TableRecordRef& ref) = 0;   // slot 6
-    virtual void reserved7() = 0;                                                              // slot 7
-    virtual void reserved8() = 0;                                                              // slot 8
-    virtual void reserved9() = 0;                                                              // slot 9
+    virtual void appendNull(LiteralTextBuffer& buffer) = 0;       // slot 3: NULL
+    virtual void appendUndefined(LiteralTextBuffer& buffer) = 0;  // slot 4: UNDEFINED
+    // By the value's type; raises DataBaseException 4 for a type that has no literal.
+    virtual void appendLiteral(LiteralTextBuffer& buffer, const core::Value& value) = 0;      // 5
+    virtual void appendRefLiteral(LiteralTextBuffer& buffer, const TableRecordRef& ref) = 0;  // 6
+    virtual void appendBinaryStream(LiteralTextBuffer& buffer, core::IFile* file) = 0;        // 7
+    virtual void appendBinary(LiteralTextBuffer& buffer, const uint8_t* data,
+                              uint32_t length) = 0;                                           // 8
+    virtual void appendDate(LiteralTextBuffer& buffer, const core::Date& date) = 0;          // 9
     // A string literal: a double quote, the text with every double quote doubled, a double quote.
-    virtual void appendStringLiteral(LiteralTextBuffer& buffer, const char16_t* text, size_t length) = 0;  // slot 10
-    virtual void appendStringLiteralZ(LiteralTextBuffer& buffer, const char16_t* text) = 0;   // slot 11
-    virtual void reserved12() = 0;                                                             // slot 12
-    virtual void reserved13() = 0;                                                             // slot 13
-    virtual void reserved14() = 0;                                                             // slot 14
-    virtual void reserved15() = 0;                                                             // slot 15
-    virtual void reserved16() = 0;                                                             // slot 16
-    virtual void appendBoolLiteral(LiteralTextBuffer& buffer, bool value) = 0;                 // slot 17
+    virtual void appendStringLiteral(LiteralTextBuffer& buffer, const char16_t* text,
+                                     size_t length) = 0;                                      // 10
+    virtual void appendStringLiteralZ(LiteralTextBuffer& buffer, const char16_t* text) = 0;  // 11
+    virtual void appendNumeric(LiteralTextBuffer& buffer, const core::Numeric& value) = 0;   // 12
+    virtual void appendUInt64(LiteralTextBuffer& buffer, uint64_t value) = 0;                // 13
+    virtual void appendInt64(LiteralTextBuffer& buffer, int64_t value) = 0;                  // 14
+    virtual void appendUInt32(LiteralTextBuffer& buffer, uint32_t value) = 0;                // 15
+    virtual void appendInt32(LiteralTextBuffer& buffer, int32_t value) = 0;                  // 16
+    virtual void appendBoolLiteral(LiteralTextBuffer& buffer, bool value) = 0;               // 17
+    virtual void save(const LiteralTextBuffer& buffer, core::IOutPersistenceStorage* storage) = 0;
+    virtual void load(LiteralTextBuffer& buffer, core::IInPersistenceStorage* storage) = 0;  // 19
 };
 
 }  // namespace korvane

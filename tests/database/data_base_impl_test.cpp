@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/recording_engine_connection.h"
+#include "database/counting_engine_connection.h"
 #include "fakes/fake_statement_side.h"
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
@@ -16,7 +16,7 @@ namespace {
 
 using namespace korvane;
 using korvane::testing::FakeStatementSide;
-using korvane::testing::RecordingEngineConnection;
+using korvane::testing::CountingEngineConnection;
 
 class RecordingListener final : public core::Implements<ITransactionListener> {
 public:
@@ -56,7 +56,7 @@ protected:
         db_->executeString(result, text);
     }
 
-    core::InterfacePtr<RecordingEngineConnection> engine_{new RecordingEngineConnection()};
+    core::InterfacePtr<CountingEngineConnection> engine_{new CountingEngineConnection()};
     core::InterfacePtr<RecordingListener> listener_{new RecordingListener()};
     core::InterfacePtr<ObjectLockTable> locks_{new ObjectLockTable()};
     core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
@@ -251,7 +251,7 @@ TEST_F(DataBaseImplTest, StatementRecordsAreReadFromTheirText) {
 }
 
 TEST(DataBaseImplAttach, KindsOfDatabase) {
-    core::InterfacePtr<RecordingEngineConnection> engine{new RecordingEngineConnection()};
+    core::InterfacePtr<CountingEngineConnection> engine{new CountingEngineConnection()};
     core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
     engine->kind = 1;
     engine->server = 42;

@@ -9,8 +9,8 @@ namespace fakes {
 
 class FakeValueLiteralCodec final : public core::Implements<korvane::IValueLiteralCodec> {
 public:
-    void reserved3() override {}
-    void reserved4() override {}
+    void appendNull(korvane::LiteralTextBuffer& buffer) override { buffer.append(u"NULL"); }
+    void appendUndefined(korvane::LiteralTextBuffer& buffer) override { buffer.append(u"UNDEFINED"); }
     void appendLiteral(korvane::LiteralTextBuffer& buffer, const core::Value& value) override {
         ++calls;
         if (value.isString()) {
@@ -28,9 +28,9 @@ public:
         ++calls;
         buffer.append(u"REF");
     }
-    void reserved7() override {}
-    void reserved8() override {}
-    void reserved9() override {}
+    void appendBinaryStream(korvane::LiteralTextBuffer&, core::IFile*) override {}
+    void appendBinary(korvane::LiteralTextBuffer&, const uint8_t*, uint32_t) override {}
+    void appendDate(korvane::LiteralTextBuffer&, const core::Date&) override {}
     void appendStringLiteral(korvane::LiteralTextBuffer& buffer, const char16_t* text, size_t length) override {
         ++calls;
         core::wstring out = u"\"";
@@ -43,15 +43,20 @@ public:
     void appendStringLiteralZ(korvane::LiteralTextBuffer& buffer, const char16_t* text) override {
         appendStringLiteral(buffer, text, std::char_traits<char16_t>::length(text));
     }
-    void reserved12() override {}
-    void reserved13() override {}
-    void reserved14() override {}
-    void reserved15() override {}
-    void reserved16() override {}
+    void appendNumeric(korvane::LiteralTextBuffer& buffer, const core::Numeric& value) override {
+        buffer.append(value.toString());
+    }
+    void appendUInt64(korvane::LiteralTextBuffer&, uint64_t) override {}
+    void appendInt64(korvane::LiteralTextBuffer&, int64_t) override {}
+    void appendUInt32(korvane::LiteralTextBuffer&, uint32_t) override {}
+    void appendInt32(korvane::LiteralTextBuffer&, int32_t) override {}
     void appendBoolLiteral(korvane::LiteralTextBuffer& buffer, bool value) override {
         ++calls;
         buffer.append(value ? u"TRUE" : u"FALSE");
     }
+
+    void save(const korvane::LiteralTextBuffer&, core::IOutPersistenceStorage*) override {}
+    void load(korvane::LiteralTextBuffer&, core::IInPersistenceStorage*) override {}
 
     int calls = 0;
 };

@@ -3,6 +3,8 @@
 
 #include "platform/core/itype.h"
 #include "platform/core/ivalue.h"
+#include "platform/core/type_ids.h"
+#include "platform/core/value_table_ds.h"
 
 namespace core {
 
@@ -54,6 +56,9 @@ Value Value::emptyOf(int typeCode) {
 
 Value Value::emptyOf(const Type& type) {
     if (type.isPrimitive()) return emptyOf(type.code());
+    // Callers add columns to the empty value of the value-table type, so it must be a table of its
+    // own every time, and one even where no process has registered the collection types.
+    if (type.getTypeID() == type_id_value_table) return Value(make_value_table());
     InterfacePtr<IValue> object = type.createIValue();
     return object ? Value(object) : Value();
 }

@@ -45,8 +45,9 @@ public:
     // The empty value of type code 0..5: Undefined, Null, false, 0, "", the empty date; Undefined
     // for any other code.
     static Value emptyOf(int typeCode);
-    // The empty value of a type: as above for primitive types; for an object type a new empty
-    // value made by its type object, or Undefined when the process does not know the type.
+    // The empty value of a type: as above for primitive types; for the value-table type a new empty
+    // value table (ValueTableDS, never shared); for another object type a new empty value made by
+    // its type object, or Undefined when the process does not know the type.
     static Value emptyOf(const Type& type);
 
     Type::Code typeCode() const;

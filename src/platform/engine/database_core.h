@@ -32,6 +32,8 @@ public:
     void checkOpen() const;
 
     SqliteConnection& sql() { return *sql_; }
+    // The data file's path (UTF-8), as opened.
+    const std::string& path() const { return path_; }
     // The catalogue as the data file holds it now: read again when another connection changed it.
     Catalogue& catalogue();
     // The catalogue as last read, unchecked: for the lookups of one statement once catalogue()

@@ -171,6 +171,22 @@ bool SqlExecutor::writes(core::wstring_view text) {
     return prepare(text).translation.kind != SqlTranslation::Kind::Query;
 }
 
+void SqlExecutor::forget(core::wstring_view text) { cache_.erase(core::wstring(text)); }
+
+core::wstring SqlExecutor::writtenTable(core::wstring_view text) {
+    const SqlTranslation& t = prepare(text).translation;
+    switch (t.kind) {
+        case SqlTranslation::Kind::Query:
+            return {};
+        case SqlTranslation::Kind::Write:
+            return t.writtenTable;
+        case SqlTranslation::Kind::SelectInto:
+        case SqlTranslation::Kind::DropTable:
+            return t.intoTable;
+    }
+    return {};
+}
+
 SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlParam>& params) {
     Cached& c = prepare(text);
     const SqlTranslation& t = c.translation;

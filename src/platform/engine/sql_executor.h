@@ -66,6 +66,13 @@ class SqlExecutor {
     // Whether the statement changes data or tables (anything but a plain SELECT).
     bool writes(core::wstring_view text);
 
+    // The table a statement writes (its target, or the "#" table of SELECT … INTO); empty for a
+    // query.
+    core::wstring writtenTable(core::wstring_view text);
+
+    // Drops the cached translation of a text (one made while further databases were attached).
+    void forget(core::wstring_view text);
+
     size_t cachedStatementCount() const { return cache_.size(); }
 
   private:

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 #include "platform/core/file.h"
 #include "platform/engine/catalogue.h"
+#include "platform/engine/database.h"
 #include "platform/engine/database_core.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/definition.h"
@@ -103,16 +105,33 @@ class EngineSqlCatalog : public SqlCatalog {
   public:
     explicit EngineSqlCatalog(DatabaseCore& core) : core_(core) {}
 
-    // Lookups read the catalogue as SqlSession::execute brought it up to date for the statement.
+    // Lookups read the catalogue as SqlSession::execute brought it up to date for the statement:
+    // this file's tables and "#" tables first, then the permanent tables of the further databases
+    // attached for the statement, in the order given.
     std::optional<SqlTableInfo> table(core::wstring_view name) const override {
-        std::shared_ptr<const TableInfo> t = core_.currentCatalogue().find(name);
+        std::string schema;
+        std::shared_ptr<const TableInfo> t = find(name, schema);
         if (!t) return std::nullopt;
-        return infoOf(*t);
+        return infoOf(*t, schema);
     }
 
     const void* tableToken(core::wstring_view name) const override {
-        std::shared_ptr<const TableInfo> t = core_.currentCatalogue().find(name);
+        std::string schema;
+        std::shared_ptr<const TableInfo> t = find(name, schema);
         return t ? tokenOf(*t) : nullptr;
+    }
+
+    // The further databases for one statement, each attached under its schema name.
+    struct Further {
+        std::string schema;
+        DatabaseCore* core;
+    };
+    void setFurther(std::vector<Further> further) { further_ = std::move(further); }
+
+    // Whether a name means a table of a further database.
+    bool isFurther(core::wstring_view name) const {
+        std::string schema;
+        return find(name, schema) && !schema.empty();
     }
 
     SqlTableInfo createTemporaryTable(const core::wstring& name,
@@ -149,9 +168,26 @@ class EngineSqlCatalog : public SqlCatalog {
     }
 
   private:
-    static SqlTableInfo infoOf(const TableInfo& t) {
+    std::shared_ptr<const TableInfo> find(core::wstring_view name, std::string& schema) const {
+        schema.clear();
+        if (auto t = core_.currentCatalogue().find(name)) return t;
+        if (is_temp_table_name(name)) return nullptr;
+        for (const Further& f : further_) {
+            // Another connection's "#" tables live in that connection only.
+            auto t = f.core->currentCatalogue().find(name);
+            if (!t || t->temporary) continue;
+            schema = f.schema;
+            return t;
+        }
+        return nullptr;
+    }
+
+    // `schema`: the attached name of a further database's table, empty for this file's.
+    static SqlTableInfo infoOf(const TableInfo& t, const std::string& schema = {}) {
         SqlTableInfo info;
-        info.sqlName = t.storageName();
+        info.sqlName = schema.empty()
+                           ? t.storageName()
+                           : "\"" + schema + "\".\"T" + std::to_string(t.id) + "\"";
         info.rowIdColumn = "rid";
         info.temporary = t.temporary;
         const auto& columns = t.definition.columns;
@@ -170,6 +206,7 @@ class EngineSqlCatalog : public SqlCatalog {
     }
 
     DatabaseCore& core_;
+    std::vector<Further> further_;
 };
 
 namespace {
@@ -196,6 +233,80 @@ SqlParam parameterValue(const Parameter& p) {
     }
     return bytes;
 }
+
+// The further databases of a call: open engine databases other than this file, in order.
+std::vector<std::shared_ptr<DatabaseCore>> furtherCores(const DatabaseCore& self,
+                                                        const std::vector<IDatabase*>& others) {
+    std::vector<std::shared_ptr<DatabaseCore>> cores;
+    for (IDatabase* other : others) {
+        if (!other) continue;
+        auto* database = dynamic_cast<Database*>(other);
+        if (!database) raise(error_bad_usage, "a further database that is not a data file");
+        const std::shared_ptr<DatabaseCore>& core = database->core();
+        if (!core || !core->isOpen()) raise(error_not_open, "a further database is not open");
+        // This file itself adds nothing: its own tables win every name anyway.
+        if (core.get() == &self || core->path() == self.path()) continue;
+        bool seen = false;
+        for (const auto& c : cores) seen = seen || c->path() == core->path();
+        if (!seen) cores.push_back(core);
+    }
+    return cores;
+}
+
+// Attaches the further databases' files to this connection for one call (the paths bound as
+// parameters) and detaches them afterwards; statements translated meanwhile leave the cache.
+class FurtherAttachment {
+  public:
+    FurtherAttachment(SqliteConnection& connection, EngineSqlCatalog& catalog,
+                      SqlExecutor& executor, const core::wstring& sql,
+                      const std::vector<std::shared_ptr<DatabaseCore>>& cores)
+        : connection_(connection), catalog_(catalog), executor_(executor), sql_(sql) {
+        std::vector<EngineSqlCatalog::Further> further;
+        try {
+            for (size_t k = 0; k < cores.size(); ++k) {
+                std::string schema = "lx_further" + std::to_string(k);
+                // A name left attached by a failed detach is detached first.
+                if (sqlite3_db_filename(connection_.handle(), schema.c_str()) != nullptr) {
+                    connection_.exec("DETACH DATABASE \"" + schema + "\"");
+                }
+                // The further database's catalogue as its file holds it now.
+                cores[k]->catalogue();
+                auto attach = connection_.prepare("ATTACH DATABASE ?1 AS \"" + schema + "\"");
+                attach->bindText(1, cores[k]->path());
+                attach->run();
+                attached_.push_back(schema);
+                further.push_back({schema, cores[k].get()});
+            }
+        } catch (...) {
+            detach();
+            throw;
+        }
+        catalog_.setFurther(std::move(further));
+    }
+    ~FurtherAttachment() { detach(); }
+    FurtherAttachment(const FurtherAttachment&) = delete;
+    FurtherAttachment& operator=(const FurtherAttachment&) = delete;
+
+  private:
+    void detach() noexcept {
+        catalog_.setFurther({});
+        executor_.forget(sql_);
+        for (const std::string& schema : attached_) {
+            try {
+                connection_.exec("DETACH DATABASE \"" + schema + "\"");
+            } catch (...) {
+                // Left attached: the next call detaches it before it attaches again.
+            }
+        }
+        attached_.clear();
+    }
+
+    SqliteConnection& connection_;
+    EngineSqlCatalog& catalog_;
+    SqlExecutor& executor_;
+    const core::wstring& sql_;
+    std::vector<std::string> attached_;
+};
 
 int32_t codeOf(const SqlError& e, sqlite3* db) {
     switch (e.errorKind()) {
@@ -261,15 +372,20 @@ SqlSession::~SqlSession() = default;
 void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
                          const std::vector<IDatabase*>& others,
                          const std::vector<Parameter>& parameters) {
-    // Further databases are not joined into statements: a statement names this file's tables
-    // and its own "#" tables only, and a name of another file is reported as unknown.
-    (void)others;
     out = nullptr;
     std::vector<SqlParam> params;
     params.reserve(parameters.size());
     for (const Parameter& p : parameters) params.push_back(parameterValue(p));
     SqlResult result;
     SqliteConnection& connection = core_->sql();
+    // Further databases are attached for this call only. SQLite cannot detach a file that a
+    // transaction has read, so inside a transaction of this database they are refused.
+    std::vector<std::shared_ptr<DatabaseCore>> further = furtherCores(*core_, others);
+    if (!further.empty() && !connection.autocommit()) {
+        raise(error_bad_usage, "further databases cannot be read inside a transaction");
+    }
+    std::optional<FurtherAttachment> attachment;
+    if (!further.empty()) attachment.emplace(connection, *catalog_, *executor_, sql, further);
     // Outside a transaction a statement reads in one read transaction of its own: the check for
     // tables another connection created, changed or dropped and the statement itself then take
     // the file's shared lock once (a point lookup pays for every lock it takes).
@@ -280,6 +396,15 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
         if (!executor_->writes(sql)) {
             result = executor_->execute(sql, params);
         } else {
+            // A further database is read only: its records, row versions and locks belong to
+            // its own connection.
+            if (attachment) {
+                core::wstring target = executor_->writtenTable(sql);
+                if (catalog_->isFurther(target)) {
+                    raise(error_write_refused, "a table of a further database cannot be written: " +
+                                                   core::to_utf8(target));
+                }
+            }
             if (ownRead) {
                 connection.prepare("COMMIT")->run();
                 ownRead = false;

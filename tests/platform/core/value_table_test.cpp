@@ -10,6 +10,7 @@
 #include "platform/core/object.h"
 #include "platform/core/sort_direction.h"
 #include "platform/core/type_ids.h"
+#include "platform/core/typed_value.h"
 #include "platform/core/value_array.h"
 #include "platform/core/structure.h"
 #include "platform/core/value_table_ds.h"
@@ -41,6 +42,40 @@ std::vector<wstring> names_of(IValueTableBase* t) {
     std::vector<wstring> out;
     for (int32_t r = 0; r < t->rowCount(); ++r) out.push_back(t->getValueAt(r, 0).stringOrEmpty());
     return out;
+}
+
+// The empty value of the value-table type, as a value and as a typed value on that type, is a new
+// empty table each time (no process knows the type here), whose columns are added through the
+// table interface of the value's object.
+TEST(ValueTableTest, EmptyValuesOfTheValueTableTypeAreNewTables) {
+    const TypeDomainPattern tableType(type_id_value_table);
+    const Value empties[] = {Value::emptyOf(Type(type_id_value_table)), TypedValue::emptyValue(tableType),
+                             TypedValue(tableType).value()};
+    for (const Value& empty : empties) {
+        ASSERT_TRUE(empty.isObject());
+        InterfacePtr<IValueTableBase> t = empty.getObject<IValueTableBase>();
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->rowCount(), 0);
+        EXPECT_EQ(t->columnCount(), 0);
+        EXPECT_EQ(query_interface<IValueTableBase>(empty.valueObject().get()).get(), t.get());
+    }
+    EXPECT_NE(empties[0], empties[1]);
+    EXPECT_NE(empties[1], empties[2]);
+
+    // Name, title and third text as a query result gives them, a type and a width.
+    InterfacePtr<IValueTableBase> t = empties[0].getObject<IValueTableBase>();
+    ASSERT_EQ(t->addColumn(VTColumnInfo{u"Total", u"Total", TypeDomainPattern(type_id_number), u"Total", 10}, -1, -1), 0);
+    VTColumnInfo info;
+    ASSERT_TRUE(t->columnInfo(0, info));
+    EXPECT_EQ(info.name0, u"Total");
+    EXPECT_EQ(info.name1, u"Total");
+    EXPECT_EQ(info.title, u"Total");
+    EXPECT_EQ(info.type, TypeDomainPattern(type_id_number));
+    EXPECT_EQ(info.width, 10);
+    EXPECT_EQ(t->add()->getValue(0), Value(0));  // a new row holds the column's empty value
+    // The other empties stay as they were.
+    EXPECT_EQ(empties[1].getObject<IValueTableBase>()->columnCount(), 0);
+    EXPECT_EQ(Value::emptyOf(Type(type_id_value_table)).getObject<IValueTableBase>()->columnCount(), 0);
 }
 
 TEST(ValueTableTest, RowEditsKeepOrderAndIndexes) {

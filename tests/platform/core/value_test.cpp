@@ -112,7 +112,7 @@ TEST(ValueTest, EmptyValuesByCode) {
     EXPECT_EQ(Value::emptyOf(5), Value(Date()));
     EXPECT_EQ(Value::emptyOf(100), Value());
     EXPECT_EQ(Value::emptyOf(Type(Type::Number)), Value(0));
-    EXPECT_EQ(Value::emptyOf(Type(type_id_value_table)), Value());  // unknown to the process
+    EXPECT_EQ(Value::emptyOf(Type(type_id_value_list)), Value());  // unknown to the process
 }
 
 TEST(ValueTest, StrictReadsAnswerOnlyTheirKind) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "engine_test_support.h"
 #include "platform/core/file.h"
@@ -274,6 +275,59 @@ TEST_F(SqlEngineExecuteTest, BadStatementsRaiseEngineErrors) {
     EXPECT_NE(error_code([&] { run(db.get(), u"SELECT T1._Amount / 0 FROM _Reference5 T1"); }), -1);
     db->close();
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT 1 a"); }), error_not_open);
+}
+
+// How many descriptors of this process hold a file open.
+int descriptors_of(const std::filesystem::path& file) {
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (std::filesystem::equivalent(std::filesystem::read_symlink(fd.path(), ignored), file,
+                                        ignored))
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(SqlEngineExecuteTest, FurtherDatabasesLendTheirTablesForOneCall) {
+    auto further = create_file(dir.file("Z7k5tmp.z7d"));
+    make_table(further.get(), u"_TmpKeys (_Ref BINARY(16), _Qty NUMERIC(5,0))");
+    make_table(further.get(), u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
+    EXPECT_EQ(run(further.get(),
+                  u"INSERT INTO _TmpKeys (_Ref, _Qty) SELECT 0x02, 7 UNION ALL SELECT 0x03, 8"),
+              "2");
+    const std::u16string join =
+        u"SELECT T1._Code c, T2._Qty q FROM _Reference5 T1 INNER JOIN _TmpKeys T2 ON T2._Ref = "
+        u"T1._IDRRef";
+    int open = descriptors_of(dir.path() / "Z7k5tmp.z7d");
+    auto withFurther = [&](const std::u16string& sql) {
+        core::InterfacePtr<ITable> result;
+        db->execute(result, sql, {further.get()});
+        return rows_of(result.get());
+    };
+    // Joined with this file's table; on a name both have, this file's table is meant.
+    EXPECT_EQ(withFurther(join), "'b2'|7");
+    EXPECT_EQ(withFurther(u"SELECT COUNT(*) n FROM _Reference5 T1"), "2");
+    // A "#" table filled from the further database belongs to this file's connection.
+    EXPECT_EQ(withFurther(u"SELECT T2._Qty q INTO #Keys FROM _TmpKeys T2"), "2");
+    EXPECT_EQ(run(db.get(), u"SELECT SUM(T.q) s FROM #Keys T"), "15");
+    // A further database's table is read, never written.
+    EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }),
+              error_write_refused);
+    EXPECT_EQ(run(further.get(), u"SELECT COUNT(*) n FROM _TmpKeys T"), "2");
+    // Nor inside a transaction, where its file could not be let go of.
+    db->begin();
+    EXPECT_EQ(error_code([&] { withFurther(join); }), error_bad_usage);
+    db->rollback();
+    // Afterwards the file is no longer held, and without the set the name is unknown again
+    // (also for the text cached while it was attached).
+    EXPECT_EQ(descriptors_of(dir.path() / "Z7k5tmp.z7d"), open);
+    EXPECT_EQ(error_code([&] { run(db.get(), join); }), error_not_found);
+    // Changes the further database commits meanwhile are seen by the next call.
+    EXPECT_EQ(run(further.get(), u"DELETE FROM _TmpKeys WHERE _Qty = 7"), "1");
+    EXPECT_EQ(withFurther(join), "");
+    further->close();
+    EXPECT_EQ(error_code([&] { withFurther(join); }), error_not_open);
 }
 
 TEST(SqlEngineExactnessTest, SumOfAHundredThousandCentsThroughExecute) {

@@ -9,7 +9,7 @@
 
 namespace korvane::testing {
 
-class RecordingEngineConnection final : public core::Implements<IEngineConnection> {
+class CountingEngineConnection final : public core::Implements<IEngineConnection> {
 public:
     int32_t kind = dbms_file_engine;
     int32_t server = 0;

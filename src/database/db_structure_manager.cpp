@@ -1,0 +1,287 @@
+// The schema structure manager: loading the stored objects, working copies, saving, and the
+// generation swaps. Every operation runs under the manager's (recursive) lock.
+#include "database/db_structure_manager.h"
+
+#include <cassert>
+
+#include "database/storage_mapping.h"
+#include "module/class_registrar.h"
+#include "schema/db_error_raise.h"
+#include "schema/db_field.h"
+#include "schema/db_schema.h"
+
+namespace korvane {
+
+namespace {
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+const ClassRegistrar structure_manager_record{core::make_class_record(
+    CLSID_DBStructureManager, &core::create_aggregate_only<DBStructureManager>,
+    core::class_kind_service, &IDBStructureManager::iid)};
+
+const char16_t* const schema_object = u"DBSchema";
+const char16_t* const old_schema_object = u"DBSchemaOG";
+const char16_t* const changes_object = u"DBChanges";
+
+core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
+
+// A field of the new schema that still holds a reference to an absent table blocks the commit.
+bool find_dangling(IDBTable* table, core::wstring& field, core::wstring& owner) {
+    for (const auto& f : table->fields())
+        for (const auto& c : f->type())
+            if (c.kind == sql_ref && c.refKind == ref_dangling) {
+                field = f->name();
+                owner = table->name();
+                return true;
+            }
+    for (const auto& nested : table->tables())
+        if (find_dangling(nested.get(), field, owner)) return true;
+    return false;
+}
+
+// Stored names reach statement texts and table names: each must be one identifier.
+void check_table_names(const IDBTable* table, IStatementPosition* position) {
+    if (!is_sql_identifier(table->name()) || table->name()[0] == u'#') raise_db_error(position, 162);
+    for (const auto& f : table->fields())
+        if (!is_sql_identifier(f->name())) raise_db_error(position, 163);
+    for (const auto& index : table->indexes())
+        if (!is_sql_identifier(index->name())) raise_db_error(position, 164);
+    for (const auto& nested : table->tables()) check_table_names(nested.get(), position);
+}
+
+void check_schema_names(const IDBSchema* schema, IStatementPosition* position) {
+    for (const auto& table : schema->tables()) check_table_names(table.get(), position);
+}
+}  // namespace
+
+core::InterfacePtr<IDBSchema> copy_schema(IDBSchema* schema) {
+    if (schema == nullptr) return {};
+    auto copy = DBSchema::from(schema)->copy();
+    return core::InterfacePtr<IDBSchema>(static_cast<IDBSchema*>(copy.get()));
+}
+
+DBStructureManager::DBStructureManager() : changes_(DBChangeList::create()) {}
+
+core::InterfacePtr<IDBSchema> DBStructureManager::storedSchema() {
+    Guard g(mutex_);
+    return storedSchema_;
+}
+core::InterfacePtr<IDBSchema> DBStructureManager::currentSchema() {
+    Guard g(mutex_);
+    return currentSchema_;
+}
+core::InterfacePtr<IDBSchema> DBStructureManager::storedNewSchema() {
+    Guard g(mutex_);
+    return storedNewSchema_;
+}
+core::InterfacePtr<IDBSchema> DBStructureManager::newSchema() {
+    Guard g(mutex_);
+    return newSchema_;
+}
+
+void DBStructureManager::attach(IStatementPosition* position, IEngineConnection* engine,
+                                int32_t restore) {
+    Guard g(mutex_);
+    // RESTORE reloads the stored objects so that its recovery rows are reached.
+    const bool recover = restore != 0 && mode_ == generation_interrupted;
+    if (storedSchema_ && !recover) return;
+    load(position, engine, restore != 0);
+}
+
+void DBStructureManager::load(IStatementPosition* position, IEngineConnection* engine,
+                              bool restore) {
+    assert(engine != nullptr);
+    auto changes = DBChangeList::create();
+    const bool hasChanges = engine->loadObject(changes_object, changes.get());
+    auto a = new_schema();
+    const bool hasSchema = engine->loadObject(schema_object, a.get());
+    auto b = new_schema();
+    const bool hasOld = engine->loadObject(old_schema_object, b.get());
+    if (!hasSchema && (!hasOld || !hasChanges)) raise_db_error(position, 486);
+    if (hasSchema) check_schema_names(a.get(), position);
+    if (hasOld) check_schema_names(b.get(), position);
+
+    clearAll();
+    changes_ = changes;
+    mode_ = generation_normal;
+    core::InterfacePtr<IDBSchema> schemaA(static_cast<IDBSchema*>(a.get()));
+    core::InterfacePtr<IDBSchema> schemaB(static_cast<IDBSchema*>(b.get()));
+    if (hasOld) {
+        storedSchema_ = schemaB;
+        storedNewSchema_ = schemaA;
+        mode_ = hasSchema && hasChanges ? generation_committed : generation_interrupted;
+    } else {
+        storedSchema_ = schemaA;
+        storedNewSchema_ = nullptr;
+        mode_ = hasChanges ? generation_interrupted : generation_normal;
+    }
+    currentSchema_ = copy_schema(storedSchema_.get());
+    currentModified_ = false;
+    if (mode_ == generation_committed) newSchema_ = copy_schema(storedNewSchema_.get());
+    newModified_ = false;
+    if (mode_ != generation_interrupted || !restore) return;
+
+    // Finishing the interrupted work: a commit that stored the new "DBSchema" is completed by
+    // removing the old generation; anything else is undone.
+    if (hasOld && hasSchema) {
+        newSchema_ = copy_schema(storedNewSchema_.get());
+        removeOldGeneration(position, engine);
+    } else {
+        removeNewGeneration(position, engine);
+    }
+}
+
+void DBStructureManager::refreshCopies() {
+    Guard g(mutex_);
+    if (!currentSchema_ || currentModified_) {
+        currentSchema_ = copy_schema(storedSchema_.get());
+        currentModified_ = false;
+    }
+    if (storedNewSchema_ && (!newSchema_ || newModified_)) {
+        newSchema_ = copy_schema(storedNewSchema_.get());
+        newModified_ = false;
+    }
+}
+
+void DBStructureManager::save(IEngineConnection* engine) {
+    Guard g(mutex_);
+    if (currentModified_ && currentSchema_) {
+        engine->storeObject(schema_object, DBSchema::from(currentSchema_.get()));
+        storedSchema_ = copy_schema(currentSchema_.get());
+        currentModified_ = false;
+    }
+    if (storedNewSchema_ && newModified_) {
+        storedNewSchema_ = copy_schema(newSchema_.get());
+        newModified_ = false;
+    }
+}
+
+void DBStructureManager::markCurrentModified() {
+    Guard g(mutex_);
+    currentModified_ = true;
+}
+
+void DBStructureManager::markNewModified() {
+    Guard g(mutex_);
+    newModified_ = true;
+}
+
+int32_t DBStructureManager::mode() {
+    Guard g(mutex_);
+    return mode_;
+}
+
+void DBStructureManager::createNewGeneration() {
+    Guard g(mutex_);
+    storedNewSchema_ = copy_schema(currentSchema_.get());
+    newSchema_ = copy_schema(currentSchema_.get());
+    newModified_ = false;
+}
+
+void DBStructureManager::setCommitted() {
+    Guard g(mutex_);
+    mode_ = generation_committed;
+}
+
+void DBStructureManager::commitNewGeneration(IStatementPosition* position,
+                                             IEngineConnection* engine) {
+    Guard g(mutex_);
+    assert(newSchema_);
+    core::wstring field, owner;
+    for (const auto& table : newSchema_->tables())
+        if (find_dangling(table.get(), field, owner))
+            raise_db_error_fmt(position, 484, field, owner);
+    engine->storeObject(changes_object, changes_.get());
+    for (const auto& [name, entry] : changes_->entries()) {
+        if (entry.hasOld) engine->renameTable(name, name + u"OG");
+        if (entry.hasNew) engine->renameTable(name + u"NG", name);
+    }
+    engine->renameTable(schema_object, old_schema_object);
+    engine->storeObject(schema_object, DBSchema::from(newSchema_.get()));
+    setCommitted();
+}
+
+void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnection* engine) {
+    Guard g(mutex_);
+    if (engine->tableExists(old_schema_object)) {
+        engine->dropTable(schema_object);
+        engine->renameTable(old_schema_object, schema_object);
+    }
+    for (const auto& [name, entry] : changes_->entries()) {
+        engine->dropTable(name + u"NG");
+        if (engine->tableExists(name + u"OG")) {
+            engine->dropTable(name);
+            engine->renameTable(name + u"OG", name);
+        }
+    }
+    engine->dropTable(changes_object);
+    changes_->entries().clear();
+    mode_ = generation_normal;
+    storedNewSchema_ = nullptr;
+    newSchema_ = nullptr;
+    newModified_ = false;
+}
+
+void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnection* engine) {
+    Guard g(mutex_);
+    engine->dropTable(changes_object);
+    if (!changes_->entries().empty()) {
+        for (const auto& [name, entry] : changes_->entries())
+            if (entry.hasOld) engine->dropTable(name + u"OG");
+    } else if (storedSchema_) {
+        // The list was lost with a dropped "DBChanges": every table may have an old copy.
+        for (const auto& table : storedSchema_->tables()) {
+            for (const auto& nested : table->tables())
+                engine->dropTable(tableBaseName(nested.get()) + u"OG");
+            engine->dropTable(tableBaseName(table.get()) + u"OG");
+        }
+    }
+    engine->dropTable(old_schema_object);
+    changes_->entries().clear();
+    mode_ = generation_normal;
+    core::InterfacePtr<IDBSchema> promoted = newSchema_ ? newSchema_ : storedNewSchema_;
+    storedSchema_ = copy_schema(promoted.get());
+    currentSchema_ = promoted;
+    currentModified_ = false;
+    storedNewSchema_ = nullptr;
+    newSchema_ = nullptr;
+    newModified_ = false;
+}
+
+void DBStructureManager::reset(IDBSchema* schema) {
+    Guard g(mutex_);
+    mode_ = generation_normal;
+    changes_->entries().clear();
+    storedSchema_ = copy_schema(schema);
+    storedNewSchema_ = nullptr;
+    currentSchema_ = copy_schema(schema);
+    currentModified_ = false;
+    newSchema_ = nullptr;
+    newModified_ = false;
+}
+
+void DBStructureManager::addClient() {
+    Guard g(mutex_);
+    ++clientCount_;
+}
+
+int32_t DBStructureManager::releaseClient() {
+    Guard g(mutex_);
+    if (clientCount_ == 0) return 0;
+    if (--clientCount_ > 0) return clientCount_;
+    clearAll();
+    return 0;
+}
+
+void DBStructureManager::clearAll() {
+    storedSchema_ = nullptr;
+    currentSchema_ = nullptr;
+    storedNewSchema_ = nullptr;
+    newSchema_ = nullptr;
+    currentModified_ = false;
+    newModified_ = false;
+    mode_ = generation_normal;
+    changes_->entries().clear();
+}
+
+}  // namespace korvane

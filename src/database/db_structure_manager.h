@@ -1,0 +1,58 @@
+// korvane::DBStructureManager: the process-wide schema structure manager: the schema in force and
+// the new generation of a restructuring, their working copies, the change list, and the table
+// swaps that commit or remove a generation.
+#pragma once
+
+#include <mutex>
+
+#include "database/db_change_list.h"
+#include "interfaces/db_structure_manager.h"
+#include "platform/core/object.h"
+
+namespace korvane {
+
+class DBStructureManager : public core::Implements<IDBStructureManager> {
+  public:
+    DBStructureManager();
+
+    core::InterfacePtr<IDBSchema> storedSchema() override;
+    core::InterfacePtr<IDBSchema> currentSchema() override;
+    core::InterfacePtr<IDBSchema> storedNewSchema() override;
+    core::InterfacePtr<IDBSchema> newSchema() override;
+    DBChangeMap& changeList() override { return changes_->entries(); }
+    void attach(IStatementPosition* position, IEngineConnection* engine, int32_t restore) override;
+    void refreshCopies() override;
+    void save(IEngineConnection* engine) override;
+    void markCurrentModified() override;
+    void markNewModified() override;
+    int32_t mode() override;
+    void removeNewGeneration(IStatementPosition* position, IEngineConnection* engine) override;
+    void removeOldGeneration(IStatementPosition* position, IEngineConnection* engine) override;
+    void createNewGeneration() override;
+    void setCommitted() override;
+    void commitNewGeneration(IStatementPosition* position, IEngineConnection* engine) override;
+    void reset(IDBSchema* schema) override;
+    void addClient() override;
+    int32_t releaseClient() override;
+    std::recursive_mutex& lock() override { return mutex_; }
+
+  private:
+    void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
+    void clearAll();
+
+    std::recursive_mutex mutex_;
+    core::InterfacePtr<IDBSchema> storedSchema_;
+    core::InterfacePtr<IDBSchema> currentSchema_;
+    core::InterfacePtr<IDBSchema> storedNewSchema_;
+    core::InterfacePtr<IDBSchema> newSchema_;
+    bool currentModified_ = false;
+    bool newModified_ = false;
+    int32_t mode_ = generation_normal;
+    core::InterfacePtr<DBChangeList> changes_;
+    int32_t clientCount_ = 0;
+};
+
+// A deep copy of a schema (its own tables), taken as IDBSchema.
+core::InterfacePtr<IDBSchema> copy_schema(IDBSchema* schema);
+
+}  // namespace korvane

@@ -1,0 +1,205 @@
+// The statement loop of a batch and the generation statements SET, GET, COMMIT, REMOVE, RESTORE.
+#include "database/sql_batch_runner.h"
+
+#include <cassert>
+
+#include "schema/db_error_raise.h"
+#include "schema/record_buffer.h"
+
+namespace korvane {
+
+SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
+    : manager_(manager), lexer_(reader_), ownPosition_(SqlErrorPosition::create(&lexer_)),
+      position_(ownPosition_.get()) {
+    assert(manager_ != nullptr);
+    lexer_.setPositionSource(position_);
+}
+
+void SqlBatchRunner::setPositionSource(IStatementPosition* position) {
+    position_ = position != nullptr ? position : ownPosition_.get();
+    lexer_.setPositionSource(position_);
+}
+
+void SqlBatchRunner::raise(int32_t messageId) { raise_db_error(position_, messageId); }
+
+void SqlBatchRunner::raise1(int32_t messageId, const core::wstring& text) {
+    raise_db_error1(position_, messageId, text);
+}
+
+core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source,
+                                                      const LiteralTextBuffer* statement) {
+    assert(engine_ != nullptr);
+    parameters_ = statement != nullptr ? &statement->parameters : nullptr;
+    reader_.setSource(&source);
+    lexer_.reset();
+    manager_->attach(position_, engine_, 0);
+    auto buffer = RecordBuffer::create();
+    buffer->begin({core::wstring()});
+    result_ = core::InterfacePtr<IRecordWriter>(static_cast<IRecordWriter*>(buffer.get()));
+    statementMode_ = 3;
+    struct ResultRelease {
+        SqlBatchRunner& runner;
+        ~ResultRelease() {
+            runner.result_ = nullptr;
+            runner.parameters_ = nullptr;
+        }
+    } release{*this};
+    runStatements();
+    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
+}
+
+void SqlBatchRunner::setStatementMode(int32_t mode) {
+    if (mode == 3) return;
+    if (statementMode_ == 3) {
+        statementMode_ = mode;
+        return;
+    }
+    if (statementMode_ != mode) raise(304);
+}
+
+void SqlBatchRunner::runStatements() {
+    manager_->refreshCopies();
+    int32_t token = lexer_.nextToken();
+    while (token != tok_end) {
+        if (token != tok_get && token != tok_remove && token != tok_restore &&
+            manager_->mode() != generation_normal)
+            raise(487);
+        bool readsNext = true;
+        switch (token) {
+            case tok_commit:
+                executeCommit();
+                break;
+            case tok_create:
+                executeCreate();
+                break;
+            case tok_drop:
+                executeDrop();
+                break;
+            case tok_get:
+                executeGet();
+                break;
+            case tok_remove:
+                executeRemove();
+                break;
+            case tok_rename:
+                executeRename();
+                break;
+            case tok_restore:
+                executeRestore();
+                break;
+            case tok_set:
+                executeSet();
+                break;
+            default:
+                // The data statements leave the token after them current.
+                if (!dataHandler_ || !dataHandler_(token)) raise(118);
+                readsNext = false;
+                break;
+        }
+        if (readsNext) lexer_.nextToken();
+        if (lexer_.token() != tok_semicolon && lexer_.token() != tok_end) raise(121);
+        token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
+    }
+    manager_->save(engine_);
+}
+
+void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
+    const core::wstring name = table->name();
+    switch (engine_->dbmsKind()) {
+        case dbms_file_engine:
+            engine_->dropTable(name);
+            break;
+        case dbms_sql_server: {
+            core::InterfacePtr<IRecordReader> ignored;
+            engine_->execute(ignored, u"DROP TABLE " + name, {}, {}, {});
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool SqlBatchRunner::isRestructuring() { return manager_->storedNewSchema() != nullptr; }
+
+core::InterfacePtr<IDBSchema> SqlBatchRunner::currentSchema() {
+    if (isRestructuring() && newGenerationView_) return manager_->newSchema();
+    return manager_->currentSchema();
+}
+
+core::InterfacePtr<IDBSchema> SqlBatchRunner::targetSchema() {
+    if (!isRestructuring()) return manager_->currentSchema();
+    if (!newGenerationView_) raise(290);
+    return manager_->newSchema();
+}
+
+core::InterfacePtr<IDBSchema> SqlBatchRunner::workingSchema() {
+    return isRestructuring() ? manager_->newSchema() : manager_->currentSchema();
+}
+
+void SqlBatchRunner::executeSet() {
+    if (lexer_.nextToken() != tok_generation) raise(280);
+    const int32_t which = lexer_.nextToken();
+    if (which == tok_new) {
+        if (!newGenerationView_) generationViewChanged_ = true;
+        newGenerationView_ = true;
+    } else if (which == tok_old) {
+        if (newGenerationView_) generationViewChanged_ = true;
+        newGenerationView_ = false;
+    } else {
+        raise(279);
+    }
+}
+
+void SqlBatchRunner::executeGet() {
+    const int32_t token = lexer_.nextToken();
+    setStatementMode(1);
+    if (token != tok_ngenerations) raise1(495, lexer_.tokenText());
+    int32_t answer = 3;
+    switch (manager_->mode()) {
+        case generation_normal:
+            answer = 1;
+            break;
+        case generation_committed:
+            answer = 2;
+            break;
+        default:
+            answer = 3;
+    }
+    result_->putInt32(answer);
+    result_->endRow();
+}
+
+void SqlBatchRunner::executeCommit() {
+    const int32_t token = lexer_.nextToken();
+    setStatementMode(1);
+    if (token != tok_new) raise(485);
+    if (lexer_.nextToken() != tok_generation) raise(280);
+    if (isRestructuring()) manager_->commitNewGeneration(position_, engine_);
+}
+
+void SqlBatchRunner::executeRemove() {
+    const int32_t which = lexer_.nextToken();
+    setStatementMode(1);
+    if (which != tok_new && which != tok_old) raise(279);
+    if (lexer_.nextToken() != tok_generation) raise(280);
+    if (!isRestructuring()) return;
+    if (which == tok_new) {
+        generationViewChanged_ = true;
+        newGenerationView_ = true;
+        manager_->removeNewGeneration(position_, engine_);
+        return;
+    }
+    const int32_t mode = manager_->mode();
+    // Interrupted work is finished by RESTORE alone: committing again here could rename tables
+    // that an unfinished commit already renamed.
+    if (mode == generation_interrupted) return;
+    if (mode != generation_committed) manager_->commitNewGeneration(position_, engine_);
+    manager_->removeOldGeneration(position_, engine_);
+}
+
+void SqlBatchRunner::executeRestore() {
+    setStatementMode(1);
+    if (manager_->mode() == generation_interrupted) manager_->attach(position_, engine_, 1);
+}
+
+}  // namespace korvane

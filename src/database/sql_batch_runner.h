@@ -1,0 +1,142 @@
+// SqlBatchRunner: runs one batch of engine SQL for the database component: the input reader and
+// lexer, the statement loop with its dispatch on the first token, the batch result, and the
+// statements that steer the schema: SET, GET, COMMIT, REMOVE, RESTORE, CREATE, DROP and RENAME.
+// The database component owns one and hands every batch to it; data statements are handed back
+// to the component through dataStatementHandler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "database/sql_error_position.h"
+#include "database/sql_input_reader.h"
+#include "database/sql_lexer.h"
+#include "interfaces/db_structure_manager.h"
+#include "interfaces/engine_connection.h"
+#include "interfaces/record_set.h"
+#include "interfaces/value_literal_codec.h"
+#include "platform/core/case_fold.h"
+#include "schema/db_field.h"
+#include "schema/db_index.h"
+#include "schema/db_table.h"
+
+namespace korvane {
+
+class SqlBatchRunner {
+  public:
+    // A handler of the statements that begin with SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK:
+    // called with the first token current; it leaves the token after the statement current.
+    // Answers false for a token it does not handle (message 118).
+    using DataStatementHandler = std::function<bool(int32_t token)>;
+
+    // The manager is the process's structure manager (not owned; it outlives the runner).
+    explicit SqlBatchRunner(IDBStructureManager* manager);
+    SqlBatchRunner(const SqlBatchRunner&) = delete;
+    SqlBatchRunner& operator=(const SqlBatchRunner&) = delete;
+
+    void setEngine(IEngineConnection* engine) { engine_ = engine; }
+    IEngineConnection* engine() const { return engine_; }
+    void setDataStatementHandler(DataStatementHandler handler) { dataHandler_ = std::move(handler); }
+    // Errors are raised with this position source; by default the runner's own.
+    void setPositionSource(IStatementPosition* position);
+    IStatementPosition* positionSource() const { return position_; }
+
+    // Runs the batch read from the source and answers its result (one column, one row per
+    // reporting statement). Errors pass to the caller; the schema is stored only when the batch
+    // ends normally.
+    core::InterfacePtr<IRecordReader> run(core::WideInputStream& source,
+                                          const LiteralTextBuffer* statement = nullptr);
+    // The named binary parameters of the running batch's statement; null when it came as text.
+    const std::map<core::wstring, StatementParameter>* statementParameters() const {
+        return parameters_;
+    }
+    // Drops one table that the component defined itself (named physically): the engine's drop on
+    // the file engine, "DROP TABLE " + name on SQL Server.
+    void dropGeneratedTable(const IDBTable* table);
+
+    SqlLexer& lexer() { return lexer_; }
+    SqlInputReader& reader() { return reader_; }
+    IRecordWriter* result() { return result_.get(); }
+
+    // The generation view of the component.
+    bool newGenerationView() const { return newGenerationView_; }
+    bool takeGenerationViewChanged() {
+        const bool changed = generationViewChanged_;
+        generationViewChanged_ = false;
+        return changed;
+    }
+    bool generationViewChanged() const { return generationViewChanged_; }
+    // A component that detaches removes an uncommitted new generation: its view moves to it.
+    void removeNewGenerationOnDetach() {
+        newGenerationView_ = true;
+        generationViewChanged_ = true;
+    }
+    // Statement modes: 3 is neutral; two different other modes in one batch raise message 304.
+    void setStatementMode(int32_t mode);
+
+    // The schema in force (Part of every statement's name resolution).
+    bool isRestructuring();
+    core::InterfacePtr<IDBSchema> currentSchema();
+    core::InterfacePtr<IDBSchema> targetSchema();   // message 290 while restructuring without access
+    core::InterfacePtr<IDBSchema> workingSchema();  // no access check
+
+    // Tables the component defined itself (SELECT ... INTO), by name.
+    std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
+                       core::NoCaseEqual>&
+    generatedTables() {
+        return generatedTables_;
+    }
+
+  private:
+    void runStatements();
+    void executeSet();
+    void executeGet();
+    void executeCommit();
+    void executeRemove();
+    void executeRestore();
+    void executeCreate();
+    void executeDrop();
+    void executeRename();
+
+    // NEW GENERATION after CREATE, DROP or RENAME; answers whether it was given.
+    bool readGenerationPrefix();
+    void startNewGeneration();
+    void checkGenerationAccess(bool withNewGeneration);
+
+    core::InterfacePtr<DBTable> parseTableDefinition(DBTable* parent);
+    void parseFieldDefinition(DBTable* table);
+    void parseIndexDefinition(DBTable* table);
+    void parseFieldType(DBField* field, DBTable* table);
+    // Reads one component of a list (inList) or a single type; leaves the token after it current.
+    SqlTypeComponent parseTypeComponent(DBTable* table, bool inList);
+    uint32_t readInteger(int32_t missingMessage);
+
+    void createTables(std::vector<core::InterfacePtr<IDBTable>>& tables);
+    void dropTableNormally(IDBTable* table);
+    void dropInNewGeneration(IDBTable* table);
+    void markInNewGeneration(IDBTable* table, IDBTable* current, bool created);
+
+    [[noreturn]] void raise(int32_t messageId);
+    [[noreturn]] void raise1(int32_t messageId, const core::wstring& text);
+
+    IDBStructureManager* manager_;
+    IEngineConnection* engine_ = nullptr;
+    DataStatementHandler dataHandler_;
+    SqlInputReader reader_;
+    SqlLexer lexer_;
+    core::InterfacePtr<SqlErrorPosition> ownPosition_;
+    IStatementPosition* position_;
+    core::InterfacePtr<IRecordWriter> result_;
+    const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
+    bool newGenerationView_ = false;
+    bool generationViewChanged_ = false;
+    int32_t statementMode_ = 3;
+    std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
+                       core::NoCaseEqual>
+        generatedTables_;
+};
+
+}  // namespace korvane

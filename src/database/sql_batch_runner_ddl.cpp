@@ -1,0 +1,430 @@
+// The data definition statements of a batch: CREATE, DROP and RENAME, with the CREATE grammar of
+// tables, fields, types and indexes (also the schema text), in the current or the new generation.
+#include <cassert>
+#include <mutex>
+
+#include "database/engine_structure_target.h"
+#include "database/sql_batch_runner.h"
+#include "database/storage_mapping.h"
+#include "schema/db_error_raise.h"
+#include "schema/db_schema.h"
+
+namespace korvane {
+
+namespace {
+constexpr uint32_t max_string_length = 1024;
+constexpr uint32_t max_binary_length = 2048;
+constexpr uint32_t max_numeric_precision = 38;
+
+DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
+    assert(schema);
+    return DBSchema::from(schema.get());
+}
+}  // namespace
+
+bool SqlBatchRunner::readGenerationPrefix() {
+    if (lexer_.nextToken() != tok_new) return false;
+    if (lexer_.nextToken() != tok_generation) raise(288);
+    startNewGeneration();
+    lexer_.nextToken();
+    return true;
+}
+
+void SqlBatchRunner::startNewGeneration() {
+    if (isRestructuring()) return;
+    if (!newGenerationView_) generationViewChanged_ = true;
+    manager_->createNewGeneration();
+    newGenerationView_ = true;
+}
+
+void SqlBatchRunner::checkGenerationAccess(bool withNewGeneration) {
+    if (!withNewGeneration && isRestructuring()) raise(286);
+}
+
+uint32_t SqlBatchRunner::readInteger(int32_t missingMessage) {
+    if (lexer_.nextToken() != tok_number || !lexer_.numberIsPlainInteger()) raise(missingMessage);
+    uint32_t value = 0;
+    // A length or number above 2^32-1 is refused, never wrapped.
+    if (!lexer_.numberValue(value)) raise(348);
+    return value;
+}
+
+// ---- CREATE -------------------------------------------------------------------------------------
+
+void SqlBatchRunner::executeCreate() {
+    const bool withNew = readGenerationPrefix();
+    checkGenerationAccess(withNew);
+    setStatementMode(1);
+    std::vector<core::InterfacePtr<IDBTable>> tables;
+    auto addParsed = [&](core::InterfacePtr<DBTable> t) {
+        tables.push_back(core::InterfacePtr<IDBTable>(static_cast<IDBTable*>(t.get())));
+    };
+    if (lexer_.token() == tok_table) {
+        addParsed(parseTableDefinition(nullptr));
+    } else if (lexer_.token() == tok_lparen) {
+        for (;;) {
+            if (lexer_.nextToken() != tok_table) raise(120);
+            addParsed(parseTableDefinition(nullptr));
+            const int32_t separator = lexer_.nextToken();
+            if (separator == tok_rparen) break;
+            if (separator != tok_comma) raise(123);
+        }
+    } else {
+        raise(119);
+    }
+    createTables(tables);
+}
+
+core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent) {
+    if (lexer_.nextToken() != tok_identifier) raise(122);
+    const core::wstring name = lexer_.tokenText();
+    if (!name.empty() && name[0] == u'#') raise(380);
+    auto table = DBTable::create();
+    table->setName(name);
+    if (parent != nullptr) table->setParent(parent);
+    int32_t token = lexer_.nextToken();
+    if (token == tok_ref) {
+        if (lexer_.nextToken() != tok_number || !lexer_.numberIsPlainInteger()) raise(374);
+        uint32_t number = 0;
+        if (!lexer_.numberValue(number) || number > INT32_MAX) raise(348);
+        table->setTableNumber(static_cast<int32_t>(number));
+        token = lexer_.nextToken();
+    }
+    if (token != tok_lparen) raise(124);
+    bool empty = true;
+    for (;;) {
+        token = lexer_.nextToken();
+        if (token == tok_rparen && empty) raise(127);
+        empty = false;
+        if (token == tok_field) {
+            parseFieldDefinition(table.get());
+        } else if (token == tok_index) {
+            parseIndexDefinition(table.get());
+        } else if (token == tok_table) {
+            auto nested = parseTableDefinition(table.get());
+            switch (table->addNestedTableChecked(nested.get())) {
+                case 0:
+                    break;
+                case -1:
+                    raise(174);
+                case -2:
+                    raise(161);
+                default:
+                    raise(383);
+            }
+            lexer_.nextToken();
+        } else {
+            raise(127);
+        }
+        // Each item leaves the token after it current.
+        if (lexer_.token() == tok_rparen) break;
+        if (lexer_.token() != tok_comma) raise(123);
+    }
+    if (!table->indexFieldsExist()) raise(162);
+    return table;
+}
+
+void SqlBatchRunner::parseFieldDefinition(DBTable* table) {
+    if (lexer_.nextToken() != tok_identifier) raise(128);
+    auto field = DBField::create();
+    field->init(lexer_.tokenText(), table);
+    parseFieldType(field.get(), table);
+    if (!table->addFieldChecked(field.get())) raise(163);
+}
+
+void SqlBatchRunner::parseFieldType(DBField* field, DBTable* table) {
+    int32_t token = lexer_.nextToken();
+    if (token == tok_lparen) {
+        for (;;) {
+            lexer_.nextToken();
+            const SqlTypeComponent c = parseTypeComponent(table, true);
+            if (!field->addTypeComponent(c)) raise(165);
+            if (lexer_.token() == tok_rparen) break;
+            if (lexer_.token() != tok_comma) raise(123);
+        }
+        lexer_.nextToken();
+        return;
+    }
+    const SqlTypeComponent c = parseTypeComponent(table, false);
+    if (!field->addTypeComponent(c)) raise(165);
+    if (lexer_.token() == tok_null) {
+        if (!field->setNullable()) raise(306);
+        lexer_.nextToken();
+    }
+}
+
+SqlTypeComponent SqlBatchRunner::parseTypeComponent(DBTable* table, bool inList) {
+    const int32_t kind = lexer_.token();
+    switch (kind) {
+        case tok_undefined:
+            lexer_.nextToken();
+            return SqlTypeComponent(sql_undefined, 0, 0, false, 0, {}, 0);
+        case tok_boolean:
+            lexer_.nextToken();
+            return SqlTypeComponent(sql_boolean, 0, 0, false, 0, {}, 0);
+        case tok_datetime_kw:
+            lexer_.nextToken();
+            return SqlTypeComponent(sql_datetime, 0, 0, false, 0, {}, 0);
+        case tok_rowversion:
+            if (inList) raise(133);
+            lexer_.nextToken();
+            return SqlTypeComponent(sql_rowversion, 0, 0, false, 0, {}, 0);
+        case tok_numeric: {
+            const int32_t next = lexer_.nextToken();
+            if (next != tok_lparen) {
+                // A bare NUMERIC is NUMERIC(0,0), anywhere in a list.
+                if (inList && next != tok_comma && next != tok_rparen) raise(134);
+                return SqlTypeComponent(sql_numeric, 0, 0, false, 0, {}, 0);
+            }
+            const uint32_t precision = readInteger(137);
+            uint32_t scale = 0;
+            const int32_t separator = lexer_.nextToken();
+            if (separator == tok_comma) {
+                scale = readInteger(138);
+                if (lexer_.nextToken() != tok_rparen) raise(132);
+            } else if (separator != tok_rparen) {
+                raise(123);
+            }
+            if (precision > max_numeric_precision || scale > precision) raise(367);
+            lexer_.nextToken();
+            return SqlTypeComponent(sql_numeric, static_cast<int32_t>(precision),
+                                    static_cast<int32_t>(scale), false, 0, {}, 0);
+        }
+        case tok_string_kw:
+        case tok_binary_kw: {
+            const bool isString = kind == tok_string_kw;
+            uint32_t length = 0;
+            if (lexer_.nextToken() == tok_lparen) {
+                length = readInteger(139);
+                if (lexer_.nextToken() != tok_rparen) raise(132);
+                if (length > (isString ? max_string_length : max_binary_length)) raise(367);
+                lexer_.nextToken();
+            } else if (inList) {
+                raise(isString ? 135 : 136);
+            }
+            bool varying = false;
+            if (lexer_.token() == tok_varying) {
+                varying = true;
+                lexer_.nextToken();
+            }
+            return SqlTypeComponent(isString ? sql_string : sql_binary,
+                                    static_cast<int32_t>(length), 0, varying, 0, {}, 0);
+        }
+        case tok_ref: {
+            const int32_t next = lexer_.nextToken();
+            if (next == tok_any) {
+                lexer_.nextToken();
+                return SqlTypeComponent(sql_ref, 0, 0, false, 0, {}, ref_any);
+            }
+            if (next == tok_self && !inList) {
+                lexer_.nextToken();
+                return SqlTypeComponent(sql_ref, 0, 0, false, 0, table->name(), ref_self);
+            }
+            if (next != tok_lparen) raise(131);
+            if (lexer_.nextToken() != tok_identifier) raise(122);
+            core::wstring target = lexer_.tokenText();
+            if (lexer_.nextToken() != tok_rparen) raise(132);
+            lexer_.nextToken();
+            return SqlTypeComponent(sql_ref, 0, 0, false, 0, std::move(target), ref_table);
+        }
+        default:
+            raise(inList ? 133 : 129);
+    }
+}
+
+void SqlBatchRunner::parseIndexDefinition(DBTable* table) {
+    if (lexer_.nextToken() != tok_identifier) raise(149);
+    auto index = DBIndex::create();
+    index->init(lexer_.tokenText(), table);
+    if (lexer_.nextToken() != tok_lparen) raise(131);
+    for (;;) {
+        if (lexer_.nextToken() != tok_identifier) raise(153);
+        if (!index->addFieldByName(lexer_.tokenText())) raise(170);
+        const int32_t separator = lexer_.nextToken();
+        if (separator == tok_rparen) break;
+        if (separator != tok_comma) raise(145);
+    }
+    if (lexer_.nextToken() == tok_unique) {
+        index->setUnique();
+        lexer_.nextToken();
+    }
+    if (!table->addIndexChecked(index.get())) raise(164);
+}
+
+void SqlBatchRunner::createTables(std::vector<core::InterfacePtr<IDBTable>>& tables) {
+    if (tables.empty()) return;
+    std::lock_guard<std::recursive_mutex> lock(manager_->lock());
+    EngineStructureTarget target(engine_);
+    core::wstring place, name;
+    if (!isRestructuring()) {
+        generationViewChanged_ = true;
+        manager_->markCurrentModified();
+        auto schema = targetSchema();
+        for (const auto& t : tables)
+            if (IDBTable* existing = schema->tableByName(t->name())) dropTableNormally(existing);
+        if (as_schema(schema)->createTables(&target, tables, 0, {}) == -3) raise(383);
+        if (!as_schema(schema)->checkUniqueNames(place, name)) raise_db_error_fmt(position_, 275, name, place);
+        return;
+    }
+    manager_->markNewModified();
+    if (newGenerationView_) generationViewChanged_ = true;
+    auto schema = manager_->newSchema();
+    auto current = manager_->currentSchema();
+    std::vector<int32_t> numbers;
+    for (const auto& t : tables) {
+        IDBTable* existing = schema->tableByName(t->name());
+        numbers.push_back(existing != nullptr ? existing->tableNumber() : 0);
+        if (existing != nullptr) {
+            dropInNewGeneration(existing);
+        } else {
+            // A copy left behind by a build that did not finish would block the new one.
+            dropPhysicalTables(&target, t.get(), {}, new_generation);
+        }
+    }
+    if (as_schema(schema)->createTables(&target, tables, new_generation, numbers) == -3) raise(383);
+    if (!as_schema(schema)->checkUniqueNames(place, name)) raise_db_error_fmt(position_, 275, name, place);
+    for (const auto& t : tables) markInNewGeneration(t.get(), current->tableByName(t->name()), true);
+}
+
+void SqlBatchRunner::markInNewGeneration(IDBTable* table, IDBTable* current, bool created) {
+    DBChangeEntry entry;
+    entry.hasNew = created;
+    entry.hasOld = current != nullptr;
+    entry.tableName = table->name();
+    entry.tableKind = table->nested();
+    manager_->changeList()[tableBaseName(table)] = entry;
+    for (const auto& nested : table->tables()) {
+        IDBTable* currentNested = current != nullptr ? current->tableByName(nested->name()) : nullptr;
+        markInNewGeneration(nested.get(), currentNested, created);
+    }
+}
+
+// ---- DROP ---------------------------------------------------------------------------------------
+
+void SqlBatchRunner::dropTableNormally(IDBTable* table) {
+    EngineStructureTarget target(engine_);
+    core::InterfacePtr<IDBTable> keep(table);
+    manager_->markCurrentModified();
+    generationViewChanged_ = true;
+    as_schema(targetSchema())->removeTable(&target, table->name(), 0, false);
+}
+
+void SqlBatchRunner::dropInNewGeneration(IDBTable* table) {
+    EngineStructureTarget target(engine_);
+    core::InterfacePtr<IDBTable> keep(table);
+    auto current = manager_->currentSchema();
+    markInNewGeneration(table, current->tableByName(table->name()), false);
+    as_schema(manager_->newSchema())->removeTable(&target, table->name(), new_generation, true);
+    manager_->markNewModified();
+    if (newGenerationView_) generationViewChanged_ = true;
+}
+
+void SqlBatchRunner::executeDrop() {
+    const bool withNew = readGenerationPrefix();
+    setStatementMode(3);
+    std::vector<core::wstring> names;
+    bool all = false;
+    auto readName = [&] {
+        if (lexer_.nextToken() != tok_identifier) raise(148);
+        names.push_back(lexer_.tokenText());
+    };
+    if (lexer_.token() == tok_table) {
+        readName();
+    } else if (lexer_.token() == tok_lparen) {
+        for (;;) {
+            if (lexer_.nextToken() != tok_table) raise(144);
+            readName();
+            const int32_t separator = lexer_.nextToken();
+            if (separator == tok_rparen) break;
+            if (separator != tok_comma) raise(145);
+        }
+    } else if (lexer_.token() == tok_all) {
+        all = true;
+    } else {
+        raise(147);
+    }
+
+    std::lock_guard<std::recursive_mutex> lock(manager_->lock());
+    EngineStructureTarget target(engine_);
+    if (all) {
+        checkGenerationAccess(withNew);
+        if (!isRestructuring()) {
+            manager_->markCurrentModified();
+            generationViewChanged_ = true;
+            as_schema(targetSchema())->removeAllTables(&target, 0);
+            return;
+        }
+        auto schema = manager_->newSchema();
+        auto current = manager_->currentSchema();
+        for (const auto& t : schema->tables())
+            markInNewGeneration(t.get(), current->tableByName(t->name()), false);
+        manager_->markNewModified();
+        if (newGenerationView_) generationViewChanged_ = true;
+        as_schema(schema)->removeAllTables(&target, new_generation);
+        return;
+    }
+
+    auto schema = workingSchema();
+    std::vector<core::InterfacePtr<IDBTable>> schemaTables, generated;
+    for (const auto& name : names) {
+        if (IDBTable* t = schema->tableByName(name)) {
+            schemaTables.emplace_back(t);
+            continue;
+        }
+        auto it = generatedTables_.find(name);
+        if (it != generatedTables_.end()) generated.push_back(it->second);
+    }
+    if (!schemaTables.empty()) checkGenerationAccess(withNew);
+    for (const auto& t : generated) {
+        dropGeneratedTable(t.get());
+        generatedTables_.erase(t->name());
+    }
+    for (const auto& t : schemaTables) {
+        if (isRestructuring())
+            dropInNewGeneration(t.get());
+        else
+            dropTableNormally(t.get());
+    }
+}
+
+// ---- RENAME -------------------------------------------------------------------------------------
+
+void SqlBatchRunner::executeRename() {
+    const bool withNew = readGenerationPrefix();
+    setStatementMode(1);
+    std::vector<std::pair<core::wstring, core::wstring>> renames;
+    auto readPair = [&] {
+        if (lexer_.nextToken() != tok_identifier) raise(141);
+        core::wstring from = lexer_.tokenText();
+        if (lexer_.nextToken() != tok_to) raise(146);
+        if (lexer_.nextToken() != tok_identifier) raise(143);
+        renames.emplace_back(std::move(from), lexer_.tokenText());
+    };
+    if (lexer_.token() == tok_table) {
+        readPair();
+    } else if (lexer_.token() == tok_lparen) {
+        for (;;) {
+            if (lexer_.nextToken() != tok_table) raise(144);
+            readPair();
+            const int32_t separator = lexer_.nextToken();
+            if (separator == tok_rparen) break;
+            if (separator != tok_comma) raise(145);
+        }
+    } else {
+        raise(140);
+    }
+    // A new generation cannot follow renamed tables.
+    if (isRestructuring()) raise(withNew ? 289 : 286);
+
+    std::lock_guard<std::recursive_mutex> lock(manager_->lock());
+    EngineStructureTarget target(engine_);
+    auto schema = workingSchema();
+    for (const auto& [from, to] : renames) {
+        if (schema->tableByName(from) == nullptr) continue;
+        manager_->markCurrentModified();
+        generationViewChanged_ = true;
+        if (!as_schema(schema)->renameTable(&target, from, to, 0)) raise(168);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,140 @@
+// The checks of a parsed SELECT before its texts are written: grouping against the select list,
+// DISTINCT over unlimited values, and the target table of SELECT ... INTO.
+#include <algorithm>
+#include <cassert>
+
+#include "database/sql_statement_parser.h"
+#include "database/sql_type_rules.h"
+#include "schema/db_schema.h"
+#include "schema/db_table.h"
+#include "schema/name_fold.h"
+
+namespace korvane {
+
+namespace {
+
+bool is_aggregate(int32_t kind) {
+    return kind >= expr_sum && kind <= expr_count_star;
+}
+
+int32_t source_number(const SqlExpr* e) {
+    return e->source != nullptr ? e->source->sourceNumber() : 0;
+}
+
+// The non-constant column terms of an expression, outside aggregates.
+void column_terms(SqlExpr* e, std::vector<SqlExpr*>& out) {
+    if (e == nullptr || e->constant || is_aggregate(e->kind)) return;
+    if (e->kind == expr_term) {
+        out.push_back(e);
+        return;
+    }
+    for (const auto& operand : e->operands()) column_terms(operand.get(), out);
+    if (e->branches)
+        for (const auto& branch : e->branches->branches) {
+            column_terms(branch->when.get(), out);
+            column_terms(branch->then.get(), out);
+        }
+}
+
+bool grouped(const std::vector<SqlPtr<SqlExpr>>& groupBy, const SqlExpr* e) {
+    return std::any_of(groupBy.begin(), groupBy.end(),
+                       [e](const SqlPtr<SqlExpr>& g) { return compare_sql_expr(g.get(), e) == 0; });
+}
+
+}  // namespace
+
+void SqlStatementParser::collectAggregateLevels(std::vector<int32_t>& levels) const {
+    for (const auto& e : currentBlock_->expressionList) {
+        if (!is_aggregate(e->kind)) continue;
+        const int32_t level = source_number(e.get());
+        if (std::find(levels.begin(), levels.end(), level) == levels.end()) levels.push_back(level);
+    }
+}
+
+void SqlStatementParser::checkGroupedExpression(const std::vector<int32_t>& levels,
+                                                const std::vector<SqlPtr<SqlExpr>>& groupBy,
+                                                SqlExpr* e) {
+    if (e->constant) return;
+    if (std::find(levels.begin(), levels.end(), source_number(e)) == levels.end()) return;
+    SqlExpr* form = e;
+    while (form->kind == expr_cast2 || form->kind == expr_reference) {
+        if (form->operands().empty()) break;
+        form = form->operands().front().get();
+    }
+    if (grouped(groupBy, form)) return;
+    std::vector<SqlExpr*> terms;
+    column_terms(form, terms);
+    for (SqlExpr* term : terms) {
+        if (std::find(levels.begin(), levels.end(), source_number(term)) == levels.end()) continue;
+        if (!grouped(groupBy, term)) raise(376, e->text);
+    }
+}
+
+void SqlStatementParser::checkSelectList(bool withoutOrderBy) {
+    SqlQueryBlock* block = currentBlock_;
+    assert(block != nullptr);
+    std::vector<int32_t> levels;
+    collectAggregateLevels(levels);
+    if (block->operandMode == 1 && block->selectItems.empty()) raise(381);
+    for (const auto& e : block->selectItems)
+        checkGroupedExpression(levels, block->groupBy, e.get());
+    if (!withoutOrderBy && currentContext_ != nullptr)
+        for (const auto& e : currentContext_->orderBy)
+            checkGroupedExpression(levels, block->groupBy, e.get());
+    if (block->distinct)
+        for (const auto& e : block->selectItems)
+            if (!e->constant && sql_type_unlimited(e->type)) raise(379, e->text);
+    if (block->joinedSources)
+        for (const auto& g : block->groupBy)
+            if (g->source == nullptr || g->source->level() < 1) raise(400);
+}
+
+void SqlStatementParser::defineIntoTable() {
+    SqlStatementContext* context = currentContext_;
+    if (context == nullptr || context->intoName.empty() || context->parts.empty()) return;
+    SqlQueryBlock* previous = currentBlock_;
+    SqlQueryBlock* block = context->parts.front().get();
+    currentBlock_ = block;
+    struct Restore {
+        SqlQueryBlock*& current;
+        SqlQueryBlock* previous;
+        ~Restore() { current = previous; }
+    } restore{currentBlock_, previous};
+
+    const core::wstring& name = context->intoName;
+    if (std::any_of(block->levelsInUse.begin() + std::min<size_t>(2, block->levelsInUse.size()),
+                    block->levelsInUse.end(), [](uint8_t used) { return used != 0; }))
+        raise(395);
+    if (currentSchema_ != nullptr && currentSchema_->tableByName(name) != nullptr) raise(396);
+    auto existing = tempTables_.find(fold_name(name));
+
+    auto table = DBTable::create();
+    table->setName(name);
+    table->markGenerated();
+    if (currentSchema_ != nullptr)
+        table->setTableNumber(DBSchema::from(currentSchema_)->lastTableNumber() + 1);
+    for (const auto& e : block->selectItems) {
+        core::wstring fieldName = e->name;
+        if (fieldName.empty() && e->lastField() != nullptr) fieldName = e->lastField()->name();
+        auto field = DBField::create();
+        field->init(fieldName, table.get());
+        for (SqlTypeComponent c : e->type) {
+            if (c.kind == sql_ref && c.refKind == ref_any) c.refTable.clear();
+            if (c.kind == sql_ref && c.refKind == ref_self) c.refKind = ref_table;
+            c.flag = 0;
+            field->insertTypeComponent(c);
+        }
+        field->setNullableFlag(e->nullable);
+        field->setColumnPosition(123456789);
+        if (!table->addFieldChecked(field.get())) raise(490, fieldName);
+    }
+    if (existing != tempTables_.end()) {
+        existing->second = core::InterfacePtr<IDBTable>(table.get());
+        block->dropFirst = true;
+    } else {
+        tempTables_.emplace(fold_name(name), core::InterfacePtr<IDBTable>(table.get()));
+    }
+    block->intoTable = core::InterfacePtr<IDBTable>(table.get());
+}
+
+}  // namespace korvane

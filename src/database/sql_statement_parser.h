@@ -1,0 +1,242 @@
+// SqlStatementParser: the recursive-descent reader of engine SQL queries into the statement model:
+// the two passes of a SELECT, query blocks and FROM trees, expressions with their result types,
+// functions, names and paths, conditions, select lists and the checks before the texts are
+// written. The database component owns one per batch and gives it the schema, its generated
+// tables, its scope count and the request's parameters.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "database/sql_expr.h"
+#include "database/sql_lexer.h"
+#include "database/sql_query_block.h"
+#include "database/sql_statement_context.h"
+#include "database/sql_term.h"
+#include "database/sql_token_record.h"
+#include "interfaces/db_schema.h"
+#include "interfaces/statement_position.h"
+
+namespace korvane {
+
+class SqlStatementParser {
+  public:
+    SqlStatementParser(SqlLexer& lexer, IStatementPosition* position);
+    ~SqlStatementParser();
+    SqlStatementParser(const SqlStatementParser&) = delete;
+    SqlStatementParser& operator=(const SqlStatementParser&) = delete;
+
+    // The environment the component gives.
+    void setCurrentSchema(IDBSchema* schema) { currentSchema_ = schema; }
+    void setTargetSchema(IDBSchema* schema) { targetSchema_ = schema; }
+    // Generated tables of the component by folded name (SELECT ... INTO, derived tables).
+    std::map<core::wstring, core::InterfacePtr<IDBTable>>& tempTables() { return tempTables_; }
+    // Open scopes and transactions of the component (SELECT ... INTO needs one).
+    void setScopeCount(int32_t count) { scopeCount_ = count; }
+    // The request's parameters by folded name; null when the request carries none.
+    void setParameters(const std::unordered_map<core::wstring, SqlParameterValue>* parameters) {
+        parameters_ = parameters;
+    }
+
+    // Tokens: the current one and the reading of the next (live, or replayed in a second pass).
+    int32_t token() const { return current_.code; }
+    const core::wstring& tokenText() const { return current_.text; }
+    void next();
+    // Every token delivered, in order, with -2 where the second pass of a statement starts (tests).
+    void setTokenTrace(std::vector<int32_t>* trace) { trace_ = trace; }
+    [[noreturn]] void raise(int32_t messageId) const;
+    [[noreturn]] void raise(int32_t messageId, const core::wstring& arg) const;
+    [[noreturn]] void raise(int32_t messageId, const core::wstring& a,
+                            const core::wstring& b) const;
+
+    // The SELECT statement, current token SELECT: a new statement context read in two passes; it
+    // stays current (for defineIntoTable and checkSelectList) until finishStatement.
+    SqlPtr<SqlStatementContext> parseSelectStatement();
+    void finishStatement();
+
+    // Model (statement model operations).
+    SqlQueryBlock* currentQueryBlock() const { return currentBlock_; }
+    SqlStatementContext* currentStatementContext() const { return currentContext_; }
+    void setCurrentQueryBlock(SqlQueryBlock* block) { currentBlock_ = block; }
+    bool secondPass() const { return secondPass_; }
+    bool isEmitting() const;
+    SqlPtr<SqlExpr> newExprNode(int32_t kind);
+    SqlExpr* internExpr(SqlExpr* expr, bool check);
+    bool bindOperand(SqlExpr* operand, SqlExpr* parent);
+    void mergeSource(SqlExpr* operand, SqlExpr* parent);
+    void checkValueOperand(SqlExpr* expr);
+    void popQueryBlock();
+    SqlExpr* makeWrapper(SqlExpr* expr);
+    void applyItemName(bool allItems, SqlTerm& term);
+    SqlSource* defaultSource(SqlSource* node) const;
+    SqlFromEntry* lookupFromName(const core::wstring& name);
+
+    // FROM tree.
+    SqlSource* makeTableSource(IDBTable* table, const core::wstring& writtenName, int32_t level,
+                               int32_t sourceNumber, int32_t sourceKind, bool underscore,
+                               int32_t defaultCandidate);
+    SqlSource* makeTableSourceFor(IDBTable* table, const core::wstring& alias, int32_t level,
+                                  int32_t sourceNumber);
+    SqlSource* makeJoinSource(int32_t builderWord, int32_t joinType, SqlExpr* on, uint8_t flag);
+    void registerSource(SqlSource* source);
+    void addSourceToFrom(SqlSource* source);
+    SqlSource* joinSources(SqlSource* left, SqlSource* right, int32_t joinType);
+    void placeParentJoin(SqlSource* leaf);
+    SqlSource* addReferenceJoin(SqlSource* referencing, SqlExpr* reference, IDBTable* target);
+    void addConstTableSource();
+    SqlSource* parseTableReference(int32_t schemaMode);
+
+    // Builders.
+    SqlExpr* makeCase();
+    bool addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then);
+    bool addElseBranch(SqlExpr* node, SqlExpr* otherwise);
+    void finishCase(SqlExpr* node);
+    SqlExpr* makeNot(SqlExpr* operand);
+    SqlExpr* makeParenthesized(SqlExpr* operand);
+    SqlExpr* makeColumnRef(SqlSource* source, IDBField* field);
+    SqlExpr* makeKeyEquality(SqlSource* left, SqlExpr* leftExpr, SqlSource* right);
+    SqlExpr* makeRefKeyEquality(SqlSource* source, SqlExpr* reference, SqlSource* target);
+    SqlExpr* makeCast(SqlExpr* operand, const SqlType& target, bool writeText, bool secondForm);
+    SqlExpr* materializeOperand(SqlExpr* expr);
+    void parseCast(SqlTerm& term);
+    void makeKeywordConstant(const core::wstring& text, SqlTerm& term);
+    IDBField* requireKeyField(SqlSource* source);
+
+    // Literals.
+    void addConstantItem(const SqlTypeComponent& type, const core::wstring& valueText,
+                         const core::wstring& engineText, SqlTerm& term);
+    void parseNumberLiteral(SqlTerm& term);
+    void parseStringLiteral(SqlTerm& term);
+    void parseBinaryLiteral(SqlTerm& term);
+    void parseDateTimeLiteral(SqlTerm& term);
+    void parseReferenceLiteral(SqlTerm& term);
+    void parseBooleanLiteral(bool value, SqlTerm& term);
+    void parseNullLiteral(SqlTerm& term);
+    void parseUndefinedLiteral(SqlTerm& term);
+    void parseParameterRef(SqlTerm& term);
+    void parseLikePattern(SqlTerm& term);
+    void parseTableNameOperand(SqlTerm& term);
+
+    // Expressions (the pending operator is a token code; tok_end for none).
+    void parseCondition(SqlTerm& term, int32_t pending = tok_end);
+    void parseOrChain(SqlTerm& term, int32_t pending);
+    void parseAndChain(SqlTerm& term, int32_t pending);
+    void parseNotLevel(SqlTerm& term, int32_t pending);
+    void parsePredicate(SqlTerm& term, int32_t pending);
+    void parseInList(SqlTerm& term);
+    void parseAdditive(SqlTerm& term, int32_t pending);
+    void parseMultiplicative(SqlTerm& term, int32_t pending);
+    void parseUnary(SqlTerm& term);
+    void parsePrimary(SqlTerm& term);
+    void parseItem(SqlTerm& term);
+    SqlExpr* makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& right);
+    SqlExpr* makeNegative(SqlExpr* operand);
+    SqlExpr* asCondition(SqlExpr* expr);
+
+    // Functions.
+    void parseAggregate(SqlTerm& term, int32_t kind);
+    void parseCount(SqlTerm& term);
+    void parseFloor(SqlTerm& term);
+    void parseMakeDate(SqlTerm& term);
+    void parseDateAdd(SqlTerm& term);
+    void parseSubstring(SqlTerm& term);
+    void parseDatePart(SqlTerm& term);
+    void parseCase(SqlTerm& term);
+
+    // Names and paths.
+    void parseNamePath(SqlTerm& term);
+    void parseItemPath(SqlTerm& term);
+    void resolveName(const core::wstring& name, SqlTerm& term);
+    void resolveMember(const core::wstring& name, SqlTerm& term);
+    void expandAllSources(SqlTerm& term);
+    void expandTable(SqlTerm& term);
+    void parsePathList(SqlTerm& term);
+    int32_t parseConstTable(SqlTerm& term);
+    void addIdentityItem(SqlTerm& term);
+    void finishScalarSubquery(SqlStatementContext* context);
+    void joinReference(SqlTerm& term, IDBTable* nested);
+
+    // Lists and SELECT.
+    void parseSelectList();
+    void parseSelectItem(SqlTerm& term);
+    void addSelectItems(SqlTerm& term);
+    void parseOrderList();
+    void addOrderItems(SqlTerm& term);
+    void parseGroupList();
+    void addGroupItems(SqlTerm& term);
+    SqlPtr<SqlStatementContext> parseNestedSelect();
+    SqlStatementContext* parseQueryExpression(uint8_t kind);
+    void parseQuerySpecification();
+    void parseSelect();
+    void parseFromList();
+    SqlSource* parseJoinedSource();
+    SqlSource* parseFromItem();
+    SqlSource* parseDerivedTable();
+    void parseForUpdate();
+
+    // Checks before the texts are written.
+    void checkSelectList(bool withoutOrderBy);
+    void checkGroupedExpression(const std::vector<int32_t>& levels,
+                                const std::vector<SqlPtr<SqlExpr>>& groupBy, SqlExpr* expr);
+    void defineIntoTable();
+
+  private:
+    SqlTokenRecord snapshot() const;
+    void nextToken();
+    void startRecording();
+    void stopRecording();
+    IDBSchema* schemaForMode(int32_t mode) const;
+    IDBTable* findTable(const core::wstring& name, int32_t mode);
+    void appendItem(SqlTerm& term, SqlExpr* expr);
+    void replaceFirstItem(SqlTerm& term, SqlExpr* expr);
+    void moveItems(SqlTerm& from, SqlTerm& to);
+    SqlExpr* argument(SqlTerm& term);
+    void expect(int32_t code, int32_t messageId);
+    void mergeCaseResult(SqlExpr* node, SqlExpr* result);
+    void bindFunctionArgument(SqlExpr* node, SqlExpr* arg);
+    void aggregateCheck(SqlExpr* expr);
+    void checkFits(SqlExpr* arg, std::initializer_list<int32_t> kinds);
+    void finishFunction(SqlTerm& term, SqlExpr* node);
+    void readDatePartKeyword(SqlTerm& argTerm, SqlExpr* node, int32_t& precision);
+    SqlTypeComponent parseTypeComponent();
+    void likePatternAt(SqlTerm& term);  // the pattern token is current
+    SqlExpr* foldNullSafeEquality(SqlExpr* expr);
+    void parseRightOperand(SqlTerm& term, int32_t op, bool consumed);
+    SqlStatementContext* enterSubqueryContext();
+    void continueCastPath(SqlTerm& term);
+    SqlType parseCastType();
+    void makeParentJoinFor(SqlSource* leaf);
+    void addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table,
+                         const core::wstring& prefix);
+    SqlPtr<SqlStatementContext> pushContext();
+    void collectAggregateLevels(std::vector<int32_t>& levels) const;
+
+    SqlLexer& lexer_;
+    IStatementPosition* position_;
+    SqlTokenRecord current_;
+    std::vector<SqlTokenRecord> recorded_;
+    bool recording_ = false;
+    bool replaying_ = false;
+    size_t replayAt_ = 0;
+
+    IDBSchema* currentSchema_ = nullptr;
+    IDBSchema* targetSchema_ = nullptr;
+    std::map<core::wstring, core::InterfacePtr<IDBTable>> tempTables_;
+    int32_t scopeCount_ = 0;
+    const std::unordered_map<core::wstring, SqlParameterValue>* parameters_ = nullptr;
+
+    bool secondPass_ = false;
+    SqlQueryBlock* currentBlock_ = nullptr;          // weak: the contexts own their blocks
+    SqlStatementContext* currentContext_ = nullptr;  // weak: the held context owns the tree
+    SqlPtr<SqlStatementContext> heldContext_;
+    std::vector<SqlPtr<SqlStatementContext>> derivedEnds_;
+    core::InterfacePtr<IDBTable> constTable_;
+    SqlExpr* lastSubquery_ = nullptr;
+    std::vector<int32_t>* trace_ = nullptr;
+    int32_t tempTableCount_ =
+        0;  // "#K5TmpTable" numbers of this batch  // the value finishScalarSubquery made
+};
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+// The statement side of the database component over the batch runner.
+#include "database/sql_statement_side.h"
+
+#include "platform/core/scom_process.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
+    : component_(component), manager_(manager), runner_(manager) {
+    manager_->addClient();
+}
+
+SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
+
+core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
+                                                                  const LiteralTextBuffer* statement) {
+    runner_.setEngine(component_.engine());
+    struct ViewChange {
+        SqlBatchRunner& runner;
+        DataBaseImpl& component;
+        // The schema seen by the component may change even when the batch fails later.
+        ~ViewChange() {
+            if (runner.takeGenerationViewChanged()) component.setSchemaChanged();
+        }
+    } viewChange{runner_, component_};
+    return runner_.run(input, statement);
+}
+
+core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core::wstring& tableName,
+                                                                     IRecordReader*, core::IUnknown*,
+                                                                     int32_t) {
+    // Writing records by table name comes with the write statements; refusing keeps a write from
+    // being reported as done.
+    throw DataBaseException(db_error_internal, u"Records cannot be written to " + tableName + u" yet");
+}
+
+void SqlStatementSide::attachSchemaService() {
+    manager_->attach(runner_.positionSource(), component_.engine(), 0);
+}
+
+core::InterfacePtr<IDBSchema> SqlStatementSide::currentSchema() { return runner_.currentSchema(); }
+
+void SqlStatementSide::positionText(core::wstring& out) {
+    runner_.positionSource()->positionText(out);
+}
+
+void SqlStatementSide::leaveRestructuring() {
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr || !manager_->storedNewSchema()) return;
+    if (manager_->mode() == generation_committed) return;
+    runner_.removeNewGenerationOnDetach();
+    manager_->removeNewGeneration(runner_.positionSource(), engine);
+}
+
+void install_statement_side(DataBaseImpl& component) {
+    auto manager = core::current_service<IDBStructureManager>();
+    if (!manager) return;
+    component.setStatementSide(std::make_unique<SqlStatementSide>(component, manager.get()));
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+// SqlStatementSide: the database component's statement side over the batch runner: batches, the
+// schema in force through the structure manager, the position text, and the removal of an
+// uncommitted new generation when the component detaches.
+#pragma once
+
+#include "database/data_base_impl.h"
+#include "database/sql_batch_runner.h"
+#include "database/statement_side.h"
+#include "interfaces/db_structure_manager.h"
+
+namespace korvane {
+
+class SqlStatementSide final : public StatementSide {
+  public:
+    // Registers with the manager (counted) for the component's life.
+    SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager);
+    ~SqlStatementSide() override;
+
+    core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input,
+                                                    const LiteralTextBuffer* statement) override;
+    core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,
+                                                       IRecordReader* source,
+                                                       core::IUnknown* further,
+                                                       int32_t flag) override;
+    void attachSchemaService() override;
+    core::InterfacePtr<IDBSchema> currentSchema() override;
+    void positionText(core::wstring& out) override;
+    void releaseTableHandles() override {}
+    void releaseTableMap() override {}
+    void leaveRestructuring() override;
+
+    SqlBatchRunner& runner() { return runner_; }
+
+  private:
+    DataBaseImpl& component_;
+    core::InterfacePtr<IDBStructureManager> manager_;
+    SqlBatchRunner runner_;
+};
+
+// Gives the component its statement side when the process has a structure manager.
+void install_statement_side(DataBaseImpl& component);
+
+}  // namespace korvane

@@ -1,0 +1,18 @@
+// The small type questions of the statement parser: agreement of two result types, unlimited
+// lengths and the engine SQL text of a type.
+#pragma once
+
+#include "interfaces/db_schema.h"
+#include "platform/core/wstring.h"
+
+namespace korvane {
+
+// Two result types agree when one is the type of NULL or both hold the same kinds.
+bool sql_types_agree(const SqlType& a, const SqlType& b);
+// A STRING or BINARY component of length 0 (unlimited).
+bool sql_type_unlimited(const SqlType& type);
+// "NUMERIC(10,2)", "STRING(5)VARYING", "REF ANY", "REF(T)", ...; several components in parentheses.
+core::wstring sql_type_text(const SqlType& type);
+core::wstring sql_type_component_text(const SqlTypeComponent& c);
+
+}  // namespace korvane

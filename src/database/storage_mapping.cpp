@@ -1,0 +1,95 @@
+// Physical names of tables and columns, and the generation suffixes.
+#include "database/storage_mapping.h"
+
+#include <cassert>
+
+#include "schema/db_error_raise.h"
+#include "schema/db_table.h"
+#include "schema/physical_structure.h"
+
+namespace korvane {
+
+void appendTableBaseName(const IDBTable* table, core::wstring& out, int32_t mode) {
+    assert(table != nullptr);
+    if (mode == name_mode_generated) {
+        out += table->name();
+        return;
+    }
+    out += u"_";
+    if (table->nested() == 1) {
+        // A loaded nested table may know its parent by name only.
+        const IDBTable* parent = table->parent();
+        out += parent != nullptr ? parent->name() : DBTable::from(table)->parentName();
+        out += u"_";
+    }
+    out += table->name();
+}
+
+core::wstring tableBaseName(const IDBTable* table, int32_t mode) {
+    core::wstring out;
+    appendTableBaseName(table, out, mode);
+    return out;
+}
+
+void appendPhysicalTableName(const IDBTable* table, core::wstring& out, int32_t mode,
+                             const DBChangeMap* changes, IStatementPosition* position) {
+    const size_t start = out.size();
+    appendTableBaseName(table, out, mode);
+    if (mode == name_mode_generated || changes == nullptr) return;
+    auto it = changes->find(out.substr(start));
+    if (it == changes->end() || !it->second.hasNew) raise_db_error1(position, 286, table->name());
+    out += u"NG";
+}
+
+void appendPhysicalTableNameForSchema(const IDBTable* table, core::wstring& out, int32_t mode,
+                                      const DBChangeMap* changes, bool newGenerationView,
+                                      IStatementPosition* position) {
+    const size_t start = out.size();
+    appendTableBaseName(table, out, mode);
+    if (mode == name_mode_generated || changes == nullptr || !newGenerationView) return;
+    auto it = changes->find(out.substr(start));
+    if (it == changes->end()) return;  // shared by both generations
+    if (!it->second.hasNew) raise_db_error1(position, 287, table->name());
+    out += u"NG";
+}
+
+void appendColumnSuffix(const SqlType& type, int32_t index, bool tableNumber, core::wstring& out) {
+    if (index < 0) {
+        out += u"_TYPE";
+        return;
+    }
+    assert(static_cast<size_t>(index) < type.size());
+    const SqlTypeComponent& c = type[static_cast<size_t>(index)];
+    if (type.size() >= 2) {
+        out += u"_";
+        if (c.kind != sql_undefined) {
+            const char16_t letter = physical_kind_letter(c.kind);
+            if (letter != 0) out += letter;
+        }
+    }
+    if (c.kind == sql_ref) out += tableNumber && c.refKind == ref_any ? u"TRef" : u"RRef";
+}
+
+void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumber,
+                           core::wstring& out) {
+    out = u"_" + field->name();
+    appendColumnSuffix(field->type(), index, tableNumber, out);
+}
+
+void appendKeyColumnName(const IDBTable* table, const IDBField* field, core::wstring& out) {
+    out += u"_";
+    out += table->name();
+    out += u"_";
+    if (field != nullptr) out += field->name();
+    out += u"RRef";
+}
+
+void parentColumnName(const IDBTable* nested, core::wstring& out) {
+    out.clear();
+    const IDBTable* parent = nested->parent();
+    if (parent == nullptr) return;
+    // The key field of a table is its self-reference field.
+    appendKeyColumnName(parent, selfRefField(parent), out);
+}
+
+}  // namespace korvane

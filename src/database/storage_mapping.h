@@ -1,0 +1,41 @@
+// The storage mapping: physical names of schema tables (with the generation suffix of a new
+// generation), of field columns and of reference columns.
+#pragma once
+
+#include <cstdint>
+
+#include "interfaces/db_schema.h"
+#include "interfaces/db_structure_manager.h"
+#include "interfaces/statement_position.h"
+
+namespace korvane {
+
+// Modes of the table names: 0 schema tables ("_" prefix), 1 generated tables (named physically).
+inline constexpr int32_t name_mode_schema = 0;
+inline constexpr int32_t name_mode_generated = 1;
+
+// "_" + name, or "_" + parent + "_" + name for a nested table; the name alone in mode 1.
+void appendTableBaseName(const IDBTable* table, core::wstring& out, int32_t mode);
+core::wstring tableBaseName(const IDBTable* table, int32_t mode = name_mode_schema);
+
+// The name in the new generation: with a new generation (changes not null) the table must have its
+// own copy (message 286 with the table's name otherwise) and gets "NG".
+void appendPhysicalTableName(const IDBTable* table, core::wstring& out, int32_t mode,
+                             const DBChangeMap* changes, IStatementPosition* position);
+// The name as the component's view sees it: only with a new generation and newGenerationView,
+// a table with its own copy gets "NG", a table dropped in the new generation is message 287.
+void appendPhysicalTableNameForSchema(const IDBTable* table, core::wstring& out, int32_t mode,
+                                      const DBChangeMap* changes, bool newGenerationView,
+                                      IStatementPosition* position);
+
+// Column names: index -1 is the type column "_TYPE"; in a composite type "_" + the kind letter;
+// a REF adds "TRef" (tableNumber set, REF ANY) or "RRef".
+void appendColumnSuffix(const SqlType& type, int32_t index, bool tableNumber, core::wstring& out);
+void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumber,
+                           core::wstring& out);
+// "_" + table + "_" + field + "RRef".
+void appendKeyColumnName(const IDBTable* table, const IDBField* field, core::wstring& out);
+// The parent-reference column of a nested table (over the parent's key field).
+void parentColumnName(const IDBTable* nested, core::wstring& out);
+
+}  // namespace korvane

@@ -1,0 +1,74 @@
+// IDBStructureManager: the process-wide keeper of the physical schema in force and of the new
+// generation of a restructuring, with the stored objects "DBSchema", "DBSchemaOG" and "DBChanges".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "interfaces/db_schema.h"
+#include "interfaces/engine_connection.h"
+#include "interfaces/statement_position.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/unknown.h"
+
+namespace korvane {
+
+// One table that the new generation changes, by the base physical name of the table.
+struct DBChangeEntry {
+    bool hasNew = false;  // the new generation keeps its own copy, name + "NG"
+    bool hasOld = false;  // the current table is replaced or removed: kept as name + "OG" at commit
+    core::wstring tableName;
+    int32_t tableKind = 0;  // 0 ordinary, 1 nested
+
+    friend bool operator==(const DBChangeEntry&, const DBChangeEntry&) = default;
+};
+
+// Ordered by name without regard to case, so that every walk over it is deterministic.
+using DBChangeMap = std::map<core::wstring, DBChangeEntry, core::NoCaseLess>;
+
+// Generation modes.
+enum DBGenerationMode : int32_t {
+    generation_normal = 0,       // also while a new generation is being built
+    generation_interrupted = 1,  // the stored objects showed an unfinished commit or removal
+    generation_committed = 2,    // the old generation's tables are still kept
+};
+
+class IDBStructureManager : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BB20124A-7D79-4672-886B-2EAFF29B9009}");
+    // The schemas, counted, read under the manager's lock; null when absent.
+    virtual core::InterfacePtr<IDBSchema> storedSchema() = 0;     // slot 3
+    virtual core::InterfacePtr<IDBSchema> currentSchema() = 0;    // slot 4
+    virtual core::InterfacePtr<IDBSchema> storedNewSchema() = 0;  // slot 5
+    virtual core::InterfacePtr<IDBSchema> newSchema() = 0;        // slot 6
+    // The change list; read and change it only while holding lock().
+    virtual DBChangeMap& changeList() = 0;  // slot 7
+    // Loads the stored objects on first use (restore 1 finishes interrupted work) and makes the
+    // working copies. Errors are raised with the position source.
+    virtual void attach(IStatementPosition* position, IEngineConnection* engine,
+                        int32_t restore) = 0;                          // slot 8
+    virtual void refreshCopies() = 0;                                  // slot 9
+    virtual void save(IEngineConnection* engine) = 0;                  // slot 10
+    virtual void markCurrentModified() = 0;                            // slot 11
+    virtual void markNewModified() = 0;                                // slot 12
+    virtual int32_t mode() = 0;                                        // slot 13
+    virtual void removeNewGeneration(IStatementPosition* position,
+                                     IEngineConnection* engine) = 0;  // slot 14
+    virtual void removeOldGeneration(IStatementPosition* position,
+                                     IEngineConnection* engine) = 0;  // slot 15
+    virtual void createNewGeneration() = 0;                            // slot 16
+    virtual void setCommitted() = 0;                                   // slot 17
+    virtual void commitNewGeneration(IStatementPosition* position,
+                                     IEngineConnection* engine) = 0;  // slot 18
+    virtual void reset(IDBSchema* schema) = 0;                         // slot 19
+    virtual void addClient() = 0;                                      // slot 20
+    virtual int32_t releaseClient() = 0;                               // slot 21
+    // The manager's lock: held by the statement side while it changes a working schema.
+    virtual std::recursive_mutex& lock() = 0;  // slot 22
+};
+
+inline constexpr core::GUID CLSID_DBStructureManager =
+    core::make_guid("{CC495F5E-15F0-47CF-8754-BC056D254919}");
+
+}  // namespace korvane

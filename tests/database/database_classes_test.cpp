@@ -1,0 +1,56 @@
+// The classes of the database folder through the process once the module is loaded: the
+// process-wide services and the codec by class id.
+#include <gtest/gtest.h>
+
+#include "database/uuid_service.h"
+#include "fakes/marked_messages.h"
+#include "interfaces/db_structure_manager.h"
+#include "interfaces/value_literal_codec.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
+
+using namespace korvane;
+
+namespace {
+
+class DatabaseClasses : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&korvane::testing::marked_message);
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+        module_->callMain(process_.get(), 0);
+    }
+    void TearDown() override {
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+    }
+
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+};
+
+TEST_F(DatabaseClasses, ServicesAreProcessWideAndTheCodecIsMadeByClassId) {
+    auto manager = core::current_service<IDBStructureManager>();
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager.get(), core::current_service<IDBStructureManager>().get());
+    auto uuids = core::current_service<IUuidService>();
+    ASSERT_TRUE(uuids);
+    uint8_t slots[32] = {};
+    uuids->createUuids(2, slots);
+    EXPECT_NE(std::memcmp(slots, slots + 16, 16), 0);
+
+    core::InterfacePtr<IValueLiteralCodec> codec;
+    ASSERT_EQ(core::S_OK, process_->createObject(CLSID_ValueLiteralCodec, IValueLiteralCodec::iid,
+                                                 codec.putVoid()));
+    LiteralTextBuffer buffer;
+    codec->appendStringLiteralZ(buffer, u"a\"b");
+    EXPECT_EQ(buffer.str(), u"\"a\"\"b\"");
+
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process_->createObject(CLSID_DBStructureManager, IDBStructureManager::iid, &out));
+    EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace

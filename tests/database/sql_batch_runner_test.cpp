@@ -1,0 +1,318 @@
+// Batches through the statement runner against the recording engine connection: the statement
+// loop, the generation statements with the structure manager's stored objects, and the data
+// definition statements.
+#include <gtest/gtest.h>
+
+#include "database/db_change_list.h"
+#include "database/db_structure_manager.h"
+#include "database/sql_batch_runner.h"
+#include "fakes/marked_messages.h"
+#include "fakes/recording_engine_connection.h"
+#include "schema/database_exception.h"
+#include "schema/db_schema.h"
+
+using namespace korvane;
+using korvane::testing::RecordingEngineConnection;
+
+namespace {
+
+class Batches : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto empty = DBSchema::create();
+        engine->storeObject(u"DBSchema", empty.get());
+        engine->calls.clear();
+        runner.setEngine(engine.get());
+    }
+
+    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
+        core::WideStringStream source(text);
+        return runner.run(source);
+    }
+    // The message id of the error of a batch (0 when it runs), with the detail.
+    int32_t errorOf(const core::wstring& text, core::wstring* detail = nullptr) {
+        try {
+            run(text);
+        } catch (const DataBaseException& e) {
+            if (detail != nullptr) *detail = e.detail();
+            return e.messageId();
+        }
+        return 0;
+    }
+    std::vector<int32_t> integers(IRecordReader* r) {
+        std::vector<int32_t> out;
+        r->reset();
+        while (r->next()) {
+            int32_t v = -1;
+            EXPECT_TRUE(r->getInt32(0, v));
+            out.push_back(v);
+        }
+        return out;
+    }
+    IDBTable* current(const core::wstring& name) {
+        return manager->currentSchema()->tableByName(name);
+    }
+
+    core::InterfacePtr<RecordingEngineConnection> engine = RecordingEngineConnection::create();
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    SqlBatchRunner runner{manager.get()};
+};
+
+TEST_F(Batches, StatementLoop) {
+    auto empty = run(u"  -- nothing here\n");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->columnCount(), 1);
+    EXPECT_EQ(empty->rowCount(), 0);
+
+    auto two = run(u"GET NGENERATIONS; GET NGENERATIONS");
+    EXPECT_EQ(integers(two.get()), (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(integers(run(u"GET NGENERATIONS;").get()), (std::vector<int32_t>{1}));
+
+    core::wstring detail;
+    EXPECT_EQ(errorOf(u"GET NGENERATIONS;;"), 118);
+    EXPECT_EQ(errorOf(u"GET NGENERATIONS GET", &detail), 121);
+    EXPECT_EQ(detail, u"M121 (pos=17)");
+    EXPECT_EQ(errorOf(u"GET GENERATION", &detail), 495);
+    EXPECT_EQ(errorOf(u"SELECT 1"), 118) << "no data statement handler is installed";
+    EXPECT_EQ(errorOf(u"SET NEW"), 280);
+    EXPECT_EQ(errorOf(u"SET GENERATION ALL"), 279);
+    EXPECT_EQ(errorOf(u"COMMIT GENERATION"), 485);
+    EXPECT_EQ(errorOf(u"REMOVE ALL GENERATION"), 279);
+    EXPECT_EQ(errorOf(u"RESTORE X"), 121);
+    EXPECT_EQ(errorOf(u"CREATE TABLE A (FIELD F BOOLEAN); DROP TABLE A"), 0)
+        << "DROP is neutral (mode 3) beside CREATE";
+}
+
+TEST_F(Batches, DataStatementsAreHandedToTheComponent) {
+    std::vector<int32_t> seen;
+    runner.setDataStatementHandler([&](int32_t token) {
+        seen.push_back(token);
+        runner.setStatementMode(2);
+        while (runner.lexer().nextToken() != tok_semicolon && runner.lexer().token() != tok_end) {
+        }
+        return token == tok_select;
+    });
+    EXPECT_EQ(errorOf(u"SELECT a FROM T; SELECT b FROM T"), 0);
+    EXPECT_EQ(errorOf(u"SELECT a FROM T; COMMIT NEW GENERATION"), 304);
+    EXPECT_EQ(errorOf(u"UPDATE T"), 118);
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(Batches, ModesFromTheStoredObjects) {
+    EXPECT_EQ(integers(run(u"GET NGENERATIONS").get()), (std::vector<int32_t>{1}));
+    EXPECT_EQ(manager->mode(), generation_normal);
+
+    // A committed generation: "DBSchema", "DBSchemaOG" and "DBChanges" are stored.
+    auto other = RecordingEngineConnection::create();
+    auto schema = DBSchema::create();
+    auto changes = DBChangeList::create();
+    other->storeObject(u"DBSchema", schema.get());
+    other->storeObject(u"DBSchemaOG", schema.get());
+    other->storeObject(u"DBChanges", changes.get());
+    core::InterfacePtr<DBStructureManager> fresh{new DBStructureManager()};
+    SqlBatchRunner second(fresh.get());
+    second.setEngine(other.get());
+    core::WideStringStream get(u"GET NGENERATIONS");
+    EXPECT_EQ(integers(second.run(get).get()), (std::vector<int32_t>{2}));
+    EXPECT_EQ(fresh->mode(), generation_committed);
+    core::WideStringStream create(u"CREATE TABLE A (FIELD F BOOLEAN)");
+    try {
+        second.run(create);
+        ADD_FAILURE() << "statements other than GET, REMOVE and RESTORE are refused in mode 2";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 487);
+    }
+
+    auto nothing = RecordingEngineConnection::create();
+    core::InterfacePtr<DBStructureManager> third{new DBStructureManager()};
+    SqlBatchRunner runner3(third.get());
+    runner3.setEngine(nothing.get());
+    core::WideStringStream text(u"GET NGENERATIONS");
+    try {
+        runner3.run(text);
+        ADD_FAILURE();
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 486);
+    }
+}
+
+TEST_F(Batches, CreateDropAndTheStoredSchema) {
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(50) VARYING NULL, "
+        u"FIELD Price (NUMERIC(15,2), STRING(10), REF ANY), "
+        u"TABLE Lines (FIELD Qty NUMERIC(10,3)), INDEX ByName (Name) UNIQUE)");
+    ASSERT_NE(current(u"goods"), nullptr);
+    EXPECT_EQ(current(u"Goods")->fields().size(), 3u);
+    EXPECT_EQ(engine->callsOf({u"storeObject"}), (std::vector<core::wstring>{u"storeObject(DBSchema)"}))
+        << "the batch end stores the schema exactly once";
+    EXPECT_EQ(engine->callsOf({u"createTable"}).size(), 2u);
+    EXPECT_TRUE(engine->tables.count(u"_Goods"));
+    EXPECT_TRUE(engine->tables.count(u"_Goods_Lines"));
+
+    // CREATE of an existing table replaces it.
+    engine->calls.clear();
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF)");
+    EXPECT_EQ(current(u"Goods")->fields().size(), 1u);
+    EXPECT_EQ(engine->callsOf({u"dropTable"}).front(), u"dropTable(_Goods)");
+
+    engine->calls.clear();
+    run(u"DROP TABLE Goods; DROP TABLE Unknown");
+    EXPECT_EQ(current(u"Goods"), nullptr);
+    EXPECT_EQ(engine->callsOf({u"storeObject"}).size(), 1u);
+
+    engine->calls.clear();
+    run(u"GET NGENERATIONS");
+    EXPECT_TRUE(engine->callsOf({u"storeObject"}).empty()) << "an unchanged schema is not stored";
+}
+
+TEST_F(Batches, DefinitionErrors) {
+    struct Case {
+        const char16_t* text;
+        int32_t message;
+    };
+    const Case cases[] = {
+        {u"CREATE TABLE A (FIELD S STRING(1025))", 367},
+        {u"CREATE TABLE A (FIELD S STRING(1024), FIELD B BINARY(2048))", 0},
+        {u"CREATE TABLE A (FIELD B BINARY(2049))", 367},
+        {u"CREATE TABLE A (FIELD N NUMERIC(39,2))", 367},
+        {u"CREATE TABLE A (FIELD N NUMERIC(5,6))", 367},
+        {u"CREATE TABLE A (FIELD N NUMERIC(4294967296))", 348},
+        {u"CREATE TABLE A (FIELD N (NUMERIC, STRING(5)))", 0},
+        {u"CREATE TABLE A (FIELD N (STRING, NUMERIC))", 135},
+        {u"CREATE TABLE A (FIELD N (ROWVERSION))", 133},
+        {u"CREATE TABLE A (FIELD N (REF SELF))", 131},
+        {u"CREATE TABLE A (FIELD N (NUMERIC(5), NUMERIC(6)))", 165},
+        {u"CREATE TABLE #X (FIELD F BOOLEAN)", 380},
+        {u"CREATE TABLE A (FIELD F BOOLEAN, FIELD f STRING(3))", 163},
+        {u"CREATE TABLE A ()", 127},
+        {u"CREATE TABLE A REF (FIELD F BOOLEAN)", 374},
+        {u"CREATE TABLE A (FIELD F BOOLEAN; ", 123},
+        {u"CREATE A", 119},
+        {u"CREATE NEW TABLE A (FIELD F BOOLEAN)", 288},
+        {u"CREATE TABLE A (FIELD F ROWVERSION NULL)", 306},
+        {u"CREATE TABLE A (FIELD F REF(B NULL)", 132},
+        {u"CREATE TABLE A (FIELD F DECIMAL)", 129},
+        {u"DROP X", 147},
+        {u"RENAME TABLE A B", 146},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << core::to_utf8(c.text);
+}
+
+TEST_F(Batches, NewGenerationCommitAndRemoval) {
+    run(u"CREATE TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN)");
+    engine->calls.clear();
+    run(u"CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN, FIELD B DATETIME)");
+    EXPECT_TRUE(engine->tables.count(u"_TNG"));
+    EXPECT_TRUE(engine->callsOf({u"storeObject"}).empty()) << "the new schema is stored by the commit";
+    EXPECT_EQ(manager->changeList().at(u"_T"), (DBChangeEntry{true, true, u"T", 0}));
+    EXPECT_EQ(errorOf(u"CREATE TABLE U (FIELD F BOOLEAN)"), 286);
+    EXPECT_EQ(errorOf(u"RENAME NEW GENERATION TABLE T TO U"), 289);
+
+    engine->calls.clear();
+    run(u"COMMIT NEW GENERATION");
+    EXPECT_EQ(engine->callsOf({u"storeObject", u"renameTable"}),
+              (std::vector<core::wstring>{u"storeObject(DBChanges)", u"renameTable(_T, _TOG)",
+                                          u"renameTable(_TNG, _T)",
+                                          u"renameTable(DBSchema, DBSchemaOG)",
+                                          u"storeObject(DBSchema)"}));
+    EXPECT_EQ(manager->mode(), generation_committed);
+    EXPECT_EQ(integers(run(u"GET NGENERATIONS").get()), (std::vector<int32_t>{2}));
+
+    engine->calls.clear();
+    run(u"REMOVE OLD GENERATION");
+    EXPECT_EQ(engine->callsOf({u"dropTable"}),
+              (std::vector<core::wstring>{u"dropTable(DBChanges)", u"dropTable(_TOG)",
+                                          u"dropTable(DBSchemaOG)"}));
+    EXPECT_EQ(manager->mode(), generation_normal);
+    EXPECT_EQ(current(u"T")->fields().size(), 3u);
+    EXPECT_FALSE(engine->tableExists(u"DBSchemaOG"));
+}
+
+TEST_F(Batches, RemovingANewGenerationBringsTheOldTablesBack) {
+    run(u"CREATE TABLE T (FIELD ID REF SELF)");
+    run(u"CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD B BOOLEAN); COMMIT NEW GENERATION");
+    engine->calls.clear();
+    run(u"REMOVE NEW GENERATION");
+    EXPECT_EQ(engine->callsOf({u"renameTable"}),
+              (std::vector<core::wstring>{u"renameTable(DBSchemaOG, DBSchema)", u"renameTable(_TOG, _T)"}));
+    EXPECT_EQ(manager->mode(), generation_normal);
+    EXPECT_EQ(current(u"T")->fields().size(), 1u);
+}
+
+TEST_F(Batches, RestoreFinishesAnInterruptedCommit) {
+    run(u"CREATE TABLE T (FIELD ID REF SELF)");
+    run(u"CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD B BOOLEAN); COMMIT NEW GENERATION");
+    // The commit stopped before "DBChanges" was dropped by a removal: "DBSchemaOG" and "DBSchema"
+    // are present without "DBChanges".
+    engine->storedObjects.erase(u"DBChanges");
+    core::InterfacePtr<DBStructureManager> reloaded{new DBStructureManager()};
+    SqlBatchRunner again(reloaded.get());
+    again.setEngine(engine.get());
+    core::WideStringStream get(u"GET NGENERATIONS");
+    std::vector<int32_t> got = integers(again.run(get).get());
+    EXPECT_EQ(got, (std::vector<int32_t>{3}));
+    core::WideStringStream removeOld(u"REMOVE OLD GENERATION");
+    again.run(removeOld);
+    EXPECT_EQ(reloaded->mode(), generation_interrupted) << "only RESTORE finishes interrupted work";
+    core::WideStringStream restore(u"RESTORE");
+    again.run(restore);
+    EXPECT_EQ(reloaded->mode(), generation_normal);
+    EXPECT_FALSE(engine->tableExists(u"DBSchemaOG"));
+    EXPECT_EQ(reloaded->currentSchema()->tableByName(u"T")->fields().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoredSchemaNames, ANameThatIsNoIdentifierIsRefusedOnLoad) {
+    auto engine = RecordingEngineConnection::create();
+    auto schema = DBSchema::create();
+    auto table = DBTable::create();
+    table->setName(u"T; DROP");
+    auto f = DBField::create();
+    f->init(u"F", table.get());
+    f->addTypeComponent(SqlTypeComponent(sql_boolean, 0, 0, false, 0, {}, 0));
+    table->addField(f.get());
+    schema->addTable(table.get());
+    engine->storeObject(u"DBSchema", schema.get());
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    SqlBatchRunner runner(manager.get());
+    runner.setEngine(engine.get());
+    core::WideStringStream text(u"GET NGENERATIONS");
+    try {
+        runner.run(text);
+        ADD_FAILURE();
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 162);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeneratedTables, DroppedByTheEngineOrByStatementOnSqlServer) {
+    for (int32_t kind : {0, 1}) {
+        auto engine = RecordingEngineConnection::create(kind);
+        auto empty = DBSchema::create();
+        engine->storeObject(u"DBSchema", empty.get());
+        core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+        SqlBatchRunner runner(manager.get());
+        runner.setEngine(engine.get());
+        auto tmp = DBTable::create();
+        tmp->setName(u"#Tmp");
+        tmp->markGenerated();
+        runner.generatedTables()[u"#Tmp"] = core::InterfacePtr<IDBTable>(tmp.get());
+        engine->calls.clear();
+        core::WideStringStream text(u"DROP TABLE #tmp");
+        runner.run(text);
+        EXPECT_TRUE(runner.generatedTables().empty());
+        if (kind == 0)
+            EXPECT_EQ(engine->callsOf({u"dropTable"}), (std::vector<core::wstring>{u"dropTable(#Tmp)"}));
+        else
+            EXPECT_EQ(engine->callsOf({u"execute"}),
+                      (std::vector<core::wstring>{u"execute(DROP TABLE #Tmp, , 0)"}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The SELECT statement of the statement parser: aliases and FROM trees, UNION parts, derived
+// tables, ORDER BY, INTO, the select-list checks and the two passes over one reading of the text.
+#include <gtest/gtest.h>
+
+#include "database/sql_keyword_codes.h"
+#include "database/sql_parse_support.h"
+
+using namespace korvane;
+using namespace korvane::testing;
+
+namespace {
+
+struct ErrorCase {
+    const char16_t* statement;
+    int32_t message;
+    int32_t scopes = 0;
+};
+
+TEST(SqlSelectParse, SourcesOfOneTableGetUniqueAliases) {
+    ParseRun run(u"SELECT 1 FROM T, T, T X");
+    run.select();
+    const auto& aliases = run.first()->from.uniqueAliases;
+    std::vector<core::wstring> names;
+    for (const auto& [key, source] : aliases) names.push_back(source->ref.alias);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"_T", u"_T_1", u"_T_X"}));
+    // A cross join per further source, the first source leftmost.
+    SqlSource* root = run.first()->from.root.get();
+    ASSERT_FALSE(root->isLeaf());
+    EXPECT_EQ(root->join.joinType, join_cross);
+    EXPECT_EQ(root->right->ref.writtenName, u"X");
+}
+
+TEST(SqlSelectParse, AliasedSourcesAndAmbiguousNames) {
+    ParseRun run(u"SELECT X.A, X.F, G FROM T X, U");
+    run.select();
+    EXPECT_EQ(run.item(0)->text, u"T:X.A");
+    EXPECT_EQ(run.item(2)->text, u"U.G");  // a field name that only one source has
+    const ErrorCase cases[] = {
+        {u"SELECT 1 FROM T X, U X", 360},
+        {u"SELECT Q.A FROM T Q, U", 361},  // Q is an alias and a field of U
+        {u"SELECT F FROM T, U", 361},      // both tables have F
+        {u"SELECT T.A FROM T, T", 361},    // the table name stands for two sources
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement), c.message);
+    }
+}
+
+TEST(SqlSelectParse, JoinsMarkTheirOptionalSide) {
+    ParseRun run(
+        u"SELECT Z.F, T.A FROM T LEFT OUTER JOIN U Z ON Z.ID = T.R FULL JOIN U Y ON Y.F = T.F");
+    run.select();
+    SqlSource* root = run.first()->from.root.get();
+    ASSERT_FALSE(root->isLeaf());
+    EXPECT_EQ(root->join.joinType, join_full);
+    EXPECT_EQ(root->left->join.joinType, join_left);
+    EXPECT_EQ(root->left->join.on->text, u"U:Z.ID = T.R");
+    EXPECT_TRUE(run.item(0)->nullable);
+    EXPECT_TRUE(run.item(1)->nullable);  // T is on the optional side of the FULL JOIN
+}
+
+TEST(SqlSelectParse, NestedTableJoinsItsParentWhenNamed) {
+    ParseRun run(u"SELECT N.L FROM T.Lines N");
+    run.select();
+    EXPECT_TRUE(run.first()->from.root->isLeaf());
+    ParseRun withParent(u"SELECT N.L, N.A FROM T.Lines N");
+    withParent.select();
+    SqlSource* root = withParent.first()->from.root.get();
+    ASSERT_FALSE(root->isLeaf());
+    EXPECT_EQ(root->join.joinType, join_inner);
+    EXPECT_EQ(root->left->ref.table->name(), u"T");
+    EXPECT_EQ(root->right->ref.table->name(), u"Lines");
+}
+
+TEST(SqlSelectParse, StarAndPathLists) {
+    ParseRun run(u"SELECT * FROM U");
+    run.select();
+    ASSERT_EQ(run.first()->selectItems.size(), 4u);
+    EXPECT_EQ(run.item(1)->text, u"U.F");
+    ParseRun list(u"SELECT U.(F AS X, G) FROM U");
+    list.select();
+    ASSERT_EQ(list.first()->selectItems.size(), 2u);
+    EXPECT_EQ(list.item(0)->alias, u"X");
+    EXPECT_EQ(list.item(1)->text, u"U.G");
+}
+
+TEST(SqlSelectParse, UnionParts) {
+    ParseRun run(u"SELECT T.A FROM T UNION ALL SELECT U.F FROM U UNION SELECT 1 FROM U");
+    run.select();
+    ASSERT_EQ(run.context->parts.size(), 3u);
+    EXPECT_EQ(run.context->unionAll, (std::vector<uint8_t>{0, 1, 0}));
+    const ErrorCase cases[] = {
+        {u"SELECT T.A FROM T UNION SELECT T.A, T.B FROM T", 350},
+        {u"SELECT T.A, T.B FROM T UNION SELECT T.A FROM T", 352},
+        {u"SELECT T.A FROM T UNION SELECT T.S FROM T", 366},
+        {u"SELECT T.W FROM T UNION SELECT T.W FROM T", 498},
+        {u"SELECT T.A FROM T UNION T", 347},
+        {u"SELECT T.A FROM T UNION ALL T", 349},
+        {u"SELECT T.A AS X, T.B AS X FROM T", 362},
+        {u"SELECT T.A FROM T UNION SELECT T.A FROM T ORDER BY T.B", 216},
+        {u"SELECT T.A FROM T ORDER BY 1", 431},
+        {u"SELECT T.A FROM T GROUP BY T.W", 497},
+        {u"SELECT T.A FROM T ORDER T.A", 194},
+        {u"SELECT T.A FROM T GROUP T.A", 194},
+        {u"SELECT TOP X T.A FROM T", 292},
+        {u"SELECT T.A FROM T LEFT OUTER T", 203},
+        {u"SELECT T.A FROM T JOIN U", 204},
+        {u"SELECT T.A FROM T FOR T", 432},
+        {u"SELECT T.A FROM T FOR UPDATE OF U", 433},
+        {u"SELECT T.A FROM T FOR UPDATE OF Nope", 267},
+        {u"SELECT T.A FROM Nope", 207},
+        {u"SELECT T.A FROM T.Nope", 221},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement), c.message);
+    }
+}
+
+TEST(SqlSelectParse, OrderAndGroupLists) {
+    ParseRun run(u"SELECT T.A FROM T GROUP BY T.A, T.A, 1 ORDER BY T.A DESC, T.A, T.B");
+    run.select();
+    EXPECT_EQ(run.first()->groupBy.size(), 1u);
+    EXPECT_EQ(run.context->orderBy.size(), 2u);
+    EXPECT_EQ(run.context->orderDirections, (std::vector<int32_t>{1, 0, 0}));
+    ParseRun single(u"SELECT T.A FROM T GROUPBY T.A ORDERBY T.A");
+    single.select();
+    EXPECT_EQ(single.context->orderBy.size(), 1u);
+    ParseRun forUpdate(u"SELECT T.A FROM T FOR UPDATE OF T");
+    forUpdate.select();
+    EXPECT_EQ(forUpdate.first()->forUpdateTables.size(), 2u);  // T and its nested Lines
+}
+
+TEST(SqlSelectParse, DerivedTables) {
+    ParseRun run(u"SELECT X.A FROM (SELECT TOP 10 T.A FROM T ORDER BY T.A) X");
+    run.select();
+    EXPECT_EQ(run.item(0)->text, u"#K5TmpTable1:X.A");
+    ASSERT_EQ(run.first()->nestedContexts.size(), 1u);
+    const SqlStatementContext* nested = run.first()->nestedContexts.front().get();
+    EXPECT_EQ(nested->parts.front()->selectItems.size(), 1u);
+    EXPECT_EQ(nested->orderBy.size(), 1u);
+    // A plain statement may be ordered without TOP.
+    EXPECT_EQ(select_error(u"SELECT T.A FROM T ORDER BY T.A"), 0);
+    const ErrorCase cases[] = {
+        {u"SELECT X.A FROM (SELECT T.A FROM T)", 353},
+        {u"SELECT X.A FROM (SELECT T.A FROM T ORDER BY T.A) X", 489},
+        {u"SELECT X.A FROM (UPDATE) X", 349},
+        {u"SELECT X.A FROM (SELECT T.A FROM T X", 132},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement), c.message);
+    }
+}
+
+TEST(SqlSelectParse, ValueSubqueries) {
+    ParseRun run(u"SELECT T.A FROM T WHERE T.F IN (SELECT U.F FROM U)");
+    run.select();
+    SqlExpr* in = run.first()->whereExpr.get();
+    ASSERT_EQ(in->kind, expr_in);
+    EXPECT_EQ(in->operands()[1]->kind, expr_subquery);
+    EXPECT_EQ(select_error(u"SELECT T.A FROM T WHERE T.F IN (SELECT U.F, U.G FROM U)"), 257);
+}
+
+TEST(SqlSelectParse, CheckSelectList) {
+    ParseRun ungrouped(u"SELECT SUM(T.A), T.B FROM T");
+    ungrouped.select();
+    EXPECT_EQ(message_of([&] {
+                  ungrouped.parser->setCurrentQueryBlock(ungrouped.first());
+                  ungrouped.parser->checkSelectList(false);
+              }),
+              376);
+    ParseRun grouped(u"SELECT SUM(T.A), T.B FROM T GROUP BY T.B");
+    grouped.select();
+    grouped.parser->setCurrentQueryBlock(grouped.first());
+    EXPECT_EQ(message_of([&] { grouped.parser->checkSelectList(false); }), 0);
+    ParseRun distinct(u"SELECT DISTINCT T.W FROM T");
+    distinct.select();
+    distinct.parser->setCurrentQueryBlock(distinct.first());
+    EXPECT_EQ(message_of([&] { distinct.parser->checkSelectList(false); }), 379);
+}
+
+TEST(SqlSelectParse, IntoTargetTable) {
+    const ErrorCase cases[] = {
+        {u"SELECT T.A INTO #X FROM T", 392, 0},
+        {u"SELECT T.A INTO X FROM T", 391, 1},
+        {u"SELECT T.A INTO FROM T", 390, 1},
+        {u"SELECT X.A FROM (SELECT T.A INTO #Y FROM T) X", 393, 1},
+        {u"SELECT T.A FROM T UNION SELECT T.A INTO #Y FROM T", 394, 1},
+        {u"SELECT T.A INTO #Y FROM T ORDER BY T.A", 489, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement, c.scopes), c.message);
+    }
+
+    ParseRun run(u"SELECT T.A, T.R AS Link, T.A + 1 INTO #X FROM T", 1);
+    ASSERT_EQ(message_of([&] { run.select(); }), 0);
+    run.parser->defineIntoTable();
+    IDBTable* table = run.first()->intoTable.get();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->name(), u"#X");
+    ASSERT_EQ(table->fields().size(), 3u);
+    EXPECT_EQ(table->fields()[0]->name(), u"A");
+    EXPECT_EQ(table->fields()[1]->name(), u"Link");
+    EXPECT_TRUE(table->fields()[1]->nullable());
+    EXPECT_EQ(table->fields()[2]->name(), u"");
+    EXPECT_EQ(table->tableNumber(), run.schema->lastTableNumber() + 1);
+    EXPECT_FALSE(run.first()->dropFirst);
+    EXPECT_EQ(run.parser->tempTables().count(fold_name(u"#x")), 1u);
+
+    // The same name again replaces the table, which the statement then drops first.
+    ParseRun again(u"SELECT T.B INTO #x FROM T", 1);
+    again.parser->tempTables() = run.parser->tempTables();
+    ASSERT_EQ(message_of([&] { again.select(); }), 0);
+    again.parser->defineIntoTable();
+    EXPECT_TRUE(again.first()->dropFirst);
+    EXPECT_EQ(again.parser->tempTables().at(fold_name(u"#X")).get(),
+              again.first()->intoTable.get());
+
+    ParseRun twoComputed(u"SELECT T.A + 1, T.B + 1 INTO #X FROM T", 1);
+    twoComputed.select();
+    EXPECT_EQ(message_of([&] { twoComputed.parser->defineIntoTable(); }), 490);
+    EXPECT_TRUE(twoComputed.parser->tempTables().empty());
+    EXPECT_EQ(twoComputed.first()->intoTable.get(), nullptr);
+}
+
+TEST(SqlSelectParse, TwoPassesOverOneReading) {
+    const core::wstring text =
+        u"SELECT T.A, SUM(T.B) FROM T, (SELECT TOP 5 U.F FROM U ORDER BY U.F) X "
+        u"WHERE T.F IN (SELECT U.F FROM U) GROUP BY T.A";
+    ParseRun run(text + u"; SELECT 1");
+    std::vector<int32_t> trace;
+    run.parser->setTokenTrace(&trace);
+    run.select();
+    EXPECT_EQ(run.parser->token(), tok_semicolon);
+    // Each character up to the token after the statement was taken from the stream once.
+    EXPECT_EQ(run.stream.reads, text.size() + 1);
+    auto marker = std::find(trace.begin(), trace.end(), -2);
+    ASSERT_NE(marker, trace.end());
+    const std::vector<int32_t> first(trace.begin(), marker);
+    const std::vector<int32_t> second(marker + 1, trace.end());
+    // The second pass steps over the derived table's SELECT, which was read twice in the first.
+    EXPECT_LT(second.size(), first.size());
+    EXPECT_EQ(second.front(), kw::select_);
+    EXPECT_EQ(second.back(), tok_semicolon);
+    // Without a derived table both passes see the same tokens.
+    ParseRun plain(u"SELECT T.A FROM T WHERE T.B > 1 ORDER BY T.A");
+    std::vector<int32_t> plainTrace;
+    plain.parser->setTokenTrace(&plainTrace);
+    plain.select();
+    auto mark = std::find(plainTrace.begin(), plainTrace.end(), -2);
+    ASSERT_NE(mark, plainTrace.end());
+    EXPECT_EQ(std::vector<int32_t>(plainTrace.begin(), mark),
+              std::vector<int32_t>(mark + 1, plainTrace.end()));
+    EXPECT_GT(plain.stream.reads, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// Physical names: tables, nested tables, the columns of simple and composite fields, and the
+// generation suffixes decided by the change list.
+#include <gtest/gtest.h>
+
+#include "database/storage_mapping.h"
+#include "fakes/marked_messages.h"
+#include "schema/database_exception.h"
+#include "schema/db_field.h"
+#include "schema/db_table.h"
+
+using namespace korvane;
+
+namespace {
+
+core::InterfacePtr<DBField> field(DBTable* owner, const core::wstring& name, const SqlType& type) {
+    auto f = DBField::create();
+    f->init(name, owner);
+    for (const auto& c : type) EXPECT_TRUE(f->addTypeComponent(c));
+    owner->addField(f.get());
+    return f;
+}
+
+SqlTypeComponent K(int32_t kind, int32_t length = 0, int32_t refKind = 0) {
+    return SqlTypeComponent(kind, length, 0, false, 0, {}, refKind);
+}
+
+TEST(StorageMapping, TableNames) {
+    auto goods = DBTable::create();
+    goods->setName(u"Goods");
+    field(goods.get(), u"ID", {SqlTypeComponent(sql_ref, 0, 0, false, 0, u"Goods", ref_self)});
+    auto lines = DBTable::create();
+    lines->setName(u"Lines");
+    lines->setParent(goods.get());
+    ASSERT_EQ(goods->addNestedTableChecked(lines.get()), 0);
+    EXPECT_EQ(tableBaseName(goods.get()), u"_Goods");
+    EXPECT_EQ(tableBaseName(lines.get()), u"_Goods_Lines");
+    EXPECT_EQ(tableBaseName(goods.get(), name_mode_generated), u"Goods");
+    core::wstring parent;
+    parentColumnName(lines.get(), parent);
+    EXPECT_EQ(parent, u"_Goods_IDRRef");
+}
+
+TEST(StorageMapping, ColumnNames) {
+    auto t = DBTable::create();
+    t->setName(u"T");
+    auto price = field(t.get(), u"Price", {K(sql_numeric, 15), K(sql_string, 10), K(sql_ref, 0, ref_any)});
+    auto names = [&](const IDBField* f) {
+        std::vector<core::wstring> out;
+        core::wstring name;
+        appendFieldColumnName(f, -1, false, name);
+        out.push_back(name);
+        for (int32_t i = 0; i < static_cast<int32_t>(f->type().size()); ++i) {
+            appendFieldColumnName(f, i, false, name);
+            out.push_back(name);
+            if (f->type()[static_cast<size_t>(i)].isAnyRef()) {
+                appendFieldColumnName(f, i, true, name);
+                out.push_back(name);
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(names(price.get()), (std::vector<core::wstring>{u"_Price_TYPE", u"_Price_N", u"_Price_S",
+                                                              u"_Price_RRRef", u"_Price_RTRef"}));
+    auto single = field(t.get(), u"Sum", {K(sql_numeric, 15)});
+    core::wstring name;
+    appendFieldColumnName(single.get(), 0, false, name);
+    EXPECT_EQ(name, u"_Sum");
+    auto any = field(t.get(), u"Owner", {K(sql_ref, 0, ref_any)});
+    appendFieldColumnName(any.get(), 0, true, name);
+    EXPECT_EQ(name, u"_OwnerTRef");
+    auto mixed = field(t.get(), u"V", {K(sql_boolean), K(sql_datetime), K(sql_binary, 8)});
+    appendFieldColumnName(mixed.get(), 2, false, name);
+    EXPECT_EQ(name, u"_V_B");
+}
+
+TEST(StorageMapping, GenerationSuffixes) {
+    auto t = DBTable::create();
+    t->setName(u"T");
+    auto shared = DBTable::create();
+    shared->setName(u"Shared");
+    DBChangeMap changes;
+    changes[u"_T"] = DBChangeEntry{true, true, u"T", 0};
+    changes[u"_Gone"] = DBChangeEntry{false, true, u"Gone", 0};
+    auto gone = DBTable::create();
+    gone->setName(u"Gone");
+
+    core::wstring name;
+    appendPhysicalTableName(t.get(), name, 0, &changes, nullptr);
+    EXPECT_EQ(name, u"_TNG");
+    name.clear();
+    appendPhysicalTableName(t.get(), name, 0, nullptr, nullptr);
+    EXPECT_EQ(name, u"_T");
+    name.clear();
+    try {
+        appendPhysicalTableName(shared.get(), name, 0, &changes, nullptr);
+        ADD_FAILURE();
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 286);
+    }
+    name.clear();
+    appendPhysicalTableNameForSchema(shared.get(), name, 0, &changes, true, nullptr);
+    EXPECT_EQ(name, u"_Shared");
+    name.clear();
+    appendPhysicalTableNameForSchema(t.get(), name, 0, &changes, false, nullptr);
+    EXPECT_EQ(name, u"_T");
+    name.clear();
+    appendPhysicalTableNameForSchema(t.get(), name, 0, &changes, true, nullptr);
+    EXPECT_EQ(name, u"_TNG");
+    name.clear();
+    try {
+        appendPhysicalTableNameForSchema(gone.get(), name, 0, &changes, true, nullptr);
+        ADD_FAILURE();
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 287);
+    }
+}
+
+}  // namespace
