@@ -9,85 +9,31 @@
 #include "engine_test_support.h"
 #include "platform/core/file.h"
 #include "platform/engine/interfaces.h"
+#include "result_rows_text.h"
 
 namespace {
 
 using namespace lodrix;
 using namespace lodrix::test;
 
-// Reads every row of a result with each column's own kind: "|" between values, "; " between rows.
+// A result's rows, dates as "d" and their day number, row versions as "v" and their last byte.
 std::string rows_of(ITable* result) {
-    int n = result->columnCount();
-    std::vector<int> kinds;
-    for (int i = 0; i < n; ++i) {
-        core::InterfacePtr<IColumn> c;
-        result->column(c, i);
-        kinds.push_back(c->kind());
-    }
-    std::string out, row;
-    auto binder = row_binder([&](IRecordExchange* x, bool) {
-        row.clear();
-        for (int i = 0; i < n; ++i) {
-            if (i) row += "|";
-            bool isNull = false;
-            switch (kinds[size_t(i)]) {
-                case kind_numeric: {
-                    Numeric v;
-                    x->numeric(i, v, &isNull);
-                    row += isNull ? "NULL" : core::to_utf8(v.toText());
-                    break;
-                }
-                case kind_logical: {
-                    bool v = false;
-                    x->boolean(i, v, &isNull);
-                    row += isNull ? "NULL" : v ? "TRUE" : "FALSE";
-                    break;
-                }
-                case kind_datetime: {
-                    Date v;
-                    x->date(i, v, &isNull);
-                    row += isNull ? "NULL" : "d" + std::to_string(v.ticks() / 10000 / 86400);
-                    break;
-                }
-                case kind_nchar:
-                case kind_nvarchar:
-                case kind_ntext: {
-                    core::wstring v;
-                    x->string(i, v, &isNull);
-                    row += isNull ? "NULL" : "'" + core::to_utf8(v) + "'";
-                    break;
-                }
-                case kind_rowversion: {
-                    uint8_t v[8] = {};
-                    x->eightBytes(i, v, &isNull);
-                    row += isNull ? "NULL" : "v" + std::to_string(v[7]);
-                    break;
-                }
-                default: {
-                    ByteString v;
-                    x->bytes(i, v, &isNull);
-                    if (isNull) {
-                        row += "NULL";
-                        break;
-                    }
-                    row += "0x";
-                    for (unsigned char b : v) {
-                        char h[3];
-                        std::snprintf(h, sizeof h, "%02X", b);
-                        row += h;
-                    }
-                }
-            }
+    return result_rows_text(result, [](IRecordExchange* x, int i, int kind, std::string& row) {
+        bool isNull = false;
+        if (kind == kind_datetime) {
+            Date v;
+            x->date(i, v, &isNull);
+            row += isNull ? "NULL" : "d" + std::to_string(v.ticks() / 10000 / 86400);
+            return true;
         }
+        if (kind == kind_rowversion) {
+            uint8_t v[8] = {};
+            x->eightBytes(i, v, &isNull);
+            row += isNull ? "NULL" : "v" + std::to_string(v[7]);
+            return true;
+        }
+        return false;
     });
-    core::InterfacePtr<ICursor> cursor;
-    result->openCursor(cursor);
-    cursor->setBinder(binder.get());
-    for (bool ok = cursor->first(); ok; ok = cursor->next()) {
-        if (!out.empty()) out += "; ";
-        out += row;
-    }
-    return out;
 }
 
 std::string run(IDatabase* db, const std::u16string& sql,

@@ -9,87 +9,31 @@
 #include "platform/core/file.h"
 #include "platform/engine/interfaces.h"
 #include "platform/engine/sql_value_codec.h"
+#include "result_rows_text.h"
 
 namespace {
 
 using namespace lodrix;
 using namespace lodrix::test;
 
-// A result's rows by each column's kind: "|" between values, "; " between rows.
+// A result's rows, dates as "YYYY-MM-DD hh:mm:ss".
 std::string rows_of(ITable* result) {
-    int n = result->columnCount();
-    std::vector<int> kinds;
-    for (int i = 0; i < n; ++i) {
-        core::InterfacePtr<IColumn> c;
-        result->column(c, i);
-        kinds.push_back(c->kind());
-    }
-    std::string out, row;
-    auto binder = row_binder([&](IRecordExchange* x, bool) {
-        row.clear();
-        for (int i = 0; i < n; ++i) {
-            if (i) row += "|";
-            bool isNull = false;
-            switch (kinds[size_t(i)]) {
-                case kind_numeric: {
-                    Numeric v;
-                    x->numeric(i, v, &isNull);
-                    row += isNull ? "NULL" : core::to_utf8(v.toText());
-                    break;
-                }
-                case kind_logical: {
-                    bool v = false;
-                    x->boolean(i, v, &isNull);
-                    row += isNull ? "NULL" : v ? "TRUE" : "FALSE";
-                    break;
-                }
-                case kind_datetime: {
-                    Date v;
-                    x->date(i, v, &isNull);
-                    if (isNull) {
-                        row += "NULL";
-                        break;
-                    }
-                    SqlDateParts p = date_parts(int64_t(v.ticks()));
-                    char buf[32];
-                    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year,
-                                  p.month, p.day, p.hour, p.minute, p.second);
-                    row += buf;
-                    break;
-                }
-                case kind_nchar:
-                case kind_nvarchar:
-                case kind_ntext: {
-                    core::wstring v;
-                    x->string(i, v, &isNull);
-                    row += isNull ? "NULL" : "'" + core::to_utf8(v) + "'";
-                    break;
-                }
-                default: {
-                    ByteString v;
-                    x->bytes(i, v, &isNull);
-                    if (isNull) {
-                        row += "NULL";
-                        break;
-                    }
-                    row += "0x";
-                    for (unsigned char b : v) {
-                        char h[3];
-                        std::snprintf(h, sizeof h, "%02X", b);
-                        row += h;
-                    }
-                }
-            }
+    return result_rows_text(result, [](IRecordExchange* x, int i, int kind, std::string& row) {
+        if (kind != kind_datetime) return false;
+        Date v;
+        bool isNull = false;
+        x->date(i, v, &isNull);
+        if (isNull) {
+            row += "NULL";
+            return true;
         }
+        SqlDateParts p = date_parts(int64_t(v.ticks()));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
+                      p.hour, p.minute, p.second);
+        row += buf;
+        return true;
     });
-    core::InterfacePtr<ICursor> cursor;
-    result->openCursor(cursor);
-    cursor->setBinder(binder.get());
-    for (bool ok = cursor->first(); ok; ok = cursor->next()) {
-        if (!out.empty()) out += "; ";
-        out += row;
-    }
-    return out;
 }
 
 std::string run(IDatabase* db, const std::u16string& sql, const std::vector<Parameter>& params) {
