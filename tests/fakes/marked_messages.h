@@ -16,7 +16,14 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
             table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
         table[275] = u"M275 %s at %s";
         table[310] = u"M310 %s";
+        table[324] = u"M324 %s %s";
+        table[325] = u"M325 %s %s";
+        table[326] = u"M326 %s %s";
+        table[327] = u"M327 %s %s";
+        table[328] = u"M328 %s %s";
         table[330] = u"M330 %s";
+        table[382] = u"M382 %s %s";
+        table[408] = u"M408 %d";
         table[423] = u"M423 %s %d %d";
         return table;
     }();
