@@ -154,11 +154,11 @@ TEST(ResultValueReader, DatesPassTheConverterAndOtherValuesAreCopied) {
     {
         OneValue v(1);
         v.counts = {1};
-        v.row->putDateTime(core::Date::fromTicks(5));
+        v.row->putDateTime(core::Date::fromTicks(50000));
         v.read(0, &later);
         core::Date d;
         ASSERT_TRUE(v.out->getDateTime(0, d));
-        EXPECT_EQ(d.ticks(), 10005u);
+        EXPECT_EQ(d.ticks(), 60000u);
     }
     {
         OneValue v(1);

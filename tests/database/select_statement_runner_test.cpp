@@ -133,6 +133,7 @@ TEST(SelectStatementRunner, TopZeroInEveryPartSendsNothing) {
     } cases[] = {{{0}, 0}, {{0, 0}, 0}, {{0, 99}, 1}, {{5}, 1}};
     for (const auto& c : cases) {
         auto engine = RecordingEngineConnection::create(0);
+        engine->scriptedResults.push_back(numeric_rows({}));
         PlainSelect s(c.tops.size());
         for (size_t i = 0; i < c.tops.size(); ++i) {
             s.context->parts[i]->top = c.tops[i] != 99;

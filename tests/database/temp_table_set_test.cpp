@@ -89,10 +89,10 @@ TEST(TempTableSet, NestedLevelsAreMadeFirstAndDroppedInTheSameOrder) {
 
 TEST(TempTableSet, AFailingDropIsKeptAndTheLaterTablesAreStillDropped) {
     auto engine = FailingDrops::create();
-    engine->failingTable = u"#K5TmpTable1";
     NestedStatement s;
     TempTableSet set(engine.get(), {s.outer});
     set.createTempTables(s.outer.get());
+    engine->failingTable = u"#K5TmpTable1";
     EXPECT_NO_THROW(set.dropAll());
     EXPECT_EQ(engine->calls, concat(created, dropped));
     ASSERT_EQ(set.dropErrors().size(), 1u);
@@ -101,10 +101,10 @@ TEST(TempTableSet, AFailingDropIsKeptAndTheLaterTablesAreStillDropped) {
 
 TEST(TempTableSet, AnInterruptionIsRaisedAfterEveryDropWasTried) {
     auto engine = FailingDrops::create();
-    engine->failingTable = u"#K5TmpTable1";
     NestedStatement s;
     TempTableSet set(engine.get(), {s.outer});
     set.createTempTables(s.outer.get());
+    engine->failingTable = u"#K5TmpTable1";
     engine->threadDeath = true;
     EXPECT_THROW(set.dropAll(), core::ThreadDeath);
     EXPECT_EQ(engine->calls, concat(created, dropped));
