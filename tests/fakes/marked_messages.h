@@ -23,7 +23,6 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[328] = u"M328 %s %s";
         table[330] = u"M330 %s";
         table[382] = u"M382 %s %s";
-        table[408] = u"M408 %d";
         table[423] = u"M423 %s %d %d";
         return table;
     }();
