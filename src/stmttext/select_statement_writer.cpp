@@ -103,6 +103,20 @@ core::wstring decimal(uint64_t value) { return core::ascii_to_wide(std::to_strin
 SelectStatementWriter::SelectStatementWriter(Environment environment)
     : env_(std::move(environment)) {
     assert(env_.dialect != nullptr && env_.names != nullptr && env_.physicalName);
+    if (!env_.localeText.empty() && !isAcceptedLocaleText(env_.localeText))
+        throw DataBaseException(db_error_internal,
+                                u"The connection's locale text is not a collation: " + env_.localeText);
+}
+
+bool SelectStatementWriter::isAcceptedLocaleText(core::wstring_view text) {
+    constexpr core::wstring_view prefix = u"COLLATE ";
+    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return false;
+    for (char16_t c : text.substr(prefix.size())) {
+        const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'_';
+        if (!ascii) return false;
+    }
+    return true;
 }
 
 core::wstring SelectStatementWriter::newColumnAlias() { return env_.names->newColumnAlias(); }
@@ -317,5 +331,67 @@ void SelectStatementWriter::writeCorrelatedFrom(int32_t levelNumber, core::wstri
 }
 
 SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t) { return {}; }
+
+int32_t SelectStatementWriter::writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
+                                                      const std::vector<const IDBField*>& columns,
+                                                      SqlStatementContext& context,
+                                                      core::wstring& out) {
+    assert(target != nullptr);
+    out += u"INSERT INTO ";
+    out += env_.physicalName(target, targetMode);
+    out += u"\n(\n";
+    bool firstColumn = true;
+    auto columnName = [&](const IDBField* field, int32_t index, bool tableNumber) {
+        if (!firstColumn) out += u",\n";
+        firstColumn = false;
+        core::wstring name;  // appendFieldColumnName replaces what its output holds
+        appendFieldColumnName(field, index, tableNumber, name);
+        out += name;
+    };
+    for (const IDBField* field : columns) {
+        const SqlType type = field->type();
+        if (needsTypeColumn(type)) columnName(field, -1, false);
+        for (size_t i = 0; i < type.size(); ++i) {
+            if (type[i].kind == sql_undefined) continue;
+            if (type[i].isAnyRef()) columnName(field, static_cast<int32_t>(i), true);
+            columnName(field, static_cast<int32_t>(i), false);
+        }
+    }
+    out += u"\n)\n";
+    SqlStatementContext* previousContext = context_;
+    SqlQueryBlock* previousBlock = block_;
+    context_ = &context;
+    int32_t parts = 0;
+    for (size_t k = 0; k < context.parts.size(); ++k) {
+        SqlQueryBlock& block = *context.parts[k];
+        block_ = &block;
+        if (k != 0) {
+            out += u"\nUNION";
+            if (k < context.unionAll.size() && context.unionAll[k] != 0) out += u" ALL";
+            out += u"\n";
+        }
+        core::wstring from;
+        writeLevelFrom(0, from);
+        out += u"SELECT\n";
+        bool firstSelected = true;
+        for (const auto& e : block.selectItems)
+            for (const SqlFragmentRef& fragment : e->storageColumns) {
+                if (!firstSelected) out += u",\n";
+                firstSelected = false;
+                out += writeFragment(fragment, write_full, nullptr, true);
+            }
+        // A part without sources has no FROM clause (an empty one would not be a statement).
+        if (!from.empty()) out += u"\nFROM\n" + from;
+        writeWhere(0, out);
+        if (!block.levels.empty()) {
+            writeGroupBy(*block.levels[0], 0);
+            out += block.levels[0]->groupByText;
+        }
+        ++parts;
+    }
+    context_ = previousContext;
+    block_ = previousBlock;
+    return parts;
+}
 
 }  // namespace korvane
