@@ -5,6 +5,7 @@
 
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
+#include "database/sql_select_handler.h"
 #include "database/statement_side.h"
 #include "interfaces/db_structure_manager.h"
 
@@ -35,6 +36,7 @@ class SqlStatementSide final : public StatementSide {
     DataBaseImpl& component_;
     core::InterfacePtr<IDBStructureManager> manager_;
     SqlBatchRunner runner_;
+    SqlSelectHandler select_;
 };
 
 // Gives the component its statement side when the process has a structure manager.

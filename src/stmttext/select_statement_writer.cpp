@@ -229,17 +229,28 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     ++written;
 }
 
+namespace {
+
+// A condition without its fragment would be left out of the statement: refused instead.
+const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
+    if (condition.storageColumns.empty())
+        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text);
+    return condition.storageColumns[0];
+}
+
+}  // namespace
+
 void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out) {
-    if (!block_->whereExpr || block_->whereExpr->storageColumns.empty()) return;
+    if (!block_->whereExpr) return;
     const core::wstring condition =
-        writeFragment(block_->whereExpr->storageColumns[0], levelNumber, nullptr, true);
+        writeFragment(conditionOf(*block_->whereExpr), levelNumber, nullptr, true);
     if (!condition.empty()) out += u"\nWHERE\n" + condition;
 }
 
 void SelectStatementWriter::writeHaving(uint32_t levelNumber, core::wstring& out) {
-    if (!block_->havingExpr || block_->havingExpr->storageColumns.empty()) return;
+    if (!block_->havingExpr) return;
     const core::wstring condition =
-        writeFragment(block_->havingExpr->storageColumns[0], levelNumber, nullptr, true);
+        writeFragment(conditionOf(*block_->havingExpr), levelNumber, nullptr, true);
     if (!condition.empty()) out += u"\nHAVING\n" + condition;
 }
 
@@ -297,8 +308,8 @@ void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& 
             out += joinKeyword(n->node->join.joinType);
             write(n->right.get(), out);
             const SqlExpr* on = n->node->join.on.get();
-            if (on == nullptr || on->storageColumns.empty()) return;
-            const core::wstring condition = self.writeFragment(on->storageColumns[0], mode, nullptr, true);
+            if (on == nullptr) return;
+            const core::wstring condition = self.writeFragment(conditionOf(*on), mode, nullptr, true);
             if (!condition.empty()) out += u"\nON " + condition;
         }
     };

@@ -1,0 +1,121 @@
+// The SELECT statement of a batch, from its first token to the nested record set of its result.
+#include "database/sql_select_handler.h"
+
+#include <cassert>
+
+#include "database/select_statement_planner.h"
+#include "database/select_statement_runner.h"
+#include "database/select_text_assembly.h"
+#include "database/sql_query_level.h"
+#include "database/temp_table_set.h"
+#include "schema/database_exception.h"
+#include "stmttext/schema_table_numbers.h"
+#include "stmttext/select_statement_writer.h"
+#include "stmttext/sql_dialect.h"
+#include "stmttext/sql_expr_translator.h"
+
+namespace korvane {
+
+SqlSelectHandler::SqlSelectHandler(SqlBatchRunner& runner) : runner_(runner) {}
+
+SqlSelectHandler::~SqlSelectHandler() = default;
+
+void SqlSelectHandler::startBatch() {
+    names_.reset();
+    parser_.reset();
+}
+
+void SqlSelectHandler::executeSelect() {
+    IEngineConnection* engine = runner_.engine();
+    assert(engine != nullptr);
+    runner_.setStatementMode(2);
+    core::InterfacePtr<IDBSchema> schema = runner_.currentSchema();
+    if (!parser_) parser_ = std::make_unique<SqlStatementParser>(runner_.lexer(), runner_.positionSource());
+    SqlStatementParser& parser = *parser_;
+    parser.setCurrentSchema(schema.get());
+    parser.setTargetSchema(schema.get());
+    parser.setScopeCount(scopeDepth_ ? scopeDepth_() : 0);
+    parser.syncToken();
+    struct Finish {
+        SqlStatementParser& parser;
+        ~Finish() { parser.finishStatement(); }
+    } finish{parser};
+    SqlPtr<SqlStatementContext> context = parser.parseSelectStatement();
+    assert(context && !context->parts.empty());
+
+    const int32_t kind = engine->dbmsKind();
+    const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
+    SqlDialect dialect(kind, nullptr, yearOffset);
+    SchemaTableNumbers tables(schema.get(), runner_.positionSource());
+    SqlExprTranslator translator(dialect, tables, runner_.positionSource());
+    SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
+        translator.translateBlock(block);
+        // Every expression a clause writes must have its fragments, registered or not.
+        auto ensure = [&](SqlExpr* e) {
+            if (e != nullptr && e->storageColumns.empty()) translator.buildFragments(*e);
+        };
+        ensure(block.whereExpr.get());
+        ensure(block.havingExpr.get());
+        for (const auto& e : block.selectItems) ensure(e.get());
+        for (const auto& e : block.groupBy) ensure(e.get());
+        for (const auto& e : context->orderBy) ensure(e.get());
+        for (const auto& node : block.from.allSources)
+            if (!node->isLeaf()) ensure(node->join.on.get());
+    });
+    planner.prepareStatement(*context);
+    parser.defineIntoTable();
+
+    SelectStatementWriter::Environment environment;
+    environment.dialect = &dialect;
+    environment.names = &names_;
+    environment.physicalName = [this](const IDBTable* table, int32_t mode) {
+        return runner_.physicalTableName(table, mode);
+    };
+    environment.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
+    SelectStatementWriter writer(std::move(environment));
+    writer.writeSelectParts(*context);
+    assembleLevelTexts(*context);
+
+    IRecordWriter* result = runner_.result();
+    SqlQueryBlock& first = *context->parts.front();
+    if (first.intoTable) {
+        if (kind != dbms_file_engine)
+            throw DataBaseException(db_error_internal,
+                                    u"SELECT ... INTO cannot be sent to this connection yet");
+        result->putInt32(selectIntoEngine(*context));
+        result->endRow();
+        return;
+    }
+    SelectStatementRunner sender(engine, schema.get(), nullptr);
+    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr);
+    result->putTable(rows.get());
+    result->endRow();
+}
+
+int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
+    IEngineConnection* engine = runner_.engine();
+    SqlQueryBlock& first = *context.parts.front();
+    TempTableSet set(engine, {SqlPtr<SqlStatementContext>(&context)});
+    int32_t rows = 0;
+    auto work = [&] {
+        set.createTempTables(&context);
+        if (first.dropFirst) engine->dropTable(runner_.physicalTableName(first.intoTable.get(), 1));
+        core::InterfacePtr<IRecordReader> reader;
+        engine->execute(reader, first.levels[0]->statementText, {}, {}, {});
+        core::Numeric count;
+        if (reader && reader->next() && reader->getNumeric(0, count)) rows = static_cast<int32_t>(count.toInt64());
+    };
+    try {
+        work();
+    } catch (...) {
+        try {
+            set.dropAll();
+        } catch (...) {
+        }
+        throw;
+    }
+    set.dropAll();
+    return rows;
+}
+
+}  // namespace korvane
