@@ -7,7 +7,10 @@
 #include "database/select_statement_runner.h"
 #include "database/select_text_assembly.h"
 #include "database/sql_query_level.h"
+#include "database/storage_mapping.h"
 #include "database/temp_table_set.h"
+#include "interfaces/engine_batch.h"
+#include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/select_statement_writer.h"
@@ -15,6 +18,31 @@
 #include "stmttext/sql_expr_translator.h"
 
 namespace korvane {
+
+namespace {
+
+// The file engine's date-time literal: {ts 'YYYY-MM-DD hh:mm:ss'} from the 14 digits.
+class EngineDateLiterals : public DateLiteralWriter {
+  public:
+    void writeDateLiteral(core::wstring_view d, core::wstring& out) const override {
+        assert(d.size() == 14);
+        out += u"{ts '";
+        out += d.substr(0, 4);
+        out += u"-";
+        out += d.substr(4, 2);
+        out += u"-";
+        out += d.substr(6, 2);
+        out += u" ";
+        out += d.substr(8, 2);
+        out += u":";
+        out += d.substr(10, 2);
+        out += u":";
+        out += d.substr(12, 2);
+        out += u"'}";
+    }
+};
+
+}  // namespace
 
 SqlSelectHandler::SqlSelectHandler(SqlBatchRunner& runner) : runner_(runner) {}
 
@@ -45,7 +73,8 @@ void SqlSelectHandler::executeSelect() {
 
     const int32_t kind = engine->dbmsKind();
     const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
-    SqlDialect dialect(kind, nullptr, yearOffset);
+    static const EngineDateLiterals engineDates;
+    SqlDialect dialect(kind, kind == dbms_file_engine ? &engineDates : dates_, yearOffset);
     SchemaTableNumbers tables(schema.get(), runner_.positionSource());
     SqlExprTranslator translator(dialect, tables, runner_.positionSource());
     SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
@@ -69,6 +98,8 @@ void SqlSelectHandler::executeSelect() {
     environment.dialect = &dialect;
     environment.names = &names_;
     environment.physicalName = [this](const IDBTable* table, int32_t mode) {
+        // A table the statement layer made (SELECT ... INTO) is named by its own name.
+        if (DBTable::from(table)->isGenerated()) mode = name_mode_generated;
         return runner_.physicalTableName(table, mode);
     };
     environment.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
@@ -79,10 +110,10 @@ void SqlSelectHandler::executeSelect() {
     IRecordWriter* result = runner_.result();
     SqlQueryBlock& first = *context->parts.front();
     if (first.intoTable) {
-        if (kind != dbms_file_engine)
-            throw DataBaseException(db_error_internal,
-                                    u"SELECT ... INTO cannot be sent to this connection yet");
-        result->putInt32(selectIntoEngine(*context));
+        int32_t rows = 0;
+        if (kind == dbms_file_engine) rows = selectIntoEngine(*context);
+        if (kind == dbms_sql_server) rows = selectIntoTransactSql(*context);
+        result->putInt32(rows);
         result->endRow();
         return;
     }
@@ -116,6 +147,36 @@ int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
     }
     set.dropAll();
     return rows;
+}
+
+int32_t SqlSelectHandler::selectIntoTransactSql(SqlStatementContext& context) {
+    IEngineConnection* engine = runner_.engine();
+    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine);
+    if (!batch)
+        throw DataBaseException(db_error_internal, u"The connection does not run statement batches");
+    SqlQueryBlock& first = *context.parts.front();
+    std::vector<core::wstring> creates;
+    TempTableSet::writeTempTableCreates(&context, creates);
+    if (first.dropFirst)
+        creates.push_back(u"DROP TABLE " + runner_.physicalTableName(first.intoTable.get(), 1));
+    std::vector<core::wstring> drops;
+    TempTableSet::writeTempTableDrops(&context, drops);
+    std::vector<BatchStatement> statements;
+    for (auto& text : creates) statements.push_back({std::move(text), {}});
+    statements.push_back({first.levels[0]->statementText, {}});
+    for (auto& text : drops) statements.push_back({std::move(text), {}});
+    core::InterfacePtr<IRecordReader> results;
+    batch->executeBatch(results, statements, {});
+    if (!results) return 0;
+    for (size_t i = 0; i <= creates.size(); ++i)
+        if (!results->next()) return 0;
+    core::InterfacePtr<IRecordReader> count;
+    if (!results->getTable(0, count) || !count || !count->next()) return 0;
+    core::Numeric n;
+    if (count->getNumeric(0, n)) return static_cast<int32_t>(n.toInt64());
+    int32_t value = 0;
+    count->getInt32(0, value);
+    return value;
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include "database/result_value_reader.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_statement_parser.h"
+#include "stmttext/date_literal_writer.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {
@@ -25,6 +26,8 @@ class SqlSelectHandler {
     SqlSelectHandler& operator=(const SqlSelectHandler&) = delete;
 
     void setTransactionDepth(Depth depth) { transactionDepth_ = std::move(depth); }
+    // The connection's date literals (SQL Server); the file engine's own form is built in.
+    void setDateLiteralWriter(const DateLiteralWriter* dates) { dates_ = dates; }
     void setScopeDepth(Depth depth) { scopeDepth_ = std::move(depth); }
 
     // Called at the start of every batch: names and generated tables start afresh.
@@ -35,12 +38,14 @@ class SqlSelectHandler {
 
   private:
     int32_t selectIntoEngine(SqlStatementContext& context);
+    int32_t selectIntoTransactSql(SqlStatementContext& context);
 
     SqlBatchRunner& runner_;
     StatementNames names_;
     std::unique_ptr<SqlStatementParser> parser_;
     Depth transactionDepth_;
     Depth scopeDepth_;
+    const DateLiteralWriter* dates_ = nullptr;
 };
 
 }  // namespace korvane

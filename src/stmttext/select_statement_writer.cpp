@@ -215,8 +215,12 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     if (written != 0) out += u",\n";
     const std::vector<ColumnOfType> columns = columnsOfType(expr.type);
     core::wstring name;
-    if (!expr.name.empty() && column < columns.size()) {
-        name = u"_" + expr.name;
+    // The columns of a table made by SELECT ... INTO are named after its fields.
+    core::wstring field = expr.name;
+    if (field.empty() && block_->intoTable)
+        field = expr.lastField() != nullptr ? expr.lastField()->name() : core::wstring(u"NoName");
+    if (!field.empty() && column < columns.size()) {
+        name = u"_" + field;
         appendColumnSuffix(expr.type, columns[column].component, columns[column].tableNumber, name);
     }
     const core::wstring* aliasName = name.empty() ? nullptr : &name;

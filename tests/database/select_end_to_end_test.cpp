@@ -150,6 +150,26 @@ TEST_F(SelectEndToEnd, AJoinReadsBothTables) {
               u"арбуз|0.01;яблоко|0.1;яблоко|0.2");
 }
 
+TEST_F(SelectEndToEnd, SelectIntoFillsATableTheBatchReadsAgain) {
+    select_->setScopeDepth([] { return 1; });
+    auto batch = run(u"SELECT A, Name INTO #Cheap FROM Goods WHERE Price < 1; "
+                     u"SELECT C.Name FROM #Cheap C ORDER BY C.A");
+    ASSERT_TRUE(batch->next());
+    int32_t stored = 0;
+    ASSERT_TRUE(batch->getInt32(0, stored));
+    EXPECT_EQ(stored, 2);
+    ASSERT_TRUE(batch->next());
+    core::InterfacePtr<IRecordReader> result;
+    ASSERT_TRUE(batch->getTable(0, result));
+    core::wstring names;
+    while (result->next()) {
+        core::wstring s;
+        result->getString(0, s);
+        names += (names.empty() ? u"" : u";") + s;
+    }
+    EXPECT_EQ(names, u"Ёж;Банан");
+}
+
 TEST_F(SelectEndToEnd, TopZeroGivesTheColumnsWithoutRows) {
     std::vector<core::wstring> names;
     EXPECT_EQ(rows(u"SELECT TOP 0 Name, A FROM Goods", &names), u"");
