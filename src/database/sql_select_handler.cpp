@@ -77,6 +77,16 @@ void SqlSelectHandler::executeSelect() {
     SqlDialect dialect(kind, kind == dbms_file_engine ? &engineDates : dates_, yearOffset);
     SchemaTableNumbers tables(schema.get(), runner_.positionSource());
     SqlExprTranslator translator(dialect, tables, runner_.positionSource());
+    SelectStatementWriter::Environment environment;
+    environment.dialect = &dialect;
+    environment.names = &names_;
+    environment.physicalName = [this](const IDBTable* table, int32_t mode) {
+        // A table the statement layer made (SELECT ... INTO) is named by its own name.
+        if (DBTable::from(table)->isGenerated()) mode = name_mode_generated;
+        return runner_.physicalTableName(table, mode);
+    };
+    environment.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
+    SelectStatementWriter writer(std::move(environment));
     SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
         translator.translateBlock(block);
         // Every expression a clause writes must have its fragments, registered or not.
@@ -91,19 +101,21 @@ void SqlSelectHandler::executeSelect() {
         for (const auto& node : block.from.allSources)
             if (!node->isLeaf()) ensure(node->join.on.get());
     });
+    // A scalar subquery is written where its value stands: prepared, written and assembled when
+    // the translator reaches it.
+    translator.setSubqueryText([&](SqlExpr& subquery) {
+        SqlStatementContext* nested = subquery.subqueryContext.get();
+        if (nested == nullptr || nested->parts.empty()) return core::wstring();
+        planner.prepareStatement(*nested, true);
+        writer.writeSelectParts(*nested);
+        for (const auto& part : nested->parts)
+            for (const auto& level : part->levels) level->statementText.clear();
+        assembleLevelTexts(*nested);
+        return nested->parts.front()->levels[0]->statementText;
+    });
     planner.prepareStatement(*context);
     parser.defineIntoTable();
 
-    SelectStatementWriter::Environment environment;
-    environment.dialect = &dialect;
-    environment.names = &names_;
-    environment.physicalName = [this](const IDBTable* table, int32_t mode) {
-        // A table the statement layer made (SELECT ... INTO) is named by its own name.
-        if (DBTable::from(table)->isGenerated()) mode = name_mode_generated;
-        return runner_.physicalTableName(table, mode);
-    };
-    environment.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
-    SelectStatementWriter writer(std::move(environment));
     writer.writeSelectParts(*context);
     assembleLevelTexts(*context);
 

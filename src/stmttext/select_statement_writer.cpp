@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/field_types.h"
+#include "database/select_text_assembly.h"
 #include "database/storage_mapping.h"
 #include "schema/database_exception.h"
 
@@ -139,10 +140,12 @@ core::wstring SelectStatementWriter::writeFragment(const SqlFragmentRef& fragmen
 void SelectStatementWriter::writeSelectParts(SqlStatementContext& context) {
     SqlStatementContext* previousContext = context_;
     SqlQueryBlock* previousBlock = block_;
+    const bool previousFirst = firstPart_;
     context_ = &context;
     for (size_t i = 0; i < context.parts.size(); ++i) writeSelectPart(context, i);
     context_ = previousContext;
     block_ = previousBlock;
+    firstPart_ = previousFirst;
 }
 
 void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t partIndex) {
@@ -217,7 +220,7 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     core::wstring name;
     // The columns of a table made by SELECT ... INTO are named after its fields.
     core::wstring field = expr.name;
-    if (field.empty() && block_->intoTable)
+    if (field.empty() && (block_->intoTable || fieldNames_))
         field = expr.lastField() != nullptr ? expr.lastField()->name() : core::wstring(u"NoName");
     if (!field.empty() && column < columns.size()) {
         name = u"_" + field;
@@ -322,8 +325,20 @@ void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& 
 
 void SelectStatementWriter::writeFromLeaf(const SqlSource& leaf, core::wstring& out) {
     const SqlTableRef& ref = leaf.ref;
-    if (ref.sourceKind >= 2)
-        throw DataBaseException(db_error_internal, u"A derived table cannot be written yet");
+    if (ref.sourceKind >= 2) {
+        if (ref.derivedContext == nullptr || ref.derivedContext->parts.empty())
+            throw DataBaseException(db_error_internal, u"A derived table has no statement: " + ref.alias);
+        // The derived table's columns are named after the fields that the outer statement reads.
+        const bool previousNames = fieldNames_;
+        fieldNames_ = true;
+        writeSelectParts(*ref.derivedContext);
+        fieldNames_ = previousNames;
+        for (const auto& part : ref.derivedContext->parts)
+            for (const auto& level : part->levels) level->statementText.clear();
+        assembleLevelTexts(*ref.derivedContext);
+        out += u"(\n" + ref.derivedContext->parts.front()->levels[0]->statementText + u"\n) " + ref.alias;
+        return;
+    }
     const core::wstring name = env_.physicalName(ref.table.get(), ref.sourceKind);
     out += name;
     if (!ref.alias.empty() && ref.alias != name) out += u" " + ref.alias;

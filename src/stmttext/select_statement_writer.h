@@ -72,6 +72,7 @@ class SelectStatementWriter : public SqlWriterHost {
     SqlStatementContext* context_ = nullptr;
     SqlQueryBlock* block_ = nullptr;  // the part being written
     bool firstPart_ = false;
+    bool fieldNames_ = false;  // columns named after the fields of the table they fill
 };
 
 }  // namespace korvane

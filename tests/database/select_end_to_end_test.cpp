@@ -170,6 +170,14 @@ TEST_F(SelectEndToEnd, SelectIntoFillsATableTheBatchReadsAgain) {
     EXPECT_EQ(names, u"Ёж;Банан");
 }
 
+TEST_F(SelectEndToEnd, DerivedTablesAreReadLikeTables) {
+    EXPECT_EQ(rows(u"SELECT N FROM (SELECT A AS N FROM Goods WHERE A > 2) Q ORDER BY N"), u"3;4");
+    EXPECT_EQ(rows(u"SELECT Q.A, Q.Name FROM (SELECT TOP 1 A, Name FROM Goods ORDER BY A DESC) AS Q"),
+              u"4|Банан");
+    EXPECT_EQ(rows(u"SELECT SUM(Q.Qty) AS S FROM (SELECT S.Qty FROM Sales S WHERE S.Qty < 1) Q"),
+              u"0.31");
+}
+
 TEST_F(SelectEndToEnd, TopZeroGivesTheColumnsWithoutRows) {
     std::vector<core::wstring> names;
     EXPECT_EQ(rows(u"SELECT TOP 0 Name, A FROM Goods", &names), u"");

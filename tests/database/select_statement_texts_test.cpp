@@ -139,6 +139,12 @@ const Case cases[] = {
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G",
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD, UPDLOCK)"},
     {u"SELECT TOP 0 Name FROM Goods", 0, u"", u""},
+    // A derived table's columns are named after the fields its generated table describes.
+    {u"SELECT Q.N FROM (SELECT TOP 2 A AS N FROM Goods ORDER BY A DESC) Q", 0,
+     u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods\nORDER BY\n"
+     u"_Goods._A DESC\n) _#K5TmpTable1_Q",
+     u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n"
+     u"ORDER BY\n_Goods._A DESC\n) _#K5TmpTable1_Q"},
 };
 
 TEST(SelectStatementTexts, BothDialects) {
