@@ -166,7 +166,63 @@ void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t
 void SelectStatementWriter::writeMainLevel(SqlQueryLevel& level) {
     writeGroupBy(level, 0);
     // Without further levels the INTO flag is the block's own INTO.
-    writePlainSelect(level, block_->distinct, block_->top, static_cast<bool>(block_->intoTable));
+    const bool into = static_cast<bool>(block_->intoTable);
+    bool rowNumber = false;
+    bool other = false;
+    for (const auto& e : block_->selectItems) (e->kind == expr_row_number ? rowNumber : other) = true;
+    if (env_.dialect->isSqlServer() && block_->distinct && rowNumber && other)
+        writeDistinctWrapped(level, block_->top, into);
+    else
+        writePlainSelect(level, block_->distinct, block_->top, into);
+}
+
+void SelectStatementWriter::writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into) {
+    // The row numbers go to the distinct rows: DISTINCT inside, the numbering outside.
+    core::wstring& outer = level.selectText;
+    outer = u"SELECT";
+    if (top) outer += u" TOP " + decimal(block_->topCount);
+    outer += u"\n";
+    core::wstring inner = u"SELECT DISTINCT\n";
+    int32_t outerWritten = 0;
+    int32_t innerWritten = 0;
+    std::vector<SqlPtr<SqlOutputItem>> kept;
+    for (const auto& item : level.items) {
+        const bool shown = item->role == output_visible || (into && !block_->intoTable);
+        if (!shown) continue;
+        kept.push_back(item);
+        if (!item->expr) {
+            if (outerWritten++ != 0) outer += u",\n";
+            outer += item->textItem->text + u" " + item->textItem->alias;
+            continue;
+        }
+        const SqlExpr& e = *item->expr;
+        for (size_t c = 0; c < e.storageColumns.size(); ++c) {
+            if (e.kind == expr_row_number) {
+                writeSelectColumn(e, c, write_full, into, outer, outerWritten);
+                continue;
+            }
+            writeSelectColumn(e, c, write_full, false, inner, innerWritten);
+            writeSelectColumn(e, c, write_by_alias, into, outer, outerWritten);
+        }
+    }
+    level.items = std::move(kept);
+    if (into) {
+        outer += u"\nINTO ";
+        outer += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
+                                   : block_->name;
+    }
+    core::wstring from;
+    writeLevelFrom(0, from);
+    if (!from.empty()) inner += u"\nFROM\n" + from;
+    core::wstring where;
+    writeWhere(0, where);
+    core::wstring having;
+    writeHaving(0, having);
+    level.fromText = u"\nFROM (" + inner + where + level.groupByText + having + u"\n) _IntUniNickName1";
+    level.whereText.clear();
+    level.groupByText.clear();
+    level.havingText.clear();
+    if (firstPart_) writeOrderBy(level, 0, true);
 }
 
 void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct, bool top,
@@ -277,11 +333,11 @@ void SelectStatementWriter::writeGroupBy(SqlQueryLevel& level, uint32_t levelNum
     }
 }
 
-void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber) {
+void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias) {
     core::wstring& out = level.orderByText;
     out.clear();
     // In a UNION the columns are ordered by their aliases.
-    const uint32_t mode = context_->parts.size() >= 2 ? write_by_alias : levelNumber;
+    const uint32_t mode = byAlias || context_->parts.size() >= 2 ? write_by_alias : levelNumber;
     for (const auto& item : level.orderBy) {
         if (!item->expr) {
             out += out.empty() ? u"\nORDER BY\n" : u",\n";

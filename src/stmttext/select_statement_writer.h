@@ -60,7 +60,8 @@ class SelectStatementWriter : public SqlWriterHost {
     void writeWhere(uint32_t levelNumber, core::wstring& out);
     void writeHaving(uint32_t levelNumber, core::wstring& out);
     void writeGroupBy(SqlQueryLevel& level, uint32_t levelNumber);
-    void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber);
+    void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias = false);
+    void writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into);
     void writeLevelFrom(uint32_t levelNumber, core::wstring& out);
     void writeFromTree(const SqlSource* node, uint32_t mode, core::wstring& out);
     void writeFromLeaf(const SqlSource& leaf, core::wstring& out);

@@ -79,7 +79,9 @@ struct Statement {
         SelectStatementWriter::Environment env;
         env.dialect = &dialect;
         env.names = &names;
-        env.physicalName = [](const IDBTable* table, int32_t) { return u"_" + table->name(); };
+        env.physicalName = [](const IDBTable* table, int32_t mode) {
+            return mode == 1 ? table->name() : u"_" + table->name();
+        };
         env.transactionDepth = transactionDepth;
         SelectStatementWriter writer(env);
         writer.writeSelectParts(*context);
@@ -146,6 +148,24 @@ const Case cases[] = {
      }, 1,
      u"SELECT\nG._A f_1\nFROM\n_Goods G,\n_Sales S",
      u"SELECT\nG._A f_1\nFROM\n_Goods G WITH(REPEATABLEREAD, UPDLOCK),\n_Sales S WITH(SERIALIZABLE, UPDLOCK)"},
+    {"DISTINCT with the row-number column of SELECT ... INTO: numbered outside on SQL Server",
+     [](Statement& s) {
+         auto& b = s.part();
+         b.distinct = true;
+         b.from.root = s.leaf(s.goods.get(), u"T");
+         SqlExpr* n = s.select(b, u"N", SqlFragmentRef(new SqlFragment(SqlFragmentKind::Identity, scope_main)));
+         n->kind = expr_row_number;
+         SqlExpr* a = s.select(b, u"X", column(u"T._A"));
+         auto into = make_table(u"#T");
+         into->markGenerated();
+         b.intoTable = core::InterfacePtr<IDBTable>(into.get());
+         s.context->orderBy.push_back(SqlPtr<SqlExpr>(a));
+         s.context->orderDirections.push_back(0);
+         b.levels[0]->orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, a)));
+     }, 0,
+     u"SELECT DISTINCT\nIDENTITY (INT, 1, 1) _N,\nT._A _X\nINTO #T\nFROM\n_Goods T\nORDER BY\nT._A",
+     u"SELECT\nIDENTITY (INT, 1, 1) _N,\n_X _X\nINTO #T\nFROM (SELECT DISTINCT\nT._A _X\nFROM\n"
+     u"_Goods T WITH(NOLOCK)\n) _IntUniNickName1\nORDER BY\n_X"},
     {"UNION parts ordered by alias", [](Statement& s) {
          auto& first = s.part(1);
          first.from.root = s.leaf(s.goods.get(), u"T");
