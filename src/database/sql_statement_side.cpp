@@ -8,8 +8,19 @@ namespace korvane {
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
     : component_(component), manager_(manager), runner_(manager),
-      writer_(component, runner_, manager) {
+      writer_(component, runner_, manager), select_(runner_) {
     manager_->addClient();
+    select_.setTransactionDepth([this] { return component_.transactionDepth(); });
+    select_.setScopeDepth([this] { return component_.transactionDepth(); });
+    runner_.setDataStatementHandler([this](int32_t token) {
+        switch (token) {
+            case tok_select:
+                select_.executeSelect();
+                return true;
+            default:
+                return false;
+        }
+    });
 }
 
 SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
@@ -17,6 +28,7 @@ SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
 core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
                                                                   const LiteralTextBuffer* statement) {
     runner_.setEngine(component_.engine());
+    select_.startBatch();
     struct ViewChange {
         SqlBatchRunner& runner;
         DataBaseImpl& component;
