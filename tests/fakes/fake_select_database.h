@@ -1,8 +1,7 @@
 // A database component (IDataBase) that answers statement batches from a function of the text:
 // the function gives the rows of a SELECT, which come back as the batch's one nested record set.
-// It records every text it is given and holds a schema. Until SELECT runs end to end through the
-// database component, keyset cursor tests stand on it; the function may be scripted or may run the
-// text on a real engine connection.
+// It records every text it is given and holds a schema. Keyset cursor tests use it to see their
+// page statements whole; the function may be scripted or may run the text on an engine connection.
 #pragma once
 
 #include <functional>
