@@ -10,6 +10,7 @@
 namespace korvane {
 
 class SqlSource;
+class SqlStatementContext;
 
 struct SqlTableRef {
     core::InterfacePtr<IDBTable> table;
@@ -25,6 +26,8 @@ struct SqlTableRef {
     bool tableFlag = false;
     bool used = false;
     bool optionalSide = false;
+    bool unwritten = false;  // a source that stands for a query level whose text is not written yet
+    SqlStatementContext* derivedContext = nullptr;  // weak: a derived table's SELECT (its block owns it)
 };
 
 }  // namespace korvane

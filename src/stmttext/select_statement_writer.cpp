@@ -1,0 +1,483 @@
+// The clause texts of a prepared SELECT's query levels.
+#include "stmttext/select_statement_writer.h"
+
+#include <cassert>
+#include <string>
+
+#include "database/field_types.h"
+#include "database/select_text_assembly.h"
+#include "database/storage_mapping.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+namespace {
+
+// The component and the table-number flag of each storage column of a type, first to last
+// (component -1: the type column).
+struct ColumnOfType {
+    int32_t component;
+    bool tableNumber;
+};
+
+std::vector<ColumnOfType> columnsOfType(const SqlType& type) {
+    std::vector<ColumnOfType> columns;
+    if (needsTypeColumn(type)) columns.push_back({-1, false});
+    for (size_t i = 0; i < type.size(); ++i) {
+        if (type[i].kind == sql_undefined) continue;
+        if (type[i].isAnyRef()) columns.push_back({static_cast<int32_t>(i), true});
+        columns.push_back({static_cast<int32_t>(i), false});
+    }
+    return columns;
+}
+
+bool isStringColumn(const SqlType& type, const ColumnOfType& column) {
+    return column.component >= 0 && !column.tableNumber &&
+           type[static_cast<size_t>(column.component)].kind == sql_string;
+}
+
+const IDBTable* outermostTable(const IDBTable* table) {
+    while (table != nullptr && table->parent() != nullptr) table = table->parent();
+    return table;
+}
+
+bool hasKeyField(const IDBTable* table) {
+    if (table == nullptr) return false;
+    for (const auto& field : table->fields())
+        for (const SqlTypeComponent& c : field->type())
+            if (c.isSelfRef()) return true;
+    return false;
+}
+
+bool isConstTable(const SqlSource& leaf) {
+    return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
+}
+
+// The FROM tree as one level reads it: leaves of other levels and the constant pseudo-table
+// dropped, a join that lost one side replaced by the other.
+struct RestrictedNode {
+    const SqlSource* node = nullptr;  // a leaf, or a join whose both sides are kept
+    std::unique_ptr<RestrictedNode> left;
+    std::unique_ptr<RestrictedNode> right;
+};
+
+std::unique_ptr<RestrictedNode> restrict(const SqlSource* node, int32_t levelNumber) {
+    if (node == nullptr) return nullptr;
+    if (node->isLeaf()) {
+        if (node->ref.sourceNumber != levelNumber || isConstTable(*node)) return nullptr;
+        auto kept = std::make_unique<RestrictedNode>();
+        kept->node = node;
+        return kept;
+    }
+    auto left = restrict(node->left.get(), levelNumber);
+    auto right = restrict(node->right.get(), levelNumber);
+    if (!left) return right;
+    if (!right) return left;
+    auto joined = std::make_unique<RestrictedNode>();
+    joined->node = node;
+    joined->left = std::move(left);
+    joined->right = std::move(right);
+    return joined;
+}
+
+const char16_t* joinKeyword(int32_t joinType) {
+    switch (joinType) {
+        case join_inner:
+            return u"\nINNER JOIN ";
+        case join_left:
+            return u"\nLEFT OUTER JOIN ";
+        case join_right:
+            return u"\nRIGHT OUTER JOIN ";
+        case join_full:
+            return u"\nFULL OUTER JOIN ";
+        case join_cross:
+            return u",\n";
+        default:
+            return u"";
+    }
+}
+
+core::wstring decimal(uint64_t value) { return core::ascii_to_wide(std::to_string(value)); }
+
+}  // namespace
+
+SelectStatementWriter::SelectStatementWriter(Environment environment)
+    : env_(std::move(environment)) {
+    assert(env_.dialect != nullptr && env_.names != nullptr && env_.physicalName);
+    if (!env_.localeText.empty() && !isAcceptedLocaleText(env_.localeText))
+        throw DataBaseException(db_error_internal,
+                                u"The connection's locale text is not a collation: " + env_.localeText);
+}
+
+bool SelectStatementWriter::isAcceptedLocaleText(core::wstring_view text) {
+    constexpr core::wstring_view prefix = u"COLLATE ";
+    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return false;
+    for (char16_t c : text.substr(prefix.size())) {
+        const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'_';
+        if (!ascii) return false;
+    }
+    return true;
+}
+
+core::wstring SelectStatementWriter::newColumnAlias() { return env_.names->newColumnAlias(); }
+
+core::wstring SelectStatementWriter::writeFragment(const SqlFragmentRef& fragment, uint32_t mode,
+                                                   const core::wstring* aliasName,
+                                                   bool withCorrelation) {
+    core::wstring out;
+    if (!fragment) return out;
+    SqlTextWriter writer;
+    writer.host = this;
+    writer.mode = mode;
+    writer.aliasName = aliasName;
+    writer.out = &out;
+    writer.withCorrelation = withCorrelation;
+    fragment->write(writer);
+    return out;
+}
+
+void SelectStatementWriter::writeSelectParts(SqlStatementContext& context) {
+    SqlStatementContext* previousContext = context_;
+    SqlQueryBlock* previousBlock = block_;
+    const bool previousFirst = firstPart_;
+    context_ = &context;
+    for (size_t i = 0; i < context.parts.size(); ++i) writeSelectPart(context, i);
+    context_ = previousContext;
+    block_ = previousBlock;
+    firstPart_ = previousFirst;
+}
+
+void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t partIndex) {
+    SqlQueryBlock& block = *context.parts[partIndex];
+    block_ = &block;
+    firstPart_ = partIndex == 0;
+    block.operandMode = 1;
+    block.usedFurtherLevels = 0;
+    if (block.name.empty()) block.name = env_.names->newTempTableName();
+    assert(!block.levels.empty());
+    for (size_t n = 2; n < block.levels.size(); ++n)
+        if (block.levels[n]->used)
+            throw DataBaseException(db_error_internal,
+                                    u"A SELECT of nested tables cannot be written yet");
+    writeMainLevel(*block.levels[0]);
+}
+
+void SelectStatementWriter::writeMainLevel(SqlQueryLevel& level) {
+    writeGroupBy(level, 0);
+    // Without further levels the INTO flag is the block's own INTO.
+    const bool into = static_cast<bool>(block_->intoTable);
+    bool rowNumber = false;
+    bool other = false;
+    for (const auto& e : block_->selectItems) (e->kind == expr_row_number ? rowNumber : other) = true;
+    if (env_.dialect->isSqlServer() && block_->distinct && rowNumber && other)
+        writeDistinctWrapped(level, block_->top, into);
+    else
+        writePlainSelect(level, block_->distinct, block_->top, into);
+}
+
+void SelectStatementWriter::writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into) {
+    // The row numbers go to the distinct rows: DISTINCT inside, the numbering outside.
+    core::wstring& outer = level.selectText;
+    outer = u"SELECT";
+    if (top) outer += u" TOP " + decimal(block_->topCount);
+    outer += u"\n";
+    core::wstring inner = u"SELECT DISTINCT\n";
+    int32_t outerWritten = 0;
+    int32_t innerWritten = 0;
+    std::vector<SqlPtr<SqlOutputItem>> kept;
+    for (const auto& item : level.items) {
+        const bool shown = item->role == output_visible || (into && !block_->intoTable);
+        if (!shown) continue;
+        kept.push_back(item);
+        if (!item->expr) {
+            if (outerWritten++ != 0) outer += u",\n";
+            outer += item->textItem->text + u" " + item->textItem->alias;
+            continue;
+        }
+        const SqlExpr& e = *item->expr;
+        for (size_t c = 0; c < e.storageColumns.size(); ++c) {
+            if (e.kind == expr_row_number) {
+                writeSelectColumn(e, c, write_full, into, outer, outerWritten);
+                continue;
+            }
+            writeSelectColumn(e, c, write_full, false, inner, innerWritten);
+            writeSelectColumn(e, c, write_by_alias, into, outer, outerWritten);
+        }
+    }
+    level.items = std::move(kept);
+    if (into) {
+        outer += u"\nINTO ";
+        outer += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
+                                   : block_->name;
+    }
+    core::wstring from;
+    writeLevelFrom(0, from);
+    if (!from.empty()) inner += u"\nFROM\n" + from;
+    core::wstring where;
+    writeWhere(0, where);
+    core::wstring having;
+    writeHaving(0, having);
+    level.fromText = u"\nFROM (" + inner + where + level.groupByText + having + u"\n) _IntUniNickName1";
+    level.whereText.clear();
+    level.groupByText.clear();
+    level.havingText.clear();
+    if (firstPart_) writeOrderBy(level, 0, true);
+}
+
+void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct, bool top,
+                                             bool into) {
+    core::wstring& select = level.selectText;
+    select = u"SELECT";
+    if (distinct) select += u" DISTINCT";
+    if (top) select += u" TOP " + decimal(block_->topCount);
+    select += u"\n";
+    int32_t written = 0;
+    writeSelectColumns(level, into, write_full, select, written);
+    if (into) {
+        select += u"\nINTO ";
+        select += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
+                                    : block_->name;
+    }
+    if (firstPart_) writeOrderBy(level, 0);
+    core::wstring from;
+    writeLevelFrom(0, from);
+    level.fromText = from.empty() ? core::wstring() : u"\nFROM\n" + from;
+    level.whereText.clear();
+    writeWhere(0, level.whereText);
+    level.havingText.clear();
+    writeHaving(0, level.havingText);
+}
+
+void SelectStatementWriter::writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode,
+                                               core::wstring& out, int32_t& written) {
+    std::vector<SqlPtr<SqlOutputItem>> kept;
+    for (const auto& item : level.items) {
+        if (!item->expr) {
+            if (written++ != 0) out += u",\n";
+            out += item->textItem->text + u" " + item->textItem->alias;
+            kept.push_back(item);
+            continue;
+        }
+        const bool shown = item->role == output_visible || (into && !block_->intoTable);
+        if (!shown) continue;
+        const SqlExpr& e = *item->expr;
+        for (size_t c = 0; c < e.storageColumns.size(); ++c)
+            writeSelectColumn(e, c, mode, into, out, written);
+        kept.push_back(item);
+    }
+    level.items = std::move(kept);
+}
+
+void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column, uint32_t mode,
+                                              bool locale, core::wstring& out, int32_t& written) {
+    if (written != 0) out += u",\n";
+    const std::vector<ColumnOfType> columns = columnsOfType(expr.type);
+    core::wstring name;
+    // The columns of a table made by SELECT ... INTO are named after its fields.
+    core::wstring field = expr.name;
+    if (field.empty() && (block_->intoTable || fieldNames_))
+        field = expr.lastField() != nullptr ? expr.lastField()->name() : core::wstring(u"NoName");
+    if (!field.empty() && column < columns.size()) {
+        name = u"_" + field;
+        appendColumnSuffix(expr.type, columns[column].component, columns[column].tableNumber, name);
+    }
+    const core::wstring* aliasName = name.empty() ? nullptr : &name;
+    const SqlFragmentRef& fragment = expr.storageColumns[column];
+    out += writeFragment(fragment, mode, aliasName, true);
+    if (locale && column < columns.size() && isStringColumn(expr.type, columns[column]) &&
+        !env_.localeText.empty())
+        out += u" " + env_.localeText;
+    out += u" " + writeFragment(fragment, write_by_alias, aliasName, true);
+    ++written;
+}
+
+namespace {
+
+// A condition without its fragment would be left out of the statement: refused instead.
+const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
+    if (condition.storageColumns.empty())
+        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text);
+    return condition.storageColumns[0];
+}
+
+}  // namespace
+
+void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out) {
+    if (!block_->whereExpr) return;
+    const core::wstring condition =
+        writeFragment(conditionOf(*block_->whereExpr), levelNumber, nullptr, true);
+    if (!condition.empty()) out += u"\nWHERE\n" + condition;
+}
+
+void SelectStatementWriter::writeHaving(uint32_t levelNumber, core::wstring& out) {
+    if (!block_->havingExpr) return;
+    const core::wstring condition =
+        writeFragment(conditionOf(*block_->havingExpr), levelNumber, nullptr, true);
+    if (!condition.empty()) out += u"\nHAVING\n" + condition;
+}
+
+void SelectStatementWriter::writeGroupBy(SqlQueryLevel& level, uint32_t levelNumber) {
+    core::wstring& out = level.groupByText;
+    out.clear();
+    for (const auto& item : level.groupBy) {
+        if (!item->expr) {
+            out += out.empty() ? u"\nGROUP BY\n" : u",\n";
+            out += item->textItem->text;
+            continue;
+        }
+        for (const SqlFragmentRef& column : item->expr->storageColumns) {
+            out += out.empty() ? u"\nGROUP BY\n" : u",\n";
+            out += writeFragment(column, levelNumber, nullptr, true);
+        }
+    }
+}
+
+void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias) {
+    core::wstring& out = level.orderByText;
+    out.clear();
+    // In a UNION the columns are ordered by their aliases.
+    const uint32_t mode = byAlias || context_->parts.size() >= 2 ? write_by_alias : levelNumber;
+    for (const auto& item : level.orderBy) {
+        if (!item->expr) {
+            out += out.empty() ? u"\nORDER BY\n" : u",\n";
+            out += item->textItem->text;
+            continue;
+        }
+        bool descending = false;
+        for (size_t i = 0; i < context_->orderBy.size(); ++i)
+            if (context_->orderBy[i].get() == item->expr.get() &&
+                i < context_->orderDirections.size() && context_->orderDirections[i] == 1)
+                descending = true;
+        for (const SqlFragmentRef& column : item->expr->storageColumns) {
+            out += out.empty() ? u"\nORDER BY\n" : u",\n";
+            out += writeFragment(column, mode, nullptr, true);
+            if (descending) out += u" DESC";
+        }
+    }
+}
+
+void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& out) {
+    auto restricted = restrict(block_->from.root.get(), static_cast<int32_t>(levelNumber));
+    struct Writer {
+        SelectStatementWriter& self;
+        uint32_t mode;
+        void write(const RestrictedNode* n, core::wstring& out) {
+            if (n->node->isLeaf()) {
+                self.writeFromLeaf(*n->node, out);
+                return;
+            }
+            write(n->left.get(), out);
+            out += joinKeyword(n->node->join.joinType);
+            write(n->right.get(), out);
+            const SqlExpr* on = n->node->join.on.get();
+            if (on == nullptr) return;
+            const core::wstring condition = self.writeFragment(conditionOf(*on), mode, nullptr, true);
+            if (!condition.empty()) out += u"\nON " + condition;
+        }
+    };
+    if (restricted) Writer{*this, levelNumber}.write(restricted.get(), out);
+}
+
+void SelectStatementWriter::writeFromLeaf(const SqlSource& leaf, core::wstring& out) {
+    const SqlTableRef& ref = leaf.ref;
+    if (ref.sourceKind >= 2) {
+        if (ref.derivedContext == nullptr || ref.derivedContext->parts.empty())
+            throw DataBaseException(db_error_internal, u"A derived table has no statement: " + ref.alias);
+        // The derived table's columns are named after the fields that the outer statement reads.
+        const bool previousNames = fieldNames_;
+        fieldNames_ = true;
+        writeSelectParts(*ref.derivedContext);
+        fieldNames_ = previousNames;
+        for (const auto& part : ref.derivedContext->parts)
+            for (const auto& level : part->levels) level->statementText.clear();
+        assembleLevelTexts(*ref.derivedContext);
+        out += u"(\n" + ref.derivedContext->parts.front()->levels[0]->statementText + u"\n) " + ref.alias;
+        return;
+    }
+    const core::wstring name = env_.physicalName(ref.table.get(), ref.sourceKind);
+    out += name;
+    if (!ref.alias.empty() && ref.alias != name) out += u" " + ref.alias;
+    out += lockHintOf(ref.table.get());
+}
+
+core::wstring SelectStatementWriter::lockHintOf(const IDBTable* table) const {
+    LockHintQuery query;
+    query.transactionDepth = env_.transactionDepth;
+    const IDBTable* outermost = outermostTable(table);
+    query.outermostHasKeyField = hasKeyField(outermost);
+    IDBTable* key = const_cast<IDBTable*>(outermost);
+    query.forUpdate = !block_->fromTables.empty() &&
+                      (block_->forUpdateTables.empty() || block_->forUpdateTables.count(key) != 0);
+    return env_.dialect->tableLockHint(query);
+}
+
+void SelectStatementWriter::writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) {
+    writeLevelFrom(static_cast<uint32_t>(levelNumber), out);
+}
+
+SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t) { return {}; }
+
+int32_t SelectStatementWriter::writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
+                                                      const std::vector<const IDBField*>& columns,
+                                                      SqlStatementContext& context,
+                                                      core::wstring& out) {
+    assert(target != nullptr);
+    out += u"INSERT INTO ";
+    out += env_.physicalName(target, targetMode);
+    out += u"\n(\n";
+    bool firstColumn = true;
+    auto columnName = [&](const IDBField* field, int32_t index, bool tableNumber) {
+        if (!firstColumn) out += u",\n";
+        firstColumn = false;
+        core::wstring name;  // appendFieldColumnName replaces what its output holds
+        appendFieldColumnName(field, index, tableNumber, name);
+        out += name;
+    };
+    for (const IDBField* field : columns) {
+        const SqlType type = field->type();
+        if (needsTypeColumn(type)) columnName(field, -1, false);
+        for (size_t i = 0; i < type.size(); ++i) {
+            if (type[i].kind == sql_undefined) continue;
+            if (type[i].isAnyRef()) columnName(field, static_cast<int32_t>(i), true);
+            columnName(field, static_cast<int32_t>(i), false);
+        }
+    }
+    out += u"\n)\n";
+    SqlStatementContext* previousContext = context_;
+    SqlQueryBlock* previousBlock = block_;
+    context_ = &context;
+    int32_t parts = 0;
+    for (size_t k = 0; k < context.parts.size(); ++k) {
+        SqlQueryBlock& block = *context.parts[k];
+        block_ = &block;
+        if (k != 0) {
+            out += u"\nUNION";
+            if (k < context.unionAll.size() && context.unionAll[k] != 0) out += u" ALL";
+            out += u"\n";
+        }
+        core::wstring from;
+        writeLevelFrom(0, from);
+        out += u"SELECT\n";
+        bool firstSelected = true;
+        for (const auto& e : block.selectItems)
+            for (const SqlFragmentRef& fragment : e->storageColumns) {
+                if (!firstSelected) out += u",\n";
+                firstSelected = false;
+                out += writeFragment(fragment, write_full, nullptr, true);
+            }
+        // A part without sources has no FROM clause (an empty one would not be a statement).
+        if (!from.empty()) out += u"\nFROM\n" + from;
+        writeWhere(0, out);
+        if (!block.levels.empty()) {
+            writeGroupBy(*block.levels[0], 0);
+            out += block.levels[0]->groupByText;
+        }
+        ++parts;
+    }
+    context_ = previousContext;
+    block_ = previousBlock;
+    return parts;
+}
+
+}  // namespace korvane
