@@ -7,8 +7,10 @@
 namespace korvane {
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
-    : component_(component), manager_(manager), runner_(manager) {
+    : component_(component), manager_(manager), runner_(manager),
+      writes_(component, runner_, manager) {
     manager_->addClient();
+    runner_.setDataStatementHandler([this](int32_t token) { return writes_.handle(token); });
 }
 
 SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }

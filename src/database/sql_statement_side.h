@@ -5,6 +5,7 @@
 
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
+#include "database/sql_write_statements.h"
 #include "database/statement_side.h"
 #include "interfaces/db_structure_manager.h"
 
@@ -30,11 +31,13 @@ class SqlStatementSide final : public StatementSide {
     void leaveRestructuring() override;
 
     SqlBatchRunner& runner() { return runner_; }
+    SqlWriteStatements& writeStatements() { return writes_; }
 
   private:
     DataBaseImpl& component_;
     core::InterfacePtr<IDBStructureManager> manager_;
     SqlBatchRunner runner_;
+    SqlWriteStatements writes_;
 };
 
 // Gives the component its statement side when the process has a structure manager.

@@ -1,0 +1,71 @@
+// SqlWriteStatements: the handlers of the statements that change data or locks: INSERT, UPDATE,
+// DELETE, LOCK and UNLOCK. Each reads its statement with a statement parser over the batch's
+// lexer, runs it for the database component (its own transaction, the object lock table, the
+// engine connection) and appends its value to the batch result.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "database/data_base_impl.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_insert_holder.h"
+#include "database/sql_lock_target.h"
+#include "database/sql_statement_parser.h"
+#include "interfaces/db_structure_manager.h"
+
+namespace korvane {
+
+class SqlWriteStatements {
+  public:
+    SqlWriteStatements(DataBaseImpl& component, SqlBatchRunner& runner,
+                       IDBStructureManager* manager);
+    SqlWriteStatements(const SqlWriteStatements&) = delete;
+    SqlWriteStatements& operator=(const SqlWriteStatements&) = delete;
+
+    // The data statement handler's part: answers false for a token it does not handle.
+    bool handle(int32_t token);
+
+    void executeInsert();
+    void executeUpdate();
+    void executeDelete();
+    void executeLock();
+    void executeUnlock();
+
+    // LOCK and UNLOCK of one record; answer the statement's value (1 or 0).
+    int32_t lockRecord(const SqlLockTarget& target);
+    int32_t unlockRecord(const SqlLockTarget& target);
+
+    // The rows of an INSERT of its own are written by this (the record writer); until it is set,
+    // an INSERT is refused rather than reported done.
+    using InsertWriter = std::function<void(SqlInsertHolder& holder, IRecordWriter* result)>;
+    void setInsertWriter(InsertWriter writer) { insertWriter_ = std::move(writer); }
+    // UPDATE and DELETE plans: run the parsed statement (its context is current in the parser)
+    // and answer the number of rows changed; until set, both statements are refused.
+    using ChangePlan = std::function<int32_t(SqlStatementParser& parser, SqlStatementContext&)>;
+    void setUpdatePlan(ChangePlan plan) { updatePlan_ = std::move(plan); }
+    void setDeletePlan(ChangePlan plan) { deletePlan_ = std::move(plan); }
+
+    // The physical name of a schema table as the component's view sees it.
+    core::wstring physicalTableName(const IDBTable* table);
+
+  private:
+    // A parser over the batch's lexer, with the statement's current token, the schemas, the
+    // generated tables and the request's parameters.
+    std::unique_ptr<SqlStatementParser> makeParser(bool targetSchema);
+    // Runs work in a transaction of the statement's own when no hold is active.
+    void inStatementTransaction(const std::function<void()>& work);
+    void runChange(bool update);
+
+    DataBaseImpl& component_;
+    SqlBatchRunner& runner_;
+    IDBStructureManager* manager_;
+    std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;
+    InsertWriter insertWriter_;
+    ChangePlan updatePlan_;
+    ChangePlan deletePlan_;
+};
+
+}  // namespace korvane
