@@ -94,6 +94,8 @@ public:
     int32_t exclusiveDepth() const { return exclusiveDepth_; }
     // DataBaseException 7 (message 454) while broken.
     void checkNotBroken() const;
+    // Whether changes are noted now: a transaction is open and the change sets exist.
+    bool collectsChanges() const { return transactionDepth_ > 0 && listenerChanges_; }
     // While a transaction is open and the change sets exist, the change goes into both.
     void recordTableChange(uint32_t tableNumber);
     void recordAdded(const TableRecordRef& ref);

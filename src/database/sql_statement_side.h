@@ -5,6 +5,7 @@
 
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
+#include "database/sql_record_writer.h"
 #include "database/sql_write_statements.h"
 #include "database/statement_side.h"
 #include "interfaces/db_structure_manager.h"
@@ -27,16 +28,19 @@ class SqlStatementSide final : public StatementSide {
     core::InterfacePtr<IDBSchema> currentSchema() override;
     void positionText(core::wstring& out) override;
     void releaseTableHandles() override {}
-    void releaseTableMap() override {}
+    void releaseTableMap() override { writer_.releaseTableMap(); }
     void leaveRestructuring() override;
 
     SqlBatchRunner& runner() { return runner_; }
+    // The record writer of the component (INSERT hands its rows to it).
+    SqlRecordWriter& recordWriter() { return writer_; }
     SqlWriteStatements& writeStatements() { return writes_; }
 
   private:
     DataBaseImpl& component_;
     core::InterfacePtr<IDBStructureManager> manager_;
     SqlBatchRunner runner_;
+    SqlRecordWriter writer_;
     SqlWriteStatements writes_;
 };
 

@@ -3,10 +3,16 @@
 #include "database/sql_write_statements.h"
 
 #include <cassert>
+#include <cstring>
 
+#include "database/change_statement_runner.h"
+#include "database/insert_select_plan.h"
 #include "database/sql_keyword_codes.h"
+#include "stmttext/schema_table_numbers.h"
+#include "stmttext/sql_expr_translator.h"
 #include "database/storage_mapping.h"
 #include "platform/core/messages.h"
+#include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
@@ -118,6 +124,77 @@ core::wstring SqlWriteStatements::physicalTableName(const IDBTable* table) {
     return name;
 }
 
+SelectStatementWriter::Environment SqlWriteStatements::textEnvironment() {
+    assert(dialect_ != nullptr);
+    SelectStatementWriter::Environment texts;
+    texts.dialect = dialect_;
+    texts.names = names_;
+    texts.transactionDepth = component_.transactionDepth();
+    texts.physicalName = [this](const IDBTable* table, int32_t mode) {
+        if (mode == name_mode_generated) return tableBaseName(table, mode);
+        return physicalTableName(table);
+    };
+    return texts;
+}
+
+namespace {
+
+// Gives every expression of a block its storage-column fragments in the statement's dialect;
+// references are numbered by the statement's target schema.
+struct StatementTranslator {
+    StatementTranslator(const SqlDialect& dialect, IDBSchema* schema, IStatementPosition* position)
+        : numbers(schema, position), translator(dialect, numbers, position) {}
+    SelectStatementPlanner::FragmentBuilder builder() {
+        return [this](SqlQueryBlock& block) { translator.translateBlock(block); };
+    }
+    SchemaTableNumbers numbers;
+    SqlExprTranslator translator;
+};
+
+}  // namespace
+
+void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementNames* names) {
+    assert(dialect != nullptr && names != nullptr);
+    dialect_ = dialect;
+    names_ = names;
+    auto plan = [this](bool update) {
+        return [this, update](SqlStatementParser& parser, SqlStatementContext& context) {
+            core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
+            StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
+            ChangeStatementRunner runner(component_, parser, translator.builder(),
+                                         textEnvironment());
+            return update ? runner.writeAndRunUpdate(context) : runner.writeAndRunDelete(context);
+        };
+    };
+    updatePlan_ = plan(true);
+    deletePlan_ = plan(false);
+}
+
+int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatementParser& parser) {
+    if (dialect_ == nullptr)
+        throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
+    core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
+    StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
+    int32_t inserted = 0;
+    for (const auto& context : holder.subqueryContexts) {
+        InsertSelectPlan plan(parser, translator.builder(), textEnvironment());
+        const core::wstring text = plan.write(*context, *holder.target);
+        core::InterfacePtr<IRecordReader> result;
+        component_.engine()->execute(result, text, {}, {}, {});
+        if (result && result->rowCount() > 0) {
+            result->reset();
+            result->next();
+            int32_t count = 0;
+            core::Numeric n;
+            if (result->getInt32(0, count))
+                inserted += count;
+            else if (result->getNumeric(0, n))
+                inserted += static_cast<int32_t>(n.toInt64());
+        }
+    }
+    return inserted;
+}
+
 // INSERT ------------------------------------------------------------------------------------------
 
 void SqlWriteStatements::executeInsert() {
@@ -127,12 +204,118 @@ void SqlWriteStatements::executeInsert() {
         parser->setCurrentInsert(holder.get());
         parser->parseInsert();
         parser->setCurrentInsert(nullptr);
-        if (!insertWriter_)
-            throw DataBaseException(db_error_internal,
-                                    u"Records cannot be written to " + holder->target->name() +
-                                        u" yet");
-        insertWriter_(*holder, runner_.result());
+        finishInsert(*holder, *parser);
     });
+}
+
+namespace {
+
+// The 16-byte id of a key reader's row (column 0), however the reader holds it.
+bool key_of(IRecordReader* keys, uint8_t (&id)[16]) {
+    core::GUID guid;
+    if (keys->getGuid(0, guid)) {
+        std::memcpy(id, &guid, 16);
+        return true;
+    }
+    TableRecordRef ref;
+    if (keys->getReference(0, ref)) {
+        std::memcpy(id, ref.recordId, 16);
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (keys->getBinaryBytes(0, bytes) && bytes.size() == 16) {
+        std::memcpy(id, bytes.data(), 16);
+        return true;
+    }
+    return false;
+}
+
+const IDBField* row_version_field(const IDBTable* table) {
+    for (const auto& field : table->fields())
+        if (field->type().size() == 1 && field->type().front().kind == sql_rowversion)
+            return field.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void SqlWriteStatements::finishInsert(SqlInsertHolder& holder, SqlStatementParser& parser) {
+    IDBTable* table = holder.target->table.get();
+    const IDBField* key = selfRefField(table);
+    const bool fromSelect = !holder.subqueryContexts.empty();
+    int32_t selected = 0;
+    if (fromSelect) {
+        // Rows of a SELECT for a table with a key field are read and written as records.
+        if (key != nullptr)
+            throw DataBaseException(db_error_internal,
+                                    u"INSERT ... SELECT into a table with a key field cannot be "
+                                    u"run yet");
+        selected = runInsertSelect(holder, parser);
+    }
+    const int32_t literalRows = holder.rows ? holder.rows->rowCount() : 0;
+    core::InterfacePtr<IRecordReader> keys;
+    if (literalRows > 0 || !fromSelect) {
+        if (!recordWriter_)
+            throw DataBaseException(db_error_internal, u"Records cannot be written to " +
+                                                           holder.target->name() + u" yet");
+        keys = recordWriter_(table->name(), holder.rows.get(), holder.refFlag);
+    }
+    auto result = RecordBuffer::create();
+    result->shareArena(runner_.result());
+    const uint32_t number = static_cast<uint32_t>(table->tableNumber());
+    if (key == nullptr) {
+        result->begin({core::wstring()});
+        result->putInt32(literalRows + selected);
+        result->endRow();
+        component_.recordTableChange(number);
+    } else if (const IDBField* version = row_version_field(table); version != nullptr && keys) {
+        // The new row versions are read back by the keys just written.
+        result->begin({core::wstring(), core::wstring()});
+        core::wstring keyColumn;
+        appendFieldColumnName(key, 0, false, keyColumn);
+        core::wstring versionColumn;
+        appendFieldColumnName(version, 0, false, versionColumn);
+        core::wstring text = u"SELECT " + keyColumn + u"," + versionColumn + u"\nFROM " +
+                             physicalTableName(table) + u"\nWHERE " + keyColumn + u" IN (\n";
+        keys->reset();
+        bool first = true;
+        uint8_t id[16];
+        while (keys->next()) {
+            if (!key_of(keys.get(), id)) continue;
+            if (!first) text += u",";
+            first = false;
+            text += u"0x" + hex_id(id) + u"\n";
+        }
+        text += u")";
+        core::InterfacePtr<IRecordReader> rows;
+        component_.engine()->execute(rows, text, {10, 7}, {}, {});
+        if (rows) {
+            rows->reset();
+            while (rows->next()) {
+                if (!key_of(rows.get(), id)) continue;
+                const TableRecordRef ref(number, id);
+                component_.recordAdded(ref);
+                result->putReference(ref);
+                result->copyValue(rows.get(), 1, -1);
+                result->endRow();
+            }
+        }
+    } else {
+        result->begin({core::wstring()});
+        if (keys) {
+            keys->reset();
+            uint8_t id[16];
+            while (keys->next()) {
+                if (!key_of(keys.get(), id)) continue;
+                const TableRecordRef ref(number, id);
+                component_.recordAdded(ref);
+                result->putReference(ref);
+                result->endRow();
+            }
+        }
+    }
+    runner_.result()->putTable(static_cast<IRecordReader*>(result.get()));
+    runner_.result()->endRow();
 }
 
 // UPDATE and DELETE -------------------------------------------------------------------------------

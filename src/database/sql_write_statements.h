@@ -10,11 +10,15 @@
 #include <unordered_map>
 
 #include "database/data_base_impl.h"
+#include "database/select_statement_planner.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_insert_holder.h"
 #include "database/sql_lock_target.h"
 #include "database/sql_statement_parser.h"
 #include "interfaces/db_structure_manager.h"
+#include "stmttext/select_statement_writer.h"
+#include "stmttext/sql_dialect.h"
+#include "stmttext/statement_names.h"
 
 namespace korvane {
 
@@ -38,15 +42,25 @@ class SqlWriteStatements {
     int32_t lockRecord(const SqlLockTarget& target);
     int32_t unlockRecord(const SqlLockTarget& target);
 
-    // The rows of an INSERT of its own are written by this (the record writer); until it is set,
-    // an INSERT is refused rather than reported done.
-    using InsertWriter = std::function<void(SqlInsertHolder& holder, IRecordWriter* result)>;
-    void setInsertWriter(InsertWriter writer) { insertWriter_ = std::move(writer); }
+    // The record writer: writes rows to a table by name and answers the reader of the new keys
+    // (null when nothing was written); until it is set, an INSERT is refused rather than
+    // reported done.
+    using RecordWriterByName = std::function<core::InterfacePtr<IRecordReader>(
+        const core::wstring& tableName, IRecordReader* rows, int32_t refFlag)>;
+    void setRecordWriter(RecordWriterByName writer) { recordWriter_ = std::move(writer); }
+    // Writes the rows of an INSERT of its own and appends its result record set to the batch
+    // result: the references of the new records, with their row versions when the table has
+    // them; or, for a table without a key field, the number of records written.
+    void finishInsert(SqlInsertHolder& holder, SqlStatementParser& parser);
     // UPDATE and DELETE plans: run the parsed statement (its context is current in the parser)
     // and answer the number of rows changed; until set, both statements are refused.
     using ChangePlan = std::function<int32_t(SqlStatementParser& parser, SqlStatementContext&)>;
     void setUpdatePlan(ChangePlan plan) { updatePlan_ = std::move(plan); }
     void setDeletePlan(ChangePlan plan) { deletePlan_ = std::move(plan); }
+
+    // Runs UPDATE and DELETE by the change plans, with texts and fragments in `dialect` (it and
+    // the batch's names outlive this object).
+    void useChangePlans(const SqlDialect* dialect, StatementNames* names);
 
     // The physical name of a schema table as the component's view sees it.
     core::wstring physicalTableName(const IDBTable* table);
@@ -58,14 +72,21 @@ class SqlWriteStatements {
     // Runs work in a transaction of the statement's own when no hold is active.
     void inStatementTransaction(const std::function<void()>& work);
     void runChange(bool update);
+    // The rows of an INSERT ... SELECT into a table without a key field, inserted by one
+    // statement; answers their number.
+    int32_t runInsertSelect(SqlInsertHolder& holder, SqlStatementParser& parser);
+    // The texts' environment and the fragment builder of a statement (the dialect is set).
+    SelectStatementWriter::Environment textEnvironment();
 
     DataBaseImpl& component_;
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
     std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;
-    InsertWriter insertWriter_;
+    RecordWriterByName recordWriter_;
     ChangePlan updatePlan_;
     ChangePlan deletePlan_;
+    const SqlDialect* dialect_ = nullptr;  // set by useChangePlans
+    StatementNames* names_ = nullptr;
 };
 
 }  // namespace korvane

@@ -161,4 +161,32 @@ TEST(SqlChangeParse, AFieldAssignedTwiceIsNamed) {
     }
 }
 
+TEST(SqlChangeParse, NamesAlongANestedSourceAndItsParents) {
+    ParseRun run(u"SELECT N.L FROM T.Lines N");
+    run.select();
+    SqlQueryBlock* block = run.first();
+    run.parser->setCurrentQueryBlock(block);
+    SqlSource* lines = block->from.root.get();
+    ASSERT_TRUE(lines->isLeaf());
+    SqlTerm term;
+    term.currentSource = lines;
+    // A field of the nested table itself leaves the tree as it is.
+    EXPECT_EQ(run.parser->findFieldInSources(u"L", term)->name(), u"L");
+    EXPECT_TRUE(block->from.root->isLeaf());
+    // A field of the parent table puts the parent's join into the tree and moves the term there.
+    IDBField* a = run.parser->findFieldInSources(u"A", term);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(tree_of(block->from.root.get()), u"(_T INNER _T_Lines_N)");
+    EXPECT_EQ(term.currentTable->name(), u"T");
+    EXPECT_EQ(run.parser->findFieldInSources(u"Nope", term), nullptr);
+    SqlTerm again;
+    again.currentSource = lines;
+    EXPECT_EQ(run.parser->findTableInSources(u"Lines", again)->name(), u"Lines");
+    EXPECT_EQ(run.parser->findTableInSources(u"T", again)->name(), u"T");
+    // A column of the main query level is used as it is.
+    SqlExpr* column = run.item(0);
+    EXPECT_EQ(run.parser->rebaseReferenceExpr(column), column);
+    run.parser->finishStatement();
+}
+
 }  // namespace
