@@ -4,6 +4,8 @@
 #include <cassert>
 
 #include "database/field_types.h"
+#include "database/storage_mapping.h"
+#include "schema/db_table.h"
 
 namespace korvane {
 
@@ -62,8 +64,16 @@ void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context,
 core::wstring InsertSelectPlan::write(SqlStatementContext& context, const SqlInsertTarget& target) {
     checkInsertSelectColumns(context, target);
     planner_.prepareStatement(context);
+    std::vector<const IDBField*> columns;
+    for (const auto& column : target.children) {
+        assert(column->fieldNode != 0);
+        columns.push_back(column->field.get());
+    }
+    const IDBTable* table = target.table.get();
     core::wstring text;
-    writer_.writeInsertSelectUnion(target, context, text);
+    writer_.writeInsertSelectUnion(
+        table, DBTable::from(table)->isGenerated() ? name_mode_generated : name_mode_schema,
+        columns, context, text);
     return text;
 }
 

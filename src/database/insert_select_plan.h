@@ -9,7 +9,7 @@
 #include "database/sql_insert_target.h"
 #include "database/sql_statement_context.h"
 #include "database/sql_statement_parser.h"
-#include "stmttext/insert_select_writer.h"
+#include "stmttext/select_statement_writer.h"
 
 namespace korvane {
 
@@ -26,7 +26,7 @@ class InsertSelectPlan {
   private:
     SqlStatementParser& parser_;
     SelectStatementPlanner planner_;
-    InsertSelectWriter writer_;
+    SelectStatementWriter writer_;
 };
 
 }  // namespace korvane

@@ -8,13 +8,24 @@ namespace korvane {
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
     : component_(component), manager_(manager), runner_(manager),
-      writer_(component, runner_, manager), writes_(component, runner_, manager) {
+      writer_(component, runner_, manager), select_(runner_),
+      writes_(component, runner_, manager) {
     manager_->addClient();
-    runner_.setDataStatementHandler([this](int32_t token) { return writes_.handle(token); });
+    select_.setTransactionDepth([this] { return component_.transactionDepth(); });
+    select_.setScopeDepth([this] { return component_.transactionDepth(); });
     writes_.setRecordWriter(
         [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
             return writer_.writeRecordsByName(tableName, rows, refFlag);
         });
+    runner_.setDataStatementHandler([this](int32_t token) {
+        switch (token) {
+            case tok_select:
+                select_.executeSelect();
+                return true;
+            default:
+                return writes_.handle(token);
+        }
+    });
 }
 
 SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
@@ -22,6 +33,7 @@ SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
 core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
                                                                   const LiteralTextBuffer* statement) {
     runner_.setEngine(component_.engine());
+    select_.startBatch();
     struct ViewChange {
         SqlBatchRunner& runner;
         DataBaseImpl& component;

@@ -6,6 +6,7 @@
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer.h"
+#include "database/sql_select_handler.h"
 #include "database/sql_write_statements.h"
 #include "database/statement_side.h"
 #include "interfaces/db_structure_manager.h"
@@ -41,6 +42,7 @@ class SqlStatementSide final : public StatementSide {
     core::InterfacePtr<IDBStructureManager> manager_;
     SqlBatchRunner runner_;
     SqlRecordWriter writer_;
+    SqlSelectHandler select_;
     SqlWriteStatements writes_;
 };
 
