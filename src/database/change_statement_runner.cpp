@@ -4,9 +4,11 @@
 
 #include <cassert>
 
+#include "database/sql_insert_holder.h"
 #include "interfaces/engine_batch.h"
 #include "platform/core/messages.h"
 #include "platform/core/numeric.h"
+#include "schema/record_buffer.h"
 #include "schema/database_exception.h"
 #include "stmttext/plan_questions.h"
 
@@ -34,9 +36,10 @@ int32_t row_count(IRecordReader* result) {
 
 ChangeStatementRunner::ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
                                              SelectStatementPlanner::FragmentBuilder fragments,
-                                             SelectStatementWriter::Environment texts)
+                                             SelectStatementWriter::Environment texts,
+                                             KeyedInsert keyedInsert)
     : component_(component), parser_(parser), fragments_(std::move(fragments)),
-      writer_(std::move(texts)) {}
+      writer_(std::move(texts)), keyedInsert_(std::move(keyedInsert)) {}
 
 int32_t ChangeStatementRunner::writeAndRunDelete(SqlStatementContext& context) {
     return run(context, false);
@@ -52,6 +55,8 @@ int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
     SelectStatementPlanner(parser_, fragments_).prepareStatement(context);
     const IDBTable* target = block.targetTable.get();
     assert(target != nullptr);
+    checkDependentsCanRun(block);
+    prepareDependents(block);
     if (!block.targetKeyField) {
         const int32_t changed = direct(block, update);
         if (changed != 0) component_.recordTableChange(static_cast<uint32_t>(target->tableNumber()));
@@ -114,10 +119,6 @@ int32_t ChangeStatementRunner::byKey(SqlQueryBlock& block, const uint8_t (&id)[1
     const IDBTable* target = block.targetTable.get();
     const TableRecordRef key(static_cast<uint32_t>(target->tableNumber()), id);
     checkRecordsNotLocked(block, target, {key});
-    for (const SqlAssignment& a : block.assignments)
-        if (a.dependent || a.nestedInsert)
-            throw DataBaseException(db_error_internal,
-                                    u"dependent statements of an UPDATE cannot be run yet");
     std::vector<const IDBTable*> nested;
     if (!update) nestedTables(target, nested);
     int32_t changed = 0;
@@ -125,6 +126,7 @@ int32_t ChangeStatementRunner::byKey(SqlQueryBlock& block, const uint8_t (&id)[1
     if (update) {
         writer_.appendUpdate(block, text);
         changed = execute(text);
+        if (changed != 0) runKeyedDependents(block, id);
     } else if (component_.dbmsKind() == dbms_sql_server) {
         writer_.appendDelete(block, text);
         std::vector<core::wstring> statements{text};
@@ -188,9 +190,6 @@ std::vector<TableRecordRef> ChangeStatementRunner::keyTableKeys(SqlQueryBlock& b
 int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
     const IDBTable* target = block.targetTable.get();
     for (const SqlAssignment& a : block.assignments) {
-        if (a.dependent || a.nestedInsert)
-            throw DataBaseException(db_error_internal,
-                                    u"dependent statements of an UPDATE cannot be run yet");
         // Values are read back from the key table by their aliases, which only constants need not.
         if (a.value && !a.value->constant)
             throw DataBaseException(db_error_internal,
@@ -266,16 +265,89 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         return changed;
     }
     if (server) {
+        runDependents(block);
         std::vector<core::wstring> statements{writer_.updateFromKeyTable(block, target)};
         statements.push_back(u"DROP TABLE #K5TmpTable\n");
         drop.armed = false;
         changed = executeBatch(statements);
     } else {
         changed = execute(writer_.updateFromKeyTable(block, target));
+        runDependents(block);
         drop.armed = false;
         engine->dropTable(key_table);
     }
     return changed;
+}
+
+void ChangeStatementRunner::checkDependentsCanRun(SqlQueryBlock& block) {
+    for (const SqlAssignment& a : block.assignments) {
+        if (!a.dependent && !a.nestedInsert) continue;
+        // A target without a key field has no records for dependent statements to follow.
+        if (!block.targetKeyField)
+            throw DataBaseException(db_error_internal,
+                                    u"dependent statements need a target with a key field");
+        if (a.nestedInsert && (!keyedInsert_ || component_.dbmsKind() == dbms_sql_server))
+            throw DataBaseException(db_error_internal,
+                                    u"a dependent INSERT cannot be run here yet");
+    }
+}
+
+void ChangeStatementRunner::prepareDependents(SqlQueryBlock& block) {
+    for (const SqlAssignment& a : block.assignments) {
+        if (!a.dependent) continue;
+        SqlStatementContext& context = *a.dependent;
+        SelectStatementPlanner(parser_, fragments_).prepareStatement(context);
+    }
+}
+
+void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8_t (&id)[16]) {
+    const bool server = component_.dbmsKind() == dbms_sql_server;
+    std::vector<core::wstring> batch;
+    for (const SqlAssignment& a : block.assignments) {
+        if (a.nestedInsert) {
+            SqlInsertHolder& insert = *a.nestedInsert;
+            if (!insert.rows || insert.rows->rowCount() == 0) continue;
+            auto keys = RecordBuffer::create();
+            keys->begin({core::wstring()});
+            keys->putBinary(std::span<const uint8_t>(id, 16));
+            keys->endRow();
+            keyedInsert_(insert.target->table.get(), *keys, *insert.rows);
+            continue;
+        }
+        if (!a.dependent) continue;
+        core::wstring text;
+        writer_.appendKeyedDependent(*a.dependent->parts.front(), id, text);
+        if (server)
+            batch.push_back(text);
+        else
+            execute(text);
+    }
+    if (!batch.empty()) executeBatch(batch);
+}
+
+void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
+    std::vector<TableRecordRef> keys;
+    bool keysRead = false;
+    for (const SqlAssignment& a : block.assignments) {
+        if (a.nestedInsert) {
+            SqlInsertHolder& insert = *a.nestedInsert;
+            if (!insert.rows || insert.rows->rowCount() == 0) continue;
+            if (!keysRead) keys = keyTableKeys(block);
+            keysRead = true;
+            if (keys.empty()) continue;
+            auto keyRows = RecordBuffer::create();
+            keyRows->begin({core::wstring()});
+            for (const TableRecordRef& k : keys) {
+                keyRows->putBinary(std::span<const uint8_t>(k.recordId, 16));
+                keyRows->endRow();
+            }
+            keyedInsert_(insert.target->table.get(), *keyRows, *insert.rows);
+            continue;
+        }
+        if (!a.dependent) continue;
+        const core::wstring text = writer_.dependentDirect(*a.dependent->parts.front());
+        if (!text.empty()) execute(text);
+    }
 }
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "database/data_base_impl.h"
@@ -18,9 +19,14 @@ namespace korvane {
 
 class ChangeStatementRunner {
   public:
+    // The keyed insert of a dependent INSERT's rows into a nested table, once for every key
+    // (column 0 of each key row is the owner's id); null when not available.
+    using KeyedInsert =
+        std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows)>;
+
     ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
                           SelectStatementPlanner::FragmentBuilder fragments,
-                          SelectStatementWriter::Environment texts);
+                          SelectStatementWriter::Environment texts, KeyedInsert keyedInsert = {});
 
     // The statement's context is current in the parser, its block the first part.
     int32_t writeAndRunDelete(SqlStatementContext& context);
@@ -37,6 +43,12 @@ class ChangeStatementRunner {
     int32_t viaKeyTable(SqlQueryBlock& block, bool update);
     int32_t execute(const core::wstring& text);
     int32_t executeBatch(const std::vector<core::wstring>& statements);
+    // Dependent statements: refused up front when they cannot run; prepared; run for one key
+    // (by-key plan) or in their direct form over the key table (key-table plan).
+    void checkDependentsCanRun(SqlQueryBlock& block);
+    void prepareDependents(SqlQueryBlock& block);
+    void runKeyedDependents(SqlQueryBlock& block, const uint8_t (&id)[16]);
+    void runDependents(SqlQueryBlock& block);
     std::vector<TableRecordRef> keyTableKeys(SqlQueryBlock& block);
     // Every nested table of a table, depth first, nested ones before their owner's.
     static void nestedTables(const IDBTable* table, std::vector<const IDBTable*>& out);
@@ -45,6 +57,7 @@ class ChangeStatementRunner {
     SqlStatementParser& parser_;
     SelectStatementPlanner::FragmentBuilder fragments_;
     ChangeStatementWriter writer_;
+    KeyedInsert keyedInsert_;
 };
 
 }  // namespace korvane

@@ -17,6 +17,9 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
         [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
             return writer_.writeRecordsByName(tableName, rows, refFlag);
         });
+    writes_.setKeyedInsert([this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows) {
+        writer_.buildKeyedStatement(nested, keys, rows, false);
+    });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
             case tok_select:

@@ -162,7 +162,7 @@ void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementName
             core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
             StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
             ChangeStatementRunner runner(component_, parser, translator.builder(),
-                                         textEnvironment());
+                                         textEnvironment(), keyedInsert_);
             return update ? runner.writeAndRunUpdate(context) : runner.writeAndRunDelete(context);
         };
     };

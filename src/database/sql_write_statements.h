@@ -48,6 +48,10 @@ class SqlWriteStatements {
     using RecordWriterByName = std::function<core::InterfacePtr<IRecordReader>(
         const core::wstring& tableName, IRecordReader* rows, int32_t refFlag)>;
     void setRecordWriter(RecordWriterByName writer) { recordWriter_ = std::move(writer); }
+    // The keyed insert of a dependent INSERT's rows (the record writer's).
+    using KeyedInsert =
+        std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows)>;
+    void setKeyedInsert(KeyedInsert insert) { keyedInsert_ = std::move(insert); }
     // Writes the rows of an INSERT of its own and appends its result record set to the batch
     // result: the references of the new records, with their row versions when the table has
     // them; or, for a table without a key field, the number of records written.
@@ -83,6 +87,7 @@ class SqlWriteStatements {
     IDBStructureManager* manager_;
     std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;
     RecordWriterByName recordWriter_;
+    KeyedInsert keyedInsert_;
     ChangePlan updatePlan_;
     ChangePlan deletePlan_;
     const SqlDialect* dialect_ = nullptr;  // set by useChangePlans

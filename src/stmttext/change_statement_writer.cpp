@@ -191,6 +191,45 @@ core::wstring ChangeStatementWriter::deleteJoinedToKeyTable(SqlQueryBlock& block
     return text + u"\n";
 }
 
+void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
+                                                 const uint8_t (&id)[16], core::wstring& out) {
+    if (!out.empty()) out += u"\n";
+    const SqlSource* target = targetLeaf(dependent);
+    const core::wstring& alias = target->ref.alias;
+    if (dependent.operandMode == 2) {
+        out += u"DELETE FROM " + alias;
+    } else {
+        out += u"UPDATE " + alias;
+        writeSetList(dependent, write_full, target->ref.table.get(), out);
+    }
+    // The key table is left out: the key stands in the condition instead.
+    SqlSource* keys = nullptr;
+    for (const auto& source : dependent.from.allSources)
+        if (source->isLeaf() && source->ref.table.get() == dependent.keyTable.get())
+            keys = source.get();
+    const int32_t number = keys != nullptr ? keys->ref.sourceNumber : 0;
+    if (keys != nullptr) keys->ref.sourceNumber = -1;
+    core::wstring from;
+    texts_.writeBlockFrom(dependent, from);
+    if (keys != nullptr) keys->ref.sourceNumber = number;
+    core::wstring reference;
+    parentColumnName(target->ref.table.get(), reference);
+    out += u"\nFROM\n" + from + u"\nWHERE\n" + alias + u"." + reference + u" = 0x" +
+           record_id_hex(id);
+    core::wstring where;
+    texts_.writeBlockWhere(dependent, where);
+    const core::wstring prefix = u"\nWHERE\n";
+    if (where.size() > prefix.size()) out += u" AND\n(" + where.substr(prefix.size()) + u")";
+}
+
+core::wstring ChangeStatementWriter::dependentDirect(SqlQueryBlock& dependent) {
+    const SqlSource* target = targetLeaf(dependent);
+    if (dependent.operandMode == 2) return deleteDirect(dependent);
+    core::wstring text = u"UPDATE " + target->ref.alias;
+    if (writeSetList(dependent, write_full, target->ref.table.get(), text) == 0) return {};
+    return text + fromAndWhere(dependent, u"\nFROM ");
+}
+
 void ChangeStatementWriter::appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested,
                                                     const uint8_t (&id)[16], core::wstring& out) {
     if (!out.empty()) out += u"\n";

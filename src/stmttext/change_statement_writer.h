@@ -37,6 +37,13 @@ class ChangeStatementWriter {
     core::wstring updateFromKeyTable(SqlQueryBlock& block, const IDBTable* table);
     // One DELETE of a table (the target or one of its nested tables) joined with the key table.
     core::wstring deleteJoinedToKeyTable(SqlQueryBlock& block, const IDBTable* table);
+    // A dependent DELETE or UPDATE of an UPDATE's SET list for one record of the outer target:
+    // its rows are those whose reference to the outer table is the key (and that meet its own
+    // condition); the key table of its FROM tree is not part of it.
+    void appendKeyedDependent(SqlQueryBlock& dependent, const uint8_t (&id)[16],
+                              core::wstring& out);
+    // The same run after the key table was filled: the whole FROM tree with the key table.
+    core::wstring dependentDirect(SqlQueryBlock& dependent);
     // The rows of a nested table that belong to one parent record.
     void appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested,
                                  const uint8_t (&id)[16], core::wstring& out);

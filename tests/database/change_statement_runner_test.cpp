@@ -264,11 +264,65 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
     }
 }
 
-TEST(ChangePlans, DependentStatementsAreRefusedBeforeAnythingIsSent) {
+TEST(ChangePlans, DependentStatementsFollowTheChangedRecords) {
+    const core::wstring key = u" = 0x" + id1;
+    check_plans({
+        // By key: the dependents are written for the record's key, without the key table.
+        {u"UPDATE Goods SET N = 1, (DELETE FROM Lines WHERE Q > 2), (UPDATE Lines SET Q = Q + 1) "
+         u"WHERE Goods.ID = {ref}",
+         {u"execute(UPDATE _Goods\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Goods\nWHERE\n"
+          u"_Goods._IDRRef" + key + u", , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines\nWHERE\n_Goods_Lines._Goods_IDRRef" +
+              key + u" AND\n(_Goods_Lines._Q > 2), , 0)",
+          u"execute(UPDATE _Goods_Lines\nSET\n_Q = _Goods_Lines._Q + 1\nFROM\n_Goods_Lines\nWHERE\n"
+          u"_Goods_Lines._Goods_IDRRef" + key + u", , 0)"},
+         {u"execute(UPDATE _Goods\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+          u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef" + key + u", , 0)",
+          u"executeBatch(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n"
+          u"_Goods_Lines._Goods_IDRRef" + key +
+              u" AND\n(_Goods_Lines._Q > CAST(2 AS NUMERIC(1,0)))\n--\n"
+              u"UPDATE _Goods_Lines\nSET\n_Q = _Goods_Lines._Q + CAST(1 AS NUMERIC(1,0))\nFROM\n"
+              u"_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n_Goods_Lines._Goods_IDRRef" + key + u")"}},
+        // Through the key table: the dependents join it (on SQL Server before the batch).
+        {u"UPDATE Goods SET S = \"z\", (DELETE FROM Lines) WHERE N > 1",
+         {u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods\nWHERE\n"
+          u"_Goods._N > 1, , 0)",
+          u"execute(UPDATE _Goods\nSET\n_S = CAST(N'z' AS NCHAR(10))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Goods ON #K5TmpTable._IDRRef = _Goods._IDRRef\n, , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines\n"
+          u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods WITH(REPEATABLEREAD)\n"
+          u"WHERE\n_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)",
+          u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable WITH(REPEATABLEREAD)\n"
+          u"INNER JOIN _Goods_Lines WITH(REPEATABLEREAD)\n"
+          u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef, , 0)",
+          u"executeBatch(UPDATE _Goods\nSET\n_S = CAST(N'z' AS NCHAR(10))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Goods WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Goods._IDRRef\n\n--\n"
+          u"DROP TABLE #K5TmpTable\n)"}},
+    });
+}
+
+TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     Component component(dbms_file_engine);
+    component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
+                  u"Goods.ID = " + component.ref(id1));
+    EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
+              (std::vector<core::wstring>{u"insertRows(_Goods_Lines, 2)"}));
+    // Nothing is inserted when no record was changed.
+    component.engine->countAnswer = 0;
+    component.engine->calls.clear();
+    component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
+                  u"Goods.ID = " + component.ref(id1));
+    EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+}
+
+TEST(ChangePlans, ADependentInsertOnSqlServerIsRefusedBeforeAnythingIsSent) {
+    Component component(dbms_sql_server);
     try {
-        component.run(u"UPDATE Goods SET N = 1, (DELETE FROM Lines) WHERE Goods.ID = " +
-                      component.ref(id1));
+        component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (1)) WHERE "
+                      u"Goods.ID = " + component.ref(id1));
         ADD_FAILURE();
     } catch (const DataBaseException& e) {
         EXPECT_EQ(e.code(), db_error_internal);
