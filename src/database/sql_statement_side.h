@@ -28,6 +28,8 @@ class SqlStatementSide final : public StatementSide {
     void releaseTableHandles() override {}
     void releaseTableMap() override {}
     void leaveRestructuring() override;
+    IDBStructureManager* structureManager() override { return manager_.get(); }
+    bool newGenerationView() override { return runner_.newGenerationView(); }
 
     SqlBatchRunner& runner() { return runner_; }
 
