@@ -11,6 +11,7 @@
 #include "database/sql_ref_counted.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
+#include "stmttext/sql_fragment.h"
 
 namespace korvane {
 
@@ -111,6 +112,9 @@ class SqlExpr : public SqlRefCounted {
     int32_t itemPosition[2] = {0, 0};              // the block's position words when selected
     std::vector<uint8_t> levelsNeeded;
     std::vector<uint8_t> levelsUsed;
+    // The fragments of the expression's storage columns (type column first), filled by the
+    // expression translator before the statement texts are written.
+    std::vector<SqlFragmentRef> storageColumns;
 };
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include "database/sql_expr.h"
 #include "database/sql_expr_order.h"
 #include "database/sql_from_record.h"
+#include "database/sql_query_level.h"
 #include "database/sql_ref_counted.h"
 #include "interfaces/db_schema.h"
 
@@ -48,7 +49,8 @@ class SqlQueryBlock : public SqlRefCounted {
     SqlFromRecord from;
     std::vector<SqlPtr<SqlStatementContext>> nestedContexts;
     size_t nextNestedContext = 0;  // the second pass finds the contexts again in order
-    int32_t levelCount = 0;        // query levels appended (SqlQueryLevel comes with the writers)
+    int32_t levelCount = 0;        // query levels appended
+    std::vector<SqlPtr<SqlQueryLevel>> levels;  // made by the statement preparation, by number
     std::vector<uint8_t> levelsInUse;
     SqlPtr<SqlExpr> whereExpr;
     SqlPtr<SqlExpr> havingExpr;

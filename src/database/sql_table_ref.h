@@ -25,6 +25,7 @@ struct SqlTableRef {
     bool tableFlag = false;
     bool used = false;
     bool optionalSide = false;
+    bool unwritten = false;  // a source that stands for a query level whose text is not written yet
 };
 
 }  // namespace korvane

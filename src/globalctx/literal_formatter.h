@@ -18,6 +18,7 @@ public:
         if (!text.empty()) buffer_.append(text);
     }
     void appendLiteral(const core::Value& value) { codec_->appendLiteral(buffer_, value); }
+    void appendRefLiteral(const TableRecordRef& ref) { codec_->appendRefLiteral(buffer_, ref); }
     void appendStringLiteral(core::wstring_view text) {
         codec_->appendStringLiteral(buffer_, text.data(), text.size());
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/dbms_kind.h"
 #include "interfaces/record_set.h"
 #include "platform/core/date.h"
 #include "platform/core/persistence_storage.h"
@@ -19,8 +20,6 @@
 
 namespace korvane {
 
-// The kinds of database behind a connection.
-enum DBMSKind : int32_t { dbms_file_engine = 0, dbms_sql_server = 1 };
 
 // One parameter of execute: kind 0 a value of two 32-bit words, kind 1 a stream; entries of other
 // kinds are skipped.

@@ -1,9 +1,13 @@
-// The operations of metadata objects that the rights catalogue uses to find a role's rights table.
+// The operations of metadata objects that the rights catalogue and the restructuring use.
 // The metadata folder owns these interfaces and completes them; slot numbers in comments are those
 // of the whole interfaces.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
+#include "platform/core/wstring.h"
 
 namespace korvane {
 
@@ -20,6 +24,38 @@ class IMDObject : public core::IUnknown {
     // slot 19: the child of that metadata class with that id, or null.
     virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
                                                     const core::GUID& id) = 0;
+    // Until the metadata folder implements them, these answer as an object without children,
+    // name or type would.
+    virtual core::GUID id() { return {}; }                                      // slot 5
+    virtual int32_t childCount(const core::GUID& /*classId*/) { return 0; }     // slot 18
+    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& /*classId*/,
+                                                  int32_t /*position*/) {
+        return nullptr;
+    }                                                                           // slot 20
+    virtual core::wstring name() { return {}; }                                 // slot 29
+    virtual core::TypeDomainPattern typePattern() { return {}; }                // slot 43
+};
+
+// The metadata class of attributes.
+inline constexpr core::GUID CLSID_MDAttribute =
+    core::make_guid("{888744E1-B616-11D4-9436-004095E12FC7}");
+
+// The index setting of an attribute.
+class IMDAttributeIndex : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{528BB65A-482E-4684-ACE0-5599813D2573}");
+    virtual int32_t indexSetting() = 0;  // slot 51: 1 the field gets an index of its own
+};
+
+// The metadata navigation service (a process service of this interface).
+class IMDNavigator : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{3B1D8E54-6C2F-4C1E-9E27-5F0A8D4B71C3}");
+    // slot 3: the dotted full name of the object in the language (0 English, 1 Russian).
+    virtual void fullName(core::wstring& out, IMDObject* object, int32_t language) = 0;
+    // slot 7: the position of the child of that class with that id, negative when there is none.
+    virtual int32_t childPosition(IMDObject* object, const core::GUID& classId,
+                                  const core::GUID& id) = 0;
 };
 
 // A Role metadata object.

@@ -1,11 +1,14 @@
 // The class records of the schema folder: the schema, the record set, the database error's
-// exception object and the database error text service.
+// exception object, the database error text service, the restructuring driver and the writer of
+// new-generation definitions.
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_text_service.h"
 #include "schema/db_schema.h"
+#include "schema/generation_writer.h"
 #include "schema/record_buffer.h"
+#include "schema/restructurer.h"
 
 namespace korvane {
 
@@ -22,6 +25,10 @@ const ClassRegistrar database_exception_record{make_class_record(
 const ClassRegistrar error_text_record{
     make_class_record(CLSID_DBErrorText, &core::create_aggregate_only<DBErrorTextService>,
                       core::class_kind_service, &IDBErrorText::iid)};
+const ClassRegistrar restructurer_record{
+    make_class_record(CLSID_Restructurer, &core::create_instance<Restructurer>)};
+const ClassRegistrar generation_writer_record{
+    make_class_record(CLSID_GenerationWriter, &core::create_instance<GenerationWriter>)};
 }  // namespace
 
 }  // namespace korvane

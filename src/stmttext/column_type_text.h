@@ -4,15 +4,11 @@
 #include <cstdint>
 
 #include "interfaces/db_schema.h"
+#include "interfaces/dbms_kind.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
 
-// The kinds of database a statement text is written for.
-enum DbmsKind : int32_t {
-    dbms_file_engine = 0,
-    dbms_sql_server = 1,
-};
 
 // "NUMERIC(" precision "," scale ")", a precision of 0 written as 1.
 void appendNumericTypeText(const SqlTypeComponent& component, core::wstring& out);

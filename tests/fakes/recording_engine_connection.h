@@ -26,6 +26,8 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         return c;
     }
 
+    void setKind(int32_t kind) { kind_ = kind; }
+
     // What was called, in order.
     std::vector<core::wstring> calls;
     // The calls whose line begins with one of the names (for example {"storeObject", "renameTable"}).

@@ -1,0 +1,36 @@
+// SelectStatementPlanner: prepares the plan of a parsed SELECT before its texts are written: the
+// column types that UNION parts share, the query levels of every part with the output items
+// distributed over them, the fragments of every expression, and the grouping checks.
+#pragma once
+
+#include <functional>
+
+#include "database/sql_statement_context.h"
+#include "database/sql_statement_parser.h"
+
+namespace korvane {
+
+class SelectStatementPlanner {
+  public:
+    // Gives every registered expression of a block its storage-column fragments (and the query
+    // level marks they rely on).
+    using FragmentBuilder = std::function<void(SqlQueryBlock& block)>;
+
+    SelectStatementPlanner(SqlStatementParser& parser, FragmentBuilder fragments);
+
+    // Prepares the parts of the context (the parser's current statement context).
+    void prepareStatement(SqlStatementContext& context);
+
+    // A conversion of the expression to the type, registered in the parser's current block; a
+    // GROUP BY entry that is the same expression is replaced by the conversion too.
+    SqlExpr* convertToColumnType(SqlExpr* expr, const SqlType& type);
+
+  private:
+    void unifyUnionColumnTypes(SqlStatementContext& context);
+    void distribute(SqlStatementContext& context, SqlQueryBlock& block, bool firstPart);
+
+    SqlStatementParser& parser_;
+    FragmentBuilder fragments_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,53 @@
+// SelectStatementRunner: sends the assembled texts of a SELECT to the engine connection and reads
+// the results into the caller's result record set: one statement on the file engine (with its
+// temporary tables made before and dropped after), one batch on SQL Server; a statement whose
+// every UNION part is TOP 0 is not sent at all.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "database/result_delivery.h"
+#include "database/result_value_reader.h"
+#include "database/sql_statement_context.h"
+#include "interfaces/db_schema.h"
+#include "interfaces/engine_connection.h"
+#include "schema/record_buffer.h"
+
+namespace korvane {
+
+class SelectStatementRunner {
+  public:
+    // schema gives the numbers of referenced tables; dates (may be null) converts result dates.
+    SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
+                          const ResultDateConverter* dates);
+
+    // Runs the SELECT of the context into a new result record set, named by the given names or by
+    // the first part's select items; an enclosing result shares its memory with the new one.
+    core::InterfacePtr<RecordBuffer> makeSelectResult(SqlStatementContext& context,
+                                                      IRecordWriter* enclosing,
+                                                      const std::vector<core::wstring>* givenNames);
+
+    // The senders, by dialect and by whether the statement materializes its blocks.
+    void sendSelect(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
+    void sendSelectParts(SqlStatementContext& context, SelectReceiver& receiver,
+                         ResultLinkMap& links);
+    void sendSelectTransactSql(SqlStatementContext& context, SelectReceiver& receiver,
+                               ResultLinkMap& links);
+    void sendSelectPartsTransactSql(SqlStatementContext& context, SelectReceiver& receiver,
+                                    ResultLinkMap& links);
+
+  private:
+    void deliver(IRecordReader* reader, const SqlQueryBlock& block, size_t levelNumber,
+                 SelectReceiver& receiver, ResultLinkMap& links);
+    void executeLevel(const SqlQueryBlock& block, size_t levelNumber, SelectReceiver& receiver,
+                      ResultLinkMap& links);
+    void sendBatch(SqlStatementContext& context, const std::vector<size_t>& levels,
+                   SelectReceiver& receiver, ResultLinkMap& links);
+
+    IEngineConnection* engine_;  // not counted: the component's connection
+    IDBSchema* schema_;
+    ResultDelivery delivery_;
+};
+
+}  // namespace korvane

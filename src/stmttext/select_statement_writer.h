@@ -1,0 +1,66 @@
+// SelectStatementWriter: writes the clause texts of every query level of a prepared SELECT (the
+// select list with its aliases, DISTINCT, TOP, INTO, the FROM list, WHERE, GROUP BY, HAVING and
+// ORDER BY) from the fragments of its expressions, in the connection's dialect. The assembly into
+// sent statements follows (select_text_assembly in the database folder).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "database/sql_query_level.h"
+#include "database/sql_statement_context.h"
+#include "stmttext/sql_dialect.h"
+#include "stmttext/sql_text_writer.h"
+#include "stmttext/statement_names.h"
+
+namespace korvane {
+
+class SelectStatementWriter : public SqlWriterHost {
+  public:
+    // The physical name of a table in a name mode (0 schema table, 1 made by the statement layer).
+    using PhysicalName = std::function<core::wstring(const IDBTable* table, int32_t mode)>;
+
+    struct Environment {
+        const SqlDialect* dialect = nullptr;
+        StatementNames* names = nullptr;  // the batch's aliases and temporary-table names
+        PhysicalName physicalName;
+        int32_t transactionDepth = 0;  // for the lock hints
+        core::wstring localeText;      // written after string columns stored INTO a table
+    };
+
+    explicit SelectStatementWriter(Environment environment);
+
+    // Writes every UNION part of the context (each level's clause texts).
+    void writeSelectParts(SqlStatementContext& context);
+
+    // SqlWriterHost
+    core::wstring newColumnAlias() override;
+    void writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) override;
+    SqlFragmentRef levelJoinCondition(int32_t levelNumber) override;
+
+  private:
+    void writeSelectPart(SqlStatementContext& context, size_t partIndex);
+    void writeMainLevel(SqlQueryLevel& level);
+    void writePlainSelect(SqlQueryLevel& level, bool distinct, bool top, bool into);
+    void writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode, core::wstring& out,
+                            int32_t& written);
+    void writeSelectColumn(const SqlExpr& expr, size_t column, uint32_t mode, bool locale,
+                           core::wstring& out, int32_t& written);
+    void writeWhere(uint32_t levelNumber, core::wstring& out);
+    void writeHaving(uint32_t levelNumber, core::wstring& out);
+    void writeGroupBy(SqlQueryLevel& level, uint32_t levelNumber);
+    void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber);
+    void writeLevelFrom(uint32_t levelNumber, core::wstring& out);
+    void writeFromTree(const SqlSource* node, uint32_t mode, core::wstring& out);
+    void writeFromLeaf(const SqlSource& leaf, core::wstring& out);
+    core::wstring writeFragment(const SqlFragmentRef& fragment, uint32_t mode,
+                                const core::wstring* aliasName, bool withCorrelation);
+    core::wstring lockHintOf(const IDBTable* table) const;
+
+    Environment env_;
+    SqlStatementContext* context_ = nullptr;
+    SqlQueryBlock* block_ = nullptr;  // the part being written
+    bool firstPart_ = false;
+};
+
+}  // namespace korvane
