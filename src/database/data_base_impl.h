@@ -9,13 +9,15 @@
 #include "interfaces/data_base.h"
 #include "interfaces/statement_position.h"
 #include "platform/core/object.h"
+#include "platform/core/serializable_object.h"
 
 namespace korvane {
 
 class StatementSide;
 
 class DataBaseImpl final
-    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition> {
+    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition,
+                              core::ISerializableObject> {
 public:
     static constexpr core::GUID clsid = CLSID_DataBase;
 
@@ -80,6 +82,12 @@ public:
 
     // IStatementPosition
     void positionText(core::wstring& out) override;
+
+    // ISerializableObject: the dump of the whole database (schema and rows) and its restore
+    // (data_base_dump.h).
+    core::GUID classId() override { return clsid; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    void load(core::IInPersistenceStorage* storage) override;
 
     // --- for the statement side ---
     IEngineConnection* engine() const { return engine_; }

@@ -31,6 +31,8 @@ class SqlStatementSide final : public StatementSide {
     void releaseTableHandles() override {}
     void releaseTableMap() override { writer_.releaseTableMap(); }
     void leaveRestructuring() override;
+    IDBStructureManager* structureManager() override { return manager_.get(); }
+    bool newGenerationView() override { return runner_.newGenerationView(); }
 
     SqlBatchRunner& runner() { return runner_; }
     // The record writer of the component (INSERT hands its rows to it).
