@@ -160,13 +160,13 @@ void SqlRecordWriter::bindTableStructure(IDBTable* table) {
     }
 }
 
-void SqlRecordWriter::unbindTable(const IDBTable* table) {
+bool SqlRecordWriter::unbindTable(const IDBTable* table, int generation) {
     const bool generated = DBTable::from(table)->isGenerated();
-    const core::wstring name =
-        tableBaseName(table, generated ? name_mode_generated : name_mode_schema);
-    bound_.erase(name);
-    if (!generated) bound_.erase(name + u"NG");
-    for (const auto& nested : table->tables()) unbindTable(nested.get());
+    core::wstring name = tableBaseName(table, generated ? name_mode_generated : name_mode_schema);
+    if (!generated && generation == new_generation) name += u"NG";
+    const bool bound = bound_.erase(name) != 0;
+    for (const auto& nested : table->tables()) unbindTable(nested.get(), generation);
+    return bound;
 }
 
 void SqlRecordWriter::releaseTableMap() {

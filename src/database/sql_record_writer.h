@@ -96,8 +96,9 @@ class SqlRecordWriter {
     // Tables written under a hold: the first bulk write of a table drops its indexes; releasing
     // the map builds them again.
     void bindTableStructure(IDBTable* table);
-    // Forgets the table and its nested tables (their indexes are not built again by the map).
-    void unbindTable(const IDBTable* table);
+    // Forgets the table and its nested tables in a generation (their indexes are not built again
+    // by the map); answers whether the table itself was bound.
+    bool unbindTable(const IDBTable* table, int generation = 0);
     // Builds the indexes of every bound table and empties the map; every index that can be built
     // is, then the first failure is reported.
     void releaseTableMap();
