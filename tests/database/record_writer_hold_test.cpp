@@ -118,3 +118,27 @@ TEST_F(RecordWriterHold, KeyedRowsContinueAfterTheOwnersLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordWriterHold, CopiesBoundInANewGenerationFollowItsCommit) {
+    run(u"CREATE NEW GENERATION TABLE Items (FIELD ID REF SELF, FIELD Name STRING(20), "
+        u"INDEX ByName (Name), TABLE Parts (FIELD Qty NUMERIC(5)))");
+    run(u"SET GENERATION NEW");
+    database_->setAccessLevel(lodrix::access_exclusive);
+    db_->enterExclusive();
+    auto source = rows({u"Name"});
+    source->putString(u"a");
+    source->endRow();
+    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    SqlRecordWriter& writer = side_->recordWriter();
+    EXPECT_TRUE(writer.isBound(u"_ItemsNG"));
+    const int32_t dropped = indexes(u"_ItemsNG");
+    run(u"COMMIT NEW GENERATION");
+    EXPECT_FALSE(writer.isBound(u"_ItemsNG"));
+    EXPECT_TRUE(writer.isBound(u"_Items"));
+    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_EQ(indexes(u"_Items"), dropped + 1) << "ByName built on the committed table";
+}
+
+}  // namespace
