@@ -67,12 +67,14 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecords(IDBTable* table,
     assert(table != nullptr);
     if (rows == nullptr || rows->rowCount() == 0) return nullptr;
     schema_ = runner_.currentSchema();
+    knownTable_ = 0;
     struct SchemaRelease {
         core::InterfacePtr<IDBSchema>& schema;
         ~SchemaRelease() { schema = nullptr; }
     } release{schema_};
 
     SqlWritePlan plan;
+    plan.reserveIds(static_cast<size_t>(rows->rowCount()));
     plan.addTables(table);
     const bool byName = matchColumnsByName(*rows, plan);
     if (!byName) {

@@ -137,6 +137,7 @@ class SqlRecordWriter {
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
     core::InterfacePtr<IDBSchema> schema_;  // the schema in force during a write
+    uint32_t knownTable_ = 0;               // a table number of schema_ (0: none yet)
 
     core::InterfacePtr<IUuidService> uuids_;
     uint8_t uuidBlock_[64 * 16] = {};

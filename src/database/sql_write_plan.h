@@ -99,6 +99,7 @@ class SqlWritePlan {
     core::InterfacePtr<RecordBuffer> keyBuffer() const { return keys_; }
     // False when the id was made or read before in this write.
     bool addId(const RecordId& id) { return ids_.insert(id).second; }
+    void reserveIds(size_t count) { ids_.reserve(count); }
     const std::unordered_set<RecordId, RecordIdHash>& ids() const { return ids_; }
 
   private:
