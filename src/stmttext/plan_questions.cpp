@@ -328,6 +328,13 @@ bool keyEqualsConstant(const SqlQueryBlock& block, uint8_t (&id)[16]) {
     return joinConditionHasKey(root, leaf, id);
 }
 
+void checkNotAssignedTwice(const std::vector<AssignedField>& assigned, const IDBTable* table, const IDBField* field,
+                           IStatementPosition* position) {
+    for (const AssignedField& a : assigned)
+        if (a.table == table && a.field == field)
+            raise_db_error_fmt(position, 273, field->name(), table->name());
+}
+
 // ---- types and tables ----
 
 bool sameTypes(const SqlType& a, const SqlType& b) {

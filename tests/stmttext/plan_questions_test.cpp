@@ -205,6 +205,13 @@ TEST(PlanQuestions, TypeQuestions) {
     EXPECT_TRUE(tableHasName(t, u"L"));  // a field of a nested table
     EXPECT_TRUE(tableHasName(t->tableByName(u"Lines"), u"A"));  // a nested table answers for its owner
     EXPECT_FALSE(tableHasName(t, u"G"));
+
+    // An UPDATE's SET list assigns a field once.
+    IDBTable* u = schema->tableByName(u"U");
+    const std::vector<AssignedField> assigned{{t, t->fieldByName(u"A")}, {u, u->fieldByName(u"F")}};
+    EXPECT_EQ(message_of([&] { checkNotAssignedTwice(assigned, t, t->fieldByName(u"B"), nullptr); }), 0);
+    EXPECT_EQ(message_of([&] { checkNotAssignedTwice(assigned, t, t->fieldByName(u"F"), nullptr); }), 0);
+    EXPECT_EQ(message_of([&] { checkNotAssignedTwice(assigned, t, t->fieldByName(u"A"), nullptr); }), 273);
 }
 
 }  // namespace
