@@ -1,6 +1,10 @@
-// The class records of the infobase folder: the infobase service, the infobase error's exception
-// object and the object lock table.
+// The class records of the infobase folder: the infobase service and list, the infobase error's
+// exception object, the object lock table, and the error texts of codes and of the external connection.
+#include "infobase/error_message.h"
+#include "infobase/external_connection_exception.h"
+#include "infobase/external_connection_messages.h"
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_list.h"
 #include "infobase/infobase_service.h"
 #include "infobase/object_lock_table.h"
 #include "module/class_registrar.h"
@@ -17,6 +21,16 @@ const ClassRegistrar infobase_exception_record{core::make_class_record(
     InfoBaseException::kind_id, &core::exception_object_creator<InfoBaseException::kind_id>)};
 const ClassRegistrar object_lock_table_record{
     core::make_class_record(CLSID_ObjectLockTable, &core::create_instance<ObjectLockTable>)};
+const ClassRegistrar infobase_list_record{
+    core::make_class_record(CLSID_InfoBaseList, &core::create_aggregate_only<InfoBaseList>,
+                            core::class_kind_service, &IInfoBaseList::iid)};
+const ClassRegistrar error_message_record{
+    core::make_class_record(CLSID_ErrorMessage, &core::create_instance<ErrorMessage>, 1)};
+const ClassRegistrar external_connection_messages_record{core::make_class_record(
+    CLSID_ExternalConnectionMessages, &core::create_instance<ExternalConnectionMessages>, 1)};
+const ClassRegistrar external_connection_exception_record{core::make_class_record(
+    ExternalConnectionException::kind_id,
+    &core::exception_object_creator<ExternalConnectionException::kind_id>)};
 }  // namespace
 
 }  // namespace korvane

@@ -12,9 +12,12 @@
 
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_list.h"
 #include "infobase/infobase_service.h"
 #include "infobase/temp_database.h"
+#include "platform/core/settings.h"
 #include "platform/core/url.h"
+#include "platform/core/value.h"
 
 namespace infobase_test {
 
@@ -54,6 +57,14 @@ void open_infobase(const std::string& directory) {
     }
 }
 
+void hold_infobase_lock(const std::string& directory) {
+    core::current_settings()->set(u"Dir/AppData", core::null_guid, core::Value(core::from_utf8(directory + "/")));
+    auto list = core::make_object<korvane::InfoBaseList, korvane::IInfoBaseList>();
+    auto holder = list->lockInfoBase(InfoBaseChild::listed_id);
+    say(holder ? "ok" : "none");
+    wait_for_end();
+}
+
 const bool child_started = [] {
     const char* action = ::getenv(action_variable);
     if (action == nullptr) return false;
@@ -61,6 +72,7 @@ const bool child_started = [] {
     try {
         if (std::strcmp(action, "temp_session") == 0) temp_session(directory);
         if (std::strcmp(action, "open_infobase") == 0) open_infobase(directory);
+        if (std::strcmp(action, "hold_infobase_lock") == 0) hold_infobase_lock(directory);
     } catch (const std::exception& e) {
         say(std::string("error ") + e.what());
     }
@@ -73,6 +85,8 @@ const char* action_name(InfoBaseChild::Action action) {
             return "temp_session";
         case InfoBaseChild::Action::open_infobase:
             return "open_infobase";
+        case InfoBaseChild::Action::hold_infobase_lock:
+            return "hold_infobase_lock";
     }
     return "";
 }

@@ -2,6 +2,8 @@
 // creates, reached through its category.
 #include <gtest/gtest.h>
 
+#include "interfaces/error_message.h"
+#include "interfaces/infobase_list.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/mutex.h"
 #include "platform/core/scom_process.h"
@@ -68,6 +70,41 @@ TEST_F(InfoBaseServiceClass, TheProcessAnswersOneInstanceByCategory) {
     EXPECT_EQ(static_cast<core::IUnknown*>(mutex.get()), second->currentInfoBase().get());
     first->setCurrentInfoBase(nullptr);
     EXPECT_FALSE(second->currentInfoBase());
+}
+
+TEST_F(InfoBaseServiceClass, TheListServiceAndTheErrorTextClasses) {
+    const struct {
+        core::GUID classId;
+        int32_t kind;
+        const core::GUID* category;
+    } records[] = {
+        {korvane::CLSID_InfoBaseList, 2, &korvane::IInfoBaseList::iid},
+        {korvane::CLSID_ErrorMessage, 1, nullptr},
+        {korvane::CLSID_ExternalConnectionMessages, 1, nullptr},
+        {core::make_guid("{D69A4B5C-0948-42F7-98ED-B0EC587054FA}"), 0, nullptr},
+    };
+    for (const auto& r : records) {
+        const core::SCOM_ClassRecord* record = process_->classRecord(r.classId);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(r.kind, record->kind);
+        if (r.category == nullptr)
+            EXPECT_EQ(nullptr, record->category);
+        else
+            EXPECT_EQ(*r.category, *record->category);
+    }
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process_->createObject(korvane::CLSID_InfoBaseList, korvane::IInfoBaseList::iid, &out));
+    EXPECT_EQ(nullptr, out);
+    auto first = core::current_service<korvane::IInfoBaseList>();
+    auto second = core::current_service<korvane::IInfoBaseList>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+
+    core::InterfacePtr<korvane::IErrorMessage> messages;
+    ASSERT_EQ(core::S_OK, process_->createObject(korvane::CLSID_ErrorMessage, korvane::IErrorMessage::iid,
+                                                 messages.putVoid()));
+    core::wstring text = u"stale";
+    EXPECT_EQ(u"", messages->messageText(text, 51));
 }
 
 }  // namespace
