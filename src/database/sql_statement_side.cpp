@@ -8,17 +8,25 @@ namespace korvane {
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
     : component_(component), manager_(manager), runner_(manager),
-      writer_(component, runner_, manager), select_(runner_) {
+      writer_(component, runner_, manager), select_(runner_),
+      writes_(component, runner_, manager) {
     manager_->addClient();
     select_.setTransactionDepth([this] { return component_.transactionDepth(); });
     select_.setScopeDepth([this] { return component_.transactionDepth(); });
+    writes_.setRecordWriter(
+        [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
+            return writer_.writeRecordsByName(tableName, rows, refFlag);
+        });
+    writes_.setKeyedInsert([this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows) {
+        writer_.buildKeyedStatement(nested, keys, rows, false);
+    });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
             case tok_select:
                 select_.executeSelect();
                 return true;
             default:
-                return false;
+                return writes_.handle(token);
         }
     });
 }

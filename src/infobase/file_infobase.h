@@ -91,6 +91,13 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     void setParams(const InfoBaseParams& params);
     void setLogInfo(const LogInfo& info);
 
+    // The dump file of the infobase: "Z7IBDmpFl" and a persistence stream of the four storages
+    // and the database (file_infobase_dump.cpp). Both need a logged-in user and run in exclusive
+    // mode. A restore builds a new data file beside the old one and puts it in place only when
+    // the whole dump was read; the user is logged out by it.
+    void dump(core::IFile* file);
+    void restore(core::IFile* file);
+
     // IInfoBaseWriteLock: the infobase's writers' lock, held across connections and processes
     // (a locked row of the temporary database), re-entrant within this connection.
     void lockForWrite() override;
@@ -127,6 +134,9 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     friend class EventLogOwnerAdapter;
 
     void createDataFile(const core::BasicParamsString& params);
+    // A restore: the new data file filled from the dump, then put in place of the old one.
+    void fillRestoredDataFile(const core::URL& url, core::IFile* dump);
+    void replaceDataFile(const core::URL& restored);
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();

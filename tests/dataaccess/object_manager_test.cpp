@@ -17,6 +17,7 @@
 #include "platform/core/format.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/value_table_ds.h"
+#include "platform/host/recording_stand_ins.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
@@ -497,6 +498,26 @@ TEST_F(ObjectManagerTest, CodeLocksAreGivenBackWhenTheyGo) {
     manager_ = nullptr;
     lock = nullptr;
     EXPECT_EQ(locks_->held.count(u"B2"), 1u);
+}
+
+TEST_F(ObjectManagerTest, ChangesMadeElsewhereAreTakenWhenTheCounterRises) {
+    host::register_recording_stand_ins(*process_, true, false);
+    host::stand_in_behaviour().changeCounter = 5;
+    core::InterfacePtr<fakes::FakeDataBase> source(new fakes::FakeDataBase());
+    manager_->init(infobase_.get(), registry_.get(), source.get(), txCache_.get(), sharedCache_.get(), 20000000, 0,
+                   locks_.get());
+    auto first = object(ref(goods_table, 1));
+    EXPECT_EQ(source->changesTaken, 0) << "the counter has not moved";
+    auto changes = ChangeSet::create();
+    changes->addChanged(ref(goods_table, 1));
+    source->changesToAnswer = core::InterfacePtr<IChangeSet>(static_cast<IChangeSet*>(changes.get()));
+    host::stand_in_behaviour().changeCounter = 6;
+    auto second = object(ref(goods_table, 1));
+    EXPECT_EQ(source->changesTaken, 1);
+    EXPECT_NE(second.get(), first.get()) << "the changed object was dropped and loaded anew";
+    object(ref(goods_table, 1));
+    EXPECT_EQ(source->changesTaken, 1) << "taken once per rise of the counter";
+    host::stand_in_behaviour().changeCounter = 0;
 }
 
 }  // namespace
