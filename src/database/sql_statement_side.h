@@ -3,12 +3,16 @@
 // uncommitted new generation when the component detaches.
 #pragma once
 
+#include <memory>
+
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer.h"
 #include "database/sql_select_handler.h"
 #include "database/sql_write_statements.h"
 #include "database/statement_side.h"
+#include "stmttext/sql_dialect.h"
+#include "stmttext/statement_names.h"
 #include "interfaces/db_structure_manager.h"
 
 namespace korvane {
@@ -46,6 +50,9 @@ class SqlStatementSide final : public StatementSide {
     SqlRecordWriter writer_;
     SqlSelectHandler select_;
     SqlWriteStatements writes_;
+    // The dialect and names of the UPDATE and DELETE plans, made afresh for each batch's connection.
+    std::unique_ptr<SqlDialect> changeDialect_;
+    StatementNames changeNames_;
 };
 
 // Gives the component its statement side when the process has a structure manager.
