@@ -110,8 +110,14 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
     }
 }
 
-void SelectStatementPlanner::prepareStatement(SqlStatementContext& context) {
+void SelectStatementPlanner::prepareStatement(SqlStatementContext& context, bool nested) {
     assert(!context.parts.empty());
+    for (const auto& part : context.parts)
+        for (const auto& node : part->from.allSources)
+            if (node->isLeaf() && node->ref.derivedContext != nullptr) {
+                CurrentBlock current(parser_, node->ref.derivedContext->parts.front().get());
+                prepareStatement(*node->ref.derivedContext, true);
+            }
     unifyUnionColumnTypes(context);
     SqlQueryBlock& first = *context.parts.front();
     for (const auto& part : context.parts) {
@@ -129,7 +135,7 @@ void SelectStatementPlanner::prepareStatement(SqlStatementContext& context) {
         CurrentBlock current(parser_, &part);
         fragments_(part);
         distribute(context, part, k == 0);
-        parser_.checkSelectList(false);
+        parser_.checkSelectList(nested);
     }
 }
 

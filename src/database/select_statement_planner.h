@@ -18,8 +18,10 @@ class SelectStatementPlanner {
 
     SelectStatementPlanner(SqlStatementParser& parser, FragmentBuilder fragments);
 
-    // Prepares the parts of the context (the parser's current statement context).
-    void prepareStatement(SqlStatementContext& context);
+    // Prepares the parts of the context (the parser's current statement context), the SELECTs of
+    // its derived tables first. A nested context's ORDER BY is not checked against its grouping
+    // (the parser's checks see the statement's own ORDER BY).
+    void prepareStatement(SqlStatementContext& context, bool nested = false);
 
     // A conversion of the expression to the type, registered in the parser's current block; a
     // GROUP BY entry that is the same expression is replaced by the conversion too.

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <string>
+
+#include "platform/core/case_fold.h"
 
 #include "database/select_text_assembly.h"
 #include "database/temp_table_set.h"
@@ -42,10 +45,6 @@ std::vector<size_t> sentFurtherLevels(const SqlQueryBlock& block) {
     for (size_t n = 2; n < block.levels.size(); ++n)
         if (block.levels[n]->used && !block.levels[n]->statementText.empty()) levels.push_back(n);
     return levels;
-}
-
-int32_t sourceNumberOf(const SqlExpr& e) {
-    return e.source != nullptr ? e.source->sourceNumber() : 0;
 }
 
 }  // namespace
@@ -144,6 +143,37 @@ void SelectStatementRunner::sendSelectPartsTransactSql(SqlStatementContext& cont
     sendBatch(context, levels, receiver, links);
 }
 
+void collectLevelColumnNames(const SqlQueryBlock& block,
+                             std::vector<std::vector<core::wstring>>& names) {
+    for (size_t n = 2; n < block.levels.size(); ++n) {
+        const SqlExpr* previous = nullptr;
+        for (const auto& item : block.levels[n]->items) {
+            const SqlExpr* e = item->expr.get();
+            if (e == nullptr || item->role != output_visible || e == previous) continue;
+            previous = e;
+            if (e->position < 0 || static_cast<size_t>(e->position) >= names.size()) continue;
+            core::wstring name = e->name;
+            if (name.empty() && !e->alias.empty())
+                name = e->alias + u"." +
+                       (e->lastField() != nullptr ? e->lastField()->name() : e->literalText);
+            if (name.empty()) name = e->text;
+            auto& list = names[static_cast<size_t>(e->position)];
+            // k counts the equal names before it; once there is one, every name beginning with it.
+            int32_t k = 0;
+            for (const auto& earlier : list)
+                if (core::equals_nocase(earlier, name)) ++k;
+            if (k != 0) {
+                k = 0;
+                for (const auto& earlier : list)
+                    if (earlier.size() >= name.size() && core::equals_nocase(core::wstring_view(earlier).substr(0, name.size()), name))
+                        ++k;
+                name += u":" + core::ascii_to_wide(std::to_string(k));
+            }
+            list.push_back(name);
+        }
+    }
+}
+
 core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
     SqlStatementContext& context, IRecordWriter* enclosing,
     const std::vector<core::wstring>* givenNames) {
@@ -161,17 +191,7 @@ core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
     receiver.writer = result.get();
     receiver.columnCount = static_cast<int32_t>(names.size());
     receiver.nestedColumnNames.resize(names.size());
-    // The columns of a nested table: the names of its select items, numbered like the result's.
-    for (const auto& e : first.selectItems) {
-        if (sourceNumberOf(*e) < 2 || e->position < 0) continue;
-        const size_t at = static_cast<size_t>(e->position);
-        if (at >= receiver.nestedColumnNames.size()) continue;
-        core::wstring name = e->name;
-        if (name.empty() && e->lastField() != nullptr) name = e->lastField()->name();
-        if (name.empty()) name = e->text;
-        receiver.nestedColumnNames[at].push_back(name);
-    }
-    for (auto& nestedNames : receiver.nestedColumnNames) numberRepeatedNames(nestedNames);
+    collectLevelColumnNames(first, receiver.nestedColumnNames);
 
     size_t keyLength = 0;
     size_t furtherLevels = 0;

@@ -16,6 +16,12 @@
 
 namespace korvane {
 
+// The column names of the nested tables of a result, per result column, from the items of the
+// block's further levels: the item's name, else its alias "." its field, else its text; a name that
+// repeats gets ":k".
+void collectLevelColumnNames(const SqlQueryBlock& block,
+                             std::vector<std::vector<core::wstring>>& names);
+
 class SelectStatementRunner {
   public:
     // schema gives the numbers of referenced tables; dates (may be null) converts result dates.

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"
 
@@ -117,6 +118,13 @@ void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
         default:
             break;
     }
+}
+
+core::wstring SqlBatchRunner::physicalTableName(const IDBTable* table, int32_t mode) {
+    core::wstring out;
+    const DBChangeMap* changes = isRestructuring() ? &manager_->changeList() : nullptr;
+    appendPhysicalTableNameForSchema(table, out, mode, changes, newGenerationView_, position_);
+    return out;
 }
 
 bool SqlBatchRunner::isRestructuring() { return manager_->storedNewSchema() != nullptr; }

@@ -53,6 +53,9 @@ class SqlBatchRunner {
     const std::map<core::wstring, StatementParameter>* statementParameters() const {
         return parameters_;
     }
+    // The physical name of a table as the statements of the batch see it (mode 0 schema tables,
+    // mode 1 tables the statement layer made, named by their own name).
+    core::wstring physicalTableName(const IDBTable* table, int32_t mode);
     // Drops one table that the component defined itself (named physically): the engine's drop on
     // the file engine, "DROP TABLE " + name on SQL Server.
     void dropGeneratedTable(const IDBTable* table);

@@ -143,10 +143,11 @@ void SqlBatchRunner::parseFieldType(DBField* field, DBTable* table) {
             if (lexer_.token() != tok_comma) raise(123);
         }
         lexer_.nextToken();
-        return;
+    } else {
+        const SqlTypeComponent c = parseTypeComponent(table, false);
+        if (!field->addTypeComponent(c)) raise(165);
     }
-    const SqlTypeComponent c = parseTypeComponent(table, false);
-    if (!field->addTypeComponent(c)) raise(165);
+    // NULL follows a type list too: the schema text writes every type in parentheses.
     if (lexer_.token() == tok_null) {
         if (!field->setNullable()) raise(306);
         lexer_.nextToken();

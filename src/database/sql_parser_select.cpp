@@ -310,6 +310,7 @@ SqlSource* SqlStatementParser::parseDerivedTable() {
     }
     SqlSource* source = makeTableSource(table.get(), alias, 0, 0, 2, true, 1);
     source->ref.used = true;
+    source->ref.derivedContext = nested.get();
     return source;
 }
 

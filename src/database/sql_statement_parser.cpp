@@ -43,6 +43,11 @@ void SqlStatementParser::next() {
     if (trace_ != nullptr) trace_->push_back(current_.code);
 }
 
+void SqlStatementParser::syncToken() {
+    replaying_ = false;
+    current_ = snapshot();
+}
+
 void SqlStatementParser::nextToken() {
     if (replaying_ && replayAt_ < recorded_.size()) {
         current_ = recorded_[replayAt_++];

@@ -44,6 +44,8 @@ class SqlStatementParser {
     int32_t token() const { return current_.code; }
     const core::wstring& tokenText() const { return current_.text; }
     void next();
+    // Takes the lexer's current token as the current one (a statement loop read it).
+    void syncToken();
     // Every token delivered, in order, with -2 where the second pass of a statement starts (tests).
     void setTokenTrace(std::vector<int32_t>* trace) { trace_ = trace; }
     [[noreturn]] void raise(int32_t messageId) const;

@@ -7,8 +7,20 @@
 namespace korvane {
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
-    : component_(component), manager_(manager), runner_(manager) {
+    : component_(component), manager_(manager), runner_(manager),
+      writer_(component, runner_, manager), select_(runner_) {
     manager_->addClient();
+    select_.setTransactionDepth([this] { return component_.transactionDepth(); });
+    select_.setScopeDepth([this] { return component_.transactionDepth(); });
+    runner_.setDataStatementHandler([this](int32_t token) {
+        switch (token) {
+            case tok_select:
+                select_.executeSelect();
+                return true;
+            default:
+                return false;
+        }
+    });
 }
 
 SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
@@ -16,6 +28,7 @@ SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
 core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
                                                                   const LiteralTextBuffer* statement) {
     runner_.setEngine(component_.engine());
+    select_.startBatch();
     struct ViewChange {
         SqlBatchRunner& runner;
         DataBaseImpl& component;
@@ -28,11 +41,25 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInpu
 }
 
 core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core::wstring& tableName,
-                                                                     IRecordReader*, core::IUnknown*,
-                                                                     int32_t) {
-    // Writing records by table name comes with the write statements; refusing keeps a write from
-    // being reported as done.
-    throw DataBaseException(db_error_internal, u"Records cannot be written to " + tableName + u" yet");
+                                                                     IRecordReader* source,
+                                                                     core::IUnknown* further,
+                                                                     int32_t flag) {
+    runner_.setEngine(component_.engine());
+    // Outside a batch the working copies are refreshed (a failed batch may have left changes).
+    attachSchemaService();
+    manager_->refreshCopies();
+    core::InterfacePtr<IRecordReader> keys = writer_.writeRecordsByName(tableName, source, flag);
+    // A result holder that is a record set receives the keys as one row with a nested record set.
+    if (further != nullptr && keys) {
+        core::InterfacePtr<IRecordWriter> holder;
+        further->queryInterface(IRecordWriter::iid, holder.putVoid());
+        if (holder) {
+            holder->begin({core::wstring()});
+            holder->putTable(keys.get());
+            holder->endRow();
+        }
+    }
+    return core::InterfacePtr<core::IUnknown>(static_cast<core::IUnknown*>(keys.get()));
 }
 
 void SqlStatementSide::attachSchemaService() {

@@ -5,6 +5,8 @@
 
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
+#include "database/sql_record_writer.h"
+#include "database/sql_select_handler.h"
 #include "database/statement_side.h"
 #include "interfaces/db_structure_manager.h"
 
@@ -26,15 +28,19 @@ class SqlStatementSide final : public StatementSide {
     core::InterfacePtr<IDBSchema> currentSchema() override;
     void positionText(core::wstring& out) override;
     void releaseTableHandles() override {}
-    void releaseTableMap() override {}
+    void releaseTableMap() override { writer_.releaseTableMap(); }
     void leaveRestructuring() override;
 
     SqlBatchRunner& runner() { return runner_; }
+    // The record writer of the component (INSERT hands its rows to it).
+    SqlRecordWriter& recordWriter() { return writer_; }
 
   private:
     DataBaseImpl& component_;
     core::InterfacePtr<IDBStructureManager> manager_;
     SqlBatchRunner runner_;
+    SqlRecordWriter writer_;
+    SqlSelectHandler select_;
 };
 
 // Gives the component its statement side when the process has a structure manager.

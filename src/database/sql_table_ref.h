@@ -10,6 +10,7 @@
 namespace korvane {
 
 class SqlSource;
+class SqlStatementContext;
 
 struct SqlTableRef {
     core::InterfacePtr<IDBTable> table;
@@ -26,6 +27,7 @@ struct SqlTableRef {
     bool used = false;
     bool optionalSide = false;
     bool unwritten = false;  // a source that stands for a query level whose text is not written yet
+    SqlStatementContext* derivedContext = nullptr;  // weak: a derived table's SELECT (its block owns it)
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/field_types.h"
+#include "database/select_text_assembly.h"
 #include "database/storage_mapping.h"
 #include "schema/database_exception.h"
 
@@ -103,6 +104,20 @@ core::wstring decimal(uint64_t value) { return core::ascii_to_wide(std::to_strin
 SelectStatementWriter::SelectStatementWriter(Environment environment)
     : env_(std::move(environment)) {
     assert(env_.dialect != nullptr && env_.names != nullptr && env_.physicalName);
+    if (!env_.localeText.empty() && !isAcceptedLocaleText(env_.localeText))
+        throw DataBaseException(db_error_internal,
+                                u"The connection's locale text is not a collation: " + env_.localeText);
+}
+
+bool SelectStatementWriter::isAcceptedLocaleText(core::wstring_view text) {
+    constexpr core::wstring_view prefix = u"COLLATE ";
+    if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return false;
+    for (char16_t c : text.substr(prefix.size())) {
+        const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'_';
+        if (!ascii) return false;
+    }
+    return true;
 }
 
 core::wstring SelectStatementWriter::newColumnAlias() { return env_.names->newColumnAlias(); }
@@ -125,10 +140,12 @@ core::wstring SelectStatementWriter::writeFragment(const SqlFragmentRef& fragmen
 void SelectStatementWriter::writeSelectParts(SqlStatementContext& context) {
     SqlStatementContext* previousContext = context_;
     SqlQueryBlock* previousBlock = block_;
+    const bool previousFirst = firstPart_;
     context_ = &context;
     for (size_t i = 0; i < context.parts.size(); ++i) writeSelectPart(context, i);
     context_ = previousContext;
     block_ = previousBlock;
+    firstPart_ = previousFirst;
 }
 
 void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t partIndex) {
@@ -149,7 +166,63 @@ void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t
 void SelectStatementWriter::writeMainLevel(SqlQueryLevel& level) {
     writeGroupBy(level, 0);
     // Without further levels the INTO flag is the block's own INTO.
-    writePlainSelect(level, block_->distinct, block_->top, static_cast<bool>(block_->intoTable));
+    const bool into = static_cast<bool>(block_->intoTable);
+    bool rowNumber = false;
+    bool other = false;
+    for (const auto& e : block_->selectItems) (e->kind == expr_row_number ? rowNumber : other) = true;
+    if (env_.dialect->isSqlServer() && block_->distinct && rowNumber && other)
+        writeDistinctWrapped(level, block_->top, into);
+    else
+        writePlainSelect(level, block_->distinct, block_->top, into);
+}
+
+void SelectStatementWriter::writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into) {
+    // The row numbers go to the distinct rows: DISTINCT inside, the numbering outside.
+    core::wstring& outer = level.selectText;
+    outer = u"SELECT";
+    if (top) outer += u" TOP " + decimal(block_->topCount);
+    outer += u"\n";
+    core::wstring inner = u"SELECT DISTINCT\n";
+    int32_t outerWritten = 0;
+    int32_t innerWritten = 0;
+    std::vector<SqlPtr<SqlOutputItem>> kept;
+    for (const auto& item : level.items) {
+        const bool shown = item->role == output_visible || (into && !block_->intoTable);
+        if (!shown) continue;
+        kept.push_back(item);
+        if (!item->expr) {
+            if (outerWritten++ != 0) outer += u",\n";
+            outer += item->textItem->text + u" " + item->textItem->alias;
+            continue;
+        }
+        const SqlExpr& e = *item->expr;
+        for (size_t c = 0; c < e.storageColumns.size(); ++c) {
+            if (e.kind == expr_row_number) {
+                writeSelectColumn(e, c, write_full, into, outer, outerWritten);
+                continue;
+            }
+            writeSelectColumn(e, c, write_full, false, inner, innerWritten);
+            writeSelectColumn(e, c, write_by_alias, into, outer, outerWritten);
+        }
+    }
+    level.items = std::move(kept);
+    if (into) {
+        outer += u"\nINTO ";
+        outer += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
+                                   : block_->name;
+    }
+    core::wstring from;
+    writeLevelFrom(0, from);
+    if (!from.empty()) inner += u"\nFROM\n" + from;
+    core::wstring where;
+    writeWhere(0, where);
+    core::wstring having;
+    writeHaving(0, having);
+    level.fromText = u"\nFROM (" + inner + where + level.groupByText + having + u"\n) _IntUniNickName1";
+    level.whereText.clear();
+    level.groupByText.clear();
+    level.havingText.clear();
+    if (firstPart_) writeOrderBy(level, 0, true);
 }
 
 void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct, bool top,
@@ -201,8 +274,12 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     if (written != 0) out += u",\n";
     const std::vector<ColumnOfType> columns = columnsOfType(expr.type);
     core::wstring name;
-    if (!expr.name.empty() && column < columns.size()) {
-        name = u"_" + expr.name;
+    // The columns of a table made by SELECT ... INTO are named after its fields.
+    core::wstring field = expr.name;
+    if (field.empty() && (block_->intoTable || fieldNames_))
+        field = expr.lastField() != nullptr ? expr.lastField()->name() : core::wstring(u"NoName");
+    if (!field.empty() && column < columns.size()) {
+        name = u"_" + field;
         appendColumnSuffix(expr.type, columns[column].component, columns[column].tableNumber, name);
     }
     const core::wstring* aliasName = name.empty() ? nullptr : &name;
@@ -215,17 +292,28 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     ++written;
 }
 
+namespace {
+
+// A condition without its fragment would be left out of the statement: refused instead.
+const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
+    if (condition.storageColumns.empty())
+        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text);
+    return condition.storageColumns[0];
+}
+
+}  // namespace
+
 void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out) {
-    if (!block_->whereExpr || block_->whereExpr->storageColumns.empty()) return;
+    if (!block_->whereExpr) return;
     const core::wstring condition =
-        writeFragment(block_->whereExpr->storageColumns[0], levelNumber, nullptr, true);
+        writeFragment(conditionOf(*block_->whereExpr), levelNumber, nullptr, true);
     if (!condition.empty()) out += u"\nWHERE\n" + condition;
 }
 
 void SelectStatementWriter::writeHaving(uint32_t levelNumber, core::wstring& out) {
-    if (!block_->havingExpr || block_->havingExpr->storageColumns.empty()) return;
+    if (!block_->havingExpr) return;
     const core::wstring condition =
-        writeFragment(block_->havingExpr->storageColumns[0], levelNumber, nullptr, true);
+        writeFragment(conditionOf(*block_->havingExpr), levelNumber, nullptr, true);
     if (!condition.empty()) out += u"\nHAVING\n" + condition;
 }
 
@@ -245,11 +333,11 @@ void SelectStatementWriter::writeGroupBy(SqlQueryLevel& level, uint32_t levelNum
     }
 }
 
-void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber) {
+void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias) {
     core::wstring& out = level.orderByText;
     out.clear();
     // In a UNION the columns are ordered by their aliases.
-    const uint32_t mode = context_->parts.size() >= 2 ? write_by_alias : levelNumber;
+    const uint32_t mode = byAlias || context_->parts.size() >= 2 ? write_by_alias : levelNumber;
     for (const auto& item : level.orderBy) {
         if (!item->expr) {
             out += out.empty() ? u"\nORDER BY\n" : u",\n";
@@ -283,8 +371,8 @@ void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& 
             out += joinKeyword(n->node->join.joinType);
             write(n->right.get(), out);
             const SqlExpr* on = n->node->join.on.get();
-            if (on == nullptr || on->storageColumns.empty()) return;
-            const core::wstring condition = self.writeFragment(on->storageColumns[0], mode, nullptr, true);
+            if (on == nullptr) return;
+            const core::wstring condition = self.writeFragment(conditionOf(*on), mode, nullptr, true);
             if (!condition.empty()) out += u"\nON " + condition;
         }
     };
@@ -293,8 +381,20 @@ void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& 
 
 void SelectStatementWriter::writeFromLeaf(const SqlSource& leaf, core::wstring& out) {
     const SqlTableRef& ref = leaf.ref;
-    if (ref.sourceKind >= 2)
-        throw DataBaseException(db_error_internal, u"A derived table cannot be written yet");
+    if (ref.sourceKind >= 2) {
+        if (ref.derivedContext == nullptr || ref.derivedContext->parts.empty())
+            throw DataBaseException(db_error_internal, u"A derived table has no statement: " + ref.alias);
+        // The derived table's columns are named after the fields that the outer statement reads.
+        const bool previousNames = fieldNames_;
+        fieldNames_ = true;
+        writeSelectParts(*ref.derivedContext);
+        fieldNames_ = previousNames;
+        for (const auto& part : ref.derivedContext->parts)
+            for (const auto& level : part->levels) level->statementText.clear();
+        assembleLevelTexts(*ref.derivedContext);
+        out += u"(\n" + ref.derivedContext->parts.front()->levels[0]->statementText + u"\n) " + ref.alias;
+        return;
+    }
     const core::wstring name = env_.physicalName(ref.table.get(), ref.sourceKind);
     out += name;
     if (!ref.alias.empty() && ref.alias != name) out += u" " + ref.alias;
@@ -317,5 +417,67 @@ void SelectStatementWriter::writeCorrelatedFrom(int32_t levelNumber, core::wstri
 }
 
 SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t) { return {}; }
+
+int32_t SelectStatementWriter::writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
+                                                      const std::vector<const IDBField*>& columns,
+                                                      SqlStatementContext& context,
+                                                      core::wstring& out) {
+    assert(target != nullptr);
+    out += u"INSERT INTO ";
+    out += env_.physicalName(target, targetMode);
+    out += u"\n(\n";
+    bool firstColumn = true;
+    auto columnName = [&](const IDBField* field, int32_t index, bool tableNumber) {
+        if (!firstColumn) out += u",\n";
+        firstColumn = false;
+        core::wstring name;  // appendFieldColumnName replaces what its output holds
+        appendFieldColumnName(field, index, tableNumber, name);
+        out += name;
+    };
+    for (const IDBField* field : columns) {
+        const SqlType type = field->type();
+        if (needsTypeColumn(type)) columnName(field, -1, false);
+        for (size_t i = 0; i < type.size(); ++i) {
+            if (type[i].kind == sql_undefined) continue;
+            if (type[i].isAnyRef()) columnName(field, static_cast<int32_t>(i), true);
+            columnName(field, static_cast<int32_t>(i), false);
+        }
+    }
+    out += u"\n)\n";
+    SqlStatementContext* previousContext = context_;
+    SqlQueryBlock* previousBlock = block_;
+    context_ = &context;
+    int32_t parts = 0;
+    for (size_t k = 0; k < context.parts.size(); ++k) {
+        SqlQueryBlock& block = *context.parts[k];
+        block_ = &block;
+        if (k != 0) {
+            out += u"\nUNION";
+            if (k < context.unionAll.size() && context.unionAll[k] != 0) out += u" ALL";
+            out += u"\n";
+        }
+        core::wstring from;
+        writeLevelFrom(0, from);
+        out += u"SELECT\n";
+        bool firstSelected = true;
+        for (const auto& e : block.selectItems)
+            for (const SqlFragmentRef& fragment : e->storageColumns) {
+                if (!firstSelected) out += u",\n";
+                firstSelected = false;
+                out += writeFragment(fragment, write_full, nullptr, true);
+            }
+        // A part without sources has no FROM clause (an empty one would not be a statement).
+        if (!from.empty()) out += u"\nFROM\n" + from;
+        writeWhere(0, out);
+        if (!block.levels.empty()) {
+            writeGroupBy(*block.levels[0], 0);
+            out += block.levels[0]->groupByText;
+        }
+        ++parts;
+    }
+    context_ = previousContext;
+    block_ = previousBlock;
+    return parts;
+}
 
 }  // namespace korvane

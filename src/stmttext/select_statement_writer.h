@@ -33,6 +33,17 @@ class SelectStatementWriter : public SqlWriterHost {
     // Writes every UNION part of the context (each level's clause texts).
     void writeSelectParts(SqlStatementContext& context);
 
+    // Appends INSERT INTO the target (name mode targetMode) with the storage columns of the given
+    // fields, fed by the UNION parts of the context (prepared, fragments built); answers the
+    // number of parts written.
+    int32_t writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
+                                   const std::vector<const IDBField*>& columns,
+                                   SqlStatementContext& context, core::wstring& out);
+
+    // The locale text written after string columns: "COLLATE " and a name of letters, digits and
+    // "_"; anything else could change what the statement does and is refused.
+    static bool isAcceptedLocaleText(core::wstring_view text);
+
     // SqlWriterHost
     core::wstring newColumnAlias() override;
     void writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) override;
@@ -49,7 +60,8 @@ class SelectStatementWriter : public SqlWriterHost {
     void writeWhere(uint32_t levelNumber, core::wstring& out);
     void writeHaving(uint32_t levelNumber, core::wstring& out);
     void writeGroupBy(SqlQueryLevel& level, uint32_t levelNumber);
-    void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber);
+    void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias = false);
+    void writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into);
     void writeLevelFrom(uint32_t levelNumber, core::wstring& out);
     void writeFromTree(const SqlSource* node, uint32_t mode, core::wstring& out);
     void writeFromLeaf(const SqlSource& leaf, core::wstring& out);
@@ -61,6 +73,7 @@ class SelectStatementWriter : public SqlWriterHost {
     SqlStatementContext* context_ = nullptr;
     SqlQueryBlock* block_ = nullptr;  // the part being written
     bool firstPart_ = false;
+    bool fieldNames_ = false;  // columns named after the fields of the table they fill
 };
 
 }  // namespace korvane

@@ -220,6 +220,24 @@ TEST(SelectStatementRunner, NestedRowsJoinTheirMainRowOnce) {
                   u"dropTable(#K5TmpTable)", u"dropTable(#K5TmpTable1)"}));
     EXPECT_EQ(result->columnNames(), (std::vector<core::wstring>{u"A", u"Lines"}));
     EXPECT_EQ(dump(*result), u"1|{10;11};2|{12;13}");
+    ASSERT_TRUE(result->seek(1));
+    core::InterfacePtr<IRecordReader> nested;
+    ASSERT_TRUE(result->getTable(1, nested));
+    EXPECT_EQ(nested->columnNames(), (std::vector<core::wstring>{u"Q"}));
+}
+
+TEST(SelectStatementRunner, NestedColumnsAreNamedOncePerExpression) {
+    NestedSelect s;
+    auto& further = *s.block->levels[2];
+    further.items.push_back(further.items.back());  // the same expression again
+    for (const char16_t* name : {u"Q", u"q"}) {
+        auto item = make_expr_item(further, numeric_10_2, 1);
+        item->expr->name = name;
+    }
+    std::vector<std::vector<core::wstring>> names(2);
+    collectLevelColumnNames(*s.block, names);
+    EXPECT_EQ(names[1], (std::vector<core::wstring>{u"Q", u"Q:1", u"q:2"}));
+    EXPECT_TRUE(names[0].empty());
 }
 
 // A file engine whose execute of one text fails.

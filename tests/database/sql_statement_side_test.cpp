@@ -9,6 +9,7 @@
 #include "fakes/recording_engine_connection.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
+#include "schema/record_buffer.h"
 
 using namespace korvane;
 using korvane::testing::RecordingEngineConnection;
@@ -75,6 +76,26 @@ TEST_F(ComponentBatches, SchemaChangesAreReportedAndTheSchemaIsSeen) {
     db->schema(schema);
     ASSERT_TRUE(schema);
     EXPECT_NE(schema->tableByName(u"Goods"), nullptr);
+}
+
+TEST_F(ComponentBatches, ASelectRunsThroughTheComponent) {
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0))");
+    engine->calls.clear();
+    auto rows = RecordBuffer::create();
+    rows->begin({u""});
+    engine->scriptedResults.push_back(core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())));
+    auto result = run(u"SELECT G.A AS X FROM Goods G");
+    EXPECT_EQ(engine->callsOf({u"execute"}),
+              (std::vector<core::wstring>{u"execute(SELECT\n_Goods_G._A _X\nFROM\n_Goods _Goods_G, 3, 0)"}));
+    ASSERT_TRUE(result && result->next());
+    core::InterfacePtr<IRecordReader> selected;
+    ASSERT_TRUE(result->getTable(0, selected));
+    EXPECT_EQ(selected->columnNames(), (std::vector<core::wstring>{u"X"}));
+    // A SELECT refused inside a transaction makes it rollback-only.
+    db->beginTransaction();
+    EXPECT_EQ(failure(u"SELECT SUM(A), ID FROM Goods"), std::make_pair(3, 376));
+    EXPECT_EQ(failure(u"SELECT A FROM Goods").first, 7);
+    EXPECT_FALSE(db->commitTransaction());
 }
 
 TEST_F(ComponentBatches, DetachRemovesAnUncommittedNewGeneration) {

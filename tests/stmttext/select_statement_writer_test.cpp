@@ -79,7 +79,9 @@ struct Statement {
         SelectStatementWriter::Environment env;
         env.dialect = &dialect;
         env.names = &names;
-        env.physicalName = [](const IDBTable* table, int32_t) { return u"_" + table->name(); };
+        env.physicalName = [](const IDBTable* table, int32_t mode) {
+            return mode == 1 ? table->name() : u"_" + table->name();
+        };
         env.transactionDepth = transactionDepth;
         SelectStatementWriter writer(env);
         writer.writeSelectParts(*context);
@@ -146,6 +148,24 @@ const Case cases[] = {
      }, 1,
      u"SELECT\nG._A f_1\nFROM\n_Goods G,\n_Sales S",
      u"SELECT\nG._A f_1\nFROM\n_Goods G WITH(REPEATABLEREAD, UPDLOCK),\n_Sales S WITH(SERIALIZABLE, UPDLOCK)"},
+    {"DISTINCT with the row-number column of SELECT ... INTO: numbered outside on SQL Server",
+     [](Statement& s) {
+         auto& b = s.part();
+         b.distinct = true;
+         b.from.root = s.leaf(s.goods.get(), u"T");
+         SqlExpr* n = s.select(b, u"N", SqlFragmentRef(new SqlFragment(SqlFragmentKind::Identity, scope_main)));
+         n->kind = expr_row_number;
+         SqlExpr* a = s.select(b, u"X", column(u"T._A"));
+         auto into = make_table(u"#T");
+         into->markGenerated();
+         b.intoTable = core::InterfacePtr<IDBTable>(into.get());
+         s.context->orderBy.push_back(SqlPtr<SqlExpr>(a));
+         s.context->orderDirections.push_back(0);
+         b.levels[0]->orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, a)));
+     }, 0,
+     u"SELECT DISTINCT\nIDENTITY (INT, 1, 1) _N,\nT._A _X\nINTO #T\nFROM\n_Goods T\nORDER BY\nT._A",
+     u"SELECT\nIDENTITY (INT, 1, 1) _N,\n_X _X\nINTO #T\nFROM (SELECT DISTINCT\nT._A _X\nFROM\n"
+     u"_Goods T WITH(NOLOCK)\n) _IntUniNickName1\nORDER BY\n_X"},
     {"UNION parts ordered by alias", [](Statement& s) {
          auto& first = s.part(1);
          first.from.root = s.leaf(s.goods.get(), u"T");
@@ -181,6 +201,50 @@ TEST(SelectStatementWriter, EveryPartGetsTheBatchsNextTemporaryName) {
     s.write(dbms_file_engine);
     EXPECT_EQ(s.context->parts[0]->name, u"#K5TmpTable1");
     EXPECT_EQ(s.context->parts[1]->name, u"#K5TmpTable2");
+}
+
+TEST(SelectStatementWriter, InsertSelectTexts) {
+    Statement s;
+    auto target = make_table(u"Target");
+    std::vector<const IDBField*> columns = {
+        add_field(target.get(), u"N", {numeric_t(10, 0)}),
+        add_field(target.get(), u"V", {numeric_t(5, 0), string_t(10), any_t()}),
+    };
+    auto& first = s.part(1);
+    first.from.root = s.leaf(s.goods.get(), u"T");
+    s.select(first, u"", column(u"T._A"));
+    SqlExpr* v = s.select(first, u"", column(u"0x05"));
+    v->storageColumns = {column(u"0x03"), column(u"T._A"), column(u"CAST(NULL AS NVARCHAR(10))"),
+                         column(u"CAST(NULL AS BINARY(4))"), column(u"CAST(NULL AS BINARY(16))")};
+    auto& second = s.part(2);
+    s.select(second, u"", makeLiteral(u"7"));
+    SqlExpr* w = s.select(second, u"", makeLiteral(u"x"));
+    w->storageColumns = {column(u"0x05"), column(u"NULL"), column(u"N'x'"), column(u"NULL"),
+                         column(u"NULL")};
+    s.context->unionAll = {0, 1};
+    SqlDialect dialect(dbms_file_engine, nullptr, 0);
+    StatementNames names;
+    SelectStatementWriter::Environment env;
+    env.dialect = &dialect;
+    env.names = &names;
+    env.physicalName = [](const IDBTable* table, int32_t) { return u"_" + table->name(); };
+    SelectStatementWriter writer(env);
+    core::wstring text;
+    EXPECT_EQ(writer.writeInsertSelectUnion(target.get(), 0, columns, *s.context, text), 2);
+    EXPECT_EQ(text,
+              u"INSERT INTO _Target\n(\n_N,\n_V_TYPE,\n_V_N,\n_V_S,\n_V_RTRef,\n_V_RRRef\n)\n"
+              u"SELECT\nT._A,\n0x03,\nT._A,\nCAST(NULL AS NVARCHAR(10)),\nCAST(NULL AS BINARY(4)),\n"
+              u"CAST(NULL AS BINARY(16))\nFROM\n_Goods T"
+              u"\nUNION ALL\nSELECT\n7,\n0x05,\nNULL,\nN'x',\nNULL,\nNULL");
+}
+
+TEST(SelectStatementWriter, OnlyACollationIsAcceptedAsLocaleText) {
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"COLLATE Cyrillic_General_CI_AS", true}, {u"COLLATE Latin1_General_100_CI_AI", true},
+        {u"COLLATE ", false}, {u"collate X", false}, {u"COLLATE X; DROP TABLE T", false},
+        {u"COLLATE X--", false}, {u"COLLATE Кириллица", false}};
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ(SelectStatementWriter::isAcceptedLocaleText(text), accepted);
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// The record writer against SQLite itself, in one program and one run: 1,000,000 rows of (REF,
+// NUMERIC(15,2), STRING(50), DATETIME) written through the database component's applyRecordSet
+// into a table keyed by its own ids, and the same rows inserted straight into SQLite with one
+// prepared statement in one transaction (native types, an index on the key as the engine keeps
+// one); prints both times and the ratio ours / raw.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "database/data_base_impl.h"
+#include "database/db_structure_manager.h"
+#include "database/sql_statement_side.h"
+#include "dataaccess/file_engine_storage.h"
+#include "platform/core/date.h"
+#include "platform/core/locale.h"
+#include "platform/core/numeric.h"
+#include "platform/engine/interfaces.h"
+#include "schema/db_schema.h"
+#include "schema/record_buffer.h"
+
+namespace {
+
+using namespace korvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 1000000;
+
+struct Row {
+    uint8_t id[16];
+    int64_t cents;
+    std::string name;
+    int64_t seconds;  // since 2020-01-01
+};
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+std::vector<Row> makeRows() {
+    std::vector<Row> rows(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        Row& r = rows[size_t(i)];
+        for (int b = 0; b < 16; ++b) r.id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 1));
+        r.id[0] = uint8_t(i);
+        r.id[1] = uint8_t(i >> 8);
+        r.id[2] = uint8_t(i >> 16);
+        r.id[3] = 0x4B;
+        r.cents = int64_t(i) * 37 % 10000000;
+        r.name = "Item " + std::to_string(i);
+        r.seconds = int64_t(i) * 61;
+    }
+    return rows;
+}
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
+    core::InterfacePtr<lodrix::IDatabase> engine = lodrix::create_database();
+    engine->create(core::from_utf8((dir / "bench.z7d").string()), core::Locale("en_US"));
+    core::InterfacePtr<FileEngineStorage> storage = FileEngineStorage::create();
+    storage->setEngineConnection(engine.get());
+    auto empty = DBSchema::create();
+    storage->storeObject(u"DBSchema", empty.get());
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+    db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
+    db->attach(storage.get(), nullptr);
+    core::InterfacePtr<IRecordReader> none;
+    db->executeString(none, u"CREATE TABLE Bench (FIELD ID REF SELF, FIELD Amount NUMERIC(15,2), "
+                            u"FIELD Name STRING(50), FIELD Moment DATETIME)");
+    core::InterfacePtr<IDBSchema> schema;
+    db->schema(schema);
+    const uint32_t number = uint32_t(schema->tableByName(u"Bench")->tableNumber());
+
+    // The record set is the caller's: it is built before the clock starts.
+    auto buffer = RecordBuffer::create();
+    buffer->begin({u"ID", u"Amount", u"Name", u"Moment"});
+    const core::Date base(2020, 1, 1);
+    for (const Row& r : rows) {
+        buffer->putReference(TableRecordRef(number, r.id));
+        buffer->putNumeric(core::Numeric(r.cents) / core::Numeric(100));
+        buffer->putString(core::widen(r.name));
+        buffer->putDateTime(core::Date::fromTicks(base.ticks() +
+                                                  uint64_t(r.seconds) * core::Date::ticks_per_second));
+        buffer->endRow();
+    }
+    const auto start = Clock::now();
+    db->keyedTableAccess(u"Bench", buffer.get(), nullptr);
+    const double elapsed = seconds(start);
+
+    core::InterfacePtr<IRecordReader> count;
+    storage->execute(count, u"SELECT COUNT(*) FROM _Bench", {cell_int32}, {}, {});
+    int32_t n = 0;
+    if (count && count->next()) count->getInt32(0, n);
+    if (n != kRows) throw std::runtime_error("the engine table holds " + std::to_string(n) + " rows");
+    db->detach();
+    db = nullptr;
+    storage = nullptr;
+    engine->close();
+    return elapsed;
+}
+
+double raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open((dir / "raw.db").string().c_str(), &db), db);
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                       "CREATE TABLE Bench(Id BLOB, Amount REAL, Name TEXT, Moment INTEGER);"
+                       "CREATE INDEX ById ON Bench(Id);",
+                       nullptr, nullptr, nullptr),
+          db);
+    const auto start = Clock::now();
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO Bench VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (const Row& r : rows) {
+        sqlite3_bind_blob(st, 1, r.id, 16, SQLITE_STATIC);
+        sqlite3_bind_double(st, 2, double(r.cents) / 100.0);
+        sqlite3_bind_text(st, 3, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 4, r.seconds);
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_finalize(st);
+    const double elapsed = seconds(start);
+    sqlite3_close(db);
+    return elapsed;
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "k5bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const std::filesystem::path dir = pattern;
+    int status = 0;
+    try {
+        const std::vector<Row> rows = makeRows();
+        const double rawTime = raw(dir, rows);
+        const double ourTime = ours(dir, rows);
+        std::printf("applyRecordSet of %d rows: %.3f s\n", kRows, ourTime);
+        std::printf("SQLite, one prepared INSERT in one transaction: %.3f s\n", rawTime);
+        std::printf("ratio ours / raw: %.2f (target <= 2.0)\n", ourTime / rawTime);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return status;
+}

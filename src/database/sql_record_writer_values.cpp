@@ -1,0 +1,347 @@
+// The rows of a write: the value of every storage column, the key test of ids taken from the rows
+// and the bulk insert of each planned table through the engine connection.
+#include <algorithm>
+
+#include "database/data_base_impl.h"
+#include "database/field_types.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_record_writer.h"
+#include "database/sql_record_writer_row.h"
+#include "platform/core/date.h"
+#include "platform/core/numeric.h"
+#include "schema/db_error_raise.h"
+#include "schema/db_table.h"
+#include "schema/kind_letters.h"
+
+namespace korvane {
+
+namespace {
+constexpr int32_t msg_unknown_table_number = 329;
+constexpr int32_t msg_duplicate_id = 426;
+constexpr int32_t msg_own_id_not_reference = 483;
+constexpr int32_t msg_value_not_accepted = 494;
+// Ids per key test statement: the test of a large write is sent in parts.
+constexpr size_t ids_per_key_test = 500;
+
+core::GUID guid_of(const uint8_t* bytes) {
+    core::GUID id;
+    std::memcpy(&id, bytes, 16);
+    return id;
+}
+
+void put_big_endian(IRecordWriter& out, uint32_t value, bool tableNumber) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    if (tableNumber)
+        out.putBytes4A(bytes);
+    else
+        out.putBytes4K(bytes);
+}
+
+bool is_null_reference(const TableRecordRef& ref) { return ref.tableNumber == 0 && ref.isEmpty(); }
+
+// Whether a value of that folded kind has a component of the type to go to.
+bool type_accepts(const SqlType& type, int32_t kind) {
+    if (kind == cell_null) return true;
+    return std::any_of(type.begin(), type.end(),
+                       [&](const SqlTypeComponent& c) { return c.kind == kind; });
+}
+}  // namespace
+
+bool SqlRecordWriter::knownTable(uint32_t tableNumber) {
+    return schema_ && schema_->tableByNumber(static_cast<int32_t>(tableNumber)) != nullptr;
+}
+
+bool SqlRecordWriter::acceptsValue(const SqlWriteColumn& entry, RowSource& source) {
+    if (entry.fieldType == nullptr) return true;
+    return type_accepts(*entry.fieldType, source.reader->typeKind(entry.sourceColumn));
+}
+
+void SqlRecordWriter::writeEmptyValue(IRecordWriter& out, int32_t storageCode) {
+    static const uint8_t zero4[4] = {};
+    switch (storageCode) {
+        case sql_boolean:
+            out.putBoolean(false);
+            return;
+        case sql_numeric:
+            out.putNumeric(core::Numeric());
+            return;
+        case sql_datetime:
+            out.putDateTime(core::Date());
+            return;
+        case sql_string:
+            out.putString(u"");
+            return;
+        case sql_binary:
+            out.putBinary({});
+            return;
+        case column_record_id:
+            out.putGuid(core::null_guid);
+            return;
+        case column_table_number:
+            out.putBytes4A(zero4);
+            return;
+        default:
+            // No other column kind has an empty value: it stays NULL.
+            out.putNull();
+            return;
+    }
+}
+
+void SqlRecordWriter::writeOtherKind(const SqlWriteColumn& entry, RowSource& source,
+                                     IRecordWriter& out) {
+    if (!acceptsValue(entry, source)) raise_db_error(position(), msg_value_not_accepted);
+    if (entry.nullCode == write_null)
+        out.putNull();
+    else
+        writeEmptyValue(out, entry.storageCode);
+}
+
+void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& source,
+                                       IRecordWriter& out) {
+    IRecordReader& reader = *source.reader;
+    const int32_t column = entry.sourceColumn;
+    switch (entry.entryKind) {
+        case write_line_number: {
+            const IDBTable* table = source.table->table.get();
+            const int32_t number = nextLineNumber(table, *source.physicalName, source.owner, 0);
+            put_big_endian(out, static_cast<uint32_t>(number), false);
+            return;
+        }
+        case write_owner_reference:
+            out.putGuid(guid_of(source.owner));
+            return;
+        case write_generated_id: {
+            const RecordId id = newRecordId();
+            if (!source.plan->addId(id)) raise_db_error(position(), msg_duplicate_id);
+            out.putGuid(guid_of(id.data()));
+            if (source.first) {
+                const uint32_t number = static_cast<uint32_t>(source.table->table->tableNumber());
+                source.plan->keys().putReference(TableRecordRef(number, guid_of(id.data())));
+                source.plan->keys().endRow();
+            }
+            return;
+        }
+        case write_empty_value:
+            writeEmptyValue(out, entry.storageCode);
+            return;
+        case write_null:
+            out.putNull();
+            return;
+        case write_type_code: {
+            const int32_t kind = reader.typeKind(column);
+            if (!acceptsValue(entry, source)) raise_db_error(position(), msg_value_not_accepted);
+            if (kind != cell_null) {
+                out.putTypeCode(kind);
+            } else if (entry.nullCode == write_null || (entry.fieldType != nullptr &&
+                                                        entry.fieldType->empty())) {
+                out.putNull();
+            } else {
+                // NULL in a field that may not be null: the empty value of its first kind.
+                const SqlType& type = *entry.fieldType;
+                out.putTypeCode(type.front().kind);
+            }
+            return;
+        }
+        case write_plain_value: {
+            const int32_t valueType = reader.valueKind(column);
+            const int32_t kind = typeKindOfValueKind(valueType);
+            if (kind != entry.component->kind) return writeOtherKind(entry, source, out);
+            switch (kind) {
+                case sql_string: {
+                    core::wstring text;
+                    reader.getString(column, text);
+                    const size_t limit = static_cast<size_t>(entry.component->length);
+                    if (limit != 0 && text.size() > limit) text.resize(limit);
+                    out.putString(text);
+                    return;
+                }
+                case sql_binary: {
+                    if (valueType != cell_binary) return out.copyValue(&reader, column, 0);
+                    std::vector<uint8_t> bytes;
+                    reader.getBinaryBytes(column, bytes);
+                    const size_t limit = static_cast<size_t>(entry.component->length);
+                    if (limit != 0 && bytes.size() > limit) bytes.resize(limit);
+                    out.putBinary(bytes);
+                    return;
+                }
+                case sql_numeric: {
+                    if (source.fastCopy && valueType == cell_numeric)
+                        return out.copyValue(&reader, column, 0);
+                    core::Numeric value;
+                    reader.getNumeric(column, value);
+                    out.putNumeric(value);
+                    return;
+                }
+                case sql_datetime: {
+                    // The file infobase's date converter leaves dates as they are.
+                    if (source.fastCopy) return out.copyValue(&reader, column, 0);
+                    core::Date value;
+                    reader.getDateTime(column, value);
+                    out.putDateTime(value);
+                    return;
+                }
+                case sql_boolean: {
+                    bool value = false;
+                    reader.getBoolean(column, value);
+                    out.putBoolean(value);
+                    return;
+                }
+                default:
+                    out.copyValue(&reader, column, 0);
+                    return;
+            }
+        }
+        case write_table_number: {
+            TableRecordRef ref;
+            if (!reader.getReference(column, ref)) return writeOtherKind(entry, source, out);
+            if (!is_null_reference(ref) && !knownTable(ref.tableNumber))
+                raise_db_error1(position(), msg_unknown_table_number, ref.toText());
+            put_big_endian(out, ref.tableNumber, true);
+            return;
+        }
+        case write_reference_id: {
+            TableRecordRef ref;
+            if (!reader.getReference(column, ref)) {
+                core::GUID id;
+                if (reader.valueKind(column) == cell_guid && reader.getGuid(column, id))
+                    return out.putGuid(id);
+                return writeOtherKind(entry, source, out);
+            }
+            if (!is_null_reference(ref)) {
+                if (!knownTable(ref.tableNumber))
+                    raise_db_error1(position(), msg_unknown_table_number, ref.toText());
+                // A REF(T) field holds references to T only (and the null reference).
+                if (entry.component != nullptr && entry.component->refKind == ref_table &&
+                    ref.tableNumber != entry.refTableNumber)
+                    raise_db_error(position(), msg_value_not_accepted);
+            }
+            out.putGuid(ref.recordGuid());
+            return;
+        }
+        case write_own_id: {
+            TableRecordRef ref;
+            if (!reader.getReference(column, ref))
+                raise_db_error(position(), msg_own_id_not_reference);
+            if (!knownTable(ref.tableNumber))
+                raise_db_error1(position(), msg_unknown_table_number, ref.toText());
+            RecordId id;
+            std::memcpy(id.data(), ref.recordId, 16);
+            if (!source.plan->addId(id)) raise_db_error(position(), msg_duplicate_id);
+            out.putGuid(ref.recordGuid());
+            source.ownIds.push_back(id);
+            if (source.first) {
+                const uint32_t number = static_cast<uint32_t>(source.table->table->tableNumber());
+                source.plan->keys().putReference(TableRecordRef(number, ref.recordId));
+                source.plan->keys().endRow();
+            }
+            return;
+        }
+        case write_fixed_type:
+            out.putTypeCode(entry.fixedValue);
+            return;
+        default:
+            return;  // filled by the database
+    }
+}
+
+void SqlRecordWriter::checkNewKeys(const SqlWritePlanTable& planned, const core::wstring& name,
+                                   const std::vector<RecordId>& ids) {
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr || component_.dbmsKind() != dbms_file_engine || ids.empty()) return;
+    const IDBField* key = selfRefField(planned.table.get());
+    if (key == nullptr || key->type().empty()) return;
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    const core::wstring column = u"_" + key->name() + u"RRef";
+    for (size_t start = 0; start < ids.size(); start += ids_per_key_test) {
+        const size_t end = std::min(ids.size(), start + ids_per_key_test);
+        core::wstring text = u"SELECT COUNT(*) FROM " + name + u" WHERE " + column + u" IN (\n";
+        for (size_t i = start; i < end; ++i) {
+            if (i > start) text += u",\n";
+            text += u"0x";
+            for (uint8_t b : ids[i]) {
+                text += digits[b >> 4];
+                text += digits[b & 15];
+            }
+        }
+        text += u")";
+        core::InterfacePtr<IRecordReader> result;
+        engine->execute(result, text, {cell_int32}, {}, {});
+        int32_t count = 0;
+        if (result && result->next()) result->getInt32(0, count);
+        if (count != 0) raise_db_error(position(), msg_duplicate_id);
+    }
+}
+
+core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordReader& rows,
+                                                                      SqlWritePlan& plan,
+                                                                      bool noLockHint) {
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    (void)noLockHint;  // the file engine has no lock hints
+    RecordBuffer& keys = plan.keys();
+    for (auto& plannedPtr : plan.tables()) {
+        SqlWritePlanTable& planned = *plannedPtr;
+        if (!planned.isWritten() || planned.entries.empty()) continue;
+        const core::wstring name = physicalName(planned.table.get());
+
+        std::vector<core::wstring> names;
+        const bool someFilled =
+            std::any_of(planned.entries.begin(), planned.entries.end(), [](const auto& e) {
+                return e.entryKind == write_row_version || e.entryKind == write_filled_numeric;
+            });
+        for (const SqlWriteColumn& entry : planned.entries) {
+            if (!someFilled)
+                names.emplace_back();
+            else if (entry.entryKind != write_row_version &&
+                     entry.entryKind != write_filled_numeric)
+                names.push_back(entry.columnName);
+        }
+        core::InterfacePtr<RecordBuffer> buffer = RecordBuffer::create();
+        buffer->begin(names);
+
+        RowSource source;
+        source.plan = &plan;
+        source.table = &planned;
+        source.physicalName = &name;
+        source.first = planned.included;
+        auto writeRow = [&](IRecordReader& reader) {
+            source.reader = &reader;
+            for (const SqlWriteColumn& entry : planned.entries)
+                writeColumnValue(entry, source, *buffer);
+            buffer->endRow();
+        };
+        rows.reset();
+        if (planned.included) {
+            source.fastCopy = dynamic_cast<RecordBuffer*>(&rows) != nullptr;
+            while (rows.next()) writeRow(rows);
+        } else {
+            keys.reset();
+            while (rows.next()) {
+                TableRecordRef owner;
+                if (keys.next() && keys.getReference(0, owner))
+                    std::memcpy(source.owner, owner.recordId, 16);
+                else
+                    std::fill(std::begin(source.owner), std::end(source.owner), uint8_t{0});
+                core::InterfacePtr<IRecordReader> nested;
+                if (!rows.getTable(planned.sourceColumn, nested) || !nested) continue;
+                source.fastCopy = dynamic_cast<RecordBuffer*>(nested.get()) != nullptr;
+                nested->reset();
+                while (nested->next()) writeRow(*nested);
+                nested->reset();
+            }
+            keys.reset();
+        }
+        rows.reset();
+
+        if (component_.exclusiveDepth() > 0) bindTableStructure(planned.table.get());
+        checkNewKeys(planned, name, source.ownIds);
+        engine->insertRows(name, buffer.get());
+    }
+    keys.reset();
+    if (keys.rowCount() == 0) return nullptr;
+    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(plan.keyBuffer().get()));
+}
+
+}  // namespace korvane

@@ -1,0 +1,194 @@
+// The SELECT statement of a batch, from its first token to the nested record set of its result.
+#include "database/sql_select_handler.h"
+
+#include <cassert>
+
+#include "database/select_statement_planner.h"
+#include "database/select_statement_runner.h"
+#include "database/select_text_assembly.h"
+#include "database/sql_query_level.h"
+#include "database/storage_mapping.h"
+#include "database/temp_table_set.h"
+#include "interfaces/engine_batch.h"
+#include "platform/core/numeric.h"
+#include "schema/database_exception.h"
+#include "stmttext/schema_table_numbers.h"
+#include "stmttext/select_statement_writer.h"
+#include "stmttext/sql_dialect.h"
+#include "stmttext/sql_expr_translator.h"
+
+namespace korvane {
+
+namespace {
+
+// The file engine's date-time literal: {ts 'YYYY-MM-DD hh:mm:ss'} from the 14 digits.
+class EngineDateLiterals : public DateLiteralWriter {
+  public:
+    void writeDateLiteral(core::wstring_view d, core::wstring& out) const override {
+        assert(d.size() == 14);
+        out += u"{ts '";
+        out += d.substr(0, 4);
+        out += u"-";
+        out += d.substr(4, 2);
+        out += u"-";
+        out += d.substr(6, 2);
+        out += u" ";
+        out += d.substr(8, 2);
+        out += u":";
+        out += d.substr(10, 2);
+        out += u":";
+        out += d.substr(12, 2);
+        out += u"'}";
+    }
+};
+
+}  // namespace
+
+SqlSelectHandler::SqlSelectHandler(SqlBatchRunner& runner) : runner_(runner) {}
+
+SqlSelectHandler::~SqlSelectHandler() = default;
+
+void SqlSelectHandler::startBatch() {
+    names_.reset();
+    parser_.reset();
+}
+
+void SqlSelectHandler::executeSelect() {
+    IEngineConnection* engine = runner_.engine();
+    assert(engine != nullptr);
+    runner_.setStatementMode(2);
+    core::InterfacePtr<IDBSchema> schema = runner_.currentSchema();
+    if (!parser_) parser_ = std::make_unique<SqlStatementParser>(runner_.lexer(), runner_.positionSource());
+    SqlStatementParser& parser = *parser_;
+    parser.setCurrentSchema(schema.get());
+    parser.setTargetSchema(schema.get());
+    parser.setScopeCount(scopeDepth_ ? scopeDepth_() : 0);
+    parser.syncToken();
+    struct Finish {
+        SqlStatementParser& parser;
+        ~Finish() { parser.finishStatement(); }
+    } finish{parser};
+    SqlPtr<SqlStatementContext> context = parser.parseSelectStatement();
+    assert(context && !context->parts.empty());
+
+    const int32_t kind = engine->dbmsKind();
+    const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
+    static const EngineDateLiterals engineDates;
+    SqlDialect dialect(kind, kind == dbms_file_engine ? &engineDates : dates_, yearOffset);
+    SchemaTableNumbers tables(schema.get(), runner_.positionSource());
+    SqlExprTranslator translator(dialect, tables, runner_.positionSource());
+    SelectStatementWriter::Environment environment;
+    environment.dialect = &dialect;
+    environment.names = &names_;
+    environment.physicalName = [this](const IDBTable* table, int32_t mode) {
+        // A table the statement layer made (SELECT ... INTO) is named by its own name.
+        if (DBTable::from(table)->isGenerated()) mode = name_mode_generated;
+        return runner_.physicalTableName(table, mode);
+    };
+    environment.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
+    SelectStatementWriter writer(std::move(environment));
+    SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
+        translator.translateBlock(block);
+        // Every expression a clause writes must have its fragments, registered or not.
+        auto ensure = [&](SqlExpr* e) {
+            if (e != nullptr && e->storageColumns.empty()) translator.buildFragments(*e);
+        };
+        ensure(block.whereExpr.get());
+        ensure(block.havingExpr.get());
+        for (const auto& e : block.selectItems) ensure(e.get());
+        for (const auto& e : block.groupBy) ensure(e.get());
+        for (const auto& e : context->orderBy) ensure(e.get());
+        for (const auto& node : block.from.allSources)
+            if (!node->isLeaf()) ensure(node->join.on.get());
+    });
+    // A scalar subquery is written where its value stands: prepared, written and assembled when
+    // the translator reaches it.
+    translator.setSubqueryText([&](SqlExpr& subquery) {
+        SqlStatementContext* nested = subquery.subqueryContext.get();
+        if (nested == nullptr || nested->parts.empty()) return core::wstring();
+        planner.prepareStatement(*nested, true);
+        writer.writeSelectParts(*nested);
+        for (const auto& part : nested->parts)
+            for (const auto& level : part->levels) level->statementText.clear();
+        assembleLevelTexts(*nested);
+        return nested->parts.front()->levels[0]->statementText;
+    });
+    planner.prepareStatement(*context);
+    parser.defineIntoTable();
+
+    writer.writeSelectParts(*context);
+    assembleLevelTexts(*context);
+
+    IRecordWriter* result = runner_.result();
+    SqlQueryBlock& first = *context->parts.front();
+    if (first.intoTable) {
+        int32_t rows = 0;
+        if (kind == dbms_file_engine) rows = selectIntoEngine(*context);
+        if (kind == dbms_sql_server) rows = selectIntoTransactSql(*context);
+        result->putInt32(rows);
+        result->endRow();
+        return;
+    }
+    SelectStatementRunner sender(engine, schema.get(), nullptr);
+    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr);
+    result->putTable(rows.get());
+    result->endRow();
+}
+
+int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
+    IEngineConnection* engine = runner_.engine();
+    SqlQueryBlock& first = *context.parts.front();
+    TempTableSet set(engine, {SqlPtr<SqlStatementContext>(&context)});
+    int32_t rows = 0;
+    auto work = [&] {
+        set.createTempTables(&context);
+        if (first.dropFirst) engine->dropTable(runner_.physicalTableName(first.intoTable.get(), 1));
+        core::InterfacePtr<IRecordReader> reader;
+        engine->execute(reader, first.levels[0]->statementText, {}, {}, {});
+        core::Numeric count;
+        if (reader && reader->next() && reader->getNumeric(0, count)) rows = static_cast<int32_t>(count.toInt64());
+    };
+    try {
+        work();
+    } catch (...) {
+        try {
+            set.dropAll();
+        } catch (...) {
+        }
+        throw;
+    }
+    set.dropAll();
+    return rows;
+}
+
+int32_t SqlSelectHandler::selectIntoTransactSql(SqlStatementContext& context) {
+    IEngineConnection* engine = runner_.engine();
+    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine);
+    if (!batch)
+        throw DataBaseException(db_error_internal, u"The connection does not run statement batches");
+    SqlQueryBlock& first = *context.parts.front();
+    std::vector<core::wstring> creates;
+    TempTableSet::writeTempTableCreates(&context, creates);
+    if (first.dropFirst)
+        creates.push_back(u"DROP TABLE " + runner_.physicalTableName(first.intoTable.get(), 1));
+    std::vector<core::wstring> drops;
+    TempTableSet::writeTempTableDrops(&context, drops);
+    std::vector<BatchStatement> statements;
+    for (auto& text : creates) statements.push_back({std::move(text), {}});
+    statements.push_back({first.levels[0]->statementText, {}});
+    for (auto& text : drops) statements.push_back({std::move(text), {}});
+    core::InterfacePtr<IRecordReader> results;
+    batch->executeBatch(results, statements, {});
+    if (!results) return 0;
+    for (size_t i = 0; i <= creates.size(); ++i)
+        if (!results->next()) return 0;
+    core::InterfacePtr<IRecordReader> count;
+    if (!results->getTable(0, count) || !count || !count->next()) return 0;
+    core::Numeric n;
+    if (count->getNumeric(0, n)) return static_cast<int32_t>(n.toInt64());
+    int32_t value = 0;
+    count->getInt32(0, value);
+    return value;
+}
+
+}  // namespace korvane

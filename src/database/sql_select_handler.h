@@ -1,0 +1,51 @@
+// SqlSelectHandler: the SELECT statement of a batch: read in two passes, planned, written in the
+// connection's dialect, sent, and its result appended to the batch result as a nested record set
+// (a SELECT ... INTO appends the number of rows stored).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "database/result_value_reader.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_statement_parser.h"
+#include "stmttext/date_literal_writer.h"
+#include "stmttext/statement_names.h"
+
+namespace korvane {
+
+class SqlSelectHandler {
+  public:
+    // The component's open transactions and scopes (lock hints, SELECT ... INTO).
+    using Depth = std::function<int32_t()>;
+
+    explicit SqlSelectHandler(SqlBatchRunner& runner);
+    ~SqlSelectHandler();
+    SqlSelectHandler(const SqlSelectHandler&) = delete;
+    SqlSelectHandler& operator=(const SqlSelectHandler&) = delete;
+
+    void setTransactionDepth(Depth depth) { transactionDepth_ = std::move(depth); }
+    // The connection's date literals (SQL Server); the file engine's own form is built in.
+    void setDateLiteralWriter(const DateLiteralWriter* dates) { dates_ = dates; }
+    void setScopeDepth(Depth depth) { scopeDepth_ = std::move(depth); }
+
+    // Called at the start of every batch: names and generated tables start afresh.
+    void startBatch();
+    // The statement handler; the current token is SELECT, the token after the statement is left
+    // current.
+    void executeSelect();
+
+  private:
+    int32_t selectIntoEngine(SqlStatementContext& context);
+    int32_t selectIntoTransactSql(SqlStatementContext& context);
+
+    SqlBatchRunner& runner_;
+    StatementNames names_;
+    std::unique_ptr<SqlStatementParser> parser_;
+    Depth transactionDepth_;
+    Depth scopeDepth_;
+    const DateLiteralWriter* dates_ = nullptr;
+};
+
+}  // namespace korvane

@@ -1,0 +1,292 @@
+// The record writer on the real file engine: records written by table name with their ids taken
+// from the rows or generated, nested rows with owners and line numbers, the column matching checks,
+// the value checks, and the engine column descriptors of a plan.
+#include "record_writer_support.h"
+
+#include "platform/core/date.h"
+#include "platform/core/numeric.h"
+
+using namespace korvane;
+using korvane::testing::FileEngineComponent;
+
+namespace {
+
+class RecordWriter : public FileEngineComponent {
+  protected:
+    void SetUp() override {
+        FileEngineComponent::SetUp();
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10), "
+            u"FIELD Price NUMERIC(15,2), FIELD Note STRING(20) VARYING NULL, "
+            u"TABLE Lines (FIELD Qty NUMERIC(10,2)))");
+        run(u"CREATE TABLE Orders (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Target REF ANY, "
+            u"FIELD Amount (NUMERIC(10), STRING(5)) NULL)");
+        goods = tableNumber(u"Goods");
+        orders = tableNumber(u"Orders");
+    }
+    // Applies with own ids; the keys reach the holder.
+    core::InterfacePtr<IRecordReader> apply(const core::wstring& table, IRecordReader* source) {
+        auto holder = RecordBuffer::create();
+        db_->keyedTableAccess(table, source, static_cast<IRecordWriter*>(holder.get()));
+        core::InterfacePtr<IRecordReader> keys;
+        if (holder->isBegun() && holder->next()) holder->getTable(0, keys);
+        return keys;
+    }
+    int32_t goods = 0;
+    int32_t orders = 0;
+};
+
+TEST_F(RecordWriter, RowsNamedAfterFieldsAreStoredWithTheirOwnIds) {
+    auto source = rows({u"price", u"ID", u"Name"});  // any order, any letter case
+    source->putNumeric(core::Numeric::fromString(u"12.5"));
+    source->putReference(ref(goods, 1));
+    source->putString(u"a name that is too long");
+    source->endRow();
+    source->putInt32(7);
+    source->putReference(ref(goods, 2));
+    source->putString(u"b");
+    source->endRow();
+    auto keys = apply(u"Goods", source.get());
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->rowCount(), 2);
+    TableRecordRef key;
+    ASSERT_TRUE(keys->next() && keys->getReference(0, key));
+    EXPECT_EQ(key, ref(goods, 1));
+
+    auto stored = query(u"SELECT _IDRRef, _Name, _Price, _Note FROM _Goods ORDER BY _Price",
+                        {cell_guid, cell_string, cell_numeric, cell_string});
+    ASSERT_EQ(stored->rowCount(), 2);
+    core::GUID id;
+    core::wstring name;
+    core::Numeric price;
+    ASSERT_TRUE(stored->next());
+    stored->getGuid(0, id);
+    EXPECT_EQ(id, ref(goods, 2).recordGuid());
+    stored->getNumeric(2, price);
+    EXPECT_EQ(price.toString(), u"7");
+    EXPECT_EQ(stored->valueKind(3), cell_null) << "a nullable field not named is NULL";
+    ASSERT_TRUE(stored->next());
+    stored->getString(1, name);
+    EXPECT_EQ(name, u"a name tha") << "a string longer than its column is cut";
+}
+
+TEST_F(RecordWriter, GeneratedIdsComeInBlocksOf64) {
+    auto source = rows({u"Name"});
+    for (int i = 0; i < 65; ++i) {
+        source->putString(u"n");
+        source->endRow();
+    }
+    db_->keyedTableAccessInTransaction(u"Goods", source.get());
+    EXPECT_EQ(uuids_->blocks, 2) << "the 65th id asks the service again";
+    EXPECT_EQ(count(u"_Goods"), 65);
+    // The first UUID of the first block: 01 00 12 13 .. 1E EE; the id swaps its halves, the lower
+    // one reversed.
+    auto stored = query(u"SELECT _IDRRef FROM _Goods", {cell_guid});
+    const uint8_t expected[16] = {0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0xEE,
+                                  0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x00, 0x01};
+    bool found = false;
+    while (stored->next()) {
+        core::GUID id;
+        stored->getGuid(0, id);
+        found = found || std::memcmp(&id, expected, 16) == 0;
+    }
+    EXPECT_TRUE(found);
+    // Rows without an ID column written with the REF flag get new ids as well.
+    auto more = rows({u"Name"});
+    more->putString(u"m");
+    more->endRow();
+    auto keys = apply(u"Goods", more.get());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(count(u"_Goods"), 66);
+}
+
+TEST_F(RecordWriter, AnIdTwiceIsRefusedAndNothingIsStored) {
+    auto source = rows({u"ID", u"Name"});
+    for (int i = 0; i < 2; ++i) {
+        source->putReference(ref(goods, 9));
+        source->putString(u"x");
+        source->endRow();
+    }
+    EXPECT_EQ(failure([&] { apply(u"Goods", source.get()); }), std::make_pair(3, 426));
+    EXPECT_EQ(count(u"_Goods"), 0);
+
+    auto once = rows({u"ID"});
+    once->putReference(ref(goods, 9));
+    once->endRow();
+    apply(u"Goods", once.get());
+    EXPECT_EQ(failure([&] { apply(u"Goods", once.get()); }), std::make_pair(3, 426))
+        << "an id stored before";
+    EXPECT_EQ(count(u"_Goods"), 1);
+}
+
+TEST_F(RecordWriter, NestedRowsGetTheirOwnerAndLineNumbers) {
+    // A record set put into another is taken over: each row gets its own.
+    auto lines = [] {
+        auto nested = rows({u"Qty"});
+        for (int q : {5, 6}) {
+            nested->putInt32(q);
+            nested->endRow();
+        }
+        return nested;
+    };
+    auto source = rows({u"ID", u"Lines"});
+    source->putReference(ref(goods, 1));
+    source->putTable(lines().get());
+    source->endRow();
+    source->putReference(ref(goods, 2));
+    source->putTable(lines().get());
+    source->endRow();
+    apply(u"Goods", source.get());
+    auto stored = query(u"SELECT _Goods_IDRRef, _KeyField, _Qty FROM _Goods_Lines",
+                        {cell_guid, cell_bytes4k, cell_numeric});
+    ASSERT_EQ(stored->rowCount(), 4);
+    std::multiset<std::pair<uint8_t, uint8_t>> seen;  // {owner tag, line number}
+    while (stored->next()) {
+        core::GUID owner;
+        uint8_t line[4] = {};
+        stored->getGuid(0, owner);
+        stored->getBytes4K(1, line);
+        EXPECT_EQ(line[0] + line[1] + line[2], 0) << "big-endian";
+        seen.insert({reinterpret_cast<const uint8_t*>(&owner)[0], line[3]});
+    }
+    EXPECT_EQ(seen, (std::multiset<std::pair<uint8_t, uint8_t>>{{1, 1}, {1, 2}, {2, 1}, {2, 2}}));
+}
+
+TEST_F(RecordWriter, ColumnsThatDoNotFitAreRefused) {
+    auto lines = [] { return rows({u"Qty"}); };
+    auto wide = [] { return rows({u"Qty", u"Extra"}); };
+    struct Case {
+        std::vector<core::wstring> names;
+        std::function<void(RecordBuffer&)> row;
+        int32_t message;
+    };
+    const std::vector<Case> cases = {
+        // By position: the columns follow the fields, then the nested tables.
+        {{u"", u""}, [&](RecordBuffer& r) { r.putReference(ref(goods, 1)); r.putString(u"a"); },
+         318},
+        {{u"", u"", u"", u""},
+         [&](RecordBuffer& r) {
+             r.putReference(ref(goods, 1));
+             r.putTable(lines().get());
+             r.putInt32(1);
+             r.putNull();
+         },
+         316},
+        {{u"", u"", u"", u""},
+         [&](RecordBuffer& r) {
+             r.putReference(ref(goods, 1));
+             r.putString(u"a");
+             r.putInt32(1);
+             r.putNull();
+         },
+         319},
+        {{u"", u"", u"", u"", u""},
+         [&](RecordBuffer& r) {
+             r.putReference(ref(goods, 1));
+             r.putString(u"a");
+             r.putInt32(1);
+             r.putNull();
+             r.putInt32(1);
+         },
+         317},
+        {{u"", u"", u"", u"", u""},
+         [&](RecordBuffer& r) {
+             r.putReference(ref(goods, 1));
+             r.putString(u"a");
+             r.putInt32(1);
+             r.putNull();
+             r.putTable(wide().get());
+         },
+         321},
+        {{u"", u"", u"", u"", u"", u""},
+         [&](RecordBuffer& r) {
+             r.putReference(ref(goods, 1));
+             r.putString(u"a");
+             r.putInt32(1);
+             r.putNull();
+             r.putTable(lines().get());
+             r.putInt32(1);
+         },
+         320},
+        // By name.
+        {{u"Name"}, [&](RecordBuffer& r) { r.putTable(lines().get()); }, 315},
+        {{u"Lines"}, [&](RecordBuffer& r) { r.putString(u"a"); }, 314},
+    };
+    for (const Case& c : cases) {
+        auto source = rows(c.names);
+        c.row(*source);
+        source->endRow();
+        EXPECT_EQ(failure([&] { apply(u"Goods", source.get()); }), std::make_pair(3, c.message))
+            << c.message;
+    }
+    EXPECT_EQ(count(u"_Goods"), 0);
+}
+
+TEST_F(RecordWriter, ReferencesAndCompositeValuesAreChecked) {
+    auto write = [&](const TableRecordRef& item, const TableRecordRef& any,
+                     const std::function<void(RecordBuffer&)>& value) {
+        auto source = rows({u"Item", u"Target", u"Amount"});
+        source->putReference(item);
+        source->putReference(any);
+        value(*source);
+        source->endRow();
+        return failure([&] { db_->keyedTableAccessInTransaction(u"Orders", source.get()); });
+    };
+    auto number = [](RecordBuffer& r) { r.putInt32(3); };
+    const TableRecordRef none;
+    EXPECT_EQ(write(ref(goods, 1), ref(orders, 1), number), std::make_pair(-1, -1));
+    EXPECT_EQ(write(none, none, [](RecordBuffer& r) { r.putString(u"abcdefg"); }),
+              std::make_pair(-1, -1))
+        << "the null reference goes anywhere";
+    EXPECT_EQ(write(ref(orders, 1), none, number), std::make_pair(3, 494))
+        << "REF(Goods) holds no reference to Orders";
+    EXPECT_EQ(write(ref(goods, 1), ref(999, 1), number), std::make_pair(3, 329));
+    EXPECT_EQ(write(ref(goods, 1), none, [](RecordBuffer& r) { r.putBoolean(true); }),
+              std::make_pair(3, 494));
+    EXPECT_EQ(count(u"_Orders"), 2);
+
+    auto stored = query(u"SELECT _TargetTRef, _Amount_TYPE, _Amount_N, _Amount_S FROM _Orders "
+                        u"ORDER BY _Amount_TYPE",
+                        {cell_bytes4a, cell_type_code, cell_numeric, cell_string});
+    ASSERT_TRUE(stored->next());
+    uint8_t table[4] = {};
+    stored->getBytes4A(0, table);
+    EXPECT_EQ(table[3], static_cast<uint8_t>(orders));
+    int32_t code = 0;
+    stored->getTypeCode(1, code);
+    EXPECT_EQ(code, sql_numeric);
+    ASSERT_TRUE(stored->next());
+    stored->getTypeCode(1, code);
+    EXPECT_EQ(code, sql_string);
+    core::wstring text;
+    stored->getString(3, text);
+    EXPECT_EQ(text, u"abcde");
+}
+
+TEST_F(RecordWriter, TablesAndEmptyRowSets) {
+    auto none = rows({u"Name"});
+    EXPECT_EQ(apply(u"Goods", none.get()), nullptr) << "no rows: nothing written, no keys";
+    EXPECT_EQ(failure([&] { apply(u"Nowhere", none.get()); }), std::make_pair(3, 310));
+}
+
+TEST_F(RecordWriter, EngineColumnDescriptors) {
+    run(u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD N NUMERIC(15,2), FIELD S STRING(10) VARYING, "
+        u"FIELD F STRING(8), FIELD D DATETIME, FIELD A REF ANY, FIELD C (BOOLEAN, STRING(3)))");
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    SqlWritePlan plan;
+    plan.addTables(schema->tableByName(u"Kinds"));
+    side_->recordWriter().planStorageColumns(plan, 1, true);
+    EXPECT_EQ(SqlRecordWriter::engineColumnTypes(plan.target()),
+              (std::vector<EngineColumnType>{{10, 0, 0},
+                                             {3, 16, 3},
+                                             {5, -1, 0},
+                                             {5, 8, 0},
+                                             {4, 0, 0},
+                                             {2, 0, 0},
+                                             {2, 0, 0},
+                                             {15, 0, 0},
+                                             {2, 0, 0},
+                                             {5, 3, 0}}));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// End to end: SELECT statements read by the batch, written as engine SQL and run on the real file
+// engine over tables made with CREATE, rows put in through the engine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "database/db_structure_manager.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_select_handler.h"
+#include "dataaccess/file_engine_storage.h"
+#include "fakes/marked_messages.h"
+#include "platform/core/locale.h"
+#include "platform/core/numeric.h"
+#include "platform/engine/interfaces.h"
+#include "schema/database_exception.h"
+#include "schema/db_schema.h"
+#include "database/sql_token.h"
+
+using namespace korvane;
+
+namespace {
+
+class SelectEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "k5sel-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        database_ = lodrix::create_database();
+        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("ru_RU"));
+        storage_ = FileEngineStorage::create();
+        storage_->setEngineConnection(database_.get());
+        auto empty = DBSchema::create();
+        storage_->storeObject(u"DBSchema", empty.get());
+        runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
+        runner_->setEngine(storage_.get());
+        select_ = std::make_unique<SqlSelectHandler>(*runner_);
+        runner_->setDataStatementHandler([this](int32_t token) {
+            if (token != tok_select) return false;
+            select_->executeSelect();
+            return true;
+        });
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0), "
+            u"FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
+            u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2))");
+        engineSql(u"INSERT INTO _Goods (_IDRRef, _A, _Name, _Price)\n"
+                  u"SELECT 0x00000000000000000000000000000001, 1, N'яблоко', 10.10\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 2, N'Ёж', 0.05\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000003, 3, N'арбуз', 1234567890123.45\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000004, 4, N'Банан', 0.01");
+        engineSql(u"INSERT INTO _Sales (_IDRRef, _ItemRRef, _Qty)\n"
+                  u"SELECT 0x00000000000000000000000000000011, 0x00000000000000000000000000000001, 0.10\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000012, 0x00000000000000000000000000000001, 0.20\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000013, 0x00000000000000000000000000000003, 9999999999999.99\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000014, 0x00000000000000000000000000000003, 0.01");
+    }
+    void TearDown() override {
+        select_.reset();
+        runner_.reset();
+        storage_ = nullptr;
+        database_->close();
+        database_ = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
+        core::WideStringStream source(text);
+        select_->startBatch();
+        return runner_->run(source);
+    }
+    void engineSql(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> ignored;
+        storage_->execute(ignored, text, {}, {}, {});
+    }
+    // The rows of the first statement's result: values separated by "|", rows by ";".
+    core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr) {
+        auto batch = run(text);
+        EXPECT_TRUE(batch->next());
+        core::InterfacePtr<IRecordReader> result;
+        EXPECT_TRUE(batch->getTable(0, result));
+        if (!result) return u"<none>";
+        if (names != nullptr) *names = result->columnNames();
+        core::wstring out;
+        while (result->next()) {
+            if (!out.empty()) out += u";";
+            for (int32_t c = 0; c < result->columnCount(); ++c) {
+                if (c != 0) out += u"|";
+                core::wstring s;
+                core::Numeric n;
+                if (result->getString(c, s)) out += s;
+                else if (result->getNumeric(c, n)) out += n.toString();
+                else if (result->valueKind(c) == cell_null) out += u"NULL";
+                else out += u"?";
+            }
+        }
+        return out;
+    }
+
+    std::filesystem::path dir_;
+    core::InterfacePtr<lodrix::IDatabase> database_;
+    core::InterfacePtr<FileEngineStorage> storage_;
+    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
+    std::unique_ptr<SqlBatchRunner> runner_;
+    std::unique_ptr<SqlSelectHandler> select_;
+};
+
+TEST_F(SelectEndToEnd, SelectedColumnsComeBackUnderTheirNames) {
+    std::vector<core::wstring> names;
+    EXPECT_EQ(rows(u"SELECT T.A AS X FROM Goods T ORDER BY T.A", &names), u"1;2;3;4");
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"X"}));
+}
+
+TEST_F(SelectEndToEnd, AnUngroupedColumnBesideAnAggregateIsRefused) {
+    try {
+        run(u"SELECT SUM(Price), Name FROM Goods");
+        FAIL() << "no error";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 376);
+    }
+}
+
+TEST_F(SelectEndToEnd, GroupedByTheOtherColumnTheSumIsAccepted) {
+    EXPECT_EQ(rows(u"SELECT SUM(Price) AS S, A FROM Goods GROUP BY A ORDER BY A DESC"),
+              u"0.01|4;1234567890123.45|3;0.05|2;10.1|1");
+}
+
+TEST_F(SelectEndToEnd, UnionPartsAreOneResult) {
+    std::vector<core::wstring> names;
+    EXPECT_EQ(rows(u"SELECT A AS N FROM Goods WHERE A < 3 UNION ALL SELECT A FROM Goods WHERE A > 3 "
+                   u"ORDER BY N DESC", &names),
+              u"4;2;1");
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"N"}));
+}
+
+TEST_F(SelectEndToEnd, GroupedSumsAreExact) {
+    EXPECT_EQ(rows(u"SELECT G.Name, SUM(S.Qty) AS Total FROM Sales S INNER JOIN Goods G "
+                   u"ON S.Item = G.ID GROUP BY G.Name ORDER BY G.Name"),
+              u"арбуз|10000000000000;яблоко|0.3");
+}
+
+TEST_F(SelectEndToEnd, ARussianStringColumnOrdersByTheLocale) {
+    EXPECT_EQ(rows(u"SELECT Name FROM Goods ORDER BY Name"), u"арбуз;Банан;Ёж;яблоко");
+    EXPECT_EQ(rows(u"SELECT TOP 2 Name FROM Goods ORDER BY Name DESC"), u"яблоко;Ёж");
+}
+
+TEST_F(SelectEndToEnd, AJoinReadsBothTables) {
+    EXPECT_EQ(rows(u"SELECT G.Name, S.Qty FROM Sales S LEFT JOIN Goods G ON S.Item = G.ID "
+                   u"WHERE S.Qty < 1 ORDER BY S.Qty"),
+              u"арбуз|0.01;яблоко|0.1;яблоко|0.2");
+}
+
+TEST_F(SelectEndToEnd, SelectIntoFillsATableTheBatchReadsAgain) {
+    select_->setScopeDepth([] { return 1; });
+    auto batch = run(u"SELECT A, Name INTO #Cheap FROM Goods WHERE Price < 1; "
+                     u"SELECT C.Name FROM #Cheap C ORDER BY C.A");
+    ASSERT_TRUE(batch->next());
+    int32_t stored = 0;
+    ASSERT_TRUE(batch->getInt32(0, stored));
+    EXPECT_EQ(stored, 2);
+    ASSERT_TRUE(batch->next());
+    core::InterfacePtr<IRecordReader> result;
+    ASSERT_TRUE(batch->getTable(0, result));
+    core::wstring names;
+    while (result->next()) {
+        core::wstring s;
+        result->getString(0, s);
+        names += (names.empty() ? u"" : u";") + s;
+    }
+    EXPECT_EQ(names, u"Ёж;Банан");
+}
+
+TEST_F(SelectEndToEnd, DerivedTablesAreReadLikeTables) {
+    EXPECT_EQ(rows(u"SELECT N FROM (SELECT A AS N FROM Goods WHERE A > 2) Q ORDER BY N"), u"3;4");
+    EXPECT_EQ(rows(u"SELECT Q.A, Q.Name FROM (SELECT TOP 1 A, Name FROM Goods ORDER BY A DESC) AS Q"),
+              u"4|Банан");
+    EXPECT_EQ(rows(u"SELECT SUM(Q.Qty) AS S FROM (SELECT S.Qty FROM Sales S WHERE S.Qty < 1) Q"),
+              u"0.31");
+}
+
+TEST_F(SelectEndToEnd, TopZeroGivesTheColumnsWithoutRows) {
+    std::vector<core::wstring> names;
+    EXPECT_EQ(rows(u"SELECT TOP 0 Name, A FROM Goods", &names), u"");
+    // Columns without a name are named by their text.
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"Goods.Name", u"Goods.A"}));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The statement texts that a SELECT is sent as, read from engine SQL and written for both dialects
+// side by side: engine SQL with physical names to the file engine, Transact-SQL in one batch to
+// SQL Server (a recording stand-in of both connections).
+#include <gtest/gtest.h>
+
+#include "database/db_structure_manager.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_select_handler.h"
+#include "database/sql_token.h"
+#include "fakes/marked_messages.h"
+#include "fakes/recording_engine_connection.h"
+#include "interfaces/engine_batch.h"
+#include "schema/database_exception.h"
+#include "schema/db_schema.h"
+
+using namespace korvane;
+using korvane::testing::RecordingEngineConnection;
+
+namespace {
+
+// Both connections: execute records its text, executeBatch its statements joined by blank lines.
+class StatementRecorder : public RecordingEngineConnection, public IEngineBatch {
+  public:
+    static core::InterfacePtr<StatementRecorder> create(int32_t kind) {
+        core::InterfacePtr<StatementRecorder> c(new StatementRecorder());
+        c->setKind(kind);
+        return c;
+    }
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        return RecordingEngineConnection::queryInterface(riid, out);
+    }
+    uint32_t addRef() override { return RecordingEngineConnection::addRef(); }
+    uint32_t release() override { return RecordingEngineConnection::release(); }
+
+    std::vector<core::wstring> texts;
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                 const std::vector<int32_t>& kinds, const std::vector<IEngineConnection*>& sets,
+                 const std::vector<EngineParameter>& parameters) override {
+        if (text.rfind(u"SELECT", 0) == 0) texts.push_back(text);
+        RecordingEngineConnection::execute(out, text, kinds, sets, parameters);
+        auto empty = RecordBuffer::create();
+        empty->begin(std::vector<core::wstring>(kinds.empty() ? 1 : kinds.size()));
+        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(empty.get()));
+    }
+    void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
+                      const std::vector<EngineParameter>&) override {
+        core::wstring text;
+        auto answer = RecordBuffer::create();
+        answer->begin({u""});
+        for (const auto& s : list) {
+            text += (text.empty() ? u"" : u"\n\n") + s.text;
+            auto rows = RecordBuffer::create();
+            rows->begin(std::vector<core::wstring>(s.columnKinds.empty() ? 1 : s.columnKinds.size()));
+            answer->putTable(rows.get());
+            answer->endRow();
+        }
+        texts.push_back(text);
+        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(answer.get()));
+    }
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
+        return RecordingEngineConnection::findInterface(riid);
+    }
+};
+
+// A schema made with CREATE on a recording connection of the kind, and its SELECT handler.
+struct Database {
+    core::InterfacePtr<StatementRecorder> engine;
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    SqlBatchRunner runner{manager.get()};
+    SqlSelectHandler select{runner};
+    int32_t transactionDepth = 0;
+
+    explicit Database(int32_t kind) : engine(StatementRecorder::create(kind)) {
+        auto empty = DBSchema::create();
+        engine->storeObject(u"DBSchema", empty.get());
+        runner.setEngine(engine.get());
+        runner.setDataStatementHandler([this](int32_t token) {
+            if (token != tok_select) return false;
+            select.executeSelect();
+            return true;
+        });
+        select.setTransactionDepth([this] { return transactionDepth; });
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0), "
+            u"FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
+            u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2))");
+        engine->texts.clear();
+    }
+    void run(const core::wstring& text) {
+        core::WideStringStream source(text);
+        select.startBatch();
+        runner.run(source);
+    }
+    // The text sent for one SELECT.
+    core::wstring sent(const core::wstring& select) {
+        engine->texts.clear();
+        run(select);
+        core::wstring all;
+        for (const auto& t : engine->texts) all += (all.empty() ? u"" : u"\n--\n") + t;
+        return all;
+    }
+};
+
+struct Case {
+    const char16_t* select;
+    int32_t transactionDepth;
+    const char16_t* fileEngine;
+    const char16_t* sqlServer;
+};
+
+const Case cases[] = {
+    {u"SELECT T.A AS X FROM Goods T", 0,
+     u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T",
+     u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T WITH(NOLOCK)"},
+    {u"SELECT TOP 5 Name FROM Goods ORDER BY Name", 0,
+     u"SELECT TOP 5\n_Goods._Name f_1\nFROM\n_Goods\nORDER BY\n_Goods._Name",
+     u"SELECT TOP 5\n_Goods._Name f_1\nFROM\n_Goods WITH(NOLOCK)\nORDER BY\n_Goods._Name"},
+    {u"SELECT G.Name, SUM(S.Qty) AS Total FROM Sales S INNER JOIN Goods G ON S.Item = G.ID "
+     u"WHERE S.Qty > 0 GROUP BY G.Name HAVING SUM(S.Qty) < 100", 0,
+     u"SELECT\n_Goods_G._Name f_1,\nSUM(_Sales_S._Qty) _Total\nFROM\n_Sales _Sales_S\n"
+     u"INNER JOIN _Goods _Goods_G\nON _Sales_S._ItemRRef = _Goods_G._IDRRef\nWHERE\n"
+     u"_Sales_S._Qty > 0\nGROUP BY\n_Goods_G._Name\nHAVING\nSUM(_Sales_S._Qty) < 100",
+     u"SELECT\n_Goods_G._Name f_1,\nSUM(_Sales_S._Qty) _Total\nFROM\n_Sales _Sales_S WITH(NOLOCK)\n"
+     u"INNER JOIN _Goods _Goods_G WITH(NOLOCK)\nON _Sales_S._ItemRRef = _Goods_G._IDRRef\nWHERE\n"
+     u"_Sales_S._Qty > CAST(0 AS NUMERIC(1,0))\nGROUP BY\n_Goods_G._Name\nHAVING\n"
+     u"SUM(_Sales_S._Qty) < CAST(100 AS NUMERIC(3,0))"},
+    {u"SELECT A FROM Goods WHERE A < 3 UNION SELECT A FROM Goods WHERE A > 5 "
+     u"UNION ALL SELECT 7 ORDER BY A", 0,
+     u"SELECT\n_Goods._A f_1\nFROM\n_Goods\nWHERE\n_Goods._A < 3\nUNION\nSELECT\n_Goods._A f_2\n"
+     u"FROM\n_Goods\nWHERE\n_Goods._A > 5\nUNION ALL\nSELECT\nCAST(7 AS NUMERIC(10,0)) f_3\n"
+     u"ORDER BY\nf_1",
+     u"SELECT\n_Goods._A f_1\nFROM\n_Goods WITH(NOLOCK)\nWHERE\n_Goods._A < CAST(3 AS NUMERIC(1,0))\n"
+     u"UNION\nSELECT\n_Goods._A f_2\nFROM\n_Goods WITH(NOLOCK)\nWHERE\n"
+     u"_Goods._A > CAST(5 AS NUMERIC(1,0))\nUNION ALL\nSELECT\n"
+     u"CAST(CAST(7 AS NUMERIC(1,0)) AS NUMERIC(10,0)) f_3\nORDER BY\nf_1"},
+    {u"SELECT G.A FROM Goods G FOR UPDATE", 1,
+     u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G",
+     u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD, UPDLOCK)"},
+    {u"SELECT TOP 0 Name FROM Goods", 0, u"", u""},
+    // A derived table's columns are named after the fields its generated table describes.
+    {u"SELECT Q.N FROM (SELECT TOP 2 A AS N FROM Goods ORDER BY A DESC) Q", 0,
+     u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods\nORDER BY\n"
+     u"_Goods._A DESC\n) _#K5TmpTable1_Q",
+     u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n"
+     u"ORDER BY\n_Goods._A DESC\n) _#K5TmpTable1_Q"},
+};
+
+TEST(SelectStatementTexts, BothDialects) {
+    for (const Case& c : cases) {
+        Database fileEngine(dbms_file_engine);
+        fileEngine.transactionDepth = c.transactionDepth;
+        EXPECT_EQ(fileEngine.sent(c.select), c.fileEngine) << core::to_utf8(c.select);
+        Database sqlServer(dbms_sql_server);
+        sqlServer.transactionDepth = c.transactionDepth;
+        EXPECT_EQ(sqlServer.sent(c.select), c.sqlServer) << core::to_utf8(c.select);
+    }
+}
+
+}  // namespace
