@@ -1,6 +1,15 @@
-// The class records of the data access folder: the change set and the object-number registry.
+// The class records of the data access folder: the change set, the object-number registry, the
+// object cache, the object manager, the object class registry and the table and column descriptors.
 #include "dataaccess/change_set.h"
+#include "dataaccess/composite_column.h"
+#include "dataaccess/data_column.h"
+#include "dataaccess/object_cache.h"
+#include "dataaccess/object_class_registry.h"
+#include "dataaccess/object_manager.h"
 #include "dataaccess/object_number_registry.h"
+#include "dataaccess/query_source.h"
+#include "dataaccess/ref_column.h"
+#include "dataaccess/table_source.h"
 #include "module/class_registrar.h"
 
 namespace korvane {
@@ -10,6 +19,20 @@ const ClassRegistrar change_set_record{
     core::make_class_record(CLSID_ChangeSet, &core::create_instance<ChangeSet>)};
 const ClassRegistrar object_number_registry_record{core::make_class_record(
     CLSID_ObjectNumberRegistry, &core::create_instance<ObjectNumberRegistry>)};
+const ClassRegistrar object_cache_record{
+    core::make_class_record(CLSID_ObjectCache, &core::create_instance<ObjectCache>)};
+const ClassRegistrar object_manager_record{
+    core::make_class_record(CLSID_ObjectManager, &core::create_instance<ObjectManager>)};
+const ClassRegistrar object_class_registry_record{
+    core::make_class_record(CLSID_ObjectClassRegistry, &core::create_instance<ObjectClassRegistry>)};
+const ClassRegistrar data_column_record{core::make_class_record(CLSID_DataColumn, &core::create_instance<DataColumn>)};
+const ClassRegistrar ref_column_record{core::make_class_record(CLSID_RefColumn, &core::create_instance<RefColumn>)};
+const ClassRegistrar composite_column_record{
+    core::make_class_record(CLSID_CompositeColumn, &core::create_instance<CompositeColumn>)};
+const ClassRegistrar table_source_record{
+    core::make_class_record(CLSID_TableSource, &core::create_instance<TableSource>)};
+const ClassRegistrar query_source_record{
+    core::make_class_record(CLSID_QuerySource, &core::create_instance<QuerySource>)};
 }  // namespace
 
 }  // namespace korvane

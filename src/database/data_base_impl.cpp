@@ -5,6 +5,7 @@
 
 #include <cassert>
 
+#include "database/data_base_dump.h"
 #include "database/sql_statement_side.h"
 #include "database/statement_side.h"
 #include "dataaccess/change_set.h"
@@ -150,6 +151,10 @@ void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
 }
 
 void DataBaseImpl::positionText(core::wstring& out) { side_->positionText(out); }
+
+void DataBaseImpl::save(core::IOutPersistenceStorage* storage) { DataBaseDump(*this, *side_).save(storage); }
+
+void DataBaseImpl::load(core::IInPersistenceStorage* storage) { DataBaseDump(*this, *side_).load(storage); }
 
 void DataBaseImpl::checkNotBroken() const {
     if (broken_) throw DataBaseException(db_error_broken, {});

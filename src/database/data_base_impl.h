@@ -9,13 +9,15 @@
 #include "interfaces/data_base.h"
 #include "interfaces/statement_position.h"
 #include "platform/core/object.h"
+#include "platform/core/serializable_object.h"
 
 namespace korvane {
 
 class StatementSide;
 
 class DataBaseImpl final
-    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition> {
+    : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition,
+                              core::ISerializableObject> {
 public:
     static constexpr core::GUID clsid = CLSID_DataBase;
 
@@ -81,6 +83,12 @@ public:
     // IStatementPosition
     void positionText(core::wstring& out) override;
 
+    // ISerializableObject: the dump of the whole database (schema and rows) and its restore
+    // (data_base_dump.h).
+    core::GUID classId() override { return clsid; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    void load(core::IInPersistenceStorage* storage) override;
+
     // --- for the statement side ---
     IEngineConnection* engine() const { return engine_; }
     int32_t dbmsKind() const { return dbmsKind_; }
@@ -94,6 +102,8 @@ public:
     int32_t exclusiveDepth() const { return exclusiveDepth_; }
     // DataBaseException 7 (message 454) while broken.
     void checkNotBroken() const;
+    // Whether changes are noted now: a transaction is open and the change sets exist.
+    bool collectsChanges() const { return transactionDepth_ > 0 && listenerChanges_; }
     // While a transaction is open and the change sets exist, the change goes into both.
     void recordTableChange(uint32_t tableNumber);
     void recordAdded(const TableRecordRef& ref);

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <string>
 
+#include "database/field_types.h"
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
 #include "database/sql_type_rules.h"
@@ -394,6 +395,8 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
             const SqlExpr* other = first->selectItems[at].get();
             const core::wstring mine = e->text + u" " + sql_type_text(e->type);
             const core::wstring theirs = other->text + u" " + sql_type_text(other->type);
+            if (storageColumnCount(e->type) != storageColumnCount(other->type))
+                raise(355, mine, theirs);
             if (!sql_types_agree(e->type, other->type)) raise(366, mine, theirs);
             if (context->unionAll[index] == 0 &&
                 (e->type.size() > 1 || sql_type_unlimited(e->type)))

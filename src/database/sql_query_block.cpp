@@ -1,6 +1,7 @@
 // The query block record; its members release themselves.
 #include "database/sql_query_block.h"
 
+#include "database/sql_insert_holder.h"
 #include "database/sql_source.h"
 #include "database/sql_statement_context.h"
 

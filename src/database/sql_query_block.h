@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "database/sql_assignment.h"
 #include "database/sql_expr.h"
 #include "database/sql_expr_order.h"
 #include "database/sql_from_record.h"
@@ -78,6 +79,11 @@ class SqlQueryBlock : public SqlRefCounted {
         SqlSource* joined;
     };
     std::vector<ReferenceJoin> referenceJoins;
+    // UPDATE and DELETE: the SET list's entries in order, and the lock key of WITH LOCK KEY.
+    std::vector<SqlAssignment> assignments;
+    core::wstring lockKey;
+    // A dependent statement's key table "#K5TmpTable" (the ids of the outer statement's rows).
+    core::InterfacePtr<IDBTable> keyTable;
 };
 
 }  // namespace korvane

@@ -19,31 +19,6 @@
 
 namespace korvane {
 
-namespace {
-
-// The file engine's date-time literal: {ts 'YYYY-MM-DD hh:mm:ss'} from the 14 digits.
-class EngineDateLiterals : public DateLiteralWriter {
-  public:
-    void writeDateLiteral(core::wstring_view d, core::wstring& out) const override {
-        assert(d.size() == 14);
-        out += u"{ts '";
-        out += d.substr(0, 4);
-        out += u"-";
-        out += d.substr(4, 2);
-        out += u"-";
-        out += d.substr(6, 2);
-        out += u" ";
-        out += d.substr(8, 2);
-        out += u":";
-        out += d.substr(10, 2);
-        out += u":";
-        out += d.substr(12, 2);
-        out += u"'}";
-    }
-};
-
-}  // namespace
-
 SqlSelectHandler::SqlSelectHandler(SqlBatchRunner& runner) : runner_(runner) {}
 
 SqlSelectHandler::~SqlSelectHandler() = default;
@@ -73,8 +48,7 @@ void SqlSelectHandler::executeSelect() {
 
     const int32_t kind = engine->dbmsKind();
     const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
-    static const EngineDateLiterals engineDates;
-    SqlDialect dialect(kind, kind == dbms_file_engine ? &engineDates : dates_, yearOffset);
+    SqlDialect dialect(kind, kind == dbms_file_engine ? &engine_date_literals() : dates_, yearOffset);
     SchemaTableNumbers tables(schema.get(), runner_.positionSource());
     SqlExprTranslator translator(dialect, tables, runner_.positionSource());
     SelectStatementWriter::Environment environment;

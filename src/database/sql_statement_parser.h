@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "database/sql_expr.h"
+#include "database/sql_insert_holder.h"
 #include "database/sql_lexer.h"
+#include "database/sql_lock_target.h"
 #include "database/sql_query_block.h"
 #include "database/sql_statement_context.h"
 #include "database/sql_term.h"
 #include "database/sql_token_record.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/statement_position.h"
+#include "interfaces/value_literal_codec.h"
 
 namespace korvane {
 
@@ -184,6 +187,59 @@ class SqlStatementParser {
                                 const std::vector<SqlPtr<SqlExpr>>& groupBy, SqlExpr* expr);
     void defineIntoTable();
 
+    // Write statements ------------------------------------------------------------------------
+    // A statement handler starts with the lexer's current token: it becomes the parser's.
+    void startAtCurrentToken();
+    // The request's binary parameters by name (the values an INSERT stores); null when none.
+    void setStatementParameters(const std::map<core::wstring, StatementParameter>* parameters) {
+        statementParameters_ = parameters;
+    }
+
+    // INSERT: the holder being filled (null: the grammar alone is read).
+    SqlInsertHolder* currentInsert() const { return currentInsert_; }
+    void setCurrentInsert(SqlInsertHolder* holder) { currentInsert_ = holder; }
+    void parseInsert();  // current token INSERT; leaves the token after the statement current
+    void resolveInsertTarget(const core::wstring& name);
+    void parseInsertColumns(SqlInsertTarget* parent);  // the token after "(" is current
+    void parseInsertColumnPath(SqlInsertTarget* parent);
+    void addAllInsertColumns(SqlInsertTarget* parent);
+    SqlInsertTarget* resolveInsertColumn(SqlInsertTarget* parent);
+    void parseValuesList(SqlInsertTarget* target, IRecordWriter* rows, bool nested);
+    void parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows, bool nested);
+    void parseSelectRows(SqlInsertTarget* target);
+    void storeLiteralValue(IDBField* field, IRecordWriter* writer, bool negate);
+    void storeBinaryParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);
+
+    // UPDATE and DELETE (current token DELETE or UPDATE); the statement's context stays current
+    // until finishStatement, with the statement's block as its first part.
+    SqlPtr<SqlStatementContext> parseDeleteStatement();
+    SqlPtr<SqlStatementContext> parseUpdateStatement();
+    SqlPtr<SqlStatementContext> openStatementScope();
+    void parseDeleteBody();
+    void parseUpdateBody();
+    void parseSetList();
+    void parseSetItem();
+    void parseAssignment();
+    void parseDependentStatement();
+    void parseDeleteDependent();
+    void parseDeleteDependentChecked();
+    void parseUpdateDependent();
+    void parseUpdateDependentChecked();
+    void parseInsertDependent();
+    void parseInsertDependentChecked();
+    void parseWithLockKey();
+    void addAssignment(IDBTable* table, IDBField* field, SqlExpr* value);
+    void addSubqueryAssignment(SqlStatementContext* context);
+    void addObjectAssignment(SqlInsertHolder* holder);
+    void checkNotAssignedTwice(IDBTable* table, IDBField* field);
+    SqlSource* resolveTargetTable(const core::wstring& name);
+    SqlExpr* rebaseReferenceExpr(SqlExpr* expr);
+    IDBField* findFieldInSources(const core::wstring& name, SqlTerm& term);
+    IDBTable* findTableInSources(const core::wstring& name, SqlTerm& term);
+
+    // LOCK and UNLOCK (current token LOCK or UNLOCK): the record and the lock key.
+    SqlLockTarget parseLockStatement();
+
   private:
     SqlTokenRecord snapshot() const;
     void nextToken();
@@ -214,6 +270,8 @@ class SqlStatementParser {
                          const core::wstring& prefix);
     SqlPtr<SqlStatementContext> pushContext();
     void collectAggregateLevels(std::vector<int32_t>& levels) const;
+    void parseTwice(void (SqlStatementParser::*body)());
+    void storeRowValue(SqlInsertTarget* column, IRecordWriter* rows);
 
     SqlLexer& lexer_;
     IStatementPosition* position_;
@@ -237,6 +295,9 @@ class SqlStatementParser {
     core::InterfacePtr<IDBTable> constTable_;
     SqlExpr* lastSubquery_ = nullptr;
     std::vector<int32_t>* trace_ = nullptr;
+    SqlInsertHolder* currentInsert_ = nullptr;  // weak: the statement handler holds it
+    int32_t dependentDepth_ = 0;  // dependent statements of an UPDATE being read
+    const std::map<core::wstring, StatementParameter>* statementParameters_ = nullptr;
     int32_t tempTableCount_ =
         0;  // "#K5TmpTable" numbers of this batch  // the value finishScalarSubquery made
 };

@@ -1,24 +1,34 @@
 // The statement side of the database component over the batch runner.
 #include "database/sql_statement_side.h"
 
+#include "interfaces/dbms_kind.h"
 #include "platform/core/scom_process.h"
+#include "stmttext/date_literal_writer.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
     : component_(component), manager_(manager), runner_(manager),
-      writer_(component, runner_, manager), select_(runner_) {
+      writer_(component, runner_, manager), select_(runner_),
+      writes_(component, runner_, manager) {
     manager_->addClient();
     select_.setTransactionDepth([this] { return component_.transactionDepth(); });
     select_.setScopeDepth([this] { return component_.transactionDepth(); });
+    writes_.setRecordWriter(
+        [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
+            return writer_.writeRecordsByName(tableName, rows, refFlag);
+        });
+    writes_.setKeyedInsert([this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows) {
+        writer_.buildKeyedStatement(nested, keys, rows, false);
+    });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
             case tok_select:
                 select_.executeSelect();
                 return true;
             default:
-                return false;
+                return writes_.handle(token);
         }
     });
 }
@@ -27,8 +37,19 @@ SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
 
 core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
                                                                   const LiteralTextBuffer* statement) {
-    runner_.setEngine(component_.engine());
+    IEngineConnection* engine = component_.engine();
+    runner_.setEngine(engine);
     select_.startBatch();
+    if (engine != nullptr) {
+        // UPDATE and DELETE write in the connection's dialect, as SELECT does (SQL Server's date
+        // literals come from the connection's converter when one is given).
+        const int32_t kind = engine->dbmsKind();
+        changeDialect_ = std::make_unique<SqlDialect>(
+            kind, kind == dbms_file_engine ? &engine_date_literals() : nullptr,
+            kind == dbms_sql_server ? engine->serverValue() : 0);
+        changeNames_.reset();
+        writes_.useChangePlans(changeDialect_.get(), &changeNames_);
+    }
     struct ViewChange {
         SqlBatchRunner& runner;
         DataBaseImpl& component;

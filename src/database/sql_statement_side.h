@@ -3,11 +3,16 @@
 // uncommitted new generation when the component detaches.
 #pragma once
 
+#include <memory>
+
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer.h"
 #include "database/sql_select_handler.h"
+#include "database/sql_write_statements.h"
 #include "database/statement_side.h"
+#include "stmttext/sql_dialect.h"
+#include "stmttext/statement_names.h"
 #include "interfaces/db_structure_manager.h"
 
 namespace korvane {
@@ -30,10 +35,13 @@ class SqlStatementSide final : public StatementSide {
     void releaseTableHandles() override {}
     void releaseTableMap() override { writer_.releaseTableMap(); }
     void leaveRestructuring() override;
+    IDBStructureManager* structureManager() override { return manager_.get(); }
+    bool newGenerationView() override { return runner_.newGenerationView(); }
 
     SqlBatchRunner& runner() { return runner_; }
     // The record writer of the component (INSERT hands its rows to it).
     SqlRecordWriter& recordWriter() { return writer_; }
+    SqlWriteStatements& writeStatements() { return writes_; }
 
   private:
     DataBaseImpl& component_;
@@ -41,6 +49,10 @@ class SqlStatementSide final : public StatementSide {
     SqlBatchRunner runner_;
     SqlRecordWriter writer_;
     SqlSelectHandler select_;
+    SqlWriteStatements writes_;
+    // The dialect and names of the UPDATE and DELETE plans, made afresh for each batch's connection.
+    std::unique_ptr<SqlDialect> changeDialect_;
+    StatementNames changeNames_;
 };
 
 // Gives the component its statement side when the process has a structure manager.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interfaces/data_base.h"
+#include "interfaces/db_structure_manager.h"
 #include "platform/core/wide_stream.h"
 
 namespace korvane {
@@ -32,6 +33,10 @@ public:
     virtual void releaseTableMap() = 0;
     // Called by detach: a component that leaves while a restructuring is under way says so.
     virtual void leaveRestructuring() = 0;
+    // For dump and restore: the structure manager (null without one) and whether statements
+    // address a restructuring's new generation.
+    virtual IDBStructureManager* structureManager() { return nullptr; }
+    virtual bool newGenerationView() { return false; }
 };
 
 }  // namespace korvane

@@ -27,6 +27,7 @@
 #include "platform/core/system_info.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value.h"
+#include "infobase/exclusive_mode_guard.h"
 #include "platform/engine/database_exception.h"
 #include "users/user_login.h"
 
@@ -71,23 +72,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// Keeps exclusive mode for its scope.
-class ExclusiveModeGuard {
-  public:
-    explicit ExclusiveModeGuard(FileInfoBase& infoBase) : infoBase_(infoBase) { infoBase_.beginExclusive(); }
-    ~ExclusiveModeGuard() {
-        try {
-            infoBase_.endExclusive();
-        } catch (...) {
-        }
-    }
-    ExclusiveModeGuard(const ExclusiveModeGuard&) = delete;
-    ExclusiveModeGuard& operator=(const ExclusiveModeGuard&) = delete;
-
-  private:
-    FileInfoBase& infoBase_;
-};
-
 }  // namespace
 
 FileInfoBase::FileInfoBase() = default;
@@ -100,6 +84,12 @@ FileInfoBase::~FileInfoBase() {
         } catch (...) {
         }
     };
+    // The work objects first, in the order script environment, object manager, database,
+    // configuration.
+    step([&] { closeScriptEnvironment(); });
+    step([&] { closeObjectManager(); });
+    step([&] { closeDatabase(); });
+    step([&] { closeConfiguration(); });
     step([&] { logOut(); });
     step([&] { closeCgrFile(); });
     userMngr_ = nullptr;
@@ -336,7 +326,7 @@ void FileInfoBase::writeSessionEvent(bool start) {
 void FileInfoBase::updateSession() {
     if (tempDatabase_)
         tempDatabase_->updateSession(currentUser_.id, currentUser_.name, currentUser_.fullName,
-                                     std::nullopt);
+                                     databaseMode_);
 }
 
 bool FileInfoBase::currentUser(InfoBaseUser& out) const {
@@ -359,8 +349,9 @@ std::vector<ActiveUser> FileInfoBase::activeUsers() { return tempDatabase_->acti
 core::Date FileInfoBase::operativeTimestamp() { return tempDatabase_->operativeTimestamp(); }
 
 int32_t FileInfoBase::restingAccessLevel() const {
-    // Without a database component: level 4.
-    return lodrix::access_open;
+    // Without a database component: level 4; with one, the level of its mode.
+    if (!database_) return lodrix::access_open;
+    return databaseMode_.value_or(0) != 0 ? lodrix::access_shared : lodrix::access_database_mode0;
 }
 
 int32_t FileInfoBase::beginExclusive() {

@@ -6,14 +6,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "infobase/active_user.h"
 #include "infobase/infobase_params.h"
+#include "interfaces/data_base.h"
 #include "interfaces/event_log.h"
+#include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_write_lock.h"
+#include "interfaces/object_manager.h"
+#include "interfaces/object_numbers.h"
 #include "interfaces/user_mngr.h"
 #include "platform/core/file.h"
+#include "platform/core/ivalue.h"
 #include "platform/core/locale.h"
 #include "platform/core/object.h"
 #include "platform/core/url.h"
@@ -30,7 +36,7 @@ class IEngineConnection;
 class TempDatabase;
 class EventLogOwnerAdapter;
 
-class FileInfoBase : public core::Implements<IInfoBaseWriteLock> {
+class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, IInfoBaseMaintenance> {
   public:
     static constexpr core::GUID clsid = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
     static constexpr const char16_t* class_name = u"InfoBase.File";
@@ -85,15 +91,52 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock> {
     void setParams(const InfoBaseParams& params);
     void setLogInfo(const LogInfo& info);
 
+    // The dump file of the infobase: "Z7IBDmpFl" and a persistence stream of the four storages
+    // and the database (file_infobase_dump.cpp). Both need a logged-in user and run in exclusive
+    // mode. A restore builds a new data file beside the old one and puts it in place only when
+    // the whole dump was read; the user is logged out by it.
+    void dump(core::IFile* file);
+    void restore(core::IFile* file);
+
     // IInfoBaseWriteLock: the infobase's writers' lock, held across connections and processes
     // (a locked row of the temporary database), re-entrant within this connection.
     void lockForWrite() override;
     void unlockForWrite() override;
 
+    // The work objects, made when asked for and kept until closed (a logged-in user is needed to
+    // open each). The database component is made once and only opened again; opening the object
+    // manager or the configuration again replaces them.
+    void openConfiguration();
+    void resetConfiguration();
+    void closeConfiguration();
+    void openDatabase(int32_t mode);
+    void closeDatabase();
+    void openObjectManager();
+    void closeObjectManager();
+    // kind 0 the client, 1 an external connection. The global context holds the script contexts
+    // of the global extensions, which may hold this infobase: close the environment before the
+    // last reference to the infobase goes.
+    void openScriptEnvironment(int32_t kind);
+    void closeScriptEnvironment();
+    core::InterfacePtr<core::IValue> globalContext() const { return globalContext_; }
+
+    // IInfoBaseWork
+    core::InterfacePtr<core::IUnknown> configurationRoot() override;
+    core::InterfacePtr<IDataBase> database() override;
+    core::InterfacePtr<IObjectNumbers> objectNumbers() override;
+    core::InterfacePtr<IObjectManager> objectManager() override;
+
+    // IInfoBaseMaintenance: the engine's checks of the data file, under exclusive mode.
+    void check() override { maintain(1); }
+    void compact() override { maintain(2); }
+
   private:
     friend class EventLogOwnerAdapter;
 
     void createDataFile(const core::BasicParamsString& params);
+    // A restore: the new data file filled from the dump, then put in place of the old one.
+    void fillRestoredDataFile(const core::URL& url, core::IFile* dump);
+    void replaceDataFile(const core::URL& restored);
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();
@@ -107,6 +150,8 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock> {
     int32_t restingAccessLevel() const;
     core::InterfacePtr<IUserMngr> createUserMngr();
     void writeSessionEvent(bool start);
+    void unmountConfiguration();
+    void maintain(int32_t what);
 
     core::wstring shortConnectionString_;
     int32_t openMode_ = 0;
@@ -128,6 +173,17 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock> {
     core::Locale infoBaseLocale_;
     LogInfo logInfo_;
     uint32_t writeLocks_ = 0;
+    // The work objects.
+    core::InterfacePtr<IObjectNumbers> objectNumbers_;
+    core::URL configStorageURL_;
+    core::URL configSaveStorageURL_;
+    core::InterfacePtr<IDataBase> database_;
+    std::optional<int32_t> databaseMode_;
+    core::InterfacePtr<IObjectManager> objectManager_;
+    core::InterfacePtr<core::IUnknown> scriptContext_;
+    core::InterfacePtr<core::IUnknown> applicationModule_;
+    core::InterfacePtr<core::IUnknown> moduleLoader_;
+    core::InterfacePtr<core::IValue> globalContext_;
     core::InterfacePtr<lodrix::ILockHandle> writeLock_;
 };
 

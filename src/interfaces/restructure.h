@@ -1,6 +1,6 @@
 // The restructuring of an infobase between schema generations: the driver (IRestructurer), the
-// services it offers its participants (IRestructureContext), the participants and the table
-// providers it drives, the writer of "CREATE NEW GENERATION" definitions (IGenerationWriter), and
+// services it offers its participants (IRestructureContext), the participants and the collectors
+// of indexed attributes it drives (the table providers are those of table_source.h), the writer of "CREATE NEW GENERATION" definitions (IGenerationWriter), and
 // the records these exchange.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "interfaces/infobase.h"
 #include "interfaces/md_object.h"
 #include "interfaces/record_set.h"
+#include "interfaces/table_source.h"
 #include "platform/core/guid.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
@@ -62,44 +63,7 @@ struct FieldComparison {
 };
 
 // A type that stands for a set of other types (expanded when a type is laid out).
-struct CompositeTypeEntry {
-    core::GUID typeId;
-    core::TypeDomainPattern pattern;
-};
-
-// A table object of a configuration as the storage models see it.
-class ITableIdentity : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{6C0A51E2-38D4-4F7B-9A61-2E5B7D04C8A9}");
-    virtual core::GUID id() = 0;  // slot 3: the table object's 16-byte id
-};
-
-// The physical table name of a table object.
-class ITableStorageName : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{9E2F7C31-5B08-4A6D-8C14-73D1A6E2B05F}");
-    // slot 11: the name that the object-number registry gives the table.
-    virtual void storageName(core::wstring& out, IObjectNumbers* numbers) = 0;
-};
-
-// The ids of the values (predefined items, enumeration values) of a table object.
-class ITableValueIds : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{40ED4C21-A6A4-4091-96EB-A3297F308F2D}");
-    virtual void valueIds(std::vector<core::GUID>& out) = 0;  // slot 3
-};
-
-// A provider of table objects; its interface id is also the category of provider classes.
-class ITableSourceProvider : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{0A7FEA78-70D2-4888-8879-C7269506C3D8}");
-    virtual void tableSources(IMDObject* configuration,
-                              std::vector<core::InterfacePtr<core::IUnknown>>& out) = 0;  // 3
-    virtual void compositeTypes(IMDObject* configuration,
-                                std::vector<CompositeTypeEntry>& out) = 0;  // slot 4
-    virtual void addReferenceTypes(IMDObject* configuration,
-                                   core::TypeDomainPattern& pattern) = 0;  // slot 5
-};
+using CompositeTypeEntry = ITableSourceProvider::CompositeType;
 
 struct GuidHash {
     size_t operator()(const core::GUID& id) const;  // the first 32-bit word

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "dataaccess/record_ref_list.h"
+#include "infobase/module_instance.h"
+#include "interfaces/value_literal_codec.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"
 #include "platform/core/format.h"
@@ -35,6 +37,15 @@ void write_bytes(core::IOutPersistenceStorage* storage, const uint8_t* data, siz
 
 [[noreturn]] void malformed(const char16_t* what, int64_t at) {
     throw core::ListStreamException(what, at);
+}
+
+// A binary-data value is kept as the codec keeps a statement: one parameter holding its bytes.
+constexpr const char16_t* binary_data_parameter = u"P00000000000000000000000000000000";
+
+core::InterfacePtr<IValueLiteralCodec> binary_data_codec() {
+    auto codec = create_module_instance<IValueLiteralCodec>(CLSID_ValueLiteralCodec);
+    if (!codec) throw core::Exception(u"record set: the value-literal codec is not available");
+    return codec;
 }
 
 class CellWriter {
@@ -126,13 +137,17 @@ class CellWriter {
             }
             case cell_binary_data: {
                 const auto* ref = binary_of(cell);
+                StatementParameter parameter;
                 if (ref->kind == 0) {
-                    write_bytes(storage_, ref->data, ref->size);
+                    parameter.bytes = std::make_shared<const std::vector<uint8_t>>(
+                        ref->data, ref->data + (ref->data != nullptr ? ref->size : 0));
                 } else {
-                    auto content =
-                        ref->stream ? read_whole(ref->stream.get()) : std::vector<uint8_t>();
-                    write_bytes(storage_, content.data(), content.size());
+                    parameter.bytes = std::make_shared<const std::vector<uint8_t>>(
+                        ref->stream ? read_whole(ref->stream.get()) : std::vector<uint8_t>());
                 }
+                LiteralTextBuffer statement;
+                statement.parameters[binary_data_parameter] = std::move(parameter);
+                binary_data_codec()->save(statement, storage_);
                 return;
             }
             default:
@@ -301,8 +316,12 @@ class CellReader {
     }
 
     void readBinaryData(Cell& cell) {
-        auto bytes =
-            std::make_shared<std::vector<uint8_t>>(read_file(storage_->nextBinaryObject().get()));
+        LiteralTextBuffer statement;
+        binary_data_codec()->load(statement, storage_);
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        if (!statement.parameters.empty()) bytes = statement.parameters.begin()->second.bytes;
+        // A parameter without content is an empty block.
+        if (!bytes) bytes = std::make_shared<const std::vector<uint8_t>>();
         BinaryDataRef ref;
         ref.data = bytes->data();
         ref.size = static_cast<uint32_t>(bytes->size());

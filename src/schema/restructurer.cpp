@@ -75,20 +75,14 @@ core::InterfacePtr<IRecordReader> Restructurer::run(const core::wstring& text) {
 
 void Restructurer::rebuildRemovedValues() {
     removedValues_.clear();
+    std::vector<core::GUID> before, after;
     for (const auto& fresh : newModel_.tables) {
-        core::InterfacePtr<ITableValueIds> freshIds;
-        fresh->queryInterface(ITableValueIds::iid, freshIds.putVoid());
-        if (!freshIds) continue;
-        const core::GUID id = fresh->id();
+        if (!table_value_ids(fresh.get(), after)) continue;
+        const core::GUID id = table_object_id(fresh.get());
         auto counterpart = std::find_if(oldModel_.tables.begin(), oldModel_.tables.end(),
-                                        [&](const auto& t) { return same_bytes(t->id(), id); });
+                                        [&](const auto& t) { return same_bytes(table_object_id(t.get()), id); });
         if (counterpart == oldModel_.tables.end()) continue;
-        core::InterfacePtr<ITableValueIds> oldIds;
-        (*counterpart)->queryInterface(ITableValueIds::iid, oldIds.putVoid());
-        if (!oldIds) continue;
-        std::vector<core::GUID> before, after;
-        oldIds->valueIds(before);
-        freshIds->valueIds(after);
+        table_value_ids(counterpart->get(), before);
         RemovedValues entry{id, {}};
         for (const core::GUID& value : before)
             if (std::none_of(after.begin(), after.end(), [&](const core::GUID& v) { return same_bytes(v, value); }))

@@ -55,12 +55,27 @@ void StorageModel::clear() {
     indexedAttributes.reserve(expected_entries);
 }
 
-core::wstring table_storage_name(ITableIdentity* table, IObjectNumbers* numbers) {
+core::wstring table_storage_name(ITableSource* table, IObjectNumbers* numbers) {
     core::wstring name;
-    core::InterfacePtr<ITableStorageName> naming;
-    table->queryInterface(ITableStorageName::iid, naming.putVoid());
-    if (naming) naming->storageName(name, numbers);
+    core::InterfacePtr<ITableNames> naming;
+    table->queryInterface(ITableNames::iid, naming.putVoid());
+    if (naming) naming->physicalName(name, numbers);
     return name;
+}
+
+core::GUID table_object_id(ITableSource* table) {
+    core::InterfacePtr<IObjectClass> objectClass;
+    table->queryInterface(IObjectClass::iid, objectClass.putVoid());
+    return objectClass ? objectClass->metadataId() : core::GUID{};
+}
+
+bool table_value_ids(ITableSource* table, std::vector<core::GUID>& out) {
+    out.clear();
+    core::InterfacePtr<ITableIds> ids;
+    table->queryInterface(ITableIds::iid, ids.putVoid());
+    if (!ids) return false;
+    out = ids->ids();
+    return true;
 }
 
 void StorageModel::build(IMDObject* configuration, IInfoBase* infobase) {
@@ -71,12 +86,12 @@ void StorageModel::build(IMDObject* configuration, IInfoBase* infobase) {
     for (const core::GUID& classId : process->classesOfCategory(ITableSourceProvider::iid)) {
         auto provider = create_component<ITableSourceProvider>(process, classId);
         if (!provider) continue;
-        std::vector<core::InterfacePtr<core::IUnknown>> sources;
+        TableSourceList sources;
         provider->tableSources(configuration, sources);
         for (const auto& source : sources) {
-            core::InterfacePtr<ITableIdentity> table;
-            if (source) source->queryInterface(ITableIdentity::iid, table.putVoid());
-            if (table) tables.push_back(table);
+            core::InterfacePtr<IObjectClass> objectClass;
+            if (source) source->queryInterface(IObjectClass::iid, objectClass.putVoid());
+            if (objectClass) tables.push_back(source);
         }
         provider->compositeTypes(configuration, compositeTypes);
     }
@@ -85,7 +100,7 @@ void StorageModel::build(IMDObject* configuration, IInfoBase* infobase) {
         if (collector) collector->collect(configuration, indexedAttributes);
     }
     auto numbers = infobase->objectNumbers();
-    for (const auto& table : tables) addTableName(table->id(), table_storage_name(table.get(), numbers.get()));
+    for (const auto& table : tables) addTableName(table_object_id(table.get()), table_storage_name(table.get(), numbers.get()));
 }
 
 void StorageModel::addNumber(uint32_t number, const core::GUID& id) {
@@ -105,7 +120,7 @@ void StorageModel::resolveNumbers(IInfoBase* infobase) {
         // A table object whose table the schema in force does not hold keeps no number.
         IDBTable* found = schema->tableByName(table_storage_name(table.get(), numbers.get()));
         if (found == nullptr) continue;
-        addNumber(static_cast<uint32_t>(found->tableNumber()), table->id());
+        addNumber(static_cast<uint32_t>(found->tableNumber()), table_object_id(table.get()));
     }
 }
 
@@ -167,7 +182,7 @@ void StorageModel::layoutInto(const core::TypeDomainPattern& type, FieldTypeLayo
             }
             const CompositeTypeEntry* composite = compositeType(id);
             if (composite != nullptr && depth < max_composite_depth)
-                layoutInto(composite->pattern, out, count, depth + 1);
+                layoutInto(composite->types, out, count, depth + 1);
         }
     }
 }

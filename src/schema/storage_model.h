@@ -38,7 +38,7 @@ class StorageModel {
     void addTableName(const core::GUID& id, const core::wstring& name) { tableNames.emplace(id, name); }
     void addNumber(uint32_t number, const core::GUID& id);
 
-    std::vector<core::InterfacePtr<ITableIdentity>> tables;
+    std::vector<core::InterfacePtr<ITableSource>> tables;  // those that answer IObjectClass
     std::vector<CompositeTypeEntry> compositeTypes;
     std::map<uint32_t, core::GUID> typeByNumber;
     std::unordered_map<core::GUID, uint32_t, GuidHash> numberByType;
@@ -51,7 +51,11 @@ class StorageModel {
     void clear();
 };
 
-// The storage name of a table object, or "" when it does not offer one.
-core::wstring table_storage_name(ITableIdentity* table, IObjectNumbers* numbers);
+// The storage name of a table object (its table source's physical name), or "" without one.
+core::wstring table_storage_name(ITableSource* table, IObjectNumbers* numbers);
+// The 16-byte id of a table object (its object class's metadata id), all-zero without one.
+core::GUID table_object_id(ITableSource* table);
+// The ids of a table object's values; false when it does not list them.
+bool table_value_ids(ITableSource* table, std::vector<core::GUID>& out);
 
 }  // namespace korvane

@@ -13,4 +13,7 @@ class DateLiteralWriter {
     virtual void writeDateLiteral(core::wstring_view digits, core::wstring& out) const = 0;
 };
 
+// The file engine's own date-time literal: {ts 'YYYY-MM-DD hh:mm:ss'}.
+const DateLiteralWriter& engine_date_literals();
+
 }  // namespace korvane

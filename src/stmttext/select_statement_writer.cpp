@@ -412,6 +412,33 @@ core::wstring SelectStatementWriter::lockHintOf(const IDBTable* table) const {
     return env_.dialect->tableLockHint(query);
 }
 
+void SelectStatementWriter::writeBlockFrom(SqlQueryBlock& block, core::wstring& out) {
+    SqlQueryBlock* previous = block_;
+    block_ = &block;
+    writeLevelFrom(0, out);
+    block_ = previous;
+}
+
+void SelectStatementWriter::writeBlockWhere(SqlQueryBlock& block, core::wstring& out) {
+    SqlQueryBlock* previous = block_;
+    block_ = &block;
+    writeWhere(0, out);
+    block_ = previous;
+}
+
+core::wstring SelectStatementWriter::writeFragmentText(const SqlFragmentRef& fragment,
+                                                       uint32_t mode) {
+    return writeFragment(fragment, mode, nullptr, false);
+}
+
+core::wstring SelectStatementWriter::lockHint(SqlQueryBlock& block, const IDBTable* table) {
+    SqlQueryBlock* previous = block_;
+    block_ = &block;
+    core::wstring hint = lockHintOf(table);
+    block_ = previous;
+    return hint;
+}
+
 void SelectStatementWriter::writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) {
     writeLevelFrom(static_cast<uint32_t>(levelNumber), out);
 }

@@ -33,6 +33,14 @@ class SelectStatementWriter : public SqlWriterHost {
     // Writes every UNION part of the context (each level's clause texts).
     void writeSelectParts(SqlStatementContext& context);
 
+    // For the UPDATE and DELETE plans: the FROM list and the WHERE text of a block's main level,
+    // and one fragment written in a writer mode.
+    void writeBlockFrom(SqlQueryBlock& block, core::wstring& out);
+    void writeBlockWhere(SqlQueryBlock& block, core::wstring& out);
+    core::wstring writeFragmentText(const SqlFragmentRef& fragment, uint32_t mode);
+    // The lock hint of a table in a FROM list of the block.
+    core::wstring lockHint(SqlQueryBlock& block, const IDBTable* table);
+
     // Appends INSERT INTO the target (name mode targetMode) with the storage columns of the given
     // fields, fed by the UNION parts of the context (prepared, fragments built); answers the
     // number of parts written.

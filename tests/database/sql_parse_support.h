@@ -43,10 +43,11 @@ inline core::InterfacePtr<DBSchema> parser_test_schema() {
     add_field(u.get(), u"F", {numeric_t(3, 0)});
     add_field(u.get(), u"G", {string_t(5)});
     add_field(u.get(), u"Q", {numeric_t(1, 0)});
-    schema->addTable(t.get());
+    // Numbered before they are added, so that the schema finds them by number.
     schema->assignTableNumber(t.get());
-    schema->addTable(u.get());
+    schema->addTable(t.get());
     schema->assignTableNumber(u.get());
+    schema->addTable(u.get());
     return schema;
 }
 

@@ -98,6 +98,22 @@ TEST_F(ComponentBatches, ASelectRunsThroughTheComponent) {
     EXPECT_FALSE(db->commitTransaction());
 }
 
+TEST_F(ComponentBatches, UpdateAndDeleteRunThroughTheComponent) {
+    run(u"CREATE TABLE Plain (FIELD A NUMERIC(10,0))");
+    engine->calls.clear();
+    for (int i = 0; i < 2; ++i) {
+        auto rows = RecordBuffer::create();
+        rows->begin({u""});
+        engine->scriptedResults.push_back(core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())));
+    }
+    run(u"DELETE FROM Plain");
+    run(u"UPDATE Plain SET A = 5 WHERE Plain.A = 4");
+    EXPECT_EQ(engine->callsOf({u"execute"}),
+              (std::vector<core::wstring>{
+                  u"execute(DELETE FROM _Plain\nFROM _Plain, , 0)",
+                  u"execute(UPDATE _Plain\nSET\n_A = CAST(5 AS NUMERIC(10,0))\nFROM _Plain\nWHERE\n_Plain._A = 4, , 0)"}));
+}
+
 TEST_F(ComponentBatches, DetachRemovesAnUncommittedNewGeneration) {
     run(u"CREATE TABLE T (FIELD ID REF SELF)");
     run(u"CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD B BOOLEAN)");

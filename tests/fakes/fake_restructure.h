@@ -61,19 +61,39 @@ class FakeMDItem : public core::Implements<IMDObject, IMDAttributeIndex> {
     std::map<core::GUID, std::vector<core::InterfacePtr<FakeMDItem>>> children_;
 };
 
-// A table object: its id, storage name and value ids.
-class FakeTableObject : public core::Implements<ITableIdentity, ITableStorageName, ITableValueIds> {
+// A table object: a table source with its object class (the id), physical name and value ids.
+class FakeTableObject : public core::Implements<ITableNames, IObjectClass, ITableIds> {
   public:
     FakeTableObject(const core::GUID& id, core::wstring name, std::vector<core::GUID> values)
         : id_(id), name_(std::move(name)), values_(std::move(values)) {}
-    core::GUID id() override { return id_; }
-    void storageName(core::wstring& out, IObjectNumbers*) override { out = name_; }
-    void valueIds(std::vector<core::GUID>& out) override { out = values_; }
+    // ITableSource and ITableNames
+    core::wstring name(int32_t i) override { return i == 0 ? name_ : core::wstring(); }
+    void presentation(core::wstring& out, int32_t) override { out = name_; }
+    core::IUnknown* owner() override { return nullptr; }
+    int32_t kind() override { return 0; }
+    const ColumnList& columns() override { return columns_; }
+    IColumn* columnByName(core::wstring_view) override { return nullptr; }
+    IColumn* columnById(const core::CompositeID&) override { return nullptr; }
+    const std::vector<core::InterfacePtr<core::IUnknown>>& extra() override { return extra_; }
+    void physicalName(core::wstring& out, IObjectNumbers*) override { out = name_; }
+    // IObjectClass
+    core::GUID metadataId() override { return id_; }
+    core::GUID secondId() override { return {}; }
+    core::GUID referenceClassId() override { return {}; }
+    core::GUID storedObjectClassId() override { return {}; }
+    IColumn* keyColumn() override { return nullptr; }
+    core::IUnknown* secondObject() override { return nullptr; }
+    core::IUnknown* presentationHolder() override { return nullptr; }
+    void presentation(core::wstring& out, const std::vector<core::Value>&) override { out.clear(); }
+    // ITableIds
+    const std::vector<core::GUID>& ids() override { return values_; }
 
   private:
     core::GUID id_;
     core::wstring name_;
     std::vector<core::GUID> values_;
+    ColumnList columns_;
+    std::vector<core::InterfacePtr<core::IUnknown>> extra_;
 };
 
 // What the provider of the test process answers, per configuration object.
@@ -95,17 +115,23 @@ struct FakeTableCatalogue {
 
 class FakeTableProvider : public core::Implements<ITableSourceProvider, IIndexedAttributeCollector> {
   public:
+    // The catalogue is keyed by the configuration's IMDObject.
+    static IMDObject* key(core::IUnknown* configuration) {
+        IMDObject* object = nullptr;
+        if (configuration != nullptr && configuration->queryInterface(IMDObject::iid, reinterpret_cast<void**>(&object)) == core::S_OK)
+            object->release();
+        return object;
+    }
     static constexpr core::GUID clsid = core::make_guid("{4D1E8A77-2F6B-4C55-9A0E-6B3C2D1F0A11}");
-    void tableSources(IMDObject* configuration,
-                      std::vector<core::InterfacePtr<core::IUnknown>>& out) override {
-        for (const auto& t : FakeTableCatalogue::instance().tables[configuration])
-            out.push_back(core::InterfacePtr<core::IUnknown>(
-                static_cast<ITableIdentity*>(new FakeTableObject(t.id, t.name, t.valueIds))));
+    void tableSources(core::IUnknown* configuration, TableSourceList& out) override {
+        for (const auto& t : FakeTableCatalogue::instance().tables[key(configuration)])
+            out.push_back(core::InterfacePtr<ITableSource>(
+                static_cast<ITableNames*>(new FakeTableObject(t.id, t.name, t.valueIds))));
     }
-    void compositeTypes(IMDObject* configuration, std::vector<CompositeTypeEntry>& out) override {
-        for (const auto& c : FakeTableCatalogue::instance().composites[configuration]) out.push_back(c);
+    void compositeTypes(core::IUnknown* configuration, std::vector<CompositeTypeEntry>& out) override {
+        for (const auto& c : FakeTableCatalogue::instance().composites[key(configuration)]) out.push_back(c);
     }
-    void addReferenceTypes(IMDObject*, core::TypeDomainPattern&) override {}
+    void addReferenceTypes(core::IUnknown*, core::TypeDomainPattern&) override {}
     void collect(IMDObject* configuration, GuidSet& ids) override {
         for (const auto& id : FakeTableCatalogue::instance().indexed[configuration]) ids.insert(id);
     }

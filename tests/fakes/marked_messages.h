@@ -14,6 +14,8 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         std::map<unsigned, core::wstring> table;
         for (unsigned i = 1; i < 6000; ++i)
             table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
+        table[249] = u"M249 %s";
+        table[273] = u"M273 %s %s";
         table[275] = u"M275 %s at %s";
         table[310] = u"M310 %s";
         table[330] = u"M330 %s";

@@ -115,6 +115,15 @@ TEST_F(GenerationWriterTest, TypeTexts) {
     EXPECT_EQ(expanded.referenceTypes, (std::vector<core::GUID>{goods_id, colours_id}))
         << "a composite type expands into its members";
     EXPECT_EQ(model.typeText(FieldTypeLayout{}), u"UNDEFINED") << "no part at all";
+
+    // Composite types that name each other end their expansion instead of looping.
+    const core::GUID loop_a = core::make_guid("{22222222-0000-0000-0000-0000000000B1}");
+    const core::GUID loop_b = core::make_guid("{22222222-0000-0000-0000-0000000000B2}");
+    model.compositeTypes.push_back({loop_a, core::TypeDomainPattern({loop_b, goods_id})});
+    model.compositeTypes.push_back({loop_b, core::TypeDomainPattern({loop_a})});
+    const FieldTypeLayout looped = model.layout(core::TypeDomainPattern(loop_a));
+    EXPECT_EQ(model.typeText(looped), u"(REF ANY,UNDEFINED)");
+    EXPECT_GE(looped.referenceTypes.size(), 2u);
 }
 
 TEST_F(GenerationWriterTest, AttributeFieldsAndTabularParts) {

@@ -197,6 +197,42 @@ TEST(RecordBufferList, EveryKindRoundTrips) {
     EXPECT_EQ((std::vector<uint8_t>{5, 6}), std::vector<uint8_t>(out.data, out.data + out.size));
 }
 
+TEST(RecordBufferList, BinaryDataIsKeptByTheValueLiteralCodec) {
+    auto shared = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{9, 8, 7});
+    BinaryDataRef block;
+    block.buffer = shared;
+    block.data = shared->data();
+    block.size = 3;
+    auto stream = core::create_memory_file();
+    stream->write("xy", 2);
+    stream->seek(1, core::seek_begin);
+    BinaryDataRef streamed;
+    streamed.kind = 1;
+    streamed.stream = stream;
+    streamed.size = 2;
+    auto buffer = begun({u"D"});
+    buffer->putBinaryData(block);
+    buffer->endRow();
+    buffer->putBinaryData(streamed);
+    buffer->endRow();
+    Saved saved = inspect(buffer.get());
+    EXPECT_EQ(u"{\"T\",3,1,\"S\",\"D\","
+              u"\"P\",\"\",1,\"P00000000000000000000000000000000\",1,"
+              u"\"P\",\"\",1,\"P00000000000000000000000000000000\",1}",
+              saved.text);
+    EXPECT_EQ(saved.binaries, (std::vector<std::vector<uint8_t>>{{9, 8, 7}, {'x', 'y'}}));
+    EXPECT_EQ(stream->position(), 1u) << "the stream's position is kept";
+
+    auto loaded = load_from_file(save_to_file(buffer.get()).get());
+    for (const auto& expected : {std::vector<uint8_t>{9, 8, 7}, std::vector<uint8_t>{'x', 'y'}}) {
+        ASSERT_TRUE(loaded->next());
+        BinaryDataRef out;
+        ASSERT_TRUE(loaded->getBinaryData(0, out));
+        EXPECT_EQ(out.kind, 0);
+        EXPECT_EQ(std::vector<uint8_t>(out.data, out.data + out.size), expected);
+    }
+}
+
 TEST(RecordBufferList, LoadedTableTakesMoreRows) {
     auto buffer = begun({u"A"});
     buffer->putString(u"one");

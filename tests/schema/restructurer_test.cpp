@@ -246,3 +246,16 @@ TEST_F(RestructurerTest, WithoutAnInfobaseNothingRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RestructurerTest, TheClassesAreCreatedByClassId) {
+    auto made = process_->createObject<IRestructurer>(CLSID_Restructurer);
+    ASSERT_TRUE(made);
+    core::InterfacePtr<IRestructureContext> context;
+    EXPECT_EQ(made->queryInterface(IRestructureContext::iid, context.putVoid()), core::S_OK);
+    EXPECT_TRUE(process_->createObject<IGenerationWriter>(CLSID_GenerationWriter));
+    EXPECT_EQ(process_->createObject(CLSID_Restructurer, IRestructurer::iid, nullptr), core::E_POINTER);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+// The UPDATE and DELETE plans: choosing the plan, sending its texts in the connection's dialect,
+// the lock check before a keyed change, and the reports to the lock table and the change sets.
+#include "database/change_statement_runner.h"
+
+#include <cassert>
+
+#include "database/sql_insert_holder.h"
+#include "interfaces/engine_batch.h"
+#include "platform/core/messages.h"
+#include "platform/core/numeric.h"
+#include "schema/record_buffer.h"
+#include "schema/database_exception.h"
+#include "stmttext/plan_questions.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int32_t msg_locked_by_another = 450;
+constexpr int32_t value_kind_id = 10;
+constexpr char16_t key_table[] = u"#K5TmpTable";
+
+// The first value of a statement's result: the rows it changed.
+int32_t row_count(IRecordReader* result) {
+    if (result == nullptr) return 0;
+    result->reset();
+    if (!result->next()) return 0;
+    int32_t count = 0;
+    if (result->getInt32(0, count)) return count;
+    core::Numeric n;
+    if (result->getNumeric(0, n)) return static_cast<int32_t>(n.toInt64());
+    return 0;
+}
+
+}  // namespace
+
+ChangeStatementRunner::ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
+                                             SelectStatementPlanner::FragmentBuilder fragments,
+                                             SelectStatementWriter::Environment texts,
+                                             KeyedInsert keyedInsert)
+    : component_(component), parser_(parser), fragments_(std::move(fragments)),
+      writer_(std::move(texts)), keyedInsert_(std::move(keyedInsert)) {}
+
+int32_t ChangeStatementRunner::writeAndRunDelete(SqlStatementContext& context) {
+    return run(context, false);
+}
+
+int32_t ChangeStatementRunner::writeAndRunUpdate(SqlStatementContext& context) {
+    return run(context, true);
+}
+
+int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
+    assert(!context.parts.empty());
+    SqlQueryBlock& block = *context.parts.front();
+    SelectStatementPlanner(parser_, fragments_).prepareStatement(context);
+    const IDBTable* target = block.targetTable.get();
+    assert(target != nullptr);
+    checkDependentsCanRun(block);
+    prepareDependents(block);
+    if (!block.targetKeyField) {
+        const int32_t changed = direct(block, update);
+        if (changed != 0) component_.recordTableChange(static_cast<uint32_t>(target->tableNumber()));
+        return changed;
+    }
+    uint8_t id[16] = {};
+    if (keyEqualsConstant(block, id)) return byKey(block, id, update);
+    return viaKeyTable(block, update);
+}
+
+int32_t ChangeStatementRunner::execute(const core::wstring& text) {
+    core::InterfacePtr<IRecordReader> result;
+    component_.engine()->execute(result, text, {}, {}, {});
+    return row_count(result.get());
+}
+
+int32_t ChangeStatementRunner::executeBatch(const std::vector<core::wstring>& statements) {
+    auto batch = core::query_interface<IEngineBatch>(component_.engine());
+    if (!batch)
+        throw DataBaseException(db_error_internal, u"the connection runs no statement batches");
+    std::vector<BatchStatement> list;
+    for (const auto& text : statements) list.push_back({text, {}});
+    core::InterfacePtr<IRecordReader> result;
+    batch->executeBatch(result, list, {});
+    if (!result) return 0;
+    result->reset();
+    if (!result->next()) return 0;
+    core::InterfacePtr<IRecordReader> first;
+    if (!result->getTable(0, first)) return 0;
+    return row_count(first.get());
+}
+
+int32_t ChangeStatementRunner::direct(SqlQueryBlock& block, bool update) {
+    return execute(update ? writer_.updateDirect(block) : writer_.deleteDirect(block));
+}
+
+void ChangeStatementRunner::checkRecordsNotLocked(SqlQueryBlock& block, const IDBTable* table,
+                                                  const std::vector<TableRecordRef>& keys) {
+    IObjectLockTable* locks = component_.lockTable();
+    if (locks == nullptr) return;
+    const LockOwner owner = component_.lockOwner();
+    const bool inTransaction = component_.transactionDepth() > 0;
+    for (const TableRecordRef& key : keys) {
+        if (locks->acquire(key, block.lockKey, owner, inTransaction) == lock_refused)
+            throw DataBaseException(db_error_lock,
+                                    core::format_message(msg_locked_by_another, {table->name()}),
+                                    {}, msg_locked_by_another);
+        locks->release(key, block.lockKey, owner);
+    }
+}
+
+void ChangeStatementRunner::nestedTables(const IDBTable* table, std::vector<const IDBTable*>& out) {
+    for (const auto& nested : table->tables()) {
+        nestedTables(nested.get(), out);
+        out.push_back(nested.get());
+    }
+}
+
+int32_t ChangeStatementRunner::byKey(SqlQueryBlock& block, const uint8_t (&id)[16], bool update) {
+    const IDBTable* target = block.targetTable.get();
+    const TableRecordRef key(static_cast<uint32_t>(target->tableNumber()), id);
+    checkRecordsNotLocked(block, target, {key});
+    std::vector<const IDBTable*> nested;
+    if (!update) nestedTables(target, nested);
+    int32_t changed = 0;
+    core::wstring text;
+    if (update) {
+        writer_.appendUpdate(block, text);
+        changed = execute(text);
+        if (changed != 0) runKeyedDependents(block, id);
+    } else if (component_.dbmsKind() == dbms_sql_server) {
+        writer_.appendDelete(block, text);
+        std::vector<core::wstring> statements{text};
+        for (const IDBTable* t : nested) {
+            core::wstring one;
+            writer_.appendDeleteByReference(block, t, id, one);
+            statements.push_back(one);
+        }
+        changed = executeBatch(statements);
+    } else {
+        writer_.appendDelete(block, text);
+        changed = execute(text);
+        for (const IDBTable* t : nested) {
+            core::wstring one;
+            writer_.appendDeleteByReference(block, t, id, one);
+            execute(one);
+        }
+    }
+    if (changed != 0) {
+        if (update)
+            component_.recordChanged(key);
+        else
+            component_.recordDeleted(key);
+    }
+    if (!update && component_.lockTable() != nullptr) {
+        if (component_.dbmsKind() == dbms_sql_server)
+            component_.lockTable()->dropObject(key);
+        else
+            component_.lockTable()->validateTable(key.tableNumber);
+    }
+    return changed;
+}
+
+std::vector<TableRecordRef> ChangeStatementRunner::keyTableKeys(SqlQueryBlock& block) {
+    const IDBTable* target = block.targetTable.get();
+    const core::wstring text = u"SELECT DISTINCT " +
+                               ChangeStatementWriter::keyColumnName(block.targetKeyField.get()) +
+                               u" FROM " + key_table;
+    core::InterfacePtr<IRecordReader> rows;
+    component_.engine()->execute(rows, text, {value_kind_id}, {}, {});
+    std::vector<TableRecordRef> keys;
+    if (!rows) return keys;
+    rows->reset();
+    while (rows->next()) {
+        TableRecordRef key;
+        key.tableNumber = static_cast<uint32_t>(target->tableNumber());
+        std::vector<uint8_t> bytes;
+        core::GUID guid;
+        if (rows->getGuid(0, guid)) {
+            key = TableRecordRef(key.tableNumber, guid);
+        } else if (rows->getBinaryBytes(0, bytes) && bytes.size() == 16) {
+            std::copy(bytes.begin(), bytes.end(), key.recordId);
+        } else {
+            continue;
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
+    const IDBTable* target = block.targetTable.get();
+    for (const SqlAssignment& a : block.assignments) {
+        // Values are read back from the key table by their aliases, which only constants need not.
+        if (a.value && !a.value->constant)
+            throw DataBaseException(db_error_internal,
+                                    u"an UPDATE through a key table of computed values cannot be "
+                                    u"run yet");
+    }
+    IEngineConnection* engine = component_.engine();
+    const bool server = component_.dbmsKind() == dbms_sql_server;
+    // Outside a transaction the key table goes on every way out; inside, only the plan drops it.
+    struct KeyTableDrop {
+        IEngineConnection* engine;
+        bool server;
+        bool armed;
+        ~KeyTableDrop() {
+            if (!armed) return;
+            try {
+                if (server) {
+                    core::InterfacePtr<IRecordReader> ignored;
+                    engine->execute(ignored, u"DROP TABLE #K5TmpTable", {}, {}, {});
+                } else {
+                    engine->dropTable(key_table);
+                }
+            } catch (...) {
+                // A failed drop does not hide the statement's own outcome.
+            }
+        }
+    } drop{engine, server, component_.transactionDepth() == 0};
+
+    const int32_t selected = execute(writer_.selectKeysIntoKeyTable(block));
+    std::vector<TableRecordRef> keys;
+    bool keysRead = false;
+    if (server) {
+        keys = keyTableKeys(block);
+        keysRead = true;
+        checkRecordsNotLocked(block, target, keys);
+    }
+    if (selected != 0 && component_.collectsChanges()) {
+        if (selected == 1) {
+            if (!keysRead) keys = keyTableKeys(block);
+            if (!keys.empty()) {
+                if (update)
+                    component_.recordChanged(keys.front());
+                else
+                    component_.recordDeleted(keys.front());
+            }
+        } else {
+            component_.recordTableChange(static_cast<uint32_t>(target->tableNumber()));
+        }
+    }
+    int32_t changed = 0;
+    if (!update) {
+        std::vector<const IDBTable*> tables;
+        nestedTables(target, tables);
+        tables.push_back(target);
+        if (server) {
+            std::vector<core::wstring> statements;
+            for (const IDBTable* t : tables) statements.push_back(writer_.deleteJoinedToKeyTable(block, t));
+            statements.push_back(u"DROP TABLE #K5TmpTable\n");
+            drop.armed = false;
+            executeBatch(statements);
+            changed = selected;
+        } else {
+            for (const IDBTable* t : tables) changed = execute(writer_.deleteJoinedToKeyTable(block, t));
+            drop.armed = false;
+            engine->dropTable(key_table);
+        }
+        if (component_.lockTable() != nullptr) {
+            if (server)
+                for (const TableRecordRef& k : keys) component_.lockTable()->dropObject(k);
+            else
+                component_.lockTable()->validateTable(static_cast<uint32_t>(target->tableNumber()));
+        }
+        return changed;
+    }
+    if (server) {
+        runDependents(block);
+        std::vector<core::wstring> statements{writer_.updateFromKeyTable(block, target)};
+        statements.push_back(u"DROP TABLE #K5TmpTable\n");
+        drop.armed = false;
+        changed = executeBatch(statements);
+    } else {
+        changed = execute(writer_.updateFromKeyTable(block, target));
+        runDependents(block);
+        drop.armed = false;
+        engine->dropTable(key_table);
+    }
+    return changed;
+}
+
+void ChangeStatementRunner::checkDependentsCanRun(SqlQueryBlock& block) {
+    for (const SqlAssignment& a : block.assignments) {
+        if (!a.dependent && !a.nestedInsert) continue;
+        // A target without a key field has no records for dependent statements to follow.
+        if (!block.targetKeyField)
+            throw DataBaseException(db_error_internal,
+                                    u"dependent statements need a target with a key field");
+        if (a.nestedInsert && (!keyedInsert_ || component_.dbmsKind() == dbms_sql_server))
+            throw DataBaseException(db_error_internal,
+                                    u"a dependent INSERT cannot be run here yet");
+    }
+}
+
+void ChangeStatementRunner::prepareDependents(SqlQueryBlock& block) {
+    for (const SqlAssignment& a : block.assignments) {
+        if (!a.dependent) continue;
+        SqlStatementContext& context = *a.dependent;
+        SelectStatementPlanner(parser_, fragments_).prepareStatement(context);
+    }
+}
+
+void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8_t (&id)[16]) {
+    const bool server = component_.dbmsKind() == dbms_sql_server;
+    std::vector<core::wstring> batch;
+    for (const SqlAssignment& a : block.assignments) {
+        if (a.nestedInsert) {
+            SqlInsertHolder& insert = *a.nestedInsert;
+            if (!insert.rows || insert.rows->rowCount() == 0) continue;
+            auto keys = RecordBuffer::create();
+            keys->begin({core::wstring()});
+            keys->putBinary(std::span<const uint8_t>(id, 16));
+            keys->endRow();
+            keyedInsert_(insert.target->table.get(), *keys, *insert.rows);
+            continue;
+        }
+        if (!a.dependent) continue;
+        core::wstring text;
+        writer_.appendKeyedDependent(*a.dependent->parts.front(), id, text);
+        if (server)
+            batch.push_back(text);
+        else
+            execute(text);
+    }
+    if (!batch.empty()) executeBatch(batch);
+}
+
+void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
+    std::vector<TableRecordRef> keys;
+    bool keysRead = false;
+    for (const SqlAssignment& a : block.assignments) {
+        if (a.nestedInsert) {
+            SqlInsertHolder& insert = *a.nestedInsert;
+            if (!insert.rows || insert.rows->rowCount() == 0) continue;
+            if (!keysRead) keys = keyTableKeys(block);
+            keysRead = true;
+            if (keys.empty()) continue;
+            auto keyRows = RecordBuffer::create();
+            keyRows->begin({core::wstring()});
+            for (const TableRecordRef& k : keys) {
+                keyRows->putBinary(std::span<const uint8_t>(k.recordId, 16));
+                keyRows->endRow();
+            }
+            keyedInsert_(insert.target->table.get(), *keyRows, *insert.rows);
+            continue;
+        }
+        if (!a.dependent) continue;
+        const core::wstring text = writer_.dependentDirect(*a.dependent->parts.front());
+        if (!text.empty()) execute(text);
+    }
+}
+
+}  // namespace korvane

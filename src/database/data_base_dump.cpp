@@ -1,0 +1,288 @@
+// The database component's dump and restore. A dump is one brace list: the schema in force, then
+// the rows of every table as the engine connection's table transfer writes them. A restore checks
+// the dumped schema before it changes anything and then works inside one engine transaction, so
+// a damaged dump (a bad list, value or name, rows that break an index) leaves the database and the
+// structure manager as they were.
+#include "database/data_base_dump.h"
+
+#include <cassert>
+#include <mutex>
+#include <string>
+
+#include "database/data_base_impl.h"
+#include "database/db_change_list.h"
+#include "database/statement_side.h"
+#include "interfaces/db_structure_manager.h"
+#include "platform/core/wide_rope.h"
+#include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
+#include "schema/db_field.h"
+#include "schema/db_schema.h"
+#include "schema/physical_structure.h"
+#include "schema/schema_text.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int32_t msg_invalid_table = 162;
+constexpr int32_t msg_invalid_field = 163;
+constexpr int32_t msg_invalid_index = 164;
+constexpr int32_t msg_dropped_in_new_generation = 287;
+constexpr int32_t msg_not_allowed_in_mode = 487;
+// Options of the table transfers of a database dump (strings keep their blanks).
+constexpr int32_t table_transfer_options = 1;
+
+constexpr const char16_t* schema_object = u"DBSchema";
+
+bool plain_table_name(const core::wstring& name) {
+    return is_sql_identifier(name) && name[0] != u'#';
+}
+
+// Every name of a dumped schema reaches a statement text or a table name: each must be one
+// identifier, and a referenced table a plain table name.
+void check_table_names(const IDBTable* table, IStatementPosition* position) {
+    if (!plain_table_name(table->name())) raise_db_error(position, msg_invalid_table);
+    for (const auto& field : table->fields()) {
+        if (!is_sql_identifier(field->name())) raise_db_error(position, msg_invalid_field);
+        for (const SqlTypeComponent& c : field->type())
+            if (c.kind == sql_ref && !c.refTable.empty() && !plain_table_name(c.refTable))
+                raise_db_error(position, msg_invalid_table);
+    }
+    for (const auto& index : table->indexes()) {
+        if (!is_sql_identifier(index->name())) raise_db_error(position, msg_invalid_index);
+        for (const auto& field : index->fields())
+            if (!is_sql_identifier(field->name())) raise_db_error(position, msg_invalid_field);
+    }
+    for (const auto& nested : table->tables()) check_table_names(nested.get(), position);
+}
+
+void collect_deep(const IDBTable* table, const core::wstring& path, const IDBTable* top,
+                  std::vector<DumpedTable>& out) {
+    for (const auto& nested : table->tables()) {
+        const core::wstring nestedPath = physical_path(path, nested.get());
+        out.push_back(DumpedTable{nested.get(), nestedPath, top, true});
+        collect_deep(nested.get(), nestedPath, top, out);
+    }
+}
+
+bool has_type_text(const SqlTypeComponent& c) { return c.kind >= sql_undefined && c.kind <= sql_ref; }
+
+// The CREATE text of a dumped schema. It is the schema text but for one point: a field of one
+// type alternative is written without parentheses, since the CREATE grammar takes REF SELF,
+// ROWVERSION and a STRING without a length only outside a parenthesised list.
+void write_field(const IDBField* field, int indent, core::wstring& out) {
+    out.append(static_cast<size_t>(indent), u' ');
+    out += u"FIELD ";
+    out += field->name();
+    out += u' ';
+    std::vector<const SqlTypeComponent*> parts;
+    for (const SqlTypeComponent& c : field->type())
+        if (has_type_text(c)) parts.push_back(&c);
+    if (parts.size() == 1) {
+        writeTypeText(*parts.front(), out);
+    } else {
+        out += u'(';
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i > 0) out += u", ";
+            writeTypeText(*parts[i], out);
+        }
+        out += u')';
+    }
+    if (field->nullable()) out += u" NULL";
+}
+
+void write_table(const IDBTable* table, int indent, core::wstring& out) {
+    out.append(static_cast<size_t>(indent), u' ');
+    out += u"TABLE ";
+    out += table->name();
+    if (table->tableNumber() != 0)
+        out += u" REF " + core::ascii_to_wide(std::to_string(static_cast<uint32_t>(table->tableNumber())));
+    out += u"\n";
+    out.append(static_cast<size_t>(indent), u' ');
+    out += u"(\n";
+    bool first = true;
+    auto separate = [&] {
+        if (!first) out += u",\n";
+        first = false;
+    };
+    for (const auto& field : table->fields()) {
+        separate();
+        write_field(field.get(), indent + 4, out);
+    }
+    for (const auto& nested : table->tables()) {
+        separate();
+        write_table(nested.get(), indent + 4, out);
+    }
+    for (const auto& index : table->indexes()) {
+        separate();
+        writeIndexText(index.get(), indent + 4, out);
+    }
+    out += u'\n';
+    out.append(static_cast<size_t>(indent), u' ');
+    out += u')';
+}
+
+core::wstring create_text(const IDBSchema* schema) {
+    if (schema->tables().empty()) return {};
+    core::wstring out = u"CREATE\n(\n";
+    bool first = true;
+    for (const auto& table : schema->tables()) {
+        if (!first) out += u",\n";
+        write_table(table.get(), 4, out);
+        first = false;
+    }
+    out += u"\n)\n";
+    return out;
+}
+
+// The physical names of the tables of the schema, every level, as CREATE made them.
+std::vector<core::wstring> physical_names(const IDBSchema* schema) {
+    std::vector<core::wstring> names;
+    if (schema == nullptr) return names;
+    for (const DumpedTable& entry : dumpOrder(schema)) names.push_back(entry.physicalPath);
+    return names;
+}
+
+}  // namespace
+
+std::vector<DumpedTable> dumpOrder(const IDBSchema* schema) {
+    assert(schema != nullptr);
+    std::vector<DumpedTable> order;
+    for (const auto& top : schema->tables()) {
+        const core::wstring path = physical_path(u"", top.get());
+        order.push_back(DumpedTable{top.get(), path, top.get(), false});
+        for (const auto& nested : top->tables())
+            order.push_back(DumpedTable{nested.get(), physical_path(path, nested.get()), top.get(),
+                                        false});
+    }
+    for (const auto& top : schema->tables()) {
+        const core::wstring path = physical_path(u"", top.get());
+        for (const auto& nested : top->tables())
+            collect_deep(nested.get(), physical_path(path, nested.get()), top.get(), order);
+    }
+    return order;
+}
+
+std::vector<int32_t> columnTypeCodes(const IDBTable* table) {
+    assert(table != nullptr);
+    std::vector<int32_t> codes;
+    if (table->nested()) {
+        codes.push_back(cell_guid);
+        codes.push_back(cell_bytes4k);
+    }
+    for (const auto& field : table->fields()) {
+        if (DBField::from(field.get())->hasTypeColumn()) codes.push_back(cell_type_code);
+        for (const SqlTypeComponent& c : field->type()) {
+            if (c.kind >= sql_boolean && c.kind <= sql_rowversion) {
+                codes.push_back(c.kind);
+            } else if (c.kind == sql_ref) {
+                if (c.isAnyRef()) codes.push_back(cell_bytes4a);
+                codes.push_back(cell_guid);
+            }
+        }
+    }
+    return codes;
+}
+
+void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
+    if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to dump into");
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    side_.attachSchemaService();
+    core::InterfacePtr<IDBSchema> schema = side_.currentSchema();
+    if (!schema) throw DataBaseException(db_error_internal, u"the database has no schema service");
+
+    // While the component sees a restructuring's new generation, a table that has its own copy
+    // there is dumped from that copy (the whole table with its nested tables).
+    IDBStructureManager* manager = side_.structureManager();
+    const bool newView = manager != nullptr && side_.newGenerationView() &&
+                         manager->storedNewSchema() != nullptr;
+    auto suffixOf = [&](const IDBTable* top) -> core::wstring {
+        if (!newView) return {};
+        std::lock_guard<std::recursive_mutex> hold(manager->lock());
+        const DBChangeMap& changes = manager->changeList();
+        auto it = changes.find(physical_path(u"", top));
+        if (it == changes.end()) return {};
+        if (!it->second.hasNew)
+            raise_db_error1(&component_, msg_dropped_in_new_generation, top->name());
+        return u"NG";
+    };
+
+    core::ListOutStream& out = storage->stream();
+    out.putBeginOfList();
+    DBSchema::from(schema.get())->save(storage);
+    for (const DumpedTable& entry : dumpOrder(schema.get()))
+        engine->dumpTable(entry.physicalPath + suffixOf(entry.topLevel), columnTypeCodes(entry.table),
+                          table_transfer_options, storage);
+    out.putEndOfList();
+}
+
+void DataBaseDump::load(core::IInPersistenceStorage* storage) {
+    if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to restore from");
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    component_.checkNotBroken();
+    IDBStructureManager* manager = side_.structureManager();
+    if (manager == nullptr)
+        throw DataBaseException(db_error_internal, u"the database has no schema service");
+    side_.attachSchemaService();
+    // A restructuring's generations would be left without their schemas.
+    if (manager->mode() != generation_normal || manager->storedNewSchema() != nullptr)
+        raise_db_error(&component_, msg_not_allowed_in_mode);
+
+    // Nothing changes until the schema has been read and its names checked.
+    core::ListInStream& in = storage->stream();
+    in.getBeginOfList();
+    core::InterfacePtr<DBSchema> dumped = DBSchema::create();
+    dumped->load(storage);
+    for (const auto& table : dumped->tables()) check_table_names(table.get(), &component_);
+    const std::vector<DumpedTable> order = dumpOrder(dumped.get());
+    const core::wstring text = create_text(dumped.get());
+
+    core::InterfacePtr<IDBSchema> previous = manager->storedSchema();
+    engine->beginTransaction();
+    try {
+        // The tables of the schema in force go first, then any stray table of a dumped name.
+        for (const core::wstring& name : physical_names(previous.get()))
+            if (engine->tableExists(name)) engine->dropTable(name);
+        for (const DumpedTable& entry : order)
+            if (engine->tableExists(entry.physicalPath)) engine->dropTable(entry.physicalPath);
+
+        core::InterfacePtr<DBSchema> empty = DBSchema::create();
+        engine->storeObject(schema_object, empty.get());
+        manager->reset(empty.get());
+        if (!text.empty()) {
+            // CREATE makes every table and index and stores the schema when the batch ends.
+            core::InterfacePtr<IRecordReader> ignored;
+            component_.executeText(ignored, core::WideRope(text));
+        }
+        for (const DumpedTable& entry : order) {
+            // A writer that left out the deeper tables ends its list before them.
+            if (entry.deep && !in.hasMoreItems()) break;
+            engine->loadTable(storage, table_transfer_options, columnTypeCodes(entry.table),
+                              entry.physicalPath);
+        }
+        in.getEndOfList();
+        if (!engine->commitTransaction())
+            throw DataBaseException(db_error_internal, u"the restored database could not be committed");
+    } catch (...) {
+        try {
+            engine->rollbackTransaction();
+        } catch (const core::Exception&) {
+            // The restore's own failure is the one to report.
+        }
+        try {
+            manager->reset(previous.get());
+        } catch (const core::Exception&) {
+        }
+        side_.releaseTableMap();
+        throw;
+    }
+    side_.releaseTableMap();
+    component_.setSchemaChanged();
+}
+
+}  // namespace korvane

@@ -1,0 +1,43 @@
+// The database component of one dump entry: made by class id, attached to the storage adapter,
+// detached and released when the entry is done.
+#include "infobase/dump_data_base_provider.h"
+
+#include "infobase/infobase_exception.h"
+#include "infobase/module_instance.h"
+
+namespace korvane {
+
+namespace {
+// The database component is missing from the process.
+constexpr int32_t infobase_error_component = 26;
+}  // namespace
+
+DumpDataBaseProvider::~DumpDataBaseProvider() {
+    try {
+        unlockDataBase();
+    } catch (...) {
+    }
+}
+
+void DumpDataBaseProvider::lockDataBase(int32_t mode) {
+    if (setup_) return;
+    auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
+    if (!setup) throw InfoBaseException(infobase_error_component, {});
+    setup->attach(storage_, nullptr);
+    setup->setMode(mode);
+    setup_ = setup;
+}
+
+void DumpDataBaseProvider::dataBase(core::InterfacePtr<IDataBase>& out) {
+    out = nullptr;
+    if (setup_) out = setup_.query<IDataBase>();
+}
+
+void DumpDataBaseProvider::unlockDataBase() {
+    if (!setup_) return;
+    core::InterfacePtr<IDataBaseSetup> setup = std::move(setup_);
+    setup_ = nullptr;
+    setup->detach();
+}
+
+}  // namespace korvane

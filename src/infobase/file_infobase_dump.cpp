@@ -1,0 +1,229 @@
+// The dump file of a file infobase: the signature "Z7IBDmpFl", then a persistence stream of the
+// "Folder" entries of the four storages and the "DataBase" entry, written and read by the dump
+// and transfer component. A restore fills a new data file beside the old one and puts it in
+// place only when the whole dump was read, so a damaged dump never costs the old content.
+#include <cstring>
+#include <string>
+
+#include "dataaccess/file_engine_storage.h"
+#include "infobase/data_file_storage_scheme.h"
+#include "infobase/dump_data_base_provider.h"
+#include "infobase/engine_instance.h"
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/module_instance.h"
+#include "infobase/params_files.h"
+#include "infobase/temp_database.h"
+#include "interfaces/db_schema.h"
+#include "interfaces/dump_transfer.h"
+#include "platform/core/char_class.h"
+#include "platform/core/file_system.h"
+#include "platform/core/list_stream_exception.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+#include "platform/engine/database_exception.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr char dump_signature[9] = {'Z', '7', 'I', 'B', 'D', 'm', 'p', 'F', 'l'};
+constexpr const char16_t* data_file_name = u"Z7k5.z7d";
+// The data file that a restore fills before it takes the place of the old one.
+constexpr const char16_t* restored_file_name = u"Z7k5rst.z7d";
+constexpr const char16_t* profile_file_name = u"Z7k5.pfl";
+constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
+constexpr const char16_t* probe_file_name = u"__aa__";
+constexpr int32_t infobase_error_dump = 22;
+constexpr int32_t infobase_error_component = 26;
+
+std::string trimmed(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && !core::is_nonspace(static_cast<char16_t>(text[begin]))) ++begin;
+    while (end > begin && !core::is_nonspace(static_cast<char16_t>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+class ExclusiveScope {
+  public:
+    explicit ExclusiveScope(FileInfoBase& infoBase) : infoBase_(infoBase) { infoBase_.beginExclusive(); }
+    ~ExclusiveScope() {
+        try {
+            infoBase_.endExclusive();
+        } catch (...) {
+        }
+    }
+    ExclusiveScope(const ExclusiveScope&) = delete;
+    ExclusiveScope& operator=(const ExclusiveScope&) = delete;
+
+  private:
+    FileInfoBase& infoBase_;
+};
+
+core::InterfacePtr<IDumpTransfer> new_dump_transfer() {
+    auto transfer = create_module_instance<IDumpTransfer>(CLSID_DumpTransfer);
+    if (!transfer) throw InfoBaseException(infobase_error_component, {});
+    return transfer;
+}
+
+// Runs work; a file or list error becomes InfoBaseException 22 built from it, others pass on.
+template <class Work>
+void as_dump_error(Work&& work) {
+    try {
+        work();
+    } catch (const core::FileException& e) {
+        throw InfoBaseException::fromException(infobase_error_dump, e);
+    } catch (const core::ListStreamException& e) {
+        throw InfoBaseException::fromException(infobase_error_dump, e);
+    }
+}
+
+}  // namespace
+
+void FileInfoBase::dump(core::IFile* file) {
+    if (file == nullptr) throw InfoBaseException(infobase_error_dump, {});
+    checkLoggedIn();
+    ExclusiveScope exclusive(*this);
+    file->write(dump_signature, sizeof dump_signature);
+    auto transfer = new_dump_transfer();
+    auto storage = core::open_out_persistence_storage(file);
+    for (const char16_t* name : storage_names) transfer->writeFolder(name, storage_.get(), storage.get());
+    core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(storage_.get()));
+    transfer->writeDataBase(provider.get(), storage.get());
+    core::close_persistence_storage(storage.get());
+}
+
+void FileInfoBase::restore(core::IFile* file) {
+    if (file == nullptr) throw InfoBaseException(infobase_error_dump, {});
+    // A restore replaces every user and all data: only a logged-in user may start one.
+    checkLoggedIn();
+    ExclusiveScope exclusive(*this);
+    char signature[sizeof dump_signature] = {};
+    uint32_t got = 0;
+    try {
+        while (got < sizeof signature) {
+            const uint32_t read = file->read(signature + got, sizeof signature - got);
+            if (read == 0) break;
+            got += read;
+        }
+    } catch (const core::FileException& e) {
+        throw InfoBaseException::fromException(infobase_error_dump, e);
+    }
+    if (got != sizeof signature || std::memcmp(signature, dump_signature, sizeof signature) != 0)
+        throw InfoBaseException(infobase_error_dump, {});
+
+    const core::URL restored = directoryURL_.combine(restored_file_name);
+    core::IFileSystem* fileSystem = core::current_file_system();
+    try {
+        fileSystem->remove(restored, nullptr);
+        fillRestoredDataFile(restored, file);
+    } catch (...) {
+        try {
+            fileSystem->remove(restored, nullptr);
+        } catch (const core::Exception&) {
+        }
+        throw;
+    }
+    replaceDataFile(restored);
+}
+
+void FileInfoBase::fillRestoredDataFile(const core::URL& url, core::IFile* dump) {
+    core::InterfacePtr<lodrix::IDatabase> fresh = create_engine_instance();
+    auto adapter = FileEngineStorage::create();
+    adapter->setEngineConnection(fresh.get());
+    struct Closer {
+        lodrix::IDatabase* database;
+        ~Closer() {
+            try {
+                database->close();
+            } catch (...) {
+            }
+        }
+    } closer{fresh.get()};
+
+    // The new file as the old one was made: the infobase's locale, the storages, an empty schema.
+    fresh->create(core::from_utf8(url.nativePath()), core::Locale(trimmed(params_.localeName)));
+    for (const char16_t* name : storage_names) {
+        adapter->createFile(name, probe_file_name);
+        adapter->deleteFiles(name, probe_file_name, {});
+    }
+    auto schema = create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
+    if (!schema) throw InfoBaseException(infobase_error_component, {});
+    adapter->storeObject(u"DBSchema", schema.get());
+
+    // From here on a failure logs the user out, as a restore that ran would have.
+    try {
+        as_dump_error([&] {
+            auto transfer = new_dump_transfer();
+            auto storage = core::open_in_persistence_storage(dump);
+            core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(adapter.get()));
+            transfer->readEntries(provider.get(), adapter.get(), storage.get());
+            provider->unlockDataBase();
+            core::close_persistence_storage(storage.get());
+        });
+    } catch (...) {
+        logOut();
+        throw;
+    }
+}
+
+void FileInfoBase::replaceDataFile(const core::URL& restored) {
+    logOut();
+    userMngr_ = nullptr;
+    detachEventLog();
+    if (tempDatabase_) {
+        tempDatabase_->unregisterSession();
+        tempDatabase_->close();
+    }
+    if (!paramsStorageURL_.empty()) {
+        data_file_storage_scheme()->unmount(paramsStorageURL_);
+        paramsStorageURL_ = core::URL();
+    }
+    const core::URL dataURL = directoryURL_.combine(data_file_name);
+    const core::wstring path = core::from_utf8(dataURL.nativePath());
+    engine_->close();
+    // One rename puts the new file in place; when it fails the old file is opened again.
+    std::exception_ptr moveFailure;
+    try {
+        core::current_file_system()->move(restored, dataURL);
+    } catch (...) {
+        moveFailure = std::current_exception();
+    }
+
+    as_dump_error([&] {
+        try {
+            engine_->open(path, 4, 0);
+            if (exclusiveCount_ != 0) engine_->setAccessLevel(lodrix::access_exclusive);
+        } catch (const lodrix::DatabaseException8& e) {
+            throw toInfoBaseException(e);
+        }
+        mountParams();
+        ParamsFiles files(paramsStorageURL_);
+        params_ = files.readLocaleInfo([&] {
+            core::Locale dataLocale;
+            engine_->locale(dataLocale);
+            return dataLocale.name();
+        });
+        logInfo_ = files.readLogInfo();
+        infoBaseLocale_ = core::Locale(params_.localeName);
+        if (tempDatabase_) {
+            tempDatabase_->open(params_.localeName);
+            tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
+        }
+        attachEventLog();
+    });
+    if (moveFailure) {
+        try {
+            core::current_file_system()->remove(restored, nullptr);
+        } catch (const core::Exception&) {
+        }
+        std::rethrow_exception(moveFailure);
+    }
+    try {
+        core::current_file_system()->remove(directoryURL_.combine(profile_file_name), nullptr);
+    } catch (const core::FileException&) {
+        // A profile file that stays is read again later; the restore itself is done.
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,160 @@
+// The file infobase's work objects, made only when a caller asks for them: the object-number
+// registry (and the configuration storage where the module has one), the database component, the
+// object manager with its caches and class registry; and the maintenance of the data file.
+#include <string>
+
+#include "dataaccess/object_cache.h"
+#include "infobase/code_lock_object.h"
+#include "infobase/data_file_storage_scheme.h"
+#include "infobase/exclusive_mode_guard.h"
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/module_instance.h"
+#include "infobase/temp_database.h"
+#include "interfaces/data_base.h"
+#include "interfaces/object_cache.h"
+#include "interfaces/object_numbers.h"
+#include "platform/core/text.h"
+#include "platform/engine/database_exception.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char16_t* config_storage = u"Config";
+constexpr const char16_t* config_save_storage = u"ConfigSave";
+constexpr int32_t cache_capacity = 1000;
+constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
+constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
+// The engine's code for a data file that others use in a way that refuses the level asked for.
+constexpr int32_t engine_code_level_refused = 12;
+
+}  // namespace
+
+// ---- configuration ----
+
+void FileInfoBase::openConfiguration() {
+    checkLoggedIn();
+    core::URL configURL = data_file_storage_scheme()->mount(storage_.get(), config_storage);
+    core::URL configSaveURL = data_file_storage_scheme()->mount(storage_.get(), config_save_storage);
+    unmountConfiguration();
+    configStorageURL_ = configURL;
+    configSaveStorageURL_ = configSaveURL;
+    auto numbers = create_module_instance<IObjectNumbers>(CLSID_ObjectNumberRegistry);
+    if (!numbers) throw core::Exception(u"the object-number registry is not available");
+    numbers->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
+    objectNumbers_ = numbers;
+}
+
+void FileInfoBase::resetConfiguration() {
+    if (objectNumbers_) objectNumbers_->load();
+}
+
+void FileInfoBase::unmountConfiguration() {
+    if (!configStorageURL_.empty()) data_file_storage_scheme()->unmount(configStorageURL_);
+    if (!configSaveStorageURL_.empty()) data_file_storage_scheme()->unmount(configSaveStorageURL_);
+    configStorageURL_ = core::URL();
+    configSaveStorageURL_ = core::URL();
+}
+
+void FileInfoBase::closeConfiguration() {
+    objectNumbers_ = nullptr;
+    unmountConfiguration();
+}
+
+// ---- database component ----
+
+void FileInfoBase::openDatabase(int32_t mode) {
+    checkLoggedIn();
+    if (exclusiveCount_ == 0) {
+        try {
+            engine_->setAccessLevel(mode != 0 ? lodrix::access_shared : lodrix::access_database_mode0);
+        } catch (const lodrix::DatabaseException8& e) {
+            if (e.code() == engine_code_level_refused) throw InfoBaseException::fromException(21, e);
+            throw toInfoBaseException(e);
+        }
+    }
+    if (!database_) {
+        auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
+        if (!setup) throw core::Exception(u"the database component is not available");
+        setup->attach(storage_.get(), nullptr);
+        setup->setLocale(core::widen(infoBaseLocale_.name()));
+        setup->setLockTable(nullptr);
+        database_ = setup.query<IDataBase>();
+    }
+    if (auto setup = database_.query<IDataBaseSetup>()) setup->setMode(mode);
+    databaseMode_ = mode;
+    updateSession();
+}
+
+void FileInfoBase::closeDatabase() {
+    if (database_) {
+        // The component keeps the engine connection by address: it must not outlive the infobase's.
+        if (auto setup = database_.query<IDataBaseSetup>()) setup->detach();
+        database_ = nullptr;
+    }
+    databaseMode_.reset();
+    if (engine_) {
+        if (exclusiveCount_ != 0)
+            engine_->setAccessLevel(lodrix::access_exclusive);
+        else if (sharedCount_ != 0)
+            engine_->setAccessLevel(lodrix::access_shared);
+        else
+            engine_->setAccessLevel(lodrix::access_open);
+    }
+    updateSession();
+}
+
+// ---- object manager ----
+
+void FileInfoBase::openObjectManager() {
+    checkLoggedIn();
+    auto registry = create_module_instance<IObjectClassRegistrySetup>(CLSID_ObjectClassRegistry);
+    auto txCache = create_module_instance<IObjectCacheSetup>(CLSID_ObjectCache);
+    auto sharedCache = create_module_instance<IObjectCacheSetup>(CLSID_ObjectCache);
+    auto manager = create_module_instance<IObjectManagerSetup>(CLSID_ObjectManager);
+    if (!registry || !txCache || !sharedCache || !manager)
+        throw core::Exception(u"the object manager is not available");
+    registry->init(this);
+    txCache->init(cache_capacity, 0, 0);
+    sharedCache->init(cache_capacity, shared_cache_max_age, 0);
+    core::InterfacePtr<CodeLockObject> codeLocks(new CodeLockObject());
+    codeLocks->init(static_cast<IInfoBaseWork*>(this), tempDatabase_.get());
+
+    if (objectManager_) closeObjectManager();
+    objectManager_ = manager.query<IObjectManager>();
+    manager->init(this, registry.query<IObjectClassRegistry>().get(), nullptr, txCache.query<IObjectCache>().get(),
+                  sharedCache.query<IObjectCache>().get(), revalidate_after, 0, codeLocks.get());
+    if (database_) {
+        auto listener = manager.query<ITransactionListener>();
+        if (auto setup = database_.query<IDataBaseSetup>()) setup->setTransactionListener(listener.get());
+    }
+}
+
+void FileInfoBase::closeObjectManager() {
+    if (database_)
+        if (auto setup = database_.query<IDataBaseSetup>()) setup->setTransactionListener(nullptr);
+    if (auto setup = objectManager_.query<IObjectManagerSetup>()) setup->clear();
+    objectManager_ = nullptr;
+}
+
+// ---- IInfoBaseWork ----
+
+// The configuration storage is not part of the module yet: there is no configuration root.
+core::InterfacePtr<core::IUnknown> FileInfoBase::configurationRoot() { return nullptr; }
+core::InterfacePtr<IDataBase> FileInfoBase::database() { return database_; }
+core::InterfacePtr<IObjectNumbers> FileInfoBase::objectNumbers() { return objectNumbers_; }
+core::InterfacePtr<IObjectManager> FileInfoBase::objectManager() { return objectManager_; }
+
+// ---- maintenance ----
+
+void FileInfoBase::maintain(int32_t what) {
+    ExclusiveModeGuard exclusive(*this);
+    try {
+        engine_->maintenance(what);
+    } catch (const lodrix::DatabaseException8& e) {
+        throw toInfoBaseException(e);
+    }
+}
+
+}  // namespace korvane

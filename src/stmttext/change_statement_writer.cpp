@@ -1,0 +1,243 @@
+// The UPDATE and DELETE texts of the change plans, in both dialects.
+#include "stmttext/change_statement_writer.h"
+
+#include <cassert>
+
+#include "database/field_types.h"
+#include "database/storage_mapping.h"
+#include "schema/db_table.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr char16_t key_table[] = u"#K5TmpTable";
+
+const SqlSource* first_leaf(const SqlSource* node);
+
+}  // namespace
+
+std::vector<core::wstring> field_storage_columns(const IDBField* field) {
+    std::vector<core::wstring> names;
+    const SqlType& type = field->type();
+    if (needsTypeColumn(type)) {
+        core::wstring name = u"_" + field->name();
+        appendColumnSuffix(type, -1, false, name);
+        names.push_back(name);
+    }
+    for (size_t i = 0; i < type.size(); ++i) {
+        if (type[i].kind == sql_undefined) continue;
+        const int32_t index = static_cast<int32_t>(i);
+        for (bool tableNumber : {true, false}) {
+            if (tableNumber && !type[i].isAnyRef()) continue;
+            core::wstring name = u"_" + field->name();
+            appendColumnSuffix(type, index, tableNumber, name);
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+namespace {
+
+const SqlSource* first_leaf(const SqlSource* node) {
+    if (node == nullptr || node->isLeaf()) return node;
+    if (const SqlSource* l = first_leaf(node->left.get())) return l;
+    return first_leaf(node->right.get());
+}
+
+}  // namespace
+
+core::wstring record_id_hex(const uint8_t (&id)[16]) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    core::wstring out;
+    out.reserve(32);
+    for (uint8_t b : id) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+ChangeStatementWriter::ChangeStatementWriter(SelectStatementWriter::Environment environment)
+    : env_(environment), texts_(std::move(environment)) {}
+
+const SqlSource* ChangeStatementWriter::targetLeaf(const SqlQueryBlock& block) {
+    SqlSource* root = block.from.root.get();
+    if (const SqlSource* leaf = SqlSource::findFirstTableLeaf(root)) return leaf;
+    return first_leaf(root);
+}
+
+core::wstring ChangeStatementWriter::keyColumnName(const IDBField* keyField) {
+    assert(keyField != nullptr);
+    core::wstring name = u"_" + keyField->name();
+    appendColumnSuffix(keyField->type(), 0, false, name);
+    return name;
+}
+
+core::wstring ChangeStatementWriter::physicalName(const IDBTable* table) const {
+    const bool generated = DBTable::from(table)->isGenerated();
+    return env_.physicalName(table, generated ? name_mode_generated : name_mode_schema);
+}
+
+core::wstring ChangeStatementWriter::fromAndWhere(SqlQueryBlock& block,
+                                                  const char16_t* fromKeyword) {
+    core::wstring from;
+    texts_.writeBlockFrom(block, from);
+    core::wstring where;
+    texts_.writeBlockWhere(block, where);
+    return fromKeyword + from + where;
+}
+
+core::wstring ChangeStatementWriter::deleteDirect(SqlQueryBlock& block) {
+    return u"DELETE FROM " + targetLeaf(block)->ref.alias + fromAndWhere(block, u"\nFROM ");
+}
+
+core::wstring ChangeStatementWriter::updateDirect(SqlQueryBlock& block) {
+    const SqlSource* target = targetLeaf(block);
+    core::wstring text = u"UPDATE " + target->ref.alias;
+    writeSetList(block, write_full, target->ref.table.get(), text);
+    return text + fromAndWhere(block, u"\nFROM ");
+}
+
+void ChangeStatementWriter::appendDelete(SqlQueryBlock& block, core::wstring& out) {
+    if (!out.empty()) out += u"\n";
+    out += u"DELETE FROM " + targetLeaf(block)->ref.alias + fromAndWhere(block, u"\nFROM\n");
+}
+
+void ChangeStatementWriter::appendUpdate(SqlQueryBlock& block, core::wstring& out) {
+    if (!out.empty()) out += u"\n";
+    const SqlSource* target = targetLeaf(block);
+    const core::wstring& alias = target->ref.alias;
+    out += u"UPDATE " + alias;
+    if (writeSetList(block, write_full, target->ref.table.get(), out) == 0) {
+        // Nothing of the target is assigned: the key column to itself keeps the statement valid.
+        const core::wstring key = keyColumnName(block.targetKeyField.get());
+        out += key + u"=" + alias + u"." + key;
+    }
+    out += fromAndWhere(block, u"\nFROM\n");
+}
+
+int32_t ChangeStatementWriter::writeSetList(SqlQueryBlock& block, uint32_t mode,
+                                            const IDBTable* table, core::wstring& out) {
+    out += u"\nSET\n";
+    int32_t written = 0;
+    for (const SqlAssignment& a : block.assignments) {
+        if (a.table.get() != table || !a.field) continue;
+        const std::vector<core::wstring> columns = field_storage_columns(a.field.get());
+        const SqlExpr& value = *a.value;
+        const size_t count = std::min(columns.size(), value.storageColumns.size());
+        for (size_t c = 0; c < count; ++c) {
+            if (written++ != 0) out += u",\n";
+            out += columns[c] + u" = ";
+            out += texts_.writeFragmentText(value.storageColumns[c],
+                                            value.constant ? write_full : mode);
+        }
+    }
+    return written;
+}
+
+core::wstring ChangeStatementWriter::selectKeysIntoKeyTable(SqlQueryBlock& block) {
+    const SqlSource* target = targetLeaf(block);
+    const core::wstring key = keyColumnName(block.targetKeyField.get());
+    core::wstring text = u"SELECT " + target->ref.alias + u"." + key + u" " + key;
+    text += u"\nINTO ";
+    text += key_table;
+    return text + fromAndWhere(block, u"\nFROM ");
+}
+
+core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
+                                                        const IDBTable* table) {
+    const IDBTable* target = block.targetTable.get();
+    const core::wstring name = physicalName(table);
+    const core::wstring key = keyColumnName(block.targetKeyField.get());
+    core::wstring text = u"UPDATE " + name;
+    if (writeSetList(block, write_by_alias, table, text) == 0) {
+        if (table != target) return {};
+        text += key + u" = " + name + u"." + key;
+    }
+    text += u"\nFROM ";
+    text += key_table;
+    text += u"\nINNER JOIN " + name + texts_.lockHint(block, table) + u" ON ";
+    text += key_table;
+    text += u"." + key + u" = " + name + u".";
+    if (table == target) {
+        text += key;
+    } else {
+        core::wstring reference;
+        parentColumnName(table, reference);
+        text += reference;
+    }
+    return text + u"\n";
+}
+
+core::wstring ChangeStatementWriter::deleteJoinedToKeyTable(SqlQueryBlock& block,
+                                                            const IDBTable* table) {
+    const IDBTable* target = block.targetTable.get();
+    const core::wstring name = physicalName(table);
+    const core::wstring key = keyColumnName(block.targetKeyField.get());
+    core::wstring text = u"DELETE FROM " + name + u"\nFROM ";
+    text += key_table;
+    text += u"\nINNER JOIN " + name + texts_.lockHint(block, table) + u" ON ";
+    text += key_table;
+    text += u"." + key + u" = " + name + u".";
+    if (table == target) {
+        text += key;
+    } else {
+        core::wstring reference;
+        parentColumnName(table, reference);
+        text += reference;
+    }
+    return text + u"\n";
+}
+
+void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
+                                                 const uint8_t (&id)[16], core::wstring& out) {
+    if (!out.empty()) out += u"\n";
+    const SqlSource* target = targetLeaf(dependent);
+    const core::wstring& alias = target->ref.alias;
+    if (dependent.operandMode == 2) {
+        out += u"DELETE FROM " + alias;
+    } else {
+        out += u"UPDATE " + alias;
+        writeSetList(dependent, write_full, target->ref.table.get(), out);
+    }
+    // The key table is left out: the key stands in the condition instead.
+    SqlSource* keys = nullptr;
+    for (const auto& source : dependent.from.allSources)
+        if (source->isLeaf() && source->ref.table.get() == dependent.keyTable.get())
+            keys = source.get();
+    const int32_t number = keys != nullptr ? keys->ref.sourceNumber : 0;
+    if (keys != nullptr) keys->ref.sourceNumber = -1;
+    core::wstring from;
+    texts_.writeBlockFrom(dependent, from);
+    if (keys != nullptr) keys->ref.sourceNumber = number;
+    core::wstring reference;
+    parentColumnName(target->ref.table.get(), reference);
+    out += u"\nFROM\n" + from + u"\nWHERE\n" + alias + u"." + reference + u" = 0x" +
+           record_id_hex(id);
+    core::wstring where;
+    texts_.writeBlockWhere(dependent, where);
+    const core::wstring prefix = u"\nWHERE\n";
+    if (where.size() > prefix.size()) out += u" AND\n(" + where.substr(prefix.size()) + u")";
+}
+
+core::wstring ChangeStatementWriter::dependentDirect(SqlQueryBlock& dependent) {
+    const SqlSource* target = targetLeaf(dependent);
+    if (dependent.operandMode == 2) return deleteDirect(dependent);
+    core::wstring text = u"UPDATE " + target->ref.alias;
+    if (writeSetList(dependent, write_full, target->ref.table.get(), text) == 0) return {};
+    return text + fromAndWhere(dependent, u"\nFROM ");
+}
+
+void ChangeStatementWriter::appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested,
+                                                    const uint8_t (&id)[16], core::wstring& out) {
+    if (!out.empty()) out += u"\n";
+    const core::wstring name = physicalName(nested);
+    core::wstring reference;
+    parentColumnName(nested, reference);
+    out += u"DELETE FROM " + name + u"\nFROM " + name + texts_.lockHint(block, nested);
+    out += u"\nWHERE " + name + u"." + reference + u" = 0x" + record_id_hex(id);
+}
+
+}  // namespace korvane

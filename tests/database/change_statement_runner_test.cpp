@@ -1,0 +1,408 @@
+// UPDATE and DELETE run through the database component by their plans, in both dialects: the
+// direct statements of a table without a key field, the statements of one record by key (with
+// its lock check), and the key table of a condition over several records. Texts compared whole.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "database/data_base_impl.h"
+#include "database/db_structure_manager.h"
+#include "database/sql_statement_side.h"
+#include "fakes/fake_date_literal_writer.h"
+#include "fakes/marked_messages.h"
+#include "fakes/recording_engine_connection.h"
+#include "infobase/object_lock_table.h"
+#include "interfaces/engine_batch.h"
+#include "schema/database_exception.h"
+#include "schema/db_schema.h"
+#include "platform/core/messages.h"
+#include "schema/record_buffer.h"
+
+using namespace korvane;
+using korvane::testing::FakeDateLiteralWriter;
+using korvane::testing::RecordingEngineConnection;
+
+namespace {
+
+core::InterfacePtr<IRecordReader> count_result(int32_t count) {
+    auto rows = RecordBuffer::create();
+    rows->begin({u""});
+    rows->putInt32(count);
+    rows->endRow();
+    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
+}
+
+// Records every call; on SQL Server the batches too, one line per statement joined by "\n--\n".
+class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
+  public:
+    static core::InterfacePtr<ChangeEngine> create(int32_t kind) {
+        core::InterfacePtr<ChangeEngine> e(new ChangeEngine());
+        e->setKind(kind);
+        return e;
+    }
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        return RecordingEngineConnection::queryInterface(riid, out);
+    }
+    uint32_t addRef() override { return RecordingEngineConnection::addRef(); }
+    uint32_t release() override { return RecordingEngineConnection::release(); }
+
+    // A statement answers its row count (countAnswer) unless a result is scripted.
+    void execute(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                 const std::vector<int32_t>& columnKinds,
+                 const std::vector<IEngineConnection*>& connections,
+                 const std::vector<EngineParameter>& parameters) override {
+        if (scriptedResults.empty()) scriptedResults.push_back(count_result(countAnswer));
+        RecordingEngineConnection::execute(out, text, columnKinds, connections, parameters);
+    }
+    void executeBatch(core::InterfacePtr<IRecordReader>& out,
+                      const std::vector<BatchStatement>& statements,
+                      const std::vector<EngineParameter>&) override {
+        core::wstring text;
+        for (const auto& s : statements) text += (text.empty() ? u"" : u"\n--\n") + s.text;
+        calls.push_back(u"executeBatch(" + text + u")");
+        auto list = RecordBuffer::create();
+        list->begin({u""});
+        for (size_t i = 0; i < statements.size(); ++i) {
+            auto rows = RecordBuffer::create();
+            rows->begin({u""});
+            rows->putInt32(countAnswer);
+            rows->endRow();
+            list->putTable(rows.get());
+            list->endRow();
+        }
+        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(list.get()));
+    }
+    int32_t countAnswer = 1;
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
+        return RecordingEngineConnection::findInterface(riid);
+    }
+};
+
+
+const core::wstring id1 = u"000102030405060708090A0B0C0D0E0F";
+
+// One component over an engine of a kind, with the plans installed and a schema of
+// Goods (ID key, N, S, nested Lines(Q)) and Plain (N, S; no key field).
+struct Component {
+    explicit Component(int32_t kind)
+        : engine(ChangeEngine::create(kind)), dates(kind == dbms_sql_server ? 2000 : -1),
+          dialect(kind, &dates, 2000) {
+        auto empty = DBSchema::create();
+        engine->storeObject(u"DBSchema", empty.get());
+        auto side = std::make_unique<SqlStatementSide>(*db, manager.get());
+        side->writeStatements().useChangePlans(&dialect, &names);
+        db->setStatementSide(std::move(side));
+        db->attach(engine.get(), nullptr);
+        db->setLockTable(locks.get());
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD S STRING(10), "
+            u"TABLE Lines (FIELD Q NUMERIC(5,0))); "
+            u"CREATE TABLE Plain (FIELD N NUMERIC(5,0), FIELD S STRING(10))");
+        core::InterfacePtr<IDBSchema> schema;
+        db->schema(schema);
+        goods = schema->tableByName(u"Goods")->tableNumber();
+        engine->calls.clear();
+    }
+    std::vector<int32_t> run(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> result;
+        db->executeString(result, text);
+        std::vector<int32_t> values;
+        if (!result) return values;
+        result->reset();
+        while (result->next()) {
+            int32_t v = -1;
+            result->getInt32(0, v);
+            values.push_back(v);
+        }
+        return values;
+    }
+    core::wstring ref(const core::wstring& id) const {
+        return core::ascii_to_wide(std::to_string(goods)) + u":" + id;
+    }
+    // The statements sent (execute, executeBatch, dropTable), one entry each.
+    std::vector<core::wstring> sent() const {
+        return engine->callsOf({u"execute", u"executeBatch", u"dropTable"});
+    }
+
+    core::InterfacePtr<ChangeEngine> engine;
+    FakeDateLiteralWriter dates;
+    SqlDialect dialect;
+    StatementNames names;
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    core::InterfacePtr<ObjectLockTable> locks{new ObjectLockTable()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+    int32_t goods = 0;
+};
+
+struct PlanCase {
+    const char16_t* statement;
+    std::vector<core::wstring> engine;  // file engine: the calls sent
+    std::vector<core::wstring> server;  // SQL Server
+};
+
+void check_plans(const std::vector<PlanCase>& cases) {
+    for (const auto& c : cases) {
+        for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+            SCOPED_TRACE(core::to_utf8(c.statement) + (kind == 0 ? " (file engine)" : " (SQL Server)"));
+            Component component(kind);
+            core::wstring text = c.statement;
+            for (size_t at = text.find(u"{ref}"); at != core::wstring::npos; at = text.find(u"{ref}"))
+                text.replace(at, 5, component.ref(id1));
+            component.run(text);
+            EXPECT_EQ(component.sent(), kind == 0 ? c.engine : c.server);
+        }
+    }
+}
+
+TEST(ChangePlans, DirectStatementsOfATableWithoutKeyField) {
+    check_plans({
+        // Nothing follows the FROM list of a DELETE without WHERE.
+        {u"DELETE FROM Plain",
+         {u"execute(DELETE FROM _Plain\nFROM _Plain, , 0)"},
+         {u"execute(DELETE FROM _Plain\nFROM _Plain WITH(SERIALIZABLE), , 0)"}},
+        {u"UPDATE Plain SET N = 5 WHERE S = \"x\"",
+         {u"execute(UPDATE _Plain\nSET\n_N = CAST(5 AS NUMERIC(5,0))\nFROM _Plain\nWHERE\n"
+          u"_Plain._S = N'x', , 0)"},
+         {u"execute(UPDATE _Plain\nSET\n_N = CAST(CAST(5 AS NUMERIC(1,0)) AS NUMERIC(5,0))\n"
+          u"FROM _Plain WITH(SERIALIZABLE)\nWHERE\n_Plain._S = N'x', , 0)"}},
+    });
+}
+
+TEST(ChangePlans, OneRecordByKey) {
+    const core::wstring where = u"\nWHERE\n_Goods._IDRRef = 0x" + id1;
+    check_plans({
+        // The nested table's rows of the record go with it.
+        {u"DELETE FROM Goods WHERE ID = {ref}",
+         {u"execute(DELETE FROM _Goods\nFROM\n_Goods" + where + u", , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM _Goods_Lines\nWHERE "
+          u"_Goods_Lines._Goods_IDRRef = 0x" + id1 + u", , 0)"},
+         {u"executeBatch(DELETE FROM _Goods\nFROM\n_Goods WITH(REPEATABLEREAD)" + where +
+          u"\n--\nDELETE FROM _Goods_Lines\nFROM _Goods_Lines WITH(REPEATABLEREAD)\nWHERE "
+          u"_Goods_Lines._Goods_IDRRef = 0x" + id1 + u")"}},
+        {u"UPDATE Goods SET N = N + 1 WHERE Goods.ID = {ref} AND N > 0",
+         {u"execute(UPDATE _Goods\nSET\n_N = _Goods._N + 1\nFROM\n_Goods" + where +
+          u" AND _Goods._N > 0, , 0)"},
+         {u"execute(UPDATE _Goods\nSET\n_N = _Goods._N + CAST(1 AS NUMERIC(1,0))\nFROM\n"
+          u"_Goods WITH(REPEATABLEREAD)" + where +
+          u" AND _Goods._N > CAST(0 AS NUMERIC(1,0)), , 0)"}},
+    });
+}
+
+TEST(ChangePlans, SeveralRecordsThroughTheKeyTable) {
+    const core::wstring select = u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods";
+    const core::wstring keys = u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)";
+    const core::wstring join = u" ON #K5TmpTable._IDRRef = _Goods";
+    check_plans({
+        // Nested tables first, then the table itself; the key table goes at the end. The keys are
+        // read back on SQL Server for the lock check.
+        {u"DELETE FROM Goods WHERE N > 1",
+         {select + u"\nWHERE\n_Goods._N > 1, , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines" + join +
+              u"_Lines._Goods_IDRRef\n, , 0)",
+          u"execute(DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods" + join +
+              u"._IDRRef\n, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)", keys,
+          u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
+          u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
+          u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
+              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+        {u"UPDATE Goods SET S = \"y\" WHERE N > 1",
+         {select + u"\nWHERE\n_Goods._N > 1, , 0)",
+          u"execute(UPDATE _Goods\nSET\n_S = CAST(N'y' AS NCHAR(10))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Goods" + join + u"._IDRRef\n, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)", keys,
+          u"executeBatch(UPDATE _Goods\nSET\n_S = CAST(N'y' AS NCHAR(10))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
+              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+    });
+}
+
+TEST(ChangePlans, TheBatchResultHoldsTheRowsChanged) {
+    Component component(dbms_file_engine);
+    component.engine->countAnswer = 3;
+    EXPECT_EQ(component.run(u"DELETE FROM Plain; UPDATE Plain SET N = 1"),
+              (std::vector<int32_t>{3, 3}));
+}
+
+TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        SCOPED_TRACE(kind);
+        Component component(kind);
+        TableRecordRef key;
+        key.tableNumber = static_cast<uint32_t>(component.goods);
+        for (uint8_t i = 0; i < 16; ++i) key.recordId[i] = i;
+        const LockOwner other = 12345;
+        ASSERT_EQ(component.locks->acquire(key, u"", other, false), lock_new);
+        for (const core::wstring& statement :
+             {u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(id1),
+              u"DELETE FROM Goods WHERE ID = " + component.ref(id1)}) {
+            SCOPED_TRACE(core::to_utf8(statement));
+            try {
+                component.run(statement);
+                ADD_FAILURE() << "the locked record was changed";
+            } catch (const DataBaseException& e) {
+                EXPECT_EQ(e.code(), db_error_lock);
+                EXPECT_EQ(e.messageId(), 450);
+                EXPECT_EQ(e.detail(), core::format_message(450, {u"Goods"}));
+            }
+            EXPECT_EQ(component.sent(), std::vector<core::wstring>{}) << "nothing is sent";
+        }
+        // The owner's own lock under the statement's lock key does not stand in the way.
+        component.locks->releaseOwner(other);
+        ASSERT_EQ(component.locks->acquire(key, u"k", component.db->lockOwner(), false), lock_new);
+        EXPECT_EQ(component.run(u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(id1) +
+                                u" WITH LOCK KEY (\"k\")"),
+                  (std::vector<int32_t>{1}));
+        int32_t held = 0;
+        int32_t inTransaction = 0;
+        EXPECT_TRUE(component.locks->counts(key, held, inTransaction));
+        EXPECT_EQ(held, 1) << "the check gives back what it took";
+    }
+}
+
+TEST(ChangePlans, DependentStatementsFollowTheChangedRecords) {
+    const core::wstring key = u" = 0x" + id1;
+    check_plans({
+        // By key: the dependents are written for the record's key, without the key table.
+        {u"UPDATE Goods SET N = 1, (DELETE FROM Lines WHERE Q > 2), (UPDATE Lines SET Q = Q + 1) "
+         u"WHERE Goods.ID = {ref}",
+         {u"execute(UPDATE _Goods\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Goods\nWHERE\n"
+          u"_Goods._IDRRef" + key + u", , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines\nWHERE\n_Goods_Lines._Goods_IDRRef" +
+              key + u" AND\n(_Goods_Lines._Q > 2), , 0)",
+          u"execute(UPDATE _Goods_Lines\nSET\n_Q = _Goods_Lines._Q + 1\nFROM\n_Goods_Lines\nWHERE\n"
+          u"_Goods_Lines._Goods_IDRRef" + key + u", , 0)"},
+         {u"execute(UPDATE _Goods\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+          u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef" + key + u", , 0)",
+          u"executeBatch(DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n"
+          u"_Goods_Lines._Goods_IDRRef" + key +
+              u" AND\n(_Goods_Lines._Q > CAST(2 AS NUMERIC(1,0)))\n--\n"
+              u"UPDATE _Goods_Lines\nSET\n_Q = _Goods_Lines._Q + CAST(1 AS NUMERIC(1,0))\nFROM\n"
+              u"_Goods_Lines WITH(REPEATABLEREAD)\nWHERE\n_Goods_Lines._Goods_IDRRef" + key + u")"}},
+        // Through the key table: the dependents join it (on SQL Server before the batch).
+        {u"UPDATE Goods SET S = \"z\", (DELETE FROM Lines) WHERE N > 1",
+         {u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods\nWHERE\n"
+          u"_Goods._N > 1, , 0)",
+          u"execute(UPDATE _Goods\nSET\n_S = CAST(N'z' AS NCHAR(10))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Goods ON #K5TmpTable._IDRRef = _Goods._IDRRef\n, , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines\n"
+          u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods WITH(REPEATABLEREAD)\n"
+          u"WHERE\n_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)",
+          u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable WITH(REPEATABLEREAD)\n"
+          u"INNER JOIN _Goods_Lines WITH(REPEATABLEREAD)\n"
+          u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef, , 0)",
+          u"executeBatch(UPDATE _Goods\nSET\n_S = CAST(N'z' AS NCHAR(10))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Goods WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Goods._IDRRef\n\n--\n"
+          u"DROP TABLE #K5TmpTable\n)"}},
+    });
+}
+
+TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
+    Component component(dbms_file_engine);
+    component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
+                  u"Goods.ID = " + component.ref(id1));
+    EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
+              (std::vector<core::wstring>{u"insertRows(_Goods_Lines, 2)"}));
+    // Nothing is inserted when no record was changed.
+    component.engine->countAnswer = 0;
+    component.engine->calls.clear();
+    component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
+                  u"Goods.ID = " + component.ref(id1));
+    EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+}
+
+TEST(ChangePlans, ADependentInsertOnSqlServerIsRefusedBeforeAnythingIsSent) {
+    Component component(dbms_sql_server);
+    try {
+        component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (1)) WHERE "
+                      u"Goods.ID = " + component.ref(id1));
+        ADD_FAILURE();
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.code(), db_error_internal);
+    }
+    EXPECT_EQ(component.sent(), std::vector<core::wstring>{});
+}
+
+TEST(InsertSelect, RowsOfASelectGoIntoATableWithoutKeyFieldByOneStatement) {
+    check_plans({
+        {u"INSERT INTO Plain (S, N) VALUES (SELECT S, N + 1 FROM Goods WHERE N > 1)",
+         {u"execute(INSERT INTO _Plain\n(\n_S,\n_N\n)\nSELECT\n_Goods._S,\n_Goods._N + 1\n"
+          u"FROM\n_Goods\nWHERE\n_Goods._N > 1, , 0)"},
+         {u"execute(INSERT INTO _Plain\n(\n_S,\n_N\n)\nSELECT\n_Goods._S,\n"
+          u"_Goods._N + CAST(1 AS NUMERIC(1,0))\nFROM\n_Goods WITH(REPEATABLEREAD)\nWHERE\n"
+          u"_Goods._N > CAST(1 AS NUMERIC(1,0)), , 0)"}},
+    });
+    // The batch result holds one nested row set with the number of rows inserted.
+    Component component(dbms_file_engine);
+    component.engine->countAnswer = 4;
+    core::InterfacePtr<IRecordReader> result;
+    component.db->executeString(result, u"INSERT INTO Plain VALUES (SELECT N, S FROM Goods)");
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->next());
+    core::InterfacePtr<IRecordReader> nested;
+    ASSERT_TRUE(result->getTable(0, nested));
+    ASSERT_TRUE(nested->next());
+    int32_t count = 0;
+    EXPECT_TRUE(nested->getInt32(0, count));
+    EXPECT_EQ(count, 4);
+}
+
+TEST(InsertSelect, TheSelectMustFitTheColumns) {
+    const struct {
+        const char16_t* text;
+        int32_t message;
+    } cases[] = {
+        {u"INSERT INTO Plain (N, S) VALUES (SELECT N FROM Goods)", 389},
+        {u"INSERT INTO Plain (N) VALUES (SELECT N, S FROM Goods)", 158},
+        {u"INSERT INTO Plain (N, S) VALUES (SELECT S, N FROM Goods)", 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        Component component(dbms_file_engine);
+        try {
+            component.run(c.text);
+            ADD_FAILURE();
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), c.message);
+        }
+        EXPECT_EQ(component.sent(), std::vector<core::wstring>{});
+    }
+}
+
+TEST(InsertRows, AKeyedTableAnswersOneReferencePerNewRecord) {
+    Component component(dbms_file_engine);
+    core::InterfacePtr<IRecordReader> result;
+    component.db->executeString(result, u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES "
+                                        u"((1, \"x\", ((5), (6))), (2, \"y\", ()))");
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->next());
+    core::InterfacePtr<IRecordReader> nested;
+    ASSERT_TRUE(result->getTable(0, nested));
+    EXPECT_EQ(nested->rowCount(), 2);
+    std::set<core::wstring> ids;
+    while (nested->next()) {
+        TableRecordRef ref;
+        ASSERT_TRUE(nested->getReference(0, ref));
+        EXPECT_EQ(ref.tableNumber, static_cast<uint32_t>(component.goods));
+        ids.insert(ref.toText());
+    }
+    EXPECT_EQ(ids.size(), 2u) << "each record has its own id";
+    EXPECT_FALSE(component.engine->callsOf({u"insertRows"}).empty());
+    // A table without a key field answers the number of records.
+    component.db->executeString(result, u"INSERT INTO Plain VALUES ((1, \"a\"), (2, \"b\"), (3, \"c\"))");
+    ASSERT_TRUE(result && result->next());
+    ASSERT_TRUE(result->getTable(0, nested));
+    ASSERT_TRUE(nested->next());
+    int32_t count = 0;
+    EXPECT_TRUE(nested->getInt32(0, count));
+    EXPECT_EQ(count, 3);
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The database component's dump and restore on the real file engine: column kinds and the order
+// of tables, a database with a table nested two levels deep and 10,000 rows moved into a fresh
+// database (same rows, same indexes), and damaged dumps that leave the target as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "database/data_base_dump.h"
+#include "database/data_base_impl.h"
+#include "database/db_structure_manager.h"
+#include "database/sql_statement_side.h"
+#include "dataaccess/file_engine_storage.h"
+#include "fakes/marked_messages.h"
+#include "fakes/recording_engine_connection.h"
+#include "platform/core/date.h"
+#include "platform/core/exception.h"
+#include "platform/core/numeric.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/engine/interfaces.h"
+#include "schema/database_exception.h"
+#include "schema/db_schema.h"
+#include "schema/physical_structure.h"
+#include "schema/record_buffer.h"
+
+using namespace korvane;
+
+namespace {
+
+// A database component over a data file of its own in a private folder.
+class Database {
+  public:
+    Database() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "k5dump-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+        dir_ = pattern;
+        engine_ = lodrix::create_database();
+        engine_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("en_US"));
+        storage_ = FileEngineStorage::create();
+        storage_->setEngineConnection(engine_.get());
+        auto empty = DBSchema::create();
+        storage_->storeObject(u"DBSchema", empty.get());
+        db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
+        db_->attach(storage_.get(), nullptr);
+    }
+    ~Database() {
+        db_->detach();
+        db_ = nullptr;
+        storage_ = nullptr;
+        engine_->close();
+        engine_ = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    void run(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> ignored;
+        db_->executeString(ignored, text);
+    }
+    core::InterfacePtr<IDBSchema> schema() {
+        core::InterfacePtr<IDBSchema> out;
+        db_->schema(out);
+        return out;
+    }
+
+    // The bytes of a dump (a persistence storage file).
+    std::string dump() {
+        auto file = core::create_memory_file();
+        auto storage = core::open_out_persistence_storage(file.get());
+        db_->save(storage.get());
+        core::close_persistence_storage(storage.get());
+        file->seek(0, core::seek_begin);
+        std::string bytes(static_cast<size_t>(file->size()), '\0');
+        if (!bytes.empty()) file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return bytes;
+    }
+    void restore(const std::string& bytes) {
+        auto file = core::create_memory_file();
+        if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        file->seek(0, core::seek_begin);
+        auto storage = core::open_in_persistence_storage(file.get());
+        db_->load(storage.get());
+    }
+
+    int64_t count(const core::wstring& table) {
+        core::InterfacePtr<IRecordReader> result;
+        storage_->execute(result, u"SELECT COUNT(*) FROM " + table, {}, {}, {});
+        core::Numeric n;
+        if (!result || !result->next() || !result->getNumeric(0, n)) return -1;
+        return std::stoll(core::to_utf8(n.toString()));
+    }
+    // The index definitions of a physical table, sorted.
+    std::vector<core::wstring> indexes(const core::wstring& table) {
+        core::InterfacePtr<lodrix::ITable> t;
+        engine_->openTable(t, table);
+        std::vector<core::wstring> out;
+        for (int32_t i = 0; i < t->indexCount(); ++i) {
+            core::InterfacePtr<lodrix::IIndex> index;
+            t->index(index, i);
+            core::wstring definition;
+            index->definition(definition);
+            out.push_back(definition);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    bool exists(const core::wstring& table) { return storage_->tableExists(table); }
+
+    // Inserts `rows` rows into a schema table through the engine; value(row, column, code) fills
+    // each physical column.
+    template <class Fill>
+    void insert(const core::wstring& physicalName, IDBTable* table, int rows, Fill&& fill) {
+        std::vector<PhysicalColumn> columns = buildPhysicalColumns(table);
+        const std::vector<int32_t> codes = columnTypeCodes(table);
+        EXPECT_EQ(columns.size(), codes.size());
+        std::vector<core::wstring> names;
+        for (const auto& c : columns) names.push_back(c.name);
+        auto buffer = RecordBuffer::create();
+        buffer->begin(names);
+        for (int row = 0; row < rows; ++row) {
+            for (size_t c = 0; c < codes.size(); ++c) fill(*buffer, row, static_cast<int>(c), codes[c]);
+            buffer->endRow();
+        }
+        storage_->beginTransaction();
+        storage_->insertRows(physicalName,
+                             core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get())).get());
+        EXPECT_TRUE(storage_->commitTransaction());
+    }
+
+  private:
+    std::filesystem::path dir_;
+    core::InterfacePtr<lodrix::IDatabase> engine_;
+    core::InterfacePtr<FileEngineStorage> storage_;
+    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
+    core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
+};
+
+core::GUID id_of(int table, int row) {
+    core::GUID id{};
+    uint8_t bytes[16] = {};
+    bytes[0] = static_cast<uint8_t>(table);
+    bytes[12] = static_cast<uint8_t>(row >> 24);
+    bytes[13] = static_cast<uint8_t>(row >> 16);
+    bytes[14] = static_cast<uint8_t>(row >> 8);
+    bytes[15] = static_cast<uint8_t>(row);
+    std::memcpy(&id, bytes, 16);
+    return id;
+}
+
+// A value of the given column kind for a row; `id` fills the reference columns.
+void put_value(RecordBuffer& b, int row, int32_t code, const core::GUID& id) {
+    switch (code) {
+        case cell_boolean:
+            b.putBoolean(row % 2 == 0);
+            return;
+        case cell_numeric:
+            b.putNumeric(core::Numeric::fromString(core::ascii_to_wide(std::to_string(row) + ".25")));
+            return;
+        case cell_datetime:
+            b.putDateTime(core::Date(2000 + row % 20, 1 + row % 12, 1 + row % 28, row % 24, 5, 6));
+            return;
+        case cell_string:
+            b.putString(core::ascii_to_wide("N" + std::to_string(row)));
+            return;
+        case cell_binary: {
+            const uint8_t bytes[4] = {1, 2, static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row)};
+            b.putBinary(bytes);
+            return;
+        }
+        case cell_guid:
+            b.putGuid(id);
+            return;
+        case cell_bytes4k: {
+            const uint8_t number[4] = {0, 0, static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row)};
+            b.putBytes4K(number);
+            return;
+        }
+        case cell_bytes4a: {
+            const uint8_t number[4] = {0, 0, 0, 7};
+            b.putBytes4A(number);
+            return;
+        }
+        case cell_type_code:
+            b.putTypeCode(row % 2 == 0 ? 8 : 5);
+            return;
+        default:
+            b.putNull();
+    }
+}
+
+const core::wstring doc_schema =
+    u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD Num STRING(10), FIELD Total NUMERIC(15,2), "
+    u"FIELD Owner (REF ANY, STRING(5)), FIELD Made DATETIME, INDEX ByNum (Num), "
+    u"TABLE Lines (FIELD LineID REF SELF, FIELD Qty NUMERIC(10,2), FIELD Done BOOLEAN, "
+    u"INDEX ByQty (Qty), TABLE Parts (FIELD Code STRING(8), FIELD Data BINARY(4), "
+    u"INDEX ByCode (Code))))";
+const core::wstring cat_schema =
+    u"CREATE TABLE Cat (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, INDEX ByName (Name))";
+
+// Doc 2,000 rows with 2 lines each and 3,000 parts; Cat 1,000: 10,000 rows.
+void fill(Database& db, int docs) {
+    db.run(doc_schema);
+    db.run(cat_schema);
+    auto schema = db.schema();
+    IDBTable* doc = schema->tableByName(u"Doc");
+    IDBTable* lines = doc->tableByName(u"Lines");
+    IDBTable* parts = lines->tableByName(u"Parts");
+    IDBTable* cat = schema->tableByName(u"Cat");
+    db.insert(u"_Doc", doc, docs, [](RecordBuffer& b, int row, int, int32_t code) {
+        put_value(b, row, code, id_of(1, row));
+    });
+    db.insert(u"_Doc_Lines", lines, 2 * docs, [](RecordBuffer& b, int row, int column, int32_t code) {
+        // Column 0 is the owner, the line's own key is a reference too.
+        put_value(b, row, code, column == 0 ? id_of(1, row / 2) : id_of(2, row));
+    });
+    db.insert(u"_Doc_Lines_Parts", parts, 3 * docs / 2, [](RecordBuffer& b, int row, int, int32_t code) {
+        put_value(b, row, code, id_of(2, row));
+    });
+    db.insert(u"_Cat", cat, docs / 2, [](RecordBuffer& b, int row, int, int32_t code) {
+        put_value(b, row, code, id_of(3, row));
+    });
+}
+
+const core::wstring physical_tables[] = {u"_Doc", u"_Doc_Lines", u"_Doc_Lines_Parts", u"_Cat"};
+
+TEST(DataBaseDumpOrder, ColumnKindsAndTheOrderOfTables) {
+    Database db;
+    db.run(doc_schema);
+    db.run(u"CREATE TABLE Owners (FIELD ID REF SELF, TABLE Links (FIELD R REF ANY))");
+    auto schema = db.schema();
+    IDBTable* any = schema->tableByName(u"Owners");
+    EXPECT_EQ(columnTypeCodes(any->tableByName(u"Links")), (std::vector<int32_t>{10, 11, 12, 10}));
+    EXPECT_EQ(columnTypeCodes(schema->tableByName(u"Doc")),
+              (std::vector<int32_t>{10, 5, 3, 15, 5, 12, 10, 4}));
+
+    std::vector<core::wstring> names;
+    for (const DumpedTable& entry : dumpOrder(schema.get()))
+        names.push_back(entry.physicalPath + (entry.deep ? u" deep" : u""));
+    // Each top-level table with its direct nested tables; the deeper tables at the end.
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"_Doc", u"_Doc_Lines", u"_Owners", u"_Owners_Links",
+                                                 u"_Doc_Lines_Parts deep"}));
+}
+
+TEST(DataBaseDumpOrder, AnEmptyDatabaseDumpsItsEmptySchemaOnly) {
+    Database source;
+    const std::string bytes = source.dump();
+    EXPECT_EQ(bytes, "\xEF\xBB\xBF{{0,{0}}}");
+    Database target;
+    target.run(cat_schema);
+    target.restore(bytes);
+    EXPECT_FALSE(target.exists(u"_Cat")) << "the tables of the schema in force are dropped";
+    EXPECT_TRUE(target.schema()->tables().empty());
+}
+
+TEST(DataBaseDump, TenThousandRowsAndTheirIndexesMoveToAFreshDatabase) {
+    Database source;
+    fill(source, 2000);
+    int64_t total = 0;
+    for (const auto& table : physical_tables) total += source.count(table);
+    ASSERT_EQ(total, 10000);
+    const std::string dumped = source.dump();
+
+    Database target;
+    target.restore(dumped);
+    for (const auto& table : physical_tables) {
+        EXPECT_EQ(target.count(table), source.count(table)) << core::to_utf8(table);
+        EXPECT_EQ(target.indexes(table), source.indexes(table)) << core::to_utf8(table);
+        EXPECT_FALSE(target.indexes(table).empty());
+    }
+    // The same schema and the same rows, value for value and in the same order.
+    EXPECT_EQ(target.dump(), dumped);
+    ASSERT_NE(target.schema()->tableByName(u"Doc"), nullptr);
+    EXPECT_NE(target.schema()->tableByName(u"Doc")->tableByName(u"Lines")->tableByName(u"Parts"),
+              nullptr);
+    // The restored database takes statements.
+    target.run(u"CREATE TABLE More (FIELD ID REF SELF)");
+    EXPECT_TRUE(target.exists(u"_More"));
+}
+
+// Replaces the first `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(DataBaseDump, ADamagedDumpLeavesTheTargetAsItWas) {
+    // Without binary columns the dump is a plain text that can be edited.
+    Database source;
+    source.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD Num STRING(10), FIELD Total NUMERIC(15,2), "
+               u"INDEX ByNum (Num), TABLE Lines (FIELD LineID REF SELF, FIELD Qty NUMERIC(10,2), "
+               u"TABLE Parts (FIELD Code STRING(8))))");
+    source.run(cat_schema);
+    auto schema = source.schema();
+    IDBTable* doc = schema->tableByName(u"Doc");
+    auto put = [](int table) {
+        return [table](RecordBuffer& b, int row, int, int32_t code) { put_value(b, row, code, id_of(table, row)); };
+    };
+    source.insert(u"_Doc", doc, 40, put(1));
+    source.insert(u"_Doc_Lines", doc->tableByName(u"Lines"), 40, put(2));
+    source.insert(u"_Doc_Lines_Parts", doc->tableByName(u"Lines")->tableByName(u"Parts"), 40, put(2));
+    source.insert(u"_Cat", schema->tableByName(u"Cat"), 40, put(3));
+    const std::string good = source.dump();
+    ASSERT_EQ(good.find("\xFF" "K5BLOB"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut in the rows", good.substr(0, good.size() * 2 / 3)},
+        {"cut before the last brace", good.substr(0, good.size() - 1)},
+        {"a field name that is no identifier", replaced(good, "\"Num\"", "\"N;m\"")},
+        {"a table name that is no identifier", replaced(good, "\"Cat\"", "\"C t\"")},
+        {"a number that is no number", replaced(good, "1.25}", "1.2x}")},
+        // Read only when the earlier tables are in: the engine refuses the value.
+        {"a string longer than its column",
+         replaced(good, "\"N39       \"", "\"N39 is far too long\"")},
+        {"rows missing", replaced(good, "}}}", "}}")},
+        {"nothing", ""},
+    };
+
+    Database target;
+    fill(target, 20);
+    const std::string before = target.dump();
+    for (const Case& c : cases) {
+        EXPECT_THROW(target.restore(c.bytes), core::Exception) << c.what;
+        EXPECT_EQ(target.dump(), before) << c.what;
+        EXPECT_EQ(target.indexes(u"_Doc_Lines_Parts").size(), 2u) << c.what;
+    }
+    // Still the same component and database: a good dump restores.
+    target.restore(good);
+    EXPECT_EQ(target.dump(), good);
+    EXPECT_EQ(target.count(u"_Cat"), 40);
+}
+
+TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
+    Database source;
+    source.run(cat_schema);
+    source.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD Num STRING(10))");
+    const std::string good = source.dump();
+
+    auto engine = korvane::testing::RecordingEngineConnection::create();
+    auto empty = DBSchema::create();
+    engine->storeObject(u"DBSchema", empty.get());
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+    db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
+    db->attach(engine.get(), nullptr);
+    const struct {
+        const char* from;
+        const char* to;
+        int32_t message;
+    } cases[] = {
+        {"\"Cat\"", "\"C;t\"", 162},
+        {"\"Doc\"", "\"#Doc\"", 162},
+        {"\"Num\"", "\"Nu m\"", 163},
+        {"\"ByName\"", "\"By)Name\"", 164},
+    };
+    for (const auto& c : cases) {
+        engine->calls.clear();
+        const std::string text = replaced(good, c.from, c.to);
+        auto file = core::create_memory_file();
+        file->write(text.data(), static_cast<uint32_t>(text.size()));
+        file->seek(0, core::seek_begin);
+        auto storage = core::open_in_persistence_storage(file.get());
+        try {
+            db->load(storage.get());
+            ADD_FAILURE() << c.to << " accepted";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), c.message) << c.to;
+        } catch (const core::Exception& e) {
+            ADD_FAILURE() << c.to << ": " << core::to_utf8(e.text());
+        }
+        EXPECT_TRUE(engine->callsOf({u"beginTransaction", u"dropTable", u"storeObject",
+                                     u"createTable", u"loadTable"})
+                        .empty())
+            << c.to;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The dump file of a file infobase on real directories, with the module loaded into a process:
+// dump and restore into a new infobase, and restores that fail before or while reading the dump.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "fakes/marked_messages.h"
+#include "infobase/dump_data_base_provider.h"
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_service.h"
+#include "infobase_test_support.h"
+#include "interfaces/engine_connection.h"
+#include "platform/core/file_system.h"
+#include "platform/core/numeric.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
+#include "schema/record_buffer.h"
+
+using namespace korvane;
+
+namespace {
+
+class InfoBaseDump : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&korvane::testing::marked_message);
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+        module_->callMain(process_.get(), 0);
+    }
+    void TearDown() override {
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+    }
+
+    core::InterfacePtr<FileInfoBase> create(const std::string& name) {
+        auto infoBase = InfoBaseService::connect(
+            u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US", 2, u"Config");
+        infoBase->logIn(u"", u"");
+        return infoBase;
+    }
+    // A file of the folder with the given bytes, open for reading and writing.
+    core::InterfacePtr<core::IFile> file(const std::string& name, const std::string& bytes = {}) {
+        {
+            std::ofstream out(dir_.file(name), std::ios::binary);
+            out << bytes;
+        }
+        core::InterfacePtr<core::IFile> f;
+        core::current_file_system()->open(f, core::URL::fromNativePath(dir_.file(name)),
+                                          core::open_read | core::open_write);
+        return f;
+    }
+    std::string bytes(const std::string& name) {
+        std::ifstream in(dir_.file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static void run(FileInfoBase& infoBase, const core::wstring& text) {
+        core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(infoBase.storage()));
+        provider->lockDataBase(0);
+        core::InterfacePtr<IDataBase> db;
+        provider->dataBase(db);
+        core::InterfacePtr<IRecordReader> ignored;
+        db->executeString(ignored, text);
+    }
+    static int64_t count(FileInfoBase& infoBase, const core::wstring& table) {
+        core::InterfacePtr<IRecordReader> result;
+        infoBase.storage()->execute(result, u"SELECT COUNT(*) FROM " + table, {}, {}, {});
+        core::Numeric n;
+        if (!result || !result->next() || !result->getNumeric(0, n)) return -1;
+        return std::stoll(core::to_utf8(n.toString()));
+    }
+    static std::vector<core::wstring> files(FileInfoBase& infoBase, const char16_t* storage) {
+        std::vector<StoredFileEntry> entries;
+        infoBase.storage()->listFiles(storage, u"*", entries);
+        std::vector<core::wstring> names;
+        for (const auto& entry : entries) names.push_back(entry.name);
+        return names;
+    }
+    static bool loggedIn(FileInfoBase& infoBase) {
+        InfoBaseUser user;
+        return infoBase.currentUser(user);
+    }
+    static int32_t code_of(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const InfoBaseException& e) {
+            return e.code();
+        }
+        return 0;
+    }
+
+    // An infobase with a table of 100 rows and a file in "Files".
+    core::InterfacePtr<FileInfoBase> filled(const std::string& name) {
+        auto infoBase = create(name);
+        run(*infoBase, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), INDEX ByName (Name))");
+        auto rows = RecordBuffer::create();
+        rows->begin({u"_IDRRef", u"_Name"});
+        for (int i = 0; i < 100; ++i) {
+            core::GUID id{};
+            id.Data1 = static_cast<uint32_t>(i + 1);
+            rows->putGuid(id);
+            rows->putString(core::ascii_to_wide("goods " + std::to_string(i)));
+            rows->endRow();
+        }
+        IEngineConnection* storage = infoBase->storage();
+        storage->beginTransaction();
+        storage->insertRows(u"_Goods", core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())).get());
+        storage->commitTransaction();
+        storage->createFile(u"Files", u"picture.bin");
+        const char content[] = "pixels";
+        storage->setFileProperty(u"Files", u"picture.bin", file_property_content, content, 6);
+        return infoBase;
+    }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+};
+
+TEST_F(InfoBaseDump, DumpAndRestoreIntoANewInfoBase) {
+    auto source = filled("source");
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    dumpFile = nullptr;
+    EXPECT_EQ(bytes("dump.dt").substr(0, 12), "Z7IBDmpFl\xEF\xBB\xBF");
+    EXPECT_TRUE(loggedIn(*source)) << "a dump changes nothing";
+
+    auto target = create("target");
+    auto input = file("dump.dt", bytes("dump.dt"));
+    target->restore(input.get());
+    EXPECT_FALSE(loggedIn(*target));
+    EXPECT_EQ(count(*target, u"_Goods"), 100);
+    EXPECT_EQ(files(*target, u"Files"), std::vector<core::wstring>{u"picture.bin"});
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("target/Z7k5rst.z7d")));
+    // The same connection works on the restored content.
+    EXPECT_EQ(target->activeUsers().size(), 1u);
+    target->logIn(u"", u"");
+    run(*target, u"CREATE TABLE More (FIELD ID REF SELF)");
+    EXPECT_TRUE(target->storage()->tableExists(u"_More"));
+    EXPECT_EQ(target->engine()->accessLevel(), lodrix::access_open);
+}
+
+TEST_F(InfoBaseDump, AShortOrWrongSignatureChangesNothing) {
+    auto infoBase = filled("ib");
+    const std::string before = bytes("ib/Z7k5.z7d");
+    for (const std::string& content : {std::string("Z7IBDmpF"), std::string("Z7IBDmpFx"), std::string()}) {
+        auto input = file("short.dt", content);
+        EXPECT_EQ(code_of([&] { infoBase->restore(input.get()); }), 22);
+        EXPECT_TRUE(loggedIn(*infoBase));
+    }
+    EXPECT_EQ(bytes("ib/Z7k5.z7d"), before);
+}
+
+TEST_F(InfoBaseDump, ASignatureWithNothingAfterItFailsAndKeepsTheOldContent) {
+    auto infoBase = filled("ib");
+    auto input = file("empty.dt", "Z7IBDmpFl");
+    EXPECT_EQ(code_of([&] { infoBase->restore(input.get()); }), 22);
+    EXPECT_FALSE(loggedIn(*infoBase));
+    EXPECT_EQ(count(*infoBase, u"_Goods"), 100);
+    EXPECT_EQ(files(*infoBase, u"Files"), std::vector<core::wstring>{u"picture.bin"});
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("ib/Z7k5rst.z7d")));
+    infoBase->logIn(u"", u"");
+    EXPECT_TRUE(loggedIn(*infoBase));
+}
+
+TEST_F(InfoBaseDump, ADamagedDatabaseEntryKeepsTheOldContent) {
+    auto source = filled("source");
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    dumpFile = nullptr;
+    std::string damaged = bytes("dump.dt");
+    const size_t at = damaged.find("\"Goods\"");
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, 7, "\"Go;ds\"");
+
+    auto target = filled("target");
+    auto input = file("damaged.dt", damaged);
+    EXPECT_THROW(target->restore(input.get()), core::Exception);
+    EXPECT_FALSE(loggedIn(*target));
+    EXPECT_EQ(count(*target, u"_Goods"), 100);
+}
+
+TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
+    auto infoBase = InfoBaseService::connect(
+        u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";Locale=en_US", 2, u"Config");
+    auto output = file("out.dt");
+    EXPECT_EQ(code_of([&] { infoBase->dump(output.get()); }), 18);
+    EXPECT_EQ(code_of([&] { infoBase->restore(output.get()); }), 18);
+    EXPECT_EQ(bytes("out.dt"), "");
+}
+
+}  // namespace
