@@ -20,6 +20,7 @@
 #include "platform/core/date.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
+#include "platform/core/wstring.h"
 #include "platform/engine/interfaces.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
@@ -88,7 +89,7 @@ double ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     for (const Row& r : rows) {
         buffer->putReference(TableRecordRef(number, r.id));
         buffer->putNumeric(core::Numeric(r.cents) / core::Numeric(100));
-        buffer->putString(core::widen(r.name));
+        buffer->putString(core::from_utf8(r.name));
         buffer->putDateTime(core::Date::fromTicks(base.ticks() +
                                                   uint64_t(r.seconds) * core::Date::ticks_per_second));
         buffer->endRow();

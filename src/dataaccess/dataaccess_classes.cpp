@@ -1,8 +1,17 @@
 // The class records of the data access folder: the change set, the object-number registry, the
-// object cache, the object manager, the object class registry and the table and column descriptors.
+// keyset cursor and its position, the exception objects of the data-access errors, the two
+// error-text classes, the object cache, the object manager, the object class registry and the
+// table and column descriptors.
 #include "dataaccess/change_set.h"
 #include "dataaccess/composite_column.h"
+#include "dataaccess/cursor_position.h"
 #include "dataaccess/data_column.h"
+#include "dataaccess/db_data_error_texts.h"
+#include "dataaccess/db_data_exception.h"
+#include "dataaccess/db_object_error_texts.h"
+#include "dataaccess/db_object_exception.h"
+#include "dataaccess/db_view_select_exception.h"
+#include "dataaccess/keyset_cursor.h"
 #include "dataaccess/object_cache.h"
 #include "dataaccess/object_class_registry.h"
 #include "dataaccess/object_manager.h"
@@ -11,14 +20,32 @@
 #include "dataaccess/ref_column.h"
 #include "dataaccess/table_source.h"
 #include "module/class_registrar.h"
+#include "platform/core/exception_object.h"
 
 namespace korvane {
 
 namespace {
+using core::make_class_record;
+
 const ClassRegistrar change_set_record{
-    core::make_class_record(CLSID_ChangeSet, &core::create_instance<ChangeSet>)};
-const ClassRegistrar object_number_registry_record{core::make_class_record(
+    make_class_record(CLSID_ChangeSet, &core::create_instance<ChangeSet>)};
+const ClassRegistrar object_number_registry_record{make_class_record(
     CLSID_ObjectNumberRegistry, &core::create_instance<ObjectNumberRegistry>)};
+const ClassRegistrar keyset_cursor_record{
+    make_class_record(CLSID_KeysetCursor, &core::create_instance<KeysetCursor>)};
+const ClassRegistrar cursor_position_record{
+    make_class_record(CLSID_CursorPosition, &core::create_instance<CursorPosition>)};
+const ClassRegistrar data_exception_record{make_class_record(
+    DBDataException::kind_id, &core::exception_object_creator<DBDataException::kind_id>)};
+const ClassRegistrar object_exception_record{make_class_record(
+    DBObjectException::kind_id, &core::exception_object_creator<DBObjectException::kind_id>)};
+const ClassRegistrar view_select_exception_record{
+    make_class_record(DBViewSelectException::kind_id,
+                      &core::exception_object_creator<DBViewSelectException::kind_id>)};
+const ClassRegistrar data_error_texts_record{
+    make_class_record(CLSID_DBDataErrorTexts, &core::create_instance<DBDataErrorTexts>, 1)};
+const ClassRegistrar object_error_texts_record{
+    make_class_record(CLSID_DBObjectErrorTexts, &core::create_instance<DBObjectErrorTexts>, 1)};
 const ClassRegistrar object_cache_record{
     core::make_class_record(CLSID_ObjectCache, &core::create_instance<ObjectCache>)};
 const ClassRegistrar object_manager_record{

@@ -14,6 +14,7 @@
 #include "platform/core/scom_process.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
+#include "stmttext/transact_sql_names.h"
 
 namespace korvane {
 
@@ -142,7 +143,10 @@ void DataBaseImpl::detach() {
 }
 
 void DataBaseImpl::setLocale(const core::wstring& localeName) {
-    attachedEngine().localeData(localeName, localeData_);
+    // The text is written after string columns of statements: only a COLLATE clause is taken.
+    core::wstring text;
+    attachedEngine().localeData(localeName, text);
+    localeData_ = checkedLocaleText(text);
 }
 
 void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {

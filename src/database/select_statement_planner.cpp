@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <set>
+#include <string>
 
 #include "database/field_types.h"
 #include "database/sql_query_level.h"
+#include "stmttext/plan_questions.h"
 
 namespace korvane {
 
@@ -84,8 +87,116 @@ void SelectStatementPlanner::unifyUnionColumnTypes(SqlStatementContext& context)
     }
 }
 
+core::wstring SelectStatementPlanner::newColumnAlias() {
+    if (aliases_) return aliases_();
+    return u"f_" + core::ascii_to_wide(std::to_string(++localAliases_));
+}
+
+namespace {
+
+SqlPtr<SqlOutputItem> textItem(int32_t role, const core::wstring& text, const core::wstring& alias,
+                               int32_t valueType, SqlSource* source = nullptr) {
+    SqlPtr<SqlTextItem> item(new SqlTextItem());
+    item->text = text;
+    item->alias = alias;
+    item->valueType = valueType;
+    item->source = source;
+    return SqlPtr<SqlOutputItem>(new SqlOutputItem(role, item.get()));
+}
+
+// The value types the link columns are read back with.
+constexpr int32_t link_value_type = 14;
+constexpr int32_t key_value_type = 11;
+
+void collectLeaves(SqlSource* node, std::vector<SqlSource*>& out) {
+    if (node == nullptr) return;
+    if (node->isLeaf()) {
+        out.push_back(node);
+        return;
+    }
+    collectLeaves(node->left.get(), out);
+    collectLeaves(node->right.get(), out);
+}
+
+}  // namespace
+
+void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQueryBlock& block,
+                                            size_t partIndex) {
+    const bool parts = context.parts.size() >= 2;
+    if (partIndex == 0 || rowAlias_.empty()) {
+        const bool upper = usesUpperLevels(block);
+        rowAlias_ = upper ? u"_" + newColumnAlias() + u"L" : newColumnAlias();
+        partAlias_ = parts ? newColumnAlias() : core::wstring();
+    }
+    SqlQueryLevel& main = levelFor(block, 0);
+    SqlQueryLevel& result = levelFor(block, 1);
+    main.items.push_back(textItem(output_row_number, u"IDENTITY (INT, 1, 1)", rowAlias_, link_value_type));
+    result.items.push_back(textItem(output_row_number, rowAlias_, rowAlias_, link_value_type));
+    if (parts) {
+        const core::wstring number = core::ascii_to_wide(std::to_string(partIndex + 1));
+        main.items.push_back(textItem(output_part_number, number, partAlias_, link_value_type));
+        result.items.push_back(textItem(output_part_number, partAlias_, partAlias_, link_value_type));
+    }
+    // The levels that aggregate give one row per main row: their key is constant.
+    std::set<AggregateUse> aggregates;
+    for (const auto& e : block.selectItems) checkExprTree(*e, aggregates, nullptr);
+    std::set<int32_t> aggregating;
+    for (const auto& use : aggregates) aggregating.insert(use.second);
+    std::vector<SqlSource*> leaves;
+    collectLeaves(block.from.root.get(), leaves);
+    std::set<int32_t> keyed;
+    for (SqlSource* leaf : leaves) {
+        const int32_t n = leaf->ref.sourceNumber;
+        // The key of a level is the line of its nested table; a table that a reference of the
+        // line joins has no line key of its own.
+        if (n <= 1 || leaf->ref.level != 1 || !leaf->ref.table || leaf->ref.table->nested() == 0)
+            continue;
+        if (!keyed.insert(n).second) continue;
+        SqlQueryLevel& level = levelFor(block, n);
+        const bool grouped = aggregating.count(n) != 0;
+        const core::wstring key = grouped ? core::wstring(u"0x00000000") : leaf->ref.alias + u"._KeyField";
+        level.items.push_back(textItem(output_key_link, key, u"_KeyField", key_value_type, leaf));
+        SqlPtr<SqlOutputItem> row = textItem(output_row_number, rowAlias_, rowAlias_, link_value_type, leaf);
+        level.items.push_back(row);
+        if (grouped) level.groupBy.push_back(row);
+        if (parts) {
+            SqlPtr<SqlOutputItem> part = textItem(output_part_number, partAlias_, partAlias_, link_value_type, leaf);
+            level.items.push_back(part);
+            if (grouped) level.groupBy.push_back(part);
+        }
+    }
+}
+
+void SelectStatementPlanner::addAuxiliaryColumns(SqlStatementContext& context, SqlQueryBlock& block,
+                                                 bool firstPart) {
+    std::set<SqlExpr*> wanted;
+    for (const auto& e : block.expressionList) collectIfUpper(*e, wanted);
+    for (const auto& node : block.from.allSources)
+        if (!node->isLeaf() && node->join.on) collectIfUpper(*node->join.on, wanted);
+    if (firstPart && block.joinedSources)
+        for (const auto& o : context.orderBy)
+            if (sourceNumberOf(*o) == 0) collectNonConstant(*o, wanted);
+    for (const auto& e : block.selectItems) {
+        if (sourceNumberOf(*e) != 0) continue;
+        wanted.erase(e.get());
+        wanted.erase(look_through(e.get()));
+    }
+    if (wanted.empty()) return;
+    // In the order of the expression list, so the texts do not depend on addresses.
+    SqlQueryLevel& main = levelFor(block, 0);
+    std::set<SqlExpr*> placed;
+    auto place = [&](SqlExpr* e) {
+        if (wanted.count(e) == 0 || !placed.insert(e).second) return;
+        main.items.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_auxiliary, e)));
+    };
+    for (const auto& e : block.expressionList) place(e.get());
+    for (const auto& o : context.orderBy) place(o.get());
+    for (SqlExpr* e : wanted) place(e);
+}
+
 void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBlock& block,
-                                        bool firstPart) {
+                                        size_t partIndex) {
+    const bool firstPart = partIndex == 0;
     for (const auto& e : block.selectItems) {
         const int32_t n = sourceNumberOf(*e);
         SqlQueryLevel& level = levelFor(block, n);
@@ -98,7 +209,14 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
     for (const auto& g : block.groupBy)
         levelFor(block, sourceNumberOf(*g))
             .groupBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, g.get())));
-    if (!firstPart) return;
+    const bool further = std::any_of(block.selectItems.begin(), block.selectItems.end(),
+                                     [](const SqlPtr<SqlExpr>& e) { return sourceNumberOf(*e) > 1; });
+    if (further) addLinkColumns(context, block, partIndex);
+    if (firstPart) distributeOrderBy(context, block);
+    addAuxiliaryColumns(context, block, firstPart);
+}
+
+void SelectStatementPlanner::distributeOrderBy(SqlStatementContext& context, SqlQueryBlock& block) {
     for (const auto& o : context.orderBy) {
         if (o->constant && context.parts.size() < 2) continue;
         const int32_t n = sourceNumberOf(*o);
@@ -110,8 +228,28 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
     }
 }
 
+namespace {
+
+// The result column of every select item: one per main-level item, one per nested table read
+// (the items of one nested table that stand together in the list share it).
+void numberResultColumns(SqlQueryBlock& block) {
+    int32_t column = 0;
+    const SqlExpr* previous = nullptr;
+    for (const auto& e : block.selectItems) {
+        if (e->position >= 0) return;  // numbered already
+        const int32_t n = sourceNumberOf(*e);
+        const bool sameTable = previous != nullptr && n > 1 && sourceNumberOf(*previous) == n &&
+                               previous->itemPosition[0] == e->itemPosition[0];
+        e->position = sameTable ? previous->position : column++;
+        previous = e.get();
+    }
+}
+
+}  // namespace
+
 void SelectStatementPlanner::prepareStatement(SqlStatementContext& context, bool nested) {
     assert(!context.parts.empty());
+    for (const auto& part : context.parts) numberResultColumns(*part);
     for (const auto& part : context.parts)
         for (const auto& node : part->from.allSources)
             if (node->isLeaf() && node->ref.derivedContext != nullptr) {
@@ -134,7 +272,7 @@ void SelectStatementPlanner::prepareStatement(SqlStatementContext& context, bool
         SqlQueryBlock& part = *context.parts[k];
         CurrentBlock current(parser_, &part);
         fragments_(part);
-        distribute(context, part, k == 0);
+        distribute(context, part, k);
         parser_.checkSelectList(nested);
     }
 }

@@ -27,12 +27,25 @@ class SelectStatementPlanner {
     // GROUP BY entry that is the same expression is replaced by the conversion too.
     SqlExpr* convertToColumnType(SqlExpr* expr, const SqlType& type);
 
+    // The batch's new column aliases, for the link columns of further query levels.
+    void setColumnAliases(std::function<core::wstring()> aliases) { aliases_ = std::move(aliases); }
+
   private:
     void unifyUnionColumnTypes(SqlStatementContext& context);
-    void distribute(SqlStatementContext& context, SqlQueryBlock& block, bool firstPart);
+    void distribute(SqlStatementContext& context, SqlQueryBlock& block, size_t partIndex);
+    void distributeOrderBy(SqlStatementContext& context, SqlQueryBlock& block);
+    void addLinkColumns(SqlStatementContext& context, SqlQueryBlock& block, size_t partIndex);
+    void addAuxiliaryColumns(SqlStatementContext& context, SqlQueryBlock& block, bool firstPart);
+    core::wstring newColumnAlias();
 
     SqlStatementParser& parser_;
     FragmentBuilder fragments_;
+    std::function<core::wstring()> aliases_;
+    int32_t localAliases_ = 0;
+    // The link aliases of the statement's first part (row number, part number), which the later
+    // parts repeat so that their levels read back under one name.
+    core::wstring rowAlias_;
+    core::wstring partAlias_;
 };
 
 }  // namespace korvane

@@ -182,7 +182,9 @@ void SqlBatchRunner::executeCommit() {
     setStatementMode(1);
     if (token != tok_new) raise(485);
     if (lexer_.nextToken() != tok_generation) raise(280);
-    if (isRestructuring()) manager_->commitNewGeneration(position_, engine_);
+    if (!isRestructuring()) return;
+    manager_->commitNewGeneration(position_, engine_);
+    generationSwapped(true);
 }
 
 void SqlBatchRunner::executeRemove() {
@@ -194,6 +196,7 @@ void SqlBatchRunner::executeRemove() {
     if (which == tok_new) {
         generationViewChanged_ = true;
         newGenerationView_ = true;
+        generationSwapped(false);
         manager_->removeNewGeneration(position_, engine_);
         return;
     }
@@ -201,7 +204,10 @@ void SqlBatchRunner::executeRemove() {
     // Interrupted work is finished by RESTORE alone: committing again here could rename tables
     // that an unfinished commit already renamed.
     if (mode == generation_interrupted) return;
-    if (mode != generation_committed) manager_->commitNewGeneration(position_, engine_);
+    if (mode != generation_committed) {
+        manager_->commitNewGeneration(position_, engine_);
+        generationSwapped(true);
+    }
     manager_->removeOldGeneration(position_, engine_);
 }
 

@@ -40,6 +40,17 @@ class SqlBatchRunner {
     void setEngine(IEngineConnection* engine) { engine_ = engine; }
     IEngineConnection* engine() const { return engine_; }
     void setDataStatementHandler(DataStatementHandler handler) { dataHandler_ = std::move(handler); }
+    // Told after a new generation was committed (true) and before one is removed (false), while
+    // the change list still describes it.
+    using GenerationHandler = std::function<void(bool committed)>;
+    void setGenerationHandler(GenerationHandler handler) { generationHandler_ = std::move(handler); }
+    void generationSwapped(bool committed) {
+        if (generationHandler_) generationHandler_(committed);
+    }
+    // Told when a table's physical tables go or change their names: unbind (generation 0 or 1)
+    // answers whether the table was bound; bind binds it again.
+    using TableBindingHandler = std::function<bool(IDBTable* table, bool bind, int generation)>;
+    void setTableBindingHandler(TableBindingHandler handler) { bindingHandler_ = std::move(handler); }
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
@@ -122,12 +133,21 @@ class SqlBatchRunner {
     void dropInNewGeneration(IDBTable* table);
     void markInNewGeneration(IDBTable* table, IDBTable* current, bool created);
 
+    bool unbind(IDBTable* table, int generation) {
+        return bindingHandler_ && bindingHandler_(table, false, generation);
+    }
+    void rebind(IDBTable* table) {
+        if (bindingHandler_) bindingHandler_(table, true, 0);
+    }
+
     [[noreturn]] void raise(int32_t messageId);
     [[noreturn]] void raise1(int32_t messageId, const core::wstring& text);
 
     IDBStructureManager* manager_;
     IEngineConnection* engine_ = nullptr;
     DataStatementHandler dataHandler_;
+    GenerationHandler generationHandler_;
+    TableBindingHandler bindingHandler_;
     SqlInputReader reader_;
     SqlLexer lexer_;
     core::InterfacePtr<SqlErrorPosition> ownPosition_;

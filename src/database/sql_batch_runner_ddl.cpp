@@ -305,6 +305,7 @@ void SqlBatchRunner::markInNewGeneration(IDBTable* table, IDBTable* current, boo
 void SqlBatchRunner::dropTableNormally(IDBTable* table) {
     EngineStructureTarget target(engine_);
     core::InterfacePtr<IDBTable> keep(table);
+    unbind(table, 0);
     manager_->markCurrentModified();
     generationViewChanged_ = true;
     as_schema(targetSchema())->removeTable(&target, table->name(), 0, false);
@@ -314,6 +315,7 @@ void SqlBatchRunner::dropInNewGeneration(IDBTable* table) {
     EngineStructureTarget target(engine_);
     core::InterfacePtr<IDBTable> keep(table);
     auto current = manager_->currentSchema();
+    unbind(table, new_generation);
     markInNewGeneration(table, current->tableByName(table->name()), false);
     as_schema(manager_->newSchema())->removeTable(&target, table->name(), new_generation, true);
     manager_->markNewModified();
@@ -350,6 +352,7 @@ void SqlBatchRunner::executeDrop() {
     if (all) {
         checkGenerationAccess(withNew);
         if (!isRestructuring()) {
+            for (const auto& t : targetSchema()->tables()) unbind(t.get(), 0);
             manager_->markCurrentModified();
             generationViewChanged_ = true;
             as_schema(targetSchema())->removeAllTables(&target, 0);
@@ -357,8 +360,10 @@ void SqlBatchRunner::executeDrop() {
         }
         auto schema = manager_->newSchema();
         auto current = manager_->currentSchema();
-        for (const auto& t : schema->tables())
+        for (const auto& t : schema->tables()) {
+            unbind(t.get(), new_generation);
             markInNewGeneration(t.get(), current->tableByName(t->name()), false);
+        }
         manager_->markNewModified();
         if (newGenerationView_) generationViewChanged_ = true;
         as_schema(schema)->removeAllTables(&target, new_generation);
@@ -377,6 +382,7 @@ void SqlBatchRunner::executeDrop() {
     }
     if (!schemaTables.empty()) checkGenerationAccess(withNew);
     for (const auto& t : generated) {
+        unbind(t.get(), 0);
         dropGeneratedTable(t.get());
         generatedTables_.erase(t->name());
     }
@@ -421,10 +427,15 @@ void SqlBatchRunner::executeRename() {
     EngineStructureTarget target(engine_);
     auto schema = workingSchema();
     for (const auto& [from, to] : renames) {
-        if (schema->tableByName(from) == nullptr) continue;
+        IDBTable* table = schema->tableByName(from);
+        if (table == nullptr) continue;
+        core::InterfacePtr<IDBTable> keep(table);
+        const bool bound = unbind(table, 0);
         manager_->markCurrentModified();
         generationViewChanged_ = true;
         if (!as_schema(schema)->renameTable(&target, from, to, 0)) raise(168);
+        // Its indexes are built again under the new name when the hold ends.
+        if (bound) rebind(table);
     }
 }
 

@@ -56,6 +56,7 @@ int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& ke
         throw DataBaseException(db_error_internal, u"no engine connection is attached");
     (void)noLockHint;  // the file engine has no lock hints
     schema_ = runner_.currentSchema();
+    knownTable_ = 0;
     struct SchemaRelease {
         core::InterfacePtr<IDBSchema>& schema;
         ~SchemaRelease() { schema = nullptr; }

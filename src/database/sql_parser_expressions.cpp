@@ -318,6 +318,20 @@ void SqlStatementParser::parseMultiplicative(SqlTerm& term, int32_t pending) {
 void SqlStatementParser::parseUnary(SqlTerm& term) {
     if (token() == tok_lparen) {
         next();
+        // A SELECT in parentheses is a value of its own (a scalar subquery) where the statement
+        // reads subqueries in place, as after IN.
+        const int32_t mode = currentBlock_ != nullptr ? currentBlock_->operandMode : 0;
+        if (token() == kw::select_ && (mode == 1 || mode == 3)) {
+            SqlStatementContext* context = enterSubqueryContext();
+            lastSubquery_ = nullptr;
+            parseQueryExpression(0);
+            finishScalarSubquery(context);
+            if (lastSubquery_ != nullptr) replaceFirstItem(term, lastSubquery_);
+            lastSubquery_ = nullptr;
+            if (token() != tok_rparen) raise(123);
+            next();
+            return;
+        }
         SqlPtr<SqlTerm> inner = term.copy();
         parseCondition(*inner);
         if (isEmitting())

@@ -190,7 +190,12 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         if (made.referencing == parent && !made.reference && made.joined->ref.table.get() == nested)
             joined = made.joined;
     if (joined == nullptr) {
-        joined = makeTableSource(nested, u"", parent->level(), parent->sourceNumber(), 0, true, 0);
+        // A nested table named in the select list is a query level of its own: its rows come
+        // back as a nested record set of the main row, not as a join that repeats the row.
+        const bool ownLevel = currentBlock_->clauseKind == clause_select_list;
+        joined = makeTableSource(nested, u"", ownLevel ? parent->level() + 1 : parent->level(),
+                                 ownLevel ? currentBlock_->levelCount++ : parent->sourceNumber(), 0,
+                                 true, 0);
         joined->ref.parentSource = parent;
         joined->heldParentSource = parent;
         joined->ref.optionalSide = true;

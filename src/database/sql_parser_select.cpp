@@ -292,22 +292,18 @@ SqlSource* SqlStatementParser::parseDerivedTable() {
     const core::wstring alias = tokenText();
     next();
     if (!isEmitting()) return nullptr;
-    // The derived table's columns: one field per select item of its first part.
-    // The table of the derived table's rows is one of the statement's temporary tables.
-    auto table = DBTable::create();
-    table->setName(u"#K5TmpTable" + core::ascii_to_wide(std::to_string(++tempTableCount_)));
-    table->markGenerated();
+    // The derived table's columns: one field per select item of its first part. The table of
+    // the derived table's rows is one of the statement's temporary tables.
+    const core::wstring name = u"#K5TmpTable" + core::ascii_to_wide(std::to_string(++tempTableCount_));
     const SqlQueryBlock* first = nested->parts.empty() ? nullptr : nested->parts.front().get();
+    core::InterfacePtr<IDBTable> table;
     if (first != nullptr) {
-        for (const auto& item : first->selectItems) {
-            auto field = DBField::create();
-            core::wstring name = item->name;
-            if (name.empty() && item->lastField() != nullptr) name = item->lastField()->name();
-            field->init(name, table.get());
-            for (const auto& c : item->type) field->insertTypeComponent(c);
-            field->setNullableFlag(item->nullable);
-            table->addFieldChecked(field.get());
-        }
+        table = buildIntoTableSchema(*first, name);
+    } else {
+        auto empty = DBTable::create();
+        empty->setName(name);
+        empty->markGenerated();
+        table = core::InterfacePtr<IDBTable>(empty.get());
     }
     SqlSource* source = makeTableSource(table.get(), alias, 0, 0, 2, true, 1);
     source->ref.used = true;

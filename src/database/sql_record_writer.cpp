@@ -67,12 +67,14 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecords(IDBTable* table,
     assert(table != nullptr);
     if (rows == nullptr || rows->rowCount() == 0) return nullptr;
     schema_ = runner_.currentSchema();
+    knownTable_ = 0;
     struct SchemaRelease {
         core::InterfacePtr<IDBSchema>& schema;
         ~SchemaRelease() { schema = nullptr; }
     } release{schema_};
 
     SqlWritePlan plan;
+    plan.reserveIds(static_cast<size_t>(rows->rowCount()));
     plan.addTables(table);
     const bool byName = matchColumnsByName(*rows, plan);
     if (!byName) {
@@ -160,13 +162,13 @@ void SqlRecordWriter::bindTableStructure(IDBTable* table) {
     }
 }
 
-void SqlRecordWriter::unbindTable(const IDBTable* table) {
+bool SqlRecordWriter::unbindTable(const IDBTable* table, int generation) {
     const bool generated = DBTable::from(table)->isGenerated();
-    const core::wstring name =
-        tableBaseName(table, generated ? name_mode_generated : name_mode_schema);
-    bound_.erase(name);
-    if (!generated) bound_.erase(name + u"NG");
-    for (const auto& nested : table->tables()) unbindTable(nested.get());
+    core::wstring name = tableBaseName(table, generated ? name_mode_generated : name_mode_schema);
+    if (!generated && generation == new_generation) name += u"NG";
+    const bool bound = bound_.erase(name) != 0;
+    for (const auto& nested : table->tables()) unbindTable(nested.get(), generation);
+    return bound;
 }
 
 void SqlRecordWriter::releaseTableMap() {

@@ -96,8 +96,9 @@ class SqlRecordWriter {
     // Tables written under a hold: the first bulk write of a table drops its indexes; releasing
     // the map builds them again.
     void bindTableStructure(IDBTable* table);
-    // Forgets the table and its nested tables (their indexes are not built again by the map).
-    void unbindTable(const IDBTable* table);
+    // Forgets the table and its nested tables in a generation (their indexes are not built again
+    // by the map); answers whether the table itself was bound.
+    bool unbindTable(const IDBTable* table, int generation = 0);
     // Builds the indexes of every bound table and empties the map; every index that can be built
     // is, then the first failure is reported.
     void releaseTableMap();
@@ -136,6 +137,7 @@ class SqlRecordWriter {
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
     core::InterfacePtr<IDBSchema> schema_;  // the schema in force during a write
+    uint32_t knownTable_ = 0;               // a table number of schema_ (0: none yet)
 
     core::InterfacePtr<IUuidService> uuids_;
     uint8_t uuidBlock_[64 * 16] = {};

@@ -49,7 +49,12 @@ bool type_accepts(const SqlType& type, int32_t kind) {
 }  // namespace
 
 bool SqlRecordWriter::knownTable(uint32_t tableNumber) {
-    return schema_ && schema_->tableByNumber(static_cast<int32_t>(tableNumber)) != nullptr;
+    // Rows mostly refer to the same few tables: the last number found is remembered.
+    if (knownTable_ != 0 && tableNumber == knownTable_) return true;
+    if (!schema_ || schema_->tableByNumber(static_cast<int32_t>(tableNumber)) == nullptr)
+        return false;
+    knownTable_ = tableNumber;
+    return true;
 }
 
 bool SqlRecordWriter::acceptsValue(const SqlWriteColumn& entry, RowSource& source) {
@@ -251,6 +256,12 @@ void SqlRecordWriter::checkNewKeys(const SqlWritePlanTable& planned, const core:
     if (engine == nullptr || component_.dbmsKind() != dbms_file_engine || ids.empty()) return;
     const IDBField* key = selfRefField(planned.table.get());
     if (key == nullptr || key->type().empty()) return;
+    // A table without rows holds none of them (the new ids are told apart among themselves).
+    core::InterfacePtr<IRecordReader> rows;
+    engine->execute(rows, u"SELECT COUNT(*) FROM " + name, {cell_int32}, {}, {});
+    int32_t stored = 0;
+    if (rows && rows->next()) rows->getInt32(0, stored);
+    if (stored == 0) return;
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
     const core::wstring column = u"_" + key->name() + u"RRef";
     for (size_t start = 0; start < ids.size(); start += ids_per_key_test) {

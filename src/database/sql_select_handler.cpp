@@ -75,6 +75,7 @@ void SqlSelectHandler::executeSelect() {
         for (const auto& node : block.from.allSources)
             if (!node->isLeaf()) ensure(node->join.on.get());
     });
+    planner.setColumnAliases([this] { return names_.newColumnAlias(); });
     // A scalar subquery is written where its value stands: prepared, written and assembled when
     // the translator reaches it.
     translator.setSubqueryText([&](SqlExpr& subquery) {

@@ -179,6 +179,10 @@ class SqlStatementParser {
     SqlSource* parseJoinedSource();
     SqlSource* parseFromItem();
     SqlSource* parseDerivedTable();
+    // The table that describes the rows of the block stored under the name: a field per select
+    // item (message 354 for a name taken twice), a nested table per further query level.
+    core::InterfacePtr<IDBTable> buildIntoTableSchema(const SqlQueryBlock& block,
+                                                      const core::wstring& name);
     void parseForUpdate();
 
     // Checks before the texts are written.

@@ -13,6 +13,19 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
       writer_(component, runner_, manager), select_(runner_),
       writes_(component, runner_, manager) {
     manager_->addClient();
+    // The tables bound for writes under a hold follow their generation.
+    runner_.setGenerationHandler([this](bool committed) {
+        std::lock_guard<std::recursive_mutex> lock(manager_->lock());
+        if (committed)
+            writer_.generationCommitted(manager_->changeList());
+        else
+            writer_.generationRemoved(manager_->changeList());
+    });
+    runner_.setTableBindingHandler([this](IDBTable* table, bool bind, int generation) {
+        if (!bind) return writer_.unbindTable(table, generation);
+        writer_.bindTableStructure(table);
+        return true;
+    });
     select_.setTransactionDepth([this] { return component_.transactionDepth(); });
     select_.setScopeDepth([this] { return component_.transactionDepth(); });
     writes_.setRecordWriter(
@@ -98,6 +111,7 @@ void SqlStatementSide::leaveRestructuring() {
     if (engine == nullptr || !manager_->storedNewSchema()) return;
     if (manager_->mode() == generation_committed) return;
     runner_.removeNewGenerationOnDetach();
+    runner_.generationSwapped(false);
     manager_->removeNewGeneration(runner_.positionSource(), engine);
 }
 

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "interfaces/db_schema.h"
@@ -69,6 +70,16 @@ struct SqlWritePlanTable {
 
 using RecordId = std::array<uint8_t, 16>;
 
+struct RecordIdHash {
+    size_t operator()(const RecordId& id) const noexcept {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, id.data(), 8);
+        std::memcpy(&b, id.data() + 8, 8);
+        return static_cast<size_t>(a * 0x9E3779B97F4A7C15ull ^ (b + (a >> 29)));
+    }
+};
+
 class SqlWritePlan {
   public:
     SqlWritePlan();
@@ -88,13 +99,14 @@ class SqlWritePlan {
     core::InterfacePtr<RecordBuffer> keyBuffer() const { return keys_; }
     // False when the id was made or read before in this write.
     bool addId(const RecordId& id) { return ids_.insert(id).second; }
-    const std::set<RecordId>& ids() const { return ids_; }
+    void reserveIds(size_t count) { ids_.reserve(count); }
+    const std::unordered_set<RecordId, RecordIdHash>& ids() const { return ids_; }
 
   private:
     std::vector<std::unique_ptr<SqlWritePlanTable>> tables_;
     std::map<core::wstring, size_t, core::NoCaseLess> nestedIndex_;
     core::InterfacePtr<RecordBuffer> keys_;
-    std::set<RecordId> ids_;
+    std::unordered_set<RecordId, RecordIdHash> ids_;
 };
 
 }  // namespace korvane

@@ -13,6 +13,7 @@
 #include "infobase/infobase_params.h"
 #include "interfaces/data_base.h"
 #include "interfaces/event_log.h"
+#include "interfaces/infobase.h"
 #include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_write_lock.h"
 #include "interfaces/object_manager.h"
@@ -36,7 +37,7 @@ class IEngineConnection;
 class TempDatabase;
 class EventLogOwnerAdapter;
 
-class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, IInfoBaseMaintenance> {
+class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, IInfoBaseMaintenance, IInfoBase> {
   public:
     static constexpr core::GUID clsid = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
     static constexpr const char16_t* class_name = u"InfoBase.File";
@@ -51,52 +52,52 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     // infobase of the connection string's "File" directory.
     void open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId);
 
-    // Facts of the connection.
-    const core::wstring& connectionString() const { return shortConnectionString_; }
-    int32_t openMode() const { return openMode_; }
-    int32_t connectionId() const;
-    const core::wstring& applicationId() const { return applicationId_; }
-    const core::wstring& hostName() const { return hostName_; }
+    // IInfoBase: facts of the connection.
+    core::wstring connectionString() const override { return shortConnectionString_; }
+    int32_t openMode() const override { return openMode_; }
+    int32_t connectionId() const override;
+    core::wstring applicationId() const override { return applicationId_; }
+    core::wstring hostName() const override { return hostName_; }
     const core::URL& directoryURL() const { return directoryURL_; }
     const core::URL& paramsStorageURL() const { return paramsStorageURL_; }
-    const core::Locale& infoBaseLocale() const { return infoBaseLocale_; }
-    const InfoBaseParams& params() const { return params_; }
-    const LogInfo& logInfo() const { return logInfo_; }
+    core::Locale infoBaseLocale() const override { return infoBaseLocale_; }
+    InfoBaseParams params() const override { return params_; }
+    LogInfo logInfo() const override { return logInfo_; }
     IEngineConnection* storage() const { return storage_.get(); }
     lodrix::IDatabase* engine() const { return engine_.get(); }
-    core::InterfacePtr<IEventLog> eventLog() const { return eventLog_; }
+    core::InterfacePtr<IEventLog> eventLog() const override { return eventLog_; }
 
     // Log-in and the current user. `logIn` does nothing while somebody is logged in; no matching
     // user raises InfoBaseException 17.
-    std::vector<core::wstring> userNames();
-    void logIn(const core::wstring& name, const core::wstring& password);
-    bool currentUser(InfoBaseUser& out) const;
+    std::vector<core::wstring> userNames() override;
+    void logIn(const core::wstring& name, const core::wstring& password) override;
+    bool currentUser(InfoBaseUser& out) const override;
     // The users manager kept by reloadUserMngr (null until then); both need the Administration
     // right, since the manager reads and changes every user.
-    core::InterfacePtr<IUserMngr> userMngr();
-    void reloadUserMngr();
-    void releaseUserMngr() { userMngr_ = nullptr; }
+    core::InterfacePtr<IUserMngr> userMngr() override;
+    void reloadUserMngr() override;
+    void releaseUserMngr() override { userMngr_ = nullptr; }
 
-    std::vector<ActiveUser> activeUsers();
-    core::Date operativeTimestamp();
+    std::vector<ActiveUser> activeUsers() override;
+    core::Date operativeTimestamp() override;
 
     // Nested exclusive and shared modes over the engine's access levels.
-    int32_t beginExclusive();
-    int32_t endExclusive();
-    int32_t beginShared();
-    int32_t endShared();
+    int32_t beginExclusive() override;
+    int32_t endExclusive() override;
+    int32_t beginShared() override;
+    int32_t endShared() override;
 
     // Parameter changes: a logged-in user for the parameters, the Administration right for the
     // log settings; both under exclusive mode.
-    void setParams(const InfoBaseParams& params);
-    void setLogInfo(const LogInfo& info);
+    void setParams(const InfoBaseParams& params) override;
+    void setLogInfo(const LogInfo& info) override;
 
     // The dump file of the infobase: "Z7IBDmpFl" and a persistence stream of the four storages
     // and the database (file_infobase_dump.cpp). Both need a logged-in user and run in exclusive
     // mode. A restore builds a new data file beside the old one and puts it in place only when
     // the whole dump was read; the user is logged out by it.
-    void dump(core::IFile* file);
-    void restore(core::IFile* file);
+    void dump(core::IFile* file) override;
+    void restore(core::IFile* file) override;
 
     // IInfoBaseWriteLock: the infobase's writers' lock, held across connections and processes
     // (a locked row of the temporary database), re-entrant within this connection.
@@ -106,21 +107,24 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     // The work objects, made when asked for and kept until closed (a logged-in user is needed to
     // open each). The database component is made once and only opened again; opening the object
     // manager or the configuration again replaces them.
-    void openConfiguration();
-    void resetConfiguration();
-    void closeConfiguration();
-    void openDatabase(int32_t mode);
-    void closeDatabase();
-    void openObjectManager();
-    void closeObjectManager();
+    void openConfiguration() override;
+    void resetConfiguration() override;
+    void closeConfiguration() override;
+    void openDatabase(int32_t mode) override;
+    void closeDatabase() override;
+    void openObjectManager() override;
+    void closeObjectManager() override;
     // kind 0 the client, 1 an external connection. The global context holds the script contexts
     // of the global extensions, which may hold this infobase: close the environment before the
     // last reference to the infobase goes.
-    void openScriptEnvironment(int32_t kind);
-    void closeScriptEnvironment();
-    core::InterfacePtr<core::IValue> globalContext() const { return globalContext_; }
+    void openScriptEnvironment(int32_t kind) override;
+    void closeScriptEnvironment() override;
+    core::InterfacePtr<core::IUnknown> scriptContext() const override { return scriptContext_; }
+    core::InterfacePtr<core::IUnknown> applicationModule() const override { return applicationModule_; }
+    core::InterfacePtr<core::IUnknown> moduleLoader() const override { return moduleLoader_; }
+    core::InterfacePtr<core::IValue> globalContext() const override { return globalContext_; }
 
-    // IInfoBaseWork
+    // IInfoBaseWork (database and objectNumbers also answer IInfoBase)
     core::InterfacePtr<core::IUnknown> configurationRoot() override;
     core::InterfacePtr<IDataBase> database() override;
     core::InterfacePtr<IObjectNumbers> objectNumbers() override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interfaces/change_set.h"
+#include "interfaces/cursor_position.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/object_lock_table.h"
@@ -20,12 +21,6 @@
 #include "platform/core/wstring.h"
 
 namespace korvane {
-
-// One key of a keyset cursor: a column of the statement's result and its direction.
-struct KeySpec {
-    int32_t column = 0;
-    int32_t direction = 0;  // 0 ascending, 1 descending
-};
 
 // Told by the database component about the outermost transactions and the changes of each batch.
 class ITransactionListener : public core::IUnknown {
@@ -56,6 +51,13 @@ public:
     virtual void fetchNext(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;      // slot 5
     virtual void fetchPrevious(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;  // slot 6
     virtual void fetchCurrent(core::InterfacePtr<IRecordReader>& out, uint32_t n) = 0;   // slot 7
+    // The key values of the current page's first row.
+    virtual void currentPosition(core::InterfacePtr<ICursorPosition>& out) = 0;  // slot 8
+    // The page that starts at the position, and the page that ends at it (inclusive).
+    virtual void fetchFromPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position,
+                                   uint32_t n) = 0;  // slot 9
+    virtual void fetchToPosition(core::InterfacePtr<IRecordReader>& out, ICursorPosition* position,
+                                 uint32_t n) = 0;  // slot 10
 };
 
 inline constexpr core::GUID CLSID_KeysetCursor =

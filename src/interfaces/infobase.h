@@ -1,22 +1,82 @@
-// IInfoBase: the main interface of an open infobase. Only the operations that callers use so far
-// are declared (slot numbers in comments); the infobase folder completes the interface.
+// IInfoBase: the main interface of an open infobase, in slot order (slot numbers in comments).
+// Slots that no infobase can back yet (rights, profiles, the configuration storage object, the
+// module, per-infobase components, the "Files" storage) are not declared until they are built.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "interfaces/data_base.h"
+#include "interfaces/event_log.h"
+#include "interfaces/object_manager.h"
 #include "interfaces/object_numbers.h"
+#include "interfaces/user_mngr.h"
+#include "platform/core/date.h"
+#include "platform/core/file.h"
+#include "platform/core/ivalue.h"
+#include "platform/core/locale.h"
 #include "platform/core/unknown.h"
+#include "platform/core/wstring.h"
 
 namespace korvane {
+
+// The records are declared by the infobase and users folders; callers that use an operation
+// include the record's header.
+struct ActiveUser;
+struct InfoBaseParams;
+struct InfoBaseUser;
+struct LogInfo;
 
 class IInfoBase : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{D1344594-BE0C-4135-BF15-753C1C75D554}");
-    virtual void openDatabase(int32_t mode) = 0;                      // slot 31
-    virtual void closeDatabase() = 0;                                 // slot 32
-    virtual core::InterfacePtr<IDataBase> database() = 0;             // slot 40: null when closed
-    virtual core::InterfacePtr<IObjectNumbers> objectNumbers() = 0;   // slot 41
+    // Facts of the connection.
+    virtual core::wstring connectionString() const = 0;  // slot 3
+    virtual int32_t openMode() const = 0;                // slot 4
+    virtual int32_t connectionId() const = 0;            // slot 5
+    virtual core::wstring applicationId() const = 0;     // slot 6
+    virtual core::wstring hostName() const = 0;          // slot 7
+    // Log-in and the current user.
+    virtual std::vector<core::wstring> userNames() = 0;                             // slot 8
+    virtual void logIn(const core::wstring& name, const core::wstring& password) = 0;  // slot 9
+    virtual bool currentUser(InfoBaseUser& out) const = 0;                          // slot 10
+    virtual std::vector<ActiveUser> activeUsers() = 0;                              // slot 13
+    // Parameters and log settings.
+    virtual core::Locale infoBaseLocale() const = 0;           // slot 16
+    virtual InfoBaseParams params() const = 0;                 // slot 17
+    virtual void setParams(const InfoBaseParams& params) = 0;  // slot 18
+    virtual LogInfo logInfo() const = 0;                       // slot 19
+    virtual void setLogInfo(const LogInfo& info) = 0;          // slot 20
+    // Nested exclusive and shared modes.
+    virtual int32_t beginExclusive() = 0;  // slot 21
+    virtual int32_t endExclusive() = 0;    // slot 22
+    virtual int32_t beginShared() = 0;     // slot 23
+    virtual int32_t endShared() = 0;       // slot 24
+    virtual core::Date operativeTimestamp() = 0;  // slot 25
+    virtual void reloadUserMngr() = 0;            // slot 26
+    virtual void releaseUserMngr() = 0;           // slot 27
+    // The work objects.
+    virtual void openConfiguration() = 0;                 // slot 28
+    virtual void resetConfiguration() = 0;                // slot 29
+    virtual void closeConfiguration() = 0;                // slot 30
+    virtual void openDatabase(int32_t mode) = 0;          // slot 31
+    virtual void closeDatabase() = 0;                     // slot 32
+    virtual void openObjectManager() = 0;                 // slot 33
+    virtual void closeObjectManager() = 0;                // slot 34
+    virtual void openScriptEnvironment(int32_t kind) = 0;  // slot 35: 0 client, 1 external connection
+    virtual void closeScriptEnvironment() = 0;            // slot 36
+    virtual core::InterfacePtr<IEventLog> eventLog() const = 0;               // slot 37: null while detached
+    virtual core::InterfacePtr<IUserMngr> userMngr() = 0;                     // slot 38
+    virtual core::InterfacePtr<IDataBase> database() = 0;                     // slot 40: null when closed
+    virtual core::InterfacePtr<IObjectNumbers> objectNumbers() = 0;           // slot 41
+    virtual core::InterfacePtr<IObjectManager> objectManager() = 0;           // slot 42
+    virtual core::InterfacePtr<core::IUnknown> scriptContext() const = 0;     // slot 43
+    virtual core::InterfacePtr<core::IUnknown> applicationModule() const = 0;  // slot 44
+    virtual core::InterfacePtr<core::IUnknown> moduleLoader() const = 0;      // slot 45
+    virtual core::InterfacePtr<core::IValue> globalContext() const = 0;       // slot 47
+    // The dump file of the whole infobase.
+    virtual void dump(core::IFile* file) = 0;     // slot 54
+    virtual void restore(core::IFile* file) = 0;  // slot 55
 };
 
 }  // namespace korvane

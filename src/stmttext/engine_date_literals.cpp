@@ -1,6 +1,5 @@
-// The file engine's date-time literal, written from the 14 digits of a date.
-#include <cassert>
-
+// The file engine's date-time literal as a date-literal writer: the storage adapter's own form.
+#include "dataaccess/file_engine_storage.h"
 #include "stmttext/date_literal_writer.h"
 
 namespace korvane {
@@ -9,21 +8,8 @@ namespace {
 
 class EngineDateLiterals : public DateLiteralWriter {
   public:
-    void writeDateLiteral(core::wstring_view d, core::wstring& out) const override {
-        assert(d.size() == 14);
-        out += u"{ts '";
-        out += d.substr(0, 4);
-        out += u"-";
-        out += d.substr(4, 2);
-        out += u"-";
-        out += d.substr(6, 2);
-        out += u" ";
-        out += d.substr(8, 2);
-        out += u":";
-        out += d.substr(10, 2);
-        out += u":";
-        out += d.substr(12, 2);
-        out += u"'}";
+    void writeDateLiteral(core::wstring_view digits, core::wstring& out) const override {
+        appendTimestampLiteral(digits, out);
     }
 };
 

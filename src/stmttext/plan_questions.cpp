@@ -190,6 +190,14 @@ void markUsedLevels(SqlExpr& expr, const std::vector<uint8_t>& marks) {
 }
 
 void markConditionLevels(SqlExpr& condition) {
+    if ((condition.kind == expr_parentheses || condition.kind == expr_reference) && condition.operandList &&
+        !condition.operands().empty()) {
+        // Transparent: the condition inside decides, and the wrapper uses what it uses.
+        SqlExpr& inner = *condition.operands()[0];
+        markConditionLevels(inner);
+        orInto(condition.levelsUsed, inner.levelsUsed);
+        return;
+    }
     if (condition.kind == expr_or || condition.kind == expr_and) {
         assert(condition.operands().size() == 2);
         SqlExpr& a = *condition.operands()[0];
@@ -318,6 +326,13 @@ bool keyEqualsConstant(const SqlQueryBlock& block, uint8_t (&id)[16]) {
     if (findKeyEquality(block.whereExpr.get(), leaf, id))
         return true;
     return joinConditionHasKey(root, leaf, id);
+}
+
+void checkNotAssignedTwice(const std::vector<AssignedField>& assigned, const IDBTable* table, const IDBField* field,
+                           IStatementPosition* position) {
+    for (const AssignedField& a : assigned)
+        if (a.table == table && a.field == field)
+            raise_db_error_fmt(position, 273, field->name(), table->name());
 }
 
 // ---- types and tables ----

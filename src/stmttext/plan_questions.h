@@ -73,6 +73,15 @@ SelectTextFlags selectTextFlags(const SqlQueryBlock& block, int32_t dbmsKind);
 // id receives the constant's 16 bytes.
 bool keyEqualsConstant(const SqlQueryBlock& block, uint8_t (&id)[16]);
 
+// One assignment of an UPDATE's SET list: the field and the table it belongs to.
+struct AssignedField {
+    const IDBTable* table = nullptr;
+    const IDBField* field = nullptr;
+};
+// Message 273 (the field's and the table's names) when the list assigns that field already.
+void checkNotAssignedTwice(const std::vector<AssignedField>& assigned, const IDBTable* table, const IDBField* field,
+                           IStatementPosition* position);
+
 // ---- types and tables ----
 
 // Equal component counts and kinds; references both to any table or to the same table (no case).

@@ -8,6 +8,7 @@
 #include "database/select_text_assembly.h"
 #include "database/storage_mapping.h"
 #include "schema/database_exception.h"
+#include "stmttext/condition_splitter.h"
 
 namespace korvane {
 
@@ -97,6 +98,13 @@ const char16_t* joinKeyword(int32_t joinType) {
     }
 }
 
+// A condition without its fragment would be left out of the statement: refused instead.
+const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
+    if (condition.storageColumns.empty())
+        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text);
+    return condition.storageColumns[0];
+}
+
 core::wstring decimal(uint64_t value) { return core::ascii_to_wide(std::to_string(value)); }
 
 }  // namespace
@@ -156,17 +164,115 @@ void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t
     block.usedFurtherLevels = 0;
     if (block.name.empty()) block.name = env_.names->newTempTableName();
     assert(!block.levels.empty());
-    for (size_t n = 2; n < block.levels.size(); ++n)
-        if (block.levels[n]->used)
-            throw DataBaseException(db_error_internal,
-                                    u"A SELECT of nested tables cannot be written yet");
+    for (size_t n = 2; n < block.levels.size(); ++n) {
+        if (!block.levels[n]->used) continue;
+        ++block.usedFurtherLevels;
+        writeFurtherLevel(*block.levels[n], static_cast<uint32_t>(n));
+    }
     writeMainLevel(*block.levels[0]);
+    for (size_t n = 2; n < block.levels.size(); ++n) {
+        SqlQueryLevel& level = *block.levels[n];
+        if (!level.used || level.skip) continue;
+        core::wstring from;
+        writeFurtherFrom(static_cast<uint32_t>(n), from);
+        level.fromText = from.empty() ? core::wstring() : u"\nFROM\n" + from;
+    }
+    if (block.usedFurtherLevels != 0) writeResultLevel(*block.levels[1]);
+}
+
+void SelectStatementWriter::writeResultLevel(SqlQueryLevel& level) {
+    // The main rows are read back from the block's table, with the numbers that link them.
+    if (context_->parent == nullptr && firstPart_) writeOrderBy(level, 1);
+    core::wstring& select = level.selectText;
+    select = u"SELECT\n";
+    int32_t written = 0;
+    for (const auto& item : level.items) {
+        if (!item->expr) {
+            if (written++ != 0) select += u",\n";
+            select += item->textItem->text;
+            // SQL Server keeps the IDENTITY property through a plain column: +0 makes it a value.
+            if (item->role == output_row_number && env_.dialect->isSqlServer())
+                select += u"+0 " + item->textItem->text;
+            continue;
+        }
+        for (const SqlFragmentRef& column : item->expr->storageColumns) {
+            if (written++ != 0) select += u",\n";
+            select += writeFragment(column, write_by_alias, nullptr, true);
+        }
+    }
+    level.fromText = u"\nFROM " + block_->name;
+    level.whereText.clear();
+    level.groupByText.clear();
+    level.havingText.clear();
+}
+
+void SelectStatementWriter::writeFurtherLevel(SqlQueryLevel& level, uint32_t n) {
+    if (!restrict(block_->from.root.get(), static_cast<int32_t>(n))) {
+        level.fromText.clear();
+        level.skip = true;
+        return;
+    }
+    writeGroupBy(level, n);
+    if (firstPart_) writeOrderBy(level, n);
+    if (!context_->parts.empty() && n < context_->parts.front()->levels.size())
+        context_->parts.front()->levels[n]->unwritten = false;
+    core::wstring& select = level.selectText;
+    select = u"SELECT\n";
+    int32_t written = 0;
+    for (const auto& item : level.items) {
+        if (!item->expr) {
+            if (written++ != 0) select += u",\n";
+            select += item->textItem->text + u" " + item->textItem->alias;
+            continue;
+        }
+        const SqlExpr& e = *item->expr;
+        for (size_t c = 0; c < e.storageColumns.size(); ++c)
+            writeSelectColumn(e, c, n, false, select, written);
+    }
+    level.whereText.clear();
+    writeWhere(n, level.whereText);
+    level.havingText.clear();
+    writeHaving(n, level.havingText);
+}
+
+void SelectStatementWriter::writeFurtherFrom(uint32_t n, core::wstring& out) {
+    // The block's table of main rows, joined to every source of the level in the order of the
+    // FROM tree, each by its own join and the part of its condition that the level reads.
+    std::vector<const SqlSource*> leaves;
+    struct Walk {
+        uint32_t n;
+        std::vector<const SqlSource*>& leaves;
+        void walk(const SqlSource* node) {
+            if (node == nullptr) return;
+            if (node->isLeaf()) {
+                if (node->ref.sourceNumber == static_cast<int32_t>(n)) leaves.push_back(node);
+                return;
+            }
+            walk(node->left.get());
+            walk(node->right.get());
+        }
+    };
+    Walk{n, leaves}.walk(block_->from.root.get());
+    if (leaves.empty()) return;
+    out += block_->name;
+    for (const SqlSource* leaf : leaves) {
+        const SqlSource* join = leaf->parent;
+        out += join != nullptr ? joinKeyword(join->join.joinType) : u",\n";
+        writeFromLeaf(*leaf, out);
+        if (join == nullptr || !join->join.on) continue;
+        const SqlFragmentRef part = splitConditionByScope(conditionOf(*join->join.on), static_cast<int32_t>(n));
+        const core::wstring condition = writeFragment(part, n, nullptr, true);
+        // A join needs its ON; what the level cannot evaluate was decided by the main level.
+        out += u"\nON " + (condition.empty() ? core::wstring(u"1 = 1") : condition);
+    }
 }
 
 void SelectStatementWriter::writeMainLevel(SqlQueryLevel& level) {
     writeGroupBy(level, 0);
-    // Without further levels the INTO flag is the block's own INTO.
-    const bool into = static_cast<bool>(block_->intoTable);
+    // With further levels the main rows are stored into the block's table, auxiliary columns
+    // included; otherwise the INTO flag is the block's own INTO.
+    const bool into = (block_->usedFurtherLevels != 0 && block_->kind != 0) ||
+                      static_cast<bool>(block_->intoTable);
     bool rowNumber = false;
     bool other = false;
     for (const auto& e : block_->selectItems) (e->kind == expr_row_number ? rowNumber : other) = true;
@@ -239,7 +345,8 @@ void SelectStatementWriter::writePlainSelect(SqlQueryLevel& level, bool distinct
         select += block_->intoTable ? env_.physicalName(block_->intoTable.get(), name_mode_generated)
                                     : block_->name;
     }
-    if (firstPart_) writeOrderBy(level, 0);
+    // With further levels the order is the result level's, unless TOP picks the stored rows.
+    if (block_->usedFurtherLevels != 0 ? top : firstPart_) writeOrderBy(level, 0);
     core::wstring from;
     writeLevelFrom(0, from);
     level.fromText = from.empty() ? core::wstring() : u"\nFROM\n" + from;
@@ -294,26 +401,37 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
 
 namespace {
 
-// A condition without its fragment would be left out of the statement: refused instead.
-const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
-    if (condition.storageColumns.empty())
-        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text);
-    return condition.storageColumns[0];
-}
+int32_t sourceNumberOf(const SqlExpr& e) { return e.source != nullptr ? e.source->sourceNumber() : 0; }
 
 }  // namespace
 
+core::wstring SelectStatementWriter::writeLevelCondition(const SqlExpr& condition,
+                                                         uint32_t levelNumber) {
+    SqlFragmentRef fragment = conditionOf(condition);
+    // A further level evaluates only the part of the condition that reads it.
+    if (levelNumber > 1) fragment = splitConditionByScope(fragment, static_cast<int32_t>(levelNumber));
+    return writeFragment(fragment, levelNumber, nullptr, true);
+}
+
 void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out) {
-    if (!block_->whereExpr) return;
-    const core::wstring condition =
-        writeFragment(conditionOf(*block_->whereExpr), levelNumber, nullptr, true);
-    if (!condition.empty()) out += u"\nWHERE\n" + condition;
+    core::wstring where;
+    if (block_->whereExpr) where = writeLevelCondition(*block_->whereExpr, levelNumber);
+    // A HAVING that reads a further level is a condition on the stored rows: it moves into WHERE.
+    core::wstring having;
+    if (block_->havingExpr && levelNumber < 2 && sourceNumberOf(*block_->havingExpr) > 1)
+        having = writeLevelCondition(*block_->havingExpr, levelNumber);
+    if (where.empty() && having.empty()) return;
+    out += u"\nWHERE\n";
+    if (!where.empty() && !having.empty())
+        out += u"(" + where + u") AND\n(" + having + u")";
+    else
+        out += where.empty() ? having : where;
 }
 
 void SelectStatementWriter::writeHaving(uint32_t levelNumber, core::wstring& out) {
     if (!block_->havingExpr) return;
-    const core::wstring condition =
-        writeFragment(conditionOf(*block_->havingExpr), levelNumber, nullptr, true);
+    if (levelNumber < 2 && sourceNumberOf(*block_->havingExpr) >= 2) return;
+    const core::wstring condition = writeLevelCondition(*block_->havingExpr, levelNumber);
     if (!condition.empty()) out += u"\nHAVING\n" + condition;
 }
 
@@ -388,6 +506,11 @@ void SelectStatementWriter::writeFromLeaf(const SqlSource& leaf, core::wstring& 
         const bool previousNames = fieldNames_;
         fieldNames_ = true;
         writeSelectParts(*ref.derivedContext);
+        fieldNames_ = previousNames;
+        // Written in place, a derived table is one statement: nested record sets cannot be.
+        if (ref.derivedContext->parts.front()->usedFurtherLevels != 0)
+            throw DataBaseException(db_error_internal,
+                                    u"A derived table cannot select the columns of a nested table: " + ref.alias);
         fieldNames_ = previousNames;
         for (const auto& part : ref.derivedContext->parts)
             for (const auto& level : part->levels) level->statementText.clear();

@@ -60,6 +60,10 @@ class SelectStatementWriter : public SqlWriterHost {
   private:
     void writeSelectPart(SqlStatementContext& context, size_t partIndex);
     void writeMainLevel(SqlQueryLevel& level);
+    void writeFurtherLevel(SqlQueryLevel& level, uint32_t n);
+    void writeFurtherFrom(uint32_t n, core::wstring& out);
+    void writeResultLevel(SqlQueryLevel& level);
+    core::wstring writeLevelCondition(const SqlExpr& condition, uint32_t levelNumber);
     void writePlainSelect(SqlQueryLevel& level, bool distinct, bool top, bool into);
     void writeSelectColumns(SqlQueryLevel& level, bool into, uint32_t mode, core::wstring& out,
                             int32_t& written);

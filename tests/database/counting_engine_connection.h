@@ -84,7 +84,8 @@ public:
                   const core::wstring&) override {}
     void moveFile(const core::wstring&, const core::wstring&, const core::wstring&,
                   const core::wstring&) override {}
-    void localeData(const core::wstring&, core::wstring& out) override { out.clear(); }
+    core::wstring locale;  // what localeData answers
+    void localeData(const core::wstring&, core::wstring& out) override { out = locale; }
 };
 
 }  // namespace korvane::testing

@@ -274,4 +274,13 @@ TEST(DataBaseImplAttach, KindsOfDatabase) {
     EXPECT_EQ(static_cast<IDataBase*>(db.get()), alias.get());
 }
 
+TEST_F(DataBaseImplTest, LocaleTextIsTakenOnlyAsACollateClause) {
+    engine_->locale = u"COLLATE Cyrillic_General_CI_AS";
+    EXPECT_EQ(raised([&] { db_->setLocale(u"ru"); }), -1);
+    engine_->locale = u"COLLATE x DROP TABLE _T";
+    int32_t kind = 0;
+    EXPECT_EQ(raised([&] { db_->setLocale(u"ru"); }, &kind), db_error_internal);
+    EXPECT_EQ(kind, db_error_internal);
+}
+
 }  // namespace

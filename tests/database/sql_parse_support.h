@@ -43,7 +43,7 @@ inline core::InterfacePtr<DBSchema> parser_test_schema() {
     add_field(u.get(), u"F", {numeric_t(3, 0)});
     add_field(u.get(), u"G", {string_t(5)});
     add_field(u.get(), u"Q", {numeric_t(1, 0)});
-    // Numbered before they are added, so that the schema finds them by number.
+    // Numbered before they are added, so that the schema finds them by number (T 1, U 2).
     schema->assignTableNumber(t.get());
     schema->addTable(t.get());
     schema->assignTableNumber(u.get());

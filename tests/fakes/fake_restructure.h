@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "infobase/active_user.h"
+#include "infobase/infobase_params.h"
 #include "interfaces/infobase.h"
 #include "interfaces/restructure.h"
 #include "platform/core/exception.h"
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "schema/db_schema.h"
+#include "users/infobase_user.h"
 
 namespace korvane::testing {
 
@@ -199,8 +202,51 @@ class RecordingDataBase : public core::Implements<IDataBase> {
     }
 };
 
+// The operations of an infobase that a restructuring does not use, with inert answers, so that
+// the stand-ins need only the database component's operations.
+class InfoBaseStandIn : public core::Implements<IInfoBase> {
+  public:
+    core::wstring connectionString() const override { return {}; }
+    int32_t openMode() const override { return 0; }
+    int32_t connectionId() const override { return 0; }
+    core::wstring applicationId() const override { return {}; }
+    core::wstring hostName() const override { return {}; }
+    std::vector<core::wstring> userNames() override { return {}; }
+    void logIn(const core::wstring&, const core::wstring&) override {}
+    bool currentUser(InfoBaseUser&) const override { return false; }
+    std::vector<ActiveUser> activeUsers() override { return {}; }
+    core::Locale infoBaseLocale() const override { return {}; }
+    InfoBaseParams params() const override { return {}; }
+    void setParams(const InfoBaseParams&) override {}
+    LogInfo logInfo() const override { return {}; }
+    void setLogInfo(const LogInfo&) override {}
+    int32_t beginExclusive() override { return 0; }
+    int32_t endExclusive() override { return 0; }
+    int32_t beginShared() override { return 0; }
+    int32_t endShared() override { return 0; }
+    core::Date operativeTimestamp() override { return {}; }
+    void reloadUserMngr() override {}
+    void releaseUserMngr() override {}
+    void openConfiguration() override {}
+    void resetConfiguration() override {}
+    void closeConfiguration() override {}
+    void openObjectManager() override {}
+    void closeObjectManager() override {}
+    void openScriptEnvironment(int32_t) override {}
+    void closeScriptEnvironment() override {}
+    core::InterfacePtr<IEventLog> eventLog() const override { return nullptr; }
+    core::InterfacePtr<IUserMngr> userMngr() override { return nullptr; }
+    core::InterfacePtr<IObjectManager> objectManager() override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> scriptContext() const override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> applicationModule() const override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> moduleLoader() const override { return nullptr; }
+    core::InterfacePtr<core::IValue> globalContext() const override { return nullptr; }
+    void dump(core::IFile*) override {}
+    void restore(core::IFile*) override {}
+};
+
 // An infobase whose database component is a recording one, opened and closed on request.
-class FakeInfoBase : public core::Implements<IInfoBase> {
+class FakeInfoBase : public InfoBaseStandIn {
   public:
     core::InterfacePtr<RecordingDataBase> db{new RecordingDataBase()};
     core::InterfacePtr<IObjectNumbers> numbers;

@@ -18,7 +18,13 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[273] = u"M273 %s %s";
         table[275] = u"M275 %s at %s";
         table[310] = u"M310 %s";
+        table[324] = u"M324 %s %s";
+        table[325] = u"M325 %s %s";
+        table[326] = u"M326 %s %s";
+        table[327] = u"M327 %s %s";
+        table[328] = u"M328 %s %s";
         table[330] = u"M330 %s";
+        table[382] = u"M382 %s %s";
         table[423] = u"M423 %s %d %d";
         return table;
     }();

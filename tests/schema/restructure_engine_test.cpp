@@ -39,7 +39,7 @@ const core::GUID new_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000004
 
 // An infobase over one data file: the file engine, the file-engine storage and a database
 // component with the engine SQL statement side, opened and closed on request.
-class EngineInfoBase : public core::Implements<IInfoBase> {
+class EngineInfoBase : public InfoBaseStandIn {
   public:
     EngineInfoBase(const std::string& path, bool create) {
         engine_ = lodrix::create_database();

@@ -1,0 +1,232 @@
+// FROM lists, level restriction, the condition splitter and DELETE by parent reference.
+#include "stmttext/from_list_writer.h"
+
+#include <cassert>
+
+#include "database/sql_source.h"
+#include "database/storage_mapping.h"
+#include "schema/db_table.h"
+#include "stmttext/transact_sql_names.h"
+
+namespace korvane {
+
+namespace {
+
+using K = SqlFragmentKind;
+
+bool isConstTable(const SqlSource& leaf) {
+    return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
+}
+
+SqlPtr<SqlSource> copyLeaf(const SqlSource& leaf) {
+    SqlPtr<SqlSource> copy(new SqlSource(SqlSource::table_leaf));
+    copy->builderWord = leaf.builderWord;
+    copy->ref = leaf.ref;
+    return copy;
+}
+
+SqlPtr<SqlSource> joinOf(const SqlJoin& join, int32_t builderWord, SqlPtr<SqlSource> left, SqlPtr<SqlSource> right) {
+    SqlPtr<SqlSource> node(new SqlSource(SqlSource::join_node));
+    node->builderWord = builderWord;
+    node->join = join;
+    left->parent = node.get();
+    right->parent = node.get();
+    node->left = std::move(left);
+    node->right = std::move(right);
+    return node;
+}
+
+SqlPtr<SqlSource> pruneToMainLevel(const SqlSource* node) {
+    if (node == nullptr)
+        return {};
+    if (node->isLeaf()) {
+        if (node->ref.sourceNumber != 0 || isConstTable(*node))
+            return {};
+        return copyLeaf(*node);
+    }
+    SqlPtr<SqlSource> left = pruneToMainLevel(node->left.get());
+    SqlPtr<SqlSource> right = pruneToMainLevel(node->right.get());
+    if (left && right)
+        return joinOf(node->join, node->builderWord, left, right);
+    return left ? left : right;
+}
+
+void appendLevelLeaves(const SqlSource* node, int32_t level, SqlPtr<SqlSource>& result) {
+    if (node == nullptr)
+        return;
+    if (!node->isLeaf()) {
+        appendLevelLeaves(node->left.get(), level, result);
+        appendLevelLeaves(node->right.get(), level, result);
+        return;
+    }
+    if (node->ref.sourceNumber != level)
+        return;
+    // The leaf joins the rows read so far as its own join attached it.
+    SqlJoin join;
+    int32_t builderWord = 0;
+    if (node->parent != nullptr) {
+        join = node->parent->join;
+        builderWord = node->parent->builderWord;
+    }
+    result = joinOf(join, builderWord, result, copyLeaf(*node));
+}
+
+SqlFragmentRef withChildren(K kind, const SqlFragmentRef& a, const SqlFragmentRef& b) {
+    auto* f = new SqlFragment(kind, scope_further, b ? 2u : 1u);
+    SqlFragmentRef ref(f);
+    f->setChild(0, a);
+    if (b)
+        f->setChild(1, b);
+    return ref;
+}
+
+void appendHex(const uint8_t (&id)[16], core::wstring& out) {
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    for (uint8_t b : id) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+}
+
+}  // namespace
+
+void FromListWriter::appendJoinKeyword(const SqlJoin& join, core::wstring& out) {
+    switch (join.joinType) {
+    case join_inner: out += u"\nINNER JOIN "; break;
+    case join_left: out += u"\nLEFT OUTER JOIN "; break;
+    case join_right: out += u"\nRIGHT OUTER JOIN "; break;
+    case join_full: out += u"\nFULL OUTER JOIN "; break;
+    case join_cross: out += u",\n"; break;
+    default: break;
+    }
+}
+
+void FromListWriter::writeFromLeaf(const SqlSource& leaf, int32_t selector, core::wstring& out) {
+    assert(leaf.isLeaf());
+    if (leaf.ref.sourceKind >= 2) {
+        out += u"(\n";
+        out += host_.derivedTableText(leaf);
+        out += u"\n) ";
+        appendAlias(leaf.ref.alias, dbmsKind_, out);
+        return;
+    }
+    core::wstring name;
+    host_.appendPhysicalTableName(leaf.ref.table.get(), selector, leaf.ref.sourceKind, name);
+    out += name;
+    if (!leaf.ref.alias.empty() && leaf.ref.alias != name) {
+        out += u" ";
+        appendAlias(leaf.ref.alias, dbmsKind_, out);
+    }
+    out += host_.tableLockHint(leaf.ref.table.get());
+}
+
+void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t selector, core::wstring& out) {
+    if (tree == nullptr)
+        return;
+    if (tree->isLeaf()) {
+        writeFromLeaf(*tree, selector, out);
+        return;
+    }
+    writeFromTree(tree->left.get(), mode, selector, out);
+    appendJoinKeyword(tree->join, out);
+    writeFromTree(tree->right.get(), mode, selector, out);
+    if (!tree->join.on || tree->join.on->storageColumns.empty())
+        return;
+    SqlFragmentRef condition = tree->join.on->storageColumns[0];
+    if (mode > 1)
+        condition = splitConditionByScope(condition, static_cast<int32_t>(mode));
+    if (!condition) {
+        // Nothing of the condition belongs to this level: the join takes every pair of rows, and
+        // the text stays a statement.
+        if (tree->join.joinType != join_cross)
+            out += u"\nON 1 = 1";
+        return;
+    }
+    out += u"\nON ";
+    SqlTextWriter ctx;
+    ctx.host = writer_;
+    ctx.mode = mode;
+    ctx.out = &out;
+    ctx.withCorrelation = true;
+    condition->write(ctx);
+}
+
+SqlPtr<SqlSource> FromListWriter::restrictFromTree(const SqlSource* tree, int32_t level, const SqlQueryBlock& block) {
+    if (level == 0)
+        return pruneToMainLevel(tree);
+    // The rows of the main level, stored in the block's temporary table.
+    auto table = DBTable::create();
+    table->setName(block.name);
+    table->setTableNumber(1);
+    table->markGenerated();
+    SqlPtr<SqlSource> result(new SqlSource(SqlSource::table_leaf));
+    result->ref.table = core::InterfacePtr<IDBTable>(table.get());
+    result->ref.alias = block.name;
+    result->ref.sourceKind = 1;
+    appendLevelLeaves(tree, level, result);
+    return result;
+}
+
+SqlFragmentRef FromListWriter::splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
+    if (!c)
+        return {};
+    switch (c->kind()) {
+    case K::Or: {
+        SqlFragmentRef a = splitConditionByScope(c->child(0), n);
+        SqlFragmentRef b = splitConditionByScope(c->child(1), n);
+        if (a && b)
+            return withChildren(K::Or, a, b);
+        return a ? a : b;
+    }
+    case K::And: {
+        SqlFragmentRef a = splitConditionByScope(c->child(0), n);
+        SqlFragmentRef b = splitConditionByScope(c->child(1), n);
+        const bool countA = a && a->scope() == scope_further;
+        const bool countB = b && b->scope() == scope_further;
+        if (countA && countB)
+            return withChildren(K::And, a, b);
+        if (countA)
+            return a;
+        return countB ? b : SqlFragmentRef();
+    }
+    case K::Not: {
+        SqlFragmentRef a = splitConditionByScope(c->child(0), n);
+        return a ? withChildren(K::Not, a, {}) : SqlFragmentRef();
+    }
+    case K::Exists: {
+        const int32_t a = c->outerLevel();
+        const int32_t b = c->innerLevel();
+        if (n > 1 && n != a && n != b)
+            return {};
+        const bool outer = a > 1 && !(n != 0 && (n < 2 || n == a));
+        const bool inner = b > 1 && !(n != 0 && (n < 2 || n == b)) && a != b;
+        if (!outer && !inner)
+            return c->children().size() > 2 ? c->child(2) : SqlFragmentRef();
+        return c;
+    }
+    case K::None: return {};
+    default: return c->scope() == scope_further ? c : SqlFragmentRef();
+    }
+}
+
+void FromListWriter::writeDeleteByReference(const IDBTable* nested, const uint8_t (&parentId)[16], core::wstring& out) {
+    if (!out.empty())
+        out += u"\n";
+    core::wstring name;
+    const int32_t mode = DBTable::from(nested)->isGenerated() ? 1 : 0;
+    host_.appendPhysicalTableName(nested, 1, mode, name);
+    core::wstring parentColumn;
+    parentColumnName(nested, parentColumn);
+    out += u"DELETE FROM " + name + u"\nFROM " + name + host_.tableLockHint(nested) + u"\nWHERE " + name + u"." +
+           parentColumn + u" = 0x";
+    appendHex(parentId, out);
+}
+
+void FromListWriter::appendListItem(core::wstring& out, int32_t& count, core::wstring_view item,
+                                    core::wstring_view lead) {
+    out.append(count > 0 ? core::wstring_view(u", ") : lead);
+    out.append(item);
+    ++count;
+}
+
+}  // namespace korvane

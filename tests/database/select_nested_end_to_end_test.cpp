@@ -1,0 +1,143 @@
+// End to end on the real file engine: a SELECT that names the columns of nested tables returns one
+// row per main row, each with a nested record set of its own lines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "database/db_structure_manager.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_select_handler.h"
+#include "database/sql_token.h"
+#include "dataaccess/file_engine_storage.h"
+#include "platform/core/locale.h"
+#include "platform/core/numeric.h"
+#include "platform/engine/interfaces.h"
+#include "schema/database_exception.h"
+#include "schema/db_schema.h"
+
+using namespace korvane;
+
+namespace {
+
+class SelectNestedEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "k5nest-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        database_ = lodrix::create_database();
+        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("ru_RU"));
+        storage_ = FileEngineStorage::create();
+        storage_->setEngineConnection(database_.get());
+        auto empty = DBSchema::create();
+        storage_->storeObject(u"DBSchema", empty.get());
+        runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
+        runner_->setEngine(storage_.get());
+        select_ = std::make_unique<SqlSelectHandler>(*runner_);
+        runner_->setDataStatementHandler([this](int32_t token) {
+            if (token != tok_select) return false;
+            select_->executeSelect();
+            return true;
+        });
+        run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), "
+            u"TABLE Lines (FIELD Qty NUMERIC(10,2), FIELD Item STRING(10) VARYING), "
+            u"TABLE Notes (FIELD Text STRING(20) VARYING))");
+        // Document 1 has two lines and a note, 2 one line, 3 none.
+        engineSql(u"INSERT INTO _Doc (_IDRRef, _No)\n"
+                  u"SELECT 0x00000000000000000000000000000001, 1\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 2\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000003, 3");
+        engineSql(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _Qty, _Item)\n"
+                  u"SELECT 0x00000000000000000000000000000001, 0x00000001, 1.50, N'гвозди'\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000001, 0x00000002, 2.25, N'доски'\n"
+                  u"UNION ALL\nSELECT 0x00000000000000000000000000000002, 0x00000001, 10.00, N'краска'");
+        engineSql(u"INSERT INTO _Doc_Notes (_Doc_IDRRef, _KeyField, _Text)\n"
+                  u"SELECT 0x00000000000000000000000000000001, 0x00000001, N'срочно'");
+    }
+    void TearDown() override {
+        select_.reset();
+        runner_.reset();
+        storage_ = nullptr;
+        database_->close();
+        database_ = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
+        core::WideStringStream source(text);
+        select_->startBatch();
+        return runner_->run(source);
+    }
+    void engineSql(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> ignored;
+        storage_->execute(ignored, text, {}, {}, {});
+    }
+    // Values separated by "|", rows by ";", a nested record set in brackets.
+    static core::wstring rowsOf(IRecordReader& result) {
+        core::wstring out;
+        bool first = true;
+        while (result.next()) {
+            if (!first) out += u";";
+            first = false;
+            for (int32_t c = 0; c < result.columnCount(); ++c) {
+                if (c != 0) out += u"|";
+                core::wstring s;
+                core::Numeric n;
+                core::InterfacePtr<IRecordReader> nested;
+                if (result.getString(c, s)) out += s;
+                else if (result.getNumeric(c, n)) out += n.toString();
+                else if (result.getTable(c, nested) && nested) out += u"[" + rowsOf(*nested) + u"]";
+                else if (result.valueKind(c) == cell_null) out += u"NULL";
+                else out += u"?";
+            }
+        }
+        return out;
+    }
+    core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr) {
+        auto batch = run(text);
+        EXPECT_TRUE(batch->next());
+        core::InterfacePtr<IRecordReader> result;
+        EXPECT_TRUE(batch->getTable(0, result));
+        if (!result) return u"<none>";
+        if (names != nullptr) *names = result->columnNames();
+        return rowsOf(*result);
+    }
+
+    std::filesystem::path dir_;
+    core::InterfacePtr<lodrix::IDatabase> database_;
+    core::InterfacePtr<FileEngineStorage> storage_;
+    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
+    std::unique_ptr<SqlBatchRunner> runner_;
+    std::unique_ptr<SqlSelectHandler> select_;
+};
+
+TEST_F(SelectNestedEndToEnd, EveryMainRowCarriesItsOwnLines) {
+    std::vector<core::wstring> names;
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.(Qty, Item) FROM Doc D ORDER BY D.No", &names),
+              u"1|[1.5|гвозди;2.25|доски];2|[10|краска];3|[]");
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"Doc:D.No", u"Doc:D.Lines"}));
+}
+
+TEST_F(SelectNestedEndToEnd, TwoNestedTablesAndAConditionOnTheMainRows) {
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.Qty, D.Notes.Text FROM Doc D WHERE D.No < 3 ORDER BY D.No DESC"),
+              u"2|[10]|[];1|[1.5;2.25]|[срочно]");
+}
+
+TEST_F(SelectNestedEndToEnd, ASumOverTheLinesIsOneNestedRowPerMainRow) {
+    EXPECT_EQ(rows(u"SELECT D.No, SUM(D.Lines.Qty) AS Total FROM Doc D ORDER BY D.No"),
+              u"1|[3.75];2|[10];3|[NULL]");
+}
+
+TEST_F(SelectNestedEndToEnd, UnionPartsKeepTheirLinesApart) {
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.No = 2 UNION ALL "
+                   u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.No = 1 ORDER BY D.No"),
+              u"1|[1.5;2.25];2|[10]");
+}
+
+TEST_F(SelectNestedEndToEnd, AScalarSubqueryInTheSelectList) {
+    EXPECT_EQ(rows(u"SELECT D.No, (SELECT MAX(E.No) FROM Doc E) AS Last FROM Doc D ORDER BY D.No"),
+              u"1|3;2|3;3|3");
+}
+
+}  // namespace

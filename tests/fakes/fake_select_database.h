@@ -1,0 +1,89 @@
+// A database component (IDataBase) that answers statement batches from a function of the text:
+// the function gives the rows of a SELECT, which come back as the batch's one nested record set.
+// It records every text it is given and holds a schema. Keyset cursor tests use it to see their
+// page statements whole; the function may be scripted or may run the text on an engine connection.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "interfaces/data_base.h"
+#include "platform/core/object.h"
+#include "schema/database_exception.h"
+#include "schema/record_buffer.h"
+
+namespace korvane::testing {
+
+class FakeSelectDatabase final : public core::Implements<IDataBase> {
+  public:
+    using Answer = std::function<core::InterfacePtr<IRecordReader>(const core::wstring& text)>;
+
+    FakeSelectDatabase(core::InterfacePtr<IDBSchema> schema, Answer answer)
+        : schema_(std::move(schema)), answer_(std::move(answer)) {}
+
+    std::vector<core::wstring> statements;
+
+    int32_t mode() override { return 0; }
+    void schema(core::InterfacePtr<IDBSchema>& out) override { out = schema_; }
+    void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override {
+        statements.push_back(text);
+        core::InterfacePtr<IRecordReader> rows = answer_(text);
+        auto batch = RecordBuffer::create();
+        batch->begin({u""});
+        if (rows) {
+            // The batch takes the rows over; a copy keeps the answer's own set untouched.
+            auto copy = RecordBuffer::create();
+            copy->begin(rows->columnNames());
+            rows->reset();
+            while (rows->next()) {
+                for (int32_t c = 0; c < rows->columnCount(); ++c) copy->copyValue(rows.get(), c, 0);
+                copy->endRow();
+            }
+            batch->putTable(copy.get());
+        } else {
+            batch->putNull();
+        }
+        batch->endRow();
+        out = core::InterfacePtr<IRecordReader>(batch.get());
+    }
+
+    void executeStatement(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&) override { refuse(); }
+    void executeText(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override { refuse(); }
+    void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override { refuse(); }
+    int32_t beginTransaction() override { return 0; }
+    bool commitTransaction() override { return true; }
+    void rollbackTransaction() override {}
+    int32_t transactionDepth() override { return 0; }
+    int32_t keyedTableAccess(const core::wstring&, IRecordReader*, core::IUnknown*) override { refuse(); }
+    int32_t enterExclusive() override { return 0; }
+    int32_t leaveExclusive() override { return 0; }
+    void keyedTableAccessInTransaction(const core::wstring&, IRecordReader*) override { refuse(); }
+    void openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>&, const LiteralTextBuffer&,
+                                      const std::vector<KeySpec>&) override { refuse(); }
+    void openKeysetCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
+                          const std::vector<KeySpec>&) override { refuse(); }
+    void acquireEngineHold() override {}
+    void releaseEngineHold() override {}
+    int32_t engineHoldCount() override { return 0; }
+    void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
+                                     core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
+    void executeTextTakeChanges(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
+                                core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
+    void executeStreamTakeChanges(core::InterfacePtr<IRecordReader>&, core::WideInputStream&,
+                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
+    void executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out, const core::wstring& text,
+                                  core::InterfacePtr<IChangeSet>&, uint8_t&) override {
+        executeString(out, text);
+    }
+    void takeCallerChanges(core::InterfacePtr<IChangeSet>& out) override { out = nullptr; }
+
+  private:
+    [[noreturn]] static void refuse() {
+        throw DataBaseException(db_error_internal, u"not part of the fake");
+    }
+
+    core::InterfacePtr<IDBSchema> schema_;
+    Answer answer_;
+};
+
+}  // namespace korvane::testing
