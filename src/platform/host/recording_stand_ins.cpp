@@ -18,10 +18,7 @@ namespace {
 std::mutex g_log_mutex;
 std::vector<std::string> g_log;
 
-void record(std::string call) {
-    std::lock_guard lock(g_log_mutex);
-    g_log.push_back(std::move(call));
-}
+void record(std::string call) { record_call(std::move(call)); }
 
 std::string text(const core::wstring& s) { return core::to_utf8(s); }
 
@@ -172,6 +169,11 @@ const core::SCOM_ClassRecord client_server_record = core::make_class_record(
 std::vector<std::string> recorded_calls() {
     std::lock_guard lock(g_log_mutex);
     return g_log;
+}
+
+void record_call(std::string call) {
+    std::lock_guard lock(g_log_mutex);
+    g_log.push_back(std::move(call));
 }
 
 void clear_recorded_calls() {
