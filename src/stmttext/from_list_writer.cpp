@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/const_tables.h"
 #include "database/sql_source.h"
 #include "database/storage_mapping.h"
 #include "schema/db_table.h"
@@ -15,7 +16,7 @@ namespace {
 using K = SqlFragmentKind;
 
 bool isConstTable(const SqlSource& leaf) {
-    return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
+    return ConstTables::isConstTable(leaf.ref.table.get());
 }
 
 SqlPtr<SqlSource> copyLeaf(const SqlSource& leaf) {

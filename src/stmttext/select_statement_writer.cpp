@@ -4,6 +4,7 @@
 #include <cassert>
 #include <string>
 
+#include "database/const_tables.h"
 #include "database/field_types.h"
 #include "database/select_text_assembly.h"
 #include "database/storage_mapping.h"
@@ -51,7 +52,7 @@ bool hasKeyField(const IDBTable* table) {
 }
 
 bool isConstTable(const SqlSource& leaf) {
-    return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
+    return ConstTables::isConstTable(leaf.ref.table.get());
 }
 
 // The FROM tree as one level reads it: leaves of other levels and the constant pseudo-table
