@@ -1,6 +1,8 @@
 // Shared routines of the global context: error triage, blank test, service accessor, enum records.
 #include "globalctx/shared_routines.h"
 
+#include "interfaces/md_service.h"
+#include "interfaces/message_output.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/text.h"
 #include "schema/database_exception.h"
@@ -22,6 +24,21 @@ core::IFileSystem* current_file_system() {
     core::InterfacePtr<core::IFileSystem> service = core::current_service<core::IFileSystem>();
     // The process keeps its service alive: the caller gets the pointer without a reference.
     return service.get();
+}
+
+IMessageOutput* current_message_output() {
+    core::InterfacePtr<IMessageOutput> service = core::current_service<IMessageOutput>();
+    return service.get();  // kept alive by the process, as above
+}
+
+core::Value& create_value_by_type_id(core::Value& out, const core::GUID& typeId, const void* data) {
+    out = core::Value();
+    core::SCOM_Process* process = core::current_process();
+    if (process == nullptr) return out;
+    // A new factory for each call, released before returning; errors of the factory pass on.
+    core::InterfacePtr<IEnumValueFactory> factory = process->createObject<IEnumValueFactory>(CLSID_EnumValueFactory);
+    if (!factory) return out;
+    return factory->create(out, typeId, data);
 }
 
 void MDEnumValue::release() {

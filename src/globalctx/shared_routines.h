@@ -7,11 +7,13 @@
 
 #include "platform/core/file_system.h"
 #include "platform/core/guid.h"
+#include "platform/core/value.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
 
 class DataBaseException;
+class IMessageOutput;
 
 // Whether a database error is meant for the script author: kinds 0, 1, 2, 5, 6 and 7 (callers
 // turn those into ContextException with the detail text and let the others pass).
@@ -23,6 +25,14 @@ bool is_blank(core::wstring_view text);
 
 // The process's file system service (no reference of the caller's own; null without a process).
 core::IFileSystem* current_file_system();
+
+// The process's message-output service (no reference of the caller's own; null without one).
+IMessageOutput* current_message_output();
+
+// A new value of the type built from `data` by the metadata value factory (for a metadata
+// enumeration `data` points at the 32-bit ordinal); Undefined when the type is unknown or the
+// process has no value factory. Returns `out`.
+core::Value& create_value_by_type_id(core::Value& out, const core::GUID& typeId, const void* data);
 
 // One value of an enumeration registered with the metadata registry; shared by counting.
 struct MDEnumValue {

@@ -47,15 +47,36 @@ class IMDAttributeIndex : public core::IUnknown {
     virtual int32_t indexSetting() = 0;  // slot 51: 1 the field gets an index of its own
 };
 
-// The metadata navigation service (a process service of this interface).
+// The configuration root: the metadata object at the top of a configuration's tree. Its own
+// operations (parts, storage, rights catalogue, script language) come with the metadata folder.
+class IConfiguration : public IMDObject {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
+};
+
+// The metadata navigation service: an ordinary class, not a process service; callers make a new
+// instance for each use (get_metadata_service).
+inline constexpr core::GUID CLSID_MDNavigator =
+    core::make_guid("{B1C6A8A4-BC9F-11D4-9437-004095E12FC7}");
 class IMDNavigator : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{3B1D8E54-6C2F-4C1E-9E27-5F0A8D4B71C3}");
+    static constexpr core::GUID iid = core::make_guid("{B1C6A8A5-BC9F-11D4-9437-004095E12FC7}");
     // slot 3: the dotted full name of the object in the language (0 English, 1 Russian).
     virtual void fullName(core::wstring& out, IMDObject* object, int32_t language) = 0;
+    // slot 6: the configuration at the top of the object's owner chain, without a reference for
+    // the caller; null when the topmost object is no configuration (or the object is null).
+    virtual IConfiguration* rootOf(IMDObject* object) = 0;
     // slot 7: the position of the child of that class with that id, negative when there is none.
     virtual int32_t childPosition(IMDObject* object, const core::GUID& classId,
                                   const core::GUID& id) = 0;
+    // slot 8: the object with that id found from the scope, without a reference; null when none.
+    virtual IMDObject* objectById(IMDObject* scope, const core::GUID& id) = 0;
+    // slot 11: the script value of the metadata object, bound to the infobase; null until the
+    // metadata folder makes script objects.
+    virtual void createScriptObject(core::InterfacePtr<core::IUnknown>& out,
+                                    core::IUnknown* /*infoBase*/, IMDObject* /*object*/) {
+        out = nullptr;
+    }
 };
 
 // A Role metadata object.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "globalctx/literal_formatter.h"
+#include "globalctx/service_accessors.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"
@@ -280,7 +281,7 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
 }
 
 int32_t Restructurer::attributePosition(IMDObject* part, const core::GUID& id) {
-    if (auto navigator = core::current_service<IMDNavigator>())
+    if (auto navigator = get_metadata_service())
         return navigator->childPosition(part, CLSID_MDAttribute, id);
     const int32_t count = part->childCount(CLSID_MDAttribute);
     for (int32_t i = 0; i < count; ++i) {

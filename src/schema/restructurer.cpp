@@ -208,7 +208,7 @@ void Restructurer::reportObject(int32_t kind, IMDObject* object) {
     if (kind >= 1 && kind <= 3) text = load_message(msg_report_first + static_cast<unsigned>(kind - 1));
     core::wstring name;
     if (object != nullptr) {
-        if (auto navigator = core::current_service<IMDNavigator>())
+        if (auto navigator = get_metadata_service())
             navigator->fullName(name, object, language_);
         else
             name = object->name();

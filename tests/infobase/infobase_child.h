@@ -2,11 +2,10 @@
 // directory, reports "ok" and waits until it is killed or its input ends.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
 #include "platform/core/guid.h"
+#include "support/child_process.h"
 
 namespace infobase_test {
 
@@ -24,19 +23,14 @@ class InfoBaseChild {
     static constexpr core::GUID listed_id = core::make_guid("{6F2A1C3E-0B5D-4E7F-9A81-23C4D5E6F708}");
 
     InfoBaseChild(Action action, const std::string& directory);
-    ~InfoBaseChild();
-    InfoBaseChild(const InfoBaseChild&) = delete;
-    InfoBaseChild& operator=(const InfoBaseChild&) = delete;
 
     // The next line the child reports (empty when it has ended).
-    std::string readLine();
+    std::string readLine() { return process_.readLine(); }
     // Kills the child at once (SIGKILL) and waits for it.
-    void kill();
+    void kill() { process_.kill(); }
 
   private:
-    pid_t pid_ = -1;
-    int fromChild_ = -1;
-    int toChild_ = -1;
+    test_support::ChildProcess process_;
 };
 
 }  // namespace infobase_test

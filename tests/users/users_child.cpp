@@ -2,10 +2,6 @@
 // it, before any test; the parent side starts it with fork and exec.
 #include "users_child.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -23,18 +19,14 @@ namespace {
 constexpr const char* action_variable = "KORVANE_USERS_CHILD_ACTION";
 constexpr const char* directory_variable = "KORVANE_USERS_CHILD_DIR";
 
-void say(const std::string& line) {
-    std::string text = line + "\n";
-    ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
-    (void)ignored;
-}
+using test_support::child_say;
 
 [[noreturn]] void save_rounds(korvane::IUserMngr* manager) {
     for (int round = 1;; ++round) {
         korvane::InfoBaseUser user = manager->findById(guid_of(1));
         user.fullName = u"round " + core::ascii_to_wide(std::to_string(round));
         manager->write(user);
-        say(std::to_string(round));
+        child_say(std::to_string(round));
     }
 }
 
@@ -55,10 +47,8 @@ void say(const std::string& line) {
     core::InterfacePtr<core::IFile> file;
     core::current_file_system()->open(file, core::URL::fromNativePath(directory + "/users.usr.lck"),
                                       core::open_read | core::open_write | core::open_create);
-    say("ok");
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    child_say("ok");
+    test_support::child_wait_for_end();
     _exit(0);
 }
 
@@ -71,61 +61,26 @@ const bool child_started = [] {
         if (std::strcmp(action, "hold_lock") == 0) hold_lock(directory);
         if (std::strcmp(action, "save_loop_params") == 0) save_loop_params(directory);
     } catch (const std::exception& e) {
-        say(std::string("error ") + e.what());
+        child_say(std::string("error ") + e.what());
     }
     _exit(1);
 }();
 
 }  // namespace
 
-UsersChild::UsersChild(Action action, const std::string& directory) {
-    int input[2], output[2];
-    if (::pipe(input) != 0 || ::pipe(output) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        ::dup2(input[0], STDIN_FILENO);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::close(input[0]);
-        ::close(input[1]);
-        ::close(output[0]);
-        ::close(output[1]);
-        const char* name = action == Action::save_loop          ? "save_loop"
-                           : action == Action::save_loop_params ? "save_loop_params"
-                                                                : "hold_lock";
-        ::setenv(action_variable, name, 1);
-        ::setenv(directory_variable, directory.c_str(), 1);
-        ::execl("/proc/self/exe", "users-child", static_cast<char*>(nullptr));
-        _exit(127);
+static const char* action_name(UsersChild::Action action) {
+    switch (action) {
+        case UsersChild::Action::save_loop:
+            return "save_loop";
+        case UsersChild::Action::save_loop_params:
+            return "save_loop_params";
+        case UsersChild::Action::hold_lock:
+            return "hold_lock";
     }
-    ::close(input[0]);
-    ::close(output[1]);
-    toChild_ = input[1];
-    fromChild_ = output[0];
+    return "";
 }
 
-UsersChild::~UsersChild() {
-    if (toChild_ >= 0) ::close(toChild_);
-    if (pid_ > 0) {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    if (fromChild_ >= 0) ::close(fromChild_);
-}
-
-std::string UsersChild::readLine() {
-    std::string line;
-    char c;
-    while (::read(fromChild_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-void UsersChild::kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
+UsersChild::UsersChild(Action action, const std::string& directory)
+    : process_("users-child", {{action_variable, action_name(action)}, {directory_variable, directory}}) {}
 
 }  // namespace users_test

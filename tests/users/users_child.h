@@ -2,9 +2,9 @@
 // directory until it is killed or told to finish.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "support/child_process.h"
 
 namespace users_test {
 
@@ -22,19 +22,14 @@ public:
     };
 
     UsersChild(Action action, const std::string& directory);
-    ~UsersChild();
-    UsersChild(const UsersChild&) = delete;
-    UsersChild& operator=(const UsersChild&) = delete;
 
     // The next line the child reports (empty when it has ended).
-    std::string readLine();
+    std::string readLine() { return process_.readLine(); }
     // Kills the child at once (SIGKILL) and waits for it.
-    void kill();
+    void kill() { process_.kill(); }
 
 private:
-    pid_t pid_ = -1;
-    int fromChild_ = -1;
-    int toChild_ = -1;
+    test_support::ChildProcess process_;
 };
 
 }  // namespace users_test

@@ -23,11 +23,7 @@ constexpr const char* action_variable = "KORVANE_FILE_CHILD_ACTION";
 constexpr const char* path_variable = "KORVANE_FILE_CHILD_PATH";
 constexpr const char* mode_variable = "KORVANE_FILE_CHILD_MODE";
 
-void say(const std::string& line) {
-    std::string text = line + "\n";
-    ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
-    (void)ignored;
-}
+using test_support::child_say;
 
 // Holds whatever the child has open until the parent closes the child's standard input.
 [[noreturn]] void child_main(const char* action, const char* path, int mode) {
@@ -39,13 +35,11 @@ void say(const std::string& line) {
             if (!lock) throw core::FileException(8, u"");
             lock->lock(0xFFFF, 0, 1);
         }
-        say("ok");
+        child_say("ok");
     } catch (const core::FileException& e) {
-        say("error " + std::to_string(e.code()));
+        child_say("error " + std::to_string(e.code()));
     }
-    char byte;
-    while (::read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    test_support::child_wait_for_end();
     file = nullptr;
     _exit(0);
 }
@@ -55,13 +49,6 @@ const bool child_started = [] {
     if (action != nullptr) child_main(action, ::getenv(path_variable), std::atoi(::getenv(mode_variable)));
     return false;
 }();
-
-std::string read_line(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
 
 }  // namespace
 
@@ -76,48 +63,10 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
-FileChild::FileChild(Action action, const std::string& path, int mode) {
-    int input[2], output[2];
-    if (::pipe(input) != 0 || ::pipe(output) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        ::dup2(input[0], STDIN_FILENO);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::close(input[0]);
-        ::close(input[1]);
-        ::close(output[0]);
-        ::close(output[1]);
-        ::setenv(action_variable, action == Action::lock ? "lock" : "open", 1);
-        ::setenv(path_variable, path.c_str(), 1);
-        ::setenv(mode_variable, std::to_string(mode).c_str(), 1);
-        ::execl("/proc/self/exe", "file-child", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
-    toChild_ = input[1];
-    report_ = read_line(output[0]);
-    ::close(output[0]);
-}
-
-FileChild::~FileChild() { finish(); }
-
-void FileChild::finish() {
-    if (pid_ < 0) return;
-    ::close(toChild_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
-
-void FileChild::kill() {
-    if (pid_ < 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ::close(toChild_);
-    pid_ = -1;
-}
+FileChild::FileChild(Action action, const std::string& path, int mode)
+    : process_("file-child", {{action_variable, action == Action::lock ? "lock" : "open"},
+                              {path_variable, path},
+                              {mode_variable, std::to_string(mode)}}),
+      report_(process_.readLine()) {}
 
 }  // namespace core_test

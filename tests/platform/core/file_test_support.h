@@ -1,9 +1,9 @@
 // Helpers of the file tests: a private temporary folder, and a child process that opens or locks a file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "support/child_process.h"
 
 namespace core_test {
 
@@ -30,20 +30,16 @@ public:
     enum class Action { open, lock };
 
     FileChild(Action action, const std::string& path, int mode);
-    ~FileChild();
-    FileChild(const FileChild&) = delete;
-    FileChild& operator=(const FileChild&) = delete;
 
     // The child's report ("ok" or "error N").
     const std::string& report() const { return report_; }
     // Lets the child close the file and exit; waits for it.
-    void finish();
+    void finish() { process_.finish(); }
     // Kills the child without letting it clean up; waits for it.
-    void kill();
+    void kill() { process_.kill(); }
 
 private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
+    test_support::ChildProcess process_;
     std::string report_;
 };
 
