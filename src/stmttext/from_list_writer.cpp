@@ -3,16 +3,19 @@
 
 #include <cassert>
 
+#include "database/sql_case_branch_list.h"
+#include "database/sql_expr.h"
 #include "database/sql_source.h"
 #include "database/storage_mapping.h"
 #include "schema/db_table.h"
+#include "schema/database_exception.h"
+#include "stmttext/condition_splitter.h"
 #include "stmttext/transact_sql_names.h"
 
 namespace korvane {
 
 namespace {
 
-using K = SqlFragmentKind;
 
 bool isConstTable(const SqlSource& leaf) {
     return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
@@ -36,19 +39,39 @@ SqlPtr<SqlSource> joinOf(const SqlJoin& join, int32_t builderWord, SqlPtr<SqlSou
     return node;
 }
 
-SqlPtr<SqlSource> pruneToMainLevel(const SqlSource* node) {
+SqlPtr<SqlSource> prune(const SqlSource* node, int32_t level) {
     if (node == nullptr)
         return {};
     if (node->isLeaf()) {
-        if (node->ref.sourceNumber != 0 || isConstTable(*node))
+        if (node->ref.sourceNumber != level || isConstTable(*node))
             return {};
         return copyLeaf(*node);
     }
-    SqlPtr<SqlSource> left = pruneToMainLevel(node->left.get());
-    SqlPtr<SqlSource> right = pruneToMainLevel(node->right.get());
+    SqlPtr<SqlSource> left = prune(node->left.get(), level);
+    SqlPtr<SqlSource> right = prune(node->right.get(), level);
     if (left && right)
         return joinOf(node->join, node->builderWord, left, right);
     return left ? left : right;
+}
+
+// Marks used every table source that the expression reads (its own source and those of its
+// bindings, operands and CASE branches).
+void markReadSources(const SqlExpr* e) {
+    if (e == nullptr)
+        return;
+    if (e->source != nullptr && e->source->isLeaf())
+        e->source->ref.used = true;
+    for (const auto& b : e->bindings)
+        if (b && b->source != nullptr && b->source->isLeaf())
+            b->source->ref.used = true;
+    if (e->operandList)
+        for (const auto& o : e->operands())
+            markReadSources(o.get());
+    if (e->branches)
+        for (const auto& branch : e->branches->branches) {
+            markReadSources(branch->when.get());
+            markReadSources(branch->then.get());
+        }
 }
 
 void appendLevelLeaves(const SqlSource* node, int32_t level, SqlPtr<SqlSource>& result) {
@@ -69,15 +92,8 @@ void appendLevelLeaves(const SqlSource* node, int32_t level, SqlPtr<SqlSource>& 
         builderWord = node->parent->builderWord;
     }
     result = joinOf(join, builderWord, result, copyLeaf(*node));
-}
-
-SqlFragmentRef withChildren(K kind, const SqlFragmentRef& a, const SqlFragmentRef& b) {
-    auto* f = new SqlFragment(kind, scope_further, b ? 2u : 1u);
-    SqlFragmentRef ref(f);
-    f->setChild(0, a);
-    if (b)
-        f->setChild(1, b);
-    return ref;
+    // What the leaf's condition reads is read by the level.
+    markReadSources(join.on.get());
 }
 
 void appendHex(const uint8_t (&id)[16], core::wstring& out) {
@@ -130,8 +146,11 @@ void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t
     writeFromTree(tree->left.get(), mode, selector, out);
     appendJoinKeyword(tree->join, out);
     writeFromTree(tree->right.get(), mode, selector, out);
-    if (!tree->join.on || tree->join.on->storageColumns.empty())
+    if (!tree->join.on)
         return;
+    // A condition without its text would be left out of the statement: refused instead.
+    if (tree->join.on->storageColumns.empty() || !tree->join.on->storageColumns[0])
+        throw DataBaseException(db_error_internal, u"A join condition has no text: " + tree->join.on->text);
     SqlFragmentRef condition = tree->join.on->storageColumns[0];
     if (mode > 1)
         condition = splitConditionByScope(condition, static_cast<int32_t>(mode));
@@ -151,9 +170,11 @@ void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t
     condition->write(ctx);
 }
 
+SqlPtr<SqlSource> FromListWriter::pruneFromTree(const SqlSource* tree, int32_t level) { return prune(tree, level); }
+
 SqlPtr<SqlSource> FromListWriter::restrictFromTree(const SqlSource* tree, int32_t level, const SqlQueryBlock& block) {
     if (level == 0)
-        return pruneToMainLevel(tree);
+        return prune(tree, 0);
     // The rows of the main level, stored in the block's temporary table.
     auto table = DBTable::create();
     table->setName(block.name);
@@ -165,48 +186,6 @@ SqlPtr<SqlSource> FromListWriter::restrictFromTree(const SqlSource* tree, int32_
     result->ref.sourceKind = 1;
     appendLevelLeaves(tree, level, result);
     return result;
-}
-
-SqlFragmentRef FromListWriter::splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
-    if (!c)
-        return {};
-    switch (c->kind()) {
-    case K::Or: {
-        SqlFragmentRef a = splitConditionByScope(c->child(0), n);
-        SqlFragmentRef b = splitConditionByScope(c->child(1), n);
-        if (a && b)
-            return withChildren(K::Or, a, b);
-        return a ? a : b;
-    }
-    case K::And: {
-        SqlFragmentRef a = splitConditionByScope(c->child(0), n);
-        SqlFragmentRef b = splitConditionByScope(c->child(1), n);
-        const bool countA = a && a->scope() == scope_further;
-        const bool countB = b && b->scope() == scope_further;
-        if (countA && countB)
-            return withChildren(K::And, a, b);
-        if (countA)
-            return a;
-        return countB ? b : SqlFragmentRef();
-    }
-    case K::Not: {
-        SqlFragmentRef a = splitConditionByScope(c->child(0), n);
-        return a ? withChildren(K::Not, a, {}) : SqlFragmentRef();
-    }
-    case K::Exists: {
-        const int32_t a = c->outerLevel();
-        const int32_t b = c->innerLevel();
-        if (n > 1 && n != a && n != b)
-            return {};
-        const bool outer = a > 1 && !(n != 0 && (n < 2 || n == a));
-        const bool inner = b > 1 && !(n != 0 && (n < 2 || n == b)) && a != b;
-        if (!outer && !inner)
-            return c->children().size() > 2 ? c->child(2) : SqlFragmentRef();
-        return c;
-    }
-    case K::None: return {};
-    default: return c->scope() == scope_further ? c : SqlFragmentRef();
-    }
 }
 
 void FromListWriter::writeDeleteByReference(const IDBTable* nested, const uint8_t (&parentId)[16], core::wstring& out) {

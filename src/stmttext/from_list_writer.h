@@ -1,6 +1,6 @@
 // FROM lists of a query block: writing a FROM tree (both dialects write the same text, with the
-// dialect's lock hints), restricting a tree to one query level, cutting a condition down to what
-// one level can evaluate, and the DELETE of a nested table's rows of one parent record.
+// dialect's lock hints and aliases), restricting a tree to one query level, and the DELETE of a
+// nested table's rows of one parent record. Conditions are cut to a level by condition_splitter.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +34,20 @@ class FromListWriter {
         : host_(host), writer_(writer), dbmsKind_(dbmsKind) {}
 
     // Appends the FROM list of the tree; mode is the fragment writer's (0 in full, a level number
-    // above 1 for a further level, whose ON conditions are first cut to that level).
+    // above 1 for a further level, whose ON conditions are first cut to that level). A join whose
+    // condition has no text is refused (DataBaseException kind 4), never written without it.
     void writeFromTree(const SqlSource* tree, uint32_t mode, int32_t selector, core::wstring& out);
     void writeFromLeaf(const SqlSource& leaf, int32_t selector, core::wstring& out);
     static void appendJoinKeyword(const SqlJoin& join, core::wstring& out);
 
     // A new tree of what one query level reads: level 0 the main level's sources (not the constant
     // pseudo-table); a further level n the block's temporary table (named by the block) joined to
-    // the sources of number n by their own joins. Null when nothing is left.
+    // the sources of number n by their own joins, whose ON conditions mark the sources they read
+    // used. Null when nothing is left.
     static SqlPtr<SqlSource> restrictFromTree(const SqlSource* tree, int32_t level, const SqlQueryBlock& block);
-
-    // The part of a condition that a level can evaluate (scope 1 pieces, existence tests on the
-    // level); null when none.
-    static SqlFragmentRef splitConditionByScope(const SqlFragmentRef& condition, int32_t level);
+    // The leaves of one source number (not the constant pseudo-table) with the joins between them;
+    // a join that lost one side is replaced by the other. Null when nothing is left.
+    static SqlPtr<SqlSource> pruneFromTree(const SqlSource* tree, int32_t level);
 
     // Appends the DELETE of the nested table's rows of one parent record (a line feed first when
     // the text is not empty).

@@ -8,7 +8,9 @@
 #include "database/select_text_assembly.h"
 #include "database/storage_mapping.h"
 #include "schema/database_exception.h"
+#include "schema/db_table.h"
 #include "stmttext/condition_splitter.h"
+#include "stmttext/statement_locks.h"
 
 namespace korvane {
 
@@ -42,62 +44,6 @@ const IDBTable* outermostTable(const IDBTable* table) {
     return table;
 }
 
-bool hasKeyField(const IDBTable* table) {
-    if (table == nullptr) return false;
-    for (const auto& field : table->fields())
-        for (const SqlTypeComponent& c : field->type())
-            if (c.isSelfRef()) return true;
-    return false;
-}
-
-bool isConstTable(const SqlSource& leaf) {
-    return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
-}
-
-// The FROM tree as one level reads it: leaves of other levels and the constant pseudo-table
-// dropped, a join that lost one side replaced by the other.
-struct RestrictedNode {
-    const SqlSource* node = nullptr;  // a leaf, or a join whose both sides are kept
-    std::unique_ptr<RestrictedNode> left;
-    std::unique_ptr<RestrictedNode> right;
-};
-
-std::unique_ptr<RestrictedNode> restrict(const SqlSource* node, int32_t levelNumber) {
-    if (node == nullptr) return nullptr;
-    if (node->isLeaf()) {
-        if (node->ref.sourceNumber != levelNumber || isConstTable(*node)) return nullptr;
-        auto kept = std::make_unique<RestrictedNode>();
-        kept->node = node;
-        return kept;
-    }
-    auto left = restrict(node->left.get(), levelNumber);
-    auto right = restrict(node->right.get(), levelNumber);
-    if (!left) return right;
-    if (!right) return left;
-    auto joined = std::make_unique<RestrictedNode>();
-    joined->node = node;
-    joined->left = std::move(left);
-    joined->right = std::move(right);
-    return joined;
-}
-
-const char16_t* joinKeyword(int32_t joinType) {
-    switch (joinType) {
-        case join_inner:
-            return u"\nINNER JOIN ";
-        case join_left:
-            return u"\nLEFT OUTER JOIN ";
-        case join_right:
-            return u"\nRIGHT OUTER JOIN ";
-        case join_full:
-            return u"\nFULL OUTER JOIN ";
-        case join_cross:
-            return u",\n";
-        default:
-            return u"";
-    }
-}
-
 // A condition without its fragment would be left out of the statement: refused instead.
 const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
     if (condition.storageColumns.empty())
@@ -110,7 +56,7 @@ core::wstring decimal(uint64_t value) { return core::ascii_to_wide(std::to_strin
 }  // namespace
 
 SelectStatementWriter::SelectStatementWriter(Environment environment)
-    : env_(std::move(environment)) {
+    : env_(std::move(environment)), from_(*this, this, env_.dialect != nullptr ? env_.dialect->dbmsKind() : 0) {
     assert(env_.dialect != nullptr && env_.names != nullptr && env_.physicalName);
     if (!env_.localeText.empty() && !isAcceptedLocaleText(env_.localeText))
         throw DataBaseException(db_error_internal,
@@ -174,7 +120,7 @@ void SelectStatementWriter::writeSelectPart(SqlStatementContext& context, size_t
         SqlQueryLevel& level = *block.levels[n];
         if (!level.used || level.skip) continue;
         core::wstring from;
-        writeFurtherFrom(static_cast<uint32_t>(n), from);
+        writeLevelFrom(static_cast<uint32_t>(n), from);
         level.fromText = from.empty() ? core::wstring() : u"\nFROM\n" + from;
     }
     if (block.usedFurtherLevels != 0) writeResultLevel(*block.levels[1]);
@@ -207,7 +153,7 @@ void SelectStatementWriter::writeResultLevel(SqlQueryLevel& level) {
 }
 
 void SelectStatementWriter::writeFurtherLevel(SqlQueryLevel& level, uint32_t n) {
-    if (!restrict(block_->from.root.get(), static_cast<int32_t>(n))) {
+    if (!FromListWriter::pruneFromTree(block_->from.root.get(), static_cast<int32_t>(n))) {
         level.fromText.clear();
         level.skip = true;
         return;
@@ -233,38 +179,6 @@ void SelectStatementWriter::writeFurtherLevel(SqlQueryLevel& level, uint32_t n) 
     writeWhere(n, level.whereText);
     level.havingText.clear();
     writeHaving(n, level.havingText);
-}
-
-void SelectStatementWriter::writeFurtherFrom(uint32_t n, core::wstring& out) {
-    // The block's table of main rows, joined to every source of the level in the order of the
-    // FROM tree, each by its own join and the part of its condition that the level reads.
-    std::vector<const SqlSource*> leaves;
-    struct Walk {
-        uint32_t n;
-        std::vector<const SqlSource*>& leaves;
-        void walk(const SqlSource* node) {
-            if (node == nullptr) return;
-            if (node->isLeaf()) {
-                if (node->ref.sourceNumber == static_cast<int32_t>(n)) leaves.push_back(node);
-                return;
-            }
-            walk(node->left.get());
-            walk(node->right.get());
-        }
-    };
-    Walk{n, leaves}.walk(block_->from.root.get());
-    if (leaves.empty()) return;
-    out += block_->name;
-    for (const SqlSource* leaf : leaves) {
-        const SqlSource* join = leaf->parent;
-        out += join != nullptr ? joinKeyword(join->join.joinType) : u",\n";
-        writeFromLeaf(*leaf, out);
-        if (join == nullptr || !join->join.on) continue;
-        const SqlFragmentRef part = splitConditionByScope(conditionOf(*join->join.on), static_cast<int32_t>(n));
-        const core::wstring condition = writeFragment(part, n, nullptr, true);
-        // A join needs its ON; what the level cannot evaluate was decided by the main level.
-        out += u"\nON " + (condition.empty() ? core::wstring(u"1 = 1") : condition);
-    }
 }
 
 void SelectStatementWriter::writeMainLevel(SqlQueryLevel& level) {
@@ -476,63 +390,47 @@ void SelectStatementWriter::writeOrderBy(SqlQueryLevel& level, uint32_t levelNum
 }
 
 void SelectStatementWriter::writeLevelFrom(uint32_t levelNumber, core::wstring& out) {
-    auto restricted = restrict(block_->from.root.get(), static_cast<int32_t>(levelNumber));
-    struct Writer {
-        SelectStatementWriter& self;
-        uint32_t mode;
-        void write(const RestrictedNode* n, core::wstring& out) {
-            if (n->node->isLeaf()) {
-                self.writeFromLeaf(*n->node, out);
-                return;
-            }
-            write(n->left.get(), out);
-            out += joinKeyword(n->node->join.joinType);
-            write(n->right.get(), out);
-            const SqlExpr* on = n->node->join.on.get();
-            if (on == nullptr) return;
-            const core::wstring condition = self.writeFragment(conditionOf(*on), mode, nullptr, true);
-            if (!condition.empty()) out += u"\nON " + condition;
-        }
-    };
-    if (restricted) Writer{*this, levelNumber}.write(restricted.get(), out);
+    // The main level reads its own sources; a further level the block's table of main rows joined
+    // to the sources of its number.
+    const SqlPtr<SqlSource> tree =
+        FromListWriter::restrictFromTree(block_->from.root.get(), static_cast<int32_t>(levelNumber), *block_);
+    from_.writeFromTree(tree.get(), levelNumber, 0, out);
 }
 
-void SelectStatementWriter::writeFromLeaf(const SqlSource& leaf, core::wstring& out) {
+void SelectStatementWriter::appendPhysicalTableName(const IDBTable* table, int32_t, int32_t mode,
+                                                    core::wstring& out) {
+    out += env_.physicalName(table, mode);
+}
+
+core::wstring SelectStatementWriter::tableLockHint(const IDBTable* table) {
+    // The block's own table of main rows belongs to this statement alone: no hint.
+    if (block_->usedFurtherLevels != 0 && table->name() == block_->name && DBTable::from(table)->isGenerated())
+        return {};
+    return lockHintOf(table);
+}
+
+core::wstring SelectStatementWriter::derivedTableText(const SqlSource& leaf) {
     const SqlTableRef& ref = leaf.ref;
-    if (ref.sourceKind >= 2) {
-        if (ref.derivedContext == nullptr || ref.derivedContext->parts.empty())
-            throw DataBaseException(db_error_internal, u"A derived table has no statement: " + ref.alias);
-        // The derived table's columns are named after the fields that the outer statement reads.
-        const bool previousNames = fieldNames_;
-        fieldNames_ = true;
-        writeSelectParts(*ref.derivedContext);
-        fieldNames_ = previousNames;
-        // Written in place, a derived table is one statement: nested record sets cannot be.
-        if (ref.derivedContext->parts.front()->usedFurtherLevels != 0)
-            throw DataBaseException(db_error_internal,
-                                    u"A derived table cannot select the columns of a nested table: " + ref.alias);
-        fieldNames_ = previousNames;
-        for (const auto& part : ref.derivedContext->parts)
-            for (const auto& level : part->levels) level->statementText.clear();
-        assembleLevelTexts(*ref.derivedContext);
-        out += u"(\n" + ref.derivedContext->parts.front()->levels[0]->statementText + u"\n) " + ref.alias;
-        return;
-    }
-    const core::wstring name = env_.physicalName(ref.table.get(), ref.sourceKind);
-    out += name;
-    if (!ref.alias.empty() && ref.alias != name) out += u" " + ref.alias;
-    out += lockHintOf(ref.table.get());
+    if (ref.derivedContext == nullptr || ref.derivedContext->parts.empty())
+        throw DataBaseException(db_error_internal, u"A derived table has no statement: " + ref.alias);
+    // The derived table's columns are named after the fields that the outer statement reads.
+    const bool previousNames = fieldNames_;
+    fieldNames_ = true;
+    writeSelectParts(*ref.derivedContext);
+    fieldNames_ = previousNames;
+    // Written in place, a derived table is one statement: nested record sets cannot be.
+    if (ref.derivedContext->parts.front()->usedFurtherLevels != 0)
+        throw DataBaseException(db_error_internal,
+                                u"A derived table cannot select the columns of a nested table: " + ref.alias);
+    for (const auto& part : ref.derivedContext->parts)
+        for (const auto& level : part->levels) level->statementText.clear();
+    assembleLevelTexts(*ref.derivedContext);
+    return ref.derivedContext->parts.front()->levels[0]->statementText;
 }
 
 core::wstring SelectStatementWriter::lockHintOf(const IDBTable* table) const {
-    LockHintQuery query;
-    query.transactionDepth = env_.transactionDepth;
-    const IDBTable* outermost = outermostTable(table);
-    query.outermostHasKeyField = hasKeyField(outermost);
-    IDBTable* key = const_cast<IDBTable*>(outermost);
-    query.forUpdate = !block_->fromTables.empty() &&
-                      (block_->forUpdateTables.empty() || block_->forUpdateTables.count(key) != 0);
-    return env_.dialect->tableLockHint(query);
+    // FOR UPDATE names outermost tables: a nested table is locked with its owner.
+    return korvane::tableLockHint(*env_.dialect, env_.transactionDepth, block_, outermostTable(table));
 }
 
 void SelectStatementWriter::writeBlockFrom(SqlQueryBlock& block, core::wstring& out) {
@@ -563,7 +461,9 @@ core::wstring SelectStatementWriter::lockHint(SqlQueryBlock& block, const IDBTab
 }
 
 void SelectStatementWriter::writeCorrelatedFrom(int32_t levelNumber, core::wstring& out) {
-    writeLevelFrom(static_cast<uint32_t>(levelNumber), out);
+    // An existence test reads the sources of its level alone, not the block's table.
+    const SqlPtr<SqlSource> tree = FromListWriter::pruneFromTree(block_->from.root.get(), levelNumber);
+    from_.writeFromTree(tree.get(), static_cast<uint32_t>(levelNumber), 0, out);
 }
 
 SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t) { return {}; }

@@ -9,13 +9,14 @@
 
 #include "database/sql_query_level.h"
 #include "database/sql_statement_context.h"
+#include "stmttext/from_list_writer.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/sql_text_writer.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {
 
-class SelectStatementWriter : public SqlWriterHost {
+class SelectStatementWriter : public SqlWriterHost, private FromListHost {
   public:
     // The physical name of a table in a name mode (0 schema table, 1 made by the statement layer).
     using PhysicalName = std::function<core::wstring(const IDBTable* table, int32_t mode)>;
@@ -61,7 +62,6 @@ class SelectStatementWriter : public SqlWriterHost {
     void writeSelectPart(SqlStatementContext& context, size_t partIndex);
     void writeMainLevel(SqlQueryLevel& level);
     void writeFurtherLevel(SqlQueryLevel& level, uint32_t n);
-    void writeFurtherFrom(uint32_t n, core::wstring& out);
     void writeResultLevel(SqlQueryLevel& level);
     core::wstring writeLevelCondition(const SqlExpr& condition, uint32_t levelNumber);
     void writePlainSelect(SqlQueryLevel& level, bool distinct, bool top, bool into);
@@ -75,13 +75,17 @@ class SelectStatementWriter : public SqlWriterHost {
     void writeOrderBy(SqlQueryLevel& level, uint32_t levelNumber, bool byAlias = false);
     void writeDistinctWrapped(SqlQueryLevel& level, bool top, bool into);
     void writeLevelFrom(uint32_t levelNumber, core::wstring& out);
-    void writeFromTree(const SqlSource* node, uint32_t mode, core::wstring& out);
-    void writeFromLeaf(const SqlSource& leaf, core::wstring& out);
     core::wstring writeFragment(const SqlFragmentRef& fragment, uint32_t mode,
                                 const core::wstring* aliasName, bool withCorrelation);
     core::wstring lockHintOf(const IDBTable* table) const;
 
+    // FromListHost: the FROM lists are written by the one FROM-list writer.
+    void appendPhysicalTableName(const IDBTable* table, int32_t selector, int32_t mode, core::wstring& out) override;
+    core::wstring tableLockHint(const IDBTable* table) override;
+    core::wstring derivedTableText(const SqlSource& leaf) override;
+
     Environment env_;
+    FromListWriter from_;
     SqlStatementContext* context_ = nullptr;
     SqlQueryBlock* block_ = nullptr;  // the part being written
     bool firstPart_ = false;

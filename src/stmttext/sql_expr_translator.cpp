@@ -10,6 +10,7 @@
 #include "database/storage_mapping.h"
 #include "stmttext/fragment_builders.h"
 #include "stmttext/plan_questions.h"
+#include "stmttext/transact_sql_names.h"
 
 namespace korvane {
 
@@ -44,9 +45,14 @@ int32_t columnScope(const SqlExpr& e) {
     return s != nullptr && s->sourceNumber() > 0 ? scope_further : scope_main;
 }
 
-core::wstring sourceAlias(const SqlExpr& e) {
+// The alias that qualifies the expression's columns, as the FROM list writes it (a Transact-SQL
+// reserved word in brackets on SQL Server).
+core::wstring sourceAlias(const SqlExpr& e, int32_t dbmsKind) {
     const SqlSource* s = columnSource(e);
-    return s != nullptr && s->isLeaf() ? s->ref.alias : core::wstring();
+    core::wstring alias;
+    if (s != nullptr && s->isLeaf())
+        appendAlias(s->ref.alias, dbmsKind, alias);
+    return alias;
 }
 
 bool isAggregateOrFunction(int32_t kind) {
@@ -209,7 +215,7 @@ void SqlExprTranslator::columnFragments(SqlExpr& expr, bool keySplit) {
 SqlFragmentRef SqlExprTranslator::typeColumnFragment(const SqlExpr& expr) const {
     if (expr.constant)
         return typeCodeFragment(expr.type.empty() ? sql_kind_none : expr.type[0].kind);
-    core::wstring text = sourceAlias(expr);
+    core::wstring text = sourceAlias(expr, dialect_.dbmsKind());
     text += u".";
     const IDBField* field = expr.lastField();
     if (field != nullptr) {
@@ -234,7 +240,7 @@ SqlFragmentRef SqlExprTranslator::valueColumnFragment(const SqlExpr& expr, size_
     }
     const IDBField* field = expr.lastField();
     const SqlSource* source = columnSource(expr);
-    core::wstring text = sourceAlias(expr);
+    core::wstring text = sourceAlias(expr, dialect_.dbmsKind());
     text += u".";
     if (field == nullptr)
         return makeTextFragment(K::Column, columnScope(expr), text);
@@ -267,7 +273,7 @@ SqlFragmentRef SqlExprTranslator::tableNumberColumnFragment(const SqlExpr& expr,
     if (expr.constant)
         return makeLiteral(tables_.tableNumberLiteral(expr.type[i]));
     const IDBField* field = expr.lastField();
-    core::wstring text = sourceAlias(expr);
+    core::wstring text = sourceAlias(expr, dialect_.dbmsKind());
     text += u".";
     const bool keyRef = isKeyReference(expr, nullptr);
     if (field != nullptr) {
@@ -367,7 +373,9 @@ SqlFragmentRef SqlExprTranslator::aggregateTableNumberColumn(SqlExpr& expr, size
 SqlFragmentRef SqlExprTranslator::countStar(const SqlExpr& expr) const {
     if (exprSourceLevel(expr) < 2)
         return dialect_.countResult(SqlFragmentRef(new SqlFragment(K::CountAll, scope_main)));
-    core::wstring key = expr.source->isLeaf() ? expr.source->ref.alias : core::wstring();
+    core::wstring key;
+    if (expr.source->isLeaf())
+        appendAlias(expr.source->ref.alias, dialect_.dbmsKind(), key);
     key += u"._KeyField";
     return dialect_.countResult(functionFragment(K::Count, makeTextFragment(K::Column, scope_further, key)));
 }

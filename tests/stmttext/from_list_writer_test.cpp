@@ -4,6 +4,7 @@
 
 #include "database/storage_mapping.h"
 #include "schema/db_table.h"
+#include "stmttext/condition_splitter.h"
 #include "stmttext/fragment_builders.h"
 #include "stmttext/from_list_writer.h"
 #include "stmttext/statement_locks.h"
@@ -156,7 +157,7 @@ SqlFragmentRef column(const char* text, int32_t scope) {
 }
 
 std::string split(const SqlFragmentRef& c, int32_t level) {
-    SqlFragmentRef part = FromListWriter::splitConditionByScope(c, level);
+    SqlFragmentRef part = splitConditionByScope(c, level);
     return part ? core::to_utf8(writeFragment(part)) : "-";
 }
 
@@ -172,9 +173,9 @@ TEST(FromListWriter, ConditionSplitter) {
     SqlFragmentRef exists = SqlFragment::makeExists(3, 0, false);
     exists->setChild(2, p);
     EXPECT_EQ(split(exists, 2), "-");
-    EXPECT_EQ(FromListWriter::splitConditionByScope(exists, 0).get(), exists.get());
+    EXPECT_EQ(splitConditionByScope(exists, 0).get(), exists.get());
     // On its own level it has nothing to correlate with: the condition alone.
-    EXPECT_EQ(FromListWriter::splitConditionByScope(exists, 3).get(), p.get());
+    EXPECT_EQ(splitConditionByScope(exists, 3).get(), p.get());
 }
 
 TEST(FromListWriter, DeleteByReferenceStatements) {

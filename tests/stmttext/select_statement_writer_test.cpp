@@ -5,6 +5,7 @@
 #include "database/select_text_assembly.h"
 #include "database/sql_query_level.h"
 #include "database/sql_statement_context.h"
+#include "schema/database_exception.h"
 #include "schema/schema_builders.h"
 #include "stmttext/select_statement_writer.h"
 
@@ -140,6 +141,15 @@ const Case cases[] = {
      u"SELECT\nG._A f_1\nFROM\n_Sales S\nLEFT OUTER JOIN _Goods G\nON S._ItemRRef = G._IDRRef",
      u"SELECT\nG._A f_1\nFROM\n_Sales S WITH(NOLOCK)\nLEFT OUTER JOIN _Goods G WITH(NOLOCK)\n"
      u"ON S._ItemRRef = G._IDRRef"},
+    // The translator qualifies the columns of such a source the same way ([Order]._A).
+    {"aliases that are Transact-SQL reserved words are bracketed on SQL Server", [](Statement& s) {
+         auto& b = s.part();
+         b.from.root = s.join(s.leaf(s.sales.get(), u"Select"), s.leaf(s.goods.get(), u"order"), join_inner,
+                              makeFragment(SqlFragmentKind::Equal, {column(u"a"), column(u"b")}));
+         s.select(b, u"", column(u"c"));
+     }, 0,
+     u"SELECT\nc f_1\nFROM\n_Sales Select\nINNER JOIN _Goods order\nON a = b",
+     u"SELECT\nc f_1\nFROM\n_Sales [Select] WITH(NOLOCK)\nINNER JOIN _Goods [order] WITH(NOLOCK)\nON a = b"},
     {"FOR UPDATE of a keyed table inside a transaction", [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.join(s.leaf(s.goods.get(), u"G"), s.leaf(s.sales.get(), u"S"), join_cross, {});
@@ -191,6 +201,20 @@ TEST(SelectStatementWriter, TextsOfBothDialects) {
         Statement sqlServer;
         c.build(sqlServer);
         EXPECT_EQ(sqlServer.write(dbms_sql_server, c.transactionDepth), c.sqlServer) << c.title;
+    }
+}
+
+TEST(SelectStatementWriter, AJoinConditionWithoutTextIsRefused) {
+    Statement s;
+    auto& b = s.part();
+    b.from.root = s.join(s.leaf(s.sales.get(), u"S"), s.leaf(s.goods.get(), u"G"), join_inner, {});
+    b.from.root->join.on = SqlPtr<SqlExpr>(new SqlExpr());
+    s.select(b, u"", column(u"G._A"));
+    try {
+        s.write(dbms_file_engine);
+        FAIL() << "written without its condition";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.code(), db_error_internal);
     }
 }
 

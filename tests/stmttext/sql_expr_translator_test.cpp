@@ -241,6 +241,17 @@ TEST(SqlExprTranslator, CountStarOfAFurtherLevelCountsKeys) {
     EXPECT_EQ(count->storageColumns.at(0)->scope(), scope_further);
 }
 
+TEST(SqlExprTranslator, ReservedWordAliasIsBracketedInColumnsOnSqlServer) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        TranslatedSelect run(u"SELECT T.A FROM T", kind);
+        run.run.first()->from.root->ref.alias = u"Order";
+        SqlExpr* a = run.run.item(0);
+        a->storageColumns.clear();
+        run.translator->buildFragments(*a);
+        EXPECT_EQ(run.columns(*a), kind == dbms_sql_server ? "[Order]._A" : "Order._A");
+    }
+}
+
 TEST(SqlExprTranslator, ReferenceColumnsJoinIntoOne) {
     TranslatedSelect run(u"SELECT T.RA, T.A FROM T", dbms_file_engine);
     SqlExpr* ra = run.run.item(0);
