@@ -75,6 +75,8 @@ class SqlBatchRunner {
     SqlLexer& lexer() { return lexer_; }
     SqlInputReader& reader() { return reader_; }
     IRecordWriter* result() { return result_.get(); }
+    // The kind (BatchStatementKind) of each statement of the last batch that added a result row.
+    const std::vector<int32_t>& reportingStatements() const { return reports_; }
 
     // The generation view of the component.
     bool newGenerationView() const { return newGenerationView_; }
@@ -158,6 +160,8 @@ class SqlBatchRunner {
     core::InterfacePtr<SqlErrorPosition> ownPosition_;
     IStatementPosition* position_;
     core::InterfacePtr<IRecordWriter> result_;
+    IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
+    std::vector<int32_t> reports_;
     const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
     bool newGenerationView_ = false;
     bool generationViewChanged_ = false;
