@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "database/const_tables.h"
 #include "database/field_types.h"
 #include "database/sql_case_branch_list.h"
 #include "database/sql_query_level.h"
@@ -275,7 +276,7 @@ bool usesConstTable(const SqlSource* node) {
     if (!node->isLeaf())
         return usesConstTable(node->left.get()) || usesConstTable(node->right.get());
     if (node->ref.sourceKind < 2)
-        return node->ref.table && node->ref.table->name() == u"_CONSTTABLE_";
+        return ConstTables::isConstTable(node->ref.table.get());
     return node->ref.unwritten;
 }
 
