@@ -10,6 +10,7 @@
 namespace core {
 
 class GenericValue;
+class Value;
 
 // A line of a data source, by identity only (no operations).
 class IK5Bookmark : public IUnknown {
@@ -81,6 +82,20 @@ public:
     virtual int32_t getColumnCount() = 0;                         // slot 3
     virtual int32_t getColumnId(int32_t index) = 0;               // slot 4: -1 out of range
     virtual bool getColumnInfo(int32_t id, ColumnInfo& out) = 0;  // slot 5
+};
+
+// Lines by value: how a host list finds the line of a chosen value and reads a line back. Each
+// operation returns its first argument. The value list answers it (lines are its items); lists
+// that show a value list forward it.
+class IK5LineValues : public IUnknown {
+public:
+    static constexpr GUID iid = make_guid("{F4B97679-43E0-4789-9B63-8313B6077CED}");
+    // slot 3: the first line holding the value; null when none does.
+    virtual InterfacePtr<IK5Bookmark>& lineOfValue(InterfacePtr<IK5Bookmark>& out, const Value& value) = 0;
+    // slot 4: the line's value; Undefined for a bookmark that is no line of this source.
+    virtual Value& lineValue(Value& out, IK5Bookmark* line) = 0;
+    // slot 5: the line's presentation (its text, else its value's); empty for no line.
+    virtual wstring& linePresentation(wstring& out, IK5Bookmark* line) = 0;
 };
 
 }  // namespace core

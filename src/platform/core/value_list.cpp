@@ -107,7 +107,8 @@ constexpr ContextTables list_tables{nullptr, 0, list_methods, 11};
 ListItem* as_item(IValueListItem* item) { return static_cast<ListItem*>(item); }
 
 class ValueList final : public Implements<IValueList, IIndexedValues, IValueEnumerable, ChangeCountPart,
-                                          ICloneable, IK5DataSource, ValueImplBase, ContextCore> {
+                                          ICloneable, IK5DataSource, IK5LineValues, ValueImplBase,
+                                          ContextCore> {
 public:
     ValueList() {
         setTypeId(type_id_value_list);
@@ -229,6 +230,23 @@ public:
         return bookmarkAt(index);
     }
     void setPageSize(int32_t) override {}
+
+    InterfacePtr<IK5Bookmark>& lineOfValue(InterfacePtr<IK5Bookmark>& out, const Value& value) override {
+        InterfacePtr<IValueListItem> found = findByValue(value);
+        out = found ? query_interface<IK5Bookmark>(found.get()) : nullptr;
+        return out;
+    }
+    Value& lineValue(Value& out, IK5Bookmark* line) override {
+        const int32_t index = lineIndex(line);
+        out = index < 0 ? Value() : as_item(items_[static_cast<size_t>(index)].get())->data.value;
+        return out;
+    }
+    wstring& linePresentation(wstring& out, IK5Bookmark* line) override {
+        out.clear();
+        if (const int32_t index = lineIndex(line); index >= 0)
+            as_item(items_[static_cast<size_t>(index)].get())->getString(out);
+        return out;
+    }
 
     HRESULT clone(IUnknown** out) override {
         if (out == nullptr) return E_POINTER;

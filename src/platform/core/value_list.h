@@ -41,7 +41,8 @@ public:
 
 // Indexes from 0. A value type, once set, converts every value put into the list (and those it
 // holds) to that type. The object also answers IK5DataSource (lines are the items, whose
-// bookmark is the item; columns 0 value, 1 presentation, 2 check), IIndexedValues (the items),
+// bookmark is the item; columns 0 value, 1 presentation, 2 check), IK5LineValues (the line of a
+// value, a line's value and presentation), IIndexedValues (the items),
 // IValueEnumerable
 // (iteration refuses to go on after a change of the items), ICloneable, IValue
 // (type_id_value_list) and IContext (Count, Add, Insert, Get, Delete, Clear, FindByValue,

@@ -81,7 +81,8 @@ ValueTableDS::ValueTableDS() {
 }
 
 ValueTableDS::~ValueTableDS() {
-    for (auto& line : rows_) line->owner = nullptr;
+    // The page may outlive the table (line iterators hold it): its rows leave it detached.
+    core_.page().clear();
 }
 
 HRESULT ValueTableDS::finalConstruct() { return fillNameCaches(); }
@@ -95,13 +96,7 @@ void* ValueTableDS::findInterface(const GUID& riid) {
 
 // --- columns ---
 
-int32_t ValueTableDS::columnPosition(int32_t id) const {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (columns_[i].id == id) return static_cast<int32_t>(i);
-    return -1;
-}
-
-int32_t ValueTableDS::columnCount() { return static_cast<int32_t>(columns_.size()); }
+int32_t ValueTableDS::columnCount() { return core_.columnCount(); }
 
 InterfacePtr<IVTColumnRO> ValueTableDS::columnByID(int32_t id) {
     if (columnPosition(id) < 0) return nullptr;
@@ -115,87 +110,55 @@ InterfacePtr<IVTColumnRO> ValueTableDS::columnAt(int32_t index) { return columnB
 bool ValueTableDS::columnInfo(int32_t id, VTColumnInfo& out) {
     const int32_t at = columnPosition(id);
     if (at < 0) return false;
-    out = columns_[static_cast<size_t>(at)].info;
+    out = core_.columns()[static_cast<size_t>(at)].info;
     return true;
 }
 
 bool ValueTableDS::isColumnWritable(int32_t id) { return columnPosition(id) >= 0; }
 int32_t ValueTableDS::columnIndex(int32_t id) { return columnPosition(id); }
 
-int32_t ValueTableDS::columnIDByName(wstring_view name) {
-    for (const Column& c : columns_)
-        if (equals_nocase(c.info.name0, name) || (!c.info.name1.empty() && equals_nocase(c.info.name1, name)))
-            return c.id;
-    return -1;
-}
+int32_t ValueTableDS::columnIDByName(wstring_view name) { return core_.columnIDByName(name); }
 
 int32_t ValueTableDS::columnID(int32_t index) {
     if (index < 0 || index >= columnCount()) return -1;
-    return columns_[static_cast<size_t>(index)].id;
+    return core_.columns()[static_cast<size_t>(index)].id;
 }
 
-wstring ValueTableDS::columnCode(int32_t id, int32_t lang) {
-    const int32_t at = columnPosition(id);
-    if (at < 0 || (lang != 0 && lang != 1)) return {};
-    const VTColumnInfo& info = columns_[static_cast<size_t>(at)].info;
-    return lang == 1 && !info.name1.empty() ? info.name1 : info.name0;
-}
+wstring ValueTableDS::columnCode(int32_t id, int32_t lang) { return core_.columnCode(id, lang); }
 
 int32_t ValueTableDS::addColumn(const VTColumnInfo& info, int32_t position, int32_t id) {
-    if (!is_valid_name(info.name0) || columnIDByName(info.name0) >= 0) return -1;
-    if (!info.name1.empty() && (!is_valid_name(info.name1) || columnIDByName(info.name1) >= 0)) return -1;
-    if (id < 0) id = nextColumnId_;
-    if (columnPosition(id) >= 0) return -1;
-    nextColumnId_ = std::max(nextColumnId_, id + 1);
-    const size_t at = position < 0 || position > columnCount() ? columns_.size() : static_cast<size_t>(position);
-    columns_.insert(columns_.begin() + static_cast<ptrdiff_t>(at), Column{id, info});
-    const Value empty = TypedValue::emptyValue(info.type);
-    for (auto& line : rows_) line->cells.insert(line->cells.begin() + static_cast<ptrdiff_t>(at), empty);
-    scriptNames_.clear();
-    notifyColumnAdded(id);
+    id = core_.insertTableColumn(position, info, id);
+    if (id >= 0) notifyColumnAdded(id);
     return id;
 }
 
 bool ValueTableDS::deleteColumn(int32_t id) {
-    const int32_t at = columnPosition(id);
-    if (at < 0) return false;
-    columns_.erase(columns_.begin() + at);
-    for (auto& line : rows_) line->cells.erase(line->cells.begin() + at);
-    scriptNames_.clear();
+    if (!core_.removeColumn(id)) return false;
     notifyColumnDeleted(id);
     return true;
 }
 
-const std::vector<wstring>& ValueTableDS::columnNamesForScripts() {
-    if (scriptNames_.size() != columns_.size() * 2) {
-        scriptNames_.clear();
-        for (const Column& c : columns_) {
-            scriptNames_.push_back(c.info.name0);
-            scriptNames_.push_back(c.info.name1.empty() ? c.info.name0 : c.info.name1);
-        }
-    }
-    return scriptNames_;
-}
+const std::vector<wstring>& ValueTableDS::columnNamesForScripts() { return core_.columnNamesForScripts(); }
 
 // --- rows ---
 
-int32_t ValueTableDS::rowCount() { return static_cast<int32_t>(rows_.size()); }
+int32_t ValueTableDS::rowCount() { return core_.page().count(); }
 
 InterfacePtr<IValueTableRow> ValueTableDS::row(int32_t index) {
     if (index < 0 || index >= rowCount()) return nullptr;
-    return InterfacePtr<IValueTableRow>(rows_[static_cast<size_t>(index)].get());
+    return InterfacePtr<IValueTableRow>(core_.page().lineAt(index));
 }
 
 Value ValueTableDS::getValue(int32_t row, int32_t id) { return getValueAt(row, columnPosition(id)); }
 
 Value ValueTableDS::getValueAt(int32_t row, int32_t column) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return Value();
-    return rows_[static_cast<size_t>(row)]->cells[static_cast<size_t>(column)];
+    return core_.page().lineAt(row)->cells[static_cast<size_t>(column)];
 }
 
 InterfacePtr<IK5Bookmark> ValueTableDS::rowBookmarkAt(int32_t row) {
     if (row < 0 || row >= rowCount()) return nullptr;
-    return InterfacePtr<IK5Bookmark>(rows_[static_cast<size_t>(row)].get());
+    return InterfacePtr<IK5Bookmark>(core_.page().lineAt(row));
 }
 
 int32_t ValueTableDS::findValue(const Value& value, const std::vector<int32_t>& ids) {
@@ -204,9 +167,10 @@ int32_t ValueTableDS::findValue(const Value& value, const std::vector<int32_t>& 
         for (int32_t i = 0; i < columnCount(); ++i) positions.push_back(i);
     for (int32_t id : ids)
         if (int32_t at = columnPosition(id); at >= 0) positions.push_back(at);
-    for (size_t r = 0; r < rows_.size(); ++r)
+    const auto& lines = core_.page().lines();
+    for (size_t r = 0; r < lines.size(); ++r)
         for (int32_t at : positions)
-            if (rows_[r]->cells[static_cast<size_t>(at)] == value) return static_cast<int32_t>(r);
+            if (lines[r]->cells[static_cast<size_t>(at)] == value) return static_cast<int32_t>(r);
     return -1;
 }
 
@@ -219,7 +183,7 @@ InterfacePtr<IValueArray> ValueTableDS::findRows(const std::vector<VTFindParam>&
         if (at < 0) return found;  // a condition on no column holds for no row
         tests.emplace_back(at, c.value);
     }
-    for (auto& line : rows_) {
+    for (auto& line : core_.page().lines()) {
         bool all = true;
         for (const auto& [at, value] : tests) all = all && line->cells[static_cast<size_t>(at)] == value;
         if (all) found->append(Value(InterfacePtr<IValueTableRow>(line.get())));
@@ -231,36 +195,25 @@ Value ValueTableDS::columnTotal(int32_t id) {
     const int32_t at = columnPosition(id);
     if (at < 0) return Value();
     Numeric total;
-    for (auto& line : rows_)
+    for (auto& line : core_.page().lines())
         if (std::optional<Numeric> n = line->cells[static_cast<size_t>(at)].getNumeric()) total = total + *n;
     return Value(total);
 }
 
-void ValueTableDS::renumber(size_t from) {
-    for (size_t i = from; i < rows_.size(); ++i) rows_[i]->position = static_cast<int32_t>(i);
-}
-
 void ValueTableDS::insertLine(int32_t index) {
     assert(index >= 0 && index <= rowCount());
-    InterfacePtr<ValueTableLine> line(new ValueTableLine());
-    line->owner = this;
-    line->cells.reserve(columns_.size());
-    for (const Column& c : columns_) line->cells.push_back(TypedValue::emptyValue(c.info.type));
-    rows_.insert(rows_.begin() + index, line);
-    renumber(static_cast<size_t>(index));
+    InterfacePtr<ValueTableLine> line = core_.newLine(this);
+    core_.page().insert(index, line);
     changed();
     notifyRowAdded(line.get());
 }
 
 void ValueTableDS::removeLine(int32_t index) {
     assert(index >= 0 && index < rowCount());
-    InterfacePtr<ValueTableLine> line = rows_[static_cast<size_t>(index)];
-    notifyBeforeRowDelete(line.get());
-    editing_.erase(line.get());
-    rows_.erase(rows_.begin() + index);
-    line->owner = nullptr;
-    line->position = -1;
-    renumber(static_cast<size_t>(index));
+    ValueTableLine* line = core_.page().lineAt(index);
+    notifyBeforeRowDelete(line);
+    editing_.erase(line);
+    InterfacePtr<ValueTableLine> removed = core_.page().remove(index);
     changed();
     notifyRowDeleted(index);
 }
@@ -288,11 +241,7 @@ void ValueTableDS::deleteRow(int32_t index) {
 }
 
 void ValueTableDS::clear() {
-    for (auto& line : rows_) {
-        line->owner = nullptr;
-        line->position = -1;
-    }
-    rows_.clear();
+    core_.page().clear();
     editing_.clear();
     changed();
     notifyTableCleared();
@@ -303,17 +252,10 @@ void ValueTableDS::moveRow(int32_t index, int32_t offset) {
     const int64_t target = static_cast<int64_t>(index) + offset;
     if (target < 0 || target >= rowCount()) raise_bad_offset();
     if (offset == 0) return;
-    InterfacePtr<ValueTableLine> line = rows_[static_cast<size_t>(index)];
-    rows_.erase(rows_.begin() + index);
-    rows_.insert(rows_.begin() + static_cast<ptrdiff_t>(target), line);
-    renumber(static_cast<size_t>(std::min<int64_t>(index, target)));
+    InterfacePtr<ValueTableLine> line(core_.page().lineAt(index));
+    core_.page().move(index, static_cast<int32_t>(target));
     changed();
     notifyRowMoved(line.get(), index);
-}
-
-Value ValueTableDS::converted(size_t column, const Value& value) const {
-    const TypeDomainPattern& type = columns_[column].info.type;
-    return type.hasTypes() ? TypedValue::convert(value, type) : value;
 }
 
 bool ValueTableDS::setValue(int32_t row, int32_t id, const Value& value) {
@@ -322,9 +264,9 @@ bool ValueTableDS::setValue(int32_t row, int32_t id, const Value& value) {
 
 bool ValueTableDS::setValueAt(int32_t row, int32_t column, const Value& value) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
-    ValueTableLine* line = rows_[static_cast<size_t>(row)].get();
-    line->cells[static_cast<size_t>(column)] = converted(static_cast<size_t>(column), value);
-    notifyCellChanged(line, columns_[static_cast<size_t>(column)].id);
+    ValueTableLine* line = core_.page().lineAt(row);
+    line->cells[static_cast<size_t>(column)] = core_.converted(static_cast<size_t>(column), value);
+    notifyCellChanged(line, core_.columns()[static_cast<size_t>(column)].id);
     notifyRowChanged(line);
     return true;
 }
@@ -342,8 +284,8 @@ void ValueTableDS::loadFrom(IValueTableBase* source, int32_t kind) {
     }
     for (int32_t r = 0; r < source->rowCount(); ++r) {
         insertLine(rowCount());
-        for (size_t c = 0; c < ids.size(); ++c)
-            rows_.back()->cells[c] = converted(c, source->getValueAt(r, ids[c]));
+        ValueTableLine* line = core_.page().lineAt(rowCount() - 1);
+        for (size_t c = 0; c < ids.size(); ++c) line->cells[c] = core_.converted(c, source->getValueAt(r, ids[c]));
     }
     lockNotification(false);
     notifyListRefreshed();
@@ -356,14 +298,13 @@ void ValueTableDS::sortTable(const std::vector<VTSortParam>& keys) {
             order.emplace_back(static_cast<size_t>(at), k.direction == sort_descending);
     if (order.empty()) return;
     const Locale locale = Locale::global();
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
+    core_.page().sort([&](const ValueTableLine& a, const ValueTableLine& b) {
         for (const auto& [at, descending] : order) {
-            const int c = compare_values(a->cells[at], b->cells[at], locale);
+            const int c = compare_values(a.cells[at], b.cells[at], locale);
             if (c != 0) return descending ? c > 0 : c < 0;
         }
         return false;
     });
-    renumber(0);
     changed();
     notifyListRefreshed();
 }
@@ -371,30 +312,16 @@ void ValueTableDS::sortTable(const std::vector<VTSortParam>& keys) {
 void ValueTableDS::prepare(int32_t) {
     lockNotification(true);
     clear();
-    while (!columns_.empty()) deleteColumn(columns_.back().id);
-    nextColumnId_ = 0;
+    while (core_.columnCount() > 0) deleteColumn(core_.columns().back().id);
+    core_.resetColumnIds();
     lockNotification(false);
     notifyListRefreshed();
 }
 
-InterfacePtr<IValueArray> ValueTableDS::unloadColumn(int32_t id) {
-    const int32_t at = columnPosition(id);
-    if (at < 0) return nullptr;
-    InterfacePtr<IValueArray> values = make_value_array();
-    if (!values) return nullptr;
-    for (auto& line : rows_) values->append(line->cells[static_cast<size_t>(at)]);
-    return values;
-}
+InterfacePtr<IValueArray> ValueTableDS::unloadColumn(int32_t id) { return core_.unloadColumn(id); }
 
 bool ValueTableDS::loadColumn(IValueArray* values, int32_t id) {
-    const int32_t at = columnPosition(id);
-    if (values == nullptr || at < 0) return false;
-    const int32_t n = std::min(values->count(), rowCount());
-    for (int32_t r = 0; r < n; ++r) {
-        Value v;
-        values->get(r, v);
-        rows_[static_cast<size_t>(r)]->cells[static_cast<size_t>(at)] = converted(static_cast<size_t>(at), v);
-    }
+    if (!core_.loadColumn(values, id)) return false;
     notifyListRefreshed();
     return true;
 }
@@ -411,27 +338,10 @@ bool ValueTableDS::groupBy(const std::vector<int32_t>& groupIds, const std::vect
         totals.push_back(static_cast<size_t>(columnPosition(id)));
     }
     lockNotification(true);
-    std::vector<InterfacePtr<ValueTableLine>> kept;
-    for (auto& line : rows_) {
-        auto same = std::find_if(kept.begin(), kept.end(), [&](const auto& k) {
-            for (size_t g : groups)
-                if (!(k->cells[g] == line->cells[g])) return false;
-            return true;
-        });
-        if (same == kept.end()) {
-            for (size_t t : totals) line->cells[t] = Value(line->cells[t].toNumeric());
-            kept.push_back(line);
-            continue;
-        }
-        for (size_t t : totals) (*same)->cells[t] = Value((*same)->cells[t].toNumeric() + line->cells[t].toNumeric());
-        line->owner = nullptr;
-        line->position = -1;
-    }
-    rows_ = std::move(kept);
-    renumber(0);
+    core_.page().groupBy(groups, totals);
     changed();
     std::vector<int32_t> drop;
-    for (const Column& c : columns_)
+    for (const ValueTableCore::Column& c : core_.columns())
         if (std::find(groupIds.begin(), groupIds.end(), c.id) == groupIds.end() &&
             std::find(totalIds.begin(), totalIds.end(), c.id) == totalIds.end())
             drop.push_back(c.id);
@@ -493,13 +403,6 @@ void ValueTableDS::notifyCellChanged(ValueTableLine* line, int32_t columnId) {
 }
 
 // --- data sources ---
-
-ValueTableLine* ValueTableDS::lineOf(IK5Bookmark* bookmark) const {
-    if (bookmark == nullptr) return nullptr;
-    for (const auto& line : rows_)
-        if (static_cast<IK5Bookmark*>(line.get()) == bookmark) return line.get();
-    return nullptr;
-}
 
 int32_t ValueTableDS::indexOfLine(const ValueTableLine* line) const {
     return line != nullptr && line->owner == this ? line->position : -1;
@@ -589,23 +492,24 @@ bool ValueTableDS::getColumnInfo(int32_t id, ColumnInfo& out) {
 }
 
 InterfacePtr<IK5Bookmark> ValueTableDS::getLineByScrollPos(double position) {
-    if (rows_.empty()) return nullptr;
+    const size_t count = static_cast<size_t>(rowCount());
+    if (count == 0) return nullptr;
     if (!(position >= 0)) position = 0;  // also NaN
-    const double at = position * static_cast<double>(rows_.size());
-    const size_t index = at >= static_cast<double>(rows_.size()) ? rows_.size() - 1 : static_cast<size_t>(at);
+    const double at = position * static_cast<double>(count);
+    const size_t index = at >= static_cast<double>(count) ? count - 1 : static_cast<size_t>(at);
     return rowBookmarkAt(static_cast<int32_t>(index));
 }
 
 double ValueTableDS::getScrollPos(IK5Bookmark* bookmark, IK5Bookmark*) {
     ValueTableLine* line = lineOf(bookmark);
-    if (line == nullptr || rows_.empty()) return 0;
-    return static_cast<double>(line->position) / static_cast<double>(rows_.size());
+    if (line == nullptr) return 0;
+    return static_cast<double>(line->position) / static_cast<double>(rowCount());
 }
 
 bool ValueTableDS::getBookmarkRange(InterfacePtr<IK5Bookmark>& first, InterfacePtr<IK5Bookmark>& last) {
     first = rowBookmarkAt(0);
     last = rowBookmarkAt(rowCount() - 1);
-    return !rows_.empty();
+    return rowCount() > 0;
 }
 
 // --- collections, copy, script ---
@@ -618,6 +522,14 @@ bool ValueTableDS::item(Value& out, int32_t index) {
 }
 
 InterfacePtr<IValueIterator> ValueTableDS::createEnumerator() { return make_enumerator(this); }
+
+LineIterator ValueTableDS::rootLine() const { return LineIterator::root(core_.rootPage()); }
+
+LineIterator ValueTableDS::lineIterator(int32_t index) const {
+    ValueTableLine* line = core_.page().lineAt(index);
+    if (line == nullptr) return {};
+    return LineIterator(core_.rootPage(), InterfacePtr<ValueTableLine>(line));
+}
 
 HRESULT ValueTableDS::clone(IUnknown** out) {
     if (out == nullptr) return E_POINTER;

@@ -12,15 +12,19 @@
 #include "platform/core/connection_point.h"
 #include "platform/core/context_core.h"
 #include "platform/core/data_source_interfaces.h"
+#include "platform/core/line_iterator.h"
 #include "platform/core/object.h"
 #include "platform/core/value_impl_base.h"
+#include "platform/core/value_table_core.h"
 #include "platform/core/value_table_interfaces.h"
 
 namespace core {
 
 class ValueTableLine;
 
-// An in-memory table: columns (id, names, type, title, width) and rows of cells. It answers the
+// An in-memory table: columns (id, names, type, title, width) and rows of cells, stored in a
+// ValueTableCore (columns and the page of rows); this class adds the interfaces, the checks of
+// positions and the notifications. It answers the
 // table interface under IValueTableBase::iid and the three other ids, IK5DataSourceEdit (lines are
 // the rows; the bookmark of a row is the row object), IK5DSColumnInfo, IK5ScrollInfo,
 // IK5RangeDataSource, IIndexedValues and IValueEnumerable over its rows (iteration refuses to go
@@ -85,6 +89,10 @@ public:
     // The column a script names: by name (a string) or a column object of this table. error 1:
     // neither; 2: a column of another table (both answer -1).
     int32_t columnIDByValue(const Value& value, int32_t& error);
+    // The root iterator of the rows' page, and an iterator on the row at `index` (an empty one
+    // outside the rows).
+    LineIterator rootLine() const;
+    LineIterator lineIterator(int32_t index) const;
 
     // --- data sources ---
     int32_t getSourceType() override { return 0; }
@@ -137,25 +145,15 @@ protected:
     virtual bool notifyNecessary();
 
 private:
-    struct Column {
-        int32_t id;
-        VTColumnInfo info;
-    };
-
-    ValueTableLine* lineOf(IK5Bookmark* bookmark) const;
-    int32_t columnPosition(int32_t id) const;
+    ValueTableLine* lineOf(IK5Bookmark* bookmark) const { return core_.page().find(bookmark); }
+    int32_t columnPosition(int32_t id) const { return core_.columnPosition(id); }
     void insertLine(int32_t index);
     void removeLine(int32_t index);
-    void renumber(size_t from);
-    Value converted(size_t column, const Value& value) const;
     ConnectionPoint* events() const;
     ConnectionPoint* events2() const;
 
-    std::vector<Column> columns_;
-    std::vector<InterfacePtr<ValueTableLine>> rows_;
+    ValueTableCore core_;
     std::map<const ValueTableLine*, std::vector<Value>> editing_;
-    std::vector<wstring> scriptNames_;
-    int32_t nextColumnId_ = 0;
     int32_t notificationLocks_ = 0;
 };
 

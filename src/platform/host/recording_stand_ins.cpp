@@ -18,10 +18,7 @@ namespace {
 std::mutex g_log_mutex;
 std::vector<std::string> g_log;
 
-void record(std::string call) {
-    std::lock_guard lock(g_log_mutex);
-    g_log.push_back(std::move(call));
-}
+void record(std::string call) { record_call(std::move(call)); }
 
 std::string text(const core::wstring& s) { return core::to_utf8(s); }
 
@@ -114,9 +111,8 @@ public:
 
 class ClientComponent final : public core::Implements<IClientComponent> {
 public:
-    void open(const core::wstring& connection, int32_t mode, const core::GUID& application) override {
-        record("client.open " + text(connection) + " " + std::to_string(mode) + " " +
-               text(core::to_string(application)));
+    void open(const core::wstring& connection, int32_t mode, const core::wstring& application) override {
+        record("client.open " + text(connection) + " " + std::to_string(mode) + " " + text(application));
         if (stand_in_behaviour().failOpen) throw core::Exception(u"The server cannot be reached");
     }
 };
@@ -146,7 +142,7 @@ private:
 class InfoBaseComponent final : public core::Implements<IInfoBaseAttach> {
 public:
     void attach(core::IUnknown* infoBase) override { record(infoBase ? "component.attach" : "component.attach null"); }
-    void detach() override { record("component.detach"); }
+    void detach(core::IUnknown* infoBase) override { record(infoBase ? "component.detach" : "component.detach null"); }
 };
 
 const core::CategoryMapEntry extension_categories[] = {
@@ -173,6 +169,11 @@ const core::SCOM_ClassRecord client_server_record = core::make_class_record(
 std::vector<std::string> recorded_calls() {
     std::lock_guard lock(g_log_mutex);
     return g_log;
+}
+
+void record_call(std::string call) {
+    std::lock_guard lock(g_log_mutex);
+    g_log.push_back(std::move(call));
 }
 
 void clear_recorded_calls() {

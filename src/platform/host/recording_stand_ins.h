@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/scom_process.h"
+#include "platform/host/script_runtime_context.h"
 
 namespace host {
 
@@ -13,6 +14,8 @@ namespace host {
 // Shared by every stand-in of the process; safe from any thread.
 std::vector<std::string> recorded_calls();
 void clear_recorded_calls();
+// Adds one call to the log (for the stand-ins of every file).
+void record_call(std::string call);
 
 // Class ids of the stand-in global extension and per-infobase component.
 inline constexpr core::GUID CLSID_RecordingGlobalExtension =
@@ -35,5 +38,30 @@ StandInBehaviour& stand_in_behaviour();
 // CATID_GlobalExtensions, so every script environment would get its property). The host's
 // processes get the first three.
 void register_recording_stand_ins(core::SCOM_Process& process, bool clientServer, bool globalExtension);
+
+// The stand-ins of the host components that later subsystems meet (host_components.h):
+
+// Class id of the stand-in message sink (in the category IMessageHost::iid).
+inline constexpr core::GUID CLSID_RecordingMessageHost =
+    core::make_guid("{6F2E4B93-1A3D-4C57-8E69-0B7D2C5A3E14}");
+
+// Registers the message sink (it records "messageHost.message <status> <text>") and the forms
+// service (CLSID_FormsService; getForm records its arguments and opens an empty form object).
+// Hosts without them are tested by not registering them.
+void register_recording_host_components(core::SCOM_Process& process);
+
+// The host's side of generated types: every class of the IGeneratedTypesProvider category of the
+// current process registers (revokes) the types of the infobase. Returns how many were reached.
+int register_generated_types(core::IUnknown* infoBase);
+int revoke_generated_types(core::IUnknown* infoBase);
+
+// The host's run of the module's configuration check (CLSID_ConfigurationCheck) with a language
+// source that answers `language`; false also when the process has no such class.
+bool run_configuration_check(core::IUnknown* configuration, int32_t language);
+
+// A runtime context for bound script objects that answers the language code and, through its
+// chain, the script language, recording each query ("runtime.languageCode ru", ...).
+core::InterfacePtr<IScriptRuntimeContext> make_recording_runtime_context(const core::wstring& languageCode,
+                                                                          int32_t scriptLanguage);
 
 }  // namespace host

@@ -349,4 +349,35 @@ TEST(ValueListTest, ShowsItsItemsAsADataSource) {
     EXPECT_FALSE(ds->getLineInfo(second.get(), info)) << "a removed item is no line";
 }
 
+TEST(ValueListTest, LinesByValueForHostLists) {
+    InterfacePtr<IValueList> list = make_value_list();
+    list->add(value_list_item(Value(3), u"three"));
+    list->add(value_list_item(Value(1)));
+    auto lines = list.query<IK5LineValues>();
+    ASSERT_TRUE(lines);
+    InterfacePtr<IK5Bookmark> line;
+    EXPECT_EQ(&lines->lineOfValue(line, Value(1)), &line);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line.get(), list->itemAt(1).query<IK5Bookmark>().get()) << "the line is the item";
+    Value value;
+    wstring text;
+    EXPECT_EQ(lines->lineValue(value, line.get()), Value(1));
+    EXPECT_EQ(lines->linePresentation(text, line.get()), u"1") << "no presentation: the value's text";
+    lines->lineOfValue(line, Value(3));
+    EXPECT_EQ(lines->linePresentation(text, line.get()), u"three");
+    lines->lineOfValue(line, Value(7));
+    EXPECT_FALSE(line);
+
+    // Bookmarks that are no line of this list.
+    InterfacePtr<IValueList> other = make_value_list();
+    other->add(value_list_item(Value(1), u"one"));
+    InterfacePtr<IK5Bookmark> foreign = other->itemAt(0).query<IK5Bookmark>();
+    for (IK5Bookmark* bookmark : {foreign.get(), static_cast<IK5Bookmark*>(nullptr)}) {
+        value = Value(5);
+        text = u"x";
+        EXPECT_TRUE(lines->lineValue(value, bookmark).isUndefined());
+        EXPECT_EQ(lines->linePresentation(text, bookmark), u"");
+    }
+}
+
 }  // namespace
