@@ -156,6 +156,8 @@ void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
 
 void DataBaseImpl::positionText(core::wstring& out) { side_->positionText(out); }
 
+std::vector<int32_t> DataBaseImpl::reportingStatements() { return side_->reportingStatements(); }
+
 void DataBaseImpl::save(core::IOutPersistenceStorage* storage) { DataBaseDump(*this, *side_).save(storage); }
 
 void DataBaseImpl::load(core::IInPersistenceStorage* storage) { DataBaseDump(*this, *side_).load(storage); }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "interfaces/batch_report.h"
 #include "interfaces/data_base.h"
 #include "interfaces/statement_position.h"
 #include "platform/core/object.h"
@@ -17,7 +18,7 @@ class StatementSide;
 
 class DataBaseImpl final
     : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition,
-                              core::ISerializableObject> {
+                              core::ISerializableObject, IBatchReport> {
 public:
     static constexpr core::GUID clsid = CLSID_DataBase;
 
@@ -82,6 +83,8 @@ public:
 
     // IStatementPosition
     void positionText(core::wstring& out) override;
+    // IBatchReport
+    std::vector<int32_t> reportingStatements() override;
 
     // ISerializableObject: the dump of the whole database (schema and rows) and its restore
     // (data_base_dump.h).

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "database/storage_mapping.h"
+#include "interfaces/batch_report.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"
 
@@ -37,11 +38,14 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     auto buffer = RecordBuffer::create();
     buffer->begin({core::wstring()});
     result_ = core::InterfacePtr<IRecordWriter>(static_cast<IRecordWriter*>(buffer.get()));
+    resultRows_ = static_cast<IRecordReader*>(buffer.get());
+    reports_.clear();
     statementMode_ = 3;
     struct ResultRelease {
         SqlBatchRunner& runner;
         ~ResultRelease() {
             runner.result_ = nullptr;
+            runner.resultRows_ = nullptr;
             runner.parameters_ = nullptr;
         }
     } release{*this};
@@ -58,6 +62,23 @@ void SqlBatchRunner::setStatementMode(int32_t mode) {
     if (statementMode_ != mode) raise(304);
 }
 
+namespace {
+
+int32_t batch_statement_kind(int32_t token) {
+    switch (token) {
+        case tok_select: return batch_select;
+        case tok_insert: return batch_insert;
+        case tok_update: return batch_update;
+        case tok_delete: return batch_delete;
+        case tok_get: return batch_get;
+        case tok_lock: return batch_lock;
+        case tok_unlock: return batch_unlock;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
     int32_t token = lexer_.nextToken();
@@ -66,6 +87,8 @@ void SqlBatchRunner::runStatements() {
             manager_->mode() != generation_normal)
             raise(487);
         bool readsNext = true;
+        const int32_t rowsBefore = resultRows_->rowCount();
+        const int32_t statement = token;
         switch (token) {
             case tok_commit:
                 executeCommit();
@@ -97,6 +120,7 @@ void SqlBatchRunner::runStatements() {
                 readsNext = false;
                 break;
         }
+        if (resultRows_->rowCount() != rowsBefore) reports_.push_back(batch_statement_kind(statement));
         if (readsNext) lexer_.nextToken();
         if (lexer_.token() != tok_semicolon && lexer_.token() != tok_end) raise(121);
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/const_tables.h"
 #include "database/sql_error_position.h"
 #include "database/sql_input_reader.h"
 #include "database/sql_lexer.h"
@@ -74,6 +75,8 @@ class SqlBatchRunner {
     SqlLexer& lexer() { return lexer_; }
     SqlInputReader& reader() { return reader_; }
     IRecordWriter* result() { return result_.get(); }
+    // The kind (BatchStatementKind) of each statement of the last batch that added a result row.
+    const std::vector<int32_t>& reportingStatements() const { return reports_; }
 
     // The generation view of the component.
     bool newGenerationView() const { return newGenerationView_; }
@@ -96,6 +99,10 @@ class SqlBatchRunner {
     core::InterfacePtr<IDBSchema> currentSchema();
     core::InterfacePtr<IDBSchema> targetSchema();   // message 290 while restructuring without access
     core::InterfacePtr<IDBSchema> workingSchema();  // no access check
+
+    // The pseudo-tables of constant tables, built on first use and kept for the runner's life
+    // (one runner per component).
+    ConstTables& constTables() { return constTables_; }
 
     // Tables the component defined itself (SELECT ... INTO), by name.
     std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
@@ -153,6 +160,8 @@ class SqlBatchRunner {
     core::InterfacePtr<SqlErrorPosition> ownPosition_;
     IStatementPosition* position_;
     core::InterfacePtr<IRecordWriter> result_;
+    IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
+    std::vector<int32_t> reports_;
     const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
     bool newGenerationView_ = false;
     bool generationViewChanged_ = false;
@@ -160,6 +169,7 @@ class SqlBatchRunner {
     std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
                        core::NoCaseEqual>
         generatedTables_;
+    ConstTables constTables_;
 };
 
 }  // namespace korvane

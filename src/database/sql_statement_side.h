@@ -37,6 +37,7 @@ class SqlStatementSide final : public StatementSide {
     void leaveRestructuring() override;
     IDBStructureManager* structureManager() override { return manager_.get(); }
     bool newGenerationView() override { return runner_.newGenerationView(); }
+    std::vector<int32_t> reportingStatements() override { return runner_.reportingStatements(); }
 
     SqlBatchRunner& runner() { return runner_; }
     // The record writer of the component (INSERT hands its rows to it).

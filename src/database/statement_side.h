@@ -2,6 +2,9 @@
 // translator (running a batch, opening a table by name, the schema in force, its table handles).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "interfaces/data_base.h"
 #include "interfaces/db_structure_manager.h"
 #include "platform/core/wide_stream.h"
@@ -36,6 +39,8 @@ public:
     // For dump and restore: the structure manager (null without one) and whether statements
     // address a restructuring's new generation.
     virtual IDBStructureManager* structureManager() { return nullptr; }
+    // The kinds (BatchStatementKind) of the last batch's reporting statements, one per result row.
+    virtual std::vector<int32_t> reportingStatements() { return {}; }
     virtual bool newGenerationView() { return false; }
 };
 

@@ -8,15 +8,18 @@
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/data_file_storage_scheme.h"
 #include "infobase/engine_instance.h"
+#include "infobase/engine_literal_writer.h"
 #include "infobase/event_log_owner_adapter.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
 #include "infobase/module_instance.h"
+#include "infobase/object_lock_table.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
+#include "interfaces/script_modules.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
 #include "platform/core/file_system.h"
@@ -90,6 +93,8 @@ FileInfoBase::~FileInfoBase() {
     step([&] { closeObjectManager(); });
     step([&] { closeDatabase(); });
     step([&] { closeConfiguration(); });
+    // "Files" too: a mount left behind would keep the storage adapter, and with it the data file.
+    step([&] { unmountFilesStorage(); });
     step([&] { logOut(); });
     step([&] { closeCgrFile(); });
     userMngr_ = nullptr;
@@ -103,6 +108,10 @@ FileInfoBase::~FileInfoBase() {
     step([&] {
         if (!paramsStorageURL_.empty()) data_file_storage_scheme()->unmount(paramsStorageURL_);
     });
+    step([&] { closeProfiles(); });
+    // The components are released without their end call: the infobase is going.
+    components_.clear();
+    module_ = nullptr;
     tempDatabase_.reset();
     storage_ = nullptr;
     engine_ = nullptr;
@@ -127,6 +136,8 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
     auto adapter = FileEngineStorage::create();
     adapter->setEngineConnection(engine_.get());
     storage_ = core::InterfacePtr<IEngineConnection>(adapter.get());
+    literalWriter_ = core::make_object<EngineLiteralWriter, core::IUnknown>();
+    lockTable_ = core::make_object<ObjectLockTable, IObjectLockTable>();
 
     try {
         if (mode == 2)
@@ -147,11 +158,19 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
     shortConnectionString_ = InfoBaseService::makeShortConnectionString(connectionString);
     applicationId_ = applicationId;
     hostName_ = InfoBaseService::computerName();
-    infoBaseLocale_ = core::Locale(params_.localeName);
+    openModuleObject();
+    infoBaseLocale_ = InfoBaseService::makeLocale(params_);
     tempDatabase_ = std::make_unique<TempDatabase>(directoryURL_);
     tempDatabase_->open(params_.localeName);
     tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
     attachEventLog();
+}
+
+void FileInfoBase::openModuleObject() {
+    // The application-module object of the global context, where the module has one.
+    module_ = create_module_instance<IApplicationModuleObject>(CLSID_ApplicationModuleObject);
+    auto bind = module_.query<IApplicationModuleBind>();
+    if (bind) bind->setInfoBase(static_cast<IInfoBase*>(this));
 }
 
 void FileInfoBase::openMarker(int32_t mode, const core::URL& directoryItself) {
@@ -403,7 +422,7 @@ void FileInfoBase::setParams(const InfoBaseParams& params) {
     } catch (const lodrix::DatabaseException8& e) {
         throw InfoBaseException::fromException(20, e);
     }
-    infoBaseLocale_ = core::Locale(params.localeName);
+    infoBaseLocale_ = InfoBaseService::makeLocale(params);
     params_ = params;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "infobase/active_user.h"
@@ -16,6 +17,7 @@
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_maintenance.h"
 #include "interfaces/infobase_write_lock.h"
+#include "interfaces/object_lock_table.h"
 #include "interfaces/object_manager.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/user_mngr.h"
@@ -37,9 +39,10 @@ class IEngineConnection;
 class TempDatabase;
 class EventLogOwnerAdapter;
 
-class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, IInfoBaseMaintenance, IInfoBase> {
+class FileInfoBase
+    : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock, IInfoBaseWork> {
   public:
-    static constexpr core::GUID clsid = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
+    static constexpr core::GUID clsid = CLSID_FileInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.File";
     // The right that reading the users manager and changing the log settings need.
     static constexpr core::GUID administration_right =
@@ -48,9 +51,10 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     FileInfoBase();
     ~FileInfoBase() override;
 
-    // Opens (modes 0 and 3; 1 also converts the data file's locale) or creates (mode 2) the
-    // infobase of the connection string's "File" directory.
-    void open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId);
+    // IInfoBaseOpen: opens (modes 0 and 3; 1 also converts the data file's locale, and with
+    // "CnvFile" an old data file) or creates (mode 2) the infobase of the connection string's
+    // "File" directory.
+    void open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId) override;
 
     // IInfoBase: facts of the connection.
     core::wstring connectionString() const override { return shortConnectionString_; }
@@ -72,6 +76,14 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     std::vector<core::wstring> userNames() override;
     void logIn(const core::wstring& name, const core::wstring& password) override;
     bool currentUser(InfoBaseUser& out) const override;
+    // The configuration's rights check for the current user (false while no configuration is
+    // open), and the code of the user's language, else of the configuration's default language.
+    bool hasRight(const core::GUID& objectId, const core::GUID& rightId) override;
+    core::wstring userLanguageCode() override;
+    // The profiles in "Z7k5.pfl" of the infobase directory, mounted at the first request: the
+    // infobase-wide "ib.pfl" and one per user, of the user logged in at that request.
+    core::InterfacePtr<core::IUnknown> infoBaseProfile() override;
+    core::InterfacePtr<core::IUnknown> userProfile() override;
     // The users manager kept by reloadUserMngr (null until then); both need the Administration
     // right, since the manager reads and changes every user.
     core::InterfacePtr<IUserMngr> userMngr() override;
@@ -123,6 +135,21 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     core::InterfacePtr<core::IUnknown> applicationModule() const override { return applicationModule_; }
     core::InterfacePtr<core::IUnknown> moduleLoader() const override { return moduleLoader_; }
     core::InterfacePtr<core::IValue> globalContext() const override { return globalContext_; }
+    core::InterfacePtr<IConfigStorage> configStorage() const override { return configStorage_; }
+    core::InterfacePtr<core::IUnknown> module() const override { return module_; }
+    // The object lock table and the literal writer that the database component is given.
+    core::InterfacePtr<IObjectLockTable> lockTable() const { return lockTable_; }
+    core::InterfacePtr<core::IUnknown> literalWriter() const { return literalWriter_; }
+
+    // Per-infobase components, counted by class id.
+    void attachComponent(const core::GUID& classId) override;
+    void detachComponent(const core::GUID& classId) override;
+    core::InterfacePtr<core::IUnknown> component(const core::GUID& classId) override;
+
+    // The "Files" storage.
+    void mountFilesStorage() override;
+    void unmountFilesStorage() override;
+    core::URL filesStorageURL() const override { return filesStorageURL_; }
 
     // IInfoBaseWork (database and objectNumbers also answer IInfoBase)
     core::InterfacePtr<core::IUnknown> configurationRoot() override;
@@ -156,6 +183,11 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     void writeSessionEvent(bool start);
     void unmountConfiguration();
     void maintain(int32_t what);
+    void openProfiles();
+    void closeProfiles();
+    void detachComponents();
+    core::InterfacePtr<core::IUnknown> configurationMainPart();
+    void openModuleObject();
 
     core::wstring shortConnectionString_;
     int32_t openMode_ = 0;
@@ -189,6 +221,21 @@ class FileInfoBase : public core::Implements<IInfoBaseWriteLock, IInfoBaseWork, 
     core::InterfacePtr<core::IUnknown> moduleLoader_;
     core::InterfacePtr<core::IValue> globalContext_;
     core::InterfacePtr<lodrix::ILockHandle> writeLock_;
+    core::InterfacePtr<IConfigStorage> configStorage_;
+    core::InterfacePtr<core::IUnknown> module_;
+    core::InterfacePtr<IObjectLockTable> lockTable_;
+    core::InterfacePtr<core::IUnknown> literalWriter_;
+    core::URL filesStorageURL_;
+    // Per-infobase components: the interface and the count of attachments.
+    struct AttachedComponent {
+        core::InterfacePtr<core::IUnknown> component;
+        uint32_t count = 0;
+    };
+    std::unordered_map<core::GUID, AttachedComponent, core::GuidHash> components_;
+    // The profiles.
+    core::URL profileStorageURL_;
+    core::InterfacePtr<core::IUnknown> infoBaseProfile_;
+    core::InterfacePtr<core::IUnknown> userProfile_;
 };
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "infobase/engine_instance.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_service.h"
 #include "infobase/module_instance.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"
@@ -181,6 +182,7 @@ void FileInfoBase::replaceDataFile(const core::URL& restored) {
     }
     const core::URL dataURL = directoryURL_.combine(data_file_name);
     const core::wstring path = core::from_utf8(dataURL.nativePath());
+    closeProfiles();
     engine_->close();
     // One rename puts the new file in place; when it fails the old file is opened again.
     std::exception_ptr moveFailure;
@@ -205,7 +207,7 @@ void FileInfoBase::replaceDataFile(const core::URL& restored) {
             return dataLocale.name();
         });
         logInfo_ = files.readLogInfo();
-        infoBaseLocale_ = core::Locale(params_.localeName);
+        infoBaseLocale_ = InfoBaseService::makeLocale(params_);
         if (tempDatabase_) {
             tempDatabase_->open(params_.localeName);
             tempDatabase_->registerSession({openMode_, hostName_, applicationId_});

@@ -1,6 +1,7 @@
-// The file infobase's work objects, made only when a caller asks for them: the object-number
-// registry (and the configuration storage where the module has one), the database component, the
-// object manager with its caches and class registry; and the maintenance of the data file.
+// The file infobase's work objects, made only when a caller asks for them: the configuration
+// storage (where the process has one) with the object-number registry, the rights and language of
+// the current user that the configuration decides, the database component, the object manager
+// with its caches and class registry; and the maintenance of the data file.
 #include <string>
 
 #include "dataaccess/object_cache.h"
@@ -11,11 +12,16 @@
 #include "infobase/infobase_exception.h"
 #include "infobase/module_instance.h"
 #include "infobase/temp_database.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
+#include "interfaces/md_object.h"
+#include "interfaces/rights.h"
 #include "interfaces/object_cache.h"
 #include "interfaces/object_numbers.h"
 #include "platform/core/text.h"
 #include "platform/engine/database_exception.h"
+#include "users/user_login.h"
+#include "users/user_rights.h"
 
 namespace korvane {
 
@@ -29,6 +35,26 @@ constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20
 // The engine's code for a data file that others use in a way that refuses the level asked for.
 constexpr int32_t engine_code_level_refused = 12;
 
+// The configuration storage's rights check as the users folder asks it.
+class ConfigRightsCheck final : public IRightsCheck {
+  public:
+    explicit ConfigRightsCheck(IConfigStorage& storage) : storage_(storage) {}
+    core::HRESULT queryInterface(const core::GUID&, void** out) override {
+        if (out) *out = nullptr;
+        return core::E_NOINTERFACE;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    void clearRoleTables() override {}
+    bool isAllowed(const core::GUID& objectId, const core::GUID& rightId,
+                   const std::vector<core::GUID>& roleIds) override {
+        return storage_.hasRight(objectId, rightId, roleIds);
+    }
+
+  private:
+    IConfigStorage& storage_;
+};
+
 }  // namespace
 
 // ---- configuration ----
@@ -40,6 +66,11 @@ void FileInfoBase::openConfiguration() {
     unmountConfiguration();
     configStorageURL_ = configURL;
     configSaveStorageURL_ = configSaveURL;
+    // The configuration storage joins where the process has one.
+    configStorage_ = nullptr;
+    auto configuration = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
+    if (configuration) configuration->open(configStorageURL_, 0, 0, configSaveStorageURL_);
+    configStorage_ = configuration;
     auto numbers = create_module_instance<IObjectNumbers>(CLSID_ObjectNumberRegistry);
     if (!numbers) throw core::Exception(u"the object-number registry is not available");
     numbers->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
@@ -47,6 +78,7 @@ void FileInfoBase::openConfiguration() {
 }
 
 void FileInfoBase::resetConfiguration() {
+    if (configStorage_) configStorage_->reset();
     if (objectNumbers_) objectNumbers_->load();
 }
 
@@ -58,8 +90,41 @@ void FileInfoBase::unmountConfiguration() {
 }
 
 void FileInfoBase::closeConfiguration() {
+    configStorage_ = nullptr;
     objectNumbers_ = nullptr;
     unmountConfiguration();
+}
+
+core::InterfacePtr<core::IUnknown> FileInfoBase::configurationMainPart() {
+    if (!configStorage_) return nullptr;
+    auto root = core::query_interface<IMDObject>(configStorage_->metadata().get());
+    if (!root || root->childCount(CLSID_MDMainPart) <= 0) return nullptr;
+    return core::InterfacePtr<core::IUnknown>(root->childAt(CLSID_MDMainPart, 0).get());
+}
+
+bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightId) {
+    checkLoggedIn();
+    if (!configStorage_) return false;
+    core::GUID defaultRole{};
+    if (currentUser_.id == builtin_user_id)
+        if (auto defaults = core::query_interface<IMDMainPartDefaults>(configurationMainPart().get()))
+            defaultRole = defaults->defaultRole();
+    ConfigRightsCheck check(*configStorage_);
+    return user_has_right(currentUser_, objectId, rightId, check, defaultRole);
+}
+
+core::wstring FileInfoBase::userLanguageCode() {
+    checkLoggedIn();
+    if (!configStorage_) return {};
+    core::GUID languageId = currentUser_.languageId;
+    if (core::is_null(languageId))
+        if (auto defaults = core::query_interface<IMDMainPartDefaults>(configurationMainPart().get()))
+            languageId = defaults->defaultLanguage();
+    if (core::is_null(languageId)) return {};
+    auto root = core::query_interface<IMDObject>(configStorage_->metadata().get());
+    if (!root) return {};
+    auto language = core::query_interface<IMDLanguage>(root->findChild(CLSID_MDLanguage, languageId).get());
+    return language ? language->languageCode() : core::wstring();
 }
 
 // ---- database component ----
@@ -77,9 +142,9 @@ void FileInfoBase::openDatabase(int32_t mode) {
     if (!database_) {
         auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
         if (!setup) throw core::Exception(u"the database component is not available");
-        setup->attach(storage_.get(), nullptr);
+        setup->attach(storage_.get(), literalWriter_.get());
         setup->setLocale(core::widen(infoBaseLocale_.name()));
-        setup->setLockTable(nullptr);
+        setup->setLockTable(lockTable_.get());
         database_ = setup.query<IDataBase>();
     }
     if (auto setup = database_.query<IDataBaseSetup>()) setup->setMode(mode);
@@ -140,8 +205,9 @@ void FileInfoBase::closeObjectManager() {
 
 // ---- IInfoBaseWork ----
 
-// The configuration storage is not part of the module yet: there is no configuration root.
-core::InterfacePtr<core::IUnknown> FileInfoBase::configurationRoot() { return nullptr; }
+core::InterfacePtr<core::IUnknown> FileInfoBase::configurationRoot() {
+    return configStorage_ ? configStorage_->metadata() : nullptr;
+}
 core::InterfacePtr<IDataBase> FileInfoBase::database() { return database_; }
 core::InterfacePtr<IObjectNumbers> FileInfoBase::objectNumbers() { return objectNumbers_; }
 core::InterfacePtr<IObjectManager> FileInfoBase::objectManager() { return objectManager_; }

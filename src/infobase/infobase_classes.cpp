@@ -1,22 +1,34 @@
-// The class records of the infobase folder: the infobase service and list, the infobase error's
-// exception object, the object lock table, and the error texts of codes and of the external connection.
+// The class records of the infobase folder: the infobase service and list, the file and server
+// infobases, the infobase error's exception object, the object lock table, and the error texts of
+// codes and of the external connection.
 #include "infobase/error_message.h"
 #include "infobase/external_connection_exception.h"
 #include "infobase/external_connection_messages.h"
+#include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_list.h"
 #include "infobase/infobase_service.h"
 #include "infobase/object_lock_table.h"
+#include "infobase/server_infobase.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 
 namespace korvane {
 
 namespace {
+constexpr core::TermPair file_infobase_names{FileInfoBase::class_name, nullptr};
+constexpr core::TermPair server_infobase_names{ServerInfoBase::class_name, nullptr};
+
 // A process-wide service: the process creates its single instance when asked for its category.
 const ClassRegistrar infobase_service_record{
     core::make_class_record(CLSID_InfoBaseService, &core::create_aggregate_only<InfoBaseService>,
                             core::class_kind_service, &IInfoBaseService::iid)};
+// The infobase classes that the service creates by name.
+const ClassRegistrar file_infobase_record{core::make_class_record(
+    FileInfoBase::clsid, &core::create_instance<FileInfoBase>, 0, nullptr, &core::class_names_of<file_infobase_names>)};
+const ClassRegistrar server_infobase_record{core::make_class_record(ServerInfoBase::clsid,
+                                                                    &core::create_instance<ServerInfoBase>, 0, nullptr,
+                                                                    &core::class_names_of<server_infobase_names>)};
 const ClassRegistrar infobase_exception_record{core::make_class_record(
     InfoBaseException::kind_id, &core::exception_object_creator<InfoBaseException::kind_id>)};
 const ClassRegistrar object_lock_table_record{

@@ -4,11 +4,20 @@
 #include <array>
 #include <mutex>
 
+#include "infobase/config_file_holder.h"
+#include "infobase/data_file_storage_scheme.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "infobase/infobase_params.h"
+#include "infobase/module_instance.h"
+#include "infobase/server_infobase.h"
+#include "platform/core/container_scheme.h"
+#include "platform/core/file_system.h"
 #include "platform/core/params_string.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/system_info.h"
+#include "platform/core/text.h"
 
 namespace korvane {
 
@@ -73,6 +82,16 @@ void append_server_creation_part(core::wstring& out, const core::BasicParamsStri
     append_required(out, params, u"Locale", 2);
 }
 
+// The scheme registrations of every service instance and of the static helpers.
+std::mutex scheme_mutex;
+
+// The last step of connect: the connection string's user logs in when nobody is logged in.
+void log_in_named_user(IInfoBase& infoBase, const core::BasicParamsString& params) {
+    InfoBaseUser user;
+    if (infoBase.currentUser(user) || !params.has(u"Usr")) return;
+    infoBase.logIn(params.param(core::wstring_view(u"Usr")), params.param(core::wstring_view(u"Pwd")));
+}
+
 }  // namespace
 
 core::wstring InfoBaseService::makeConnectionString(const core::wstring& connectionString,
@@ -97,17 +116,97 @@ core::wstring InfoBaseService::makeConnectionString(const core::wstring& connect
     return out;
 }
 
+void InfoBaseService::registerStorageScheme() {
+    std::lock_guard lock(scheme_mutex);
+    core::IFileSystem* fileSystem = core::current_file_system();
+    if (fileSystem->getScheme(core::container_scheme_name)) return;
+    auto scheme = create_module_instance<core::IFileSystemScheme>(core::CLSID_ContainerScheme);
+    if (!scheme) scheme = core::InterfacePtr<core::IFileSystemScheme>(core::create_container_scheme().get());
+    fileSystem->registerScheme(core::container_scheme_name, scheme.get());
+}
+
+core::InterfacePtr<IInfoBase> InfoBaseService::connectInfoBase(const core::wstring& connectionString, int32_t mode,
+                                                               const core::wstring& applicationId) {
+    const core::BasicParamsString params(connectionString);
+    const char16_t* className = params.has(u"File")   ? FileInfoBase::class_name
+                                : params.has(u"Srvr") ? ServerInfoBase::class_name
+                                                      : nullptr;
+    if (className == nullptr) throw InfoBaseException(1, {});
+    registerStorageScheme();
+    auto opener = create_module_instance_by_name(className, IInfoBaseOpen::iid);
+    if (!opener) throw InfoBaseException(1, {});
+    static_cast<IInfoBaseOpen*>(opener.get())->open(connectionString, mode, applicationId);
+    auto infoBase = opener.query<IInfoBase>();
+    // A server infobase answers IInfoBase only through the host's client component.
+    if (!infoBase) throw InfoBaseException(1, u"the infobase object does not answer the infobase interface");
+    log_in_named_user(*infoBase, params);
+    return infoBase;
+}
+
 core::InterfacePtr<FileInfoBase> InfoBaseService::connect(const core::wstring& connectionString,
                                                           int32_t mode,
                                                           const core::wstring& applicationId) {
     const core::BasicParamsString params(connectionString);
-    if (!params.has(u"File")) throw InfoBaseException(params.has(u"Srvr") ? 15 : 1, {});
+    if (!params.has(u"File")) throw InfoBaseException(1, {});
+    registerStorageScheme();
     core::InterfacePtr<FileInfoBase> infoBase(new FileInfoBase());
     infoBase->open(connectionString, mode, applicationId);
-    InfoBaseUser user;
-    if (!infoBase->currentUser(user) && params.has(u"Usr"))
-        infoBase->logIn(params.param(core::wstring_view(u"Usr")), params.param(core::wstring_view(u"Pwd")));
+    log_in_named_user(*infoBase, params);
     return infoBase;
+}
+
+core::InterfacePtr<IConfigStorage> InfoBaseService::openConfigFile(core::IFile* file, int32_t mode) {
+    registerStorageScheme();
+    core::InterfacePtr<ConfigFileHolder> holder(new ConfigFileHolder());
+    holder->open(file, mode);
+    return holder->configStorage();
+}
+
+core::InterfacePtr<IConfigStorage> InfoBaseService::openConfigFileByURL(const core::URL& url, int32_t mode) {
+    registerStorageScheme();
+    core::InterfacePtr<ConfigFileHolder> holder(new ConfigFileHolder());
+    holder->openURL(url, mode);
+    return holder->configStorage();
+}
+
+core::Locale InfoBaseService::makeLocale(const InfoBaseParams& params) {
+    core::Locale locale(params.localeName);
+    core::NumericPunct numeric = locale.numericPunct();
+    bool numericChanged = false;
+    auto put = [&numericChanged](auto& field, const auto& value) {
+        if (field == value) return;
+        field = value;
+        numericChanged = true;
+    };
+    if (params.decimalSeparator != 0) put(numeric.decimalSeparator, params.decimalSeparator);
+    if (params.groupSeparator != 0) put(numeric.groupSeparator, params.groupSeparator);
+    if (!params.digitGrouping.empty()) {
+        const std::string grouping = core::to_utf8(params.digitGrouping);
+        if (core::parse_numeric_digit_grouping(grouping) != core::parse_numeric_digit_grouping(numeric.grouping))
+            put(numeric.grouping, grouping);
+    }
+    // A stored order outside the platform's five is not applied.
+    if (params.negativeOrder >= core::neg_parentheses && params.negativeOrder <= core::neg_space_sign_after)
+        put(numeric.negativeOrder, static_cast<core::NegNumericOrder>(params.negativeOrder));
+    if (!params.falseName.empty()) put(numeric.falseName, params.falseName);
+    if (!params.trueName.empty()) put(numeric.trueName, params.trueName);
+    if (numericChanged) locale = locale.withNumericPunct(numeric);
+
+    // A pattern that does not read as one is left unset.
+    core::DatePunct date = locale.datePunct();
+    const core::wstring dateFormat = core::parse_date_format_pattern(params.dateFormat);
+    const core::wstring timeFormat = core::parse_date_format_pattern(params.timeFormat);
+    bool dateChanged = false;
+    if (!dateFormat.empty() && dateFormat != date.dateFormat) {
+        date.dateFormat = dateFormat;
+        dateChanged = true;
+    }
+    if (!timeFormat.empty() && timeFormat != date.timeFormat) {
+        date.timeFormat = timeFormat;
+        dateChanged = true;
+    }
+    if (dateChanged) locale = locale.withDatePunct(date);
+    return locale;
 }
 
 core::wstring InfoBaseService::makeShortConnectionString(const core::wstring& connectionString) {
@@ -136,10 +235,23 @@ core::wstring InfoBaseService::computerName() { return core::computer_name(); }
 void InfoBaseService::connect(core::InterfacePtr<core::IUnknown>& out,
                               const core::wstring& connectionString, int32_t mode,
                               const core::wstring& applicationId) {
-    core::InterfacePtr<FileInfoBase> infoBase = connect(connectionString, mode, applicationId);
+    core::InterfacePtr<IInfoBase> infoBase = connectInfoBase(connectionString, mode, applicationId);
     out.reset();
-    infoBase->queryInterface(core::IUnknown::iid, out.putVoid());
+    infoBase->queryInterface(IInfoBase::iid, out.putVoid());
 }
+
+void InfoBaseService::openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) {
+    out = openConfigFile(file, mode);
+}
+
+void InfoBaseService::openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url,
+                                          int32_t mode) {
+    out = openConfigFileByURL(url, mode);
+}
+
+core::InterfacePtr<IDataFileStorageScheme> InfoBaseService::storageScheme() { return data_file_storage_scheme(); }
+
+void InfoBaseService::makeLocale(core::Locale& out, const InfoBaseParams& params) { out = makeLocale(params); }
 
 void InfoBaseService::makeConnectionString(core::wstring& out, const core::wstring& connectionString,
                                            bool forCreation) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/mutex.h"
 #include "platform/core/object.h"
@@ -14,6 +15,7 @@
 namespace korvane {
 
 class FileInfoBase;
+struct InfoBaseParams;
 
 // Only the process creates it, as the inner part of its aggregate (create_aggregate_only); IMutex
 // guards the current infobase.
@@ -21,11 +23,24 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
   public:
     // Opens the infobase of the connection string (mode: 0 open, 1 open with conversion, 2
     // create, 3 as 0) and logs in with "Usr" and "Pwd" when the string names a user and nobody
-    // is logged in. A "File" directory is a file infobase; a server infobase ("Srvr") needs the
-    // host's client-server service, which this process lacks (InfoBaseException 15); neither
-    // gives InfoBaseException 1.
+    // is logged in. A "File" directory is a file infobase ("InfoBase.File"), else a "Srvr" a
+    // server infobase ("InfoBase.3Client", which needs the host's client-server service:
+    // InfoBaseException 15 without it); neither gives InfoBaseException 1. The class is created
+    // by name through the process, else from the module's own classes.
+    static core::InterfacePtr<IInfoBase> connectInfoBase(const core::wstring& connectionString, int32_t mode,
+                                                         const core::wstring& applicationId);
+    // The same for a file infobase alone, as the module's own object ("File" is required).
     static core::InterfacePtr<FileInfoBase> connect(const core::wstring& connectionString,
                                                     int32_t mode, const core::wstring& applicationId);
+
+    // The configuration storage of a configuration file, mounted through "k5stg" for as long as
+    // the result lives (file modes: 0 read, 1 read and write, 2 create).
+    static core::InterfacePtr<IConfigStorage> openConfigFile(core::IFile* file, int32_t mode);
+    static core::InterfacePtr<IConfigStorage> openConfigFileByURL(const core::URL& url, int32_t mode);
+    // Makes sure the file system has the "k5stg" scheme of container files.
+    static void registerStorageScheme();
+    // The locale of the parameters' locale name with their presentation settings over its own.
+    static core::Locale makeLocale(const InfoBaseParams& params);
 
     // The connection form (forCreation false: the infobase part and the user part) or the
     // creation form (the infobase part and what a new infobase needs). Every parameter is written
@@ -51,6 +66,10 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
                               bool forCreation) override;
     void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) override;
+    void openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) override;
+    void openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url, int32_t mode) override;
+    core::InterfacePtr<IDataFileStorageScheme> storageScheme() override;
+    void makeLocale(core::Locale& out, const InfoBaseParams& params) override;
     void applicationPresentation(core::wstring& out, const core::wstring& applicationId) override;
     void computerName(core::wstring& out) override;
     // The process's current infobase (null at first); the service holds one reference.

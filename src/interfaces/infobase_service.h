@@ -3,10 +3,17 @@
 
 #include <cstdint>
 
+#include "interfaces/config_storage.h"
+#include "interfaces/data_file_storage_scheme.h"
+#include "platform/core/file.h"
+#include "platform/core/locale.h"
 #include "platform/core/unknown.h"
+#include "platform/core/url.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
+
+struct InfoBaseParams;  // infobase/infobase_params.h
 
 // The process hands out the single instance of the service class when asked for this interface
 // id, which is also the service's category. Text results are written to `out`.
@@ -17,19 +24,29 @@ class IInfoBaseService : public core::IUnknown {
     // 2 create, 3 as 0) and logs in with its user when nobody is; out holds the infobase.
     virtual void connect(core::InterfacePtr<core::IUnknown>& out, const core::wstring& connectionString,
                          int32_t mode, const core::wstring& applicationId) = 0;
-    // slot 4: the connection form (forCreation false) or the creation form of a connection string.
+    // slots 4 and 5: the configuration storage of a configuration file (mode 0 read, 1 read and
+    // write, 2 create), from an open file or from its URL.
+    virtual void openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) = 0;
+    virtual void openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url,
+                                     int32_t mode) = 0;
+    // slot 6: the connection form (forCreation false) or the creation form of a connection string.
     virtual void makeConnectionString(core::wstring& out, const core::wstring& connectionString,
                                       bool forCreation) = 0;
-    // slot 5: the identity of an infobase as a connection string.
+    // slot 7: the identity of an infobase as a connection string.
     virtual void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) = 0;
-    // slot 6: the presentation of a client application id, or the id itself.
+    // slot 8: the "k5srvr" scheme through which the storages of data files are mounted.
+    virtual core::InterfacePtr<IDataFileStorageScheme> storageScheme() = 0;
+    // slot 9: the locale of an infobase: the locale of its locale name with the parameters'
+    // presentation settings put over the locale's own.
+    virtual void makeLocale(core::Locale& out, const InfoBaseParams& params) = 0;
+    // slot 10: the presentation of a client application id, or the id itself.
     virtual void applicationPresentation(core::wstring& out, const core::wstring& applicationId) = 0;
-    // slot 7: the computer's name; empty when the system cannot tell it.
+    // slot 11: the computer's name; empty when the system cannot tell it.
     virtual void computerName(core::wstring& out) = 0;
-    // slot 8 / 9: the process's current infobase (null at first); the service holds one reference.
+    // slots 12 and 13: the process's current infobase (null at first); the service holds one reference.
     virtual void setCurrentInfoBase(core::IUnknown* infoBase) = 0;
     virtual core::InterfacePtr<core::IUnknown> currentInfoBase() = 0;
-    // slot 10: the text of an infobase error code (empty outside 1 to 26) with its argument.
+    // slot 14: the text of an infobase error code (empty outside 1 to 26) with its argument.
     virtual void errorText(core::wstring& out, int32_t code, const core::wstring& argument) = 0;
 };
 

@@ -88,4 +88,34 @@ class IMDRole : public core::IUnknown {
     virtual core::InterfacePtr<IRoleRights> rights(bool create) = 0;
 };
 
+// The configuration's main part (a child of the root) and its Language and CommonModule objects.
+inline constexpr core::GUID CLSID_MDMainPart = core::make_guid("{9CD510CD-ABFC-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDLanguage = core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDCommonModule = core::make_guid("{0FE48980-252D-11D6-A3C7-0050BAE0A776}");
+
+// The defaults of the configuration that the infobase reads from its main part. Until the metadata
+// folder gives the main part's own interface, this one has an id of this system.
+class IMDMainPartDefaults : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{7B3E91D2-4C0A-4F85-A2E6-1D9C5F08B3A4}");
+    virtual core::GUID defaultRole() = 0;      // slot 3: null when the configuration names none
+    virtual core::GUID defaultLanguage() = 0;  // slot 4: null when the configuration names none
+};
+
+// A Language object's code ("en", "ru"). An id of this system until the metadata folder's own.
+class IMDLanguage : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{7B3E91D3-4C0A-4F85-A2E6-1D9C5F08B3A4}");
+    virtual core::wstring languageCode() = 0;  // slot 3
+};
+
+// Where a CommonModule object's module is compiled (the three flags the script environment reads).
+class IMDCommonModule : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{6E9733C0-252C-11D6-A3C7-0050BAE0A776}");
+    virtual bool forClient() = 0;              // slot 42
+    virtual bool forEveryone() = 0;            // slot 44: the client and the external connection
+    virtual bool forExternalConnection() = 0;  // slot 46
+};
+
 }  // namespace korvane

@@ -214,6 +214,10 @@ class InfoBaseStandIn : public core::Implements<IInfoBase> {
     std::vector<core::wstring> userNames() override { return {}; }
     void logIn(const core::wstring&, const core::wstring&) override {}
     bool currentUser(InfoBaseUser&) const override { return false; }
+    bool hasRight(const core::GUID&, const core::GUID&) override { return false; }
+    core::wstring userLanguageCode() override { return {}; }
+    core::InterfacePtr<core::IUnknown> infoBaseProfile() override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> userProfile() override { return nullptr; }
     std::vector<ActiveUser> activeUsers() override { return {}; }
     core::Locale infoBaseLocale() const override { return {}; }
     InfoBaseParams params() const override { return {}; }
@@ -236,11 +240,19 @@ class InfoBaseStandIn : public core::Implements<IInfoBase> {
     void closeScriptEnvironment() override {}
     core::InterfacePtr<IEventLog> eventLog() const override { return nullptr; }
     core::InterfacePtr<IUserMngr> userMngr() override { return nullptr; }
+    core::InterfacePtr<IConfigStorage> configStorage() const override { return nullptr; }
     core::InterfacePtr<IObjectManager> objectManager() override { return nullptr; }
     core::InterfacePtr<core::IUnknown> scriptContext() const override { return nullptr; }
     core::InterfacePtr<core::IUnknown> applicationModule() const override { return nullptr; }
     core::InterfacePtr<core::IUnknown> moduleLoader() const override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> module() const override { return nullptr; }
     core::InterfacePtr<core::IValue> globalContext() const override { return nullptr; }
+    void attachComponent(const core::GUID&) override {}
+    void detachComponent(const core::GUID&) override {}
+    core::InterfacePtr<core::IUnknown> component(const core::GUID&) override { return nullptr; }
+    void mountFilesStorage() override {}
+    void unmountFilesStorage() override {}
+    core::URL filesStorageURL() const override { return {}; }
     void dump(core::IFile*) override {}
     void restore(core::IFile*) override {}
 };

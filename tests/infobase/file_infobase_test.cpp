@@ -94,7 +94,7 @@ TEST(FileInfoBase, CreatesTheInfoBaseAndItsStorages) {
     }
     EXPECT_EQ(1, error_code([&] { InfoBaseService::connect(u"File=\"\";Locale=en_US", 2, u""); }));
     EXPECT_EQ(1, error_code([&] { InfoBaseService::connect(u"Usr=u", 0, u""); }));
-    EXPECT_EQ(15, error_code([&] { InfoBaseService::connect(u"Srvr=s;Ref=r", 0, u""); }));
+    EXPECT_EQ(15, error_code([&] { InfoBaseService::connectInfoBase(u"Srvr=s;Ref=r", 0, u""); }));
     EXPECT_EQ(5, error_code([&] { InfoBaseService::connect(file_string(dir.file("none")), 0, u""); }));
 }
 

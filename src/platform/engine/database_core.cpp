@@ -348,6 +348,17 @@ int64_t DatabaseCore::nextRowVersion(bool temporary) {
     return read->integer(0);
 }
 
+int64_t DatabaseCore::takeRowVersions(bool temporary, int64_t count) {
+    assert(count > 0);
+    std::string schema = temporary ? "temp" : "main";
+    auto update = sql_->prepare("UPDATE " + schema + ".lx_meta SET value = value + ? WHERE key = 'rowversion'");
+    update->bindInteger(1, count);
+    update->run();
+    auto read = sql_->prepare("SELECT value FROM " + schema + ".lx_meta WHERE key = 'rowversion'");
+    read->step();
+    return read->integer(0) - count + 1;
+}
+
 ChangeScope::ChangeScope(DatabaseCore& core) : core_(core), own_(!core.inTransaction()) {
     if (own_) core_.begin();
 }

@@ -60,6 +60,9 @@ public:
     void notePendingChange() {
         if (depth_ > 0) ++pending_;
     }
+    void notePendingChanges(int32_t count) {
+        if (depth_ > 0) pending_ += count;
+    }
 
     // Takes a record's lock for a change made in the open transaction and keeps it to the end of
     // the transaction, so that no other connection locks a record whose change it cannot see yet.
@@ -69,6 +72,8 @@ public:
 
     // The next row version of the schema holding the table.
     int64_t nextRowVersion(bool temporary);
+    // Takes `count` row versions at once (inside a transaction): answers the first of them.
+    int64_t takeRowVersions(bool temporary, int64_t count);
 
     // Further database files attached to this connection inside the open transaction stay
     // attached until it ends: SQLite cannot detach a file that an open transaction has read.

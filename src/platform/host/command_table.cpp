@@ -2,7 +2,10 @@
 // module; until then it has none and answers that it is not available in this build.
 #include "platform/host/command_table.h"
 
+#include "platform/host/create_command.h"
+#include "platform/host/info_command.h"
 #include "platform/host/log_command.h"
+#include "platform/host/sql_command.h"
 
 namespace host {
 
@@ -19,9 +22,9 @@ const char* const sql_names[] = {"DIR", "TEXT"};
 const char* const users_names[] = {"DIR", "list | add | set-password | delete", "NAME"};
 
 const CommandSpec commands[] = {
-    {"create", create_options, dir_names, 1, 1, nullptr},
-    {"info", {}, dir_names, 1, 1, nullptr},
-    {"sql", sql_options, sql_names, 1, 2, nullptr},
+    {"create", create_options, dir_names, 1, 1, &CreateCommand::run},
+    {"info", {}, dir_names, 1, 1, &InfoCommand::run},
+    {"sql", sql_options, sql_names, 1, 2, &SqlCommand::run},
     {"dump", {}, dir_file_names, 2, 2, nullptr},
     {"restore", {}, dir_file_names, 2, 2, nullptr},
     {"log", log_options, dir_names, 1, 1, &LogCommand::run},

@@ -24,7 +24,7 @@ inline constexpr core::GUID CLSID_ClientComponent = core::make_guid("{96AE0276-8
 class IClientComponent : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{AB4C3C2F-E87C-44C6-A292-3A7060D2FD89}");
-    virtual void open(const core::wstring& connection, int32_t mode, const core::GUID& application) = 0;  // slot 3
+    virtual void open(const core::wstring& connection, int32_t mode, const core::wstring& application) = 0;  // slot 3
 };
 
 // The category of global extensions: each class answers IContext and IGlobalExtensionInit.
@@ -39,8 +39,8 @@ public:
 class IInfoBaseAttach : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{0E0EB33E-882A-41D5-9E6E-92933663468F}");
-    virtual void attach(core::IUnknown* infoBase) = 0;  // slot 3
-    virtual void detach() = 0;                           // slot 4
+    virtual void attach(core::IUnknown* infoBase) = 0;  // slot 3: the infobase's IInfoBase
+    virtual void detach(core::IUnknown* infoBase) = 0;  // slot 4: the same, at the end
 };
 
 }  // namespace host

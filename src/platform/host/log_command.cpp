@@ -7,6 +7,7 @@
 #include "platform/core/format.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/text.h"
+#include "platform/host/cell_text.h"
 #include "platform/host/read_only_log_owner.h"
 #include "platform/host/tool_texts.h"
 #include "platform/host/usage_error.h"
@@ -55,25 +56,9 @@ int parse_level(const std::string& text) {
     throw UsageError(tool_text(ToolText::bad_level, {text}));
 }
 
-core::wstring date_text(const core::Date& date) {
-    if (date.isEmpty()) return {};
-    return core::format(u"%04d-%02d-%02d %02d:%02d:%02d",
-                        {date.year(), date.month(), date.day(), date.hour(), date.minute(), date.second()});
-}
-
-core::wstring guid_text(const core::GUID& id) {
-    if (core::is_null(id)) return {};
-    return core::to_string(id);
-}
-
 core::wstring data_text(const EventLogRecord& record) {
-    bool reference = record.dataRef.tableNumber != 0;
-    for (uint8_t byte : record.dataRef.recordId) reference = reference || byte != 0;
-    if (!reference) return record.data.toText();
-    // The reference's text form: its table number, ":" and the id's bytes in hexadecimal.
-    core::wstring text = core::decimal(record.dataRef.tableNumber) + u":";
-    for (uint8_t byte : record.dataRef.recordId) text += core::hex(byte, 2);
-    return text;
+    if (!is_reference(record.dataRef)) return record.data.toText();
+    return reference_text(record.dataRef);
 }
 
 core::wstring level_text(int level) {

@@ -111,9 +111,8 @@ public:
 
 class ClientComponent final : public core::Implements<IClientComponent> {
 public:
-    void open(const core::wstring& connection, int32_t mode, const core::GUID& application) override {
-        record("client.open " + text(connection) + " " + std::to_string(mode) + " " +
-               text(core::to_string(application)));
+    void open(const core::wstring& connection, int32_t mode, const core::wstring& application) override {
+        record("client.open " + text(connection) + " " + std::to_string(mode) + " " + text(application));
         if (stand_in_behaviour().failOpen) throw core::Exception(u"The server cannot be reached");
     }
 };
@@ -143,7 +142,7 @@ private:
 class InfoBaseComponent final : public core::Implements<IInfoBaseAttach> {
 public:
     void attach(core::IUnknown* infoBase) override { record(infoBase ? "component.attach" : "component.attach null"); }
-    void detach() override { record("component.detach"); }
+    void detach(core::IUnknown* infoBase) override { record(infoBase ? "component.detach" : "component.detach null"); }
 };
 
 const core::CategoryMapEntry extension_categories[] = {

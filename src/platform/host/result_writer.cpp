@@ -37,4 +37,30 @@ void ResultWriter::write(const ResultTable& table) {
     std::fflush(out_);
 }
 
+std::string ResultWriter::statusText(const std::string& tag, int64_t value) {
+    const std::string number = std::to_string(value);
+    std::string out;
+    switch (format_) {
+        case OutputFormat::table:
+            if (written_ > 0) out += '\n';
+            out += tag + " " + number + "\n";
+            break;
+        case OutputFormat::csv:
+            if (written_ > 0) out += "\r\n";
+            out += "statement,value\r\n" + tag + "," + number + "\r\n";
+            break;
+        case OutputFormat::json:
+            out += "{\"statement\":" + JsonWriter::quoted(core::from_utf8(tag)) + ",\"value\":" + number + "}\n";
+            break;
+    }
+    ++written_;
+    return out;
+}
+
+void ResultWriter::writeStatus(const std::string& tag, int64_t value) {
+    const std::string out = statusText(tag, value);
+    std::fwrite(out.data(), 1, out.size(), out_);
+    std::fflush(out_);
+}
+
 }  // namespace host

@@ -1,6 +1,7 @@
 // ResultWriter: the results of one run of the host tool written to a stream in the chosen format.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,11 @@ public:
     void write(const ResultTable& table);
     // The text that write() adds for the table (the separator before it included).
     std::string text(const ResultTable& table);
+    // The result of a statement that answers a number (INSERT 3, UPDATE 0, GET 1): in a table
+    // the line "TAG N", in CSV the records "statement,value" and "TAG,N", in JSON
+    // {"statement":"TAG","value":N}.
+    void writeStatus(const std::string& tag, int64_t value);
+    std::string statusText(const std::string& tag, int64_t value);
     OutputFormat format() const { return format_; }
 
 private:

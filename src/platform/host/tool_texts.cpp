@@ -107,6 +107,10 @@ const TextPair texts[] = {
     {ToolText::user_names_not_available,
      u"\"%s\" is not a user id: filtering by user name is not available in this build",
      u"\"%s\" не является идентификатором пользователя: отбор по имени пользователя недоступен в этой сборке"},
+    {ToolText::nested_rows, u"(%d rows)", u"(строк: %d)"},
+    {ToolText::statement_at, u"at line %d, column %d:", u"строка %d, позиция %d:"},
+    {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
+    {ToolText::batch_not_text, u"the batch is not UTF-8 text", u"пакет не является текстом UTF-8"},
 };
 
 }  // namespace

@@ -32,6 +32,10 @@ enum class ToolText {
     bad_date,               // %s value
     bad_level,              // %s value
     user_names_not_available,  // %s value
+    nested_rows,            // %d rows of a nested record set
+    statement_at,           // %d line, %d column
+    cannot_read,            // %s file name
+    batch_not_text,
 };
 
 // The text in the process language, its placeholders filled by core::format.

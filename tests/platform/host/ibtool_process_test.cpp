@@ -66,9 +66,6 @@ TEST(IbtoolProcessTest, WrongCommandLinesExitWithStatusTwoAndSayWhy) {
 // this list when it gets its handler.
 TEST(IbtoolProcessTest, CommandsWhoseSubsystemIsMissingSaySoAndExitWithStatusThree) {
     const std::vector<std::vector<std::string>> commands = {
-        {"create", "dir", "--locale", "ru_RU"},
-        {"info", "dir"},
-        {"sql", "dir", "SELECT 1", "--no-transaction"},
         {"dump", "dir", "file"},
         {"restore", "dir", "file"},
         {"users", "dir", "list"},
@@ -79,9 +76,9 @@ TEST(IbtoolProcessTest, CommandsWhoseSubsystemIsMissingSaySoAndExitWithStatusThr
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "ibtool: the command \"" + args.front() + "\" is not available in this build\n");
     }
-    const auto russian = run_child(IBTOOL_PATH, {"info", "dir", "--lang", "ru"}, {}, english);
+    const auto russian = run_child(IBTOOL_PATH, {"dump", "dir", "file", "--lang", "ru"}, {}, english);
     EXPECT_EQ(russian.status, 3);
-    EXPECT_EQ(russian.err, "ibtool: команда \"info\" недоступна в этой сборке\n");
+    EXPECT_EQ(russian.err, "ibtool: команда \"dump\" недоступна в этой сборке\n");
 }
 
 }  // namespace

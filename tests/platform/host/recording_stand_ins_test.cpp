@@ -116,13 +116,13 @@ TEST_F(StandInsTest, ClientComponentOpensThroughTheAggregate) {
     auto client = stub.query<host::IClientComponent>();
     ASSERT_TRUE(client);
     EXPECT_EQ(client.query<IMutex>().get(), stub.query<IMutex>().get()) << "the inner part answers for the outer";
-    const GUID app = make_guid("{00000000-0000-0000-0000-000000000001}");
+    const wstring app = u"Z7K5";
     client->open(u"Srvr=\"host\";Ref=\"base\";", 2, app);
     host::stand_in_behaviour().failOpen = true;
     EXPECT_THROW(client->open(u"Srvr=\"down\";", 0, app), Exception);
     EXPECT_EQ(host::recorded_calls(),
-              (Calls{"client.open Srvr=\"host\";Ref=\"base\"; 2 {00000000-0000-0000-0000-000000000001}",
-                     "client.open Srvr=\"down\"; 0 {00000000-0000-0000-0000-000000000001}"}));
+              (Calls{"client.open Srvr=\"host\";Ref=\"base\"; 2 Z7K5",
+                     "client.open Srvr=\"down\"; 0 Z7K5"}));
 }
 
 TEST_F(StandInsTest, GlobalExtensionsAndInfoBaseComponents) {
@@ -143,7 +143,7 @@ TEST_F(StandInsTest, GlobalExtensionsAndInfoBaseComponents) {
     auto component = current_process()->createObject<host::IInfoBaseAttach>(host::CLSID_RecordingInfoBaseComponent);
     ASSERT_TRUE(component);
     component->attach(infoBase.get());
-    component->detach();
+    component->detach(infoBase.get());
     EXPECT_EQ(host::recorded_calls(),
               (Calls{"extension.init", "extension.getPropVal", "component.attach", "component.detach"}));
 }

@@ -1,0 +1,90 @@
+// The configuration file holder: the "k5stg" mount of the file and the aggregated configuration
+// storage over it.
+#include "infobase/config_file_holder.h"
+
+#include "infobase/module_instance.h"
+#include "platform/core/container_scheme.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
+
+namespace korvane {
+
+namespace {
+
+// The file-system open mode of a configuration mode: 0 read (sharing reads), 1 read and write,
+// 2 read and write, created when missing.
+int file_open_mode(int32_t mode) {
+    switch (mode) {
+        case 0:
+            return core::open_read | core::open_share_read;  // 264
+        case 1:
+            return core::open_read | core::open_write;  // 24
+        default:
+            return core::open_read | core::open_write | core::open_create;  // 26
+    }
+}
+
+core::InterfacePtr<core::IContainerScheme> container_scheme() {
+    core::InterfacePtr<core::IContainerScheme> scheme;
+    if (auto registered = core::current_file_system()->getScheme(core::container_scheme_name))
+        registered->queryInterface(core::IContainerScheme::iid, scheme.putVoid());
+    if (!scheme) throw core::FileException(8, core::container_scheme_name);
+    return scheme;
+}
+
+}  // namespace
+
+void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
+    if (file == nullptr) throw core::FileException(8, {});
+    std::lock_guard lock(mutex_);
+    auto scheme = container_scheme();
+    core::URL mounted = scheme->mount(file, 512, 0);
+    if (mounted.empty()) {
+        core::URL fileURL;
+        file->getURL(fileURL);
+        throw core::FileException(8, fileURL.text());
+    }
+    url_ = mounted;
+    auto inner = create_module_aggregate(CLSID_ConfigStorage, static_cast<IConfigFileHolder*>(this));
+    if (!inner) throw core::Exception(u"the configuration storage is not available");
+    inner_ = inner;
+    core::InterfacePtr<IConfigStorage> storage;
+    inner_->queryInterface(IConfigStorage::iid, storage.putVoid());
+    if (!storage) throw core::Exception(u"the configuration storage is not available");
+    storage->open(url_, mode, 0, core::URL());
+}
+
+void ConfigFileHolder::openURL(const core::URL& url, int32_t mode) {
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, url, file_open_mode(mode));
+    open(file.get(), mode);
+}
+
+core::InterfacePtr<IConfigStorage> ConfigFileHolder::configStorage() {
+    core::InterfacePtr<IConfigStorage> storage;
+    queryInterface(IConfigStorage::iid, storage.putVoid());
+    return storage;
+}
+
+void* ConfigFileHolder::findInterface(const core::GUID& riid) {
+    if (void* own = Implements::findInterface(riid)) return own;
+    if (!(riid == IConfigStorage::iid) || !inner_) return nullptr;
+    // The inner part's interface counts its references on this object: the caller adds the one it keeps.
+    core::IUnknown* found = nullptr;
+    if (inner_->queryInterface(riid, reinterpret_cast<void**>(&found)) < 0 || found == nullptr) return nullptr;
+    found->release();
+    return found;
+}
+
+void ConfigFileHolder::finalRelease() {
+    // The storage goes first, so that what it writes when released still reaches the mounted file.
+    inner_ = nullptr;
+    if (url_.empty()) return;
+    try {
+        container_scheme()->unmount(url_);
+    } catch (...) {
+    }
+    url_ = core::URL();
+}
+
+}  // namespace korvane

@@ -1,0 +1,47 @@
+// ConfigFileHolder: a configuration file opened on its own (not an infobase's storage), mounted as a
+// container folder of the "k5stg" scheme, with the configuration storage over it as the inner part
+// of this object. The holder answers IConfigStorage through that inner part, and lets the mount go
+// when its last reference goes.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "interfaces/config_storage.h"
+#include "platform/core/file.h"
+#include "platform/core/object.h"
+#include "platform/core/url.h"
+
+namespace korvane {
+
+class IConfigFileHolder : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{5C2D7A40-8E13-4B9F-A6D1-3F0E2B7C9D58}");
+    // slot 3: mounts the open file and opens the configuration in it (mode 0 read, 1 read and
+    // write, 2 create). An empty mount raises core::FileException 8 with the file's URL.
+    virtual void open(core::IFile* file, int32_t mode) = 0;
+    // slot 4: the same for the file at a URL, opened with the file mode of `mode`.
+    virtual void openURL(const core::URL& url, int32_t mode) = 0;
+};
+
+class ConfigFileHolder : public core::Implements<IConfigFileHolder> {
+  public:
+    ConfigFileHolder() = default;
+
+    void open(core::IFile* file, int32_t mode) override;
+    void openURL(const core::URL& url, int32_t mode) override;
+    // The inner configuration storage's interface (the holder's IConfigStorage), or null.
+    core::InterfacePtr<IConfigStorage> configStorage();
+    const core::URL& mountURL() const { return url_; }
+
+  protected:
+    void* findInterface(const core::GUID& riid) override;
+    void finalRelease() override;
+
+  private:
+    std::mutex mutex_;
+    core::InterfacePtr<core::IUnknown> inner_;
+    core::URL url_;
+};
+
+}  // namespace korvane

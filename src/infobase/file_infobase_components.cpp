@@ -1,0 +1,65 @@
+// The file infobase's per-infobase components, counted by class id, and its "Files" storage.
+#include "infobase/data_file_storage_scheme.h"
+#include "infobase/file_infobase.h"
+#include "infobase/module_instance.h"
+#include "platform/host/host_services.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char16_t* files_storage = u"Files";
+
+}  // namespace
+
+void FileInfoBase::attachComponent(const core::GUID& classId) {
+    checkLoggedIn();
+    if (auto found = components_.find(classId); found != components_.end()) {
+        ++found->second.count;
+        return;
+    }
+    // A class the process cannot make, or one that is no per-infobase component, is not attached.
+    auto component = create_module_instance<host::IInfoBaseAttach>(classId);
+    if (!component) return;
+    components_[classId] = AttachedComponent{core::InterfacePtr<core::IUnknown>(component.get()), 1};
+    try {
+        component->attach(static_cast<IInfoBase*>(this));
+    } catch (...) {
+        // A component whose start failed is not kept, so that a later attach starts it again.
+        components_.erase(classId);
+        throw;
+    }
+}
+
+void FileInfoBase::detachComponent(const core::GUID& classId) {
+    auto found = components_.find(classId);
+    if (found == components_.end()) return;
+    if (found->second.count > 1) {
+        --found->second.count;
+        return;
+    }
+    // The entry goes even when the component's end fails.
+    core::InterfacePtr<core::IUnknown> component = found->second.component;
+    components_.erase(found);
+    auto attach = component.query<host::IInfoBaseAttach>();
+    if (attach) attach->detach(static_cast<IInfoBase*>(this));
+}
+
+core::InterfacePtr<core::IUnknown> FileInfoBase::component(const core::GUID& classId) {
+    auto found = components_.find(classId);
+    return found == components_.end() ? nullptr : found->second.component;
+}
+
+void FileInfoBase::mountFilesStorage() {
+    if (!filesStorageURL_.empty()) return;
+    filesStorageURL_ = data_file_storage_scheme()->mount(storage_.get(), files_storage);
+}
+
+void FileInfoBase::unmountFilesStorage() {
+    if (filesStorageURL_.empty()) return;
+    const core::URL url = filesStorageURL_;
+    filesStorageURL_ = core::URL();
+    data_file_storage_scheme()->unmount(url);
+}
+
+}  // namespace korvane

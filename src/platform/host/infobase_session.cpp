@@ -1,0 +1,81 @@
+// Opening and closing the infobase of one command: the service's connect, the log-in and the
+// database component.
+#include "platform/host/infobase_session.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "interfaces/infobase_service.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/text.h"
+#include "platform/host/tool_texts.h"
+
+namespace host {
+
+namespace {
+
+core::wstring quoted(const core::wstring& value) {
+    core::wstring out = u"\"";
+    for (char16_t c : value) {
+        if (c == u'"') out += u'"';
+        out += c;
+    }
+    return out + u"\"";
+}
+
+}  // namespace
+
+core::wstring InfoBaseSession::connectionString(const std::string& directory, const std::string& localeName) {
+    const std::string path = std::filesystem::absolute(directory).lexically_normal().string();
+    core::wstring text = u"File=" + quoted(core::from_utf8(path)) + u";";
+    if (!localeName.empty()) text += u"Locale=" + quoted(core::from_utf8(localeName)) + u";";
+    return text;
+}
+
+InfoBaseSession::InfoBaseSession(CommandContext& context, const std::string& directory, bool create,
+                                 const std::string& localeName)
+    : context_(context) {
+    core::InterfacePtr<korvane::IInfoBaseService> service;
+    context.process().queryInterface(korvane::IInfoBaseService::iid, service.putVoid());
+    if (!service)
+        throw core::Exception(tool_text(ToolText::class_missing, {core::to_string(korvane::CLSID_InfoBaseService)}));
+    // The user is never put into the connection string: the password would travel in it.
+    core::InterfacePtr<core::IUnknown> opened;
+    service->connect(opened, connectionString(directory, localeName), create ? 2 : 0, application_id);
+    infoBase_ = opened.query<korvane::IInfoBase>();
+    if (!infoBase_) throw core::Exception(tool_text(ToolText::class_missing, {u"IInfoBase"}));
+}
+
+InfoBaseSession::~InfoBaseSession() {
+    if (!infoBase_) return;
+    try {
+        if (databaseOpen_) infoBase_->closeDatabase();
+    } catch (...) {
+        // The infobase closes the rest when it is released; a failing close changes nothing stored.
+    }
+}
+
+void InfoBaseSession::logIn() {
+    if (const auto& user = context_.globals().user) {
+        const core::wstring name = core::from_utf8(*user);
+        core::wstring password = context_.readPassword(name);
+        // The password's text does not outlive the log-in in this process's memory.
+        struct Wipe {
+            core::wstring& text;
+            ~Wipe() { std::fill(text.begin(), text.end(), u'\0'); }
+        } wipe{password};
+        infoBase_->logIn(name, password);
+        return;
+    }
+    infoBase_->logIn(u"", u"");
+}
+
+core::InterfacePtr<korvane::IDataBase> InfoBaseSession::database() {
+    if (!databaseOpen_) {
+        infoBase_->openDatabase(0);
+        databaseOpen_ = true;
+    }
+    return infoBase_->database();
+}
+
+}  // namespace host

@@ -1,0 +1,173 @@
+// "sql": reads the batch, runs it in a transaction of the database component (unless
+// --no-transaction) and writes what its statements report.
+#include "platform/host/sql_command.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "interfaces/batch_report.h"
+#include "platform/core/format.h"
+#include "platform/host/infobase_session.h"
+#include "platform/host/record_set_table.h"
+#include "platform/host/tool_texts.h"
+
+namespace host {
+
+namespace {
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw core::Exception(tool_text(ToolText::cannot_read, {u"-"}));
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string read_file(const std::string& name) {
+    if (name == "-") return read_all(STDIN_FILENO);
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw core::Exception(tool_text(ToolText::cannot_read, {core::from_utf8(name)}));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* tag_of(int32_t kind) {
+    switch (kind) {
+        case korvane::batch_select: return "SELECT";
+        case korvane::batch_insert: return "INSERT";
+        case korvane::batch_update: return "UPDATE";
+        case korvane::batch_delete: return "DELETE";
+        case korvane::batch_get: return "GET";
+        case korvane::batch_lock: return "LOCK";
+        case korvane::batch_unlock: return "UNLOCK";
+        default: return "RESULT";
+    }
+}
+
+// A nested record set whose columns have no names is what INSERT answers: the number of rows, or
+// the keys (or keys and row versions) of the rows it wrote.
+bool is_insert_answer(korvane::IRecordReader& rows) {
+    for (const core::wstring& name : rows.columnNames())
+        if (!name.empty()) return false;
+    return true;
+}
+
+int64_t inserted_rows(korvane::IRecordReader& rows) {
+    rows.reset();
+    int32_t count = 0;
+    if (rows.columnCount() == 1 && rows.rowCount() == 1 && rows.next() && rows.getInt32(0, count)) return count;
+    return rows.rowCount();
+}
+
+}  // namespace
+
+core::wstring SqlCommand::batchText(const Invocation& invocation) {
+    std::string bytes;
+    if (auto file = invocation.value("-f")) {
+        bytes = read_file(*file);
+    } else if (invocation.arguments.size() > 1 && invocation.arguments[1] != "-") {
+        bytes = invocation.arguments[1];
+    } else {
+        bytes = read_all(STDIN_FILENO);
+    }
+    try {
+        return core::from_utf8(bytes);
+    } catch (const core::Exception&) {
+        throw core::Exception(tool_text(ToolText::batch_not_text));
+    }
+}
+
+void SqlCommand::writeResult(ResultWriter& output, korvane::IRecordReader& batch, const std::vector<int32_t>& kinds) {
+    batch.reset();
+    size_t index = 0;
+    while (batch.next()) {
+        const int32_t kind = index < kinds.size() ? kinds[index] : 0;
+        ++index;
+        core::InterfacePtr<korvane::IRecordReader> rows;
+        if (batch.getTable(0, rows) && rows) {
+            if (kind == korvane::batch_insert || (kind == 0 && is_insert_answer(*rows))) {
+                output.writeStatus("INSERT", inserted_rows(*rows));
+                continue;
+            }
+            output.write(RecordSetTable::convert(*rows));
+            continue;
+        }
+        int32_t value = 0;
+        if (batch.getInt32(0, value)) {
+            output.writeStatus(tag_of(kind), value);
+            continue;
+        }
+        // Anything else a statement reports, as a one-cell result.
+        output.write(RecordSetTable::convert(batch));
+        return;
+    }
+}
+
+core::wstring SqlCommand::located(const core::wstring& message, const core::wstring& batch) {
+    static constexpr core::wstring_view mark = u" (pos=";
+    const size_t at = message.rfind(mark);
+    if (at == core::wstring::npos) return message;
+    size_t position = 0;
+    size_t i = at + mark.size();
+    const size_t digitsFrom = i;
+    for (; i < message.size() && message[i] >= u'0' && message[i] <= u'9' && i - digitsFrom < 9; ++i)
+        position = position * 10 + static_cast<size_t>(message[i] - u'0');
+    if (i == digitsFrom || i >= message.size() || message[i] != u')') return message;
+    if (position > batch.size()) position = batch.size();
+    size_t lineStart = 0;
+    int32_t line = 1;
+    for (size_t k = 0; k < position; ++k) {
+        if (batch[k] != u'\n') continue;
+        ++line;
+        lineStart = k + 1;
+    }
+    size_t lineEnd = batch.find(u'\n', lineStart);
+    if (lineEnd == core::wstring::npos) lineEnd = batch.size();
+    core::wstring text = batch.substr(lineStart, lineEnd - lineStart);
+    if (!text.empty() && text.back() == u'\r') text.pop_back();
+    const size_t column = position - lineStart;
+    // The caret stands under the column; tabs before it are kept so that it lines up.
+    core::wstring caret;
+    for (size_t k = 0; k < column && k < text.size(); ++k) caret += text[k] == u'\t' ? u'\t' : u' ';
+    caret += u'^';
+    core::wstring out = message;
+    if (out.empty() || out.back() != u'\n') out += u'\n';
+    out += tool_text(ToolText::statement_at, {line, static_cast<int32_t>(column + 1)}) + u"\n" + text + u"\n" + caret;
+    return out;
+}
+
+int SqlCommand::run(CommandContext& context) {
+    const Invocation& invocation = context.invocation();
+    // The password (with --password-stdin the first line) is read before the batch.
+    InfoBaseSession session(context, invocation.arguments.at(0));
+    session.logIn();
+    const core::wstring text = batchText(invocation);
+    auto database = session.database();
+    const bool inTransaction = !invocation.has("--no-transaction");
+    core::InterfacePtr<korvane::IRecordReader> result;
+    try {
+        if (inTransaction) database->beginTransaction();
+        database->executeString(result, text);
+        if (inTransaction) database->commitTransaction();
+    } catch (const core::Exception& e) {
+        if (inTransaction && database->transactionDepth() > 0) {
+            try {
+                database->rollbackTransaction();
+            } catch (...) {
+                // The batch's own error is the one to report.
+            }
+        }
+        throw core::Exception(e.kind(), located(e.text(), text));
+    }
+    std::vector<int32_t> kinds;
+    if (auto report = database.query<korvane::IBatchReport>()) kinds = report->reportingStatements();
+    if (result) writeResult(context.output(), *result, kinds);
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// The host tool's "sql" command: an engine SQL batch run through the infobase's database
+// component, with the result of each statement that reports one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interfaces/record_set.h"
+#include "platform/host/command_context.h"
+
+namespace host {
+
+class SqlCommand {
+public:
+    // ibtool sql DIR [TEXT | -f FILE | -] [--no-transaction]
+    static int run(CommandContext& context);
+
+    // The batch: TEXT, else the file of -f ("-": standard input), else standard input; UTF-8.
+    static core::wstring batchText(const Invocation& invocation);
+    // Writes the batch result (one row per reporting statement): a SELECT's rows as a table, a
+    // number as "TAG N" with the statement's keyword. `kinds` names the reporting statements in
+    // order (korvane::BatchStatementKind); without it the tag is told by the result's shape.
+    static void writeResult(ResultWriter& output, korvane::IRecordReader& batch, const std::vector<int32_t>& kinds);
+    // The system's message of a statement error followed by where " (pos=N)" points in the
+    // batch: "at line L, column C:", the line, and a caret under the column. Other texts stay.
+    static core::wstring located(const core::wstring& message, const core::wstring& batch);
+};
+
+}  // namespace host

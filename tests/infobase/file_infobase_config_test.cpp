@@ -1,0 +1,476 @@
+// The file infobase's configuration side and what it keeps per connection: the slots of its main
+// interface, the configuration storage (a fake until its folder lands) with the current user's
+// rights and language, profiles, per-infobase components, the "Files" storage, configuration
+// files, opening by class name (also of server infobases), and the infobase locale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "schema/database_exception.h"
+#include "fakes/fake_config_storage.h"
+#include "fakes/fake_script_modules.h"
+#include "fakes/marked_messages.h"
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_params.h"
+#include "infobase/infobase_service.h"
+#include "infobase/server_infobase.h"
+#include "infobase_test_support.h"
+#include "interfaces/engine_literal_writer.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/rights.h"
+#include "platform/core/container_scheme.h"
+#include "platform/core/file_system.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/host_services.h"
+#include "platform/host/process_bootstrap.h"
+#include "platform/host/recording_stand_ins.h"
+#include "users/user_login.h"
+
+using namespace korvane;
+using korvane::testing::FakeConfiguration;
+
+namespace {
+
+core::wstring file_string(const std::string& directory, const char16_t* rest = u"") {
+    return u"File=\"" + core::from_utf8(directory) + u"\";" + rest;
+}
+
+int32_t error_code(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const InfoBaseException& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
+// vtable offset plus one in the pointer's first word).
+template <class F>
+size_t slot_of(F member) {
+    struct Representation {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    } representation;
+    static_assert(sizeof member == sizeof representation);
+    std::memcpy(&representation, &member, sizeof representation);
+    return (representation.pointer - 1) / sizeof(void*);
+}
+
+TEST(InfoBaseSlots, EachOperationSitsAtItsSlot) {
+    const std::vector<std::pair<size_t, size_t>> cases = {
+        {slot_of(&IInfoBase::connectionString), 3},  {slot_of(&IInfoBase::currentUser), 10},
+        {slot_of(&IInfoBase::hasRight), 11},         {slot_of(&IInfoBase::userLanguageCode), 12},
+        {slot_of(&IInfoBase::activeUsers), 13},      {slot_of(&IInfoBase::infoBaseProfile), 14},
+        {slot_of(&IInfoBase::userProfile), 15},      {slot_of(&IInfoBase::infoBaseLocale), 16},
+        {slot_of(&IInfoBase::userMngr), 38},         {slot_of(&IInfoBase::configStorage), 39},
+        {slot_of(&IInfoBase::database), 40},         {slot_of(&IInfoBase::moduleLoader), 45},
+        {slot_of(&IInfoBase::module), 46},           {slot_of(&IInfoBase::globalContext), 47},
+        {slot_of(&IInfoBase::attachComponent), 48},  {slot_of(&IInfoBase::component), 50},
+        {slot_of(&IInfoBase::filesStorageURL), 53},  {slot_of(&IInfoBase::dump), 54},
+        {slot_of(&IInfoBase::restore), 55},          {slot_of(&IInfoBaseOpen::open), 3},
+        {slot_of(&IInfoBaseService::connect), 3},    {slot_of(&IInfoBaseService::openConfigFile), 4},
+        {slot_of(&IInfoBaseService::openConfigFileByURL), 5},
+        {slot_of(&IInfoBaseService::storageScheme), 8},
+        {slot_of(&IInfoBaseService::makeLocale), 9}, {slot_of(&IInfoBaseService::errorText), 14},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(cases[i].second, cases[i].first) << "case " << i;
+}
+
+// A process with the fake configuration storage and profile classes and the host's stand-ins.
+class ConfigurationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&korvane::testing::marked_message);
+        korvane::testing::register_fake_configuration(*process_);
+        host::register_recording_stand_ins(*process_, false, false);
+        host::clear_recorded_calls();
+        FakeConfiguration::state().clear();
+    }
+    void TearDown() override {
+        FakeConfiguration::state().clear();
+        host::stop_process(*process_);
+    }
+    core::InterfacePtr<FileInfoBase> openLoggedIn() {
+        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(u"", u"");
+        return infoBase;
+    }
+    static std::vector<std::string>& calls() { return FakeConfiguration::state().calls; }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<core::SCOM_Process> process_;
+};
+
+TEST_F(ConfigurationTest, OpensResetsReplacesAndClosesTheStorage) {
+    auto infoBase = openLoggedIn();
+    EXPECT_FALSE(infoBase->configStorage());
+    infoBase->openConfiguration();
+    ASSERT_TRUE(infoBase->configStorage());
+    EXPECT_TRUE(infoBase->configurationRoot());
+    infoBase->resetConfiguration();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"open k5srvr 0 0 k5srvr", "reset"}));
+    calls().clear();
+    infoBase->openConfiguration();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"release", "open k5srvr 0 0 k5srvr"})) << "replaced";
+    calls().clear();
+    infoBase->closeConfiguration();
+    EXPECT_FALSE(infoBase->configStorage());
+    EXPECT_FALSE(infoBase->objectNumbers());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"release"}));
+}
+
+TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
+    const core::GUID object = core::make_guid("{11111111-0000-0000-0000-000000000001}");
+    const core::GUID right = core::make_guid("{11111111-0000-0000-0000-000000000002}");
+    const core::GUID role = core::make_guid("{11111111-0000-0000-0000-000000000003}");
+    const core::GUID russian = core::make_guid("{11111111-0000-0000-0000-000000000004}");
+    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    EXPECT_EQ(18, error_code([&] { infoBase->hasRight(object, right); }));
+    EXPECT_EQ(18, error_code([&] { infoBase->userLanguageCode(); }));
+    infoBase->logIn(u"", u"");
+    // Without a configuration nobody holds a right and there is no language.
+    EXPECT_FALSE(infoBase->hasRight(object, right_ids::administration));
+    EXPECT_EQ(u"", infoBase->userLanguageCode());
+
+    infoBase->openConfiguration();
+    FakeConfiguration& configuration = FakeConfiguration::state();
+    EXPECT_TRUE(infoBase->hasRight(object, right_ids::administration));
+    EXPECT_TRUE(infoBase->hasRight(object, right)) << "no default role: every right";
+    configuration.defaultRole = role;
+    EXPECT_FALSE(infoBase->hasRight(object, right)) << "only what the default role grants";
+    configuration.granted.insert({object, right, role});
+    EXPECT_TRUE(infoBase->hasRight(object, right));
+    EXPECT_TRUE(infoBase->hasRight(object, right_ids::administration));
+
+    EXPECT_EQ(u"", infoBase->userLanguageCode()) << "no language named";
+    configuration.defaultLanguage = russian;
+    EXPECT_EQ(u"", infoBase->userLanguageCode()) << "a language the configuration lacks";
+    configuration.languages[russian] = u"ru";
+    EXPECT_EQ(u"ru", infoBase->userLanguageCode());
+}
+
+TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {
+    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    EXPECT_EQ(18, error_code([&] { infoBase->userProfile(); }));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"));
+    infoBase->logIn(u"", u"");
+    ASSERT_TRUE(infoBase->userProfile());
+    ASSERT_TRUE(infoBase->userProfile());
+    ASSERT_TRUE(core::query_interface<IProfile>(infoBase->infoBaseProfile().get()));
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"));
+    ASSERT_EQ(2u, calls().size()) << "mounted and made once";
+    EXPECT_EQ(0u, calls()[0].rfind("profile k5stg://", 0));
+    EXPECT_NE(std::string::npos, calls()[0].find("/ib.pfl"));
+    EXPECT_NE(std::string::npos, calls()[1].find("/{071523A4-516F-4FCE-BA4B-0D11AB7A1893}.pfl"));
+    // Closing the infobase lets the profile file go.
+    infoBase = nullptr;
+    std::filesystem::remove(dir_.path() / "ib" / "Z7k5.pfl");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"));
+}
+
+TEST_F(ConfigurationTest, ComponentsAreCountedAndEndedByTheLastDetach) {
+    auto infoBase = openLoggedIn();
+    const core::GUID id = host::CLSID_RecordingInfoBaseComponent;
+    for (int i = 0; i < 3; ++i) infoBase->attachComponent(id);
+    infoBase->detachComponent(id);
+    infoBase->detachComponent(id);
+    EXPECT_TRUE(infoBase->component(id));
+    EXPECT_EQ(host::recorded_calls(), (std::vector<std::string>{"component.attach"}));
+    infoBase->detachComponent(id);
+    EXPECT_FALSE(infoBase->component(id));
+    infoBase->detachComponent(id);  // nothing left: nothing happens
+    EXPECT_EQ(host::recorded_calls(), (std::vector<std::string>{"component.attach", "component.detach"}));
+
+    // A class that is not a per-infobase component is not attached.
+    infoBase->attachComponent(CLSID_ConfigStorage);
+    EXPECT_FALSE(infoBase->component(CLSID_ConfigStorage));
+    auto other = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    EXPECT_EQ(18, error_code([&] { other->attachComponent(id); }));
+}
+
+TEST_F(ConfigurationTest, FilesStorageIsMountedOnce) {
+    auto infoBase = openLoggedIn();
+    EXPECT_TRUE(infoBase->filesStorageURL().empty());
+    infoBase->mountFilesStorage();
+    const core::URL first = infoBase->filesStorageURL();
+    ASSERT_FALSE(first.empty());
+    infoBase->mountFilesStorage();
+    EXPECT_EQ(first.text(), infoBase->filesStorageURL().text()) << "a second mount keeps the first URL";
+
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, first.combine(u"a.bin"), core::open_write | core::open_create);
+    file->write("abc", 3);
+    file = nullptr;
+    infoBase->unmountFilesStorage();
+    EXPECT_TRUE(infoBase->filesStorageURL().empty());
+    infoBase->unmountFilesStorage();  // nothing mounted: nothing happens
+
+    infoBase->mountFilesStorage();
+    core::current_file_system()->open(file, infoBase->filesStorageURL().combine(u"a.bin"), core::open_read);
+    char read[4] = {};
+    EXPECT_EQ(3u, file->read(read, 3));
+    EXPECT_STREQ("abc", read);
+}
+
+TEST_F(ConfigurationTest, ConfigurationFileIsMountedForTheStoragesLife) {
+    const std::string path = dir_.file("conf.cf");
+    const core::URL url = core::URL::fromNativePath(path);
+    core::InterfacePtr<IConfigStorage> storage = InfoBaseService::openConfigFileByURL(url, 2);
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"open k5stg 2 0 "}));
+    const core::URL mounted = static_cast<korvane::testing::FakeConfigStorage*>(storage.get())->config();
+    auto scheme = core::query_interface<core::IContainerScheme>(
+        core::current_file_system()->getScheme(core::container_scheme_name).get());
+    ASSERT_TRUE(scheme);
+    EXPECT_TRUE(scheme->mountedContainer(mounted));
+    storage = nullptr;
+    EXPECT_FALSE(scheme->mountedContainer(mounted)) << "unmounted with the storage";
+    EXPECT_EQ(calls().back(), "release");
+
+    // Through the service's interface, from an open file.
+    auto service = core::current_service<IInfoBaseService>();
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, url, core::open_read);
+    core::InterfacePtr<IConfigStorage> second;
+    if (service) {
+        service->openConfigFile(second, file.get(), 0);
+    } else {
+        second = InfoBaseService::openConfigFile(file.get(), 0);
+    }
+    EXPECT_TRUE(second);
+}
+
+TEST_F(ConfigurationTest, ConfigurationFileFailures) {
+    // A file that holds something other than a container cannot be mounted.
+    {
+        std::ofstream(dir_.file("bad.cf")) << "not a container";
+    }
+    try {
+        InfoBaseService::openConfigFileByURL(core::URL::fromNativePath(dir_.file("bad.cf")), 0);
+        ADD_FAILURE() << "no error";
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(8, e.code());
+    }
+    // Without a configuration storage class the mount goes again.
+    process_->revokeClass(CLSID_ConfigStorage);
+    EXPECT_THROW(InfoBaseService::openConfigFileByURL(core::URL::fromNativePath(dir_.file("new.cf")), 2),
+                 core::Exception);
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, core::URL::fromNativePath(dir_.file("new.cf")), core::open_read);
+    EXPECT_TRUE(file) << "the file was made and is free again";
+}
+
+TEST_F(ConfigurationTest, DatabaseComponentGetsTheLiteralWriterAndTheLockTable) {
+    auto infoBase = openLoggedIn();
+    auto writer = core::query_interface<IEngineLiteralWriter>(infoBase->literalWriter().get());
+    ASSERT_TRUE(writer);
+    core::wstring out;
+    writer->appendTimestampLiteral(u"20240102030405", out);
+    EXPECT_EQ(u"{ts '2024-01-02 03:04:05'}", out);
+    EXPECT_THROW(writer->appendTimestampLiteral(u"2024-01-02", out), DataBaseException);
+    EXPECT_EQ(uint64_t{42}, writer->toStorage(42));
+    ASSERT_TRUE(infoBase->lockTable());
+    infoBase->openDatabase(0);
+    EXPECT_TRUE(infoBase->database());
+}
+
+// Opening by class name, through the service's interface.
+TEST_F(ConfigurationTest, ConnectCreatesTheClassOfTheConnectionString) {
+    core::InterfacePtr<IInfoBase> created =
+        InfoBaseService::connectInfoBase(file_string(dir_.file("ib"), u"Locale=en_US;Usr=\"\";"), 2, u"Config");
+    ASSERT_TRUE(created);
+    InfoBaseUser user;
+    EXPECT_TRUE(created->currentUser(user)) << "the empty user name of the string logged in";
+    EXPECT_TRUE(created.query<IInfoBaseOpen>());
+    created = nullptr;
+    EXPECT_EQ(1, error_code([&] { InfoBaseService::connectInfoBase(u"Usr=\"u\";", 0, u""); }));
+    // A server infobase needs the host's client-server service.
+    host::clear_recorded_calls();
+    EXPECT_EQ(15, error_code([&] { InfoBaseService::connectInfoBase(u"Srvr=\"s\";Ref=\"r\";", 0, u"Z7K5"); }));
+    EXPECT_TRUE(host::recorded_calls().empty()) << "nothing made";
+}
+
+TEST(ServerInfoBase, OpensThroughTheClientComponent) {
+    auto process = host::start_process();
+    host::register_recording_stand_ins(*process, true, false);
+    host::clear_recorded_calls();
+    // The stand-in client opens but answers no infobase interface.
+    EXPECT_EQ(1, error_code([&] { InfoBaseService::connectInfoBase(u"Srvr=\"s\";Ref=\"r\";", 2, u"Z7K5"); }));
+    EXPECT_EQ(host::recorded_calls(), (std::vector<std::string>{"client.open Srvr=\"s\";Ref=\"r\"; 2 Z7K5"}));
+    // What the client component answers is answered by the stub.
+    auto stub = core::make_object<ServerInfoBase, IInfoBaseOpen>();
+    stub->open(u"Srvr=\"s\";", 0, u"");
+    EXPECT_TRUE(stub.query<host::IClientComponent>());
+    EXPECT_FALSE(stub.query<IInfoBase>());
+    host::stand_in_behaviour().failOpen = true;
+    auto failing = core::make_object<ServerInfoBase, IInfoBaseOpen>();
+    EXPECT_THROW(failing->open(u"Srvr=\"s\";", 0, u""), core::Exception);
+    host::stand_in_behaviour().failOpen = false;
+    host::stop_process(*process);
+}
+
+TEST(InfoBaseLocale, ParametersOverTheLocalesOwnSettings) {
+    InfoBaseParams params;
+    params.localeName = "en_US";
+    const core::Locale plain = InfoBaseService::makeLocale(params);
+    EXPECT_EQ(core::Locale("en_US").numericPunct(), plain.numericPunct());
+    EXPECT_EQ(core::Locale("en_US").datePunct(), plain.datePunct());
+
+    params.decimalSeparator = u',';
+    params.groupSeparator = u' ';
+    params.digitGrouping = u"3;2;0";
+    params.negativeOrder = 0;
+    params.falseName = u"No";
+    params.trueName = u"Yes";
+    params.dateFormat = u"dd.MM.yyyy";
+    params.timeFormat = u"HH:mm";
+    const core::Locale changed = InfoBaseService::makeLocale(params);
+    EXPECT_EQ("en_US", changed.name());
+    EXPECT_EQ(u',', changed.numericPunct().decimalSeparator);
+    EXPECT_EQ(u' ', changed.numericPunct().groupSeparator);
+    EXPECT_EQ("3;2;0", changed.numericPunct().grouping);
+    EXPECT_EQ(core::neg_parentheses, changed.numericPunct().negativeOrder);
+    EXPECT_EQ(u"No", changed.numericPunct().falseName);
+    EXPECT_EQ(u"Yes", changed.numericPunct().trueName);
+    EXPECT_EQ(u"dd.MM.yyyy", changed.datePunct().dateFormat);
+    EXPECT_EQ(u"HH:mm", changed.datePunct().timeFormat);
+
+    // Values that do not read as settings leave the locale's own.
+    InfoBaseParams odd;
+    odd.localeName = "en_US";
+    odd.negativeOrder = 9;
+    odd.dateFormat = u"%d";
+    const core::Locale kept = InfoBaseService::makeLocale(odd);
+    EXPECT_EQ(plain.numericPunct(), kept.numericPunct());
+    EXPECT_EQ(plain.datePunct(), kept.datePunct());
+}
+
+// An old or foreign data file: conversion is asked for only in mode 1 with "CnvFile"; the engine
+// knows one format, so the file stays as it was and the open fails with code 6.
+TEST(DataFileConversion, OnlyModeOneWithCnvFileTriesAndNothingIsLost) {
+    infobase_test::TempDir dir;
+    InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    const std::string dataFile = dir.file("ib/Z7k5.z7d");
+    const std::string foreign(4096, 'x');
+    {
+        std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << foreign;
+    }
+    const std::pair<int32_t, const char16_t*> cases[] = {{0, u""}, {1, u""}, {1, u"CnvFile=\"\";"}};
+    for (const auto& [mode, rest] : cases) {
+        EXPECT_EQ(6, error_code([&] { InfoBaseService::connect(file_string(dir.file("ib"), rest), mode, u""); }))
+            << mode << " " << core::to_utf8(rest);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("ib/Z7k5.cgr"))) << "the marker goes with the failure";
+        std::ifstream in(dataFile, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(foreign, kept);
+    }
+}
+
+namespace script_test {
+
+using korvane::testing::FakeConfiguration;
+
+// A process with the fake configuration, the fake script modules and the host's stand-ins with
+// their global extension.
+class ScriptModulesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&korvane::testing::marked_message);
+        korvane::testing::register_fake_configuration(*process_);
+        korvane::testing::register_fake_script_modules(*process_);
+        host::register_recording_stand_ins(*process_, false, true);
+        host::clear_recorded_calls();
+        FakeConfiguration::state().clear();
+        FakeConfiguration::state().commonModules = {
+            {u"A", true, false, false}, {u"B", false, false, true}, {u"C", false, true, false}};
+    }
+    void TearDown() override {
+        FakeConfiguration::state().clear();
+        host::stop_process(*process_);
+    }
+    core::InterfacePtr<FileInfoBase> openLoggedIn() {
+        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(u"", u"");
+        return infoBase;
+    }
+    static std::vector<std::string> loaderCalls() {
+        std::vector<std::string> result;
+        for (const std::string& call : FakeConfiguration::state().calls)
+            if (call.rfind("loader.", 0) == 0) result.push_back(call);
+        return result;
+    }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<core::SCOM_Process> process_;
+};
+
+TEST_F(ScriptModulesTest, TheModuleObjectIsTiedToTheInfoBaseAtOpen) {
+    auto infoBase = openLoggedIn();
+    ASSERT_TRUE(infoBase->module());
+    const auto& calls = FakeConfiguration::state().calls;
+    EXPECT_EQ(2, std::count(calls.begin(), calls.end(), std::string("module.setInfoBase"))) << "one per open";
+    infoBase->openScriptEnvironment(0);
+    const auto engine = host::recorded_calls();
+    EXPECT_EQ(1, std::count(engine.begin(), engine.end(), std::string("engine.setModule")));
+    // The global extension holds the infobase: the environment goes before the infobase.
+    infoBase->closeScriptEnvironment();
+}
+
+TEST_F(ScriptModulesTest, CommonModulesAndTheApplicationModuleOfEachKind) {
+    struct Case {
+        int32_t kind;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0, {"loader.common A/module=A-en C/module=C-en context", "loader.start Main/client Main-en context 2"}},
+        {1, {"loader.common B/module=B-en C/module=C-en context", "loader.start Main/external Main-en context 2"}},
+    };
+    auto infoBase = openLoggedIn();
+    infoBase->openConfiguration();
+    for (const Case& c : cases) {
+        FakeConfiguration::state().calls.clear();
+        infoBase->openScriptEnvironment(c.kind);
+        EXPECT_EQ(c.calls, loaderCalls()) << "kind " << c.kind;
+        EXPECT_TRUE(infoBase->applicationModule());
+        EXPECT_TRUE(infoBase->moduleLoader());
+        ASSERT_TRUE(infoBase->globalContext());
+        infoBase->closeScriptEnvironment();
+        EXPECT_FALSE(infoBase->applicationModule());
+        EXPECT_FALSE(infoBase->moduleLoader());
+    }
+}
+
+TEST_F(ScriptModulesTest, WithoutAConfigurationTheLoaderGetsNoModules) {
+    auto infoBase = openLoggedIn();
+    infoBase->openScriptEnvironment(0);
+    EXPECT_EQ((std::vector<std::string>{"loader.common context", "loader.start null  context 2"}), loaderCalls());
+    infoBase->closeScriptEnvironment();
+}
+
+TEST_F(ScriptModulesTest, AMissingLanguageServiceTakesTheEnvironmentDown) {
+    auto infoBase = openLoggedIn();
+    infoBase->openConfiguration();
+    process_->revokeClass(core::make_guid("{7C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}"));
+    EXPECT_THROW(infoBase->openScriptEnvironment(0), core::Exception);
+    EXPECT_FALSE(infoBase->globalContext());
+    EXPECT_FALSE(infoBase->moduleLoader());
+    EXPECT_FALSE(infoBase->scriptContext());
+}
+
+}  // namespace script_test
+
+}  // namespace
