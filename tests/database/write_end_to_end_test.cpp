@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "file_engine_test.h"
 #include "database/data_base_impl.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_statement_side.h"
@@ -20,61 +21,27 @@ using namespace korvane;
 
 namespace {
 
-class WriteEndToEnd : public ::testing::Test {
+class WriteEndToEnd : public FileEngineTest {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k5wr-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        database_ = lodrix::create_database();
-        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("ru_RU"));
-        storage_ = FileEngineStorage::create();
-        storage_->setEngineConnection(database_.get());
-        auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
         ASSERT_EQ(db_->attach(storage_.get(), nullptr), 0);
     }
     void TearDown() override {
         db_->detach();
         db_ = nullptr;
-        storage_ = nullptr;
-        database_->close();
-        database_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        FileEngineTest::TearDown();
     }
     core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
         core::InterfacePtr<IRecordReader> result;
         db_->executeString(result, text);
         return result;
     }
-    // The rows of a one-statement SELECT: values separated by "|", rows by ";".
-    core::wstring rows(const core::wstring& text) {
-        auto batch = run(text);
-        EXPECT_TRUE(batch && batch->next());
-        core::InterfacePtr<IRecordReader> result;
-        EXPECT_TRUE(batch->getTable(0, result));
-        if (!result) return u"<none>";
-        core::wstring out;
-        while (result->next()) {
-            if (!out.empty()) out += u";";
-            for (int32_t c = 0; c < result->columnCount(); ++c) {
-                if (c != 0) out += u"|";
-                core::wstring s;
-                core::Numeric n;
-                if (result->getString(c, s)) out += s;
-                else if (result->getNumeric(c, n)) out += n.toString();
-                else out += u"?";
-            }
-        }
-        return out;
-    }
+    // The rows of a one-statement SELECT.
+    core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
 
-    std::filesystem::path dir_;
-    core::InterfacePtr<lodrix::IDatabase> database_;
-    core::InterfacePtr<FileEngineStorage> storage_;
-    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
     core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
 };
 
