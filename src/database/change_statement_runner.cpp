@@ -4,7 +4,9 @@
 
 #include <cassert>
 
+#include "database/changed_tables.h"
 #include "database/sql_insert_holder.h"
+#include "database/storage_mapping.h"
 #include "interfaces/engine_batch.h"
 #include "platform/core/messages.h"
 #include "platform/core/numeric.h"
@@ -53,6 +55,9 @@ int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
     assert(!context.parts.empty());
     SqlQueryBlock& block = *context.parts.front();
     SelectStatementPlanner(parser_, fragments_).prepareStatement(context);
+    noteChangedTables(*component_.engine(), component_.transactionDepth(), block, [this](const IDBTable* table) {
+        return writer_.environment().physicalName(table, name_mode_schema);
+    });
     const IDBTable* target = block.targetTable.get();
     assert(target != nullptr);
     checkDependentsCanRun(block);

@@ -11,6 +11,7 @@
 
 #include "database/data_base_impl.h"
 #include "database/db_change_list.h"
+#include "database/schema_name_check.h"
 #include "database/statement_side.h"
 #include "interfaces/db_structure_manager.h"
 #include "platform/core/wide_rope.h"
@@ -25,37 +26,12 @@ namespace korvane {
 
 namespace {
 
-constexpr int32_t msg_invalid_table = 162;
-constexpr int32_t msg_invalid_field = 163;
-constexpr int32_t msg_invalid_index = 164;
 constexpr int32_t msg_dropped_in_new_generation = 287;
 constexpr int32_t msg_not_allowed_in_mode = 487;
 // Options of the table transfers of a database dump (strings keep their blanks).
 constexpr int32_t table_transfer_options = 1;
 
 constexpr const char16_t* schema_object = u"DBSchema";
-
-bool plain_table_name(const core::wstring& name) {
-    return is_sql_identifier(name) && name[0] != u'#';
-}
-
-// Every name of a dumped schema reaches a statement text or a table name: each must be one
-// identifier, and a referenced table a plain table name.
-void check_table_names(const IDBTable* table, IStatementPosition* position) {
-    if (!plain_table_name(table->name())) raise_db_error(position, msg_invalid_table);
-    for (const auto& field : table->fields()) {
-        if (!is_sql_identifier(field->name())) raise_db_error(position, msg_invalid_field);
-        for (const SqlTypeComponent& c : field->type())
-            if (c.kind == sql_ref && !c.refTable.empty() && !plain_table_name(c.refTable))
-                raise_db_error(position, msg_invalid_table);
-    }
-    for (const auto& index : table->indexes()) {
-        if (!is_sql_identifier(index->name())) raise_db_error(position, msg_invalid_index);
-        for (const auto& field : index->fields())
-            if (!is_sql_identifier(field->name())) raise_db_error(position, msg_invalid_field);
-    }
-    for (const auto& nested : table->tables()) check_table_names(nested.get(), position);
-}
 
 void collect_deep(const IDBTable* table, const core::wstring& path, const IDBTable* top,
                   std::vector<DumpedTable>& out) {
@@ -238,7 +214,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     in.getBeginOfList();
     core::InterfacePtr<DBSchema> dumped = DBSchema::create();
     dumped->load(storage);
-    for (const auto& table : dumped->tables()) check_table_names(table.get(), &component_);
+    checkSchemaNames(dumped.get(), &component_);
     const std::vector<DumpedTable> order = dumpOrder(dumped.get());
     const core::wstring text = create_text(dumped.get());
 

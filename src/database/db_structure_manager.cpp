@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "database/schema_name_check.h"
 #include "database/storage_mapping.h"
 #include "module/class_registrar.h"
 #include "schema/db_error_raise.h"
@@ -39,19 +40,6 @@ bool find_dangling(IDBTable* table, core::wstring& field, core::wstring& owner) 
     return false;
 }
 
-// Stored names reach statement texts and table names: each must be one identifier.
-void check_table_names(const IDBTable* table, IStatementPosition* position) {
-    if (!is_sql_identifier(table->name()) || table->name()[0] == u'#') raise_db_error(position, 162);
-    for (const auto& f : table->fields())
-        if (!is_sql_identifier(f->name())) raise_db_error(position, 163);
-    for (const auto& index : table->indexes())
-        if (!is_sql_identifier(index->name())) raise_db_error(position, 164);
-    for (const auto& nested : table->tables()) check_table_names(nested.get(), position);
-}
-
-void check_schema_names(const IDBSchema* schema, IStatementPosition* position) {
-    for (const auto& table : schema->tables()) check_table_names(table.get(), position);
-}
 }  // namespace
 
 core::InterfacePtr<IDBSchema> copy_schema(IDBSchema* schema) {
@@ -98,8 +86,8 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
     auto b = new_schema();
     const bool hasOld = engine->loadObject(old_schema_object, b.get());
     if (!hasSchema && (!hasOld || !hasChanges)) raise_db_error(position, 486);
-    if (hasSchema) check_schema_names(a.get(), position);
-    if (hasOld) check_schema_names(b.get(), position);
+    if (hasSchema) checkSchemaNames(a.get(), position);
+    if (hasOld) checkSchemaNames(b.get(), position);
 
     clearAll();
     changes_ = changes;

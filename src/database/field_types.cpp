@@ -249,4 +249,11 @@ int32_t mergeTypeComponent(SqlType& t, const SqlTypeComponent& c, core::wstring*
     return storageKindOf(added.kind);
 }
 
+IDBField* rowVersionFieldOf(const IDBTable* table) {
+    if (table == nullptr) return nullptr;
+    for (const auto& field : table->fields())
+        if (!field->type().empty() && field->type().front().kind == sql_rowversion) return field.get();
+    return nullptr;
+}
+
 }  // namespace korvane

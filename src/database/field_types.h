@@ -15,6 +15,7 @@ enum StorageColumnCode : int32_t {
     column_type = 15,
     column_record_id = 10,
     column_table_number = 12,
+    column_joined_reference = 13,  // a reference to any table walked as one column
     column_key = 14,
     column_integral = 17,
 };
@@ -48,6 +49,9 @@ int32_t storageKindOf(int32_t kind);
 // The storage columns of a value of the type: the type column, one per defined component, one more
 // per REF ANY.
 int32_t storageColumnCount(const SqlType& t);
+
+// The first field whose first type component is ROWVERSION; null without one or without a table.
+IDBField* rowVersionFieldOf(const IDBTable* table);
 
 // The NUMERIC type of +, -, *, / on two NUMERIC operands; never above precision 38 (the scale
 // gives way).

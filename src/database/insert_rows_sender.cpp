@@ -100,6 +100,7 @@ bool InsertRowsSender::countRowsWithKeys(const core::wstring& table, const core:
         }
     }
     text += u")";
+    engine_->lockTables({table});
     core::InterfacePtr<IRecordReader> result;
     engine_->execute(result, text, {17}, {}, {});
     return firstCount(result.get()) != 0;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/const_tables.h"
 #include "database/sql_error_position.h"
 #include "database/sql_input_reader.h"
 #include "database/sql_lexer.h"
@@ -99,6 +100,10 @@ class SqlBatchRunner {
     core::InterfacePtr<IDBSchema> targetSchema();   // message 290 while restructuring without access
     core::InterfacePtr<IDBSchema> workingSchema();  // no access check
 
+    // The pseudo-tables of constant tables, built on first use and kept for the runner's life
+    // (one runner per component).
+    ConstTables& constTables() { return constTables_; }
+
     // Tables the component defined itself (SELECT ... INTO), by name.
     std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
                        core::NoCaseEqual>&
@@ -164,6 +169,7 @@ class SqlBatchRunner {
     std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
                        core::NoCaseEqual>
         generatedTables_;
+    ConstTables constTables_;
 };
 
 }  // namespace korvane

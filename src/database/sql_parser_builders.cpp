@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/sql_statement_parser.h"
+#include "database/storage_mapping.h"
 #include "database/sql_type_rules.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
@@ -143,7 +144,7 @@ SqlExpr* SqlStatementParser::makeColumnRef(SqlSource* source, IDBField* field) {
 
 IDBField* SqlStatementParser::requireKeyField(SqlSource* source) {
     IDBTable* table = source->ref.table.get();
-    IDBField* key = selfRefField(table);
+    IDBField* key = keyFieldOf(table);
     if (key == nullptr) raise(213, table->name());
     return key;
 }

@@ -5,6 +5,7 @@
 
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
+#include "database/storage_mapping.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
 
@@ -12,11 +13,7 @@ namespace korvane {
 
 namespace {
 
-core::wstring source_text(const SqlSource* source) {
-    const SqlTableRef& ref = source->ref;
-    if (!ref.writtenName.empty()) return ref.table->name() + u":" + ref.writtenName;
-    return ref.table->name();
-}
+core::wstring source_text(const SqlSource* source) { return sourceColumnName(source); }
 
 }  // namespace
 
@@ -280,7 +277,7 @@ void SqlStatementParser::expandAllSources(SqlTerm& term) {
                 visit(node->right.get());
                 return;
             }
-            if (node->ref.sourceKind == 1 && node->ref.table->name() == u"_INTCONSTTABLE_") return;
+            if (node->ref.sourceKind == 1 && ConstTables::isConstTable(node->ref.table.get())) return;
             if (!first) {
                 parser.currentBlock_->position[0]++;
                 parser.currentBlock_->position[1] = 0;
@@ -341,10 +338,10 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
     const bool emit = isEmitting();
     SqlSource* constSource = nullptr;
     if (emit) {
-        auto it = currentBlock_->from.tableNames.find(fold_name(u"_INTCONSTTABLE_"));
+        auto it = currentBlock_->from.tableNames.find(fold_name(const_table_name));
         if (it == currentBlock_->from.tableNames.end() || it->second.source == nullptr) {
             addConstTableSource();
-            it = currentBlock_->from.tableNames.find(fold_name(u"_INTCONSTTABLE_"));
+            it = currentBlock_->from.tableNames.find(fold_name(const_table_name));
         }
         constSource = it->second.source;
     }
@@ -365,7 +362,7 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
         if (!emit) continue;
         SqlPtr<SqlExpr> column = newExprNode(expr_term);
         column->source = constSource;
-        column->text = u"_INTCONSTTABLE_." + name;
+        column->text = core::wstring(int_const_table_name) + u"." + name;
         column->name = name;
         column->type = {SqlTypeComponent()};
         column->nullable = true;

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/changed_tables.h"
 #include "database/select_statement_planner.h"
 #include "database/select_statement_runner.h"
 #include "database/select_text_assembly.h"
@@ -38,6 +39,7 @@ void SqlSelectHandler::executeSelect() {
     parser.setCurrentSchema(schema.get());
     parser.setTargetSchema(schema.get());
     parser.setScopeCount(scopeDepth_ ? scopeDepth_() : 0);
+    parser.setConstTables(&runner_.constTables());
     parser.syncToken();
     struct Finish {
         SqlStatementParser& parser;
@@ -59,7 +61,8 @@ void SqlSelectHandler::executeSelect() {
         if (DBTable::from(table)->isGenerated()) mode = name_mode_generated;
         return runner_.physicalTableName(table, mode);
     };
-    environment.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
+    const int32_t transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
+    environment.transactionDepth = transactionDepth;
     SelectStatementWriter writer(std::move(environment));
     SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
         translator.translateBlock(block);
@@ -93,6 +96,11 @@ void SqlSelectHandler::executeSelect() {
 
     writer.writeSelectParts(*context);
     assembleLevelTexts(*context);
+
+    // The tables the statement changes (FOR UPDATE) are kept by the engine for the transaction.
+    for (const auto& part : context->parts)
+        noteChangedTables(*engine, transactionDepth, *part,
+                          [this](const IDBTable* table) { return runner_.physicalTableName(table, name_mode_schema); });
 
     IRecordWriter* result = runner_.result();
     SqlQueryBlock& first = *context->parts.front();

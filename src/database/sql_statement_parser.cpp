@@ -409,12 +409,9 @@ SqlSource* SqlStatementParser::addReferenceJoin(SqlSource* referencing, SqlExpr*
 }
 
 void SqlStatementParser::addConstTableSource() {
-    if (!constTable_) {
-        auto table = DBTable::create();
-        table->setName(u"_INTCONSTTABLE_");
-        constTable_ = core::InterfacePtr<IDBTable>(table.get());
-    }
-    SqlSource* leaf = makeTableSource(constTable_.get(), u"", 0, 0, 1, false, 0);
+    // The source is the pseudo-table "_CONSTTABLE_", which no FROM list writes; the columns of a
+    // CONSTTABLE list are those of its nested table "_INTCONSTTABLE_".
+    SqlSource* leaf = makeTableSource(constTables_->constTable(), u"", 0, 0, 1, false, 0);
     leaf->ref.used = true;
     addSourceToFrom(leaf);
 }

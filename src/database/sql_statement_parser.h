@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/const_tables.h"
 #include "database/sql_expr.h"
 #include "database/sql_insert_holder.h"
 #include "database/sql_lexer.h"
@@ -38,6 +39,9 @@ class SqlStatementParser {
     std::map<core::wstring, core::InterfacePtr<IDBTable>>& tempTables() { return tempTables_; }
     // Open scopes and transactions of the component (SELECT ... INTO needs one).
     void setScopeCount(int32_t count) { scopeCount_ = count; }
+    // The component's pseudo-tables of constant tables (kept for its life); a parser without
+    // them builds its own.
+    void setConstTables(ConstTables* tables) { constTables_ = tables != nullptr ? tables : &ownConstTables_; }
     // The request's parameters by folded name; null when the request carries none.
     void setParameters(const std::unordered_map<core::wstring, SqlParameterValue>* parameters) {
         parameters_ = parameters;
@@ -180,9 +184,12 @@ class SqlStatementParser {
     SqlSource* parseFromItem();
     SqlSource* parseDerivedTable();
     // The table that describes the rows of the block stored under the name: a field per select
-    // item (message 354 for a name taken twice), a nested table per further query level.
+    // item, a nested table per further query level. For a derived table an unnamed item is
+    // "NoName" and a name taken twice message 354; for the target of SELECT ... INTO (selectInto)
+    // an unnamed item keeps the empty name and a name taken twice is message 490.
     core::InterfacePtr<IDBTable> buildIntoTableSchema(const SqlQueryBlock& block,
-                                                      const core::wstring& name);
+                                                      const core::wstring& name,
+                                                      bool selectInto = false);
     void parseForUpdate();
 
     // Checks before the texts are written.
@@ -296,7 +303,8 @@ class SqlStatementParser {
     SqlStatementContext* currentContext_ = nullptr;  // weak: the held context owns the tree
     SqlPtr<SqlStatementContext> heldContext_;
     std::vector<SqlPtr<SqlStatementContext>> derivedEnds_;
-    core::InterfacePtr<IDBTable> constTable_;
+    ConstTables ownConstTables_;                 // when the component gives none
+    ConstTables* constTables_ = &ownConstTables_;  // weak
     SqlExpr* lastSubquery_ = nullptr;
     std::vector<int32_t>* trace_ = nullptr;
     SqlInsertHolder* currentInsert_ = nullptr;  // weak: the statement handler holds it

@@ -69,6 +69,7 @@ bool SqlWriteStatements::handle(int32_t token) {
 std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSchema) {
     auto parser = std::make_unique<SqlStatementParser>(runner_.lexer(), runner_.positionSource());
     parser->setCurrentSchema(runner_.currentSchema().get());
+    parser->setConstTables(&runner_.constTables());
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
     for (const auto& [name, table] : runner_.generatedTables())
         parser->tempTables()[fold_name(name)] = table;
@@ -381,12 +382,13 @@ int32_t SqlWriteStatements::lockRecord(const SqlLockTarget& target) {
     // A new lock: the record must exist. Whatever fails from here gives the lock back first.
     core::InterfacePtr<IRecordLock> record;
     try {
-        IDBField* key = selfRefField(target.table.get());
-        assert(key != nullptr);
         core::wstring column;
-        appendFieldColumnName(key, 0, false, column);
-        component_.engine()->lockRecord(record, physicalTableName(target.table.get()),
-                                        column + u"IDX", hex_id(target.key.recordId));
+        core::wstring index;
+        const bool keyed = lockKeyNames(target.table.get(), column, index);
+        assert(keyed);
+        (void)keyed;
+        component_.engine()->lockRecord(record, physicalTableName(target.table.get()), index,
+                                        hex_id(target.key.recordId));
         if (record) locks->setObject(target.key, record.get());
     } catch (...) {
         locks->release(target.key, target.lockKey, owner);

@@ -3,6 +3,9 @@
 
 #include <cassert>
 
+#include "database/sql_column_binding.h"
+#include "database/sql_expr.h"
+#include "database/sql_source.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/physical_structure.h"
@@ -88,8 +91,31 @@ void parentColumnName(const IDBTable* nested, core::wstring& out) {
     out.clear();
     const IDBTable* parent = nested->parent();
     if (parent == nullptr) return;
-    // The key field of a table is its self-reference field.
-    appendKeyColumnName(parent, selfRefField(parent), out);
+    appendKeyColumnName(parent, keyFieldOf(parent), out);
+}
+
+IDBField* keyFieldOf(const IDBTable* table) {
+    return table != nullptr ? selfRefField(table) : nullptr;
+}
+
+bool lockKeyNames(const IDBTable* table, core::wstring& column, core::wstring& index) {
+    const IDBField* key = keyFieldOf(table);
+    if (key == nullptr) return false;
+    appendFieldColumnName(key, 0, false, column);
+    index = column + u"IDX";
+    return true;
+}
+
+core::wstring sourceColumnName(const SqlSource* source) {
+    assert(source != nullptr && source->isLeaf() && source->ref.table);
+    const SqlTableRef& ref = source->ref;
+    if (ref.writtenName.empty()) return ref.table->name();
+    if (ref.sourceKind == 0 || ref.sourceKind == 1) return ref.table->name() + u":" + ref.writtenName;
+    return ref.writtenName;
+}
+
+void appendSourceColumnName(const SqlColumnBinding& binding, core::wstring& out) {
+    out = sourceColumnName(binding.source);
 }
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 // The storage mapping: physical names of schema tables (with the generation suffix of a new
-// generation), of field columns and of reference columns.
+// generation), of field columns, reference columns and the LOCK key index, the key field of a
+// table and the qualified source names of engine texts. Statement texts and SqlExpr::text are
+// wide strings, so these forms serve the text builders as they are.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include "interfaces/statement_position.h"
 
 namespace korvane {
+
+class SqlColumnBinding;
+class SqlSource;
 
 // Modes of the table names: 0 schema tables ("_" prefix), 1 generated tables (named physically).
 inline constexpr int32_t name_mode_schema = 0;
@@ -37,5 +42,20 @@ void appendFieldColumnName(const IDBField* field, int32_t index, bool tableNumbe
 void appendKeyColumnName(const IDBTable* table, const IDBField* field, core::wstring& out);
 // The parent-reference column of a nested table (over the parent's key field).
 void parentColumnName(const IDBTable* nested, core::wstring& out);
+
+// The key field of a table: its first REF SELF field (the schema marks the key by that type, it
+// has no key flag of its own); null without one or without a table.
+IDBField* keyFieldOf(const IDBTable* table);
+
+// The names the LOCK statement finds a record by: the key column ("_" + key field + the suffix
+// of its first component) and its index (the column + "IDX"). False (nothing written) when the
+// table has no key field.
+bool lockKeyNames(const IDBTable* table, core::wstring& column, core::wstring& index);
+
+// The qualified name of a column binding's source, as engine texts and messages quote it: with
+// a written alias, "table:alias" for schema and statement tables (source kinds 0 and 1) and the
+// alias alone for derived sources; without one, the table's name. The name is replaced.
+void appendSourceColumnName(const SqlColumnBinding& binding, core::wstring& out);
+core::wstring sourceColumnName(const SqlSource* source);
 
 }  // namespace korvane

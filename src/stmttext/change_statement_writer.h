@@ -14,6 +14,7 @@ namespace korvane {
 class ChangeStatementWriter {
   public:
     explicit ChangeStatementWriter(SelectStatementWriter::Environment environment);
+    const SelectStatementWriter::Environment& environment() const { return env_; }
 
     // The target's leaf: the first leaf of the FROM tree whose table flag is set.
     static const SqlSource* targetLeaf(const SqlQueryBlock& block);

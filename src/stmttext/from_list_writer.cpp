@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/const_tables.h"
 #include "database/sql_case_branch_list.h"
 #include "database/sql_expr.h"
 #include "database/sql_source.h"
@@ -18,7 +19,7 @@ namespace {
 
 
 bool isConstTable(const SqlSource& leaf) {
-    return leaf.ref.table && leaf.ref.table->name() == u"_CONSTTABLE_";
+    return ConstTables::isConstTable(leaf.ref.table.get());
 }
 
 SqlPtr<SqlSource> copyLeaf(const SqlSource& leaf) {

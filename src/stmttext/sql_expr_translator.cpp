@@ -103,19 +103,6 @@ int32_t storageColumnOfComponent(const SqlType& type, size_t componentIndex, boo
     return position;
 }
 
-bool isKeyReference(const SqlExpr& expr, bool* keySplit) {
-    if (keySplit != nullptr)
-        *keySplit = false;
-    if (expr.kind != expr_term || expr.constant || expr.type.size() != 1 || !expr.type[0].isSelfRef())
-        return false;
-    const SqlSource* s = columnSource(expr);
-    if (s == nullptr || !s->isLeaf() || s->ref.sourceKind < 2)
-        return false;
-    if (keySplit != nullptr)
-        *keySplit = s->ref.sourceKind == 3;
-    return true;
-}
-
 int32_t exprSourceLevel(const SqlExpr& expr) { return expr.source != nullptr ? expr.source->sourceNumber() : 0; }
 
 StoredValue storedValueOf(const SqlExpr& expr) { return StoredValue{expr.type, expr.storageColumns}; }

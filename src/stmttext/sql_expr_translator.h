@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "database/sql_expr.h"
+#include "database/sql_expr_columns.h"
 #include "database/sql_query_block.h"
 #include "database/sql_statement_context.h"
 #include "interfaces/statement_position.h"
@@ -24,10 +25,6 @@ namespace korvane {
 // (a reference to any table only) and its value column.
 // The position of component i's value column (tableNumber: of its table-number column).
 int32_t storageColumnOfComponent(const SqlType& type, size_t componentIndex, bool tableNumber);
-
-// A bare column holding a reference to the key of a derived source (source kind 2 or more);
-// keySplit (may be null) tells that the source kind is 3 (the key is written as two columns).
-bool isKeyReference(const SqlExpr& expr, bool* keySplit);
 
 // The query level an expression reads (the source number of its source), 0 without a source.
 int32_t exprSourceLevel(const SqlExpr& expr);

@@ -186,3 +186,15 @@ TEST_F(SelectEndToEnd, TopZeroGivesTheColumnsWithoutRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A constant table is read from no table: one row of NULLs, beside a table one per row.
+TEST_F(SelectEndToEnd, ConstantTablesReadNoTable) {
+    std::vector<core::wstring> names;
+    EXPECT_EQ(rows(u"SELECT CONSTTABLE.(X, Y)", &names), u"NULL|NULL");
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"X", u"Y"}));
+    EXPECT_EQ(rows(u"SELECT G.A, CONSTTABLE.(X) FROM Goods G WHERE G.A < 3 ORDER BY G.A"), u"1|NULL;2|NULL");
+}
+
+}  // namespace

@@ -92,6 +92,11 @@ const Case cases[] = {
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G",
      u"SELECT\n_Goods_G._A f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD, UPDLOCK)"},
     {u"SELECT TOP 0 Name FROM Goods", 0, u"", u""},
+    // The constant pseudo-table is a source that no FROM list writes.
+    {u"SELECT CONSTTABLE.(X, Y)", 0, u"SELECT\nNULL _X,\nNULL _Y", u"SELECT\nNULL _X,\nNULL _Y"},
+    {u"SELECT G.A, CONSTTABLE.(X) FROM Goods G", 0,
+     u"SELECT\n_Goods_G._A f_1,\nNULL _X\nFROM\n_Goods _Goods_G",
+     u"SELECT\n_Goods_G._A f_1,\nNULL _X\nFROM\n_Goods _Goods_G WITH(NOLOCK)"},
     // A derived table's columns are named after the fields its generated table describes.
     {u"SELECT Q.N FROM (SELECT TOP 2 A AS N FROM Goods ORDER BY A DESC) Q", 0,
      u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods\nORDER BY\n"
@@ -108,6 +113,32 @@ TEST(SelectStatementTexts, BothDialects) {
         Database sqlServer(dbms_sql_server);
         sqlServer.transactionDepth = c.transactionDepth;
         EXPECT_EQ(sqlServer.sent(c.select), c.sqlServer) << core::to_utf8(c.select);
+    }
+}
+
+// The tables a SELECT ... FOR UPDATE changes are told to the connection before the statement, and
+// only inside a transaction.
+TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
+    struct Case {
+        const char16_t* select;
+        int32_t transactionDepth;
+        std::vector<core::wstring> calls;
+    };
+    const Case cases[] = {
+        {u"SELECT G.A FROM Goods G FOR UPDATE", 1, {u"lockTables(_Goods)", u"execute"}},
+        {u"SELECT G.A FROM Goods G, Sales S FOR UPDATE OF Goods", 2, {u"lockTables(_Goods, _Sales)", u"execute"}},
+        {u"SELECT G.A FROM Goods G FOR UPDATE", 0, {u"execute"}},
+        {u"SELECT G.A FROM Goods G", 1, {u"execute"}},
+    };
+    for (const Case& c : cases) {
+        Database db(dbms_file_engine);
+        db.transactionDepth = c.transactionDepth;
+        db.engine->calls.clear();
+        db.run(c.select);
+        std::vector<core::wstring> calls;
+        for (const auto& line : db.engine->callsOf({u"lockTables", u"execute"}))
+            calls.push_back(line.rfind(u"execute(", 0) == 0 ? u"execute" : line);
+        EXPECT_EQ(calls, c.calls) << core::to_utf8(c.select);
     }
 }
 

@@ -136,7 +136,8 @@ TEST(SqlSelectParse, OrderAndGroupLists) {
 TEST(SqlSelectParse, DerivedTables) {
     ParseRun run(u"SELECT X.A FROM (SELECT TOP 10 T.A FROM T ORDER BY T.A) X");
     run.select();
-    EXPECT_EQ(run.item(0)->text, u"#K5TmpTable1:X.A");
+    // A derived source is quoted by its alias alone (its table is the statement's own).
+    EXPECT_EQ(run.item(0)->text, u"X.A");
     ASSERT_EQ(run.first()->nestedContexts.size(), 1u);
     const SqlStatementContext* nested = run.first()->nestedContexts.front().get();
     EXPECT_EQ(nested->parts.front()->selectItems.size(), 1u);

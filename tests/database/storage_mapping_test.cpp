@@ -2,6 +2,11 @@
 // generation suffixes decided by the change list.
 #include <gtest/gtest.h>
 
+#include "database/const_tables.h"
+#include "database/field_types.h"
+#include "database/sql_column_binding.h"
+#include "database/sql_expr.h"
+#include "database/sql_source.h"
 #include "database/storage_mapping.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
@@ -112,6 +117,94 @@ TEST(StorageMapping, GenerationSuffixes) {
         ADD_FAILURE();
     } catch (const DataBaseException& e) {
         EXPECT_EQ(e.messageId(), 287);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+core::InterfacePtr<DBTable> table_named(const core::wstring& name) {
+    auto t = DBTable::create();
+    t->setName(name);
+    return t;
+}
+
+TEST(StorageMapping, KeyAndRowVersionFieldsAndTheLockKeyNames) {
+    EXPECT_EQ(keyFieldOf(nullptr), nullptr);
+    EXPECT_EQ(rowVersionFieldOf(nullptr), nullptr);
+    auto plain = table_named(u"Plain");
+    field(plain.get(), u"A", {K(sql_numeric, 10)});
+    field(plain.get(), u"B", {K(sql_binary, 8), K(sql_string, 3)});
+    core::wstring column = u"x";
+    core::wstring index = u"y";
+    EXPECT_EQ(keyFieldOf(plain.get()), nullptr);
+    EXPECT_EQ(rowVersionFieldOf(plain.get()), nullptr);
+    EXPECT_FALSE(lockKeyNames(plain.get(), column, index));
+    EXPECT_EQ(column + index, u"xy");
+
+    auto doc = table_named(u"Doc");
+    field(doc.get(), u"A", {K(sql_numeric, 10)});
+    auto id = field(doc.get(), u"ID", {SqlTypeComponent(sql_ref, 0, 0, false, 0, u"Doc", ref_self)});
+    auto version = field(doc.get(), u"V", {K(sql_rowversion)});
+    EXPECT_EQ(keyFieldOf(doc.get()), id.get());
+    EXPECT_EQ(rowVersionFieldOf(doc.get()), version.get());
+    ASSERT_TRUE(lockKeyNames(doc.get(), column, index));
+    EXPECT_EQ(column, u"_IDRRef");
+    EXPECT_EQ(index, u"_IDRRefIDX");
+}
+
+TEST(StorageMapping, ConstantPseudoTablesAreBuiltOnceTogether) {
+    ConstTables tables;
+    IDBTable* nested = tables.intConstTable();  // asking for the nested one builds both
+    IDBTable* table = tables.constTable();
+    ASSERT_NE(nested, nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->name(), u"_CONSTTABLE_");
+    EXPECT_EQ(nested->name(), u"_INTCONSTTABLE_");
+    EXPECT_EQ(nested->parent(), table);
+    EXPECT_EQ(nested->nested(), 1);
+    ASSERT_EQ(table->tables().size(), 1u);
+    EXPECT_EQ(table->tables().front().get(), nested);
+    ASSERT_EQ(table->fields().size(), 1u);
+    const IDBField* rs = table->fields().front().get();
+    EXPECT_EQ(rs->name(), u"_RS_");
+    EXPECT_EQ(rs->type(), (SqlType{SqlTypeComponent(sql_ref, 0, 0, false, 0, u"_CONSTTABLE_", ref_self)}));
+    EXPECT_EQ(keyFieldOf(table), rs);
+    EXPECT_EQ(tables.constTable(), table);
+    EXPECT_EQ(tables.intConstTable(), nested);
+    EXPECT_TRUE(ConstTables::isConstTable(table));
+    EXPECT_FALSE(ConstTables::isConstTable(nested));
+    EXPECT_FALSE(ConstTables::isConstTable(nullptr));
+}
+
+TEST(StorageMapping, SourceColumnNames) {
+    auto goods = table_named(u"Goods");
+    auto derived = table_named(u"#K5TmpTable1");
+    struct Case {
+        IDBTable* table;
+        int32_t sourceKind;
+        const char16_t* written;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {goods.get(), 0, u"", u"Goods"},
+        {goods.get(), 0, u"G", u"Goods:G"},
+        {derived.get(), 1, u"T", u"#K5TmpTable1:T"},
+        {derived.get(), 1, u"", u"#K5TmpTable1"},
+        {derived.get(), 2, u"Q", u"Q"},
+        {derived.get(), 3, u"Q", u"Q"},
+        {derived.get(), 2, u"", u"#K5TmpTable1"},
+    };
+    for (const Case& c : cases) {
+        SqlPtr<SqlSource> leaf(new SqlSource(SqlSource::table_leaf));
+        leaf->ref.table = core::InterfacePtr<IDBTable>(c.table);
+        leaf->ref.sourceKind = c.sourceKind;
+        leaf->ref.writtenName = c.written;
+        SqlPtr<SqlColumnBinding> binding(new SqlColumnBinding(leaf.get(), nullptr));
+        core::wstring out = u"old text";
+        appendSourceColumnName(*binding, out);
+        EXPECT_EQ(out, c.expected) << c.sourceKind << core::to_utf8(c.written);
     }
 }
 
