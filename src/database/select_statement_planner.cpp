@@ -108,6 +108,15 @@ SqlPtr<SqlOutputItem> textItem(int32_t role, const core::wstring& text, const co
 constexpr int32_t link_value_type = 14;
 constexpr int32_t key_value_type = 11;
 
+// The alias of the first part's result-level item at the position, when that item is the row
+// number; otherwise (parts of different shapes) the alias stays the first part's row alias.
+void upperRowAlias(const SqlStatementContext& context, size_t position, core::wstring& alias) {
+    const SqlQueryBlock& first = *context.parts.front();
+    if (first.levels.size() < 2 || position >= first.levels[1]->items.size()) return;
+    const SqlOutputItem& item = *first.levels[1]->items[position];
+    if (item.role == output_row_number && item.textItem) alias = item.textItem->alias;
+}
+
 void collectLeaves(SqlSource* node, std::vector<SqlSource*>& out) {
     if (node == nullptr) return;
     if (node->isLeaf()) {
@@ -123,13 +132,17 @@ void collectLeaves(SqlSource* node, std::vector<SqlSource*>& out) {
 void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQueryBlock& block,
                                             size_t partIndex) {
     const bool parts = context.parts.size() >= 2;
+    SqlQueryLevel& main = levelFor(block, 0);
+    SqlQueryLevel& result = levelFor(block, 1);
     if (partIndex == 0 || rowAlias_.empty()) {
         const bool upper = usesUpperLevels(block);
         rowAlias_ = upper ? u"_" + newColumnAlias() + u"L" : newColumnAlias();
         partAlias_ = parts ? newColumnAlias() : core::wstring();
+    } else {
+        // A later part reads its row numbers back under the alias that the first part's result
+        // level has at the position of this part's next main-level item.
+        upperRowAlias(context, main.items.size(), rowAlias_);
     }
-    SqlQueryLevel& main = levelFor(block, 0);
-    SqlQueryLevel& result = levelFor(block, 1);
     main.items.push_back(textItem(output_row_number, u"IDENTITY (INT, 1, 1)", rowAlias_, link_value_type));
     result.items.push_back(textItem(output_row_number, rowAlias_, rowAlias_, link_value_type));
     if (parts) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "database/sql_query_level.h"
 #include "database/sql_statement_parser.h"
 #include "database/sql_type_rules.h"
 #include "schema/db_schema.h"
@@ -102,39 +103,19 @@ void SqlStatementParser::defineIntoTable() {
     } restore{currentBlock_, previous};
 
     const core::wstring& name = context->intoName;
-    if (std::any_of(block->levelsInUse.begin() + std::min<size_t>(2, block->levelsInUse.size()),
-                    block->levelsInUse.end(), [](uint8_t used) { return used != 0; }))
-        raise(395);
+    // The rows of further query levels would not be stored with the main rows.
+    for (size_t n = 2; n < block->levels.size(); ++n)
+        if (block->levels[n] && block->levels[n]->used) raise(395);
     if (currentSchema_ != nullptr && currentSchema_->tableByName(name) != nullptr) raise(396);
     auto existing = tempTables_.find(fold_name(name));
-
-    auto table = DBTable::create();
-    table->setName(name);
-    table->markGenerated();
-    if (currentSchema_ != nullptr)
-        table->setTableNumber(DBSchema::from(currentSchema_)->lastTableNumber() + 1);
-    for (const auto& e : block->selectItems) {
-        core::wstring fieldName = e->name;
-        if (fieldName.empty() && e->lastField() != nullptr) fieldName = e->lastField()->name();
-        auto field = DBField::create();
-        field->init(fieldName, table.get());
-        for (SqlTypeComponent c : e->type) {
-            if (c.kind == sql_ref && c.refKind == ref_any) c.refTable.clear();
-            if (c.kind == sql_ref && c.refKind == ref_self) c.refKind = ref_table;
-            c.flag = 0;
-            field->insertTypeComponent(c);
-        }
-        field->setNullableFlag(e->nullable);
-        field->setColumnPosition(123456789);
-        if (!table->addFieldChecked(field.get())) raise(490, fieldName);
-    }
+    core::InterfacePtr<IDBTable> table = buildIntoTableSchema(*block, name, true);
     if (existing != tempTables_.end()) {
-        existing->second = core::InterfacePtr<IDBTable>(table.get());
+        existing->second = table;
         block->dropFirst = true;
     } else {
-        tempTables_.emplace(fold_name(name), core::InterfacePtr<IDBTable>(table.get()));
+        tempTables_.emplace(fold_name(name), table);
     }
-    block->intoTable = core::InterfacePtr<IDBTable>(table.get());
+    block->intoTable = table;
 }
 
 }  // namespace korvane

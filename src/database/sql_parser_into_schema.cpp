@@ -44,7 +44,9 @@ core::InterfacePtr<DBField> makeField(const core::wstring& name, DBTable* table,
 }  // namespace
 
 core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQueryBlock& block,
-                                                                      const core::wstring& name) {
+                                                                      const core::wstring& name,
+                                                                      bool selectInto) {
+    const int32_t takenMessage = selectInto ? 490 : 354;
     auto table = DBTable::create();
     table->setName(name);
     table->markGenerated();
@@ -56,7 +58,7 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
         const SqlExpr& e = *item;
         core::wstring fieldName = e.name;
         if (fieldName.empty() && e.lastField() != nullptr) fieldName = e.lastField()->name();
-        if (fieldName.empty()) fieldName = u"NoName";
+        if (fieldName.empty() && !selectInto) fieldName = u"NoName";
         DBTable* target = table.get();
         const int32_t n = sourceNumberOf(e);
         if (n > 0 && e.source != nullptr && e.source->level() > 0) {
@@ -75,7 +77,7 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
             }
             target = nested.get();
         }
-        if (nameTaken(target, fieldName)) raise(354, fieldName);
+        if (nameTaken(target, fieldName)) raise(takenMessage, fieldName);
         target->addField(makeField(fieldName, target, e).get());
     }
     // The stored main rows are told apart by their row number: the key of the nested rows' owner.

@@ -52,7 +52,6 @@ class SqlQueryBlock : public SqlRefCounted {
     size_t nextNestedContext = 0;  // the second pass finds the contexts again in order
     int32_t levelCount = 0;        // query levels appended
     std::vector<SqlPtr<SqlQueryLevel>> levels;  // made by the statement preparation, by number
-    std::vector<uint8_t> levelsInUse;
     SqlPtr<SqlExpr> whereExpr;
     SqlPtr<SqlExpr> havingExpr;
     int32_t position[2] = {0, 0};

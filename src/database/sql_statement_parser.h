@@ -184,9 +184,12 @@ class SqlStatementParser {
     SqlSource* parseFromItem();
     SqlSource* parseDerivedTable();
     // The table that describes the rows of the block stored under the name: a field per select
-    // item (message 354 for a name taken twice), a nested table per further query level.
+    // item, a nested table per further query level. For a derived table an unnamed item is
+    // "NoName" and a name taken twice message 354; for the target of SELECT ... INTO (selectInto)
+    // an unnamed item keeps the empty name and a name taken twice is message 490.
     core::InterfacePtr<IDBTable> buildIntoTableSchema(const SqlQueryBlock& block,
-                                                      const core::wstring& name);
+                                                      const core::wstring& name,
+                                                      bool selectInto = false);
     void parseForUpdate();
 
     // Checks before the texts are written.

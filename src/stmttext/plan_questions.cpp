@@ -7,6 +7,7 @@
 #include "database/const_tables.h"
 #include "database/field_types.h"
 #include "database/sql_case_branch_list.h"
+#include "database/sql_query_level.h"
 #include "database/sql_source.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_error_raise.h"
@@ -295,8 +296,8 @@ void relinkJoin(SqlSource* node, SqlQueryBlock& block) {
 }
 
 bool usesUpperLevels(const SqlQueryBlock& block) {
-    for (size_t i = 2; i < block.levelsInUse.size(); ++i)
-        if (block.levelsInUse[i] != 0)
+    for (size_t i = 2; i < block.levels.size(); ++i)
+        if (block.levels[i] && block.levels[i]->used)
             return true;
     return false;
 }

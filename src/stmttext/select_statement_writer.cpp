@@ -466,7 +466,23 @@ void SelectStatementWriter::writeCorrelatedFrom(int32_t levelNumber, core::wstri
     from_.writeFromTree(tree.get(), static_cast<uint32_t>(levelNumber), 0, out);
 }
 
-SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t) { return {}; }
+SqlFragmentRef SelectStatementWriter::levelJoinCondition(int32_t levelNumber) {
+    // The rows of a further level belong to main rows through the join that attaches the level's
+    // first source (a nested table to its owner): an existence test is correlated by it.
+    struct Walk {
+        int32_t n;
+        const SqlSource* find(const SqlSource* node) const {
+            if (node == nullptr) return nullptr;
+            if (node->isLeaf()) return node->ref.sourceNumber == n ? node : nullptr;
+            if (const SqlSource* found = find(node->left.get())) return found;
+            return find(node->right.get());
+        }
+    };
+    if (block_ == nullptr) return {};
+    const SqlSource* leaf = Walk{levelNumber}.find(block_->from.root.get());
+    if (leaf == nullptr || leaf->parent == nullptr || !leaf->parent->join.on) return {};
+    return conditionOf(*leaf->parent->join.on);
+}
 
 int32_t SelectStatementWriter::writeInsertSelectUnion(const IDBTable* target, int32_t targetMode,
                                                       const std::vector<const IDBField*>& columns,

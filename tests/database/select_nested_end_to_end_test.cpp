@@ -135,6 +135,19 @@ TEST_F(SelectNestedEndToEnd, UnionPartsKeepTheirLinesApart) {
               u"1|[1.5;2.25];2|[10]");
 }
 
+// A condition on the lines chooses the main rows that have such a line (an existence test
+// correlated with its owner) and, where the lines are selected, those lines alone.
+TEST_F(SelectNestedEndToEnd, AConditionOnTheLinesIsSplitBetweenTheLevels) {
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.Qty FROM Doc D WHERE D.Lines.Qty > 2 ORDER BY D.No"),
+              u"1|[2.25];2|[10]");
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.(Qty, Item) FROM Doc D WHERE D.No < 2 AND D.Lines.Qty > 2 "
+                   u"ORDER BY D.No"),
+              u"1|[2.25|доски]");
+    EXPECT_EQ(rows(u"SELECT D.No FROM Doc D WHERE D.Lines.Qty > 5"), u"2");
+    EXPECT_EQ(rows(u"SELECT D.No, D.Notes.Text FROM Doc D WHERE D.Lines.Qty < 2 ORDER BY D.No"),
+              u"1|[срочно]");
+}
+
 TEST_F(SelectNestedEndToEnd, AScalarSubqueryInTheSelectList) {
     EXPECT_EQ(rows(u"SELECT D.No, (SELECT MAX(E.No) FROM Doc E) AS Last FROM Doc D ORDER BY D.No"),
               u"1|3;2|3;3|3");

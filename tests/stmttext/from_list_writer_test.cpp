@@ -143,6 +143,23 @@ TEST(FromListWriter, RestrictingToALevel) {
     EXPECT_FALSE(FromListWriter::restrictFromTree(root, 0, *block));
 }
 
+TEST(FromListWriter, ALevelsJoinConditionMarksTheSourcesItReadsUsed) {
+    TranslatedSelect run(u"SELECT Z.F FROM T LEFT OUTER JOIN U Z ON Z.ID = T.R, T X", dbms_file_engine);
+    SqlQueryBlock* block = run.run.first();
+    block->name = u"#K5TmpTable1";
+    SqlSource* root = block->from.root.get();
+    SqlSource* t = root->left->left.get();
+    SqlSource* z = root->left->right.get();
+    SqlSource* x = root->right.get();
+    z->ref.sourceNumber = 2;
+    for (SqlSource* leaf : {t, z, x}) leaf->ref.used = false;
+    SqlPtr<SqlSource> level2 = FromListWriter::restrictFromTree(root, 2, *block);
+    EXPECT_EQ(shape(level2.get()), "(#K5TmpTable1 1 _U_Z)");
+    EXPECT_TRUE(t->ref.used);
+    EXPECT_TRUE(z->ref.used);
+    EXPECT_FALSE(x->ref.used);
+}
+
 TEST(FromListWriter, ConstantPseudoTableIsNotInTheMainLevel) {
     TranslatedSelect run(u"SELECT 1 FROM T", dbms_file_engine);
     SqlQueryBlock* block = run.run.first();

@@ -2,6 +2,7 @@
 // collections, FROM-tree questions, the single-record test and type questions.
 #include <gtest/gtest.h>
 
+#include "database/sql_query_level.h"
 #include "database/sql_source.h"
 #include "schema/db_table.h"
 #include "stmttext/plan_questions.h"
@@ -134,9 +135,10 @@ TEST(PlanQuestions, SelectTextFlagsAndUpperLevels) {
     EXPECT_FALSE(selectTextFlags(*block, dbms_file_engine).sqlServer);
     block->usedFurtherLevels = 1;
     EXPECT_TRUE(selectTextFlags(*block, dbms_file_engine).furtherLevelsOfKind);
-    block->levelsInUse = {1, 1, 0};
+    for (int i = 0; i < 4; ++i) block->levels.push_back(SqlPtr<SqlQueryLevel>(new SqlQueryLevel()));
+    block->levels[0]->used = block->levels[1]->used = true;
     EXPECT_FALSE(usesUpperLevels(*block));
-    block->levelsInUse = {1, 1, 0, 1};
+    block->levels[3]->used = true;
     EXPECT_TRUE(usesUpperLevels(*block));
 }
 
