@@ -130,9 +130,10 @@ class SqlRecordWriter {
     void writeOtherKind(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out);
     bool acceptsValue(const SqlWriteColumn& entry, RowSource& source);
     bool knownTable(uint32_t tableNumber);
-    // Message 426 when a key of `ids` is in the table already (file engine).
+    // Message 426 when a key of `ids` is in the table already (file engine). `storedRows` is the
+    // table's row count before the write (-1: not counted yet; counted at the first call).
     void checkNewKeys(const SqlWritePlanTable& planned, const core::wstring& name,
-                      const std::vector<RecordId>& ids);
+                      const std::vector<RecordId>& ids, int32_t& storedRows);
     int32_t highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
                               const uint8_t (&owner)[16]);
 
