@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -64,7 +65,20 @@ double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-double ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
+// The processor time of this process (on a machine shared with other work, the wall-clock times
+// swing with the load; the processor times less so).
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     core::InterfacePtr<lodrix::IDatabase> engine = lodrix::create_database();
     engine->create(core::from_utf8((dir / "bench.z7d").string()), core::Locale("en_US"));
     core::InterfacePtr<FileEngineStorage> storage = FileEngineStorage::create();
@@ -95,8 +109,9 @@ double ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
         buffer->endRow();
     }
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     db->keyedTableAccess(u"Bench", buffer.get(), nullptr);
-    const double elapsed = seconds(start);
+    const Timing elapsed{seconds(start), cpuSeconds() - cpuStart};
 
     core::InterfacePtr<IRecordReader> count;
     storage->execute(count, u"SELECT COUNT(*) FROM _Bench", {cell_int32}, {}, {});
@@ -110,7 +125,7 @@ double ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     return elapsed;
 }
 
-double raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
+Timing raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     sqlite3* db = nullptr;
     check(sqlite3_open((dir / "raw.db").string().c_str(), &db), db);
     check(sqlite3_exec(db,
@@ -120,6 +135,7 @@ double raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
                        nullptr, nullptr, nullptr),
           db);
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO Bench VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -133,7 +149,7 @@ double raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_finalize(st);
-    const double elapsed = seconds(start);
+    const Timing elapsed{seconds(start), cpuSeconds() - cpuStart};
     sqlite3_close(db);
     return elapsed;
 }
@@ -147,11 +163,14 @@ int main() {
     int status = 0;
     try {
         const std::vector<Row> rows = makeRows();
-        const double rawTime = raw(dir, rows);
-        const double ourTime = ours(dir, rows);
-        std::printf("applyRecordSet of %d rows: %.3f s\n", kRows, ourTime);
-        std::printf("SQLite, one prepared INSERT in one transaction: %.3f s\n", rawTime);
-        std::printf("ratio ours / raw: %.2f (target <= 2.0)\n", ourTime / rawTime);
+        const Timing rawTime = raw(dir, rows);
+        const Timing ourTime = ours(dir, rows);
+        std::printf("applyRecordSet of %d rows: %.3f s (processor %.3f s)\n", kRows, ourTime.wall,
+                    ourTime.cpu);
+        std::printf("SQLite, one prepared INSERT in one transaction: %.3f s (processor %.3f s)\n",
+                    rawTime.wall, rawTime.cpu);
+        std::printf("ratio ours / raw: %.2f (target <= 2.0); processor time %.2f\n",
+                    ourTime.wall / rawTime.wall, ourTime.cpu / rawTime.cpu);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         status = 1;

@@ -54,6 +54,29 @@ private:
     Bind bind_;
 };
 
+// Fills the records of ITable::appendRecords; answers false when the rows are done.
+class RecordFeed final : public lodrix::IRecordFeed {
+public:
+    using Fill = std::function<bool(lodrix::IRecordExchange& exchange)>;
+    explicit RecordFeed(Fill fill) : fill_(std::move(fill)) {}
+    RecordFeed(const RecordFeed&) = delete;
+    RecordFeed& operator=(const RecordFeed&) = delete;
+
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        if (out == nullptr) return core::E_POINTER;
+        *out = riid == lodrix::IRecordFeed::iid || riid == core::IUnknown::iid
+                   ? static_cast<lodrix::IRecordFeed*>(this)
+                   : nullptr;
+        return *out != nullptr ? core::S_OK : core::E_NOINTERFACE;
+    }
+    uint32_t addRef() override { return 0; }
+    uint32_t release() override { return 0; }
+    bool nextRecord(lodrix::IRecordExchange* exchange) override { return fill_(*exchange); }
+
+private:
+    Fill fill_;
+};
+
 // A cursor with its binder: the binder is given back (null) before the cursor goes, so the engine
 // never keeps a pointer to a binder that is gone.
 class BoundCursor {

@@ -64,14 +64,13 @@ void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader
         } else {
             columns = columns_by_number(*table, static_cast<size_t>(rows->columnCount()));
         }
-        RowBinder binder([&](lodrix::IRecordExchange& exchange, bool toRecord) {
-            if (toRecord && !exchange.isReading()) write_reader_row(exchange, *rows, columns);
+        // Many records to a statement, in one change.
+        RecordFeed feed([&](lodrix::IRecordExchange& exchange) {
+            if (!rows->next()) return false;
+            write_reader_row(exchange, *rows, columns);
+            return true;
         });
-        BoundCursor cursor(*table, &binder);
-        while (rows->next()) {
-            cursor->addNew();
-            cursor->post(nullptr);
-        }
+        table->appendRecords(&feed);
     });
 }
 

@@ -96,6 +96,9 @@ class SqlRecordWriter {
     // Tables written under a hold: the first bulk write of a table drops its indexes; releasing
     // the map builds them again.
     void bindTableStructure(IDBTable* table);
+    // Enters a physical table name in the map when it is not there yet, without a table of its
+    // own: nothing is dropped for it and releasing the map builds nothing for it.
+    void registerPhysicalName(const core::wstring& name);
     // Forgets the table and its nested tables in a generation (their indexes are not built again
     // by the map); answers whether the table itself was bound.
     bool unbindTable(const IDBTable* table, int generation = 0);
@@ -127,9 +130,10 @@ class SqlRecordWriter {
     void writeOtherKind(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out);
     bool acceptsValue(const SqlWriteColumn& entry, RowSource& source);
     bool knownTable(uint32_t tableNumber);
-    // Message 426 when a key of `ids` is in the table already (file engine).
+    // Message 426 when a key of `ids` is in the table already (file engine). `storedRows` is the
+    // table's row count before the write (-1: not counted yet; counted at the first call).
     void checkNewKeys(const SqlWritePlanTable& planned, const core::wstring& name,
-                      const std::vector<RecordId>& ids);
+                      const std::vector<RecordId>& ids, int32_t& storedRows);
     int32_t highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
                               const uint8_t (&owner)[16]);
 

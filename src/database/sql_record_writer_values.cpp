@@ -22,6 +22,8 @@ constexpr int32_t msg_own_id_not_reference = 483;
 constexpr int32_t msg_value_not_accepted = 494;
 // Ids per key test statement: the test of a large write is sent in parts.
 constexpr size_t ids_per_key_test = 500;
+// Rows converted before a part of a large write goes to the engine.
+constexpr int32_t rows_per_insert = 4096;
 
 core::GUID guid_of(const uint8_t* bytes) {
     core::GUID id;
@@ -251,17 +253,20 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
 }
 
 void SqlRecordWriter::checkNewKeys(const SqlWritePlanTable& planned, const core::wstring& name,
-                                   const std::vector<RecordId>& ids) {
+                                   const std::vector<RecordId>& ids, int32_t& storedRows) {
     IEngineConnection* engine = component_.engine();
     if (engine == nullptr || component_.dbmsKind() != dbms_file_engine || ids.empty()) return;
     const IDBField* key = selfRefField(planned.table.get());
     if (key == nullptr || key->type().empty()) return;
-    // A table without rows holds none of them (the new ids are told apart among themselves).
-    core::InterfacePtr<IRecordReader> rows;
-    engine->execute(rows, u"SELECT COUNT(*) FROM " + name, {cell_int32}, {}, {});
-    int32_t stored = 0;
-    if (rows && rows->next()) rows->getInt32(0, stored);
-    if (stored == 0) return;
+    // A table that had no rows before the write holds none of them (the new ids are told apart
+    // among themselves): its rows are counted once, before the first part goes in.
+    if (storedRows < 0) {
+        core::InterfacePtr<IRecordReader> rows;
+        engine->execute(rows, u"SELECT COUNT(*) FROM " + name, {cell_int32}, {}, {});
+        storedRows = 0;
+        if (rows && rows->next()) rows->getInt32(0, storedRows);
+    }
+    if (storedRows == 0) return;
     static constexpr char16_t digits[] = u"0123456789ABCDEF";
     const core::wstring column = u"_" + key->name() + u"RRef";
     for (size_t start = 0; start < ids.size(); start += ids_per_key_test) {
@@ -317,11 +322,30 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
         source.table = &planned;
         source.physicalName = &name;
         source.first = planned.included;
+        // Inside a transaction the rows go to the engine in parts, so the converted rows never
+        // pile up in memory; a failure rolls the parts back with the transaction. Outside one
+        // (a hold of exclusive mode) the table's rows are all checked before any goes in.
+        const bool inParts =
+            component_.dbmsKind() == dbms_file_engine && component_.transactionDepth() > 0;
+        bool bound = false;
+        int32_t storedRows = -1;
+        auto insert = [&] {
+            if (!bound && component_.exclusiveDepth() > 0) bindTableStructure(planned.table.get());
+            bound = true;
+            checkNewKeys(planned, name, source.ownIds, storedRows);
+            source.ownIds.clear();
+            engine->insertRows(name, buffer.get());
+        };
         auto writeRow = [&](IRecordReader& reader) {
             source.reader = &reader;
             for (const SqlWriteColumn& entry : planned.entries)
                 writeColumnValue(entry, source, *buffer);
             buffer->endRow();
+            if (inParts && buffer->rowCount() >= rows_per_insert) {
+                insert();
+                buffer = RecordBuffer::create();
+                buffer->begin(names);
+            }
         };
         rows.reset();
         if (planned.included) {
@@ -345,10 +369,7 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
             keys.reset();
         }
         rows.reset();
-
-        if (component_.exclusiveDepth() > 0) bindTableStructure(planned.table.get());
-        checkNewKeys(planned, name, source.ownIds);
-        engine->insertRows(name, buffer.get());
+        insert();
     }
     keys.reset();
     if (keys.rowCount() == 0) return nullptr;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
+#include "database/record_id_set.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/wstring.h"
@@ -68,18 +68,6 @@ struct SqlWritePlanTable {
     bool isWritten() const { return included || sourceColumn < no_source_column; }
 };
 
-using RecordId = std::array<uint8_t, 16>;
-
-struct RecordIdHash {
-    size_t operator()(const RecordId& id) const noexcept {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        std::memcpy(&a, id.data(), 8);
-        std::memcpy(&b, id.data() + 8, 8);
-        return static_cast<size_t>(a * 0x9E3779B97F4A7C15ull ^ (b + (a >> 29)));
-    }
-};
-
 class SqlWritePlan {
   public:
     SqlWritePlan();
@@ -98,15 +86,15 @@ class SqlWritePlan {
     RecordBuffer& keys() { return *keys_; }
     core::InterfacePtr<RecordBuffer> keyBuffer() const { return keys_; }
     // False when the id was made or read before in this write.
-    bool addId(const RecordId& id) { return ids_.insert(id).second; }
+    bool addId(const RecordId& id) { return ids_.insert(id); }
     void reserveIds(size_t count) { ids_.reserve(count); }
-    const std::unordered_set<RecordId, RecordIdHash>& ids() const { return ids_; }
+    const RecordIdSet& ids() const { return ids_; }
 
   private:
     std::vector<std::unique_ptr<SqlWritePlanTable>> tables_;
     std::map<core::wstring, size_t, core::NoCaseLess> nestedIndex_;
     core::InterfacePtr<RecordBuffer> keys_;
-    std::unordered_set<RecordId, RecordIdHash> ids_;
+    RecordIdSet ids_;
 };
 
 }  // namespace korvane

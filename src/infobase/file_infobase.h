@@ -42,7 +42,7 @@ class EventLogOwnerAdapter;
 class FileInfoBase
     : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock, IInfoBaseWork> {
   public:
-    static constexpr core::GUID clsid = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
+    static constexpr core::GUID clsid = CLSID_FileInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.File";
     // The right that reading the users manager and changing the log settings need.
     static constexpr core::GUID administration_right =

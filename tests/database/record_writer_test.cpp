@@ -118,6 +118,50 @@ TEST_F(RecordWriter, AnIdTwiceIsRefusedAndNothingIsStored) {
     EXPECT_EQ(count(u"_Goods"), 1);
 }
 
+// A large write goes to the engine in parts of 4096 rows: an id that comes back in a later part,
+// or one stored before the write, still refuses the whole write and leaves the table as it was.
+TEST_F(RecordWriter, ALargeWriteIsCheckedAcrossItsPartsAndRolledBackWhole) {
+    auto idOf = [&](int i) {
+        uint8_t id[16] = {};
+        id[0] = static_cast<uint8_t>(i);
+        id[1] = static_cast<uint8_t>(i >> 8);
+        id[15] = 0x77;
+        return TableRecordRef(static_cast<uint32_t>(goods), id);
+    };
+    auto many = [&](int count, int repeatAt, int repeated) {
+        auto source = rows({u"ID", u"Price"});
+        for (int i = 0; i < count; ++i) {
+            source->putReference(idOf(i == repeatAt ? repeated : i));
+            source->putInt32(i);
+            source->endRow();
+        }
+        return source;
+    };
+    EXPECT_EQ(failure([&] { apply(u"Goods", many(9000, 8500, 3).get()); }), std::make_pair(3, 426));
+    EXPECT_EQ(count(u"_Goods"), 0);
+
+    apply(u"Goods", many(9000, -1, 0).get());
+    EXPECT_EQ(count(u"_Goods"), 9000);
+    auto sum = query(u"SELECT SUM(_Price) FROM _Goods", {cell_numeric});
+    core::Numeric total;
+    ASSERT_TRUE(sum->next() && sum->getNumeric(0, total));
+    EXPECT_EQ(total.toString(), u"40495500");
+
+    // The same ids again, now new in the first part and stored in a later one.
+    auto again = rows({u"ID", u"Price"});
+    for (int i = 0; i < 5000; ++i) {
+        uint8_t id[16] = {};
+        id[0] = static_cast<uint8_t>(i);
+        id[1] = static_cast<uint8_t>(i >> 8);
+        id[15] = i < 4999 ? 0x78 : 0x77;  // the last one is stored already
+        again->putReference(TableRecordRef(static_cast<uint32_t>(goods), id));
+        again->putInt32(1);
+        again->endRow();
+    }
+    EXPECT_EQ(failure([&] { apply(u"Goods", again.get()); }), std::make_pair(3, 426));
+    EXPECT_EQ(count(u"_Goods"), 9000);
+}
+
 TEST_F(RecordWriter, NestedRowsGetTheirOwnerAndLineNumbers) {
     // A record set put into another is taken over: each row gets its own.
     auto lines = [] {

@@ -2,21 +2,23 @@
 #include <sodium.h>
 
 #include <cassert>
-#include <mutex>
 #include <vector>
 
 #include "platform/core/cipher_format.h"
 #include "platform/core/cipher_stream.h"
 #include "platform/core/crypto_library.h"
 #include "platform/core/exception.h"
+#include "platform/core/filter_writer_file.h"
 #include "platform/core/object.h"
 
 namespace core {
 
 namespace {
 
-class CipherWriter final : public Implements<IFile, ICipherStream> {
+class CipherWriter final : public Implements<FilterWriterFile, ICipherStream> {
 public:
+    CipherWriter() { kind_ = u"enciphering writer"; }
+
     HRESULT finalConstruct() override {
         try {
             ensure_crypto_library();
@@ -41,7 +43,7 @@ public:
         detach();
         if (destination == nullptr) return;
         uint8_t cipherKey[cipher_format::key_size];
-        if (!cipher_format::derive_key(key, keyLength, cipherKey)) throw FileException(8, urlOf(destination));
+        if (!cipher_format::derive_key(key, keyLength, cipherKey)) throw FileException(8, url_text(destination));
         uint8_t header[cipher_format::header_size];
         crypto_secretstream_xchacha20poly1305_init_push(&state_, header, cipherKey);
         sodium_memzero(cipherKey, sizeof(cipherKey));
@@ -51,17 +53,9 @@ public:
         written_ = 0;
     }
 
-    void getURL(URL& out) override {
-        std::lock_guard lock(mutex_);
-        out = URL();
-        if (destination_) destination_->getURL(out);
-    }
-
-    uint32_t read(void*, uint32_t) override { throw FileException(8, url()); }
-
     void write(const void* data, uint32_t count) override {
         std::lock_guard lock(mutex_);
-        if (!destination_) throw FileException(8, u"enciphering writer without a file");
+        requireAttached();
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         while (count != 0) {
             const uint32_t room = cipher_format::chunk_size - static_cast<uint32_t>(plain_.size());
@@ -84,23 +78,7 @@ public:
         destination_->flush();
     }
 
-    uint64_t seek(int64_t offset, int origin) override {
-        std::lock_guard lock(mutex_);
-        // Only the position can be asked for: the count of bytes written into the writer.
-        if (offset == 0 && origin == seek_current) return written_;
-        throw FileException(8, url());
-    }
-
-    void setEndOfFile() override { throw FileException(8, url()); }
-
 private:
-    static wstring urlOf(IFile* file) {
-        URL u;
-        file->getURL(u);
-        return u.text();
-    }
-    wstring url() { return destination_ ? urlOf(destination_.get()) : wstring(); }
-
     void pushChunk(unsigned char tag) {
         assert(destination_);
         std::vector<uint8_t> chunk(4 + plain_.size() + cipher_format::chunk_overhead);
@@ -136,11 +114,8 @@ private:
         sodium_memzero(&state_, sizeof(state_));
     }
 
-    std::recursive_mutex mutex_;
-    InterfacePtr<IFile> destination_;
     crypto_secretstream_xchacha20poly1305_state state_{};
     std::vector<uint8_t> plain_;
-    uint64_t written_ = 0;
 };
 
 }  // namespace

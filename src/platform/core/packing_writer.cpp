@@ -1,10 +1,10 @@
 // The packing writer: deflates what is written into it into the attached file.
 #include <zlib.h>
 
-#include <mutex>
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/filter_writer_file.h"
 #include "platform/core/object.h"
 #include "platform/core/packed_format.h"
 #include "platform/core/packing_filter.h"
@@ -13,9 +13,9 @@ namespace core {
 
 namespace {
 
-class PackingWriter final : public Implements<IFile, IStreamFilterAttach, IPackingAttach> {
+class PackingWriter final : public Implements<FilterWriterFile, IStreamFilterAttach, IPackingAttach> {
 public:
-    PackingWriter() : buffer_(packed_format::chunk_size) {}
+    PackingWriter() : buffer_(packed_format::chunk_size) { kind_ = u"packing writer"; }
 
     ~PackingWriter() override {
         try {
@@ -32,24 +32,16 @@ public:
         std::lock_guard lock(mutex_);
         detach();
         if (destination == nullptr) return;
-        if (level < -1 || level > 9) throw FileException(8, urlOf(destination));
+        if (level < -1 || level > 9) throw FileException(8, url_text(destination));
         destination->write(packed_format::magic, sizeof(packed_format::magic));
         destination_ = InterfacePtr<IFile>(destination);
         level_ = level;
         written_ = 0;
     }
 
-    void getURL(URL& out) override {
-        std::lock_guard lock(mutex_);
-        out = URL();
-        if (destination_) destination_->getURL(out);
-    }
-
-    uint32_t read(void*, uint32_t) override { throw FileException(8, url()); }
-
     void write(const void* data, uint32_t count) override {
         std::lock_guard lock(mutex_);
-        if (!destination_) throw FileException(8, u"packing writer without a file");
+        requireAttached();
         if (count == 0) return;
         if (!streaming_) beginStream();
         stream_.next_in = static_cast<Bytef*>(const_cast<void*>(data));
@@ -64,23 +56,7 @@ public:
         if (destination_) destination_->flush();
     }
 
-    uint64_t seek(int64_t offset, int origin) override {
-        std::lock_guard lock(mutex_);
-        // Only the position can be asked for: the count of bytes written into the writer.
-        if (offset == 0 && origin == seek_current) return written_;
-        throw FileException(8, url());
-    }
-
-    void setEndOfFile() override { throw FileException(8, url()); }
-
 private:
-    static wstring urlOf(IFile* file) {
-        URL u;
-        file->getURL(u);
-        return u.text();
-    }
-    wstring url() { return destination_ ? urlOf(destination_.get()) : wstring(); }
-
     void beginStream() {
         stream_ = z_stream{};
         if (deflateInit(&stream_, level_ == -1 ? Z_DEFAULT_COMPRESSION : level_) != Z_OK)
@@ -121,12 +97,9 @@ private:
         destination_ = nullptr;
     }
 
-    std::recursive_mutex mutex_;
-    InterfacePtr<IFile> destination_;
     int level_ = -1;
     z_stream stream_{};
     bool streaming_ = false;
-    uint64_t written_ = 0;
     std::vector<Bytef> buffer_;
 };
 

@@ -2,10 +2,10 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "platform/core/exception.h"
+#include "platform/core/filter_writer_file.h"
 #include "platform/core/object.h"
 #include "platform/core/packed_format.h"
 #include "platform/core/packing_filter.h"
@@ -14,9 +14,9 @@ namespace core {
 
 namespace {
 
-class UnpackingWriter final : public Implements<IFile, IStreamFilterAttach> {
+class UnpackingWriter final : public Implements<FilterWriterFile, IStreamFilterAttach> {
 public:
-    UnpackingWriter() : output_(packed_format::chunk_size) {}
+    UnpackingWriter() : output_(packed_format::chunk_size) { kind_ = u"unpacking writer"; }
 
     ~UnpackingWriter() override {
         try {
@@ -38,17 +38,9 @@ public:
         memberStarted_ = false;
     }
 
-    void getURL(URL& out) override {
-        std::lock_guard lock(mutex_);
-        out = URL();
-        if (destination_) destination_->getURL(out);
-    }
-
-    uint32_t read(void*, uint32_t) override { throw FileException(8, url()); }
-
     void write(const void* data, uint32_t count) override {
         std::lock_guard lock(mutex_);
-        if (!destination_) throw FileException(8, u"unpacking writer without a file");
+        requireAttached();
         if (broken_) throw FileException(8, url());
         auto* bytes = static_cast<const uint8_t*>(data);
         written_ += count;
@@ -86,21 +78,7 @@ public:
         if (destination_) destination_->flush();
     }
 
-    uint64_t seek(int64_t offset, int origin) override {
-        std::lock_guard lock(mutex_);
-        if (offset == 0 && origin == seek_current) return written_;
-        throw FileException(8, url());
-    }
-
-    void setEndOfFile() override { throw FileException(8, url()); }
-
 private:
-    wstring url() {
-        URL u;
-        if (destination_) destination_->getURL(u);
-        return u.text();
-    }
-
     [[noreturn]] void fail() {
         broken_ = true;
         throw FileException(8, url());
@@ -125,21 +103,14 @@ private:
         destination->flush();
         // Packed data that stopped half-way did not arrive whole: say so instead of leaving a
         // silently shortened file.
-        if (incomplete) {
-            URL u;
-            destination->getURL(u);
-            throw FileException(8, u.text());
-        }
+        if (incomplete) throw FileException(8, url_text(destination.get()));
     }
 
-    std::recursive_mutex mutex_;
-    InterfacePtr<IFile> destination_;
     z_stream stream_{};
     bool streaming_ = false;
     bool memberStarted_ = false;
     bool broken_ = false;
     size_t headerSeen_ = 0;
-    uint64_t written_ = 0;
     std::vector<Bytef> output_;
 };
 

@@ -275,6 +275,7 @@ void DatabaseCore::rollback() {
     pending_ = 0;
     if (--depth_ == 0) {
         doomed_ = false;
+        detachHeld();
         return;
     }
     // An inner rollback dooms the outer transaction; what is changed until it ends is undone too.
@@ -286,6 +287,35 @@ void DatabaseCore::finishTransaction() {
     releaseTransactionLocks();
     pending_ = 0;
     doomed_ = false;
+    detachHeld();
+}
+
+std::string DatabaseCore::heldAttachment(const std::string& path) const {
+    for (const HeldAttachment& h : held_)
+        if (h.path == path) return h.schema;
+    return {};
+}
+
+bool DatabaseCore::holdsAttachmentName(const std::string& schema) const {
+    for (const HeldAttachment& h : held_)
+        if (h.schema == schema) return true;
+    return false;
+}
+
+void DatabaseCore::holdAttachment(const std::string& schema, const std::string& path) {
+    assert(depth_ > 0 && heldAttachment(path).empty());
+    held_.push_back({schema, path});
+}
+
+void DatabaseCore::detachHeld() noexcept {
+    for (const HeldAttachment& h : held_) {
+        try {
+            if (sql_) sql_->exec("DETACH DATABASE \"" + h.schema + "\"");
+        } catch (...) {
+            // Left attached: the next statement that needs the name detaches it first.
+        }
+    }
+    held_.clear();
 }
 
 void DatabaseCore::releaseTransactionLocks() {
@@ -316,6 +346,17 @@ int64_t DatabaseCore::nextRowVersion(bool temporary) {
     auto read = sql_->prepare("SELECT value FROM " + schema + ".lx_meta WHERE key = 'rowversion'");
     read->step();
     return read->integer(0);
+}
+
+int64_t DatabaseCore::takeRowVersions(bool temporary, int64_t count) {
+    assert(count > 0);
+    std::string schema = temporary ? "temp" : "main";
+    auto update = sql_->prepare("UPDATE " + schema + ".lx_meta SET value = value + ? WHERE key = 'rowversion'");
+    update->bindInteger(1, count);
+    update->run();
+    auto read = sql_->prepare("SELECT value FROM " + schema + ".lx_meta WHERE key = 'rowversion'");
+    read->step();
+    return read->integer(0) - count + 1;
 }
 
 ChangeScope::ChangeScope(DatabaseCore& core) : core_(core), own_(!core.inTransaction()) {

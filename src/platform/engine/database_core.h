@@ -60,6 +60,9 @@ public:
     void notePendingChange() {
         if (depth_ > 0) ++pending_;
     }
+    void notePendingChanges(int32_t count) {
+        if (depth_ > 0) pending_ += count;
+    }
 
     // Takes a record's lock for a change made in the open transaction and keeps it to the end of
     // the transaction, so that no other connection locks a record whose change it cannot see yet.
@@ -69,6 +72,15 @@ public:
 
     // The next row version of the schema holding the table.
     int64_t nextRowVersion(bool temporary);
+    // Takes `count` row versions at once (inside a transaction): answers the first of them.
+    int64_t takeRowVersions(bool temporary, int64_t count);
+
+    // Further database files attached to this connection inside the open transaction stay
+    // attached until it ends: SQLite cannot detach a file that an open transaction has read.
+    // The schema name a file is held under, or empty.
+    std::string heldAttachment(const std::string& path) const;
+    bool holdsAttachmentName(const std::string& schema) const;
+    void holdAttachment(const std::string& schema, const std::string& path);
 
 private:
     DatabaseCore() = default;
@@ -78,6 +90,7 @@ private:
     void holdFiles(const std::string& path);
     void finishTransaction();
     void releaseTransactionLocks();
+    void detachHeld() noexcept;
 
     std::string path_;
     std::unique_ptr<SqliteConnection> sql_;
@@ -92,6 +105,11 @@ private:
     int32_t pending_ = 0;
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked
     std::vector<int64_t> transactionLocks_;  // offsets locked until the transaction ends
+    struct HeldAttachment {
+        std::string schema;
+        std::string path;
+    };
+    std::vector<HeldAttachment> held_;  // further files attached until the transaction ends
 };
 
 // A transaction of its own around one change made outside any transaction, so that the row and

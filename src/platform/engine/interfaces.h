@@ -23,6 +23,7 @@ class ILockHandle;
 class IRecordExchange;
 class IRowBinder;
 class IKeyBinder;
+class IRecordFeed;
 
 // Slots that the engine's callers never use are kept as placeholders so that every documented
 // operation stays at its number.
@@ -120,6 +121,9 @@ public:
     virtual int64_t recordCount() = 0;                                                  // slot 15
     virtual void openCursor(core::InterfacePtr<ICursor>& out) = 0;                      // slot 16
     virtual void lock(int32_t mode) = 0;  // slot 17: 2 locks the table until the transaction ends
+    // Slot 18: adds one new record for every record the feed fills, in one change (a transaction
+    // of its own outside one); answers the number added. Fastest way to add many records.
+    virtual int64_t appendRecords(IRecordFeed* feed) = 0;
 };
 
 class IColumn : public core::IUnknown {
@@ -270,6 +274,15 @@ class IKeyBinder : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{21519C91-F8D7-11D3-B969-008048DA0334}");
     virtual void bind(IRecordExchange* exchange) = 0;  // slot 3
+};
+
+// Implemented by the program: fills new records one after the other for ITable::appendRecords.
+class IRecordFeed : public core::IUnknown {
+public:
+    static constexpr core::GUID iid = core::make_guid("{B090332E-9ECC-42FD-83E9-DFEABF6B1496}");
+    // Writes the next record's values into the exchange (columns not written keep their empty
+    // values); false when there are no more records (what was written is then ignored).
+    virtual bool nextRecord(IRecordExchange* exchange) = 0;  // slot 3
 };
 
 #undef LODRIX_RESERVED_SLOT

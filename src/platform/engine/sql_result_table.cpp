@@ -61,6 +61,11 @@ void SqlResultTable::reset() {
     readOnly();
 }
 
+int64_t SqlResultTable::appendRecords(IRecordFeed* feed) {
+    (void)feed;
+    readOnly();
+}
+
 void SqlResultTable::openCursor(core::InterfacePtr<ICursor>& out) {
     out =
         core::InterfacePtr<ICursor>(new SqlResultCursor(core::InterfacePtr<SqlResultTable>(this)));

@@ -37,6 +37,7 @@ class SqlResultTable : public core::Implements<ITable> {
     int64_t recordCount() override { return static_cast<int64_t>(rows_.size()); }
     void openCursor(core::InterfacePtr<ICursor>& out) override;
     void lock(int32_t mode) override { (void)mode; }
+    int64_t appendRecords(IRecordFeed* feed) override;
 
   private:
     std::shared_ptr<DatabaseCore> core_;

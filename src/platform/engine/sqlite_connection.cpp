@@ -130,6 +130,7 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const std::string& sql) {
 
 int64_t SqliteConnection::changes() const { return sqlite3_changes64(db_); }
 int64_t SqliteConnection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int SqliteConnection::variableLimit() const { return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 bool SqliteConnection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
 
 Statement::~Statement() {
@@ -152,6 +153,21 @@ void Statement::bind(int index, const SqlValue& value) {
             break;
         case SqlValue::blob:
             rc = sqlite3_bind_blob64(stmt_, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT);
+            break;
+    }
+    if (rc != SQLITE_OK) connection_.fail(rc, "bind");
+}
+
+void Statement::bindStatic(int index, const SqlValue& value) {
+    int rc = SQLITE_OK;
+    switch (value.type) {
+        case SqlValue::null: rc = sqlite3_bind_null(stmt_, index); break;
+        case SqlValue::integer: rc = sqlite3_bind_int64(stmt_, index, value.number); break;
+        case SqlValue::text:
+            rc = sqlite3_bind_text64(stmt_, index, value.bytes.data(), value.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+            break;
+        case SqlValue::blob:
+            rc = sqlite3_bind_blob64(stmt_, index, value.bytes.data(), value.bytes.size(), SQLITE_STATIC);
             break;
     }
     if (rc != SQLITE_OK) connection_.fail(rc, "bind");

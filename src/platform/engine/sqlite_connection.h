@@ -31,6 +31,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, const SqlValue& value);  // index from 1
+    // Binds without copying: the value must stay unchanged until the statement has run.
+    void bindStatic(int index, const SqlValue& value);
     void bindInteger(int index, int64_t value);
     void bindText(int index, const std::string& value);
     // Steps once: true when a row stands, false when done.
@@ -64,6 +66,8 @@ public:
     void setCollator(const LocaleCollator* collator);
     int64_t changes() const;
     int64_t lastInsertId() const;
+    // The most parameters one statement may have.
+    int variableLimit() const;
     bool autocommit() const;
 
     [[noreturn]] void fail(int sqliteCode, const std::string& context) const;

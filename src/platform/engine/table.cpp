@@ -1,6 +1,7 @@
 // Table objects: catalogue changes run in a transaction of their own unless one is open.
 #include "platform/engine/table.h"
 
+#include "platform/engine/bulk_insert.h"
 #include "platform/engine/column.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database_core.h"
@@ -102,6 +103,12 @@ void Table::lock(int32_t mode) {
     std::shared_ptr<const TableInfo> table = core_->table(tableId_, temporary_);
     if (mode == 0) return;
     core_->lockTable(*table);
+}
+
+int64_t Table::appendRecords(IRecordFeed* feed) {
+    if (feed == nullptr) raise(error_bad_usage, "records appended without a feed");
+    BulkInsert insert(*core_, core_->table(tableId_, temporary_));
+    return insert.run(*feed);
 }
 
 }  // namespace lodrix

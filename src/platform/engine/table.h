@@ -29,6 +29,7 @@ public:
     int64_t recordCount() override;
     void openCursor(core::InterfacePtr<ICursor>& out) override;
     void lock(int32_t mode) override;
+    int64_t appendRecords(IRecordFeed* feed) override;
 
     int64_t tableId() const { return tableId_; }
     bool temporary() const { return temporary_; }
