@@ -168,6 +168,8 @@ class FileInfoBase
     // A restore: the new data file filled from the dump, then put in place of the old one.
     void fillRestoredDataFile(const core::URL& url, core::IFile* dump);
     void replaceDataFile(const core::URL& restored);
+    // Gives the restored "locale.inf" the locale of the data file it was restored into.
+    void keepDataFileLocale(IEngineConnection* restored);
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();
