@@ -1,7 +1,7 @@
 // The class records of the data access folder: the change set, the object-number registry, the
 // keyset cursor and its position, the exception objects of the data-access errors, the two
 // error-text classes, the object cache, the object manager, the object class registry and the
-// table and column descriptors.
+// table and column descriptors, and the table-source provider of filter criteria.
 #include "dataaccess/change_set.h"
 #include "dataaccess/composite_column.h"
 #include "dataaccess/cursor_position.h"
@@ -11,6 +11,7 @@
 #include "dataaccess/db_object_error_texts.h"
 #include "dataaccess/db_object_exception.h"
 #include "dataaccess/db_view_select_exception.h"
+#include "dataaccess/filter_table_source_provider.h"
 #include "dataaccess/keyset_cursor.h"
 #include "dataaccess/object_cache.h"
 #include "dataaccess/object_class_registry.h"
@@ -26,6 +27,14 @@ namespace korvane {
 
 namespace {
 using core::make_class_record;
+
+// The filter provider takes part in both categories whose classes the restructuring and the
+// object class registry list.
+const core::CategoryMapEntry filter_provider_categories[] = {
+    {core::category_implemented, &ITableSourceProvider::iid},
+    {core::category_implemented, &IIndexedAttributeCollector::iid},
+    {0, nullptr}};
+const core::CategoryMapEntry* filter_provider_category_map() { return filter_provider_categories; }
 
 const ClassRegistrar change_set_record{
     make_class_record(CLSID_ChangeSet, &core::create_instance<ChangeSet>)};
@@ -60,6 +69,9 @@ const ClassRegistrar table_source_record{
     core::make_class_record(CLSID_TableSource, &core::create_instance<TableSource>)};
 const ClassRegistrar query_source_record{
     core::make_class_record(CLSID_QuerySource, &core::create_instance<QuerySource>)};
+const ClassRegistrar filter_provider_record{
+    core::make_class_record(CLSID_FilterTableSourceProvider, &core::create_instance<FilterTableSourceProvider>, 1,
+                            nullptr, nullptr, &filter_provider_category_map)};
 }  // namespace
 
 }  // namespace korvane

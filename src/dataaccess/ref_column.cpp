@@ -27,4 +27,13 @@ void RefColumn::presentationValue(core::Value& out, const std::vector<core::Valu
     target->presentationValue(out, values);
 }
 
+void RefColumn::comparisonValue(core::Value& out, const core::Value& value) {
+    auto target = core::query_interface<IPresentationTarget>(target_.get());
+    if (!target) {
+        out = value;
+        return;
+    }
+    target->comparisonValue(out, value);
+}
+
 }  // namespace korvane

@@ -25,6 +25,7 @@ class RefColumn final : public core::Implements<IRefColumn, IRefColumnSetup> {
     bool firstFlag() override { return firstFlag_; }
     bool secondFlag() override { return secondFlag_; }
     void presentationValue(core::Value& out, const std::vector<core::Value>& values) override;
+    void comparisonValue(core::Value& out, const core::Value& value) override;
 
   private:
     ColumnCore core_;

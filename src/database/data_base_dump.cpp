@@ -42,76 +42,6 @@ void collect_deep(const IDBTable* table, const core::wstring& path, const IDBTab
     }
 }
 
-bool has_type_text(const SqlTypeComponent& c) { return c.kind >= sql_undefined && c.kind <= sql_ref; }
-
-// The CREATE text of a dumped schema. It is the schema text but for one point: a field of one
-// type alternative is written without parentheses, since the CREATE grammar takes REF SELF,
-// ROWVERSION and a STRING without a length only outside a parenthesised list.
-void write_field(const IDBField* field, int indent, core::wstring& out) {
-    out.append(static_cast<size_t>(indent), u' ');
-    out += u"FIELD ";
-    out += field->name();
-    out += u' ';
-    std::vector<const SqlTypeComponent*> parts;
-    for (const SqlTypeComponent& c : field->type())
-        if (has_type_text(c)) parts.push_back(&c);
-    if (parts.size() == 1) {
-        writeTypeText(*parts.front(), out);
-    } else {
-        out += u'(';
-        for (size_t i = 0; i < parts.size(); ++i) {
-            if (i > 0) out += u", ";
-            writeTypeText(*parts[i], out);
-        }
-        out += u')';
-    }
-    if (field->nullable()) out += u" NULL";
-}
-
-void write_table(const IDBTable* table, int indent, core::wstring& out) {
-    out.append(static_cast<size_t>(indent), u' ');
-    out += u"TABLE ";
-    out += table->name();
-    if (table->tableNumber() != 0)
-        out += u" REF " + core::ascii_to_wide(std::to_string(static_cast<uint32_t>(table->tableNumber())));
-    out += u"\n";
-    out.append(static_cast<size_t>(indent), u' ');
-    out += u"(\n";
-    bool first = true;
-    auto separate = [&] {
-        if (!first) out += u",\n";
-        first = false;
-    };
-    for (const auto& field : table->fields()) {
-        separate();
-        write_field(field.get(), indent + 4, out);
-    }
-    for (const auto& nested : table->tables()) {
-        separate();
-        write_table(nested.get(), indent + 4, out);
-    }
-    for (const auto& index : table->indexes()) {
-        separate();
-        writeIndexText(index.get(), indent + 4, out);
-    }
-    out += u'\n';
-    out.append(static_cast<size_t>(indent), u' ');
-    out += u')';
-}
-
-core::wstring create_text(const IDBSchema* schema) {
-    if (schema->tables().empty()) return {};
-    core::wstring out = u"CREATE\n(\n";
-    bool first = true;
-    for (const auto& table : schema->tables()) {
-        if (!first) out += u",\n";
-        write_table(table.get(), 4, out);
-        first = false;
-    }
-    out += u"\n)\n";
-    return out;
-}
-
 // The physical names of the tables of the schema, every level, as CREATE made them.
 std::vector<core::wstring> physical_names(const IDBSchema* schema) {
     std::vector<core::wstring> names;
@@ -216,7 +146,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     dumped->load(storage);
     checkSchemaNames(dumped.get(), &component_);
     const std::vector<DumpedTable> order = dumpOrder(dumped.get());
-    const core::wstring text = create_text(dumped.get());
+    const core::wstring text = writeSchemaText(dumped.get(), SchemaTextForm::runnable);
 
     core::InterfacePtr<IDBSchema> previous = manager->storedSchema();
     engine->beginTransaction();

@@ -149,6 +149,23 @@ IDBField* SqlStatementParser::requireKeyField(SqlSource* source) {
     return key;
 }
 
+SqlExpr* SqlStatementParser::makeSourceKeyColumn(SqlExpr* column) {
+    assert(column != nullptr);
+    const SqlColumnBinding* last = column->bindings.empty() ? nullptr : column->bindings.back().get();
+    SqlSource* source = last != nullptr && last->source != nullptr ? last->source : column->source;
+    if (source == nullptr || !source->isLeaf() || !source->ref.table) raise(211, column->text);
+    IDBTable* table = source->ref.table.get();
+    while (table->parent() != nullptr) table = table->parent();
+    IDBField* key = selfRefField(table);
+    if (key == nullptr) raise(213, table->name());
+    SqlPtr<SqlExpr> node = column->clone();
+    node->name.clear();
+    node->addBinding(new SqlColumnBinding(source, key));
+    node->text = column->text + u"." + key->name();
+    node->type = key->type();
+    return internExpr(node.get(), true);
+}
+
 SqlExpr* SqlStatementParser::makeKeyEquality(SqlSource* left, SqlExpr* leftExpr, SqlSource* right) {
     if (right->level() > 1) raise(263);
     SqlPtr<SqlExpr> node = newExprNode(expr_equal);

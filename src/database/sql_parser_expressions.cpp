@@ -5,6 +5,7 @@
 
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
+#include "schema/database_exception.h"
 
 namespace korvane {
 
@@ -132,25 +133,38 @@ SqlExpr* SqlStatementParser::foldNullSafeEquality(SqlExpr* expr) {
     return internExpr(node.get(), false);
 }
 
-void SqlStatementParser::parseOrChain(SqlTerm& term, int32_t pending) {
-    bool owned = pending == kw::or_;
+bool SqlStatementParser::parseOperatorLevel(SqlTerm& term, int32_t pending, int32_t firstOperator,
+                                            int32_t secondOperator, LevelReader operand, bool keepPath) {
+    auto isOperator = [&](int32_t token) { return token == firstOperator || token == secondOperator; };
+    bool owned = isOperator(pending);
+    int32_t op = pending;
     if (!owned) {
         SqlPtr<SqlTerm> first = term.copy();
         first->items = term.items;
         term.items.clear();
-        parseAndChain(*first, pending);
+        (this->*operand)(*first, pending);
         moveItems(*first, term);
     }
     bool combined = false;
-    while (owned || token() == kw::or_) {
-        if (!owned) next();
+    while (owned || isOperator(token())) {
+        if (!owned) {
+            op = token();
+            next();
+        }
         owned = false;
         SqlPtr<SqlTerm> right = term.copy();
-        parseAndChain(*right, tok_end);
+        if (!keepPath) right->pending = nullptr;
+        (this->*operand)(*right, tok_end);
         if (!isEmitting()) continue;
-        replaceFirstItem(term, makeBinaryExpr(kw::or_, term.firstExpr(), *right));
+        replaceFirstItem(term, makeBinaryExpr(op, term.firstExpr(), *right));
         combined = true;
     }
+    return combined;
+}
+
+void SqlStatementParser::parseOrChain(SqlTerm& term, int32_t pending) {
+    const bool combined =
+        parseOperatorLevel(term, pending, kw::or_, kw::or_, &SqlStatementParser::parseAndChain, true);
     if (!combined || !isEmitting() || term.items.empty()) return;
     SqlExpr* result = internExpr(foldNullSafeEquality(term.firstExpr()), true);
     term.items.clear();
@@ -158,22 +172,7 @@ void SqlStatementParser::parseOrChain(SqlTerm& term, int32_t pending) {
 }
 
 void SqlStatementParser::parseAndChain(SqlTerm& term, int32_t pending) {
-    bool owned = pending == kw::and_;
-    if (!owned) {
-        SqlPtr<SqlTerm> first = term.copy();
-        first->items = term.items;
-        term.items.clear();
-        parseNotLevel(*first, pending);
-        moveItems(*first, term);
-    }
-    while (owned || token() == kw::and_) {
-        if (!owned) next();
-        owned = false;
-        SqlPtr<SqlTerm> right = term.copy();
-        parseNotLevel(*right, tok_end);
-        if (isEmitting())
-            replaceFirstItem(term, makeBinaryExpr(kw::and_, term.firstExpr(), *right));
-    }
+    parseOperatorLevel(term, pending, kw::and_, kw::and_, &SqlStatementParser::parseNotLevel, true);
 }
 
 void SqlStatementParser::parseNotLevel(SqlTerm& term, int32_t pending) {
@@ -245,12 +244,18 @@ void SqlStatementParser::parseInList(SqlTerm& term) {
     if (token() != tok_lparen) raise(131);
     next();
     if (token() == kw::select_) {
-        SqlStatementContext* context = enterSubqueryContext();
-        lastSubquery_ = nullptr;
-        parseQueryExpression(0);
-        finishScalarSubquery(context);
-        if (lastSubquery_ != nullptr) appendItem(term, lastSubquery_);
-        lastSubquery_ = nullptr;
+        const int32_t mode = currentBlock_ != nullptr ? currentBlock_->operandMode : 0;
+        if (mode == 1 || mode == 3) {
+            // Read in place: the statement itself is read twice.
+            SqlStatementContext* context = enterSubqueryContext();
+            lastSubquery_ = nullptr;
+            parseQueryExpression(0);
+            finishScalarSubquery(context);
+            if (lastSubquery_ != nullptr) appendItem(term, lastSubquery_);
+            lastSubquery_ = nullptr;
+        } else {
+            parseValueSubquery(term);
+        }
         if (token() != tok_rparen) raise(123);
         next();
         return;
@@ -267,52 +272,51 @@ void SqlStatementParser::parseInList(SqlTerm& term) {
     next();
 }
 
+void SqlStatementParser::parseValueSubquery(SqlTerm& term) {
+    // The enclosing statement is read once; a recording of it (a dependent statement of a
+    // statement read twice) cannot hold a second one.
+    if (recording_ || replaying_)
+        throw DataBaseException(db_error_internal, u"A subquery after IN cannot be read in this statement");
+    SqlQueryBlock* outer = currentBlock_;
+    const bool pass = secondPass_;
+    struct Restore {
+        SqlStatementParser& parser;
+        bool pass;
+        ~Restore() {
+            parser.stopRecording();
+            parser.secondPass_ = pass;
+        }
+    } restore{*this, pass};
+    SqlStatementContext* context = enterSubqueryContext();
+    startRecording();
+    secondPass_ = false;
+    parseQueryExpression(0);
+    secondPass_ = true;
+    context->nextBlock = 0;
+    replayAt_ = 0;
+    replaying_ = true;
+    next();
+    parseQueryExpression(0);
+    stopRecording();
+    currentBlock_ = outer;
+    lastSubquery_ = nullptr;
+    finishScalarSubquery(context);
+    if (lastSubquery_ != nullptr) appendItem(term, lastSubquery_);
+    lastSubquery_ = nullptr;
+}
+
 // Arithmetic levels -----------------------------------------------------------------------------
 
 void SqlStatementParser::parseAdditive(SqlTerm& term, int32_t pending) {
-    bool owned = pending == tok_plus || pending == tok_minus;
-    int32_t op = pending;
-    if (!owned) {
-        SqlPtr<SqlTerm> first = term.copy();
-        first->items = term.items;
-        term.items.clear();
-        parseMultiplicative(*first, pending);
-        moveItems(*first, term);
-    }
-    while (owned || token() == tok_plus || token() == tok_minus) {
-        if (!owned) {
-            op = token();
-            next();
-        }
-        owned = false;
-        SqlPtr<SqlTerm> right = term.copy();
-        right->pending = nullptr;
-        parseMultiplicative(*right, tok_end);
-        if (isEmitting()) replaceFirstItem(term, makeBinaryExpr(op, term.firstExpr(), *right));
-    }
+    parseOperatorLevel(term, pending, tok_plus, tok_minus, &SqlStatementParser::parseMultiplicative, false);
 }
 
 void SqlStatementParser::parseMultiplicative(SqlTerm& term, int32_t pending) {
-    bool owned = pending == tok_star || pending == tok_slash;
-    int32_t op = pending;
-    if (!owned) {
-        SqlPtr<SqlTerm> first = term.copy();
-        first->items = term.items;
-        term.items.clear();
-        if (first->items.empty()) parseUnary(*first);
-        moveItems(*first, term);
-    }
-    while (owned || token() == tok_star || token() == tok_slash) {
-        if (!owned) {
-            op = token();
-            next();
-        }
-        owned = false;
-        SqlPtr<SqlTerm> right = term.copy();
-        right->pending = nullptr;
-        parseUnary(*right);
-        if (isEmitting()) replaceFirstItem(term, makeBinaryExpr(op, term.firstExpr(), *right));
-    }
+    parseOperatorLevel(term, pending, tok_star, tok_slash, &SqlStatementParser::parseUnaryOperand, false);
+}
+
+void SqlStatementParser::parseUnaryOperand(SqlTerm& term, int32_t) {
+    if (term.items.empty()) parseUnary(term);
 }
 
 void SqlStatementParser::parseUnary(SqlTerm& term) {

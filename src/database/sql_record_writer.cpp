@@ -163,6 +163,11 @@ void SqlRecordWriter::bindTableStructure(IDBTable* table) {
     }
 }
 
+void SqlRecordWriter::registerPhysicalName(const core::wstring& name) {
+    if (name.empty()) return;
+    bound_.emplace(name, BoundTable{});
+}
+
 bool SqlRecordWriter::unbindTable(const IDBTable* table, int generation) {
     const bool generated = DBTable::from(table)->isGenerated();
     core::wstring name = tableBaseName(table, generated ? name_mode_generated : name_mode_schema);
@@ -179,7 +184,7 @@ void SqlRecordWriter::releaseTableMap() {
     if (engine == nullptr) return;
     std::exception_ptr failure;
     for (auto& [name, entry] : entries) {
-        if (DBTable::from(entry.table.get())->isGenerated()) continue;
+        if (!entry.table || DBTable::from(entry.table.get())->isGenerated()) continue;
         std::vector<PhysicalIndex> indexes;
         try {
             build_physical_names(entry.table.get(), index_prefix(entry.table.get()),

@@ -96,6 +96,9 @@ class SqlRecordWriter {
     // Tables written under a hold: the first bulk write of a table drops its indexes; releasing
     // the map builds them again.
     void bindTableStructure(IDBTable* table);
+    // Enters a physical table name in the map when it is not there yet, without a table of its
+    // own: nothing is dropped for it and releasing the map builds nothing for it.
+    void registerPhysicalName(const core::wstring& name);
     // Forgets the table and its nested tables in a generation (their indexes are not built again
     // by the map); answers whether the table itself was bound.
     bool unbindTable(const IDBTable* table, int generation = 0);

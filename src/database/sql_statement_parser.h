@@ -113,6 +113,10 @@ class SqlStatementParser {
     void parseCast(SqlTerm& term);
     void makeKeywordConstant(const core::wstring& text, SqlTerm& term);
     IDBField* requireKeyField(SqlSource* source);
+    // The key column of the table that a column's source reads (for a nested table, of its
+    // outermost owner): a copy of the column bound to that key field, registered (message 213 for
+    // a table without a key field).
+    SqlExpr* makeSourceKeyColumn(SqlExpr* column);
 
     // Literals.
     void addConstantItem(const SqlTypeComponent& type, const core::wstring& valueText,
@@ -136,9 +140,22 @@ class SqlStatementParser {
     void parseNotLevel(SqlTerm& term, int32_t pending);
     void parsePredicate(SqlTerm& term, int32_t pending);
     void parseInList(SqlTerm& term);
+    // IN (SELECT ...) in a statement read once (DELETE): the subquery is read twice over a
+    // recording of its own and becomes a scalar subquery value of the term.
+    void parseValueSubquery(SqlTerm& term);
     void parseAdditive(SqlTerm& term, int32_t pending);
     void parseMultiplicative(SqlTerm& term, int32_t pending);
     void parseUnary(SqlTerm& term);
+    // The operand of the multiplicative level: a unary expression, unless the term holds the left
+    // operand already (handed down with its operator).
+    void parseUnaryOperand(SqlTerm& term, int32_t pending);
+    // One left-associative operator level (OR, AND, additive, multiplicative): operands read by
+    // the next level, joined by the level's operators. pending is an operator handed down with
+    // the left operand in the term. The right operands keep the term's path expression when
+    // keepPath is set. Answers whether an operator node was built.
+    using LevelReader = void (SqlStatementParser::*)(SqlTerm&, int32_t);
+    bool parseOperatorLevel(SqlTerm& term, int32_t pending, int32_t firstOperator, int32_t secondOperator,
+                            LevelReader operand, bool keepPath);
     void parsePrimary(SqlTerm& term);
     void parseItem(SqlTerm& term);
     SqlExpr* makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& right);

@@ -5,17 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "database/field_types.h"
+
 namespace korvane {
 
 namespace {
 
-std::vector<int32_t> kinds_of(const SqlType& t) {
-    std::vector<int32_t> k;
-    for (const auto& c : t)
-        if (c.kind != sql_kind_none) k.push_back(c.kind);
-    std::sort(k.begin(), k.end());
-    k.erase(std::unique(k.begin(), k.end()), k.end());
-    return k;
+// Every component of t (but the type of NULL) has a counterpart in u by the field-type search:
+// the same kind, else one it may stand for (a ROWVERSION and a BINARY(8)).
+bool covered(const SqlType& t, const SqlType& u) {
+    for (const SqlTypeComponent& c : t)
+        if (c.kind != sql_kind_none && findTypeComponentByKind(u, c) >= u.size()) return false;
+    return true;
+}
+
+bool only_null(const SqlType& t) {
+    return std::all_of(t.begin(), t.end(), [](const SqlTypeComponent& c) { return c.kind == sql_kind_none; });
 }
 
 core::wstring number_text(int64_t n) {
@@ -25,9 +30,8 @@ core::wstring number_text(int64_t n) {
 }  // namespace
 
 bool sql_types_agree(const SqlType& a, const SqlType& b) {
-    const auto ka = kinds_of(a);
-    const auto kb = kinds_of(b);
-    return ka.empty() || kb.empty() || ka == kb;
+    if (only_null(a) || only_null(b)) return true;
+    return covered(a, b) && covered(b, a);
 }
 
 bool sql_type_unlimited(const SqlType& type) {

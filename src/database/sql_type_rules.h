@@ -7,7 +7,9 @@
 
 namespace korvane {
 
-// Two result types agree when one is the type of NULL or both hold the same kinds.
+// Two result types (CASE results, UNION columns) agree when one is the type of NULL or each
+// component of either has a counterpart in the other by the field-type search (the same kind, or
+// one it may stand for: a ROWVERSION and a BINARY(8)).
 bool sql_types_agree(const SqlType& a, const SqlType& b);
 // A STRING or BINARY component of length 0 (unlimited).
 bool sql_type_unlimited(const SqlType& type);

@@ -42,7 +42,7 @@ class EventLogOwnerAdapter;
 class FileInfoBase
     : public core::Implements<IInfoBaseOpen, IInfoBase, IInfoBaseMaintenance, IInfoBaseWriteLock, IInfoBaseWork> {
   public:
-    static constexpr core::GUID clsid = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
+    static constexpr core::GUID clsid = CLSID_FileInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.File";
     // The right that reading the users manager and changing the log settings need.
     static constexpr core::GUID administration_right =
@@ -168,6 +168,8 @@ class FileInfoBase
     // A restore: the new data file filled from the dump, then put in place of the old one.
     void fillRestoredDataFile(const core::URL& url, core::IFile* dump);
     void replaceDataFile(const core::URL& restored);
+    // Gives the restored "locale.inf" the locale of the data file it was restored into.
+    void keepDataFileLocale(IEngineConnection* restored);
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();

@@ -162,10 +162,33 @@ void FileInfoBase::fillRestoredDataFile(const core::URL& url, core::IFile* dump)
             provider->unlockDataBase();
             core::close_persistence_storage(storage.get());
         });
+        keepDataFileLocale(adapter.get());
     } catch (...) {
         logOut();
         throw;
     }
+}
+
+void FileInfoBase::keepDataFileLocale(IEngineConnection* restored) {
+    // The dump brings the "locale.inf" of its infobase. The new data file's collation was fixed
+    // when it was made, in this infobase's locale, and an infobase whose "locale.inf" names
+    // another locale than its data file cannot be opened again: the restored settings stay, under
+    // the data file's locale name.
+    const core::URL folder = data_file_storage_scheme()->mount(restored, u"Params");
+    struct Unmount {
+        const core::URL& url;
+        ~Unmount() { data_file_storage_scheme()->unmount(url); }
+    } unmount{folder};
+    const ParamsFiles files(folder);
+    const std::string localeName = trimmed(params_.localeName);
+    InfoBaseParams restoredParams = files.readLocaleInfo([&] { return localeName; });
+    try {
+        if (core::Locale(trimmed(restoredParams.localeName)).name() == core::Locale(localeName).name()) return;
+    } catch (const core::LocaleException&) {
+        // A name that names no locale is replaced too.
+    }
+    restoredParams.localeName = params_.localeName;
+    files.writeLocaleInfo(restoredParams);
 }
 
 void FileInfoBase::replaceDataFile(const core::URL& restored) {

@@ -1,10 +1,13 @@
-// The file infobase's script environment: the host's compilation context with the compilation
-// symbols of the kind of connection, the global extensions, and the global context that merges
-// them (InformationBaseContext). Modules of the configuration join once the configuration storage
-// and the module loader are part of the module; without a configuration there are none.
+// The file infobase's script environment: the host's compilation context with the application-module
+// object and the compilation symbols of the kind of connection, the global extensions, the common
+// modules and the application module of the configuration (through the module loader and the
+// script-language service), and the global context that merges them (InformationBaseContext).
 #include "infobase/file_infobase.h"
 #include "infobase/information_base_context.h"
 #include "infobase/infobase_names.h"
+#include "infobase/module_instance.h"
+#include "interfaces/md_object.h"
+#include "interfaces/script_modules.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/host_services.h"
 #include "platform/host/script_engine.h"
@@ -13,8 +16,39 @@ namespace korvane {
 
 namespace {
 
-// The application-module loader of the global context's foundation.
-constexpr core::GUID module_loader_class = core::make_guid("{C15EC568-C9E8-4967-B8E3-A36FA2909343}");
+// The compiled modules of a configuration that a kind of connection runs, with their names.
+struct ModuleList {
+    std::vector<core::InterfacePtr<core::IUnknown>> modules;
+    std::vector<core::wstring> names;
+};
+
+bool runs_common_module(IMDCommonModule& module, int32_t kind) {
+    if (kind == 0) return module.forClient() || module.forEveryone();
+    if (kind == 1) return module.forExternalConnection() || module.forEveryone();
+    return false;
+}
+
+core::InterfacePtr<IScriptLanguageService> language_service() {
+    auto service = core::current_service<IScriptLanguageService>();
+    if (!service) throw core::Exception(u"the script-language service is not available");
+    return service;
+}
+
+ModuleList common_modules(IMDObject* root, int32_t kind, int32_t language) {
+    ModuleList list;
+    if (root == nullptr) return list;
+    const int32_t count = root->childCount(CLSID_MDCommonModule);
+    core::InterfacePtr<IScriptLanguageService> service;
+    for (int32_t i = 0; i < count; ++i) {
+        auto object = root->childAt(CLSID_MDCommonModule, i);
+        auto module = core::query_interface<IMDCommonModule>(object.get());
+        if (!module || !runs_common_module(*module, kind)) continue;
+        if (!service) service = language_service();
+        list.modules.push_back(service->compiledModule(object.get(), module_property, module_kind_compiled));
+        list.names.push_back(service->moduleName(object.get(), module_property, language));
+    }
+    return list;
+}
 
 }  // namespace
 
@@ -23,13 +57,17 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) throw core::Exception(u"the script environment needs the host process");
     try {
-        if (process->isRegistered(module_loader_class))
-            process->createObject(module_loader_class, nullptr, core::IUnknown::iid, moduleLoader_.putVoid());
+        auto loader = create_module_instance<IApplicationModuleLoader>(CLSID_ApplicationModuleLoader);
+        moduleLoader_ = core::InterfacePtr<core::IUnknown>(loader.get());
         auto engine = process->createObject<host::IScriptEngine>(host::CLSID_ScriptEngine);
         if (!engine) throw core::Exception(u"the host's script engine is not available");
         scriptContext_ = engine;
+        // The application-module object hears when script code is entered and left.
+        if (auto events = core::query_interface<host::IScriptCallEvents>(module_.get())) engine->setModule(events.get());
         engine->setMode(1);
         for (const core::wstring& symbol : compilation_symbols(kind)) engine->defineSymbol(symbol);
+
+        auto root = core::query_interface<IMDObject>(configurationRoot().get());
 
         ContextList extensions;
         for (const core::GUID& classId : process->classesOfCategory(host::CATID_GlobalExtensions)) {
@@ -39,6 +77,35 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             init->init(static_cast<IInfoBaseWork*>(this));
             engine->addContext(context.get());
             extensions.push_back(context);
+        }
+        auto join = [&](const core::InterfacePtr<ILoadedModules>& loaded) {
+            core::InterfacePtr<core::IContext> value = loaded ? loaded->value() : nullptr;
+            if (!value) return;
+            engine->addContext(value.get());
+            extensions.push_back(value);
+        };
+
+        // The common modules this kind of connection runs, then the application module of its kind.
+        const int32_t language = process->currentLanguage();
+        ModuleList common = common_modules(root.get(), kind, language);
+        core::InterfacePtr<core::IUnknown> applicationModule;
+        core::wstring applicationModuleName;
+        core::InterfacePtr<core::IUnknown> mainPart = configurationMainPart();
+        if (mainPart && (kind == 0 || kind == 1)) {
+            const core::GUID& property =
+                kind == 0 ? client_application_module_property : external_connection_module_property;
+            auto service = language_service();
+            applicationModule = service->compiledModule(mainPart.get(), property, module_kind_compiled);
+            applicationModuleName = service->moduleName(mainPart.get(), property, language);
+        }
+        if (loader) {
+            join(loader->prepareCommonModules(common.modules, common.names, engine.get(), 0));
+            auto started = loader->startApplicationModule(applicationModule.get(), applicationModuleName,
+                                                          engine.get(), extensions, 0);
+            applicationModule_ = core::InterfacePtr<core::IUnknown>(started.get());
+            join(started);
+        } else if (!common.modules.empty() || applicationModule) {
+            throw core::Exception(u"the application-module loader is not available");
         }
 
         auto global = create_information_base_context();

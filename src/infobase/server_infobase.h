@@ -12,7 +12,7 @@ namespace korvane {
 
 class ServerInfoBase : public core::Implements<IInfoBaseOpen> {
   public:
-    static constexpr core::GUID clsid = core::make_guid("{94F5D923-CFC3-433B-A173-236F8C2B44DB}");
+    static constexpr core::GUID clsid = CLSID_ServerInfoBase;
     static constexpr const char16_t* class_name = u"InfoBase.3Client";
 
     ServerInfoBase() = default;

@@ -100,6 +100,10 @@ class IInfoBase : public core::IUnknown {
     virtual void restore(core::IFile* file) = 0;  // slot 55
 };
 
+// The infobase classes, created by name ("InfoBase.File", "InfoBase.3Client") by the infobase service.
+inline constexpr core::GUID CLSID_FileInfoBase = core::make_guid("{9FFF082F-185F-467E-88CE-3EC891D76158}");
+inline constexpr core::GUID CLSID_ServerInfoBase = core::make_guid("{94F5D923-CFC3-433B-A173-236F8C2B44DB}");
+
 // Opens a new infobase object once, right after the infobase service created it by class name.
 class IInfoBaseOpen : public core::IUnknown {
   public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
@@ -34,6 +35,34 @@ class IMDObject : public core::IUnknown {
     }                                                                           // slot 20
     virtual core::wstring name() { return {}; }                                 // slot 29
     virtual core::TypeDomainPattern typePattern() { return {}; }                // slot 43
+    // slot 8 (through the owner link's slot 3): the object this one belongs to, null at the top.
+    virtual core::InterfacePtr<IMDObject> ownerObject() { return nullptr; }
+};
+
+// The metadata class of filter criteria.
+inline constexpr core::GUID CLSID_MDFilterCriterion =
+    core::make_guid("{3E7BFCC0-067D-11D6-A3C7-0050BAE0A776}");
+
+// A filter criterion: the content items whose attributes it filters by.
+class IMDFilterCriterion : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
+    // slot 50: the content list's entries in order (each the content item of its entry's value).
+    virtual std::vector<core::InterfacePtr<core::IUnknown>> content() = 0;
+};
+
+// One item of a filter criterion's content.
+class IMDContentItem : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
+    virtual core::GUID attributeId() = 0;  // slot 3: the attribute's id; the null id when none
+};
+
+// A metadata object whose records have a reference type of their own.
+class IMDReferenceOwner : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}");
+    virtual core::GUID referenceTypeId() = 0;  // slot 3
 };
 
 // The metadata class of attributes.

@@ -67,6 +67,9 @@ class IRefColumn : public IColumn {
     // The value that presents a referenced object made of the presentation columns' values
     // (answered by the target object, IPresentationTarget); Undefined without a target.
     virtual void presentationValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 12
+    // The value a query compares the column with for a value given in a filter (answered by the
+    // target object); the value unchanged without a target.
+    virtual void comparisonValue(core::Value& out, const core::Value& value) = 0;  // slot 13
 };
 
 // The object that a reference column refers to, as far as presentations go.
@@ -74,6 +77,8 @@ class IPresentationTarget : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{C47D2E19-6B3A-4F08-9E51-D2A7B0C83F64}");
     virtual void presentationValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 3
+    // slot 4: the value compared for a value given in a filter; by default the value itself.
+    virtual void comparisonValue(core::Value& out, const core::Value& value) { out = value; }
 };
 
 class ICompositeColumn : public IColumn {

@@ -4,6 +4,7 @@
 #include "schema/schema_text.h"
 
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -96,20 +97,22 @@ void writeTypeText(const SqlTypeComponent& c, core::wstring& out) {
     }
 }
 
-void writeFieldText(const IDBField* field, int indent, core::wstring& out) {
+void writeFieldText(const IDBField* field, int indent, core::wstring& out, SchemaTextForm form) {
     blanks(indent, out);
     out += u"FIELD ";
     out += field->name();
-    out += u" (";
-    bool first = true;
-    for (const SqlTypeComponent& c : field->type()) {
-        // Kinds without a text are left out rather than written as an empty alternative.
-        if (!has_text(c)) continue;
-        if (!first) out += u", ";
-        writeTypeText(c, out);
-        first = false;
+    out += u' ';
+    // Kinds without a text are left out rather than written as an empty alternative.
+    std::vector<const SqlTypeComponent*> parts;
+    for (const SqlTypeComponent& c : field->type())
+        if (has_text(c)) parts.push_back(&c);
+    const bool bare = form == SchemaTextForm::runnable && parts.size() == 1;
+    if (!bare) out += u'(';
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += u", ";
+        writeTypeText(*parts[i], out);
     }
-    out += u')';
+    if (!bare) out += u')';
     if (field->nullable()) out += u" NULL";
 }
 
@@ -128,7 +131,7 @@ void writeIndexText(const IDBIndex* index, int indent, core::wstring& out) {
     if (index->unique()) out += u" UNIQUE";
 }
 
-void writeTableText(const IDBTable* table, int indent, core::wstring& out) {
+void writeTableText(const IDBTable* table, int indent, core::wstring& out, SchemaTextForm form) {
     blanks(indent, out);
     out += u"TABLE ";
     out += table->name();
@@ -146,11 +149,11 @@ void writeTableText(const IDBTable* table, int indent, core::wstring& out) {
     };
     for (const auto& field : table->fields()) {
         separate();
-        writeFieldText(field.get(), indent + 4, out);
+        writeFieldText(field.get(), indent + 4, out, form);
     }
     for (const auto& nestedTable : table->tables()) {
         separate();
-        writeTableText(nestedTable.get(), indent + 4, out);
+        writeTableText(nestedTable.get(), indent + 4, out, form);
     }
     for (const auto& index : table->indexes()) {
         separate();
@@ -161,13 +164,13 @@ void writeTableText(const IDBTable* table, int indent, core::wstring& out) {
     out += u')';
 }
 
-core::wstring writeSchemaText(const IDBSchema* schema) {
+core::wstring writeSchemaText(const IDBSchema* schema, SchemaTextForm form) {
     if (schema->tables().empty()) return {};
     core::wstring out = u"CREATE\n(\n";
     bool first = true;
     for (const auto& table : schema->tables()) {
         if (!first) out += u",\n";
-        writeTableText(table.get(), 4, out);
+        writeTableText(table.get(), 4, out, form);
         first = false;
     }
     out += u"\n)\n";

@@ -8,6 +8,7 @@
 #include "database/sql_case_branch_list.h"
 #include "database/sql_source.h"
 #include "database/storage_mapping.h"
+#include "schema/database_exception.h"
 #include "stmttext/fragment_builders.h"
 #include "stmttext/plan_questions.h"
 #include "stmttext/transact_sql_names.h"
@@ -139,9 +140,11 @@ void SqlExprTranslator::buildFragments(SqlExpr& expr) {
         return;
     }
     case expr_subquery: {
+        // Without the statement's writer of subqueries the text would be "()": refused instead.
+        if (!subqueryText_)
+            throw DataBaseException(db_error_internal, u"A subquery cannot be written in this statement: " + expr.text);
         core::wstring text = u"(";
-        if (subqueryText_)
-            text += subqueryText_(expr);
+        text += subqueryText_(expr);
         text += u")";
         expr.storageColumns = {makeTextFragment(K::Name, scope_constant, text)};
         return;

@@ -100,6 +100,7 @@ class PresentationColumns final : public core::Implements<IRefColumn> {
     bool firstFlag() override { return false; }
     bool secondFlag() override { return false; }
     void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = core::Value(); }
+    void comparisonValue(core::Value& out, const core::Value& value) override { out = value; }
 
     ColumnList columns;
 

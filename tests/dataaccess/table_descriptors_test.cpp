@@ -104,6 +104,34 @@ TEST(ColumnDescriptors, ReferenceColumnKeepsNoPhysicalName) {
     EXPECT_TRUE(value.isUndefined()) << "no target";
 }
 
+// The referenced object presents a record from its presentation columns' values and turns a value
+// given in a filter into the value the query compares.
+class Target final : public core::Implements<IPresentationTarget> {
+  public:
+    void presentationValue(core::Value& out, const std::vector<core::Value>& values) override {
+        out = core::Value(static_cast<int32_t>(values.size()));
+    }
+    void comparisonValue(core::Value& out, const core::Value& value) override {
+        out = core::Value(u"compared " + value.stringOrEmpty());
+    }
+};
+
+TEST(ColumnDescriptors, ReferenceColumnForwardsToItsTarget) {
+    core::InterfacePtr<RefColumn> column(new RefColumn());
+    core::InterfacePtr<Target> target(new Target());
+    column->setup(named(u"Ref", u"Ссылка", 2), {}, target.get(), false, true);
+    core::Value value;
+    column->presentationValue(value, {core::Value(1), core::Value(2)});
+    EXPECT_EQ(value, core::Value(2));
+    column->comparisonValue(value, core::Value(u"x"));
+    EXPECT_EQ(value, core::Value(u"compared x"));
+    // Without a target a filter's value is compared as it is.
+    core::InterfacePtr<RefColumn> alone(new RefColumn());
+    alone->setup(named(u"Ref", u"Ссылка", 2), {}, nullptr, false, false);
+    alone->comparisonValue(value, core::Value(u"x"));
+    EXPECT_EQ(value, core::Value(u"x"));
+}
+
 TEST(ColumnDescriptors, CompositeColumnFindsSubColumnsByNameOrId) {
     core::InterfacePtr<CompositeColumn> column(new CompositeColumn());
     column->setup(named(u"Period", u"Период", 1),

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "database/field_types.h"
+#include "database/sql_type_rules.h"
 
 using namespace korvane;
 
@@ -15,6 +16,29 @@ SqlTypeComponent B(int32_t n) { return SqlTypeComponent(sql_binary, n, 0, false,
 SqlTypeComponent K(int32_t kind) { return SqlTypeComponent(kind, 0, 0, false, 0, {}, 0); }
 SqlTypeComponent R(const char16_t* table) { return SqlTypeComponent(sql_ref, 0, 0, false, 0, table, ref_table); }
 SqlTypeComponent RAny() { return SqlTypeComponent(sql_ref, 0, 0, false, 0, {}, ref_any); }
+
+TEST(FieldTypes, ResultTypesAgreeByTheFieldTypeRules) {
+    const SqlTypeComponent rowversion = K(sql_rowversion);
+    struct Case {
+        SqlType a;
+        SqlType b;
+        bool agree;
+    } const cases[] = {
+        {{N(10, 2)}, {N(5, 0)}, true},
+        {{N(10, 2)}, {S(5)}, false},
+        {{K(sql_kind_none)}, {S(5)}, true},
+        {{rowversion}, {B(8)}, true},
+        {{rowversion}, {B(10)}, false},
+        {{R(u"A")}, {R(u"B")}, true},
+        {{R(u"A")}, {RAny()}, true},
+        {{N(5), S(3)}, {N(7), S(9)}, true},
+        {{N(5), S(3)}, {N(5)}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sql_types_agree(c.a, c.b), c.agree) << core::to_utf8(sql_type_text(c.a) + u" " + sql_type_text(c.b));
+        EXPECT_EQ(sql_types_agree(c.b, c.a), c.agree);
+    }
+}
 
 TEST(FieldTypes, NumericResultNeverExceeds38) {
     struct Case {

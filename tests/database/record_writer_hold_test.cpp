@@ -65,6 +65,25 @@ TEST_F(RecordWriterHold, IndexesAreDroppedForTheHoldAndBuiltAgainAtItsEnd) {
     EXPECT_EQ(count(u"_Items"), 1);
 }
 
+TEST_F(RecordWriterHold, ARegisteredNameIsKeptUntilTheMapIsReleased) {
+    SqlRecordWriter& writer = side_->recordWriter();
+    writer.registerPhysicalName(u"_Items");
+    writer.registerPhysicalName(u"_Items");
+    EXPECT_TRUE(writer.isBound(u"_Items"));
+    const int32_t before = indexes(u"_Items");
+    // A name already in the map keeps its entry: the first bulk write drops nothing.
+    database_->setAccessLevel(lodrix::access_exclusive);
+    ASSERT_EQ(db_->enterExclusive(), 1);
+    auto source = rows({u"Name"});
+    source->putString(u"a");
+    source->endRow();
+    db_->keyedTableAccess(u"Items", source.get(), nullptr);
+    EXPECT_EQ(indexes(u"_Items"), before);
+    EXPECT_EQ(db_->leaveExclusive(), 0);
+    EXPECT_FALSE(writer.isBound(u"_Items"));
+    EXPECT_EQ(indexes(u"_Items"), before);
+}
+
 TEST_F(RecordWriterHold, ABoundTableThatIsDroppedIsForgotten) {
     database_->setAccessLevel(lodrix::access_exclusive);
     db_->enterExclusive();

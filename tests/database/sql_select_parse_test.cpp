@@ -259,4 +259,22 @@ TEST(SqlSelectParse, TwoPassesOverOneReading) {
     EXPECT_GT(plain.stream.reads, 0u);
 }
 
+TEST(SqlSelectParse, SourceKeyColumnOfATableAndOfANestedTable) {
+    ParseRun run(u"SELECT T.A FROM T");
+    run.select();
+    run.parser->setCurrentQueryBlock(run.first());
+    SqlExpr* key = run.parser->makeSourceKeyColumn(run.item(0));
+    EXPECT_EQ(key->text, u"T.A.ID");
+    ASSERT_EQ(key->type.size(), 1u);
+    EXPECT_TRUE(key->type[0].isSelfRef());
+    EXPECT_EQ(key->lastField()->name(), u"ID");
+    EXPECT_EQ(run.parser->makeSourceKeyColumn(run.item(0)), key) << "registered once";
+    // A nested table's column gives the key of its owner, read through the line's source.
+    ParseRun nested(u"SELECT T.Lines.L FROM T");
+    nested.select();
+    nested.parser->setCurrentQueryBlock(nested.first());
+    SqlExpr* owner = nested.parser->makeSourceKeyColumn(nested.item(0));
+    EXPECT_EQ(owner->lastField(), nested.schema->tableByName(u"T")->fieldByName(u"ID"));
+}
+
 }  // namespace

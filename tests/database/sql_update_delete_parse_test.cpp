@@ -63,6 +63,22 @@ TEST(SqlChangeParse, DeleteTargetsAndConditions) {
     }
 }
 
+// A DELETE is read once: its IN (SELECT ...) is read twice on its own and becomes a value.
+TEST(SqlChangeParse, DeleteWithASubqueryAfterIn) {
+    ChangeRun change(u"DELETE FROM T WHERE T.F IN (SELECT U.F FROM U WHERE U.Q = 1) AND T.A > 0");
+    SqlQueryBlock* block = nullptr;
+    ASSERT_EQ(message_of([&] { block = change.parse(); }), 0);
+    ASSERT_TRUE(block->whereExpr);
+    EXPECT_EQ(block->whereExpr->text, u"T.F IN (SELECT U.F) AND T.A > 0");
+    ASSERT_EQ(block->nestedContexts.size(), 1u);
+    const SqlQueryBlock& inner = *block->nestedContexts[0]->parts.at(0);
+    ASSERT_EQ(inner.selectItems.size(), 1u);
+    EXPECT_EQ(inner.selectItems[0]->text, u"U.F");
+    ASSERT_TRUE(inner.whereExpr);
+    EXPECT_EQ(inner.whereExpr->text, u"U.Q = 1");
+    EXPECT_EQ(change.run.parser->token(), tok_end);
+}
+
 TEST(SqlChangeParse, UpdateAssignmentsAndLockKey) {
     ChangeRun change(u"UPDATE T SET A = A + 1, S = \"x\", F = U.F FROM U WHERE T.R = U.ID "
                      u"WITH LOCK KEY (\"key\")");
@@ -143,6 +159,8 @@ TEST(SqlChangeParse, Errors) {
         {u"DELETE FROM T WITH LOCK KEY \"k\"", 126},
         {u"DELETE FROM T WITH LOCK KEY (1)", 335},
         {u"DELETE FROM T WITH LOCK KEY (\"k\"", 132},
+        {u"DELETE FROM T WHERE T.F IN (SELECT U.F, U.G FROM U)", 257},
+        {u"DELETE FROM T WHERE T.F IN (SELECT U.F FROM U", 123},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));

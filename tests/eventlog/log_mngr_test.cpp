@@ -12,6 +12,7 @@
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
 #include "platform/host/process_bootstrap.h"
+#include "support/exception_round_trip.h"
 
 namespace korvane::testing {
 namespace {
@@ -40,16 +41,8 @@ TEST(LogMngrException, TextByCodeAndTheSavedFormKeepsTheCode) {
     EXPECT_EQ(u"M600", LogMngrException(1).text());
     EXPECT_EQ(u"", LogMngrException(2).text());
     auto object = core::make_exception_object(LogMngrException(1));
-    auto saving = core::query_interface<core::ISerializableObject>(object.get());
-    EXPECT_EQ(LogMngrException::kind_id, saving->classId());
-    auto file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    saving->save(out.get());
-    core::close_persistence_storage(out.get());
-    file->seek(0, core::seek_begin);
-    auto in = core::open_in_persistence_storage(file.get());
-    auto loaded = core::create_exception_object(LogMngrException::kind_id);
-    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
+    EXPECT_EQ(LogMngrException::kind_id, core::query_interface<core::ISerializableObject>(object.get())->classId());
+    auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();
         FAIL();

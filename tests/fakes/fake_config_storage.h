@@ -24,6 +24,13 @@ struct FakeConfiguration {
     core::GUID defaultRole{};
     core::GUID defaultLanguage{};
     std::map<core::GUID, core::wstring> languages;  // Language id -> code
+    // CommonModule objects in order: name and the flags for the client, everyone, the external
+    // connection.
+    struct CommonModule {
+        core::wstring name;
+        bool client = false, everyone = false, external = false;
+    };
+    std::vector<CommonModule> commonModules;
     // (object, right, role) triples that are granted.
     std::set<std::tuple<core::GUID, core::GUID, core::GUID>> granted;
     // What happened: "open <config> <mode> <flags> <save>", "reset", "release", "profile <url>".
@@ -43,6 +50,16 @@ class FakeLanguage final : public core::Implements<IMDLanguage, IMDObject> {
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
 };
 
+class FakeCommonModule final : public core::Implements<IMDObject, IMDCommonModule> {
+  public:
+    FakeConfiguration::CommonModule module;
+    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    core::wstring name() override { return module.name; }
+    bool forClient() override { return module.client; }
+    bool forEveryone() override { return module.everyone; }
+    bool forExternalConnection() override { return module.external; }
+};
+
 class FakeConfigRoot final : public core::Implements<IMDObject> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
@@ -53,8 +70,17 @@ class FakeConfigRoot final : public core::Implements<IMDObject> {
         static_cast<FakeLanguage*>(language.get())->code = found->second;
         return language;
     }
-    int32_t childCount(const core::GUID& classId) override { return classId == CLSID_MDMainPart ? 1 : 0; }
+    int32_t childCount(const core::GUID& classId) override {
+        if (classId == CLSID_MDCommonModule) return static_cast<int32_t>(FakeConfiguration::state().commonModules.size());
+        return classId == CLSID_MDMainPart ? 1 : 0;
+    }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
+        const auto& modules = FakeConfiguration::state().commonModules;
+        if (classId == CLSID_MDCommonModule && position >= 0 && static_cast<size_t>(position) < modules.size()) {
+            auto module = core::make_object<FakeCommonModule, IMDObject>();
+            static_cast<FakeCommonModule*>(module.get())->module = modules[static_cast<size_t>(position)];
+            return module;
+        }
         if (!(classId == CLSID_MDMainPart) || position != 0) return nullptr;
         return core::query_interface<IMDObject>(core::make_object<FakeMainPartObject, core::IUnknown>().get());
     }
@@ -63,6 +89,7 @@ class FakeConfigRoot final : public core::Implements<IMDObject> {
     class FakeMainPartObject final : public core::Implements<IMDObject, IMDMainPartDefaults> {
       public:
         core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+        core::wstring name() override { return u"Main"; }
         core::GUID defaultRole() override { return FakeConfiguration::state().defaultRole; }
         core::GUID defaultLanguage() override { return FakeConfiguration::state().defaultLanguage; }
     };

@@ -10,6 +10,7 @@
 #include "platform/core/list_out_stream.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
+#include "support/exception_round_trip.h"
 
 using namespace korvane;
 
@@ -69,14 +70,7 @@ TEST(ExternalConnection, ObjectKeepsCodeThroughSaveAndLoad) {
     auto saving = core::query_interface<core::ISerializableObject>(object.get());
     ASSERT_TRUE(saving);
     EXPECT_EQ(ExternalConnectionException::kind_id, saving->classId());
-    auto file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    saving->save(out.get());
-    core::close_persistence_storage(out.get());
-    file->seek(0, core::seek_begin);
-    auto in = core::open_in_persistence_storage(file.get());
-    auto loaded = core::create_exception_object(ExternalConnectionException::kind_id);
-    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
+    auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();
         FAIL();

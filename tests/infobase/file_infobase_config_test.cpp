@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "schema/database_exception.h"
 #include "fakes/fake_config_storage.h"
+#include "fakes/fake_script_modules.h"
 #include "fakes/marked_messages.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
@@ -354,5 +356,121 @@ TEST(InfoBaseLocale, ParametersOverTheLocalesOwnSettings) {
     EXPECT_EQ(plain.numericPunct(), kept.numericPunct());
     EXPECT_EQ(plain.datePunct(), kept.datePunct());
 }
+
+// An old or foreign data file: conversion is asked for only in mode 1 with "CnvFile"; the engine
+// knows one format, so the file stays as it was and the open fails with code 6.
+TEST(DataFileConversion, OnlyModeOneWithCnvFileTriesAndNothingIsLost) {
+    infobase_test::TempDir dir;
+    InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    const std::string dataFile = dir.file("ib/Z7k5.z7d");
+    const std::string foreign(4096, 'x');
+    {
+        std::ofstream(dataFile, std::ios::binary | std::ios::trunc) << foreign;
+    }
+    const std::pair<int32_t, const char16_t*> cases[] = {{0, u""}, {1, u""}, {1, u"CnvFile=\"\";"}};
+    for (const auto& [mode, rest] : cases) {
+        EXPECT_EQ(6, error_code([&] { InfoBaseService::connect(file_string(dir.file("ib"), rest), mode, u""); }))
+            << mode << " " << core::to_utf8(rest);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("ib/Z7k5.cgr"))) << "the marker goes with the failure";
+        std::ifstream in(dataFile, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(foreign, kept);
+    }
+}
+
+namespace script_test {
+
+using korvane::testing::FakeConfiguration;
+
+// A process with the fake configuration, the fake script modules and the host's stand-ins with
+// their global extension.
+class ScriptModulesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&korvane::testing::marked_message);
+        korvane::testing::register_fake_configuration(*process_);
+        korvane::testing::register_fake_script_modules(*process_);
+        host::register_recording_stand_ins(*process_, false, true);
+        host::clear_recorded_calls();
+        FakeConfiguration::state().clear();
+        FakeConfiguration::state().commonModules = {
+            {u"A", true, false, false}, {u"B", false, false, true}, {u"C", false, true, false}};
+    }
+    void TearDown() override {
+        FakeConfiguration::state().clear();
+        host::stop_process(*process_);
+    }
+    core::InterfacePtr<FileInfoBase> openLoggedIn() {
+        InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(u"", u"");
+        return infoBase;
+    }
+    static std::vector<std::string> loaderCalls() {
+        std::vector<std::string> result;
+        for (const std::string& call : FakeConfiguration::state().calls)
+            if (call.rfind("loader.", 0) == 0) result.push_back(call);
+        return result;
+    }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<core::SCOM_Process> process_;
+};
+
+TEST_F(ScriptModulesTest, TheModuleObjectIsTiedToTheInfoBaseAtOpen) {
+    auto infoBase = openLoggedIn();
+    ASSERT_TRUE(infoBase->module());
+    const auto& calls = FakeConfiguration::state().calls;
+    EXPECT_EQ(2, std::count(calls.begin(), calls.end(), std::string("module.setInfoBase"))) << "one per open";
+    infoBase->openScriptEnvironment(0);
+    const auto engine = host::recorded_calls();
+    EXPECT_EQ(1, std::count(engine.begin(), engine.end(), std::string("engine.setModule")));
+    // The global extension holds the infobase: the environment goes before the infobase.
+    infoBase->closeScriptEnvironment();
+}
+
+TEST_F(ScriptModulesTest, CommonModulesAndTheApplicationModuleOfEachKind) {
+    struct Case {
+        int32_t kind;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0, {"loader.common A/module=A-en C/module=C-en context", "loader.start Main/client Main-en context 2"}},
+        {1, {"loader.common B/module=B-en C/module=C-en context", "loader.start Main/external Main-en context 2"}},
+    };
+    auto infoBase = openLoggedIn();
+    infoBase->openConfiguration();
+    for (const Case& c : cases) {
+        FakeConfiguration::state().calls.clear();
+        infoBase->openScriptEnvironment(c.kind);
+        EXPECT_EQ(c.calls, loaderCalls()) << "kind " << c.kind;
+        EXPECT_TRUE(infoBase->applicationModule());
+        EXPECT_TRUE(infoBase->moduleLoader());
+        ASSERT_TRUE(infoBase->globalContext());
+        infoBase->closeScriptEnvironment();
+        EXPECT_FALSE(infoBase->applicationModule());
+        EXPECT_FALSE(infoBase->moduleLoader());
+    }
+}
+
+TEST_F(ScriptModulesTest, WithoutAConfigurationTheLoaderGetsNoModules) {
+    auto infoBase = openLoggedIn();
+    infoBase->openScriptEnvironment(0);
+    EXPECT_EQ((std::vector<std::string>{"loader.common context", "loader.start null  context 2"}), loaderCalls());
+    infoBase->closeScriptEnvironment();
+}
+
+TEST_F(ScriptModulesTest, AMissingLanguageServiceTakesTheEnvironmentDown) {
+    auto infoBase = openLoggedIn();
+    infoBase->openConfiguration();
+    process_->revokeClass(core::make_guid("{7C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}"));
+    EXPECT_THROW(infoBase->openScriptEnvironment(0), core::Exception);
+    EXPECT_FALSE(infoBase->globalContext());
+    EXPECT_FALSE(infoBase->moduleLoader());
+    EXPECT_FALSE(infoBase->scriptContext());
+}
+
+}  // namespace script_test
 
 }  // namespace

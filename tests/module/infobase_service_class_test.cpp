@@ -2,9 +2,16 @@
 // creates, reached through its category.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "interfaces/error_message.h"
 #include "interfaces/infobase_list.h"
+#include "infobase/infobase_params.h"
+#include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "platform/core/text.h"
+#include "users/infobase_user.h"
 #include "platform/core/mutex.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
@@ -105,6 +112,39 @@ TEST_F(InfoBaseServiceClass, TheListServiceAndTheErrorTextClasses) {
                                                  messages.putVoid()));
     core::wstring text = u"stale";
     EXPECT_EQ(u"", messages->messageText(text, 51));
+}
+
+}  // namespace
+
+namespace {
+
+// A file infobase made and opened through the service's interface, as the host does: the service
+// creates "InfoBase.File" by name through the process.
+TEST_F(InfoBaseServiceClass, ConnectOpensTheInfoBaseClassByName) {
+    EXPECT_FALSE(process_->classNames(korvane::CLSID_FileInfoBase).empty());
+    EXPECT_EQ(u"InfoBase.3Client", process_->classNames(korvane::CLSID_ServerInfoBase).at(0));
+    std::string pattern = (std::filesystem::temp_directory_path() / "ibservice-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    const core::wstring connection = u"File=\"" + core::from_utf8(pattern) + u"/ib\";Locale=en_US;Usr=\"\";";
+    {
+        auto service = core::current_service<IInfoBaseService>();
+        ASSERT_TRUE(service);
+        core::InterfacePtr<core::IUnknown> out;
+        service->connect(out, connection, 2, u"Z7K5");
+        auto infoBase = core::query_interface<korvane::IInfoBase>(out.get());
+        ASSERT_TRUE(infoBase);
+        EXPECT_EQ(u"File=\"" + core::from_utf8(pattern) + u"/ib\";", infoBase->connectionString());
+        korvane::InfoBaseUser user;
+        EXPECT_TRUE(infoBase->currentUser(user));
+        core::Locale locale;
+        korvane::InfoBaseParams params;
+        params.localeName = "en_US";
+        params.decimalSeparator = u',';
+        service->makeLocale(locale, params);
+        EXPECT_EQ(u',', locale.numericPunct().decimalSeparator);
+        EXPECT_TRUE(service->storageScheme());
+    }
+    std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "schema/db_error_raise.h"
+#include "support/exception_round_trip.h"
 
 using namespace korvane;
 
@@ -95,22 +96,6 @@ TEST(DataBaseException, ArgumentsAreNeverFormats) {
     }
 }
 
-namespace {
-// Saves an exception object through its ISerializableObject and loads a new object of its class id.
-core::InterfacePtr<core::IExceptionObject> save_and_load(core::IExceptionObject* object) {
-    auto saving = core::query_interface<core::ISerializableObject>(object);
-    auto file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    saving->save(out.get());
-    core::close_persistence_storage(out.get());
-    file->seek(0, core::seek_begin);
-    auto in = core::open_in_persistence_storage(file.get());
-    auto loaded = core::create_exception_object(saving->classId());
-    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
-    core::close_persistence_storage(in.get());
-    return loaded;
-}
-}  // namespace
 
 TEST(DataBaseExceptionObject, SavedAndLoadedRaisesAnEqualError) {
     auto inner = core::make_exception_object(DataBaseException(2, u"engine text"));
@@ -124,7 +109,7 @@ TEST(DataBaseExceptionObject, SavedAndLoadedRaisesAnEqualError) {
         auto object = core::make_exception_object(original);
         EXPECT_EQ(DataBaseException::kind_id,
                   core::query_interface<core::ISerializableObject>(object.get())->classId());
-        auto loaded = save_and_load(object.get());
+        auto loaded = test_support::save_and_load_exception(object.get());
         try {
             loaded->raise();
             FAIL() << "no error";

@@ -3,6 +3,7 @@
 // predicates decided over whole values. Statements go through the real statement parser.
 #include <gtest/gtest.h>
 
+#include "schema/database_exception.h"
 #include "stmttext/translator_support.h"
 
 namespace korvane {
@@ -250,6 +251,18 @@ TEST(SqlExprTranslator, ReservedWordAliasIsBracketedInColumnsOnSqlServer) {
         run.translator->buildFragments(*a);
         EXPECT_EQ(run.columns(*a), kind == dbms_sql_server ? "[Order]._A" : "Order._A");
     }
+}
+
+TEST(SqlExprTranslator, ASubqueryWithoutItsWriterIsRefused) {
+    TranslatedSelect run(u"SELECT 1 FROM T WHERE T.B IN (SELECT U.F FROM U)", dbms_file_engine);
+    SqlExpr* where = run.run.first()->whereExpr.get();
+    ASSERT_NE(where, nullptr);
+    SqlExpr* subquery = look_through(where)->operands().at(1).get();
+    ASSERT_EQ(subquery->kind, expr_subquery);
+    subquery->storageColumns.clear();
+    SchemaTableNumbers numbers(run.run.schema.get(), nullptr);
+    SqlExprTranslator plain(run.dialect, numbers);
+    EXPECT_THROW(plain.buildFragments(*subquery), DataBaseException);
 }
 
 TEST(SqlExprTranslator, ReferenceColumnsJoinIntoOne) {

@@ -12,6 +12,7 @@
 #include "platform/core/exception_object.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
+#include "support/exception_round_trip.h"
 
 namespace {
 
@@ -48,16 +49,8 @@ TEST(UserMngrException, ObjectSavesAndLoadsCodeTextAndInner) {
     UserMngrException original(2, {},
                                core::make_exception_object(korvane::InfoBaseException(13, u"busy")));
     auto object = core::make_exception_object(original);
-    auto saving = core::query_interface<core::ISerializableObject>(object.get());
-    EXPECT_EQ(UserMngrException::kind_id, saving->classId());
-    auto file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    saving->save(out.get());
-    core::close_persistence_storage(out.get());
-    file->seek(0, core::seek_begin);
-    auto in = core::open_in_persistence_storage(file.get());
-    auto loaded = core::create_exception_object(UserMngrException::kind_id);
-    core::query_interface<core::ISerializableObject>(loaded.get())->load(in.get());
+    EXPECT_EQ(UserMngrException::kind_id, core::query_interface<core::ISerializableObject>(object.get())->classId());
+    auto loaded = test_support::save_and_load_exception(object.get());
     try {
         loaded->raise();
         FAIL();

@@ -275,6 +275,7 @@ void DatabaseCore::rollback() {
     pending_ = 0;
     if (--depth_ == 0) {
         doomed_ = false;
+        detachHeld();
         return;
     }
     // An inner rollback dooms the outer transaction; what is changed until it ends is undone too.
@@ -286,6 +287,35 @@ void DatabaseCore::finishTransaction() {
     releaseTransactionLocks();
     pending_ = 0;
     doomed_ = false;
+    detachHeld();
+}
+
+std::string DatabaseCore::heldAttachment(const std::string& path) const {
+    for (const HeldAttachment& h : held_)
+        if (h.path == path) return h.schema;
+    return {};
+}
+
+bool DatabaseCore::holdsAttachmentName(const std::string& schema) const {
+    for (const HeldAttachment& h : held_)
+        if (h.schema == schema) return true;
+    return false;
+}
+
+void DatabaseCore::holdAttachment(const std::string& schema, const std::string& path) {
+    assert(depth_ > 0 && heldAttachment(path).empty());
+    held_.push_back({schema, path});
+}
+
+void DatabaseCore::detachHeld() noexcept {
+    for (const HeldAttachment& h : held_) {
+        try {
+            if (sql_) sql_->exec("DETACH DATABASE \"" + h.schema + "\"");
+        } catch (...) {
+            // Left attached: the next statement that needs the name detaches it first.
+        }
+    }
+    held_.clear();
 }
 
 void DatabaseCore::releaseTransactionLocks() {

@@ -75,6 +75,13 @@ public:
     // Takes `count` row versions at once (inside a transaction): answers the first of them.
     int64_t takeRowVersions(bool temporary, int64_t count);
 
+    // Further database files attached to this connection inside the open transaction stay
+    // attached until it ends: SQLite cannot detach a file that an open transaction has read.
+    // The schema name a file is held under, or empty.
+    std::string heldAttachment(const std::string& path) const;
+    bool holdsAttachmentName(const std::string& schema) const;
+    void holdAttachment(const std::string& schema, const std::string& path);
+
 private:
     DatabaseCore() = default;
     void start(const std::string& path, bool created);
@@ -83,6 +90,7 @@ private:
     void holdFiles(const std::string& path);
     void finishTransaction();
     void releaseTransactionLocks();
+    void detachHeld() noexcept;
 
     std::string path_;
     std::unique_ptr<SqliteConnection> sql_;
@@ -97,6 +105,11 @@ private:
     int32_t pending_ = 0;
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked
     std::vector<int64_t> transactionLocks_;  // offsets locked until the transaction ends
+    struct HeldAttachment {
+        std::string schema;
+        std::string path;
+    };
+    std::vector<HeldAttachment> held_;  // further files attached until the transaction ends
 };
 
 // A transaction of its own around one change made outside any transaction, so that the row and

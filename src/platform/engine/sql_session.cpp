@@ -255,27 +255,39 @@ std::vector<std::shared_ptr<DatabaseCore>> furtherCores(const DatabaseCore& self
 
 // Attaches the further databases' files to this connection for one call (the paths bound as
 // parameters) and detaches them afterwards; statements translated meanwhile leave the cache.
+// Inside a transaction of this database the files stay attached until it ends (SQLite cannot
+// detach a file that an open transaction has read), and a later call reuses them.
 class FurtherAttachment {
   public:
-    FurtherAttachment(SqliteConnection& connection, EngineSqlCatalog& catalog,
-                      SqlExecutor& executor, const core::wstring& sql,
+    FurtherAttachment(DatabaseCore& self, EngineSqlCatalog& catalog, SqlExecutor& executor,
+                      const core::wstring& sql,
                       const std::vector<std::shared_ptr<DatabaseCore>>& cores)
-        : connection_(connection), catalog_(catalog), executor_(executor), sql_(sql) {
+        : connection_(self.sql()), catalog_(catalog), executor_(executor), sql_(sql) {
+        const bool hold = self.inTransaction();
         std::vector<EngineSqlCatalog::Further> further;
         try {
-            for (size_t k = 0; k < cores.size(); ++k) {
-                std::string schema = "lx_further" + std::to_string(k);
-                // A name left attached by a failed detach is detached first.
-                if (sqlite3_db_filename(connection_.handle(), schema.c_str()) != nullptr) {
-                    connection_.exec("DETACH DATABASE \"" + schema + "\"");
-                }
+            size_t next = 0;
+            for (const auto& core : cores) {
                 // The further database's catalogue as its file holds it now.
-                cores[k]->catalogue();
-                auto attach = connection_.prepare("ATTACH DATABASE ?1 AS \"" + schema + "\"");
-                attach->bindText(1, cores[k]->path());
-                attach->run();
-                attached_.push_back(schema);
-                further.push_back({schema, cores[k].get()});
+                core->catalogue();
+                std::string schema = hold ? self.heldAttachment(core->path()) : std::string();
+                if (schema.empty()) {
+                    schema = freeName(self, next);
+                    // A name left attached by a failed detach is detached first.
+                    if (sqlite3_db_filename(connection_.handle(), schema.c_str()) != nullptr) {
+                        connection_.exec("DETACH DATABASE \"" + schema + "\"");
+                    }
+                    auto attach =
+                        connection_.prepare("ATTACH DATABASE ?1 AS \"" + schema + "\"");
+                    attach->bindText(1, core->path());
+                    attach->run();
+                    if (hold) {
+                        self.holdAttachment(schema, core->path());
+                    } else {
+                        attached_.push_back(schema);
+                    }
+                }
+                further.push_back({schema, core.get()});
             }
         } catch (...) {
             detach();
@@ -288,6 +300,17 @@ class FurtherAttachment {
     FurtherAttachment& operator=(const FurtherAttachment&) = delete;
 
   private:
+    // The first schema name from `next` on that no file is held under.
+    static std::string freeName(const DatabaseCore& self, size_t& next) {
+        for (;; ++next) {
+            std::string schema = "lx_further" + std::to_string(next);
+            if (!self.holdsAttachmentName(schema)) {
+                ++next;
+                return schema;
+            }
+        }
+    }
+
     void detach() noexcept {
         catalog_.setFurther({});
         executor_.forget(sql_);
@@ -305,7 +328,7 @@ class FurtherAttachment {
     EngineSqlCatalog& catalog_;
     SqlExecutor& executor_;
     const core::wstring& sql_;
-    std::vector<std::string> attached_;
+    std::vector<std::string> attached_;  // attached for this call only
 };
 
 int32_t codeOf(const SqlError& e, sqlite3* db) {
@@ -378,14 +401,10 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     for (const Parameter& p : parameters) params.push_back(parameterValue(p));
     SqlResult result;
     SqliteConnection& connection = core_->sql();
-    // Further databases are attached for this call only. SQLite cannot detach a file that a
-    // transaction has read, so inside a transaction of this database they are refused.
+    // Further databases are attached for this call, or inside a transaction until it ends.
     std::vector<std::shared_ptr<DatabaseCore>> further = furtherCores(*core_, others);
-    if (!further.empty() && !connection.autocommit()) {
-        raise(error_bad_usage, "further databases cannot be read inside a transaction");
-    }
     std::optional<FurtherAttachment> attachment;
-    if (!further.empty()) attachment.emplace(connection, *catalog_, *executor_, sql, further);
+    if (!further.empty()) attachment.emplace(*core_, *catalog_, *executor_, sql, further);
     // Outside a transaction a statement reads in one read transaction of its own: the check for
     // tables another connection created, changed or dropped and the statement itself then take
     // the file's shared lock once (a point lookup pays for every lock it takes).

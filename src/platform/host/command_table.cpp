@@ -3,9 +3,11 @@
 #include "platform/host/command_table.h"
 
 #include "platform/host/create_command.h"
+#include "platform/host/dump_command.h"
 #include "platform/host/info_command.h"
 #include "platform/host/log_command.h"
 #include "platform/host/sql_command.h"
+#include "platform/host/users_command.h"
 
 namespace host {
 
@@ -25,10 +27,10 @@ const CommandSpec commands[] = {
     {"create", create_options, dir_names, 1, 1, &CreateCommand::run},
     {"info", {}, dir_names, 1, 1, &InfoCommand::run},
     {"sql", sql_options, sql_names, 1, 2, &SqlCommand::run},
-    {"dump", {}, dir_file_names, 2, 2, nullptr},
-    {"restore", {}, dir_file_names, 2, 2, nullptr},
+    {"dump", {}, dir_file_names, 2, 2, &DumpCommand::dump},
+    {"restore", {}, dir_file_names, 2, 2, &DumpCommand::restore},
     {"log", log_options, dir_names, 1, 1, &LogCommand::run},
-    {"users", {}, users_names, 2, 3, nullptr},
+    {"users", {}, users_names, 2, 3, &UsersCommand::run},
 };
 
 }  // namespace

@@ -31,13 +31,20 @@ public:
     void logIn();
     // Opens the database component (mode 0) and answers it.
     core::InterfacePtr<korvane::IDataBase> database();
+    // The users manager (the infobase makes it on first need; both need the Administration right).
+    core::InterfacePtr<korvane::IUserMngr> usersManager();
+    // Shared mode until the session ends: others may work beside it, nobody takes the infobase
+    // exclusively (InfoBaseException 12 for them; 13 here while someone holds it).
+    void beginShared();
 
     korvane::IInfoBase& infoBase() { return *infoBase_; }
 
 private:
     CommandContext& context_;
+    std::string directory_;
     core::InterfacePtr<korvane::IInfoBase> infoBase_;
     bool databaseOpen_ = false;
+    bool shared_ = false;
 };
 
 }  // namespace host

@@ -7,7 +7,9 @@
 #include "platform/core/format.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/text.h"
+#include "platform/core/case_fold.h"
 #include "platform/host/cell_text.h"
+#include "platform/host/infobase_session.h"
 #include "platform/host/read_only_log_owner.h"
 #include "platform/host/tool_texts.h"
 #include "platform/host/usage_error.h"
@@ -96,7 +98,7 @@ std::optional<core::Date> LogCommand::parseDate(const std::string& text, bool en
     return dayOnly && end ? date.endOfDay() : date;
 }
 
-korvane::EventLogFilter LogCommand::filter(const Invocation& invocation) {
+korvane::EventLogFilter LogCommand::filter(const Invocation& invocation, const UserIdOf& userId) {
     korvane::EventLogFilter filter;
     if (auto from = invocation.value("--from")) {
         auto date = parseDate(*from, false);
@@ -109,8 +111,9 @@ korvane::EventLogFilter LogCommand::filter(const Invocation& invocation) {
         filter.to = *date;
     }
     if (auto user = invocation.value("--user")) {
-        // Names need the users of the infobase; until this build opens infobases, ids only.
+        // An id as it stands; a name through the users of the infobase.
         auto id = core::from_string(core::from_utf8(*user));
+        if (!id && userId) id = userId(core::from_utf8(*user));
         if (!id) throw UsageError(tool_text(ToolText::user_names_not_available, {*user}));
         filter.users.insert(*id);
     }
@@ -138,9 +141,22 @@ ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
     return table;
 }
 
+core::GUID LogCommand::userIdByName(CommandContext& context, const std::string& directory, const core::wstring& name) {
+    InfoBaseSession session(context, directory);
+    session.logIn();
+    // A user may always name themselves; anyone else is looked up through the users manager.
+    korvane::InfoBaseUser current;
+    if (session.infoBase().currentUser(current) && core::equals_nocase(current.name, name)) return current.id;
+    core::InterfacePtr<korvane::IUserMngr> manager = session.usersManager();
+    const korvane::InfoBaseUser user = manager ? manager->findByName(name) : korvane::InfoBaseUser{};
+    if (core::is_null(user.id)) throw core::Exception(tool_text(ToolText::no_such_user, {name}));
+    return user.id;
+}
+
 int LogCommand::run(CommandContext& context) {
-    const korvane::EventLogFilter filter = LogCommand::filter(context.invocation());
     const std::filesystem::path directory = std::filesystem::absolute(context.invocation().arguments.at(0));
+    const korvane::EventLogFilter filter = LogCommand::filter(
+        context.invocation(), [&](const core::wstring& name) { return userIdByName(context, directory.string(), name); });
     const core::URL url = core::URL::fromNativePath((directory / "Z7k5.log").string());
     core::SCOM_Process& process = context.process();
 

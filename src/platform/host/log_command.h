@@ -1,6 +1,7 @@
 // The host tool's "log" command: the event log of an infobase directory read with a filter.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "interfaces/event_log.h"
@@ -15,8 +16,15 @@ public:
     // ibtool log DIR [--from DATE] [--to DATE] [--user ID] [--event ID[,ID…]] [--level LEVEL[,LEVEL…]]
     static int run(CommandContext& context);
 
-    // The filter of the command's options; a wrong value raises UsageError.
-    static korvane::EventLogFilter filter(const Invocation& invocation);
+    // The id of a user name (raises when there is none).
+    using UserIdOf = std::function<core::GUID(const core::wstring& name)>;
+    // The filter of the command's options; a wrong value raises UsageError. --user takes an id,
+    // or a name that `userId` maps (without it, names are refused).
+    static korvane::EventLogFilter filter(const Invocation& invocation, const UserIdOf& userId = {});
+    // The id of a user of the infobase in `directory`: after the log-in (the --user before the
+    // command, or the implicit user), the logged-in user's own id for their own name, else the
+    // users manager's record (which needs the Administration right).
+    static core::GUID userIdByName(CommandContext& context, const std::string& directory, const core::wstring& name);
     // A date of --from (`end` false) or --to (`end` true): "YYYYMMDDhhmmss", "YYYY-MM-DD",
     // "YYYY-MM-DD hh:mm:ss" or "YYYY-MM-DDThh:mm:ss"; a day alone means its first moment for
     // --from and its last second for --to. No value for anything else.

@@ -147,6 +147,7 @@ int SqlCommand::run(CommandContext& context) {
     InfoBaseSession session(context, invocation.arguments.at(0));
     session.logIn();
     const core::wstring text = batchText(invocation);
+    session.beginShared();
     auto database = session.database();
     const bool inTransaction = !invocation.has("--no-transaction");
     core::InterfacePtr<korvane::IRecordReader> result;

@@ -26,7 +26,7 @@ const TextPair texts[] = {
      u"                                  run an engine SQL batch (TEXT, FILE or standard input)\n"
      u"  dump DIR FILE                   write the infobase's dump to FILE\n"
      u"  restore DIR FILE                load the infobase from the dump FILE\n"
-     u"  log DIR [--from DATE] [--to DATE] [--user ID] [--event EVENT,...] [--level LEVEL,...]\n"
+     u"  log DIR [--from DATE] [--to DATE] [--user NAME|ID] [--event EVENT,...] [--level LEVEL,...]\n"
      u"                                  read the event log (levels: note, information,\n"
      u"                                  warning, error; dates: YYYY-MM-DD[ hh:mm:ss])\n"
      u"  users DIR list | add NAME | set-password NAME | delete NAME\n"
@@ -54,7 +54,7 @@ const TextPair texts[] = {
      u"                                  выполнить пакет SQL (ТЕКСТ, ФАЙЛ или стандартный ввод)\n"
      u"  dump КАТАЛОГ ФАЙЛ               выгрузить базу в ФАЙЛ\n"
      u"  restore КАТАЛОГ ФАЙЛ            загрузить базу из выгрузки ФАЙЛ\n"
-     u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИД] [--event СОБЫТИЕ,...] [--level УРОВЕНЬ,...]\n"
+     u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИМЯ|ИД] [--event СОБЫТИЕ,...] [--level УРОВЕНЬ,...]\n"
      u"                                  прочитать журнал регистрации (уровни: note, information,\n"
      u"                                  warning, error; даты: ГГГГ-ММ-ДД[ чч:мм:сс])\n"
      u"  users КАТАЛОГ list | add ИМЯ | set-password ИМЯ | delete ИМЯ\n"
@@ -105,11 +105,16 @@ const TextPair texts[] = {
     {ToolText::bad_level, u"unknown event level \"%s\" (note, information, warning, error or 0-3)",
      u"неизвестный уровень события \"%s\" (note, information, warning, error или 0-3)"},
     {ToolText::user_names_not_available,
-     u"\"%s\" is not a user id: filtering by user name is not available in this build",
-     u"\"%s\" не является идентификатором пользователя: отбор по имени пользователя недоступен в этой сборке"},
+     u"\"%s\" is not a user id, and user names cannot be looked up here",
+     u"\"%s\" не является идентификатором пользователя, а имена здесь не ищутся"},
     {ToolText::nested_rows, u"(%d rows)", u"(строк: %d)"},
     {ToolText::statement_at, u"at line %d, column %d:", u"строка %d, позиция %d:"},
     {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
+    {ToolText::dumping, u"Writing the dump…", u"Выгрузка…"},
+    {ToolText::restoring, u"Loading the dump…", u"Загрузка…"},
+    {ToolText::no_such_user, u"the infobase has no user \"%s\"", u"в информационной базе нет пользователя \"%s\""},
+    {ToolText::unknown_users_action, u"unknown users action \"%s\" (list, add, set-password or delete)",
+     u"неизвестное действие \"%s\" (list, add, set-password или delete)"},
     {ToolText::batch_not_text, u"the batch is not UTF-8 text", u"пакет не является текстом UTF-8"},
 };
 

@@ -36,6 +36,10 @@ enum class ToolText {
     statement_at,           // %d line, %d column
     cannot_read,            // %s file name
     batch_not_text,
+    dumping,
+    restoring,
+    no_such_user,           // %s user name
+    unknown_users_action,   // %s action
 };
 
 // The text in the process language, its placeholders filled by core::format.

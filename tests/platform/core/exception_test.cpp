@@ -18,6 +18,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
+#include "support/exception_round_trip.h"
 
 namespace {
 
@@ -85,15 +86,7 @@ std::string save_load_raise(const Exception& original) {
     const core::GUID classId = serializable->classId();
     EXPECT_EQ(classId, original.kind());
 
-    auto file = core::create_memory_file();
-    auto out = core::open_out_persistence_storage(file.get());
-    serializable->save(out.get());
-    core::close_persistence_storage(out.get());
-
-    file->seek(0, core::seek_begin);
-    auto in = core::open_in_persistence_storage(file.get());
-    auto loaded = core::create_exception_object(classId);
-    loaded.query<core::ISerializableObject>()->load(in.get());
+    auto loaded = test_support::save_and_load_exception(saved.get());
     try {
         loaded->raise();
     } catch (const Exception& caught) {

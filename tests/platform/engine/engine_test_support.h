@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -117,5 +118,46 @@ inline int wait_child(pid_t pid) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }
+
+// A child process that runs `setup` (taking a lock, an access level…), tells the parent it is
+// done and then holds what it took until it is killed.
+class HoldingChild {
+  public:
+    // Returns once the child has run `setup`; false when it failed to.
+    bool start(const std::function<void()>& setup) {
+        if (pipe(ready_) != 0 || pipe(hold_) != 0) return false;
+        pid_ = run_child([&] {
+            close(ready_[0]);
+            close(hold_[1]);
+            setup();
+            char c = 'R';
+            if (write(ready_[1], &c, 1) != 1) return 3;
+            (void)!read(hold_[0], &c, 1);  // waits until it is killed
+            return 0;
+        });
+        close(ready_[1]);
+        close(hold_[0]);
+        char c = 0;
+        return read(ready_[0], &c, 1) == 1;
+    }
+    // Kills the child and returns how it ended (128 + SIGKILL).
+    int kill() {
+        if (pid_ <= 0) return -1;
+        ::kill(pid_, SIGKILL);
+        int status = wait_child(pid_);
+        pid_ = -1;
+        return status;
+    }
+    ~HoldingChild() {
+        kill();
+        close(ready_[0]);
+        close(hold_[1]);
+    }
+
+  private:
+    int ready_[2] = {-1, -1};
+    int hold_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
 
 }  // namespace lodrix::test

@@ -99,30 +99,17 @@ TEST_F(LocksTest, HandlesOfOneConnectionShareTheLockUntilTheLastGoes) {
 }
 
 TEST_F(LocksTest, ALockHeldByAKilledProcessGoesWithIt) {
-    int ready[2], hold[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    pid_t child = test::run_child([&] {
-        close(ready[0]);
-        close(hold[1]);
-        Connection a(path);
-        core::InterfacePtr<ILockHandle> handle = a.lockFirst();
-        char c = 'L';
-        if (write(ready[1], &c, 1) != 1) return 3;
-        read(hold[0], &c, 1);  // waits until it is killed
-        return 0;
-    });
-    close(ready[1]);
-    close(hold[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    test::HoldingChild child;
+    std::unique_ptr<Connection> a;
+    core::InterfacePtr<ILockHandle> handle;
+    ASSERT_TRUE(child.start([&] {
+        a = std::make_unique<Connection>(path);
+        handle = a->lockFirst();
+    }));
     Connection b(path);
     EXPECT_EQ(b.removeFirst(), error_record_locked);
-    kill(child, SIGKILL);
-    EXPECT_EQ(test::wait_child(child), 128 + SIGKILL);
+    EXPECT_EQ(child.kill(), 128 + SIGKILL);
     EXPECT_EQ(b.removeFirst(), -1);
-    close(ready[0]);
-    close(hold[1]);
 }
 
 TEST_F(LocksTest, ExclusiveAccessShutsOutEveryOtherConnection) {
@@ -148,62 +135,34 @@ TEST_F(LocksTest, ExclusiveAccessShutsOutEveryOtherConnection) {
 }
 
 TEST_F(LocksTest, ExclusiveAccessHoldsAgainstAnotherProcessUntilItDies) {
-    int ready[2], hold[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    pid_t child = test::run_child([&] {
-        close(ready[0]);
-        close(hold[1]);
-        auto a = test::open_file(path);
+    test::HoldingChild child;
+    core::InterfacePtr<IDatabase> a;
+    ASSERT_TRUE(child.start([&] {
+        a = test::open_file(path);
         a->setAccessLevel(access_exclusive);
-        char c = 'X';
-        if (write(ready[1], &c, 1) != 1) return 3;
-        read(hold[0], &c, 1);
-        return 0;
-    });
-    close(ready[1]);
-    close(hold[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    }));
     auto b = create_database();
     EXPECT_EQ(error_code([&] { b->open(path, 4, 0); }), error_busy);
-    kill(child, SIGKILL);
-    test::wait_child(child);
+    child.kill();
     b->open(path, 4, 0);
     b->setAccessLevel(access_exclusive);
-    close(ready[0]);
-    close(hold[1]);
 }
 
 // While a process of another connection has the file open, exclusive access is refused; it is
 // granted once that process is killed.
 TEST_F(LocksTest, AnotherProcessOnTheFileRefusesExclusiveAccessUntilItDies) {
-    int ready[2], hold[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(hold), 0);
-    pid_t child = test::run_child([&] {
-        close(ready[0]);
-        close(hold[1]);
-        auto b = test::open_file(path);
+    test::HoldingChild child;
+    core::InterfacePtr<IDatabase> b;
+    ASSERT_TRUE(child.start([&] {
+        b = test::open_file(path);
         b->setAccessLevel(access_shared);
-        char c = 'S';
-        if (write(ready[1], &c, 1) != 1) return 3;
-        read(hold[0], &c, 1);
-        return 0;
-    });
-    close(ready[1]);
-    close(hold[0]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    }));
     auto a = test::open_file(path);
     EXPECT_EQ(error_code([&] { a->setAccessLevel(access_exclusive); }), error_busy);
     EXPECT_EQ(a->accessLevel(), access_open);
-    kill(child, SIGKILL);
-    EXPECT_EQ(test::wait_child(child), 128 + SIGKILL);
+    EXPECT_EQ(child.kill(), 128 + SIGKILL);
     a->setAccessLevel(access_exclusive);
     EXPECT_EQ(a->accessLevel(), access_exclusive);
-    close(ready[0]);
-    close(hold[1]);
 }
 
 TEST_F(LocksTest, ATableLockIsHeldToTheEndOfTheTransaction) {

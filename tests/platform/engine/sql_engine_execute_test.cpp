@@ -261,10 +261,33 @@ TEST_F(SqlEngineExecuteTest, FurtherDatabasesLendTheirTablesForOneCall) {
     EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }),
               error_write_refused);
     EXPECT_EQ(run(further.get(), u"SELECT COUNT(*) n FROM _TmpKeys T"), "2");
-    // Nor inside a transaction, where its file could not be let go of.
+    // Inside a transaction the file stays attached until the transaction ends (an open
+    // transaction cannot let go of a file it has read); later calls of the transaction reuse it,
+    // and one without the set does not see its tables.
+    for (bool commit : {false, true}) {
+        db->begin();
+        EXPECT_EQ(withFurther(join), "'b2'|7");
+        EXPECT_EQ(error_code([&] { run(db.get(), join); }), error_not_found);
+        EXPECT_EQ(withFurther(u"SELECT SUM(T2._Qty) s FROM _TmpKeys T2"), "15");
+        EXPECT_EQ(error_code([&] { withFurther(u"DELETE FROM _TmpKeys WHERE _Qty = 7"); }),
+                  error_write_refused);
+        EXPECT_GT(descriptors_of(dir.path() / "Z7k5tmp.z7d"), open);
+        if (commit) {
+            EXPECT_TRUE(db->commit());
+        } else {
+            db->rollback();
+        }
+        EXPECT_EQ(descriptors_of(dir.path() / "Z7k5tmp.z7d"), open) << "commit " << commit;
+        EXPECT_EQ(withFurther(join), "'b2'|7");
+    }
+    // A nested transaction keeps it to the end of the outermost one.
     db->begin();
-    EXPECT_EQ(error_code([&] { withFurther(join); }), error_bad_usage);
-    db->rollback();
+    db->begin();
+    EXPECT_EQ(withFurther(join), "'b2'|7");
+    EXPECT_TRUE(db->commit());
+    EXPECT_GT(descriptors_of(dir.path() / "Z7k5tmp.z7d"), open);
+    EXPECT_EQ(withFurther(join), "'b2'|7");
+    EXPECT_TRUE(db->commit());
     // Afterwards the file is no longer held, and without the set the name is unknown again
     // (also for the text cached while it was attached).
     EXPECT_EQ(descriptors_of(dir.path() / "Z7k5tmp.z7d"), open);

@@ -36,6 +36,7 @@ const host::CommandSpec commands[] = {
     {"print", {}, names, 0, 5, &print_table},
     {"fail", {}, names, 0, 0, &fail_with_system_error},
     {"usage", {}, names, 0, 0, &fail_with_usage},
+    {"later", {}, names, 1, 1, nullptr},
 };
 
 struct Captured {
@@ -95,6 +96,11 @@ TEST_F(IbToolAppTest, ErrorsGoToTheErrorStreamWithTheirExitStatus) {
     const Case cases[] = {
         {{"--lang", "en", "fail"}, KORVANE_MODULE_PATH, host::exit_failed, "Ошибка системы\n(pos=3)\n"},
         {{"--lang", "en", "usage"}, KORVANE_MODULE_PATH, host::exit_usage, "ibtool: bad FILE\nTry 'ibtool --help'.\n"},
+        // A command without a handler says so, whatever its arguments, in the chosen language.
+        {{"--lang", "en", "later"}, KORVANE_MODULE_PATH, host::exit_not_available,
+         "ibtool: the command \"later\" is not available in this build\n"},
+        {{"later", "a", "b", "--lang", "ru"}, KORVANE_MODULE_PATH, host::exit_not_available,
+         "ibtool: команда \"later\" недоступна в этой сборке\n"},
         {{"--lang", "en", "print"}, "/nonexistent/libkorvane.so", host::exit_failed,
          "cannot load the module: /nonexistent/libkorvane.so: cannot open shared object file: No such file or "
          "directory\n"},

@@ -5,9 +5,15 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <regex>
 
 #include "child_run.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
 
 namespace {
 
@@ -41,8 +47,8 @@ protected:
         return result.out;
     }
     // An infobase with the table Goods.
-    void createGoods(const std::string& base = "ib") {
-        EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}, {}, base), "");
+    void createGoods(const std::string& base = "ib", const std::string& locale = "en_US") {
+        EXPECT_EQ(ok({"create", "@", "--locale", locale}, {}, base), "");
         EXPECT_EQ(ok({"sql", "@",
                       "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2) NULL)"},
                      {}, base),
@@ -132,6 +138,126 @@ TEST_F(IbtoolInfoBaseTest, StatementErrorsShowTheirPositionAndChangeNothing) {
     // not created.
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT COUNT(*) AS N FROM Goods G"}), "N\r\n0\r\n");
     EXPECT_EQ(tool({"sql", "@", "SELECT COUNT(*) AS N FROM Other O"}).status, 1);
+}
+
+TEST_F(IbtoolInfoBaseTest, RestoreIntoAnotherDirectoryGivesTheSameRows) {
+    createGoods("ib", "ru_RU");
+    ok({"sql", "@", insert_and_select});
+    const std::string select = "SELECT G.Name AS Name, G.Price AS Price FROM Goods G ORDER BY G.Name";
+    const std::string before = ok({"sql", "@", select});
+    EXPECT_EQ(before,
+              "Name   | Price\n"
+              "-------+------\n"
+              "Яблоко |   1.5\n"
+              "pear   |     3\n"
+              "plum   |  NULL\n"
+              "(3 rows)\n");
+    EXPECT_EQ(ok({"dump", "@", path("ib.dt")}), "");
+    EXPECT_FALSE(std::filesystem::exists(path("ib.dt.part")));
+    EXPECT_EQ(ok({"create", "@", "--locale", "ru_RU"}, {}, "copy"), "");
+    EXPECT_EQ(ok({"restore", "@", path("ib.dt")}, {}, "copy"), "");
+    EXPECT_EQ(ok({"sql", "@", select}, {}, "copy"), before);
+
+    // Restored into a directory that does not exist yet: the infobase is made in the process's
+    // locale (here en_US), keeps it, and opens again.
+    EXPECT_EQ(ok({"restore", "@", path("ib.dt")}, {}, "other"), "");
+    EXPECT_EQ(unidentified(ok({"--format", "csv", "info", "@"}, {}, "other")),
+              "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n"
+              "\r\n"
+              "table,number,fields,indexes\r\nGoods,1,\"ID, Name, Price\",\"\"\r\n");
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", select}, {}, "other"), "Name,Price\r\npear,3\r\nplum,\r\nЯблоко,1.5\r\n");
+
+    // A damaged dump fails and leaves the infobase as it was.
+    {
+        std::ofstream bad(path("bad.dt"), std::ios::binary);
+        bad << "Z7IBDmpFl";
+    }
+    const ChildResult damaged = tool({"restore", "@", path("bad.dt")}, {}, "copy");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.out, "");
+    EXPECT_EQ(damaged.err.rfind("The infobase dump file is damaged or has a wrong format\n", 0), 0u) << damaged.err;
+    EXPECT_EQ(ok({"sql", "@", select}, {}, "copy"), before);
+    // A missing dump creates nothing.
+    EXPECT_EQ(tool({"restore", "@", path("none.dt")}, {}, "nothing").status, 1);
+    EXPECT_FALSE(std::filesystem::exists(path("nothing")));
+}
+
+TEST_F(IbtoolInfoBaseTest, TwoProcessesWritingAtOnceLoseNoRow) {
+    createGoods();
+    const auto batch = [](const std::string& prefix) {
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += "INSERT INTO Goods (Name, Price) VALUES (\"" + prefix + std::to_string(i) + "\", " +
+                    std::to_string(i) + ".01);\n";
+        return text;
+    };
+    auto first = std::async(std::launch::async, [&] { return tool({"sql", "@", "-"}, batch("a")); });
+    auto second = std::async(std::launch::async, [&] { return tool({"sql", "@", "-"}, batch("b")); });
+    for (auto* result : {&first, &second}) {
+        const ChildResult done = result->get();
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(done.err, "");
+    }
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@",
+                  "SELECT COUNT(*) AS N, COUNT(DISTINCT G.Name) AS Names, SUM(G.Price) AS Total FROM Goods G"}),
+              "N,Names,Total\r\n200,200,9902\r\n");
+}
+
+// The infobase held by this process through the module, as another program would hold it.
+class IbtoolHeldInfoBaseTest : public IbtoolInfoBaseTest {
+protected:
+    void SetUp() override {
+        IbtoolInfoBaseTest::SetUp();
+        createGoods();
+        EXPECT_EQ(ok({"dump", "@", path("ib.dt")}), "");
+        process_ = host::start_process();
+        module_ = std::make_unique<host::ModuleLibrary>(KORVANE_MODULE_PATH);
+        module_->callMain(process_.get(), 0);
+        core::InterfacePtr<korvane::IInfoBaseService> service;
+        process_->queryInterface(korvane::IInfoBaseService::iid, service.putVoid());
+        ASSERT_TRUE(service);
+        core::InterfacePtr<core::IUnknown> opened;
+        service->connect(opened, u"File=\"" + core::from_utf8(path("ib")) + u"\";", 0, u"test");
+        held_ = opened.query<korvane::IInfoBase>();
+        ASSERT_TRUE(held_);
+    }
+    void TearDown() override {
+        held_ = nullptr;
+        process_->releaseServices();
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+        IbtoolInfoBaseTest::TearDown();
+    }
+
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+    core::InterfacePtr<korvane::IInfoBase> held_;
+};
+
+TEST_F(IbtoolHeldInfoBaseTest, ExclusiveAndSharedSessionsKeepEachOtherOut) {
+    // Held in shared mode here: dump and restore want exclusive mode and get InfoBaseException 12,
+    // with the engine's reason on the next line; a batch works beside the holder.
+    held_->beginShared();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", "@", path("held.dt")},
+                                                 std::vector<std::string>{"restore", "@", path("ib.dt")}}) {
+        const ChildResult refused = tool(args);
+        EXPECT_EQ(refused.status, 1) << args.front();
+        EXPECT_EQ(refused.err.rfind("Exclusive access to the infobase is refused\n", 0), 0u) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("held.dt")));
+    EXPECT_EQ(ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES (\"x\", 1)"}), "INSERT 1\n");
+    held_->endShared();
+
+    // Held exclusively here: another process cannot even open the infobase (InfoBaseException 11,
+    // the files are in use).
+    held_->beginExclusive();
+    const ChildResult locked = tool({"sql", "@", "SELECT COUNT(*) AS N FROM Goods G"});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.out, "");
+    EXPECT_EQ(locked.err.rfind("The files of the infobase are in use by another process\n", 0), 0u) << locked.err;
+    held_->endExclusive();
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT COUNT(*) AS N FROM Goods G"}), "N\r\n1\r\n");
 }
 
 }  // namespace

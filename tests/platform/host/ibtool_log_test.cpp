@@ -137,9 +137,6 @@ TEST_F(IbtoolLogTest, WrongFiltersAndAMissingLogFail) {
          "Try 'ibtool --help'.\n"},
         {{"--level", "fatal"}, 2,
          "ibtool: unknown event level \"fatal\" (note, information, warning, error or 0-3)\nTry 'ibtool --help'.\n"},
-        {{"--user", "admin"}, 2,
-         "ibtool: \"admin\" is not a user id: filtering by user name is not available in this build\n"
-         "Try 'ibtool --help'.\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"log", dir_};
@@ -149,6 +146,11 @@ TEST_F(IbtoolLogTest, WrongFiltersAndAMissingLogFail) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
+    // A user name needs the infobase's users: here there is no infobase, only its log.
+    const auto named = run_child(IBTOOL_PATH, {"log", dir_, "--user", "admin"}, {}, english);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err.rfind("The data file of the infobase is not found or cannot be opened\n", 0), 0u) << named.err;
     // A directory without a log: the system's file error, status 1, and no log created.
     const std::string empty = dir_ + "/empty";
     std::filesystem::create_directory(empty);

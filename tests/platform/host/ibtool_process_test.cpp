@@ -1,8 +1,9 @@
-// ibtool run as a separate process: help, wrong command lines, refused passwords, commands that
-// this build does not have, the languages of its texts.
+// ibtool run as a separate process: help, wrong command lines, refused passwords, the languages of
+// its texts.
 #include <gtest/gtest.h>
 
 #include "child_run.h"
+#include "platform/host/command_table.h"
 
 namespace {
 
@@ -62,23 +63,27 @@ TEST(IbtoolProcessTest, WrongCommandLinesExitWithStatusTwoAndSayWhy) {
     EXPECT_NE(bare.err.find("\nibtool: no command given\n"), std::string::npos);
 }
 
-// Each command says so, until the subsystem it calls is part of the module; remove a command from
-// this list when it gets its handler.
-TEST(IbtoolProcessTest, CommandsWhoseSubsystemIsMissingSaySoAndExitWithStatusThree) {
-    const std::vector<std::vector<std::string>> commands = {
-        {"dump", "dir", "file"},
-        {"restore", "dir", "file"},
-        {"users", "dir", "list"},
+// Every command of the tool has its handler in this build (the answer of a command without one is
+// tested in ibtool_app_test.cpp); their wrong arguments are the tool's usage errors.
+TEST(IbtoolProcessTest, EveryCommandRunsInThisBuild) {
+    for (const host::CommandSpec& command : host::tool_commands())
+        EXPECT_NE(command.handler, nullptr) << command.name;
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
     };
-    for (const auto& args : commands) {
-        const auto result = run_child(IBTOOL_PATH, args, {}, english);
-        EXPECT_EQ(result.status, 3);
+    const Case cases[] = {
+        {{"users", "dir", "rename", "bob"},
+         "ibtool: unknown users action \"rename\" (list, add, set-password or delete)\nTry 'ibtool --help'.\n"},
+        {{"users", "dir", "add"}, "ibtool: missing argument: NAME\nTry 'ibtool --help'.\n"},
+        {{"--lang", "ru", "dump", "dir"}, "ibtool: не указан аргумент: FILE\nСправка: 'ibtool --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_child(IBTOOL_PATH, c.args, {}, english);
+        EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "ibtool: the command \"" + args.front() + "\" is not available in this build\n");
+        EXPECT_EQ(result.err, c.err);
     }
-    const auto russian = run_child(IBTOOL_PATH, {"dump", "dir", "file", "--lang", "ru"}, {}, english);
-    EXPECT_EQ(russian.status, 3);
-    EXPECT_EQ(russian.err, "ibtool: команда \"dump\" недоступна в этой сборке\n");
 }
 
 }  // namespace

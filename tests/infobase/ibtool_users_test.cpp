@@ -1,0 +1,115 @@
+// "ibtool users" and log-in with a password, run as separate processes on a real file infobase;
+// the password is then looked for in the stored users file and in the bytes of every file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "infobase/file_infobase.h"
+#include "infobase/infobase_service.h"
+#include "infobase_test_support.h"
+#include "interfaces/engine_connection.h"
+#include "platform/core/case_fold.h"
+#include "platform/host/child_run.h"
+
+using namespace korvane;
+
+namespace {
+
+const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+// Mixed case and Cyrillic, so that a stored upper-cased or UTF-16 copy would be found too.
+const std::string password = "Secret-Пароль-42";
+
+hosttest::ChildResult tool(const std::vector<std::string>& args, const std::string& input = {}) {
+    return hosttest::run_child(IBTOOL_PATH, args, input, english);
+}
+
+std::string bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The forms in which a password could be stored: UTF-8 and UTF-16 (little-endian), as typed and
+// upper-cased.
+std::vector<std::string> password_forms() {
+    std::vector<std::string> forms;
+    for (const core::wstring& text : {core::from_utf8(password), core::to_upper(core::from_utf8(password))}) {
+        forms.push_back(core::to_utf8(text));
+        std::string wide;
+        for (char16_t c : text) {
+            wide += static_cast<char>(c & 0xFF);
+            wide += static_cast<char>(c >> 8);
+        }
+        forms.push_back(wide);
+    }
+    return forms;
+}
+
+TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
+    infobase_test::TempDir dir;
+    const std::string ib = dir.file("ib");
+    ASSERT_EQ(tool({"create", ib, "--locale", "ru_RU"}).status, 0);
+    ASSERT_EQ(tool({"sql", ib, "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))"}).status, 0);
+
+    const auto none = tool({"users", ib, "list"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out,
+              "name | full_name | id | password_login | os_login | listed\n"
+              "-----+-----------+----+----------------+----------+-------\n"
+              "(0 rows)\n");
+    const auto unknown = tool({"log", ib, "--user", "Анна"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "the infobase has no user \"Анна\"\n");
+
+    // While the list is empty the implicit user may add the first one.
+    const auto added = tool({"--password-stdin", "users", ib, "add", "Анна"}, password + "\n");
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "");
+
+    const auto in = tool({"--user", "анна", "--password-stdin", "--format", "csv", "sql", ib},
+                         password + "\nINSERT INTO Goods (Name) VALUES (\"x\");\nSELECT COUNT(*) AS N FROM Goods G");
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(in.out, "statement,value\r\nINSERT,1\r\n\r\nN\r\n1\r\n");
+
+    // A user's own name selects the user's records in the log (none are written at the new
+    // infobase's log setting).
+    const auto own = tool({"--user", "Анна", "--password-stdin", "--format", "csv", "log", ib, "--user", "АННА"},
+                          password + "\n");
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.out, "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n");
+
+    const std::string refused = "Log-in to the infobase failed\nWrong user name or password\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--user", "Анна", "--password-stdin", "sql", ib, "SELECT COUNT(*) AS N FROM Goods G"},
+          std::vector<std::string>{"sql", ib, "SELECT COUNT(*) AS N FROM Goods G"}}) {
+        const auto wrong = tool(args, "wrong\n");
+        EXPECT_EQ(wrong.status, 1);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(wrong.err, refused);
+    }
+
+    // The users file as the "Params" storage holds it, and every byte of every file of the
+    // infobase (data file, journal, temporary database, log).
+    {
+        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+        StoredFileContent content;
+        ASSERT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
+        ASSERT_TRUE(content.data);
+        const std::string stored(content.data->begin(), content.data->end());
+        EXPECT_NE(stored.size(), 0u);
+        for (const std::string& form : password_forms()) EXPECT_EQ(stored.find(form), std::string::npos);
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ib)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::string bytes = bytes_of(entry.path());
+        for (const std::string& form : password_forms())
+            EXPECT_EQ(bytes.find(form), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(files, 2u);
+}
+
+}  // namespace
