@@ -61,4 +61,64 @@ TEST_F(WriteEndToEnd, InsertUpdateAndDeleteChangeTheStoredRows) {
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Goods G"), u"0");
 }
 
+// A table nested two levels deep is stored as "_Doc_Lines_Parts"; deleting its top-level records
+// (by key and through the key table) takes the rows of both nested tables with them.
+TEST_F(WriteEndToEnd, DeletingRecordsTakesTheRowsOfTablesNestedTwoLevelsDeep) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+        u"(FIELD LineID REF SELF, TABLE Parts (FIELD C NUMERIC(5,0))))");
+    auto engine = [&](const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, text, {}, {}, {});
+    };
+    auto count = [&](const core::wstring& table) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, u"SELECT COUNT(*) FROM " + table, {cell_int32}, {}, {});
+        int32_t n = -1;
+        if (out && out->next()) out->getInt32(0, n);
+        return n;
+    };
+    auto id = [](char kind, int n) {
+        return u"0x" + core::wstring(30, kind) + core::ascii_to_wide(std::to_string(n)) + u"0";
+    };
+    for (int d = 1; d <= 3; ++d) {
+        const core::wstring n = core::ascii_to_wide(std::to_string(d));
+        engine(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (" + id(u'D', d) + u", " + n + u")");
+        engine(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef) VALUES (" + id(u'D', d) +
+               u", 0x00000001, " + id(u'E', d) + u")");
+        for (int p = 1; p <= d; ++p)
+            engine(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (" + id(u'E', d) +
+                   u", 0x0000000" + core::ascii_to_wide(std::to_string(p)) + u", " + n + u")");
+    }
+    ASSERT_EQ(count(u"_Doc_Lines_Parts"), 6);
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    const core::wstring doc = core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber()));
+
+    run(u"DELETE FROM Doc WHERE Doc.ID = " + doc + u":" + id(u'D', 1).substr(2));
+    EXPECT_EQ(count(u"_Doc"), 2);
+    EXPECT_EQ(count(u"_Doc_Lines"), 2);
+    EXPECT_EQ(count(u"_Doc_Lines_Parts"), 5);
+
+    run(u"DELETE FROM Doc WHERE Doc.N > 2");
+    EXPECT_EQ(count(u"_Doc"), 1);
+    EXPECT_EQ(count(u"_Doc_Lines"), 1);
+    EXPECT_EQ(count(u"_Doc_Lines_Parts"), 2) << "the parts of the second document stay";
+}
+
+// A DELETE whose WHERE holds a subquery: the records it names go, the others stay, on a keyed
+// table (through the key table) and on a table without a key field.
+TEST_F(WriteEndToEnd, DeleteWithASubqueryInItsCondition) {
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0)); "
+        u"CREATE TABLE Gone (FIELD A NUMERIC(10,0)); CREATE TABLE Plain (FIELD A NUMERIC(10,0))");
+    for (int i = 1; i <= 5; ++i) {
+        const core::wstring n = core::ascii_to_wide(std::to_string(i));
+        run(u"INSERT INTO Goods (A) VALUES (" + n + u"); INSERT INTO Plain (A) VALUES (" + n + u")");
+    }
+    run(u"INSERT INTO Gone (A) VALUES (2); INSERT INTO Gone (A) VALUES (4)");
+    run(u"DELETE FROM Goods WHERE Goods.A IN (SELECT G.A FROM Gone G)");
+    EXPECT_EQ(rows(u"SELECT G.A AS A FROM Goods G ORDER BY G.A"), u"1;3;5");
+    run(u"DELETE FROM Plain WHERE Plain.A > (SELECT MAX(G.A) FROM Gone G) OR Plain.A IN (SELECT G.A FROM Gone G)");
+    EXPECT_EQ(rows(u"SELECT P.A AS A FROM Plain P ORDER BY P.A"), u"1;3");
+}
+
 }  // namespace
