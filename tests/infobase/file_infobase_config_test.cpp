@@ -38,18 +38,8 @@ using korvane::testing::FakeConfiguration;
 
 namespace {
 
-core::wstring file_string(const std::string& directory, const char16_t* rest = u"") {
-    return u"File=\"" + core::from_utf8(directory) + u"\";" + rest;
-}
-
-int32_t error_code(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const InfoBaseException& e) {
-        return e.code();
-    }
-    return 0;
-}
+using infobase_test::error_code;
+using infobase_test::file_string;
 
 // The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
 // vtable offset plus one in the pointer's first word).

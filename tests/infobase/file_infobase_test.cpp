@@ -26,18 +26,8 @@ using namespace korvane;
 
 namespace {
 
-core::wstring file_string(const std::string& directory, const char16_t* rest = u"") {
-    return u"File=\"" + core::from_utf8(directory) + u"\";" + rest;
-}
-
-int32_t error_code(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const InfoBaseException& e) {
-        return e.code();
-    }
-    return 0;
-}
+using infobase_test::error_code;
+using infobase_test::file_string;
 
 std::vector<core::wstring> stored_files(FileInfoBase& infoBase, const char16_t* storage) {
     std::vector<StoredFileEntry> entries;

@@ -23,18 +23,8 @@ using namespace korvane;
 
 namespace {
 
-core::wstring file_string(const std::string& directory, const char16_t* rest = u"") {
-    return u"File=\"" + core::from_utf8(directory) + u"\";" + rest;
-}
-
-int32_t error_code(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const InfoBaseException& e) {
-        return e.code();
-    }
-    return 0;
-}
+using infobase_test::error_code;
+using infobase_test::file_string;
 
 core::InterfacePtr<FileInfoBase> open_logged_in(const infobase_test::TempDir& dir) {
     InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;

@@ -1,6 +1,7 @@
 // Connection strings of the infobase service: the short form, the connection and creation forms,
 // and the read-back of what is written.
 #include "infobase/infobase_service.h"
+#include "infobase_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ using namespace korvane;
 
 namespace {
 
-int32_t error_code(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const InfoBaseException& e) {
-        return e.code();
-    }
-    return 0;
-}
+using infobase_test::error_code;
 
 }  // namespace
 

@@ -1,12 +1,15 @@
-// Helpers of the infobase tests: a fresh folder per test.
+// Helpers of the infobase tests: a fresh folder per test, connection strings, error codes.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "infobase/infobase_exception.h"
 #include "platform/core/url.h"
+#include "platform/core/wstring.h"
 
 namespace infobase_test {
 
@@ -34,5 +37,20 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// The connection string of the file infobase in `directory`, with `rest` after it.
+inline core::wstring file_string(const std::string& directory, const char16_t* rest = u"") {
+    return u"File=\"" + core::from_utf8(directory) + u"\";" + rest;
+}
+
+// The code of the InfoBaseException the call raises, 0 when it raises none.
+inline int32_t error_code(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const korvane::InfoBaseException& e) {
+        return e.code();
+    }
+    return 0;
+}
 
 }  // namespace infobase_test
