@@ -15,6 +15,15 @@ constexpr int32_t msg_type_does_not_fit = 160;
 constexpr int32_t msg_table_column = 261;
 constexpr int32_t msg_sub_column_unfilled = 388;
 constexpr int32_t msg_column_unfilled = 389;
+
+// The value's type may fill the column's: every component has its counterpart (a REF(T) only in a
+// REF(T) or REF ANY); the no-type component of a NULL fills any column.
+bool assignable(const SqlType& value, const SqlType& column) {
+    SqlType typed;
+    for (const SqlTypeComponent& c : value)
+        if (c.kind != sql_kind_none) typed.push_back(c);
+    return sameTypeComponents(typed, column);
+}
 }  // namespace
 
 void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
@@ -56,7 +65,7 @@ void checkInsertSelectColumns(const std::vector<InsertTargetColumn>& columns,
             openTable = e.target;
             lastSub = e.sub;
         }
-        if (!sameTypeComponents(*e.type, *filling->type))
+        if (!assignable(*e.type, *filling->type))
             raise_db_error_fmt(position, msg_type_does_not_fit, e.text, filling->name);
         filled[static_cast<size_t>(e.target)] = true;
         if (convert) convert(i, *filling->type);

@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "database/field_types.h"
+#include "database/insert_select_check.h"
 #include "database/storage_mapping.h"
 #include "schema/db_table.h"
 
@@ -11,13 +11,17 @@ namespace korvane {
 
 namespace {
 
-// Every component of the value's type has a counterpart the column's type takes.
-bool assignable(const SqlType& value, const SqlType& column) {
-    for (const SqlTypeComponent& c : value) {
-        if (c.kind == sql_kind_none) continue;
-        if (findTypeComponentByKind(column, c) >= column.size()) return false;
+// The target column a node of the INSERT column list stands for: a field with its type, or a
+// nested table with its sub-columns.
+InsertTargetColumn target_column(const SqlInsertTarget& node) {
+    InsertTargetColumn column;
+    column.name = node.name();
+    if (node.fieldNode != 0) {
+        column.type = &node.field->type();
+        return column;
     }
-    return true;
+    for (const auto& child : node.children) column.subColumns.push_back(target_column(*child));
+    return column;
 }
 
 }  // namespace
@@ -36,29 +40,48 @@ void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context,
         SqlQueryBlock* block;
         ~Restore() { parser.setCurrentQueryBlock(block); }
     } restore{parser_, previous};
+    std::vector<InsertTargetColumn> columns;
+    for (const auto& child : target.children) columns.push_back(target_column(*child));
+
+    // The position each expression of the first part fills: a plain expression the next column;
+    // the expressions of one subordinate source in a row the sub-columns of one nested table.
     SqlQueryBlock& first = *context.parts.front();
-    const size_t columns = target.children.size();
-    for (size_t i = 0; i < first.selectItems.size(); ++i) {
-        const SqlExpr& e = *first.selectItems[i];
-        if (i >= columns) parser_.raise(158, e.text);
-        const SqlInsertTarget& column = *target.children[i];
-        const bool subordinate = e.source != nullptr && e.source->sourceNumber() >= 2;
-        if (subordinate && column.fieldNode != 0) parser_.raise(159, e.text, column.name());
-        if (column.fieldNode == 0) parser_.raise(261, e.text, column.name());
-        const SqlType& type = column.field->type();
-        if (!assignable(e.type, type)) parser_.raise(160, e.text, column.name());
+    std::vector<InsertSelectExpression> expressions;
+    int32_t column = -1;
+    const SqlSource* openSource = nullptr;
+    for (const auto& item : first.selectItems) {
+        const SqlExpr& e = *item;
+        InsertSelectExpression x;
+        x.sourceNumber = e.source != nullptr ? e.source->sourceNumber() : 0;
+        x.type = &e.type;
+        x.text = e.text;
+        const bool subordinate = x.sourceNumber >= 2;
+        const InsertSelectExpression* last = expressions.empty() ? nullptr : &expressions.back();
+        if (subordinate && e.source == openSource && last != nullptr &&
+            static_cast<size_t>(column) < columns.size() &&
+            static_cast<size_t>(last->sub + 1) < columns[static_cast<size_t>(column)].subColumns.size()) {
+            x.target = column;
+            x.sub = last->sub + 1;
+        } else {
+            x.target = ++column;
+            x.sub = 0;
+        }
+        openSource = subordinate ? e.source : nullptr;
+        expressions.push_back(std::move(x));
+    }
+    korvane::checkInsertSelectColumns(columns, expressions, parser_.position(),
+                                      [&](size_t index, const SqlType& type) {
         for (const auto& part : context.parts) {
-            if (i >= part->selectItems.size()) continue;
+            if (index >= part->selectItems.size()) continue;
             parser_.setCurrentQueryBlock(part.get());
-            SqlPtr<SqlExpr> old = part->selectItems[i];
+            SqlPtr<SqlExpr> old = part->selectItems[index];
             SqlExpr* converted = planner_.convertToColumnType(old.get(), type);
             if (converted == old.get()) continue;
             converted->name = old->name;
             converted->alias = old->alias;
-            part->selectItems[i] = converted;
+            part->selectItems[index] = converted;
         }
-    }
-    if (first.selectItems.size() < columns) parser_.raise(389, target.children[first.selectItems.size()]->name());
+    });
 }
 
 core::wstring InsertSelectPlan::write(SqlStatementContext& context, const SqlInsertTarget& target) {

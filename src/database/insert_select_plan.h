@@ -18,7 +18,8 @@ class InsertSelectPlan {
     InsertSelectPlan(SqlStatementParser& parser, SelectStatementPlanner::FragmentBuilder fragments,
                      SelectStatementWriter::Environment texts);
 
-    // Messages 158, 159, 160, 261 and 389; converts each part's expressions to the column types.
+    // The column check of insert_select_check.h over the first part's select list (messages 158,
+    // 159, 160, 261, 388, 389); converts each part's expressions to the column types.
     void checkInsertSelectColumns(SqlStatementContext& context, const SqlInsertTarget& target);
     // Checks, prepares and writes the statement.
     core::wstring write(SqlStatementContext& context, const SqlInsertTarget& target);

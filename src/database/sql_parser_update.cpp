@@ -82,13 +82,17 @@ void SqlStatementParser::parseDeleteBody() {
     clause(clause_where);
     if (token() == kw::where_) {
         next();
-        const bool pass = secondPass_;
-        secondPass_ = true;
-        SqlPtr<SqlTerm> term(new SqlTerm);
-        parseCondition(*term);
-        if (isEmitting() && term->firstExpr() != nullptr)
-            block->whereExpr = asCondition(term->firstExpr());
-        secondPass_ = pass;
+        if (!dependent && !recording_) {
+            parseDeleteConditionTwice(*block);
+        } else {
+            const bool pass = secondPass_;
+            secondPass_ = true;
+            SqlPtr<SqlTerm> term(new SqlTerm);
+            parseCondition(*term);
+            if (isEmitting() && term->firstExpr() != nullptr)
+                block->whereExpr = asCondition(term->firstExpr());
+            secondPass_ = pass;
+        }
     }
     clause(clause_for_update);
     if (token() == kw::for_) {
@@ -97,6 +101,35 @@ void SqlStatementParser::parseDeleteBody() {
     }
     clause(clause_after);
     if (token() == kw_with) parseWithLockKey();
+}
+
+void SqlStatementParser::parseDeleteConditionTwice(SqlQueryBlock& block) {
+    // A subquery of the condition names its sources after its select list: its FROM is read in a
+    // first pass and its other clauses in the second, as for the WHERE of an UPDATE. The DELETE's
+    // own condition is built in the second pass only (the mode of an UPDATE while it is read).
+    struct ModeRestore {
+        SqlQueryBlock& block;
+        int32_t mode;
+        ~ModeRestore() { block.operandMode = mode; }
+    } restore{block, block.operandMode};
+    block.operandMode = 3;
+    startRecording();
+    secondPass_ = false;
+    {
+        SqlPtr<SqlTerm> term(new SqlTerm);
+        parseCondition(*term);
+    }
+    secondPass_ = true;
+    replayAt_ = 0;
+    replaying_ = true;
+    next();
+    SqlPtr<SqlTerm> term(new SqlTerm);
+    parseCondition(*term);
+    if (isEmitting() && term->firstExpr() != nullptr)
+        block.whereExpr = asCondition(term->firstExpr());
+    assert(!replaying_);
+    stopRecording();
+    secondPass_ = false;
 }
 
 void SqlStatementParser::parseUpdateBody() {

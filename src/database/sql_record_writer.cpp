@@ -21,9 +21,10 @@ constexpr int32_t msg_unknown_table = 310;
 constexpr int32_t msg_no_new_copy = 312;
 constexpr int32_t ids_per_block = 64;
 
+// The path of the table's owner, under which the physical-name builder names its indexes.
 core::wstring index_prefix(const IDBTable* table) {
     const IDBTable* parent = table->parent();
-    return parent != nullptr ? u"_" + parent->name() : core::wstring();
+    return parent != nullptr ? tableBaseName(parent) : core::wstring();
 }
 }  // namespace
 

@@ -56,6 +56,7 @@ class SqlStatementParser {
     // Every token delivered, in order, with -2 where the second pass of a statement starts (tests).
     void setTokenTrace(std::vector<int32_t>* trace) { trace_ = trace; }
     [[noreturn]] void raise(int32_t messageId) const;
+    IStatementPosition* position() const { return position_; }
     [[noreturn]] void raise(int32_t messageId, const core::wstring& arg) const;
     [[noreturn]] void raise(int32_t messageId, const core::wstring& a,
                             const core::wstring& b) const;
@@ -244,6 +245,8 @@ class SqlStatementParser {
     SqlPtr<SqlStatementContext> parseUpdateStatement();
     SqlPtr<SqlStatementContext> openStatementScope();
     void parseDeleteBody();
+    // The WHERE of a DELETE read twice (top-level DELETE only), so that its subqueries work.
+    void parseDeleteConditionTwice(SqlQueryBlock& block);
     void parseUpdateBody();
     void parseSetList();
     void parseSetItem();

@@ -7,6 +7,7 @@
 
 #include "database/change_statement_runner.h"
 #include "database/insert_select_plan.h"
+#include "database/select_text_assembly.h"
 #include "database/sql_keyword_codes.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/sql_expr_translator.h"
@@ -162,6 +163,20 @@ void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementName
         return [this, update](SqlStatementParser& parser, SqlStatementContext& context) {
             core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
             StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
+            // A subquery of the condition or of a value is written where it stands, as in SELECT.
+            SelectStatementPlanner subqueries(parser, translator.builder());
+            subqueries.setColumnAliases([this] { return names_->newColumnAlias(); });
+            SelectStatementWriter subqueryTexts(textEnvironment());
+            translator.translator.setSubqueryText([&](SqlExpr& subquery) {
+                SqlStatementContext* nested = subquery.subqueryContext.get();
+                if (nested == nullptr || nested->parts.empty()) return core::wstring();
+                subqueries.prepareStatement(*nested, true);
+                subqueryTexts.writeSelectParts(*nested);
+                for (const auto& part : nested->parts)
+                    for (const auto& level : part->levels) level->statementText.clear();
+                assembleLevelTexts(*nested);
+                return nested->parts.front()->levels[0]->statementText;
+            });
             ChangeStatementRunner runner(component_, parser, translator.builder(),
                                          textEnvironment(), keyedInsert_);
             return update ? runner.writeAndRunUpdate(context) : runner.writeAndRunDelete(context);

@@ -12,6 +12,30 @@
 
 namespace korvane {
 
+namespace {
+
+// Deeper owner chains than a stored schema can hold end the walk (a cycle cannot loop forever).
+constexpr int max_table_nesting = 64;
+
+// The names of the table's owners from the top-level table down, each followed by "_", then the
+// table's own name: the path under which CREATE made the table (a table nested in a nested table
+// is "_A_B_C", as the data file holds it).
+void append_table_path(const IDBTable* table, core::wstring& out, int depth) {
+    if (table->nested() == 1) {
+        const IDBTable* parent = table->parent();
+        if (parent != nullptr && depth < max_table_nesting) {
+            append_table_path(parent, out, depth + 1);
+        } else {
+            // A loaded nested table may know its parent by name only.
+            out += DBTable::from(table)->parentName();
+        }
+        out += u"_";
+    }
+    out += table->name();
+}
+
+}  // namespace
+
 void appendTableBaseName(const IDBTable* table, core::wstring& out, int32_t mode) {
     assert(table != nullptr);
     if (mode == name_mode_generated) {
@@ -19,13 +43,7 @@ void appendTableBaseName(const IDBTable* table, core::wstring& out, int32_t mode
         return;
     }
     out += u"_";
-    if (table->nested() == 1) {
-        // A loaded nested table may know its parent by name only.
-        const IDBTable* parent = table->parent();
-        out += parent != nullptr ? parent->name() : DBTable::from(table)->parentName();
-        out += u"_";
-    }
-    out += table->name();
+    append_table_path(table, out, 0);
 }
 
 core::wstring tableBaseName(const IDBTable* table, int32_t mode) {

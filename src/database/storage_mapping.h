@@ -19,7 +19,9 @@ class SqlSource;
 inline constexpr int32_t name_mode_schema = 0;
 inline constexpr int32_t name_mode_generated = 1;
 
-// "_" + name, or "_" + parent + "_" + name for a nested table; the name alone in mode 1.
+// "_" + name; for a nested table "_" + the names of its owners from the top-level table down,
+// each followed by "_", + name (the path CREATE gives the table: "_A_B", "_A_B_C"); the name
+// alone in mode 1.
 void appendTableBaseName(const IDBTable* table, core::wstring& out, int32_t mode);
 core::wstring tableBaseName(const IDBTable* table, int32_t mode = name_mode_schema);
 

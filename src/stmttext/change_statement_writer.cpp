@@ -15,6 +15,25 @@ constexpr char16_t key_table[] = u"#K5TmpTable";
 
 const SqlSource* first_leaf(const SqlSource* node);
 
+// A nested table and its owners up to the change's target (not included), the nested table first:
+// a table nested in a nested table reaches its top-level owner only through the owners between.
+std::vector<const IDBTable*> owner_chain(const IDBTable* table, const IDBTable* target) {
+    std::vector<const IDBTable*> chain{table};
+    for (const IDBTable* owner = table->parent(); owner != nullptr && owner != target;
+         owner = owner->parent()) {
+        if (owner->nested() == 0 || chain.size() >= 64) break;
+        chain.push_back(owner);
+    }
+    return chain;
+}
+
+// The column of a nested table that holds its owner's key.
+core::wstring owner_reference(const IDBTable* nested) {
+    core::wstring name;
+    parentColumnName(nested, name);
+    return name;
+}
+
 }  // namespace
 
 std::vector<core::wstring> field_storage_columns(const IDBField* field) {
@@ -178,15 +197,25 @@ core::wstring ChangeStatementWriter::deleteJoinedToKeyTable(SqlQueryBlock& block
     const core::wstring key = keyColumnName(block.targetKeyField.get());
     core::wstring text = u"DELETE FROM " + name + u"\nFROM ";
     text += key_table;
-    text += u"\nINNER JOIN " + name + texts_.lockHint(block, table) + u" ON ";
-    text += key_table;
-    text += u"." + key + u" = " + name + u".";
     if (table == target) {
-        text += key;
-    } else {
-        core::wstring reference;
-        parentColumnName(table, reference);
-        text += reference;
+        text += u"\nINNER JOIN " + name + texts_.lockHint(block, table) + u" ON ";
+        text += key_table;
+        return text + u"." + key + u" = " + name + u"." + key + u"\n";
+    }
+    // From the key table down the owners to the table: each joined by its owner's key.
+    const std::vector<const IDBTable*> chain = owner_chain(table, target);
+    for (size_t i = chain.size(); i-- > 0;) {
+        const IDBTable* t = chain[i];
+        const core::wstring tName = i == 0 ? name : physicalName(t);
+        text += u"\nINNER JOIN " + tName + texts_.lockHint(block, t) + u" ON ";
+        if (i + 1 == chain.size()) {
+            text += key_table;
+            text += u"." + key;
+        } else {
+            const IDBTable* owner = chain[i + 1];
+            text += physicalName(owner) + u"." + keyColumnName(selfRefField(owner));
+        }
+        text += u" = " + tName + u"." + owner_reference(t);
     }
     return text + u"\n";
 }
@@ -234,10 +263,19 @@ void ChangeStatementWriter::appendDeleteByReference(SqlQueryBlock& block, const 
                                                     const uint8_t (&id)[16], core::wstring& out) {
     if (!out.empty()) out += u"\n";
     const core::wstring name = physicalName(nested);
-    core::wstring reference;
-    parentColumnName(nested, reference);
     out += u"DELETE FROM " + name + u"\nFROM " + name + texts_.lockHint(block, nested);
-    out += u"\nWHERE " + name + u"." + reference + u" = 0x" + record_id_hex(id);
+    // A table nested deeper reaches the record through the owners between.
+    const std::vector<const IDBTable*> chain = owner_chain(nested, block.targetTable.get());
+    core::wstring inner = name;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const IDBTable* owner = chain[i];
+        const core::wstring ownerName = physicalName(owner);
+        out += u"\nINNER JOIN " + ownerName + texts_.lockHint(block, owner) + u" ON " + ownerName +
+               u"." + keyColumnName(selfRefField(owner)) + u" = " + inner + u"." +
+               owner_reference(chain[i - 1]);
+        inner = ownerName;
+    }
+    out += u"\nWHERE " + inner + u"." + owner_reference(chain.back()) + u" = 0x" + record_id_hex(id);
 }
 
 }  // namespace korvane

@@ -221,6 +221,103 @@ TEST(ChangePlans, SeveralRecordsThroughTheKeyTable) {
     });
 }
 
+// A table nested in a nested table ("_Doc_Lines_Parts", as CREATE names it) reaches the deleted
+// record through the owners between: its rows go with their top-level record.
+TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
+    const core::wstring partsByKey =
+        u"DELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts{hint}\nINNER JOIN _Doc_Lines{hint} ON "
+        u"_Doc_Lines._LineIDRRef = _Doc_Lines_Parts._Lines_LineIDRRef\nWHERE _Doc_Lines._Doc_IDRRef = 0x" +
+        id1;
+    const core::wstring linesByKey = u"DELETE FROM _Doc_Lines\nFROM _Doc_Lines{hint}\nWHERE "
+                                     u"_Doc_Lines._Doc_IDRRef = 0x" + id1;
+    const core::wstring partsByKeyTable =
+        u"DELETE FROM _Doc_Lines_Parts\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{hint} ON "
+        u"#K5TmpTable._IDRRef = _Doc_Lines._Doc_IDRRef\nINNER JOIN _Doc_Lines_Parts{hint} ON "
+        u"_Doc_Lines._LineIDRRef = _Doc_Lines_Parts._Lines_LineIDRRef\n";
+    const core::wstring linesByKeyTable = u"DELETE FROM _Doc_Lines\nFROM #K5TmpTable\nINNER JOIN "
+                                          u"_Doc_Lines{hint} ON #K5TmpTable._IDRRef = _Doc_Lines._Doc_IDRRef\n";
+    const core::wstring docByKeyTable = u"DELETE FROM _Doc\nFROM #K5TmpTable\nINNER JOIN _Doc{hint} ON "
+                                        u"#K5TmpTable._IDRRef = _Doc._IDRRef\n";
+    auto hinted = [](core::wstring text, bool server) {
+        const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+        for (size_t at = text.find(u"{hint}"); at != core::wstring::npos; at = text.find(u"{hint}"))
+            text.replace(at, 6, hint);
+        return text;
+    };
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+                      u"(FIELD LineID REF SELF, TABLE Parts (FIELD C NUMERIC(5,0))))");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring doc =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+        const core::wstring docByKey =
+            u"DELETE FROM _Doc\nFROM\n_Doc" + core::wstring(server ? u" WITH(REPEATABLEREAD)" : u"") +
+            u"\nWHERE\n_Doc._IDRRef = 0x" + id1;
+
+        component.engine->calls.clear();
+        component.run(u"DELETE FROM Doc WHERE ID = " + doc);
+        if (server) {
+            EXPECT_EQ(component.sent(), (std::vector<core::wstring>{
+                                            u"executeBatch(" + docByKey + u"\n--\n" + hinted(partsByKey, true) +
+                                            u"\n--\n" + hinted(linesByKey, true) + u")"}));
+        } else {
+            EXPECT_EQ(component.sent(), (std::vector<core::wstring>{u"execute(" + docByKey + u", , 0)",
+                                                                    u"execute(" + hinted(partsByKey, false) + u", , 0)",
+                                                                    u"execute(" + hinted(linesByKey, false) + u", , 0)"}));
+        }
+
+        component.engine->calls.clear();
+        component.run(u"DELETE FROM Doc WHERE N > 1");
+        const core::wstring select = u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc";
+        if (server) {
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{
+                          select + u" WITH(REPEATABLEREAD)\nWHERE\n_Doc._N > CAST(1 AS NUMERIC(1,0)), , 0)",
+                          u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+                          u"executeBatch(" + hinted(partsByKeyTable, true) + u"\n--\n" +
+                              hinted(linesByKeyTable, true) + u"\n--\n" + hinted(docByKeyTable, true) +
+                              u"\n--\nDROP TABLE #K5TmpTable\n)"}));
+        } else {
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{select + u"\nWHERE\n_Doc._N > 1, , 0)",
+                                                  u"execute(" + hinted(partsByKeyTable, false) + u", , 0)",
+                                                  u"execute(" + hinted(linesByKeyTable, false) + u", , 0)",
+                                                  u"execute(" + hinted(docByKeyTable, false) + u", , 0)",
+                                                  u"dropTable(#K5TmpTable)"}));
+        }
+    }
+}
+
+// A subquery in the condition of a DELETE is written where it stands, in both plans.
+TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
+    const core::wstring select = u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods";
+    const core::wstring join = u" ON #K5TmpTable._IDRRef = _Goods";
+    check_plans({
+        {u"DELETE FROM Goods WHERE Goods.N IN (SELECT P.N FROM Plain P)",
+         {select + u"\nWHERE\n_Goods._N IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P), , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines" + join +
+              u"_Lines._Goods_IDRRef\n, , 0)",
+          u"execute(DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods" + join + u"._IDRRef\n, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N IN (SELECT\n_Plain_P._N f_2\nFROM\n"
+                   u"_Plain _Plain_P WITH(SERIALIZABLE)), , 0)",
+          u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+          u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
+          u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
+          u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
+              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+        {u"DELETE FROM Plain WHERE Plain.N > (SELECT MAX(G.N) FROM Goods G)",
+         {u"execute(DELETE FROM _Plain\nFROM _Plain\nWHERE\n_Plain._N > (SELECT\nMAX(_Goods_G._N) f_2\n"
+          u"FROM\n_Goods _Goods_G), , 0)"},
+         {u"execute(DELETE FROM _Plain\nFROM _Plain WITH(SERIALIZABLE)\nWHERE\n_Plain._N > (SELECT\n"
+          u"MAX(_Goods_G._N) f_2\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD)), , 0)"}},
+    });
+}
+
 TEST(ChangePlans, TheBatchResultHoldsTheRowsChanged) {
     Component component(dbms_file_engine);
     component.engine->countAnswer = 3;

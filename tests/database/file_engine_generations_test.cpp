@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "file_engine_test.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_batch_runner.h"
 #include "dataaccess/file_engine_storage.h"
@@ -18,28 +19,18 @@ using namespace korvane;
 
 namespace {
 
-class FileEngineGenerations : public ::testing::Test {
+class FileEngineGenerations : public FileEngineTest {
   protected:
+    FileEngineGenerations() : FileEngineTest("en_US") {}
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k5db-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        database_ = lodrix::create_database();
-        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("en_US"));
-        storage_ = FileEngineStorage::create();
-        storage_->setEngineConnection(database_.get());
-        auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
         runner_->setEngine(storage_.get());
     }
     void TearDown() override {
         runner_.reset();
-        storage_ = nullptr;
-        database_->close();
-        database_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        FileEngineTest::TearDown();
     }
     void run(const core::wstring& text) {
         core::WideStringStream source(text);
@@ -47,10 +38,6 @@ class FileEngineGenerations : public ::testing::Test {
     }
     bool exists(const core::wstring& name) { return storage_->tableExists(name); }
 
-    std::filesystem::path dir_;
-    core::InterfacePtr<lodrix::IDatabase> database_;
-    core::InterfacePtr<FileEngineStorage> storage_;
-    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
     std::unique_ptr<SqlBatchRunner> runner_;
 };
 

@@ -60,4 +60,26 @@ TEST(InsertSelectCheck, EveryColumnFilledWithAFittingType) {
     for (const Case& c : cases) EXPECT_EQ(check(c.expressions), c.message) << c.message;
 }
 
+// A NULL (a value of no type) fills any column; a reference fills a REF(T) column only when it
+// refers to T (or to any table through REF ANY).
+TEST(InsertSelectCheck, NullsAndReferencesOfOtherTables) {
+    const SqlType none{SqlTypeComponent()};
+    const SqlType refA{SqlTypeComponent(sql_ref, 0, 0, false, 0, u"A", ref_table)};
+    const SqlType refB{SqlTypeComponent(sql_ref, 0, 0, false, 0, u"B", ref_table)};
+    const SqlType refAny{SqlTypeComponent(sql_ref, 0, 0, false, 0, {}, ref_any)};
+    auto fits = [](const SqlType& value, const SqlType& column) {
+        try {
+            checkInsertSelectColumns({{u"C", &column, {}}}, {plain(0, value, u"v")}, nullptr, {});
+        } catch (const DataBaseException& e) {
+            return e.messageId();
+        }
+        return 0;
+    };
+    EXPECT_EQ(fits(none, numeric), 0);
+    EXPECT_EQ(fits(refA, refA), 0);
+    EXPECT_EQ(fits(refA, refAny), 0);
+    EXPECT_EQ(fits(refA, refB), 160);
+    EXPECT_EQ(fits(refAny, refA), 160);
+}
+
 }  // namespace

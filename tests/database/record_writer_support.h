@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "file_engine_test.h"
 #include "database/data_base_impl.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_statement_side.h"
@@ -38,18 +39,12 @@ class CountingUuidService final : public core::Implements<IUuidService> {
     int blocks = 0;
 };
 
-class FileEngineComponent : public ::testing::Test {
+class FileEngineComponent : public FileEngineTest {
   protected:
+    FileEngineComponent() : FileEngineTest("en_US") {}
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k5rw-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        database_ = lodrix::create_database();
-        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("en_US"));
-        storage_ = FileEngineStorage::create();
-        storage_->setEngineConnection(database_.get());
-        auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         auto side = std::make_unique<SqlStatementSide>(*db_, manager_.get());
         side_ = side.get();
         db_->setStatementSide(std::move(side));
@@ -59,11 +54,7 @@ class FileEngineComponent : public ::testing::Test {
     void TearDown() override {
         db_->detach();
         db_ = nullptr;
-        storage_ = nullptr;
-        database_->close();
-        database_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        FileEngineTest::TearDown();
     }
 
     void run(const core::wstring& text) {
@@ -110,10 +101,6 @@ class FileEngineComponent : public ::testing::Test {
         return TableRecordRef(static_cast<uint32_t>(table), id);
     }
 
-    std::filesystem::path dir_;
-    core::InterfacePtr<lodrix::IDatabase> database_;
-    core::InterfacePtr<FileEngineStorage> storage_;
-    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
     core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
     SqlStatementSide* side_ = nullptr;
     core::InterfacePtr<CountingUuidService> uuids_{new CountingUuidService()};

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "file_engine_test.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_select_handler.h"
@@ -21,18 +22,11 @@ using namespace korvane;
 
 namespace {
 
-class SelectEndToEnd : public ::testing::Test {
+class SelectEndToEnd : public FileEngineTest {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k5sel-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        database_ = lodrix::create_database();
-        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("ru_RU"));
-        storage_ = FileEngineStorage::create();
-        storage_->setEngineConnection(database_.get());
-        auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
         runner_->setEngine(storage_.get());
         select_ = std::make_unique<SqlSelectHandler>(*runner_);
@@ -58,49 +52,18 @@ class SelectEndToEnd : public ::testing::Test {
     void TearDown() override {
         select_.reset();
         runner_.reset();
-        storage_ = nullptr;
-        database_->close();
-        database_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        FileEngineTest::TearDown();
     }
     core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
         core::WideStringStream source(text);
         select_->startBatch();
         return runner_->run(source);
     }
-    void engineSql(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> ignored;
-        storage_->execute(ignored, text, {}, {}, {});
-    }
-    // The rows of the first statement's result: values separated by "|", rows by ";".
+    // The rows of the first statement's result.
     core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr) {
-        auto batch = run(text);
-        EXPECT_TRUE(batch->next());
-        core::InterfacePtr<IRecordReader> result;
-        EXPECT_TRUE(batch->getTable(0, result));
-        if (!result) return u"<none>";
-        if (names != nullptr) *names = result->columnNames();
-        core::wstring out;
-        while (result->next()) {
-            if (!out.empty()) out += u";";
-            for (int32_t c = 0; c < result->columnCount(); ++c) {
-                if (c != 0) out += u"|";
-                core::wstring s;
-                core::Numeric n;
-                if (result->getString(c, s)) out += s;
-                else if (result->getNumeric(c, n)) out += n.toString();
-                else if (result->valueKind(c) == cell_null) out += u"NULL";
-                else out += u"?";
-            }
-        }
-        return out;
+        return first_result_rows(run(text).get(), names);
     }
 
-    std::filesystem::path dir_;
-    core::InterfacePtr<lodrix::IDatabase> database_;
-    core::InterfacePtr<FileEngineStorage> storage_;
-    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
     std::unique_ptr<SqlBatchRunner> runner_;
     std::unique_ptr<SqlSelectHandler> select_;
 };

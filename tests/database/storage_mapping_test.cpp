@@ -45,6 +45,38 @@ TEST(StorageMapping, TableNames) {
     EXPECT_EQ(parent, u"_Goods_IDRRef");
 }
 
+// A table nested in a nested table keeps the whole path of its owners, as CREATE names it in the
+// data file, also when its new-generation copy is looked up in the change list.
+TEST(StorageMapping, TablesNestedTwoLevelsDeep) {
+    auto goods = DBTable::create();
+    goods->setName(u"Goods");
+    field(goods.get(), u"ID", {SqlTypeComponent(sql_ref, 0, 0, false, 0, u"Goods", ref_self)});
+    auto lines = DBTable::create();
+    lines->setName(u"Lines");
+    lines->setParent(goods.get());
+    field(lines.get(), u"LineID", {SqlTypeComponent(sql_ref, 0, 0, false, 0, u"Lines", ref_self)});
+    ASSERT_EQ(goods->addNestedTableChecked(lines.get()), 0);
+    auto parts = DBTable::create();
+    parts->setName(u"Parts");
+    parts->setParent(lines.get());
+    ASSERT_EQ(lines->addNestedTableChecked(parts.get()), 0);
+
+    EXPECT_EQ(tableBaseName(parts.get()), u"_Goods_Lines_Parts");
+    EXPECT_EQ(tableBaseName(parts.get(), name_mode_generated), u"Parts");
+    core::wstring parent;
+    parentColumnName(parts.get(), parent);
+    EXPECT_EQ(parent, u"_Lines_LineIDRRef") << "the owner's key column, under the owner's own name";
+
+    DBChangeMap changes;
+    changes[u"_Goods_Lines_Parts"] = DBChangeEntry{true, true, u"Parts", 1};
+    core::wstring name;
+    appendPhysicalTableName(parts.get(), name, name_mode_schema, &changes, nullptr);
+    EXPECT_EQ(name, u"_Goods_Lines_PartsNG");
+    name.clear();
+    appendPhysicalTableNameForSchema(parts.get(), name, name_mode_schema, &changes, true, nullptr);
+    EXPECT_EQ(name, u"_Goods_Lines_PartsNG");
+}
+
 TEST(StorageMapping, ColumnNames) {
     auto t = DBTable::create();
     t->setName(u"T");

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "file_engine_test.h"
 #include "database/data_base_impl.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_statement_side.h"
@@ -20,61 +21,27 @@ using namespace korvane;
 
 namespace {
 
-class WriteEndToEnd : public ::testing::Test {
+class WriteEndToEnd : public FileEngineTest {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "k5wr-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        database_ = lodrix::create_database();
-        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale("ru_RU"));
-        storage_ = FileEngineStorage::create();
-        storage_->setEngineConnection(database_.get());
-        auto empty = DBSchema::create();
-        storage_->storeObject(u"DBSchema", empty.get());
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
         ASSERT_EQ(db_->attach(storage_.get(), nullptr), 0);
     }
     void TearDown() override {
         db_->detach();
         db_ = nullptr;
-        storage_ = nullptr;
-        database_->close();
-        database_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        FileEngineTest::TearDown();
     }
     core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
         core::InterfacePtr<IRecordReader> result;
         db_->executeString(result, text);
         return result;
     }
-    // The rows of a one-statement SELECT: values separated by "|", rows by ";".
-    core::wstring rows(const core::wstring& text) {
-        auto batch = run(text);
-        EXPECT_TRUE(batch && batch->next());
-        core::InterfacePtr<IRecordReader> result;
-        EXPECT_TRUE(batch->getTable(0, result));
-        if (!result) return u"<none>";
-        core::wstring out;
-        while (result->next()) {
-            if (!out.empty()) out += u";";
-            for (int32_t c = 0; c < result->columnCount(); ++c) {
-                if (c != 0) out += u"|";
-                core::wstring s;
-                core::Numeric n;
-                if (result->getString(c, s)) out += s;
-                else if (result->getNumeric(c, n)) out += n.toString();
-                else out += u"?";
-            }
-        }
-        return out;
-    }
+    // The rows of a one-statement SELECT.
+    core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
 
-    std::filesystem::path dir_;
-    core::InterfacePtr<lodrix::IDatabase> database_;
-    core::InterfacePtr<FileEngineStorage> storage_;
-    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
     core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
 };
 
@@ -92,6 +59,66 @@ TEST_F(WriteEndToEnd, InsertUpdateAndDeleteChangeTheStoredRows) {
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Goods G"), u"2");
     run(u"DELETE FROM Goods");
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Goods G"), u"0");
+}
+
+// A table nested two levels deep is stored as "_Doc_Lines_Parts"; deleting its top-level records
+// (by key and through the key table) takes the rows of both nested tables with them.
+TEST_F(WriteEndToEnd, DeletingRecordsTakesTheRowsOfTablesNestedTwoLevelsDeep) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+        u"(FIELD LineID REF SELF, TABLE Parts (FIELD C NUMERIC(5,0))))");
+    auto engine = [&](const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, text, {}, {}, {});
+    };
+    auto count = [&](const core::wstring& table) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, u"SELECT COUNT(*) FROM " + table, {cell_int32}, {}, {});
+        int32_t n = -1;
+        if (out && out->next()) out->getInt32(0, n);
+        return n;
+    };
+    auto id = [](char kind, int n) {
+        return u"0x" + core::wstring(30, kind) + core::ascii_to_wide(std::to_string(n)) + u"0";
+    };
+    for (int d = 1; d <= 3; ++d) {
+        const core::wstring n = core::ascii_to_wide(std::to_string(d));
+        engine(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (" + id(u'D', d) + u", " + n + u")");
+        engine(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef) VALUES (" + id(u'D', d) +
+               u", 0x00000001, " + id(u'E', d) + u")");
+        for (int p = 1; p <= d; ++p)
+            engine(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (" + id(u'E', d) +
+                   u", 0x0000000" + core::ascii_to_wide(std::to_string(p)) + u", " + n + u")");
+    }
+    ASSERT_EQ(count(u"_Doc_Lines_Parts"), 6);
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    const core::wstring doc = core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber()));
+
+    run(u"DELETE FROM Doc WHERE Doc.ID = " + doc + u":" + id(u'D', 1).substr(2));
+    EXPECT_EQ(count(u"_Doc"), 2);
+    EXPECT_EQ(count(u"_Doc_Lines"), 2);
+    EXPECT_EQ(count(u"_Doc_Lines_Parts"), 5);
+
+    run(u"DELETE FROM Doc WHERE Doc.N > 2");
+    EXPECT_EQ(count(u"_Doc"), 1);
+    EXPECT_EQ(count(u"_Doc_Lines"), 1);
+    EXPECT_EQ(count(u"_Doc_Lines_Parts"), 2) << "the parts of the second document stay";
+}
+
+// A DELETE whose WHERE holds a subquery: the records it names go, the others stay, on a keyed
+// table (through the key table) and on a table without a key field.
+TEST_F(WriteEndToEnd, DeleteWithASubqueryInItsCondition) {
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0)); "
+        u"CREATE TABLE Gone (FIELD A NUMERIC(10,0)); CREATE TABLE Plain (FIELD A NUMERIC(10,0))");
+    for (int i = 1; i <= 5; ++i) {
+        const core::wstring n = core::ascii_to_wide(std::to_string(i));
+        run(u"INSERT INTO Goods (A) VALUES (" + n + u"); INSERT INTO Plain (A) VALUES (" + n + u")");
+    }
+    run(u"INSERT INTO Gone (A) VALUES (2); INSERT INTO Gone (A) VALUES (4)");
+    run(u"DELETE FROM Goods WHERE Goods.A IN (SELECT G.A FROM Gone G)");
+    EXPECT_EQ(rows(u"SELECT G.A AS A FROM Goods G ORDER BY G.A"), u"1;3;5");
+    run(u"DELETE FROM Plain WHERE Plain.A > (SELECT MAX(G.A) FROM Gone G) OR Plain.A IN (SELECT G.A FROM Gone G)");
+    EXPECT_EQ(rows(u"SELECT P.A AS A FROM Plain P ORDER BY P.A"), u"1;3");
 }
 
 }  // namespace

@@ -981,6 +981,7 @@ class Writer {
         const std::vector<SqlResultColumn>* columns = nullptr;
         bool into = false;
         bool encodeNumbers = false;  // numbers leave in their encoded form only
+        bool comparedRows = false;   // a part of a UNION that drops equal rows
     };
 
     std::string storedForm(const Tx& v, const SqlResultColumn* target) {
@@ -1081,16 +1082,25 @@ class Writer {
                 col.type = v.type;
                 col.integerCells = v.intCells;
                 col.indexed = v.indexed;
+                std::string value;
                 if (target || targets.into || targets.encodeNumbers) {
-                    items += storedForm(v, target);
+                    value = storedForm(v, target);
                     if (target) {
                         col.integerCells = target->integerCells;
                     } else if (v.type.kind == SqlTypeKind::Numeric) {
                         col.integerCells = false;
                     }
                 } else {
-                    items += v.sql;
+                    value = v.sql;
                 }
+                // DISTINCT and UNION compare rows under the collation of each column: a column
+                // brings its own, a string computed from one (SUBSTRING, CASE, "+") must be given
+                // the engine's, or "Ab" and "ab" would count as two rows.
+                if ((c.distinct || targets.comparedRows) && v.type.kind == SqlTypeKind::String &&
+                    item.expr->kind != SqlExprKind::Column && !v.text) {
+                    value = "(" + value + ")" + collationOf(v.type, false);
+                }
+                items += value;
                 out.identity.push_back(false);
             }
             // Every named column leaves under its name, so that a derived table can be read by it.
@@ -1203,12 +1213,14 @@ class Writer {
     SelectOut select(const SqlSelect& sel, const Scope* parent, const Targets& targets) {
         SelectOut out;
         bool compound = sel.parts.size() > 1;
+        Targets partTargets = targets;
+        for (bool all : sel.unionAll) partTargets.comparedRows = partTargets.comparedRows || !all;
         std::vector<CoreOut> parts;
         for (size_t i = 0; i < sel.parts.size(); ++i) {
             if (i > 0 && !sel.parts[i].into.empty()) {
                 semantic("INTO is allowed only in the first part of a UNION", 0);
             }
-            parts.push_back(core(sel.parts[i], parent, targets));
+            parts.push_back(core(sel.parts[i], parent, partTargets));
             if (i > 0 && parts[i].columns.size() != parts[0].columns.size()) {
                 semantic("the parts of a UNION select different numbers of columns", 0);
             }

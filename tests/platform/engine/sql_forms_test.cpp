@@ -166,6 +166,14 @@ const FormCase kForms[] = {
     {"UNION removes duplicates; the first part's ORDER BY at the end",
      {u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION\nSELECT\n0x03 f_1\nORDER BY\nf_1"},
      "0x03; 0x08"},
+    {"DISTINCT and UNION over computed strings compare them without regard to case",
+     {u"SELECT COUNT(*) n FROM (SELECT DISTINCT CASE WHEN T1._Amount > 5 THEN N'Big' ELSE "
+      u"N'big' END f_1 FROM _Reference5 T1) Q",
+      u"SELECT COUNT(*) n FROM (SELECT SUBSTRING(T1._Code, 1, 1) f_1 FROM _Reference5 T1 UNION "
+      u"SELECT N'a' f_1 UNION SELECT CASE WHEN 1 = 1 THEN N'c' ELSE N'x' END f_1) Q",
+      u"SELECT COUNT(*) n FROM (SELECT SUBSTRING(T1._Code, 1, 1) f_1 FROM _Reference5 T1 UNION "
+      u"ALL SELECT N'a' f_1) Q"},
+     "1 / 3 / 4"},
     {"UNION ALL keeps them",
      {u"SELECT\nT1._Fld7_TYPE f_1\nFROM\n_Reference5 T1\nUNION ALL\nSELECT\n0x03 f_1\n"
       u"ORDER BY\nf_1 DESC"},

@@ -1,0 +1,93 @@
+// The ground of this folder's end-to-end tests: a data file of the real file engine in a private
+// folder, behind the file-engine storage with an empty stored schema, and the rows of a result as
+// one text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/db_structure_manager.h"
+#include "dataaccess/file_engine_storage.h"
+#include "interfaces/record_set.h"
+#include "platform/core/locale.h"
+#include "platform/core/numeric.h"
+#include "platform/engine/interfaces.h"
+#include "schema/db_schema.h"
+
+namespace korvane {
+
+class FileEngineTest : public ::testing::Test {
+  protected:
+    explicit FileEngineTest(const char* locale = "ru_RU") : locale_(locale) {}
+
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "k5db-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        database_ = lodrix::create_database();
+        database_->create(core::from_utf8((dir_ / "Z7k5.z7d").string()), core::Locale(locale_));
+        storage_ = FileEngineStorage::create();
+        storage_->setEngineConnection(database_.get());
+        auto empty = DBSchema::create();
+        storage_->storeObject(u"DBSchema", empty.get());
+    }
+    void TearDown() override {
+        storage_ = nullptr;
+        if (database_) database_->close();
+        database_ = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    // Runs engine SQL as it is, past the statement side.
+    void engineSql(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> ignored;
+        storage_->execute(ignored, text, {}, {}, {});
+    }
+
+    std::filesystem::path dir_;
+    core::InterfacePtr<lodrix::IDatabase> database_;
+    core::InterfacePtr<FileEngineStorage> storage_;
+    core::InterfacePtr<DBStructureManager> manager_{new DBStructureManager()};
+
+  private:
+    const char* locale_;
+};
+
+// Values separated by "|", rows by ";", a nested record set in brackets, a null as NULL.
+inline core::wstring result_rows_text(IRecordReader& result) {
+    core::wstring out;
+    bool first = true;
+    while (result.next()) {
+        if (!first) out += u";";
+        first = false;
+        for (int32_t c = 0; c < result.columnCount(); ++c) {
+            if (c != 0) out += u"|";
+            core::wstring s;
+            core::Numeric n;
+            core::InterfacePtr<IRecordReader> nested;
+            if (result.getString(c, s)) out += s;
+            else if (result.getNumeric(c, n)) out += n.toString();
+            else if (result.getTable(c, nested) && nested) out += u"[" + result_rows_text(*nested) + u"]";
+            else if (result.valueKind(c) == cell_null) out += u"NULL";
+            else out += u"?";
+        }
+    }
+    return out;
+}
+
+// The rows of a batch's first result as above ("<none>" without one); `names` gets its columns.
+inline core::wstring first_result_rows(IRecordReader* batch, std::vector<core::wstring>* names = nullptr) {
+    EXPECT_TRUE(batch && batch->next());
+    if (!batch) return u"<none>";
+    core::InterfacePtr<IRecordReader> result;
+    EXPECT_TRUE(batch->getTable(0, result));
+    if (!result) return u"<none>";
+    if (names != nullptr) *names = result->columnNames();
+    return result_rows_text(*result);
+}
+
+}  // namespace korvane
