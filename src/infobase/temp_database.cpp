@@ -23,6 +23,56 @@ namespace {
 constexpr int open_attempts = 10;
 constexpr auto attempt_pause = std::chrono::milliseconds(100);
 
+// Processes take turns for the steps that remove and make the files (a remover that met a file
+// being made, or its journal, deleted it under its maker). The turn is a byte lock on a file of
+// its own, named outside the "Z7k5tmp.*" mask so that removing never meets it.
+constexpr const char16_t* turn_file_name = u"Z7k5tmpt.lck";
+constexpr auto turn_wait = std::chrono::seconds(10);
+constexpr auto turn_pause = std::chrono::milliseconds(20);
+
+class FilesTurn {
+  public:
+    explicit FilesTurn(const core::URL& directory) {
+        try {
+            core::current_file_system()->open(
+                file_, directory.combine(turn_file_name),
+                core::open_create | core::open_read | core::open_write | core::open_share_read |
+                    core::open_share_write);
+        } catch (const core::FileException&) {
+            return;
+        }
+        lock_ = file_.query<core::IFileLock>();
+        if (!lock_) return;
+        const auto deadline = std::chrono::steady_clock::now() + turn_wait;
+        for (;;) {
+            try {
+                lock_->lock(0, 0, 1);
+                held_ = true;
+                return;
+            } catch (const core::FileException&) {
+                if (std::chrono::steady_clock::now() >= deadline) return;
+            }
+            std::this_thread::sleep_for(turn_pause);
+        }
+    }
+    ~FilesTurn() {
+        if (!held_) return;
+        try {
+            lock_->unlock(0, 0, 1);
+        } catch (...) {
+            // Closing the file below lets the lock go as well.
+        }
+    }
+    FilesTurn(const FilesTurn&) = delete;
+    FilesTurn& operator=(const FilesTurn&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    core::InterfacePtr<core::IFile> file_;
+    core::InterfacePtr<core::IFileLock> lock_;
+    bool held_ = false;
+};
+
 constexpr const char16_t* active_users_definition =
     u"ActiveUsers (ConnectID Numeric(10), UserID Binary(16), UserName NVarChar(48), "
     u"UserFullName NVarChar(96), Mode Numeric(1), ConnectedAt DateTime, HostName NVarChar(64), "
@@ -100,9 +150,11 @@ TempDatabase::~TempDatabase() {
 }
 
 void TempDatabase::removeFiles() {
-    // Every file "Z7k5tmp.*": the data file, its journal and its lock file. Files that a live
-    // connection holds are spared by the file system.
+    // The data file first: while any connection holds it, the file system refuses and its journal
+    // and lock file are in use too, so nothing else is touched. Once it is gone, every other file
+    // "Z7k5tmp.*" (journal, lock file) is left over from connections that are gone.
     try {
+        core::current_file_system()->remove(directory_.combine(file_name), nullptr);
         core::current_file_system()->remove(directory_, u"Z7k5tmp.*");
     } catch (const core::FileException&) {
     }
@@ -128,9 +180,11 @@ void TempDatabase::create(const std::string& localeName) {
 }
 
 void TempDatabase::open(const std::string& localeName) {
+    const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
+    FilesTurn turn(directory_);
+    if (!turn.held()) throw InfoBaseException(26, directory_.combine(file_name).text());
     removeFiles();
     database_ = create_engine_instance();
-    const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
     for (int attempt = 0; attempt < open_attempts && !database_->isOpen(); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(attempt_pause);
         try {
@@ -158,7 +212,9 @@ void TempDatabase::close() {
     if (!database_) return;
     sessionLock_ = nullptr;
     database_ = nullptr;
-    removeFiles();
+    // Without the turn the files stay; the next open removes them.
+    FilesTurn turn(directory_);
+    if (turn.held()) removeFiles();
 }
 
 int32_t TempDatabase::registerSession(const Session& session) {
@@ -226,10 +282,16 @@ void TempDatabase::unregisterSession() {
     users->openCursor(cursor);
     core::InterfacePtr<lodrix::IBookmark> mark;
     sessionLock_->bookmark(mark);
-    const bool found = cursor->go(mark.get());
+    // The row goes while this connection still holds its lock: released first, another
+    // connection's clean-up of rows of gone connections could take it in between, and this
+    // removal would fail on a record that no longer exists.
+    try {
+        if (cursor->go(mark.get())) cursor->remove(sessionLock_.get());
+    } catch (const lodrix::DatabaseException8&) {
+        // The row stays unlocked: the next look at the live connections removes it.
+    }
     sessionLock_ = nullptr;
     connectionId_ = 0;
-    if (found) cursor->remove(nullptr);
 }
 
 std::vector<ActiveUser> TempDatabase::activeUsers() {

@@ -33,6 +33,19 @@ void temp_session(const std::string& directory) {
     child_wait_for_end();
 }
 
+void temp_churn(const std::string& directory) {
+    for (int i = 0; i < InfoBaseChild::churn_rounds; ++i) {
+        korvane::TempDatabase temp(core::URL::fromNativePath(directory + "/"));
+        temp.open("en_US");
+        temp.registerSession({0, u"churn", u"Z7K5"});
+        temp.activeUsers();
+        temp.operativeTimestamp();
+        temp.unregisterSession();
+        temp.close();
+    }
+    child_say("ok");
+}
+
 void open_infobase(const std::string& directory) {
     try {
         auto infoBase = korvane::InfoBaseService::connect(
@@ -58,6 +71,7 @@ const bool child_started = [] {
     std::string directory = ::getenv(directory_variable);
     try {
         if (std::strcmp(action, "temp_session") == 0) temp_session(directory);
+        if (std::strcmp(action, "temp_churn") == 0) temp_churn(directory);
         if (std::strcmp(action, "open_infobase") == 0) open_infobase(directory);
         if (std::strcmp(action, "hold_infobase_lock") == 0) hold_infobase_lock(directory);
     } catch (const std::exception& e) {
@@ -70,6 +84,8 @@ const char* action_name(InfoBaseChild::Action action) {
     switch (action) {
         case InfoBaseChild::Action::temp_session:
             return "temp_session";
+        case InfoBaseChild::Action::temp_churn:
+            return "temp_churn";
         case InfoBaseChild::Action::open_infobase:
             return "open_infobase";
         case InfoBaseChild::Action::hold_infobase_lock:

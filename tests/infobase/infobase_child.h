@@ -14,12 +14,16 @@ class InfoBaseChild {
     enum class Action {
         // Opens the temporary database of the directory and registers a connection.
         temp_session,
+        // Opens, registers, reads the connections and closes the temporary database again and
+        // again, then reports "ok" or "error <what>".
+        temp_churn,
         // Connects to the infobase of the directory in mode 0 and reports "ok" or "error <code>".
         open_infobase,
         // With the directory as "Dir/AppData", holds the lock of the listed infobase
         // `InfoBaseChild::listed_id` and reports "ok", or "none" when it gets no holder.
         hold_infobase_lock,
     };
+    static constexpr int churn_rounds = 40;
     static constexpr core::GUID listed_id = core::make_guid("{6F2A1C3E-0B5D-4E7F-9A81-23C4D5E6F708}");
 
     InfoBaseChild(Action action, const std::string& directory);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "infobase/code_lock_object.h"
 #include "infobase/function_binders.h"
@@ -80,6 +81,23 @@ TEST(TempDatabase, RowOfAKilledProcessIsRemoved) {
     // The row is gone, not only unreported: the next connection takes its number.
     auto next = connect(dir, u"next");
     EXPECT_EQ(1, next->connectionId());
+}
+
+// Connections of several processes that open and close at the same moments never remove each
+// other's new files (or a journal in use), and the files go with the last of them.
+TEST(TempDatabase, ProcessesOpeningAndClosingTogetherKeepEachOthersFiles) {
+    infobase_test::TempDir dir;
+    using infobase_test::InfoBaseChild;
+    std::vector<std::unique_ptr<InfoBaseChild>> children;
+    for (int i = 0; i < 3; ++i)
+        children.push_back(std::make_unique<InfoBaseChild>(InfoBaseChild::Action::temp_churn, dir.path().string()));
+    for (int i = 0; i < InfoBaseChild::churn_rounds; ++i) {
+        auto own = connect(dir, u"parent");
+        EXPECT_FALSE(own->activeUsers().empty());
+        own->operativeTimestamp();
+    }
+    for (auto& child : children) EXPECT_EQ("ok", child->readLine());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Z7k5tmp.z7d")));
 }
 
 TEST(TempDatabase, OperativeTimestamps) {

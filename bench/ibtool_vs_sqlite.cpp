@@ -1,0 +1,246 @@
+// ibtool's library path against SQLite itself, in one program and one run: the module loaded with
+// dlopen as ibtool loads it, a file infobase opened through the infobase service, 1,000,000 rows
+// written through the database component, then (timed) a SELECT with a join, GROUP BY and SUM over
+// NUMERIC(15,2), and a point lookup by reference repeated 100,000 times, each also run straight on
+// SQLite (native types, the same indexes); prints the times and each ratio ours / raw.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "interfaces/db_schema.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/record_set.h"
+#include "platform/core/numeric.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/cell_text.h"
+#include "platform/host/process_bootstrap.h"
+
+namespace {
+
+using namespace korvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRows = 1000000;
+constexpr int kGroups = 100;
+constexpr int kLookups = 100000;
+
+struct Times {
+    double aggregate = 0;
+    double lookups = 0;
+    std::string total;  // the aggregate's sum of sums, to check that both sides agree
+};
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void make_id(int i, uint8_t (&id)[16]) {
+    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
+    id[0] = uint8_t(i);
+    id[1] = uint8_t(i >> 8);
+    id[2] = uint8_t(i >> 16);
+    id[3] = 0x5A;
+}
+
+int64_t cents_of(int i) { return int64_t(i) * 37 % 1000000; }
+
+// The rows looked up: spread over the table, the same on both sides.
+int lookup_row(int n) { return int((int64_t(n) * 7919) % kRows); }
+
+const char16_t* const aggregate_text =
+    u"SELECT G.Name AS Name, SUM(I.Amount) AS Total FROM Items I INNER JOIN Groups G ON I.GroupCode = G.Code "
+    u"GROUP BY G.Name";
+
+Times ours(const std::filesystem::path& dir) {
+    Times times;
+    auto process = host::start_process();
+    {
+        host::ModuleLibrary module(KORVANE_MODULE_PATH);
+        module.callMain(process.get(), 0);
+        {
+            core::InterfacePtr<IInfoBaseService> service;
+            process->queryInterface(IInfoBaseService::iid, service.putVoid());
+            if (!service) throw std::runtime_error("no infobase service");
+            core::InterfacePtr<core::IUnknown> opened;
+            service->connect(opened, u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
+                             u"bench");
+            auto infoBase = opened.query<IInfoBase>();
+            infoBase->logIn(u"", u"");
+            infoBase->openDatabase(0);
+            auto db = infoBase->database();
+            core::InterfacePtr<IRecordReader> none;
+            db->executeString(none, u"CREATE TABLE Groups (FIELD ID REF SELF, FIELD Code NUMERIC(5,0), FIELD Name STRING(20));"
+                                    u"CREATE TABLE Items (FIELD ID REF SELF, FIELD GroupCode NUMERIC(5,0), "
+                                    u"FIELD Amount NUMERIC(15,2))");
+            core::InterfacePtr<IDBSchema> schema;
+            db->schema(schema);
+            const uint32_t groups = uint32_t(schema->tableByName(u"Groups")->tableNumber());
+            const uint32_t items = uint32_t(schema->tableByName(u"Items")->tableNumber());
+
+            const auto rows = [&](const std::vector<core::wstring>& names) {
+                auto writer = process->createObject<IRecordWriter>(CLSID_RecordBuffer);
+                if (!writer) throw std::runtime_error("no record buffer");
+                writer->begin(names);
+                return writer;
+            };
+            auto groupRows = rows({u"ID", u"Code", u"Name"});
+            for (int g = 0; g < kGroups; ++g) {
+                uint8_t id[16];
+                make_id(kRows + g, id);
+                groupRows->putReference(TableRecordRef(groups, id));
+                groupRows->putNumeric(core::Numeric(int64_t(g + 1)));
+                groupRows->putString(u"Group " + core::from_utf8(std::to_string(g + 1)));
+                groupRows->endRow();
+            }
+            db->keyedTableAccess(u"Groups", groupRows.query<IRecordReader>().get(), nullptr);
+            auto itemRows = rows({u"ID", u"GroupCode", u"Amount"});
+            for (int i = 0; i < kRows; ++i) {
+                uint8_t id[16];
+                make_id(i, id);
+                itemRows->putReference(TableRecordRef(items, id));
+                itemRows->putNumeric(core::Numeric(int64_t(i % kGroups + 1)));
+                itemRows->putNumeric(core::Numeric::fromScaled(cents_of(i), 2));
+                itemRows->endRow();
+            }
+            db->keyedTableAccess(u"Items", itemRows.query<IRecordReader>().get(), nullptr);
+            itemRows = nullptr;
+
+            auto start = Clock::now();
+            core::InterfacePtr<IRecordReader> result;
+            db->executeString(result, aggregate_text);
+            times.aggregate = seconds(start);
+            core::InterfacePtr<IRecordReader> sums;
+            if (!result || !result->next() || !result->getTable(0, sums) || !sums)
+                throw std::runtime_error("the aggregate answered nothing");
+            core::Numeric total;
+            sums->reset();
+            while (sums->next()) {
+                core::Numeric sum;
+                sums->getNumeric(1, sum);
+                total = total + sum;
+            }
+            times.total = core::to_utf8(total.toString());
+
+            std::vector<core::wstring> texts;
+            texts.reserve(kLookups);
+            for (int n = 0; n < kLookups; ++n) {
+                uint8_t id[16];
+                make_id(lookup_row(n), id);
+                texts.push_back(u"SELECT I.Amount AS A FROM Items I WHERE I.ID = " +
+                                host::reference_text(TableRecordRef(items, id)));
+            }
+            start = Clock::now();
+            for (const core::wstring& text : texts) {
+                core::InterfacePtr<IRecordReader> found;
+                db->executeString(found, text);
+            }
+            times.lookups = seconds(start);
+            infoBase->closeDatabase();
+        }
+        process->releaseServices();
+        module.callMain(process.get(), 1);
+    }
+    host::stop_process(*process);
+    return times;
+}
+
+Times raw(const std::filesystem::path& dir) {
+    Times times;
+    sqlite3* db = nullptr;
+    check(sqlite3_open((dir / "raw.db").string().c_str(), &db), db);
+    check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                       "CREATE TABLE Groups(Id BLOB, Code INTEGER, Name TEXT);"
+                       "CREATE TABLE Items(Id BLOB, GroupCode INTEGER, Cents INTEGER);"
+                       "CREATE UNIQUE INDEX GroupsById ON Groups(Id);"
+                       "CREATE UNIQUE INDEX ItemsById ON Items(Id);",
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    check(sqlite3_prepare_v2(db, "INSERT INTO Groups VALUES (?, ?, ?)", -1, &st, nullptr), db);
+    for (int g = 0; g < kGroups; ++g) {
+        uint8_t id[16];
+        make_id(kRows + g, id);
+        const std::string name = "Group " + std::to_string(g + 1);
+        sqlite3_bind_blob(st, 1, id, 16, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, g + 1);
+        sqlite3_bind_text(st, 3, name.data(), int(name.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    check(sqlite3_prepare_v2(db, "INSERT INTO Items VALUES (?, ?, ?)", -1, &st, nullptr), db);
+    for (int i = 0; i < kRows; ++i) {
+        uint8_t id[16];
+        make_id(i, id);
+        sqlite3_bind_blob(st, 1, id, 16, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, i % kGroups + 1);
+        sqlite3_bind_int64(st, 3, cents_of(i));
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+
+    auto start = Clock::now();
+    check(sqlite3_prepare_v2(db,
+                             "SELECT G.Name, SUM(I.Cents) FROM Items I INNER JOIN Groups G ON I.GroupCode = G.Code "
+                             "GROUP BY G.Name",
+                             -1, &st, nullptr),
+          db);
+    int64_t total = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    times.aggregate = seconds(start);
+    times.total = core::to_utf8(core::Numeric::fromScaled(total, 2).toString());
+
+    check(sqlite3_prepare_v2(db, "SELECT Cents FROM Items WHERE Id = ?", -1, &st, nullptr), db);
+    start = Clock::now();
+    for (int n = 0; n < kLookups; ++n) {
+        uint8_t id[16];
+        make_id(lookup_row(n), id);
+        sqlite3_bind_blob(st, 1, id, 16, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) != SQLITE_ROW) throw std::runtime_error("a lookup found nothing");
+        sqlite3_reset(st);
+    }
+    times.lookups = seconds(start);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return times;
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "k5ibtool-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const std::filesystem::path dir = pattern;
+    int status = 0;
+    try {
+        const Times rawTimes = raw(dir);
+        const Times ourTimes = ours(dir);
+        if (rawTimes.total != ourTimes.total)
+            throw std::runtime_error("the sums differ: " + ourTimes.total + " / " + rawTimes.total);
+        std::printf("%d rows, sum of the group sums %s\n", kRows, ourTimes.total.c_str());
+        std::printf("join + GROUP BY + SUM: ours %.3f s, SQLite %.3f s, ratio %.2f (target <= 1.5)\n",
+                    ourTimes.aggregate, rawTimes.aggregate, ourTimes.aggregate / rawTimes.aggregate);
+        std::printf("%d point lookups by reference: ours %.3f s, SQLite %.3f s, ratio %.2f (target <= 3.0)\n",
+                    kLookups, ourTimes.lookups, rawTimes.lookups, ourTimes.lookups / rawTimes.lookups);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return status;
+}
