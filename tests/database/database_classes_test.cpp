@@ -8,28 +8,13 @@
 #include "interfaces/value_literal_codec.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
+#include "support/started_module.h"
 
 using namespace korvane;
 
 namespace {
 
-class DatabaseClasses : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        process_ = host::start_process();
-        core::register_message_table(&korvane::testing::marked_message);
-        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
-        module_->callMain(process_.get(), 0);
-    }
-    void TearDown() override {
-        module_->callMain(process_.get(), 1);
-        module_.reset();
-        host::stop_process(*process_);
-    }
-
-    core::InterfacePtr<core::SCOM_Process> process_;
-    std::unique_ptr<host::ModuleLibrary> module_;
-};
+class DatabaseClasses : public test_support::StartedModuleTest {};
 
 TEST_F(DatabaseClasses, ServicesAreProcessWideAndTheCodecIsMadeByClassId) {
     auto manager = core::current_service<IDBStructureManager>();

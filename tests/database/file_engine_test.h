@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/db_structure_manager.h"
+#include "database/sql_batch_runner.h"
+#include "database/sql_select_handler.h"
+#include "database/sql_token.h"
 #include "dataaccess/file_engine_storage.h"
 #include "interfaces/record_set.h"
 #include "platform/core/locale.h"
@@ -57,6 +61,38 @@ class FileEngineTest : public ::testing::Test {
     const char* locale_;
 };
 
+// Runs statement batches over the ground, SELECT through its handler.
+class SelectRunnerTest : public FileEngineTest {
+  protected:
+    void SetUp() override {
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
+        runner_->setEngine(storage_.get());
+        select_ = std::make_unique<SqlSelectHandler>(*runner_);
+        runner_->setDataStatementHandler([this](int32_t token) {
+            if (token != tok_select) return false;
+            select_->executeSelect();
+            return true;
+        });
+    }
+    void TearDown() override {
+        select_.reset();
+        runner_.reset();
+        FileEngineTest::TearDown();
+    }
+    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
+        core::WideStringStream source(text);
+        select_->startBatch();
+        return runner_->run(source);
+    }
+    // The rows of the first statement's result.
+    core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr);
+
+    std::unique_ptr<SqlBatchRunner> runner_;
+    std::unique_ptr<SqlSelectHandler> select_;
+};
+
 // Values separated by "|", rows by ";", a nested record set in brackets, a null as NULL.
 inline core::wstring result_rows_text(IRecordReader& result) {
     core::wstring out;
@@ -88,6 +124,10 @@ inline core::wstring first_result_rows(IRecordReader* batch, std::vector<core::w
     if (!result) return u"<none>";
     if (names != nullptr) *names = result->columnNames();
     return result_rows_text(*result);
+}
+
+inline core::wstring SelectRunnerTest::rows(const core::wstring& text, std::vector<core::wstring>* names) {
+    return first_result_rows(run(text).get(), names);
 }
 
 }  // namespace korvane

@@ -22,19 +22,11 @@ using namespace korvane;
 
 namespace {
 
-class SelectEndToEnd : public FileEngineTest {
+class SelectEndToEnd : public SelectRunnerTest {
   protected:
     void SetUp() override {
-        FileEngineTest::SetUp();
+        SelectRunnerTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
-        runner_->setEngine(storage_.get());
-        select_ = std::make_unique<SqlSelectHandler>(*runner_);
-        runner_->setDataStatementHandler([this](int32_t token) {
-            if (token != tok_select) return false;
-            select_->executeSelect();
-            return true;
-        });
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0), "
             u"FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
             u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2))");
@@ -49,23 +41,6 @@ class SelectEndToEnd : public FileEngineTest {
                   u"UNION ALL\nSELECT 0x00000000000000000000000000000013, 0x00000000000000000000000000000003, 9999999999999.99\n"
                   u"UNION ALL\nSELECT 0x00000000000000000000000000000014, 0x00000000000000000000000000000003, 0.01");
     }
-    void TearDown() override {
-        select_.reset();
-        runner_.reset();
-        FileEngineTest::TearDown();
-    }
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::WideStringStream source(text);
-        select_->startBatch();
-        return runner_->run(source);
-    }
-    // The rows of the first statement's result.
-    core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr) {
-        return first_result_rows(run(text).get(), names);
-    }
-
-    std::unique_ptr<SqlBatchRunner> runner_;
-    std::unique_ptr<SqlSelectHandler> select_;
 };
 
 TEST_F(SelectEndToEnd, SelectedColumnsComeBackUnderTheirNames) {

@@ -21,19 +21,11 @@ using namespace korvane;
 
 namespace {
 
-class SelectNestedEndToEnd : public FileEngineTest {
+class SelectNestedEndToEnd : public SelectRunnerTest {
   protected:
     void SetUp() override {
-        FileEngineTest::SetUp();
+        SelectRunnerTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
-        runner_->setEngine(storage_.get());
-        select_ = std::make_unique<SqlSelectHandler>(*runner_);
-        runner_->setDataStatementHandler([this](int32_t token) {
-            if (token != tok_select) return false;
-            select_->executeSelect();
-            return true;
-        });
         run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), "
             u"TABLE Lines (FIELD Qty NUMERIC(10,2), FIELD Item STRING(10) VARYING), "
             u"TABLE Notes (FIELD Text STRING(20) VARYING))");
@@ -49,23 +41,6 @@ class SelectNestedEndToEnd : public FileEngineTest {
         engineSql(u"INSERT INTO _Doc_Notes (_Doc_IDRRef, _KeyField, _Text)\n"
                   u"SELECT 0x00000000000000000000000000000001, 0x00000001, N'срочно'");
     }
-    void TearDown() override {
-        select_.reset();
-        runner_.reset();
-        FileEngineTest::TearDown();
-    }
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::WideStringStream source(text);
-        select_->startBatch();
-        return runner_->run(source);
-    }
-    // The rows of the first statement's result, a nested record set in brackets.
-    core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr) {
-        return first_result_rows(run(text).get(), names);
-    }
-
-    std::unique_ptr<SqlBatchRunner> runner_;
-    std::unique_ptr<SqlSelectHandler> select_;
 };
 
 TEST_F(SelectNestedEndToEnd, EveryMainRowCarriesItsOwnLines) {

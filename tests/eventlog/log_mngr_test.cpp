@@ -13,6 +13,7 @@
 #include "platform/core/serializable_object.h"
 #include "platform/host/process_bootstrap.h"
 #include "support/exception_round_trip.h"
+#include "support/started_module.h"
 
 namespace korvane::testing {
 namespace {
@@ -62,23 +63,7 @@ TEST(EventLogClasses, AreOnTheModulesClassListInOrder) {
     EXPECT_EQ(std::vector<core::GUID>(std::begin(expected), std::end(expected)), listed);
 }
 
-class StartedModule : public ::testing::Test {
-protected:
-    void SetUp() override {
-        process_ = host::start_process();
-        core::register_message_table(&marked_message);
-        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
-        module_->callMain(process_.get(), 0);
-    }
-    void TearDown() override {
-        module_->callMain(process_.get(), 1);
-        module_.reset();
-        host::stop_process(*process_);
-    }
-
-    core::InterfacePtr<core::SCOM_Process> process_;
-    std::unique_ptr<host::ModuleLibrary> module_;
-};
+class StartedModule : public test_support::StartedModuleTest {};
 
 TEST_F(StartedModule, StandardEventsHaveTheirPresentations) {
     auto manager = core::current_service<ILogMngr>();

@@ -18,25 +18,14 @@
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
 #include "schema/record_buffer.h"
+#include "support/started_module.h"
 
 using namespace korvane;
 
 namespace {
 
-class InfoBaseDump : public ::testing::Test {
+class InfoBaseDump : public test_support::StartedModuleTest {
   protected:
-    void SetUp() override {
-        process_ = host::start_process();
-        core::register_message_table(&korvane::testing::marked_message);
-        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
-        module_->callMain(process_.get(), 0);
-    }
-    void TearDown() override {
-        module_->callMain(process_.get(), 1);
-        module_.reset();
-        host::stop_process(*process_);
-    }
-
     core::InterfacePtr<FileInfoBase> create(const std::string& name) {
         auto infoBase = InfoBaseService::connect(
             u"File=\"" + core::from_utf8(dir_.file(name)) + u"\";Locale=en_US", 2, u"Config");
@@ -118,8 +107,6 @@ class InfoBaseDump : public ::testing::Test {
     }
 
     infobase_test::TempDir dir_;
-    core::InterfacePtr<core::SCOM_Process> process_;
-    std::unique_ptr<host::ModuleLibrary> module_;
 };
 
 TEST_F(InfoBaseDump, DumpAndRestoreIntoANewInfoBase) {

@@ -12,27 +12,11 @@
 #include "platform/core/serializable_object.h"
 #include "platform/host/process_bootstrap.h"
 #include "schema/database_exception.h"
+#include "support/started_module.h"
 
 using namespace korvane;
 
-class ModuleClasses : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        process_ = host::start_process();
-        // Starting a process installs the host's texts; these tests assert marked ones.
-        core::register_message_table(&korvane::testing::marked_message);
-        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
-        module_->callMain(process_.get(), 0);
-    }
-    void TearDown() override {
-        module_->callMain(process_.get(), 1);
-        module_.reset();
-        host::stop_process(*process_);
-    }
-
-    core::InterfacePtr<core::SCOM_Process> process_;
-    std::unique_ptr<host::ModuleLibrary> module_;
-};
+class ModuleClasses : public test_support::StartedModuleTest {};
 
 TEST_F(ModuleClasses, CreatedByClassId) {
     const struct {
