@@ -2,7 +2,7 @@
 // presentation, the owner, the compound id, the types and the physical name.
 #pragma once
 
-#include "interfaces/table_source.h"
+#include "dataaccess/descriptor_names.h"
 
 namespace korvane {
 
@@ -10,9 +10,9 @@ class ColumnCore {
   public:
     void setup(const ColumnSetup& setup);
 
-    core::wstring name(int32_t i) const;
-    void presentation(core::wstring& out, int32_t lang) const;
-    core::IUnknown* owner() const { return owner_.get(); }
+    core::wstring name(int32_t i) const { return names_.name(i); }
+    void presentation(core::wstring& out, int32_t lang) const { names_.presentation(out, lang); }
+    core::IUnknown* owner() const { return names_.owner(); }
     const core::CompositeID& id() const { return id_; }
     const core::TypeDomainPattern& types() const { return types_; }
     // The stored name when the metadata id is null; else the registry's name for the metadata id
@@ -20,10 +20,7 @@ class ColumnCore {
     void physicalName(core::wstring& out, IObjectNumbers* registry) const;
 
   private:
-    core::wstring names_[3];
-    core::wstring presentation_;
-    core::InterfacePtr<core::IUnknown> owner_;
-    core::InterfacePtr<IMDOwnerNames> ownerNames_;
+    DescriptorNames names_;
     core::CompositeID id_;
     core::TypeDomainPattern types_;
     core::wstring physicalName_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dataaccess/column_index.h"
+#include "dataaccess/descriptor_names.h"
 
 namespace korvane {
 
@@ -10,9 +11,9 @@ class TableCore {
   public:
     void setup(const TableSetup& setup);
 
-    core::wstring name(int32_t i) const;
-    void presentation(core::wstring& out, int32_t lang) const;
-    core::IUnknown* owner() const { return owner_.get(); }
+    core::wstring name(int32_t i) const { return names_.name(i); }
+    void presentation(core::wstring& out, int32_t lang) const { names_.presentation(out, lang); }
+    core::IUnknown* owner() const { return names_.owner(); }
     int32_t kind() const { return kind_; }
     const ColumnList& columns() const { return index_.columns(); }
     IColumn* columnByName(core::wstring_view name) const { return index_.byName(name); }
@@ -20,10 +21,7 @@ class TableCore {
     const UnknownList& extra() const { return extra_; }
 
   private:
-    core::wstring names_[3];
-    core::wstring presentation_;
-    core::InterfacePtr<core::IUnknown> owner_;
-    core::InterfacePtr<IMDOwnerNames> ownerNames_;
+    DescriptorNames names_;
     int32_t kind_ = 0;
     ColumnIndex index_;
     UnknownList extra_;
