@@ -2,12 +2,7 @@
 // database component.
 #include "platform/host/infobase_session.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "interfaces/infobase_service.h"
@@ -18,28 +13,6 @@
 namespace host {
 
 namespace {
-
-// Holds an exclusive flock on the infobase's directory. The infobase's temporary database is
-// removed and made again by every open and close; two processes that do so at the same moment
-// remove each other's new files. The tool's processes take turns for these two short steps only
-// (flock on a directory creates no file and does not meet the module's own file locks).
-class DirectoryTurn {
-public:
-    explicit DirectoryTurn(const std::string& directory) {
-        fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;  // a directory that is still to be made: nobody else can be in it
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~DirectoryTurn() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-    DirectoryTurn(const DirectoryTurn&) = delete;
-    DirectoryTurn& operator=(const DirectoryTurn&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 std::string absolute_path(const std::string& directory) {
     return std::filesystem::absolute(directory).lexically_normal().string();
@@ -65,14 +38,13 @@ core::wstring InfoBaseSession::connectionString(const std::string& directory, co
 
 InfoBaseSession::InfoBaseSession(CommandContext& context, const std::string& directory, bool create,
                                  const std::string& localeName)
-    : context_(context), directory_(absolute_path(directory)) {
+    : context_(context) {
     core::InterfacePtr<korvane::IInfoBaseService> service;
     context.process().queryInterface(korvane::IInfoBaseService::iid, service.putVoid());
     if (!service)
         throw core::Exception(tool_text(ToolText::class_missing, {core::to_string(korvane::CLSID_InfoBaseService)}));
     // The user is never put into the connection string: the password would travel in it.
     core::InterfacePtr<core::IUnknown> opened;
-    DirectoryTurn turn(directory_);
     service->connect(opened, connectionString(directory, localeName), create ? 2 : 0, application_id);
     infoBase_ = opened.query<korvane::IInfoBase>();
     if (!infoBase_) throw core::Exception(tool_text(ToolText::class_missing, {u"IInfoBase"}));
@@ -86,7 +58,6 @@ InfoBaseSession::~InfoBaseSession() {
     } catch (...) {
         // The infobase closes the rest when it is released; a failing close changes nothing stored.
     }
-    DirectoryTurn turn(directory_);
     infoBase_ = nullptr;
 }
 

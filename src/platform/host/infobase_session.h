@@ -41,7 +41,6 @@ public:
 
 private:
     CommandContext& context_;
-    std::string directory_;
     core::InterfacePtr<korvane::IInfoBase> infoBase_;
     bool databaseOpen_ = false;
     bool shared_ = false;
