@@ -125,6 +125,11 @@ void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
     out.putEndOfList();
 }
 
+void DataBaseDump::bindWithNested(IDBTable* table) {
+    side_.bindTableStructure(table);
+    for (const auto& nested : table->tables()) bindWithNested(nested.get());
+}
+
 void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to restore from");
     IEngineConnection* engine = component_.engine();
@@ -165,12 +170,19 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             core::InterfacePtr<IRecordReader> ignored;
             component_.executeText(ignored, core::WideRope(text));
         }
+        // The tables go into the table map while their rows are loaded: their indexes are built
+        // once, when the map is released, and a unique index that the rows break fails the
+        // restore before it is committed.
+        core::InterfacePtr<IDBSchema> restored = manager->currentSchema();
+        if (restored)
+            for (const auto& top : restored->tables()) bindWithNested(top.get());
         for (const DumpedTable& entry : order) {
             // A writer that left out the deeper tables ends its list before them.
             if (entry.deep && !in.hasMoreItems()) break;
             engine->loadTable(storage, table_transfer_options, columnTypeCodes(entry.table),
                               entry.physicalPath);
         }
+        side_.releaseTableMap();
         in.getEndOfList();
         if (!engine->commitTransaction())
             throw DataBaseException(db_error_internal, u"the restored database could not be committed");
@@ -184,10 +196,10 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             manager->reset(previous.get());
         } catch (const core::Exception&) {
         }
-        side_.releaseTableMap();
+        // The indexes were never dropped outside the rolled-back transaction.
+        side_.discardTableMap();
         throw;
     }
-    side_.releaseTableMap();
     component_.setSchemaChanged();
 }
 

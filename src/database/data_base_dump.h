@@ -43,10 +43,14 @@ class DataBaseDump {
     // Reads the schema and checks its names before anything changes, then replaces the database
     // in one engine transaction: the tables of the schema in force are dropped, the dumped schema
     // is created and the rows are loaded. Any failure rolls the transaction back and puts the
-    // structure manager's schema back, so the database stays as it was.
+    // structure manager's schema back, so the database stays as it was. The loaded tables are in
+    // the statement side's table map meanwhile, so their indexes are built once, after the rows.
     void load(core::IInPersistenceStorage* storage);
 
   private:
+    // Enters the table and every table nested in it into the statement side's table map.
+    void bindWithNested(IDBTable* table);
+
     DataBaseImpl& component_;
     StatementSide& side_;
 };

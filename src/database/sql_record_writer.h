@@ -105,6 +105,8 @@ class SqlRecordWriter {
     // Builds the indexes of every bound table and empties the map; every index that can be built
     // is, then the first failure is reported.
     void releaseTableMap();
+    // Empties the map without building any index (after the work it served was rolled back).
+    void discardTableMap() { bound_.clear(); }
     bool isBound(const core::wstring& physicalName) const { return bound_.count(physicalName) != 0; }
     // A committed new generation: the copies bound as name + "NG" are bound under their names.
     void generationCommitted(const DBChangeMap& changes);

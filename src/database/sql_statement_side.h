@@ -34,6 +34,8 @@ class SqlStatementSide final : public StatementSide {
     void positionText(core::wstring& out) override;
     void releaseTableHandles() override {}
     void releaseTableMap() override { writer_.releaseTableMap(); }
+    void bindTableStructure(IDBTable* table) override { writer_.bindTableStructure(table); }
+    void discardTableMap() override { writer_.discardTableMap(); }
     void leaveRestructuring() override;
     IDBStructureManager* structureManager() override { return manager_.get(); }
     bool newGenerationView() override { return runner_.newGenerationView(); }

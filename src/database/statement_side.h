@@ -34,6 +34,11 @@ public:
     // Called before the last engine hold goes, and when exclusive mode ends.
     virtual void releaseTableHandles() = 0;
     virtual void releaseTableMap() = 0;
+    // For restore: enters a table of the schema in force in the table map, so that its indexes
+    // go while its rows are loaded and are built again when the map is released.
+    virtual void bindTableStructure(IDBTable* /*table*/) {}
+    // Forgets the table map without building anything (the work it served was rolled back).
+    virtual void discardTableMap() {}
     // Called by detach: a component that leaves while a restructuring is under way says so.
     virtual void leaveRestructuring() = 0;
     // For dump and restore: the structure manager (null without one) and whether statements

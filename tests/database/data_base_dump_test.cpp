@@ -381,4 +381,74 @@ TEST(DataBaseDump, BadNamesAreRefusedBeforeAnythingChanges) {
     }
 }
 
+// A recording connection that passes over the rows of each table it is asked to load.
+class RowSkippingConnection final : public korvane::testing::RecordingEngineConnection {
+  public:
+    void loadTable(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
+                   const core::wstring& tableName) override {
+        RecordingEngineConnection::loadTable(storage, options, kinds, tableName);
+        storage->stream().skipItem();
+    }
+};
+
+TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
+    Database source;
+    fill(source, 3);
+    const std::string dumped = source.dump();
+
+    core::InterfacePtr<RowSkippingConnection> engine{new RowSkippingConnection()};
+    auto empty = DBSchema::create();
+    engine->storeObject(u"DBSchema", empty.get());
+    core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+    core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
+    db->setStatementSide(std::make_unique<SqlStatementSide>(*db, manager.get()));
+    db->attach(engine.get(), nullptr);
+    engine->calls.clear();
+    auto file = core::create_memory_file();
+    file->write(dumped.data(), static_cast<uint32_t>(dumped.size()));
+    file->seek(0, core::seek_begin);
+    auto storage = core::open_in_persistence_storage(file.get());
+    db->load(storage.get());
+
+    // CREATE makes the indexes; binding drops all but the owner index of each nested table, the
+    // rows come in, and releasing the table map builds them again before the commit.
+    EXPECT_EQ(engine->callsOf({u"dropIndex", u"loadTable", u"createIndex", u"commitTransaction"}),
+              (std::vector<core::wstring>{
+                  u"createIndex(_Doc_ByNum_S, _Doc, 0, _Num)",
+                  u"createIndex(_IntKeyInd, _Doc_Lines, 3, _Doc_IDRRef, _KeyField)",
+                  u"createIndex(_Doc_Lines_ByQty_N, _Doc_Lines, 0, _Qty)",
+                  u"createIndex(_IntKeyInd, _Doc_Lines_Parts, 3, _Lines_LineIDRRef, _KeyField)",
+                  u"createIndex(_Doc_Lines_Parts_ByCode_S, _Doc_Lines_Parts, 0, _Code)",
+                  u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)",
+                  u"dropIndex(_Doc, _Doc_ByNum_S)",
+                  u"dropIndex(_Doc_Lines, _Doc_Lines_ByQty_N)",
+                  u"dropIndex(_Doc_Lines_Parts, _Doc_Lines_Parts_ByCode_S)",
+                  u"dropIndex(_Cat, _Cat_ByName_S)",
+                  u"loadTable(_Doc, 1)",
+                  u"loadTable(_Doc_Lines, 1)",
+                  u"loadTable(_Cat, 1)",
+                  u"loadTable(_Doc_Lines_Parts, 1)",
+                  u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)",
+                  u"createIndex(_Doc_ByNum_S, _Doc, 0, _Num)",
+                  u"createIndex(_Doc_Lines_ByQty_N, _Doc_Lines, 0, _Qty)",
+                  u"createIndex(_Doc_Lines_Parts_ByCode_S, _Doc_Lines_Parts, 0, _Code)",
+                  u"commitTransaction()",
+              }));
+
+    // A restore that fails after the binding builds nothing: the rolled-back tables are gone.
+    engine->calls.clear();
+    const std::string cut = dumped.substr(0, dumped.size() - 1);
+    auto cutFile = core::create_memory_file();
+    cutFile->write(cut.data(), static_cast<uint32_t>(cut.size()));
+    cutFile->seek(0, core::seek_begin);
+    auto cutStorage = core::open_in_persistence_storage(cutFile.get());
+    EXPECT_THROW(db->load(cutStorage.get()), core::Exception);
+    const auto afterFailure = engine->callsOf({u"createIndex", u"rollbackTransaction"});
+    ASSERT_FALSE(afterFailure.empty());
+    EXPECT_EQ(afterFailure.back(), u"rollbackTransaction()");
+    EXPECT_EQ(std::count(afterFailure.begin(), afterFailure.end(), u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)"), 1)
+        << "only the CREATE's own index, none after the rollback";
+    db->detach();
+}
+
 }  // namespace
