@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "dataaccess/file_engine_storage.h"
-#include "infobase/data_file_storage_scheme.h"
+#include "infobase/database_storage_mount.h"
 #include "infobase/engine_instance.h"
 #include "infobase/engine_literal_writer.h"
 #include "infobase/event_log_owner_adapter.h"
@@ -106,7 +106,7 @@ FileInfoBase::~FileInfoBase() {
         if (tempDatabase_) tempDatabase_->close();
     });
     step([&] {
-        if (!paramsStorageURL_.empty()) data_file_storage_scheme()->unmount(paramsStorageURL_);
+        if (!paramsStorageURL_.empty()) unmount_database_storage(paramsStorageURL_);
     });
     step([&] { closeProfiles(); });
     // The components are released without their end call: the infobase is going.
@@ -205,7 +205,7 @@ void FileInfoBase::closeCgrFile() {
 }
 
 void FileInfoBase::mountParams() {
-    paramsStorageURL_ = data_file_storage_scheme()->mount(storage_.get(), params_storage);
+    paramsStorageURL_ = mount_database_storage(storage_.get(), params_storage);
 }
 
 void FileInfoBase::createDataFile(const core::BasicParamsString& params) {

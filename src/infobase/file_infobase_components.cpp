@@ -1,5 +1,5 @@
 // The file infobase's per-infobase components, counted by class id, and its "Files" storage.
-#include "infobase/data_file_storage_scheme.h"
+#include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
 #include "infobase/module_instance.h"
 #include "platform/host/host_services.h"
@@ -52,14 +52,14 @@ core::InterfacePtr<core::IUnknown> FileInfoBase::component(const core::GUID& cla
 
 void FileInfoBase::mountFilesStorage() {
     if (!filesStorageURL_.empty()) return;
-    filesStorageURL_ = data_file_storage_scheme()->mount(storage_.get(), files_storage);
+    filesStorageURL_ = mount_database_storage(storage_.get(), files_storage);
 }
 
 void FileInfoBase::unmountFilesStorage() {
     if (filesStorageURL_.empty()) return;
     const core::URL url = filesStorageURL_;
     filesStorageURL_ = core::URL();
-    data_file_storage_scheme()->unmount(url);
+    unmount_database_storage(url);
 }
 
 }  // namespace korvane

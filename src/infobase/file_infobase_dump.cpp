@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dataaccess/file_engine_storage.h"
-#include "infobase/data_file_storage_scheme.h"
+#include "infobase/database_storage_mount.h"
 #include "infobase/dump_data_base_provider.h"
 #include "infobase/engine_instance.h"
 #include "infobase/file_infobase.h"
@@ -174,10 +174,10 @@ void FileInfoBase::keepDataFileLocale(IEngineConnection* restored) {
     // when it was made, in this infobase's locale, and an infobase whose "locale.inf" names
     // another locale than its data file cannot be opened again: the restored settings stay, under
     // the data file's locale name.
-    const core::URL folder = data_file_storage_scheme()->mount(restored, u"Params");
+    const core::URL folder = mount_database_storage(restored, u"Params");
     struct Unmount {
         const core::URL& url;
-        ~Unmount() { data_file_storage_scheme()->unmount(url); }
+        ~Unmount() { unmount_database_storage(url); }
     } unmount{folder};
     const ParamsFiles files(folder);
     const std::string localeName = trimmed(params_.localeName);
@@ -200,7 +200,7 @@ void FileInfoBase::replaceDataFile(const core::URL& restored) {
         tempDatabase_->close();
     }
     if (!paramsStorageURL_.empty()) {
-        data_file_storage_scheme()->unmount(paramsStorageURL_);
+        unmount_database_storage(paramsStorageURL_);
         paramsStorageURL_ = core::URL();
     }
     const core::URL dataURL = directoryURL_.combine(data_file_name);

@@ -6,7 +6,7 @@
 
 #include "dataaccess/object_cache.h"
 #include "infobase/code_lock_object.h"
-#include "infobase/data_file_storage_scheme.h"
+#include "infobase/database_storage_mount.h"
 #include "infobase/exclusive_mode_guard.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
@@ -61,8 +61,8 @@ class ConfigRightsCheck final : public IRightsCheck {
 
 void FileInfoBase::openConfiguration() {
     checkLoggedIn();
-    core::URL configURL = data_file_storage_scheme()->mount(storage_.get(), config_storage);
-    core::URL configSaveURL = data_file_storage_scheme()->mount(storage_.get(), config_save_storage);
+    core::URL configURL = mount_database_storage(storage_.get(), config_storage);
+    core::URL configSaveURL = mount_database_storage(storage_.get(), config_save_storage);
     unmountConfiguration();
     configStorageURL_ = configURL;
     configSaveStorageURL_ = configSaveURL;
@@ -83,8 +83,8 @@ void FileInfoBase::resetConfiguration() {
 }
 
 void FileInfoBase::unmountConfiguration() {
-    if (!configStorageURL_.empty()) data_file_storage_scheme()->unmount(configStorageURL_);
-    if (!configSaveStorageURL_.empty()) data_file_storage_scheme()->unmount(configSaveStorageURL_);
+    if (!configStorageURL_.empty()) unmount_database_storage(configStorageURL_);
+    if (!configSaveStorageURL_.empty()) unmount_database_storage(configSaveStorageURL_);
     configStorageURL_ = core::URL();
     configSaveStorageURL_ = core::URL();
 }

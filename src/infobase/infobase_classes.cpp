@@ -1,6 +1,7 @@
 // The class records of the infobase folder: the infobase service and list, the file and server
 // infobases, the infobase error's exception object, the object lock table, and the error texts of
 // codes and of the external connection.
+#include "infobase/engine_file_storage.h"
 #include "infobase/error_message.h"
 #include "infobase/external_connection_exception.h"
 #include "infobase/external_connection_messages.h"
@@ -10,6 +11,7 @@
 #include "infobase/infobase_service.h"
 #include "infobase/object_lock_table.h"
 #include "infobase/server_infobase.h"
+#include "infobase/url_scheme.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 
@@ -36,6 +38,10 @@ const ClassRegistrar object_lock_table_record{
 const ClassRegistrar infobase_list_record{
     core::make_class_record(CLSID_InfoBaseList, &core::create_aggregate_only<InfoBaseList>,
                             core::class_kind_service, &IInfoBaseList::iid)};
+// The "k5srvr" scheme and the storages of data files mounted into it.
+const ClassRegistrar url_scheme_record{core::make_class_record(UrlScheme::clsid, &core::create_instance<UrlScheme>)};
+const ClassRegistrar engine_file_storage_record{
+    core::make_class_record(EngineFileStorage::clsid, &core::create_instance<EngineFileStorage>)};
 const ClassRegistrar error_message_record{
     core::make_class_record(CLSID_ErrorMessage, &core::create_instance<ErrorMessage>, 1)};
 const ClassRegistrar external_connection_messages_record{core::make_class_record(

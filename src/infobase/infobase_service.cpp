@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "infobase/config_file_holder.h"
-#include "infobase/data_file_storage_scheme.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
@@ -114,6 +113,21 @@ core::wstring InfoBaseService::makeConnectionString(const core::wstring& connect
     else
         append_user_part(out, params);
     return out;
+}
+
+core::InterfacePtr<IUrlScheme> InfoBaseService::urlScheme() {
+    std::lock_guard lock(scheme_mutex);
+    core::IFileSystem* fileSystem = core::current_file_system();
+    if (core::InterfacePtr<core::IFileSystemScheme> registered = fileSystem->getScheme(url_scheme_name)) {
+        core::InterfacePtr<IUrlScheme> scheme = registered.query<IUrlScheme>();
+        // Another kind of scheme under the name takes no storages; it is not replaced.
+        if (!scheme) throw core::FileException(8, core::wstring(url_scheme_name) + u"://");
+        return scheme;
+    }
+    auto scheme = create_module_instance<IUrlScheme>(CLSID_UrlScheme);
+    if (!scheme) throw core::Exception(u"the storage URL scheme class is not available");
+    fileSystem->registerScheme(url_scheme_name, scheme.get());
+    return scheme;
 }
 
 void InfoBaseService::registerStorageScheme() {
@@ -249,7 +263,7 @@ void InfoBaseService::openConfigFileByURL(core::InterfacePtr<IConfigStorage>& ou
     out = openConfigFileByURL(url, mode);
 }
 
-core::InterfacePtr<IDataFileStorageScheme> InfoBaseService::storageScheme() { return data_file_storage_scheme(); }
+core::InterfacePtr<IUrlScheme> InfoBaseService::storageScheme() { return urlScheme(); }
 
 void InfoBaseService::makeLocale(core::Locale& out, const InfoBaseParams& params) { out = makeLocale(params); }
 

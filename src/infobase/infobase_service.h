@@ -39,6 +39,8 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     static core::InterfacePtr<IConfigStorage> openConfigFileByURL(const core::URL& url, int32_t mode);
     // Makes sure the file system has the "k5stg" scheme of container files.
     static void registerStorageScheme();
+    // The "k5srvr" scheme of the process: the one registered, else a new UrlScheme registered now.
+    static core::InterfacePtr<IUrlScheme> urlScheme();
     // The locale of the parameters' locale name with their presentation settings over its own.
     static core::Locale makeLocale(const InfoBaseParams& params);
 
@@ -68,7 +70,7 @@ class InfoBaseService : public core::Implements<IInfoBaseService, core::MutexPar
     void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) override;
     void openConfigFile(core::InterfacePtr<IConfigStorage>& out, core::IFile* file, int32_t mode) override;
     void openConfigFileByURL(core::InterfacePtr<IConfigStorage>& out, const core::URL& url, int32_t mode) override;
-    core::InterfacePtr<IDataFileStorageScheme> storageScheme() override;
+    core::InterfacePtr<IUrlScheme> storageScheme() override;
     void makeLocale(core::Locale& out, const InfoBaseParams& params) override;
     void applicationPresentation(core::wstring& out, const core::wstring& applicationId) override;
     void computerName(core::wstring& out) override;

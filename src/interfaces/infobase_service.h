@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "interfaces/config_storage.h"
-#include "interfaces/data_file_storage_scheme.h"
+#include "interfaces/url_scheme.h"
 #include "platform/core/file.h"
 #include "platform/core/locale.h"
 #include "platform/core/unknown.h"
@@ -34,8 +34,9 @@ class IInfoBaseService : public core::IUnknown {
                                       bool forCreation) = 0;
     // slot 7: the identity of an infobase as a connection string.
     virtual void makeShortConnectionString(core::wstring& out, const core::wstring& connectionString) = 0;
-    // slot 8: the "k5srvr" scheme through which the storages of data files are mounted.
-    virtual core::InterfacePtr<IDataFileStorageScheme> storageScheme() = 0;
+    // slot 8: the "k5srvr" scheme through which the storages of data files are mounted (made
+    // and registered with the file system when none is; every call gives the same scheme).
+    virtual core::InterfacePtr<IUrlScheme> storageScheme() = 0;
     // slot 9: the locale of an infobase: the locale of its locale name with the parameters'
     // presentation settings put over the locale's own.
     virtual void makeLocale(core::Locale& out, const InfoBaseParams& params) = 0;

@@ -1,0 +1,41 @@
+// Mounting the named storages of a data file: one engine file storage object per mount.
+#include "infobase/database_storage_mount.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "infobase/infobase_service.h"
+#include "infobase/module_instance.h"
+#include "interfaces/engine_connection.h"
+#include "interfaces/engine_file_storage.h"
+#include "interfaces/url_scheme.h"
+#include "platform/core/exception.h"
+
+namespace korvane {
+
+core::wstring engine_storage_id(const void* object) {
+    char text[32];
+    std::snprintf(text, sizeof text, "F%0*llX", static_cast<int>(2 * sizeof(uintptr_t)),
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(object)));
+    return core::ascii_to_wide(text);
+}
+
+core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName) {
+    if (adapter == nullptr) throw core::FileException(3, storageName);
+    auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+    if (!storage) throw core::Exception(u"the engine file storage class is not available");
+    core::InterfacePtr<core::IUnknown> identity = storage.query<core::IUnknown>();
+    storage->init(engine_storage_name, engine_storage_id(identity.get()), storageName, adapter);
+    core::InterfacePtr<IMountedStorage> mounted = storage.query<IMountedStorage>();
+    if (!mounted) throw core::Exception(u"the engine file storage cannot be mounted");
+    core::URL url;
+    InfoBaseService::urlScheme()->mount(url, mounted.get());
+    return url;
+}
+
+void unmount_database_storage(const core::URL& url) {
+    if (url.empty()) return;
+    InfoBaseService::urlScheme()->unmount(url);
+}
+
+}  // namespace korvane

@@ -1,0 +1,38 @@
+// EngineFileHandle: one open of a file of an engine file storage, over the file's shared copy;
+// releasing it ends the open in the open-file registry.
+#pragma once
+
+#include <memory>
+
+#include "interfaces/engine_connection.h"
+#include "interfaces/mounted_storage.h"
+#include "platform/core/object.h"
+
+namespace korvane {
+
+class SharedEngineFile;
+
+class EngineFileHandle final : public core::Implements<IStorageFileHandle> {
+  public:
+    EngineFileHandle(std::shared_ptr<SharedEngineFile> file, int32_t mode, core::InterfacePtr<IEngineConnection> provider);
+
+    core::wstring path() override;
+    uint32_t readAt(uint64_t position, void* buffer, uint32_t count) override;
+    void writeAt(uint64_t position, const void* buffer, uint32_t count) override;
+    void setSize(uint64_t size) override;
+    uint64_t size() override;
+    void flush() override;
+
+  protected:
+    void finalRelease() override;
+
+  private:
+    // Writing needs an open that writes: FileException 4 otherwise.
+    void checkWritable();
+
+    std::shared_ptr<SharedEngineFile> file_;
+    const int32_t mode_;
+    core::InterfacePtr<IEngineConnection> provider_;
+};
+
+}  // namespace korvane

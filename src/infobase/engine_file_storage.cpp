@@ -1,0 +1,123 @@
+// The engine file storage: opens through the process's open-file registry (one shared copy per
+// file), finds and removals through the provider, copies and moves between the storages of one
+// data file through the registry.
+#include "infobase/engine_file_storage.h"
+
+#include "infobase/engine_attribute_setter.h"
+#include "infobase/engine_file_handle.h"
+#include "infobase/engine_open_file_registry.h"
+#include "platform/core/exception.h"
+
+namespace korvane {
+
+namespace {
+
+core::wstring pattern_of(const core::wstring& folder, const char16_t* mask) {
+    return mask != nullptr ? folder + mask : folder;
+}
+
+}  // namespace
+
+EngineFileStorage::~EngineFileStorage() {
+    if (!storageName_.empty() && provider_)
+        EngineOpenFileRegistry::instance().removeStorage(storageName_, *provider_, this);
+}
+
+void EngineFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
+                             IEngineConnection* provider) {
+    if (provider == nullptr || storageName.empty()) throw core::FileException(8, storageName);
+    std::lock_guard lock(mutex_);
+    // A second init would leave the first registration behind.
+    if (provider_) throw core::FileException(8, key_);
+    name_ = name;
+    id_ = id;
+    storageName_ = storageName;
+    key_ = name + u"/" + id + u"/" + storageName;
+    provider_ = core::InterfacePtr<IEngineConnection>(provider);
+    EngineOpenFileRegistry::instance().addStorage(storageName_, *provider_, this);
+}
+
+IEngineConnection& EngineFileStorage::provider(const core::wstring& path) {
+    std::lock_guard lock(mutex_);
+    if (!provider_) throw core::FileException(8, path);
+    return *provider_;
+}
+
+void EngineFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const core::wstring& path, int32_t mode) {
+    out = nullptr;
+    if (path.empty()) throw core::FileException(3, path);
+    bool create = false, truncate = false;
+    switch (mode & storage_mode_access_bits) {
+        case 16:
+        case 18:
+        case 26: create = truncate = true; break;
+        case 17: create = true; break;
+        case 8:
+        case 24: break;
+        default: throw core::FileException(8, path);
+    }
+    IEngineConnection& engine = provider(path);
+    auto shared = EngineOpenFileRegistry::instance().open(path, create, mode, engine, storageName_);
+    // From here the open is registered: the handle ends it, also when the cut fails.
+    core::InterfacePtr<IStorageFileHandle> handle(
+        new EngineFileHandle(shared, mode, core::InterfacePtr<IEngineConnection>(&engine)));
+    if (truncate) shared->setSize(0);
+    out = std::move(handle);
+}
+
+void EngineFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, const core::wstring& folder,
+                             const char16_t* mask, std::vector<StorageFileRecord>& records) {
+    out = nullptr;
+    IEngineConnection& engine = provider(folder);
+    std::vector<StoredFileEntry> entries;
+    engine.listFiles(storageName_, pattern_of(folder, mask), entries);
+    std::vector<StorageFileRecord> found;
+    found.reserve(entries.size());
+    for (const StoredFileEntry& entry : entries) {
+        StorageFileRecord record{entry.name, entry.creation, entry.modified, entry.size, entry.attributes};
+        // A file written through an open that is not closed yet shows its new state.
+        if (auto open = EngineOpenFileRegistry::instance().findOpen(entry.name, storageName_, engine)) {
+            record.modified = open->modificationTime();
+            record.size = static_cast<uint32_t>(open->size());
+        }
+        found.push_back(std::move(record));
+    }
+    if (found.empty()) return;
+    records = found;
+    out = core::InterfacePtr<IStorageAttributeSetter>(
+        new EngineAttributeSetter(storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine)));
+}
+
+void EngineFileStorage::createFolder(const core::wstring& path) { throw core::FileException(8, path); }
+
+void EngineFileStorage::remove(const core::wstring& path, const char16_t* mask) {
+    const core::wstring pattern = pattern_of(path, mask);
+    if (pattern.empty()) throw core::FileException(3, path);
+    EngineOpenFileRegistry::instance().removeFiles(pattern, storageName_, provider(path));
+}
+
+core::wstring EngineFileStorage::key() {
+    std::lock_guard lock(mutex_);
+    return key_;
+}
+
+void EngineFileStorage::copy(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
+    if (from.empty()) throw core::FileException(3, from);
+    if (to.empty()) throw core::FileException(3, to);
+    IEngineConnection& engine = provider(from);
+    EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
+    // Storages of other kinds are not kept by this module: only the data file's own storages.
+    if (!registry.knowsStorage(targetStorage, engine)) throw core::FileException(2, to);
+    registry.copy(from, to, storageName_, targetStorage, engine);
+}
+
+void EngineFileStorage::move(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
+    if (from.empty()) throw core::FileException(3, from);
+    if (to.empty()) throw core::FileException(3, to);
+    IEngineConnection& engine = provider(from);
+    EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
+    if (!registry.knowsStorage(targetStorage, engine)) throw core::FileException(2, to);
+    registry.rename(from, to, storageName_, targetStorage, engine);
+}
+
+}  // namespace korvane

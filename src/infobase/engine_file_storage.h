@@ -1,0 +1,40 @@
+// EngineFileStorage: the mountable storage whose files are the rows of one files table of a data
+// file ("Params", "Config", "ConfigSave", "Files"), reached through the infobase's adapter.
+#pragma once
+
+#include <mutex>
+
+#include "interfaces/engine_connection.h"
+#include "interfaces/engine_file_storage.h"
+#include "interfaces/mounted_storage.h"
+#include "platform/core/object.h"
+
+namespace korvane {
+
+class EngineFileStorage final : public core::Implements<IMountedStorage, IEngineFileStorageInit> {
+  public:
+    static constexpr core::GUID clsid = CLSID_EngineFileStorage;
+    ~EngineFileStorage() override;
+
+    void init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
+              IEngineConnection* provider) override;
+
+    void open(core::InterfacePtr<IStorageFileHandle>& out, const core::wstring& path, int32_t mode) override;
+    void find(core::InterfacePtr<IStorageAttributeSetter>& out, const core::wstring& folder, const char16_t* mask,
+              std::vector<StorageFileRecord>& records) override;
+    void createFolder(const core::wstring& path) override;
+    void remove(const core::wstring& path, const char16_t* mask) override;
+    core::wstring key() override;
+    void copy(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) override;
+    void move(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) override;
+
+  private:
+    // The provider; FileException 8 before init.
+    IEngineConnection& provider(const core::wstring& path);
+
+    std::mutex mutex_;
+    core::wstring name_, id_, storageName_, key_;
+    core::InterfacePtr<IEngineConnection> provider_;
+};
+
+}  // namespace korvane

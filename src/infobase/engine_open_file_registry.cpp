@@ -1,0 +1,216 @@
+// The open files of data-file storages: loading on first open, the sharing rule between opens,
+// writing back at the last close, and the copies, renames and removals that must know what is open.
+#include "infobase/engine_open_file_registry.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "interfaces/engine_connection.h"
+#include "interfaces/mounted_storage.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/exception.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int32_t copy_source_mode = storage_mode_read | storage_mode_share_read | storage_mode_share_write;   // 776
+constexpr int32_t copy_target_mode = storage_mode_write | storage_mode_share_read | storage_mode_share_write;  // 784
+constexpr uint32_t copy_step = 8192;
+
+core::InterfacePtr<core::IFile> memory_copy(const void* data, size_t size) {
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t done = 0; done < size;) {
+        const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(size - done, 32768));
+        file->write(bytes + done, piece);
+        done += piece;
+    }
+    file->seek(0, core::seek_begin);
+    return file;
+}
+
+std::vector<uint8_t> whole_contents(SharedEngineFile& file) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
+    uint32_t done = 0;
+    while (done < bytes.size()) {
+        const uint32_t n = file.readAt(done, bytes.data() + done, static_cast<uint32_t>(bytes.size()) - done);
+        if (n == 0) break;
+        done += n;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// The listed record of one stored file (creation time and attributes), or FileException 1.
+StoredFileEntry stored_entry(IEngineConnection& provider, const core::wstring& storageName,
+                             const core::wstring& path) {
+    std::vector<StoredFileEntry> entries;
+    provider.listFiles(storageName, path, entries);
+    for (const StoredFileEntry& entry : entries)
+        if (core::equals_nocase(entry.name, path)) return entry;
+    throw core::FileException(1, path);
+}
+
+void set_times_and_attributes(IEngineConnection& provider, const core::wstring& storageName,
+                              const core::wstring& path, const core::Date& creation, const core::Date& modified,
+                              uint32_t attributes) {
+    const uint64_t created = creation.ticks();
+    const uint64_t changed = modified.ticks();
+    provider.setFileProperty(storageName, path, file_property_creation, &created, sizeof created);
+    provider.setFileProperty(storageName, path, file_property_modified, &changed, sizeof changed);
+    provider.setFileProperty(storageName, path, file_property_attributes, &attributes, sizeof attributes);
+}
+
+}  // namespace
+
+EngineOpenFileRegistry& EngineOpenFileRegistry::instance() {
+    // Never destroyed: handles released by static destructors of other objects may still close.
+    static EngineOpenFileRegistry* registry = new EngineOpenFileRegistry();
+    return *registry;
+}
+
+EngineOpenFileRegistry::Key EngineOpenFileRegistry::keyOf(IEngineConnection& provider,
+                                                          const core::wstring& storageName,
+                                                          const core::wstring& path) {
+    return {&provider, core::to_lower(storageName + u"/" + path)};
+}
+
+std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::load(const core::wstring& path,
+                                                               const core::wstring& storageName, int32_t mode,
+                                                               bool create, IEngineConnection& provider) {
+    StoredFileContent stored;
+    if (provider.readFile(storageName, path, stored)) {
+        if ((mode & storage_mode_write) && (stored.attributes & 1)) throw core::FileException(4, path);
+        const size_t size = stored.data ? stored.data->size() : 0;
+        auto contents = memory_copy(size ? stored.data->data() : nullptr, size);
+        return std::make_shared<SharedEngineFile>(contents, path, storageName, stored.modified, mode);
+    }
+    if (!create) return nullptr;
+    provider.createFile(storageName, path);
+    return std::make_shared<SharedEngineFile>(core::create_memory_file(), path, storageName,
+                                              core::Date::getCurrentDate(), mode);
+}
+
+std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::open(const core::wstring& path, bool create, int32_t mode,
+                                                               IEngineConnection& provider,
+                                                               const core::wstring& storageName) {
+    std::lock_guard lock(mutex_);
+    const Key key = keyOf(provider, storageName, path);
+    auto found = files_.find(key);
+    if (found != files_.end()) {
+        if (!storage_sharing_allows(found->second->openState(), mode)) throw core::FileException(5, path);
+        found->second->registerOpen(mode);
+        return found->second;
+    }
+    std::shared_ptr<SharedEngineFile> file = load(path, storageName, mode, create, provider);
+    if (!file) throw core::FileException(1, path);
+    files_.emplace(key, file);
+    return file;
+}
+
+void EngineOpenFileRegistry::close(const SharedEngineFile& file, int32_t mode, IEngineConnection& provider) {
+    std::lock_guard lock(mutex_);
+    auto found = files_.find(keyOf(provider, file.storageName(), file.path()));
+    if (found == files_.end() || found->second.get() != &file) return;
+    if (!found->second->unregisterOpen(mode)) return;
+    // The copy goes even when writing it back fails: the caller hears of the failure.
+    const std::shared_ptr<SharedEngineFile> last = found->second;
+    files_.erase(found);
+    last->flush(provider);
+}
+
+std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::findOpen(const core::wstring& path,
+                                                                   const core::wstring& storageName,
+                                                                   IEngineConnection& provider) {
+    std::lock_guard lock(mutex_);
+    auto found = files_.find(keyOf(provider, storageName, path));
+    return found == files_.end() ? nullptr : found->second;
+}
+
+void EngineOpenFileRegistry::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
+                                         IEngineConnection& provider) {
+    std::lock_guard lock(mutex_);
+    // The provider compares stored names with these: the open files of this storage.
+    std::vector<core::wstring> open;
+    for (const auto& [key, file] : files_)
+        if (key.first == &provider && core::equals_nocase(file->storageName(), storageName))
+            open.push_back(file->path());
+    provider.deleteFiles(storageName, pattern, open);
+}
+
+void EngineOpenFileRegistry::rename(const core::wstring& from, const core::wstring& to,
+                                    const core::wstring& fromStorage, const core::wstring& toStorage,
+                                    IEngineConnection& provider) {
+    std::lock_guard lock(mutex_);
+    if (files_.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
+    if (files_.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
+    provider.moveFile(fromStorage, from, toStorage, to);
+}
+
+void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring& to,
+                                  const core::wstring& fromStorage, const core::wstring& toStorage,
+                                  IEngineConnection& provider) {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<SharedEngineFile> source = findOpen(from, fromStorage, provider);
+    std::shared_ptr<SharedEngineFile> target = findOpen(to, toStorage, provider);
+    if (target && !storage_sharing_allows(target->openState(), copy_target_mode)) throw core::FileException(5, to);
+    if (source) {
+        if (!storage_sharing_allows(source->openState(), copy_source_mode)) throw core::FileException(5, from);
+        const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
+        const core::Date modified = source->modificationTime();
+        if (target) {
+            std::vector<uint8_t> buffer(copy_step);
+            uint64_t total = 0;
+            for (;;) {
+                const uint32_t n = source->readAt(total, buffer.data(), copy_step);
+                target->writeAt(total, buffer.data(), n);
+                total += n;
+                if (n < copy_step) break;
+            }
+            target->setSize(total);
+            target->setModificationTime(modified);
+            set_times_and_attributes(provider, toStorage, to, entry.creation, modified, entry.attributes);
+            return;
+        }
+        // Makes the destination in the engine when it is missing.
+        load(to, toStorage, copy_target_mode, true, provider);
+        const std::vector<uint8_t> bytes = whole_contents(*source);
+        provider.setFileProperty(toStorage, to, file_property_content, bytes.data(),
+                                 static_cast<uint32_t>(bytes.size()));
+        set_times_and_attributes(provider, toStorage, to, entry.creation, modified, entry.attributes);
+        return;
+    }
+    if (target) {
+        std::shared_ptr<SharedEngineFile> loaded = load(from, fromStorage, copy_source_mode, false, provider);
+        if (!loaded) throw core::FileException(1, from);
+        const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
+        const std::vector<uint8_t> bytes = whole_contents(*loaded);
+        target->replaceContents(memory_copy(bytes.data(), bytes.size()), entry.modified);
+        set_times_and_attributes(provider, toStorage, to, entry.creation, entry.modified, entry.attributes);
+        return;
+    }
+    provider.copyFile(fromStorage, from, toStorage, to);
+}
+
+void EngineOpenFileRegistry::addStorage(const core::wstring& storageName, IEngineConnection& provider,
+                                        IMountedStorage* storage) {
+    std::lock_guard lock(mutex_);
+    storages_[keyOf(provider, storageName, {})].insert(storage);
+}
+
+bool EngineOpenFileRegistry::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
+    std::lock_guard lock(mutex_);
+    return storages_.count(keyOf(provider, storageName, {})) != 0;
+}
+
+void EngineOpenFileRegistry::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
+                                           IMountedStorage* storage) {
+    std::lock_guard lock(mutex_);
+    auto found = storages_.find(keyOf(provider, storageName, {}));
+    if (found == storages_.end()) return;
+    found->second.erase(storage);
+    if (found->second.empty()) storages_.erase(found);
+}
+
+}  // namespace korvane

@@ -1,0 +1,56 @@
+// SharedEngineFile: the one loaded copy of a file of a data file's storage that every open of the
+// file in this process shares; what changed goes back to the storage in one write.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "platform/core/date.h"
+#include "platform/core/file.h"
+#include "platform/core/wstring.h"
+
+namespace korvane {
+
+class IEngineConnection;
+
+class SharedEngineFile {
+  public:
+    // A copy with one open of `mode` registered.
+    SharedEngineFile(core::InterfacePtr<core::IFile> contents, core::wstring path, core::wstring storageName,
+                     const core::Date& modified, int32_t mode);
+
+    const core::wstring& path() const { return path_; }
+    const core::wstring& storageName() const { return storageName_; }
+
+    uint32_t readAt(uint64_t position, void* buffer, uint32_t count);
+    void writeAt(uint64_t position, const void* buffer, uint32_t count);
+    void setSize(uint64_t size);
+    uint64_t size();
+    // Writes the whole copy to the storage when it changed since it was loaded or last written.
+    void flush(IEngineConnection& provider);
+
+    core::Date modificationTime();
+    void setModificationTime(const core::Date& time);
+    // The contents of another copy (a copy onto this open file): changed, with the source's time.
+    void replaceContents(core::InterfacePtr<core::IFile> contents, const core::Date& modified);
+
+    // The sharing state of the opens (storage_sharing_allows) and their registration.
+    int32_t openState();
+    void registerOpen(int32_t mode);
+    // True when this was the last open.
+    bool unregisterOpen(int32_t mode);
+
+  private:
+    void changed();
+
+    std::mutex mutex_;
+    core::InterfacePtr<core::IFile> contents_;
+    const core::wstring path_;
+    const core::wstring storageName_;
+    int32_t openCount_ = 0;
+    bool modified_ = false;
+    core::Date modificationTime_;
+    int32_t readers_ = 0, forbidRead_ = 0, writers_ = 0, forbidWrite_ = 0;
+};
+
+}  // namespace korvane

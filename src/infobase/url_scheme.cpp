@@ -1,0 +1,171 @@
+// The "k5srvr" scheme: the mount table by lower-case key, and every file operation passed to the
+// storage mounted at the URL's key, under the scheme's lock, with errors re-addressed to the URL
+// the caller used.
+#include "infobase/url_scheme.h"
+
+#include "infobase/url_scheme_file.h"
+#include "infobase/url_scheme_iterator.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/exception.h"
+#include "platform/core/exception_object.h"
+
+namespace korvane {
+
+namespace {
+
+bool is_space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+bool is_separator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+[[noreturn]] void readdressed(const core::FileException& e, const core::URL& url) {
+    throw core::FileException(e.code(), url.text(), core::make_exception_object(e));
+}
+
+}  // namespace
+
+UrlScheme::Text::Text() : SchemeBase(url_scheme_name) {}
+
+bool UrlScheme::Text::parseAuthority(core::wstring_view, size_t& pos, PartBoundaries& parts) const {
+    for (size_t part = authority_begin; part < part_count; ++part) parts[part] = pos;
+    return true;
+}
+
+UrlScheme::UrlScheme() = default;
+
+core::wstring UrlScheme::schemeName() { return text_.schemeName(); }
+core::wstring UrlScheme::createURLString(const core::wstring& path) { return text_.createURLString(path); }
+bool UrlScheme::parseURL(const core::wstring& text, core::URL& out) { return text_.parseURL(text, out); }
+void UrlScheme::normalizeURL(core::URL& url) { text_.normalizeURL(url); }
+bool UrlScheme::equal(const core::URL& a, const core::URL& b) { return text_.equal(a, b); }
+core::wstring UrlScheme::escape(const core::wstring& text) { return text_.escape(text); }
+
+UrlScheme::Resolved UrlScheme::resolve(const core::URL& url) {
+    Resolved out;
+    const core::wstring& text = url.path();
+    size_t begin = 0;
+    while (begin < text.size() && is_space(text[begin])) ++begin;
+    // Three segments: name, id and storage name.
+    size_t end = begin;
+    for (int separators = 0; separators < 2; ++separators) {
+        while (end < text.size() && !is_separator(text[end])) ++end;
+        if (end == text.size()) return out;
+        ++end;
+    }
+    const size_t nameBegin = end;
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    out.key = core::to_lower(core::wstring_view(text).substr(begin, end - begin));
+    out.storageName = text.substr(nameBegin, end - nameBegin);
+    out.path = end < text.size() ? text.substr(end + 1) : core::wstring();
+    auto found = mounts_.find(out.key);
+    if (found != mounts_.end()) out.storage = found->second.storage.get();
+    return out;
+}
+
+void UrlScheme::mount(core::URL& out, IMountedStorage* storage) {
+    if (storage == nullptr) throw core::FileException(3, {});
+    std::lock_guard lock(mutex());
+    const core::wstring key = storage->key();
+    // A key of fewer than three segments could never be reached through a URL.
+    Resolved check = resolve(core::URL(url_scheme_name, key + u"/"));
+    if (check.key.empty() || !check.path.empty()) throw core::FileException(3, key);
+    Mount& entry = mounts_[check.key];
+    if (entry.count++ == 0) entry.storage = core::InterfacePtr<IMountedStorage>(storage);
+    out = core::URL(url_scheme_name, key + u"/");
+}
+
+void UrlScheme::unmount(const core::URL& url) {
+    std::lock_guard lock(mutex());
+    const Resolved at = resolve(url);
+    if (at.storage == nullptr) return;
+    auto found = mounts_.find(at.key);
+    if (--found->second.count > 0) return;
+    // The storage goes after the entry: its release may call back into the scheme.
+    core::InterfacePtr<IMountedStorage> released = std::move(found->second.storage);
+    mounts_.erase(found);
+}
+
+void UrlScheme::open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) {
+    out = nullptr;
+    std::lock_guard lock(mutex());
+    const Resolved at = resolve(url);
+    if (at.storage == nullptr) throw core::FileException(3, url.text());
+    core::InterfacePtr<IStorageFileHandle> handle;
+    uint64_t position = 0;
+    try {
+        at.storage->open(handle, at.path, mode);
+        if ((mode & storage_mode_access_bits) == (storage_mode_write | storage_mode_keep)) position = handle->size();
+    } catch (const core::FileException& e) {
+        readdressed(e, url);
+    }
+    out = core::InterfacePtr<core::IFile>(new UrlSchemeFile(at.key, std::move(handle), position));
+}
+
+void UrlScheme::find(core::InterfacePtr<core::IFileIterator>& out, const core::URL& folder, const char16_t* mask) {
+    out = nullptr;
+    std::lock_guard lock(mutex());
+    const Resolved at = resolve(folder);
+    if (at.storage == nullptr) return;
+    core::InterfacePtr<IStorageAttributeSetter> setter;
+    std::vector<StorageFileRecord> records;
+    try {
+        at.storage->find(setter, at.path, mask, records);
+    } catch (const core::FileException& e) {
+        readdressed(e, folder);
+    }
+    if (!setter || records.empty()) return;
+    out = core::InterfacePtr<core::IFileIterator>(new UrlSchemeIterator(at.key, std::move(setter), std::move(records)));
+}
+
+void UrlScheme::createFolder(const core::URL& url) {
+    std::lock_guard lock(mutex());
+    const Resolved at = resolve(url);
+    if (at.storage == nullptr) throw core::FileException(3, url.text());
+    try {
+        at.storage->createFolder(at.path);
+    } catch (const core::FileException& e) {
+        readdressed(e, url);
+    }
+}
+
+void UrlScheme::remove(const core::URL& url, const char16_t* mask) {
+    std::lock_guard lock(mutex());
+    const Resolved at = resolve(url);
+    if (at.storage == nullptr) throw core::FileException(3, url.text());
+    try {
+        at.storage->remove(at.path, mask);
+    } catch (const core::FileException& e) {
+        readdressed(e, url);
+    }
+}
+
+void UrlScheme::copy(const core::URL& from, const core::URL& to) {
+    std::lock_guard lock(mutex());
+    const Resolved source = resolve(from);
+    if (source.storage == nullptr) throw core::FileException(3, from.text());
+    const Resolved target = resolve(to);
+    if (target.storage == nullptr) throw core::FileException(3, to.text());
+    try {
+        source.storage->copy(source.path, target.path, target.storageName);
+    } catch (const core::FileException& e) {
+        const bool aboutSource = core::equals_nocase(e.urlText(), from.text()) ||
+                                 (e.urlText() == source.path && source.path != target.path);
+        readdressed(e, aboutSource ? from : to);
+    }
+}
+
+void UrlScheme::move(const core::URL& from, const core::URL& to) {
+    std::lock_guard lock(mutex());
+    const Resolved source = resolve(from);
+    if (source.storage == nullptr) throw core::FileException(3, from.text());
+    const Resolved target = resolve(to);
+    if (target.storage == nullptr) throw core::FileException(3, to.text());
+    try {
+        source.storage->move(source.path, target.path, target.storageName);
+    } catch (const core::FileException& e) {
+        const bool aboutSource = core::equals_nocase(e.urlText(), from.text()) ||
+                                 (e.urlText() == source.path && source.path != target.path);
+        readdressed(e, aboutSource ? from : to);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,62 @@
+// UrlScheme: the process's "k5srvr" URL scheme. Storages are mounted into it under their keys
+// ("name/id/storage"), and every URL below a mounted storage's folder is served by that storage.
+#pragma once
+
+#include <map>
+
+#include "interfaces/url_scheme.h"
+#include "platform/core/mutex.h"
+#include "platform/core/object.h"
+#include "platform/core/scheme_base.h"
+
+namespace korvane {
+
+class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart> {
+  public:
+    static constexpr core::GUID clsid = CLSID_UrlScheme;
+
+    UrlScheme();
+
+    core::wstring schemeName() override;
+    core::wstring createURLString(const core::wstring& path) override;
+    bool parseURL(const core::wstring& text, core::URL& out) override;
+    void normalizeURL(core::URL& url) override;
+    bool equal(const core::URL& a, const core::URL& b) override;
+    core::wstring escape(const core::wstring& text) override;
+    void open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) override;
+    void find(core::InterfacePtr<core::IFileIterator>& out, const core::URL& folder, const char16_t* mask) override;
+    void createFolder(const core::URL& url) override;
+    void remove(const core::URL& url, const char16_t* mask) override;
+    void copy(const core::URL& from, const core::URL& to) override;
+    void move(const core::URL& from, const core::URL& to) override;
+    void mount(core::URL& out, IMountedStorage* storage) override;
+    void unmount(const core::URL& url) override;
+
+  private:
+    // A URL cut into its lower-case mount key, the storage mounted there (null when none), the
+    // path inside the storage and the key's last segment as written (the storage name).
+    struct Resolved {
+        core::wstring key;
+        IMountedStorage* storage = nullptr;
+        core::wstring path;
+        core::wstring storageName;
+    };
+    Resolved resolve(const core::URL& url);
+    // The platform's text rules, without an authority part: the key is all path.
+    class Text final : public core::SchemeBase {
+      public:
+        Text();
+
+      protected:
+        bool parseAuthority(core::wstring_view text, size_t& pos, PartBoundaries& parts) const override;
+    };
+    struct Mount {
+        int32_t count = 0;
+        core::InterfacePtr<IMountedStorage> storage;
+    };
+
+    Text text_;
+    std::map<core::wstring, Mount> mounts_;  // by lower-case key
+};
+
+}  // namespace korvane

@@ -1,0 +1,355 @@
+// The "k5srvr" scheme and the engine file storages mounted into it: the classes made by id, the
+// storage ids and URLs, open modes and sharing, writing back at the last close, letter case of
+// keys, two data files in one process, and the registration of the scheme only when none is.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "dataaccess/file_engine_storage.h"
+#include "infobase/database_storage_mount.h"
+#include "infobase/engine_file_storage.h"
+#include "infobase/file_infobase.h"
+#include "infobase/params_files.h"
+#include "infobase/infobase_service.h"
+#include "infobase/module_instance.h"
+#include "infobase/url_scheme.h"
+#include "infobase_test_support.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/container_scheme.h"
+#include "platform/core/exception.h"
+#include "platform/core/mutex.h"
+#include "platform/engine/interfaces.h"
+
+using namespace korvane;
+
+namespace {
+
+// The code of the FileException the call raises (0: none) and the URL text it names.
+std::pair<int, std::string> failure_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const core::FileException& e) {
+        return {e.code(), core::to_utf8(e.urlText())};
+    }
+    return {0, {}};
+}
+
+core::InterfacePtr<core::IFile> open_url(const core::URL& url, int mode) {
+    core::InterfacePtr<core::IFile> file;
+    core::current_file_system()->open(file, url, mode);
+    return file;
+}
+
+std::string read_all(core::IFile& file) {
+    file.seek(0, core::seek_begin);
+    std::string text;
+    char buffer[256];
+    while (uint32_t n = file.read(buffer, sizeof buffer)) text.append(buffer, n);
+    return text;
+}
+
+void write_text(const core::URL& url, const std::string& text, int mode = 18) {
+    auto file = open_url(url, mode);
+    file->write(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+std::string read_text(const core::URL& url) { return read_all(*open_url(url, 8 | 256)); }
+
+// A data file of its own with the files tables "Params" and "Files", reached through an adapter.
+class DataFile {
+  public:
+    DataFile() {
+        engine_ = lodrix::create_database();
+        engine_->create(core::from_utf8(dir_.file("Z7k5.z7d")), core::Locale("en_US"));
+        adapter_ = FileEngineStorage::create();
+        adapter_->setEngineConnection(engine_.get());
+        for (const char16_t* name : {u"Params", u"Files"}) {
+            adapter_->createFile(name, u"__aa__");
+            adapter_->deleteFiles(name, u"__aa__", {});
+        }
+    }
+    ~DataFile() {
+        adapter_ = nullptr;
+        engine_->close();
+    }
+    IEngineConnection* adapter() { return adapter_.get(); }
+    // What the files table holds now, not what an open copy holds.
+    std::string stored(const core::wstring& storage, const core::wstring& name) {
+        StoredFileContent content;
+        if (!adapter_->readFile(storage, name, content)) return "<none>";
+        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
+    }
+
+  private:
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<lodrix::IDatabase> engine_;
+    core::InterfacePtr<FileEngineStorage> adapter_;
+};
+
+// The storages "Params" and "Files" of one data file, mounted.
+class MountedStorages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        params = mount_database_storage(data.adapter(), u"Params");
+        files = mount_database_storage(data.adapter(), u"Files");
+    }
+    void TearDown() override {
+        unmount_database_storage(params);
+        unmount_database_storage(files);
+    }
+
+    DataFile data;
+    core::URL params, files;
+};
+
+TEST(UrlSchemeClasses, MadeByClassIdAnsweringTheirInterfaces) {
+    auto scheme = create_module_instance(CLSID_UrlScheme, core::IUnknown::iid);
+    ASSERT_TRUE(scheme);
+    void* asScheme = nullptr;
+    void* asAlias = nullptr;
+    void* asFileSystemScheme = nullptr;
+    ASSERT_EQ(scheme->queryInterface(IUrlScheme::iid, &asScheme), core::S_OK);
+    ASSERT_EQ(scheme->queryInterface(IUrlScheme::iid_alias, &asAlias), core::S_OK);
+    ASSERT_EQ(scheme->queryInterface(core::IFileSystemScheme::iid, &asFileSystemScheme), core::S_OK);
+    EXPECT_EQ(asScheme, asAlias) << "one operation table";
+    EXPECT_EQ(asScheme, asFileSystemScheme) << "one operation table";
+    for (void* p : {asScheme, asAlias, asFileSystemScheme}) static_cast<core::IUnknown*>(p)->release();
+    EXPECT_TRUE(scheme.query<core::IMutex>());
+    EXPECT_EQ(scheme.query<IUrlScheme>()->schemeName(), u"k5srvr");
+
+    auto storage = create_module_instance(CLSID_EngineFileStorage, core::IUnknown::iid);
+    ASSERT_TRUE(storage);
+    EXPECT_TRUE(storage.query<IEngineFileStorageInit>());
+    ASSERT_TRUE(storage.query<IMountedStorage>());
+    EXPECT_EQ(storage.query<IMountedStorage>()->key(), u"") << "empty until init";
+}
+
+TEST(EngineStorageIds, TheLetterFAndTheAddressInHexadecimal) {
+    static_assert(sizeof(void*) == 8, "the expected texts are for 64-bit addresses");
+    const struct {
+        uintptr_t address;
+        const char16_t* id;
+    } cases[] = {
+        {0, u"F0000000000000000"},
+        {0x1A2B, u"F0000000000001A2B"},
+        {0x7FFDE0C01230, u"F00007FFDE0C01230"},
+        {UINTPTR_MAX, u"FFFFFFFFFFFFFFFFF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine_storage_id(reinterpret_cast<const void*>(c.address)), c.id) << c.address;
+}
+
+TEST_F(MountedStorages, EachMountIsAStorageObjectOfItsOwnUnderTheEngineName) {
+    const std::string text = core::to_utf8(params.text());
+    EXPECT_TRUE(std::regex_match(text, std::regex("k5srvr://Lodrix/F[0-9A-F]{16}/Params/"))) << text;
+    const core::URL again = mount_database_storage(data.adapter(), u"Params");
+    EXPECT_NE(again.text(), params.text()) << "a new storage object, a new id";
+    write_text(params.combine(u"a.txt"), "one");
+    EXPECT_EQ(read_text(again.combine(u"a.txt")), "one") << "the same files table";
+
+    unmount_database_storage(again);
+    const auto [code, url] = failure_of([&] { open_url(again.combine(u"a.txt"), 8); });
+    EXPECT_EQ(code, 3) << "nothing is mounted there any more";
+    EXPECT_EQ(url, core::to_utf8(again.combine(u"a.txt").text()));
+    EXPECT_EQ(read_text(params.combine(u"a.txt")), "one") << "the first mount stays";
+}
+
+TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {
+    auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+    storage->init(u"Lodrix", u"FX1", u"Params", data.adapter());
+    auto scheme = InfoBaseService::urlScheme();
+    core::URL first, second;
+    scheme->mount(first, storage.query<IMountedStorage>().get());
+    scheme->mount(second, storage.query<IMountedStorage>().get());
+    EXPECT_EQ(first.text(), u"k5srvr://Lodrix/FX1/Params/");
+    EXPECT_EQ(second.text(), first.text());
+    write_text(first.combine(u"b.txt"), "two");
+    scheme->unmount(first);
+    EXPECT_EQ(read_text(first.combine(u"b.txt")), "two") << "one unmount of two keeps it";
+    scheme->unmount(first);
+    EXPECT_EQ(failure_of([&] { read_text(first.combine(u"b.txt")); }).first, 3);
+    scheme->unmount(first);  // nothing mounted: ignored
+}
+
+TEST_F(MountedStorages, OpenModes) {
+    const struct {
+        int mode;
+        const char* before;  // nullptr: no such file
+        int code;            // of the open
+        const char* after;   // the file after writing "xy"
+    } cases[] = {
+        {8, nullptr, 1, nullptr},    {24, nullptr, 1, nullptr}, {10, "abc", 8, nullptr},
+        {4, "abc", 8, nullptr},      {16, "abc", 0, "xy"},      {18, nullptr, 0, "xy"},
+        {26, "abc", 0, "xy"},        {17, "abc", 0, "abcxy"},   {17, nullptr, 0, "xy"},
+        {24, "abc", 0, "xyc"},       {24 | 768, "abc", 0, "xyc"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const core::URL url = params.combine(u"m" + core::ascii_to_wide(std::to_string(n++)) + u".bin");
+        if (c.before) write_text(url, c.before);
+        core::InterfacePtr<core::IFile> file;
+        const auto [code, text] = failure_of([&] { file = open_url(url, c.mode); });
+        EXPECT_EQ(code, c.code) << c.mode;
+        if (code != 0) {
+            EXPECT_EQ(text, core::to_utf8(url.text())) << "errors name the caller's URL";
+            continue;
+        }
+        file->write("xy", 2);
+        file = nullptr;
+        EXPECT_EQ(read_text(url), c.after) << c.mode;
+    }
+}
+
+TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
+    const core::URL url = params.combine(u"shared.txt");
+    write_text(url, "base");
+    const struct {
+        int first, second;
+        int code;
+    } cases[] = {
+        {24, 8 | 256, 5},               // the first forbids reading
+        {8, 8 | 256, 5},                // the first forbids reading
+        {8 | 256, 8 | 256, 0},          //
+        {8 | 256, 8, 5},                // the second forbids what the first does
+        {16 | 256, 16 | 256, 5},        // the first forbids writing
+        {24 | 768, 8 | 256 | 512, 0},   //
+        {8 | 256 | 512, 24 | 768, 0},   //
+    };
+    for (const auto& c : cases) {
+        auto first = open_url(url, c.first);
+        EXPECT_EQ(failure_of([&] { open_url(url, c.second); }).first, c.code) << c.first << " " << c.second;
+    }
+
+    write_text(url, "base");  // the opens for writing above cut it
+    // Changes through one open are seen at once through the other, and reach the files table
+    // only when the last open closes.
+    auto writer = open_url(url, 24 | 768);
+    auto reader = open_url(url, 8 | 768);
+    writer->write("BA", 2);
+    EXPECT_EQ(read_all(*reader), "BAse");
+    EXPECT_EQ(data.stored(u"Params", u"shared.txt"), "base");
+    writer = nullptr;
+    EXPECT_EQ(data.stored(u"Params", u"shared.txt"), "base") << "the reader is still open";
+    reader = nullptr;
+    EXPECT_EQ(data.stored(u"Params", u"shared.txt"), "BAse");
+
+    // A flush writes at once.
+    writer = open_url(url, 24);
+    writer->write("xx", 2);
+    writer->flush();
+    EXPECT_EQ(data.stored(u"Params", u"shared.txt"), "xxse");
+}
+
+TEST_F(MountedStorages, KeysIgnoreLetterCaseAndListingsUseTheLowerCaseKey) {
+    write_text(params.combine(u"Case.txt"), "c");
+    const core::wstring upper = core::to_upper(params.path());
+    const core::URL shouted(u"k5srvr", upper + u"Case.txt");
+    EXPECT_EQ(read_text(shouted), "c");
+
+    core::InterfacePtr<core::IFileIterator> found;
+    core::current_file_system()->find(found, core::URL(u"k5srvr", upper), u"*.txt");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->url().text(), u"k5srvr://" + core::to_lower(params.path()) + u"Case.txt");
+    EXPECT_EQ(found->size(), 1u);
+    EXPECT_FALSE(found->next());
+
+    core::InterfacePtr<core::IFileIterator> none;
+    core::current_file_system()->find(none, params, u"*.none");
+    EXPECT_FALSE(none) << "no iterator rather than an empty one";
+}
+
+TEST_F(MountedStorages, FilesMoveBetweenTheStoragesOfOneDataFile) {
+    write_text(params.combine(u"m.txt"), "moved");
+    write_text(params.combine(u"c.txt"), "copied");
+    core::IFileSystem* fs = core::current_file_system();
+    fs->copy(params.combine(u"c.txt"), files.combine(u"c2.txt"));
+    fs->move(params.combine(u"m.txt"), files.combine(u"m2.txt"));
+    EXPECT_EQ(data.stored(u"Files", u"c2.txt"), "copied");
+    EXPECT_EQ(data.stored(u"Params", u"c.txt"), "copied");
+    EXPECT_EQ(data.stored(u"Files", u"m2.txt"), "moved");
+    EXPECT_EQ(data.stored(u"Params", u"m.txt"), "<none>");
+
+    {
+        auto open = open_url(files.combine(u"m2.txt"), 8 | 256);
+        const auto [code, url] = failure_of([&] { fs->move(files.combine(u"m2.txt"), params.combine(u"m.txt")); });
+        EXPECT_EQ(code, 5) << "an open file is not renamed";
+        EXPECT_EQ(url, core::to_utf8(files.combine(u"m2.txt").text()));
+        EXPECT_EQ(failure_of([&] { fs->remove(files, u"m2*"); }).first, 4) << "nor removed";
+    }
+    fs->remove(files, u"m2*");
+    EXPECT_EQ(data.stored(u"Files", u"m2.txt"), "<none>");
+    const core::URL nowhere(u"k5srvr", u"Lodrix/F0/Nowhere/x.txt");
+    EXPECT_EQ(failure_of([&] { fs->copy(params.combine(u"c.txt"), nowhere); }),
+              std::make_pair(3, core::to_utf8(nowhere.text())));
+    EXPECT_EQ(failure_of([&] { fs->createFolder(params.combine(u"sub/")); }).first, 8);
+    EXPECT_EQ(failure_of([&] { open_url(params, 8); }).first, 3) << "the storage's root is no file";
+}
+
+TEST(MountedStoragesOfTwoDataFiles, EachDataFileKeepsItsOwnFiles) {
+    DataFile first, second;
+    const core::URL a = mount_database_storage(first.adapter(), u"Params");
+    const core::URL b = mount_database_storage(second.adapter(), u"Params");
+    {
+        // Both storages are "Params": an open of one must not meet the opens of the other.
+        auto inFirst = open_url(a.combine(u"users.usr"), 26);
+        inFirst->write("first", 5);
+        auto inSecond = open_url(b.combine(u"users.usr"), 26);
+        EXPECT_EQ(read_all(*inSecond), "") << "not the first data file's copy";
+        inSecond->write("second", 6);
+    }
+    EXPECT_EQ(first.stored(u"Params", u"users.usr"), "first");
+    EXPECT_EQ(second.stored(u"Params", u"users.usr"), "second");
+    unmount_database_storage(a);
+    unmount_database_storage(b);
+}
+
+TEST(MountedStoragesOfTwoDataFiles, TwoInfoBasesOfOneProcessEachHaveTheirOwnParams) {
+    infobase_test::TempDir dir;
+    auto english = InfoBaseService::connect(infobase_test::file_string(dir.file("en"), u"Locale=en_US"), 2, u"Config");
+    auto russian = InfoBaseService::connect(infobase_test::file_string(dir.file("ru"), u"Locale=ru_RU"), 2, u"Config");
+    EXPECT_NE(english->paramsStorageURL().text(), russian->paramsStorageURL().text());
+    EXPECT_EQ(ParamsFiles(english->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "en_US");
+    EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
+    const core::URL closedParams = english->paramsStorageURL();
+    english = nullptr;
+    EXPECT_EQ(failure_of([&] { read_text(closedParams.combine(u"locale.inf")); }).first, 3)
+        << "a closed infobase's storage is unmounted";
+    EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
+}
+
+// Puts back whatever was registered under "k5srvr" before the test.
+class SchemeRegistration : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = core::current_file_system()->getScheme(u"k5srvr");
+        core::current_file_system()->revokeScheme(u"k5srvr");
+    }
+    void TearDown() override {
+        core::current_file_system()->revokeScheme(u"k5srvr");
+        if (saved) core::current_file_system()->registerScheme(u"k5srvr", saved.get());
+    }
+    core::InterfacePtr<core::IFileSystemScheme> saved;
+};
+
+TEST_F(SchemeRegistration, MadeAndRegisteredOnlyWhenNoneIs) {
+    core::IFileSystem* fs = core::current_file_system();
+    auto made = InfoBaseService::urlScheme();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(fs->getScheme(u"k5srvr").query<IUrlScheme>().get(), made.get());
+    EXPECT_EQ(InfoBaseService::urlScheme().get(), made.get()) << "every call gives the same scheme";
+
+    fs->revokeScheme(u"k5srvr");
+    auto own = create_module_instance<IUrlScheme>(CLSID_UrlScheme);
+    fs->registerScheme(u"k5srvr", own.get());
+    EXPECT_EQ(InfoBaseService::urlScheme().get(), own.get()) << "the registered one is kept";
+
+    // A scheme of another kind under the name is neither used nor replaced.
+    fs->revokeScheme(u"k5srvr");
+    auto foreign = core::create_container_scheme();
+    fs->registerScheme(u"k5srvr", foreign.get());
+    EXPECT_EQ(failure_of([] { InfoBaseService::urlScheme(); }).first, 8);
+    EXPECT_EQ(fs->getScheme(u"k5srvr").get(), static_cast<core::IFileSystemScheme*>(foreign.get()));
+}
+
+}  // namespace
