@@ -8,7 +8,7 @@
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/data_file_storage_scheme.h"
 #include "infobase/engine_instance.h"
-#include "infobase/engine_literal_writer.h"
+#include "infobase/file_date_converter.h"
 #include "infobase/event_log_owner_adapter.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
@@ -136,7 +136,7 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
     auto adapter = FileEngineStorage::create();
     adapter->setEngineConnection(engine_.get());
     storage_ = core::InterfacePtr<IEngineConnection>(adapter.get());
-    literalWriter_ = core::make_object<EngineLiteralWriter, core::IUnknown>();
+    dateConverter_ = core::make_object<FileDateConverter, IDateConverter>();
     lockTable_ = core::make_object<ObjectLockTable, IObjectLockTable>();
 
     try {

@@ -21,7 +21,7 @@
 #include "infobase/infobase_service.h"
 #include "infobase/server_infobase.h"
 #include "infobase_test_support.h"
-#include "interfaces/engine_literal_writer.h"
+#include "interfaces/date_converter.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/rights.h"
@@ -262,15 +262,21 @@ TEST_F(ConfigurationTest, ConfigurationFileFailures) {
     EXPECT_TRUE(file) << "the file was made and is free again";
 }
 
-TEST_F(ConfigurationTest, DatabaseComponentGetsTheLiteralWriterAndTheLockTable) {
+TEST_F(ConfigurationTest, DatabaseComponentGetsTheDateConverterAndTheLockTable) {
     auto infoBase = openLoggedIn();
-    auto writer = core::query_interface<IEngineLiteralWriter>(infoBase->literalWriter().get());
-    ASSERT_TRUE(writer);
+    core::InterfacePtr<IDateConverter> dates = infoBase->dateConverter();
+    ASSERT_TRUE(dates);
     core::wstring out;
-    writer->appendTimestampLiteral(u"20240102030405", out);
+    dates->writeDateLiteral(u"20240102030405", out);
     EXPECT_EQ(u"{ts '2024-01-02 03:04:05'}", out);
-    EXPECT_THROW(writer->appendTimestampLiteral(u"2024-01-02", out), DataBaseException);
-    EXPECT_EQ(uint64_t{42}, writer->toStorage(42));
+    EXPECT_THROW(dates->writeDateLiteral(u"2024-01-02", out), DataBaseException);
+    // The file engine keeps dates as they are, both ways.
+    const core::Date date(2024, 1, 2, 3, 4, 5);
+    core::Date converted;
+    dates->dateToEngine(date, converted);
+    EXPECT_EQ(date, converted);
+    dates->dateFromEngine(date, converted);
+    EXPECT_EQ(date, converted);
     ASSERT_TRUE(infoBase->lockTable());
     infoBase->openDatabase(0);
     EXPECT_TRUE(infoBase->database());
