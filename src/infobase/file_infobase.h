@@ -179,7 +179,7 @@ class FileInfoBase
     void logOut();
     void updateSession();
     void checkLoggedIn() const;
-    void checkAdministrator() const;
+    void checkAdministrator();
     int32_t restingAccessLevel() const;
     core::InterfacePtr<IUserMngr> createUserMngr();
     void writeSessionEvent(bool start);

@@ -27,7 +27,9 @@
 #include "interfaces/rights.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/uuid.h"
 #include "platform/host/host_services.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
@@ -148,6 +150,56 @@ TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
     EXPECT_EQ(u"", infoBase->userLanguageCode()) << "a language the configuration lacks";
     configuration.languages[russian] = u"ru";
     EXPECT_EQ(u"ru", infoBase->userLanguageCode());
+}
+
+TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationHasRoles) {
+    const core::GUID root = core::make_guid("{11111111-0000-0000-0000-000000000010}");
+    const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
+    const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
+    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    {
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}}) {
+            InfoBaseUser user;
+            user.id = core::create_UUID();
+            user.name = name;
+            user.setPassword(u"pw");
+            user.roles = {role};
+            infoBase->userMngr()->write(user);
+        }
+    }
+    FakeConfiguration& configuration = FakeConfiguration::state();
+    configuration.rootId = root;
+    configuration.roleCount = 2;
+    configuration.granted.insert({root, right_ids::administration, admins});
+
+    struct Case {
+        const char16_t* user;
+        bool administrator;
+    };
+    for (const Case& c : {Case{u"anna", true}, Case{u"boris", false}}) {
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(c.user, u"pw");
+        infoBase->openConfiguration();
+        const std::vector<std::function<void()>> operations = {
+            [&] { infoBase->userMngr(); }, [&] { infoBase->reloadUserMngr(); },
+            [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
+        for (size_t i = 0; i < operations.size(); ++i) {
+            if (c.administrator) {
+                EXPECT_NO_THROW(operations[i]()) << core::to_utf8(c.user) << " operation " << i;
+                continue;
+            }
+            try {
+                operations[i]();
+                ADD_FAILURE() << "boris passed operation " << i;
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+                EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
+            }
+        }
+    }
 }
 
 TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {
