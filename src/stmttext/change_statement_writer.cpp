@@ -2,8 +2,10 @@
 #include "stmttext/change_statement_writer.h"
 
 #include <cassert>
+#include <set>
 
 #include "database/field_types.h"
+#include "database/sql_case_branch_list.h"
 #include "database/storage_mapping.h"
 #include "schema/db_table.h"
 
@@ -25,6 +27,21 @@ std::vector<const IDBTable*> owner_chain(const IDBTable* table, const IDBTable* 
         chain.push_back(owner);
     }
     return chain;
+}
+
+// The request parameters of a value in the order its text writes them.
+void collect_parameters(const SqlExpr& e, std::vector<const SqlParameterValue*>& out) {
+    if (e.parameter != nullptr) {
+        out.push_back(e.parameter);
+        return;
+    }
+    for (const auto& operand : e.operands())
+        if (operand) collect_parameters(*operand, out);
+    if (!e.branches) return;
+    for (const auto& branch : e.branches->branches) {
+        if (branch->when) collect_parameters(*branch->when, out);
+        if (branch->then) collect_parameters(*branch->then, out);
+    }
 }
 
 // The column of a nested table that holds its owner's key.
@@ -94,6 +111,12 @@ core::wstring ChangeStatementWriter::keyColumnName(const IDBField* keyField) {
     return name;
 }
 
+std::vector<const SqlParameterValue*> ChangeStatementWriter::takeParameters() {
+    std::vector<const SqlParameterValue*> taken;
+    taken.swap(parameters_);
+    return taken;
+}
+
 core::wstring ChangeStatementWriter::physicalName(const IDBTable* table) const {
     const bool generated = DBTable::from(table)->isGenerated();
     return env_.physicalName(table, generated ? name_mode_generated : name_mode_schema);
@@ -145,13 +168,15 @@ int32_t ChangeStatementWriter::writeSetList(SqlQueryBlock& block, uint32_t mode,
         if (a.table.get() != table || !a.field) continue;
         const std::vector<core::wstring> columns = field_storage_columns(a.field.get());
         const SqlExpr& value = *a.value;
+        const uint32_t valueMode = value.constant ? write_full : mode;
         const size_t count = std::min(columns.size(), value.storageColumns.size());
         for (size_t c = 0; c < count; ++c) {
             if (written++ != 0) out += u",\n";
             out += columns[c] + u" = ";
-            out += texts_.writeFragmentText(value.storageColumns[c],
-                                            value.constant ? write_full : mode);
+            out += texts_.writeFragmentText(value.storageColumns[c], valueMode);
         }
+        // A value read back by its alias was computed, with its parameters, by the SELECT.
+        if (count != 0 && valueMode != write_by_alias) collect_parameters(value, parameters_);
     }
     return written;
 }
@@ -160,6 +185,21 @@ core::wstring ChangeStatementWriter::selectKeysIntoKeyTable(SqlQueryBlock& block
     const SqlSource* target = targetLeaf(block);
     const core::wstring key = keyColumnName(block.targetKeyField.get());
     core::wstring text = u"SELECT " + target->ref.alias + u"." + key + u" " + key;
+    // Values computed from columns are computed here, where the whole FROM tree is at hand; the
+    // UPDATE joined with the key table reads them by their aliases.
+    std::set<const SqlFragment*> selected;
+    for (const SqlAssignment& a : block.assignments) {
+        if (!a.field || !a.value || a.value->constant || a.table.get() != block.targetTable.get())
+            continue;
+        bool wrote = false;
+        for (const SqlFragmentRef& column : a.value->storageColumns) {
+            if (!column || !selected.insert(column.get()).second) continue;
+            text += u",\n" + texts_.writeFragmentText(column, write_full) + u" " +
+                    texts_.writeFragmentText(column, write_by_alias);
+            wrote = true;
+        }
+        if (wrote) collect_parameters(*a.value, parameters_);
+    }
     text += u"\nINTO ";
     text += key_table;
     return text + fromAndWhere(block, u"\nFROM ");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/sql_query_block.h"
 #include "stmttext/select_statement_writer.h"
@@ -31,7 +32,9 @@ class ChangeStatementWriter {
     // answers the number of columns written.
     int32_t writeSetList(SqlQueryBlock& block, uint32_t mode, const IDBTable* table,
                          core::wstring& out);
-    // The SELECT of the target's keys into the key table.
+    // The SELECT of the target's keys into the key table, with a column for every storage column
+    // of a value computed from columns that the target is assigned (the UPDATE through the key
+    // table reads it back by its alias).
     core::wstring selectKeysIntoKeyTable(SqlQueryBlock& block);
     // One UPDATE of a table joined with the key table; empty when it assigns nothing and the
     // table is not the target.
@@ -51,11 +54,16 @@ class ChangeStatementWriter {
 
     core::wstring physicalName(const IDBTable* table) const;
 
+    // The request parameters of the values written since the last call, in the order of their
+    // "?" marks in the text; they travel with that text to the engine.
+    std::vector<const SqlParameterValue*> takeParameters();
+
   private:
     core::wstring fromAndWhere(SqlQueryBlock& block, const char16_t* fromKeyword);
 
     SelectStatementWriter::Environment env_;
     SelectStatementWriter texts_;
+    std::vector<const SqlParameterValue*> parameters_;
 };
 
 // The storage-column names of a field in storage order: its type column when the type needs one,

@@ -3,6 +3,7 @@
 // its lock check), and the key table of a condition over several records. Texts compared whole.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "database/data_base_impl.h"
@@ -53,13 +54,17 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
                  const std::vector<EngineParameter>& parameters) override {
         if (scriptedResults.empty()) scriptedResults.push_back(count_result(countAnswer));
         RecordingEngineConnection::execute(out, text, columnKinds, connections, parameters);
+        keepParameters(parameters);
     }
     void executeBatch(core::InterfacePtr<IRecordReader>& out,
                       const std::vector<BatchStatement>& statements,
-                      const std::vector<EngineParameter>&) override {
+                      const std::vector<EngineParameter>& parameters) override {
         core::wstring text;
         for (const auto& s : statements) text += (text.empty() ? u"" : u"\n--\n") + s.text;
+        if (!parameters.empty())
+            text += u", " + core::ascii_to_wide(std::to_string(parameters.size()));
         calls.push_back(u"executeBatch(" + text + u")");
+        keepParameters(parameters);
         auto list = RecordBuffer::create();
         list->begin({u""});
         for (size_t i = 0; i < statements.size(); ++i) {
@@ -73,8 +78,23 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(list.get()));
     }
     int32_t countAnswer = 1;
+    // The bytes of every stream parameter sent, in order.
+    std::vector<std::vector<uint8_t>> parameterBytes;
 
   protected:
+    void keepParameters(const std::vector<EngineParameter>& parameters) {
+        for (const EngineParameter& p : parameters) {
+            auto file = core::query_interface<core::IFile>(p.stream.get());
+            std::vector<uint8_t> bytes;
+            if (p.kind == 1 && file) {
+                file->seek(0, core::seek_begin);
+                uint8_t buffer[64];
+                for (uint32_t n; (n = file->read(buffer, sizeof buffer)) != 0;)
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+            }
+            parameterBytes.push_back(std::move(bytes));
+        }
+    }
     void* findInterface(const core::GUID& riid) override {
         if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
@@ -117,6 +137,19 @@ struct Component {
             values.push_back(v);
         }
         return values;
+    }
+    // A statement with request parameters, each of the given bytes.
+    void runWith(const core::wstring& text,
+                 const std::map<core::wstring, std::vector<uint8_t>>& parameters) {
+        LiteralTextBuffer statement;
+        statement.append(text);
+        for (const auto& [name, bytes] : parameters) {
+            StatementParameter p;
+            p.bytes = std::make_shared<const std::vector<uint8_t>>(bytes);
+            statement.parameters[name] = p;
+        }
+        core::InterfacePtr<IRecordReader> result;
+        db->executeStatement(result, statement);
     }
     core::wstring ref(const core::wstring& id) const {
         return core::ascii_to_wide(std::to_string(goods)) + u":" + id;
@@ -399,6 +432,50 @@ TEST(ChangePlans, DependentStatementsFollowTheChangedRecords) {
           u"INNER JOIN _Goods WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Goods._IDRRef\n\n--\n"
           u"DROP TABLE #K5TmpTable\n)"}},
     });
+}
+
+// A request parameter in a SET value is sent with the text that writes it: the UPDATE of the
+// record by key, the direct UPDATE, and the UPDATE joined with the key table; a value computed
+// from columns is computed by the SELECT into the key table and read back by its alias.
+TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
+    const std::vector<uint8_t> bytes{0x01, 0x02, 0xFE};
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING); "
+                      u"CREATE TABLE Blobs (FIELD Data BINARY(8) VARYING)");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring file =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.runWith(u"UPDATE Files SET Data = @P1 WHERE Files.ID = " + file, {{u"P1", bytes}});
+        component.runWith(u"UPDATE Blobs SET Data = @p1", {{u"P1", bytes}});
+        component.runWith(u"UPDATE Files SET N = N + 1, Data = @P2 WHERE N > 1", {{u"P2", {7}}});
+        const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+        const core::wstring one = server ? u"CAST(1 AS NUMERIC(1,0))" : u"1";
+        const core::wstring update = u"UPDATE _Files\nSET\n_N = f_1,\n_Data = CAST(? AS VARBINARY(8))\n"
+                                     u"FROM #K5TmpTable\nINNER JOIN _Files" + hint +
+                                     u" ON #K5TmpTable._IDRRef = _Files._IDRRef\n";
+        std::vector<core::wstring> expected{
+            u"execute(UPDATE _Files\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Files" + hint +
+                u"\nWHERE\n_Files._IDRRef = 0x" + id1 + u", , 1)",
+            core::wstring(u"execute(UPDATE _Blobs\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM _Blobs") +
+                (server ? u" WITH(SERIALIZABLE)" : u"") + u", , 1)",
+            u"execute(SELECT _Files._IDRRef _IDRRef,\n_Files._N + " + one + u" f_1\nINTO #K5TmpTable\n"
+                u"FROM _Files" + hint + u"\nWHERE\n_Files._N > " + one + u", , 0)"};
+        if (server) {
+            expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
+            expected.push_back(u"executeBatch(" + update + u"\n--\nDROP TABLE #K5TmpTable\n, 1)");
+        } else {
+            expected.push_back(u"execute(" + update + u", , 1)");
+            expected.push_back(u"dropTable(#K5TmpTable)");
+        }
+        EXPECT_EQ(component.sent(), expected);
+        EXPECT_EQ(component.engine->parameterBytes,
+                  (std::vector<std::vector<uint8_t>>{bytes, bytes, {7}}));
+    }
 }
 
 TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {

@@ -41,6 +41,41 @@ class WriteEndToEnd : public FileEngineTest {
     }
     // The rows of a one-statement SELECT.
     core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
+    // A statement with request parameters, each of the given bytes.
+    void runWith(const core::wstring& text, const core::wstring& name, std::vector<uint8_t> bytes) {
+        LiteralTextBuffer statement;
+        statement.append(text);
+        StatementParameter p;
+        p.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+        statement.parameters[name] = p;
+        core::InterfacePtr<IRecordReader> result;
+        db_->executeStatement(result, statement);
+    }
+    // The rows of an engine SELECT of a numeric and a binary column ("N|hex", NULL as NULL).
+    core::wstring numberAndBytes(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, text, {cell_numeric, cell_binary}, {}, {});
+        core::wstring rows;
+        if (!out) return u"<none>";
+        out->reset();
+        while (out->next()) {
+            if (!rows.empty()) rows += u";";
+            core::Numeric n;
+            rows += out->getNumeric(0, n) ? n.toString() : u"?";
+            std::vector<uint8_t> bytes;
+            if (!out->getBinaryBytes(1, bytes)) {
+                rows += u"|NULL";
+                continue;
+            }
+            rows += u"|";
+            for (uint8_t b : bytes) {
+                static const char16_t digits[] = u"0123456789ABCDEF";
+                rows += digits[b >> 4];
+                rows += digits[b & 15];
+            }
+        }
+        return rows;
+    }
 
     core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
 };
@@ -119,6 +154,47 @@ TEST_F(WriteEndToEnd, DeleteWithASubqueryInItsCondition) {
     EXPECT_EQ(rows(u"SELECT G.A AS A FROM Goods G ORDER BY G.A"), u"1;3;5");
     run(u"DELETE FROM Plain WHERE Plain.A > (SELECT MAX(G.A) FROM Gone G) OR Plain.A IN (SELECT G.A FROM Gone G)");
     EXPECT_EQ(rows(u"SELECT P.A AS A FROM Plain P ORDER BY P.A"), u"1;3");
+}
+
+// Request parameters in SET values, and values computed from another source of the FROM list
+// (through the key table), change the stored rows: by key, directly and through the key table.
+TEST_F(WriteEndToEnd, SetValuesFromRequestParametersAndFromOtherSources) {
+    run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(10,0), FIELD Data BINARY(8) VARYING); "
+        u"CREATE TABLE Prices (FIELD N NUMERIC(10,0), FIELD P NUMERIC(10,0)); "
+        u"CREATE TABLE Blobs (FIELD K NUMERIC(10,0), FIELD Data BINARY(8) VARYING)");
+    run(u"INSERT INTO Files (N) VALUES (1); INSERT INTO Files (N) VALUES (2); INSERT INTO Files (N) VALUES (3); "
+        u"INSERT INTO Prices (N, P) VALUES (2, 20); INSERT INTO Prices (N, P) VALUES (3, 30); "
+        u"INSERT INTO Blobs (K, Data) VALUES (1, 0x00)");
+    const core::wstring files = u"SELECT _N, _Data FROM _Files ORDER BY _N";
+
+    runWith(u"UPDATE Files SET N = Files.N + Prices.P, Data = @P1 FROM Prices WHERE Prices.N = Files.N",
+            u"P1", {0x01, 0x02, 0xFE});
+    EXPECT_EQ(numberAndBytes(files), u"1|;22|0102FE;33|0102FE");
+
+    core::InterfacePtr<IRecordReader> id;
+    storage_->execute(id, u"SELECT _IDRRef FROM _Files WHERE _N = 1", {cell_binary}, {}, {});
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(id && id->next() && id->getBinaryBytes(0, key) && key.size() == 16);
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    core::wstring ref = core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":";
+    for (uint8_t b : key) {
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        ref += digits[b >> 4];
+        ref += digits[b & 15];
+    }
+    runWith(u"UPDATE Files SET Data = @Bytes WHERE Files.ID = " + ref, u"Bytes", {0xAB});
+    EXPECT_EQ(numberAndBytes(files), u"1|AB;22|0102FE;33|0102FE");
+
+    runWith(u"UPDATE Blobs SET Data = @P", u"P", {});
+    EXPECT_EQ(numberAndBytes(u"SELECT _K, _Data FROM _Blobs"), u"1|");
+    // A parameter the request does not give is named.
+    try {
+        runWith(u"UPDATE Blobs SET Data = @Other", u"P", {1});
+        ADD_FAILURE() << "an unknown parameter was sent";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 402);
+    }
 }
 
 }  // namespace
