@@ -344,8 +344,18 @@ void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8
             continue;
         }
         if (!a.dependent) continue;
+        SqlQueryBlock& dependent = *a.dependent->parts.front();
+        if (dependent.operandMode == 2) {
+            // The rows nested in the rows the dependent DELETE takes go first.
+            for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, &id)) {
+                if (server)
+                    batch.push_back(text);
+                else
+                    execute(text);
+            }
+        }
         core::wstring text;
-        writer_.appendKeyedDependent(*a.dependent->parts.front(), id, text);
+        writer_.appendKeyedDependent(dependent, id, text);
         if (server) {
             batch.push_back(text);
             for (const SqlParameterValue* p : writer_.takeParameters()) batchParameters.push_back(p);
@@ -376,7 +386,11 @@ void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
             continue;
         }
         if (!a.dependent) continue;
-        const core::wstring text = writer_.dependentDirect(*a.dependent->parts.front());
+        SqlQueryBlock& dependent = *a.dependent->parts.front();
+        if (dependent.operandMode == 2)
+            for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, nullptr))
+                execute(text);
+        const core::wstring text = writer_.dependentDirect(dependent);
         if (!text.empty()) execute(text);
     }
 }

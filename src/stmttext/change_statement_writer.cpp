@@ -7,6 +7,7 @@
 #include "database/field_types.h"
 #include "database/sql_case_branch_list.h"
 #include "database/storage_mapping.h"
+#include "schema/database_exception.h"
 #include "schema/db_table.h"
 
 namespace korvane {
@@ -271,6 +272,15 @@ void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
         out += u"UPDATE " + alias;
         writeSetList(dependent, write_full, target->ref.table.get(), out);
     }
+    core::wstring reference;
+    parentColumnName(target->ref.table.get(), reference);
+    out += u"\nFROM\n" + keyedDependentFrom(dependent) + u"\nWHERE\n" + alias + u"." + reference +
+           u" = 0x" + record_id_hex(id);
+    const core::wstring own = ownCondition(dependent);
+    if (!own.empty()) out += u" AND\n(" + own + u")";
+}
+
+core::wstring ChangeStatementWriter::keyedDependentFrom(SqlQueryBlock& dependent) {
     // The key table is left out: the key stands in the condition instead.
     SqlSource* keys = nullptr;
     for (const auto& source : dependent.from.allSources)
@@ -279,16 +289,84 @@ void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
     const int32_t number = keys != nullptr ? keys->ref.sourceNumber : 0;
     if (keys != nullptr) keys->ref.sourceNumber = -1;
     core::wstring from;
-    texts_.writeBlockFrom(dependent, from);
+    try {
+        texts_.writeBlockFrom(dependent, from);
+    } catch (...) {
+        if (keys != nullptr) keys->ref.sourceNumber = number;
+        throw;
+    }
     if (keys != nullptr) keys->ref.sourceNumber = number;
-    core::wstring reference;
-    parentColumnName(target->ref.table.get(), reference);
-    out += u"\nFROM\n" + from + u"\nWHERE\n" + alias + u"." + reference + u" = 0x" +
-           record_id_hex(id);
+    return from;
+}
+
+core::wstring ChangeStatementWriter::ownCondition(SqlQueryBlock& dependent) {
     core::wstring where;
     texts_.writeBlockWhere(dependent, where);
     const core::wstring prefix = u"\nWHERE\n";
-    if (where.size() > prefix.size()) out += u" AND\n(" + where.substr(prefix.size()) + u")";
+    if (where.size() <= prefix.size() || where.compare(0, prefix.size(), prefix) != 0) return {};
+    return where.substr(prefix.size());
+}
+
+std::vector<core::wstring> ChangeStatementWriter::dependentNestedDeletes(SqlQueryBlock& dependent,
+                                                                         const uint8_t (*id)[16]) {
+    assert(dependent.operandMode == 2);
+    const SqlSource* target = targetLeaf(dependent);
+    const IDBTable* table = target->ref.table.get();
+    // Every table nested in the dependent's table, nested ones before their owner's.
+    std::vector<const IDBTable*> nested;
+    struct Walk {
+        static void run(const IDBTable* t, std::vector<const IDBTable*>& out, int depth) {
+            assert(depth < 64);
+            for (const auto& n : t->tables()) {
+                run(n.get(), out, depth + 1);
+                out.push_back(n.get());
+            }
+        }
+    };
+    Walk::run(table, nested, 0);
+    std::vector<core::wstring> texts;
+    if (nested.empty()) return texts;
+    const core::wstring& alias = target->ref.alias;
+    core::wstring from;
+    if (id != nullptr) {
+        from = u"\nFROM\n" + keyedDependentFrom(dependent);
+    } else {
+        core::wstring all;
+        texts_.writeBlockFrom(dependent, all);
+        from = u"\nFROM " + all;
+    }
+    core::wstring head;
+    if (id != nullptr) {
+        core::wstring reference;
+        parentColumnName(table, reference);
+        head = alias + u"." + reference + u" = 0x" + record_id_hex(*id);
+    }
+    const core::wstring own = ownCondition(dependent);
+    for (const IDBTable* n : nested) {
+        // The owners between the dependent's table and this one, the nearest to it first; the
+        // tables are listed beside the FROM list and tied to their owners in the condition.
+        const std::vector<const IDBTable*> chain = owner_chain(n, table);
+        core::wstring text = u"DELETE FROM " + physicalName(n) + from;
+        core::wstring links = head;
+        for (size_t i = chain.size(); i-- > 0;) {
+            const IDBTable* t = chain[i];
+            const IDBTable* owner = i + 1 < chain.size() ? chain[i + 1] : table;
+            const IDBField* ownerKey = selfRefField(owner);
+            if (ownerKey == nullptr)
+                throw DataBaseException(db_error_internal,
+                                        u"the nested table " + t->name() +
+                                            u" has an owner without a key field");
+            const core::wstring ownerName = owner == table ? alias : physicalName(owner);
+            text += u",\n" + physicalName(t) + texts_.lockHint(dependent, t);
+            if (!links.empty()) links += u" AND\n";
+            links += physicalName(t) + u"." + owner_reference(t) + u" = " + ownerName + u"." +
+                     keyColumnName(ownerKey);
+        }
+        text += u"\nWHERE\n" + links;
+        if (!own.empty()) text += u" AND\n(" + own + u")";
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 core::wstring ChangeStatementWriter::dependentDirect(SqlQueryBlock& dependent) {

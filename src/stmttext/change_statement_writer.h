@@ -48,6 +48,12 @@ class ChangeStatementWriter {
                               core::wstring& out);
     // The same run after the key table was filled: the whole FROM tree with the key table.
     core::wstring dependentDirect(SqlQueryBlock& dependent);
+    // For a dependent DELETE: one DELETE per table nested (at any depth) in its table, nested
+    // ones before their owner's, each taking the rows whose owners the dependent DELETE takes;
+    // for the outer record of id (keyed form) or, with id null, joined with the key table. They
+    // run before the dependent DELETE itself, while the owners are still there.
+    std::vector<core::wstring> dependentNestedDeletes(SqlQueryBlock& dependent,
+                                                      const uint8_t (*id)[16]);
     // The rows of a nested table that belong to one parent record.
     void appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested,
                                  const uint8_t (&id)[16], core::wstring& out);
@@ -60,6 +66,10 @@ class ChangeStatementWriter {
 
   private:
     core::wstring fromAndWhere(SqlQueryBlock& block, const char16_t* fromKeyword);
+    // The FROM list of a dependent statement without its key table (the key stands in WHERE).
+    core::wstring keyedDependentFrom(SqlQueryBlock& dependent);
+    // The dependent's own condition without its "\nWHERE\n" (empty when it has none).
+    core::wstring ownCondition(SqlQueryBlock& dependent);
 
     SelectStatementWriter::Environment env_;
     SelectStatementWriter texts_;

@@ -478,6 +478,75 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
     }
 }
 
+// A dependent DELETE takes the rows of the tables nested in its own table (at any depth) with the
+// rows it deletes: by key for the outer record, and joined with the key table.
+TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                      u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C NUMERIC(5,0)))))");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring doc =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.run(u"UPDATE Doc SET N = 1, (DELETE FROM Lines WHERE Q > 2) WHERE Doc.ID = " + doc);
+        component.run(u"UPDATE Doc SET N = 1, (DELETE FROM Lines) WHERE N > 1");
+        auto hinted = [&](core::wstring text) {
+            const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+            for (size_t at = text.find(u"{h}"); at != core::wstring::npos; at = text.find(u"{h}"))
+                text.replace(at, 3, hint);
+            const core::wstring two = server ? u"CAST(2 AS NUMERIC(1,0))" : u"2";
+            for (size_t at = text.find(u"{2}"); at != core::wstring::npos; at = text.find(u"{2}"))
+                text.replace(at, 3, two);
+            return text;
+        };
+        const core::wstring key = u"_Doc_Lines._Doc_IDRRef = 0x" + id1 + u" AND\n";
+        const core::wstring parts = u"_Doc_Lines_Parts._Lines_LineIDRRef = _Doc_Lines._LineIDRRef";
+        const core::wstring notes = u"_Doc_Lines_Parts_Notes._Parts_PartIDRRef = _Doc_Lines_Parts._PartIDRRef";
+        // By key: the parts' notes, the parts, then the lines, each for the record's key.
+        const std::vector<core::wstring> byKey{
+            hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h},\n"
+                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" + key + parts + u" AND\n" + notes +
+                   u" AND\n(_Doc_Lines._Q > {2})"),
+            hinted(u"DELETE FROM _Doc_Lines_Parts\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h}\nWHERE\n" + key +
+                   parts + u" AND\n(_Doc_Lines._Q > {2})"),
+            hinted(u"DELETE FROM _Doc_Lines\nFROM\n_Doc_Lines{h}\nWHERE\n" + key + u"(_Doc_Lines._Q > {2})")};
+        // Through the key table: the same, joined with it.
+        const core::wstring joined = u"FROM #K5TmpTable{h}\nINNER JOIN _Doc_Lines{h}\nON #K5TmpTable._IDRRef = "
+                                     u"_Doc_Lines._Doc_IDRRef";
+        const std::vector<core::wstring> viaKeys{
+            hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\n" + joined + u",\n_Doc_Lines_Parts{h},\n"
+                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" + parts + u" AND\n" + notes),
+            hinted(u"DELETE FROM _Doc_Lines_Parts\n" + joined + u",\n_Doc_Lines_Parts{h}\nWHERE\n" + parts),
+            hinted(u"DELETE FROM _Doc_Lines\n" + joined)};
+        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring update = u"UPDATE _Doc\nSET\n_N = " + one;
+        std::vector<core::wstring> expected{hinted(u"execute(" + update + u"\nFROM\n_Doc{h}\nWHERE\n_Doc._IDRRef = 0x" +
+                                                   id1 + u", , 0)")};
+        if (server) {
+            expected.push_back(u"executeBatch(" + byKey[0] + u"\n--\n" + byKey[1] + u"\n--\n" + byKey[2] + u")");
+            expected.push_back(hinted(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\nWHERE\n"
+                                      u"_Doc._N > CAST(1 AS NUMERIC(1,0)), , 0)"));
+            expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
+            for (const auto& text : viaKeys) expected.push_back(u"execute(" + text + u", , 0)");
+            expected.push_back(hinted(u"executeBatch(" + update + u"\nFROM #K5TmpTable\nINNER JOIN _Doc{h} ON "
+                                      u"#K5TmpTable._IDRRef = _Doc._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"));
+        } else {
+            for (const auto& text : byKey) expected.push_back(u"execute(" + text + u", , 0)");
+            expected.push_back(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc\nWHERE\n"
+                               u"_Doc._N > 1, , 0)");
+            expected.push_back(u"execute(" + update + u"\nFROM #K5TmpTable\nINNER JOIN _Doc ON "
+                               u"#K5TmpTable._IDRRef = _Doc._IDRRef\n, , 0)");
+            for (const auto& text : viaKeys) expected.push_back(u"execute(" + text + u", , 0)");
+            expected.push_back(u"dropTable(#K5TmpTable)");
+        }
+        EXPECT_EQ(component.sent(), expected);
+    }
+}
+
 TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     Component component(dbms_file_engine);
     component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
