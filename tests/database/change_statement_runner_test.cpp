@@ -9,9 +9,10 @@
 #include "database/data_base_impl.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_statement_side.h"
-#include "fakes/fake_date_literal_writer.h"
+#include "fakes/fake_date_converter.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
+#include "infobase/file_date_converter.h"
 #include "infobase/object_lock_table.h"
 #include "interfaces/engine_batch.h"
 #include "schema/database_exception.h"
@@ -20,7 +21,7 @@
 #include "schema/record_buffer.h"
 
 using namespace korvane;
-using korvane::testing::FakeDateLiteralWriter;
+using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
 
 namespace {
@@ -108,14 +109,17 @@ const core::wstring id1 = u"000102030405060708090A0B0C0D0E0F";
 // Goods (ID key, N, S, nested Lines(Q)) and Plain (N, S; no key field).
 struct Component {
     explicit Component(int32_t kind)
-        : engine(ChangeEngine::create(kind)), dates(kind == dbms_sql_server ? 2000 : -1),
-          dialect(kind, &dates, 2000) {
+        : engine(ChangeEngine::create(kind)),
+          dates(kind == dbms_sql_server
+                    ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
+                    : core::make_object<FileDateConverter, IDateConverter>()),
+          dialect(kind, dates.get(), 2000) {
         auto empty = DBSchema::create();
         engine->storeObject(u"DBSchema", empty.get());
         auto side = std::make_unique<SqlStatementSide>(*db, manager.get());
         side->writeStatements().useChangePlans(&dialect, &names);
         db->setStatementSide(std::move(side));
-        db->attach(engine.get(), nullptr);
+        db->attach(engine.get(), dates.get());
         db->setLockTable(locks.get());
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD S STRING(10), "
             u"TABLE Lines (FIELD Q NUMERIC(5,0))); "
@@ -160,7 +164,7 @@ struct Component {
     }
 
     core::InterfacePtr<ChangeEngine> engine;
-    FakeDateLiteralWriter dates;
+    core::InterfacePtr<IDateConverter> dates;
     SqlDialect dialect;
     StatementNames names;
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
