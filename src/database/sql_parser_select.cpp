@@ -326,17 +326,22 @@ SqlPtr<SqlStatementContext> SqlStatementParser::parseNestedSelect() {
     SqlPtr<SqlStatementContext> context(new SqlStatementContext(currentContext_));
     block->nestedContexts.push_back(context);
     currentContext_ = context.get();
-    const size_t start = recorded_.size() - 1;
+    // The current token's place in the recording (read while the recording is replayed, inside
+    // the SELECT of a dependent INSERT, or while it grows).
+    auto here = [this] { return replaying_ ? replayAt_ - 1 : recorded_.size() - 1; };
+    const bool outerReplay = replaying_;
+    const size_t start = here();
     assert(recorded_[start].code == kw::select_);
     parseSelect();
-    context->tokenEnd = recorded_.size() - 1;
+    context->tokenEnd = here();
     secondPass_ = true;
     context->nextBlock = 0;
     replayAt_ = start;
     replaying_ = true;
     next();
     parseSelect();
-    assert(!replaying_);
+    assert(outerReplay || !replaying_);
+    (void)outerReplay;
     secondPass_ = false;
     currentContext_ = context->parent;
     currentBlock_ = block;
