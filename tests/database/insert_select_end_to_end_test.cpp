@@ -81,6 +81,10 @@ TEST_F(InsertSelectEndToEnd, ADependentInsertAddsTheSelectedRowsToEveryChangedRe
     run(u"UPDATE Goods SET S = \"z\", (INSERT INTO Lines (Q) VALUES (SELECT P.N * 100 FROM Plain P "
         u"WHERE P.N < 3)) WHERE Goods.N < 3");
     EXPECT_EQ(goods(), u"1 z:7:100:200;2 z:100:200;3 c");
+    // A derived table in the dependent INSERT's SELECT, read from the UPDATE's recording.
+    run(u"UPDATE Goods SET S = \"y\", (INSERT INTO Lines (Q) VALUES (SELECT D.M FROM "
+        u"(SELECT P.N + 1 AS M FROM Plain P WHERE P.N = 3) D)) WHERE Goods.N = 3");
+    EXPECT_EQ(goods(), u"1 z:7:100:200;2 z:100:200;3 y:4");
 }
 
 // The SELECT must fit the target's columns; nothing is written when it does not.
