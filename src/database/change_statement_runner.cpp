@@ -8,6 +8,7 @@
 #include "database/sql_insert_holder.h"
 #include "database/storage_mapping.h"
 #include "interfaces/engine_batch.h"
+#include "platform/core/file.h"
 #include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "schema/record_buffer.h"
@@ -32,6 +33,32 @@ int32_t row_count(IRecordReader* result) {
     core::Numeric n;
     if (result->getNumeric(0, n)) return static_cast<int32_t>(n.toInt64());
     return 0;
+}
+
+// The engine's form of request parameters: each one's bytes as a stream.
+std::vector<EngineParameter> engine_parameters(const std::vector<const SqlParameterValue*>& values) {
+    std::vector<EngineParameter> out;
+    out.reserve(values.size());
+    for (const SqlParameterValue* value : values) {
+        assert(value != nullptr);
+        if (value->source == nullptr)
+            throw DataBaseException(db_error_internal, u"a request parameter has no value");
+        const StatementParameter& parameter = *value->source;
+        EngineParameter p;
+        p.kind = 1;
+        if (parameter.kind == StatementParameter::stream && parameter.file) {
+            p.stream = core::InterfacePtr<core::IUnknown>(parameter.file.get());
+        } else {
+            core::InterfacePtr<core::IFile> file = core::create_memory_file();
+            if (parameter.kind == StatementParameter::memory && parameter.bytes &&
+                !parameter.bytes->empty())
+                file->write(parameter.bytes->data(), static_cast<uint32_t>(parameter.bytes->size()));
+            file->seek(0, core::seek_begin);
+            p.stream = core::InterfacePtr<core::IUnknown>(file.get());
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
 }  // namespace
@@ -73,19 +100,22 @@ int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
 }
 
 int32_t ChangeStatementRunner::execute(const core::wstring& text) {
+    const std::vector<EngineParameter> parameters = engine_parameters(writer_.takeParameters());
     core::InterfacePtr<IRecordReader> result;
-    component_.engine()->execute(result, text, {}, {}, {});
+    component_.engine()->execute(result, text, {}, {}, parameters);
     return row_count(result.get());
 }
 
-int32_t ChangeStatementRunner::executeBatch(const std::vector<core::wstring>& statements) {
+int32_t ChangeStatementRunner::executeBatch(
+    const std::vector<core::wstring>& statements,
+    const std::vector<const SqlParameterValue*>& parameters) {
     auto batch = core::query_interface<IEngineBatch>(component_.engine());
     if (!batch)
         throw DataBaseException(db_error_internal, u"the connection runs no statement batches");
     std::vector<BatchStatement> list;
     for (const auto& text : statements) list.push_back({text, {}});
     core::InterfacePtr<IRecordReader> result;
-    batch->executeBatch(result, list, {});
+    batch->executeBatch(result, list, engine_parameters(parameters));
     if (!result) return 0;
     result->reset();
     if (!result->next()) return 0;
@@ -194,13 +224,6 @@ std::vector<TableRecordRef> ChangeStatementRunner::keyTableKeys(SqlQueryBlock& b
 
 int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
     const IDBTable* target = block.targetTable.get();
-    for (const SqlAssignment& a : block.assignments) {
-        // Values are read back from the key table by their aliases, which only constants need not.
-        if (a.value && !a.value->constant)
-            throw DataBaseException(db_error_internal,
-                                    u"an UPDATE through a key table of computed values cannot be "
-                                    u"run yet");
-    }
     IEngineConnection* engine = component_.engine();
     const bool server = component_.dbmsKind() == dbms_sql_server;
     // Outside a transaction the key table goes on every way out; inside, only the plan drops it.
@@ -274,7 +297,7 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         std::vector<core::wstring> statements{writer_.updateFromKeyTable(block, target)};
         statements.push_back(u"DROP TABLE #K5TmpTable\n");
         drop.armed = false;
-        changed = executeBatch(statements);
+        changed = executeBatch(statements, writer_.takeParameters());
     } else {
         changed = execute(writer_.updateFromKeyTable(block, target));
         runDependents(block);
@@ -308,6 +331,7 @@ void ChangeStatementRunner::prepareDependents(SqlQueryBlock& block) {
 void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8_t (&id)[16]) {
     const bool server = component_.dbmsKind() == dbms_sql_server;
     std::vector<core::wstring> batch;
+    std::vector<const SqlParameterValue*> batchParameters;
     for (const SqlAssignment& a : block.assignments) {
         if (a.nestedInsert) {
             SqlInsertHolder& insert = *a.nestedInsert;
@@ -320,14 +344,26 @@ void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8
             continue;
         }
         if (!a.dependent) continue;
+        SqlQueryBlock& dependent = *a.dependent->parts.front();
+        if (dependent.operandMode == 2) {
+            // The rows nested in the rows the dependent DELETE takes go first.
+            for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, &id)) {
+                if (server)
+                    batch.push_back(text);
+                else
+                    execute(text);
+            }
+        }
         core::wstring text;
-        writer_.appendKeyedDependent(*a.dependent->parts.front(), id, text);
-        if (server)
+        writer_.appendKeyedDependent(dependent, id, text);
+        if (server) {
             batch.push_back(text);
-        else
+            for (const SqlParameterValue* p : writer_.takeParameters()) batchParameters.push_back(p);
+        } else {
             execute(text);
+        }
     }
-    if (!batch.empty()) executeBatch(batch);
+    if (!batch.empty()) executeBatch(batch, batchParameters);
 }
 
 void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
@@ -350,7 +386,11 @@ void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
             continue;
         }
         if (!a.dependent) continue;
-        const core::wstring text = writer_.dependentDirect(*a.dependent->parts.front());
+        SqlQueryBlock& dependent = *a.dependent->parts.front();
+        if (dependent.operandMode == 2)
+            for (const core::wstring& text : writer_.dependentNestedDeletes(dependent, nullptr))
+                execute(text);
+        const core::wstring text = writer_.dependentDirect(dependent);
         if (!text.empty()) execute(text);
     }
 }

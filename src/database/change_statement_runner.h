@@ -41,8 +41,10 @@ class ChangeStatementRunner {
     int32_t direct(SqlQueryBlock& block, bool update);
     int32_t byKey(SqlQueryBlock& block, const uint8_t (&id)[16], bool update);
     int32_t viaKeyTable(SqlQueryBlock& block, bool update);
+    // A text and the request parameters its values name (taken from the writer).
     int32_t execute(const core::wstring& text);
-    int32_t executeBatch(const std::vector<core::wstring>& statements);
+    int32_t executeBatch(const std::vector<core::wstring>& statements,
+                         const std::vector<const SqlParameterValue*>& parameters = {});
     // Dependent statements: refused up front when they cannot run; prepared; run for one key
     // (by-key plan) or in their direct form over the key table (key-table plan).
     void checkDependentsCanRun(SqlQueryBlock& block);

@@ -5,10 +5,12 @@
 
 #include <cassert>
 
+#include "database/absent_date_converter.h"
 #include "database/data_base_dump.h"
 #include "database/sql_statement_side.h"
 #include "database/statement_side.h"
 #include "dataaccess/change_set.h"
+#include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
@@ -109,14 +111,23 @@ IEngineConnection& DataBaseImpl::attachedEngine() const {
     return *engine_;
 }
 
-int32_t DataBaseImpl::attach(IEngineConnection* engine, core::IUnknown* literalWriter) {
+int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
     assert(engine != nullptr);
     const int32_t kind = engine->dbmsKind();
     if (kind != dbms_file_engine && kind != dbms_sql_server)
         throw InfoBaseException(infobase_error_database_kind,
                                 core::load_message(msg_unknown_database_kind));
     engine_ = engine;
-    literalWriter_ = core::InterfacePtr<core::IUnknown>(literalWriter);
+    ownDateConverter_ = nullptr;
+    if (dates == nullptr) {
+        if (kind == dbms_file_engine)
+            ownDateConverter_ = core::make_object<FileDateConverter, IDateConverter>();
+        else
+            ownDateConverter_ = core::make_object<AbsentDateConverter, IDateConverter>();
+        dates = ownDateConverter_.get();
+    }
+    dateConverter_ = dates;
+    datesUnchanged_ = FileDateConverter::isFileConverter(dates);
     dbmsKind_ = kind;
     if (kind == dbms_file_engine) return 0;
     serverValue_ = engine->serverValue();
@@ -134,7 +145,9 @@ void DataBaseImpl::detach() {
         while (transactionDepth_ > 0) rollbackTransaction();
         side_->leaveRestructuring();
         engine_ = nullptr;
-        literalWriter_ = nullptr;
+        dateConverter_ = nullptr;
+        ownDateConverter_ = nullptr;
+        datesUnchanged_ = false;
     }
     if (lockTable_ != nullptr) {
         lockTable_->releaseOwner(lockOwner());

@@ -33,7 +33,7 @@ public:
 
     // IDataBaseSetup
     void setMode(int32_t mode) override { mode_ = mode; }
-    int32_t attach(IEngineConnection* engine, core::IUnknown* literalWriter) override;
+    int32_t attach(IEngineConnection* engine, IDateConverter* dates) override;
     void setTransactionListener(ITransactionListener* listener) override;
     void setLockTable(IObjectLockTable* table) override { lockTable_ = table; }
     void setReserved(uint32_t value) override { reserved_ = value; }
@@ -94,6 +94,12 @@ public:
 
     // --- for the statement side ---
     IEngineConnection* engine() const { return engine_; }
+    // The date converter of the attached connection (null before attach): the one given, else the
+    // file engine's own or, on SQL Server, one that refuses every date.
+    IDateConverter* dateConverter() const { return dateConverter_; }
+    // Whether the converter leaves dates as they are (the file engine's), so that writes may copy
+    // date cells without asking it.
+    bool datesUnchanged() const { return datesUnchanged_; }
     int32_t dbmsKind() const { return dbmsKind_; }
     IObjectLockTable* lockTable() const { return lockTable_; }
     // The component's identity as a lock holder: the address of its IDataBase.
@@ -140,7 +146,9 @@ private:
     std::unique_ptr<StatementSide> side_;
     int32_t mode_ = 1;
     IEngineConnection* engine_ = nullptr;  // not counted: the infobase owns the connection
-    core::InterfacePtr<core::IUnknown> literalWriter_;
+    IDateConverter* dateConverter_ = nullptr;  // not counted: the giver keeps it until detach
+    core::InterfacePtr<IDateConverter> ownDateConverter_;  // when attach was given none
+    bool datesUnchanged_ = false;
     int32_t dbmsKind_ = dbms_file_engine;
     int32_t serverValue_ = 0;
     IObjectLockTable* lockTable_ = nullptr;  // not counted: the infobase owns the table

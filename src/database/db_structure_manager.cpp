@@ -217,12 +217,17 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
         for (const auto& [name, entry] : changes_->entries())
             if (entry.hasOld) engine->dropTable(name + u"OG");
     } else if (storedSchema_) {
-        // The list was lost with a dropped "DBChanges": every table may have an old copy.
-        for (const auto& table : storedSchema_->tables()) {
-            for (const auto& nested : table->tables())
-                engine->dropTable(tableBaseName(nested.get()) + u"OG");
-            engine->dropTable(tableBaseName(table.get()) + u"OG");
-        }
+        // The list was lost with a dropped "DBChanges": every table may have an old copy, the
+        // tables nested at any depth too (nested ones before their owner).
+        struct OldCopies {
+            IEngineConnection* engine;
+            void drop(const IDBTable* table, int depth) const {
+                assert(depth < 64);
+                for (const auto& nested : table->tables()) drop(nested.get(), depth + 1);
+                engine->dropTable(tableBaseName(table) + u"OG");
+            }
+        } const old{engine};
+        for (const auto& table : storedSchema_->tables()) old.drop(table.get(), 0);
     }
     engine->dropTable(old_schema_object);
     changes_->entries().clear();

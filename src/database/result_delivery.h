@@ -62,7 +62,8 @@ class ResultLinkMap {
 class ResultDelivery {
   public:
     // schema gives the numbers of referenced tables (may be null: number 0).
-    ResultDelivery(IDBSchema* schema, const ResultDateConverter* dates)
+    // dates converts the dates of results (may be null: dates as they are).
+    ResultDelivery(IDBSchema* schema, IDateConverter* dates)
         : schema_(schema), dates_(dates) {}
 
     // Reads every row of the reader as the result of the block's query level levelNumber.
@@ -100,7 +101,7 @@ class ResultDelivery {
     ResultItemLayout layoutOf(const Plan& plan, const Column& column) const;
 
     IDBSchema* schema_;
-    const ResultDateConverter* dates_;
+    IDateConverter* dates_;
 };
 
 }  // namespace korvane

@@ -45,7 +45,10 @@ void writeDate(IRecordReader& reader, int32_t column, const ResultItemLayout& la
         writer.putNull();
         return;
     }
-    writer.putDateTime(layout.dates != nullptr && *layout.dates ? (*layout.dates)(date) : date);
+    if (layout.dates == nullptr) return writer.putDateTime(date);
+    core::Date converted;
+    layout.dates->dateFromEngine(date, converted);
+    writer.putDateTime(converted);
 }
 
 void writeNamedReference(IRecordReader& reader, int32_t column, const ResultItemLayout& layout,

@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "interfaces/date_converter.h"
 #include "interfaces/record_set.h"
 #include "platform/core/date.h"
 
@@ -23,15 +23,13 @@ struct ResultKindColumn {
 };
 using ResultKindMap = std::array<ResultKindColumn, 10>;  // indexed by kind 1 to 9
 
-// The connection's dates as the caller sees them (identity when empty).
-using ResultDateConverter = std::function<core::Date(const core::Date&)>;
-
 struct ResultItemLayout {
     // Per storage column of the row: the columns from it to the end of its item.
     const std::vector<int32_t>* columnCounts = nullptr;
     const ResultKindMap* kindMap = nullptr;  // for an item with a type column
     uint32_t tableNumber = 0;                // the table a plain reference column points to
-    const ResultDateConverter* dates = nullptr;
+    // The connection's date converter (dateFromEngine); null leaves dates as they are.
+    IDateConverter* dates = nullptr;
 };
 
 // Writes exactly one value (NULL when a column is missing or inconsistent) of the item that starts

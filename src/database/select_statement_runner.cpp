@@ -50,7 +50,7 @@ std::vector<size_t> sentFurtherLevels(const SqlQueryBlock& block) {
 }  // namespace
 
 SelectStatementRunner::SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
-                                             const ResultDateConverter* dates)
+                                             IDateConverter* dates)
     : engine_(engine), schema_(schema), delivery_(schema, dates) {
     assert(engine_ != nullptr);
 }

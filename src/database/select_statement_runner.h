@@ -26,7 +26,7 @@ class SelectStatementRunner {
   public:
     // schema gives the numbers of referenced tables; dates (may be null) converts result dates.
     SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
-                          const ResultDateConverter* dates);
+                          IDateConverter* dates);
 
     // Runs the SELECT of the context into a new result record set, named by the given names or by
     // the first part's select items; an enclosing result shares its memory with the new one.

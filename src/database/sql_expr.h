@@ -68,10 +68,14 @@ bool is_condition_kind(int32_t kind);
 class SqlExpr;
 SqlExpr* look_through(SqlExpr* expr);
 
-// The value record of a statement parameter (kind 0 in memory, 1 a stream).
+struct StatementParameter;
+
+// The value record of a statement parameter (kind 0 in memory, 1 a stream); `source` is the
+// request's parameter that a statement sends with its text (weak; null when not given).
 struct SqlParameterValue {
     int32_t kind = 0;
     int64_t length = 0;
+    const StatementParameter* source = nullptr;
 };
 
 class SqlExpr : public SqlRefCounted {

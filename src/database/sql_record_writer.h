@@ -19,6 +19,7 @@
 #include "interfaces/db_structure_manager.h"
 #include "interfaces/record_set.h"
 #include "platform/core/case_fold.h"
+#include "platform/core/date.h"
 
 namespace korvane {
 
@@ -124,6 +125,8 @@ class SqlRecordWriter {
     void planTable(SqlWritePlan& plan, SqlWritePlanTable& planned, int32_t refFlag, bool byName);
     void writeColumnValue(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out);
     void writeEmptyValue(IRecordWriter& out, int32_t storageCode);
+    // A date as the connection's date converter writes it into records.
+    core::Date toEngineDate(const core::Date& date);
     void writeKeyedColumnValue(const SqlWriteColumn& entry, RowSource& source, IRecordWriter& out);
     // Writes the empty value or NULL of an entry whose component does not take the value, once the
     // field's type accepts the value at all (message 494 otherwise).

@@ -64,6 +64,15 @@ bool SqlRecordWriter::acceptsValue(const SqlWriteColumn& entry, RowSource& sourc
     return type_accepts(*entry.fieldType, source.reader->typeKind(entry.sourceColumn));
 }
 
+core::Date SqlRecordWriter::toEngineDate(const core::Date& date) {
+    IDateConverter* dates = component_.dateConverter();
+    if (dates == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    core::Date converted;
+    dates->dateToEngine(date, converted);
+    return converted;
+}
+
 void SqlRecordWriter::writeEmptyValue(IRecordWriter& out, int32_t storageCode) {
     static const uint8_t zero4[4] = {};
     switch (storageCode) {
@@ -74,7 +83,8 @@ void SqlRecordWriter::writeEmptyValue(IRecordWriter& out, int32_t storageCode) {
             out.putNumeric(core::Numeric());
             return;
         case sql_datetime:
-            out.putDateTime(core::Date());
+            // The empty date as the connection's converter gives it.
+            out.putDateTime(toEngineDate(core::Date()));
             return;
         case sql_string:
             out.putString(u"");
@@ -181,11 +191,12 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
                     return;
                 }
                 case sql_datetime: {
-                    // The file infobase's date converter leaves dates as they are.
-                    if (source.fastCopy) return out.copyValue(&reader, column, 0);
+                    // The file infobase's converter leaves dates as they are: the cell is copied.
+                    if (source.fastCopy && component_.datesUnchanged())
+                        return out.copyValue(&reader, column, 0);
                     core::Date value;
                     reader.getDateTime(column, value);
-                    out.putDateTime(value);
+                    out.putDateTime(toEngineDate(value));
                     return;
                 }
                 case sql_boolean: {

@@ -50,7 +50,7 @@ void SqlSelectHandler::executeSelect() {
 
     const int32_t kind = engine->dbmsKind();
     const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
-    SqlDialect dialect(kind, kind == dbms_file_engine ? &engine_date_literals() : dates_, yearOffset);
+    SqlDialect dialect(kind, dates_, yearOffset);
     SchemaTableNumbers tables(schema.get(), runner_.positionSource());
     SqlExprTranslator translator(dialect, tables, runner_.positionSource());
     SelectStatementWriter::Environment environment;
@@ -112,7 +112,7 @@ void SqlSelectHandler::executeSelect() {
         result->endRow();
         return;
     }
-    SelectStatementRunner sender(engine, schema.get(), nullptr);
+    SelectStatementRunner sender(engine, schema.get(), dates_);
     core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr);
     result->putTable(rows.get());
     result->endRow();

@@ -10,7 +10,7 @@
 #include "database/result_value_reader.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_statement_parser.h"
-#include "stmttext/date_literal_writer.h"
+#include "interfaces/date_converter.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {
@@ -26,8 +26,9 @@ class SqlSelectHandler {
     SqlSelectHandler& operator=(const SqlSelectHandler&) = delete;
 
     void setTransactionDepth(Depth depth) { transactionDepth_ = std::move(depth); }
-    // The connection's date literals (SQL Server); the file engine's own form is built in.
-    void setDateLiteralWriter(const DateLiteralWriter* dates) { dates_ = dates; }
+    // The connection's date converter (not owned): it writes the date literals and converts the
+    // dates of results. Without one a date literal raises DataBaseException 4.
+    void setDateConverter(IDateConverter* dates) { dates_ = dates; }
     void setScopeDepth(Depth depth) { scopeDepth_ = std::move(depth); }
 
     // Called at the start of every batch: names and generated tables start afresh.
@@ -45,7 +46,7 @@ class SqlSelectHandler {
     std::unique_ptr<SqlStatementParser> parser_;
     Depth transactionDepth_;
     Depth scopeDepth_;
-    const DateLiteralWriter* dates_ = nullptr;
+    IDateConverter* dates_ = nullptr;
 };
 
 }  // namespace korvane

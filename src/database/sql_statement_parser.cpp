@@ -396,7 +396,8 @@ SqlSource* SqlStatementParser::addReferenceJoin(SqlSource* referencing, SqlExpr*
         makeTableSource(target, u"", referencing->level(), referencing->sourceNumber(), 0, true, 0);
     joined->ref.optionalSide = true;
     joined->ref.used = true;
-    SqlExpr* on = makeRefKeyEquality(referencing, reference, joined);
+    // On a further query level the reference is read at the level of its own source.
+    SqlExpr* on = makeRefKeyEquality(referencing, rebaseReferenceExpr(reference), joined);
     SqlSource* mark = SqlSource::nearestReferenceJoin(referencing);
     if (mark == nullptr) mark = referencing;
     SqlSource* node = makeJoinSource(1, join_left, on, 0);

@@ -3,7 +3,6 @@
 
 #include "interfaces/dbms_kind.h"
 #include "platform/core/scom_process.h"
-#include "stmttext/date_literal_writer.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
@@ -53,13 +52,13 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInpu
     IEngineConnection* engine = component_.engine();
     runner_.setEngine(engine);
     select_.startBatch();
+    // Every date literal and every date of a result goes through the connection's converter.
+    select_.setDateConverter(component_.dateConverter());
     if (engine != nullptr) {
-        // UPDATE and DELETE write in the connection's dialect, as SELECT does (SQL Server's date
-        // literals come from the connection's converter when one is given).
+        // UPDATE and DELETE write in the connection's dialect, as SELECT does.
         const int32_t kind = engine->dbmsKind();
         changeDialect_ = std::make_unique<SqlDialect>(
-            kind, kind == dbms_file_engine ? &engine_date_literals() : nullptr,
-            kind == dbms_sql_server ? engine->serverValue() : 0);
+            kind, component_.dateConverter(), kind == dbms_sql_server ? engine->serverValue() : 0);
         changeNames_.reset();
         writes_.useChangePlans(changeDialect_.get(), &changeNames_);
     }

@@ -84,6 +84,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
                 value.length = static_cast<int64_t>(p.bytes->size());
             else if (p.kind == StatementParameter::stream && p.file)
                 value.length = static_cast<int64_t>(p.file->size());
+            value.source = &p;
             parameterValues_[fold_name(name)] = value;
         }
         parser->setParameters(&parameterValues_);

@@ -2,6 +2,7 @@
 // detached and released when the entry is done.
 #include "infobase/dump_data_base_provider.h"
 
+#include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/module_instance.h"
 
@@ -23,7 +24,8 @@ void DumpDataBaseProvider::lockDataBase(int32_t mode) {
     if (setup_) return;
     auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
     if (!setup) throw InfoBaseException(infobase_error_component, {});
-    setup->attach(storage_, nullptr);
+    if (!dates_) dates_ = core::make_object<FileDateConverter, IDateConverter>();
+    setup->attach(storage_, dates_.get());
     setup->setMode(mode);
     setup_ = setup;
 }

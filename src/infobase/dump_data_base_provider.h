@@ -2,6 +2,7 @@
 // load, made for the duration of one entry over a data file's storage adapter.
 #pragma once
 
+#include "interfaces/date_converter.h"
 #include "interfaces/dump_transfer.h"
 #include "platform/core/object.h"
 
@@ -21,6 +22,8 @@ class DumpDataBaseProvider final : public core::Implements<IDataBaseProvider> {
 
   private:
     IEngineConnection* storage_;
+    // The file engine's dates, kept here: the component does not count the converter it is given.
+    core::InterfacePtr<IDateConverter> dates_;
     core::InterfacePtr<IDataBaseSetup> setup_;
 };
 

@@ -8,7 +8,7 @@
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/data_file_storage_scheme.h"
 #include "infobase/engine_instance.h"
-#include "infobase/engine_literal_writer.h"
+#include "infobase/file_date_converter.h"
 #include "infobase/event_log_owner_adapter.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
@@ -19,6 +19,9 @@
 #include "infobase/temp_database.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
+#include "interfaces/md_object.h"
+#include "interfaces/rights.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/script_modules.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
@@ -43,6 +46,7 @@ constexpr const char16_t* marker_file_name = u"Z7k5.cgr";
 constexpr const char16_t* event_log_file_name = u"Z7k5.log";
 constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
 constexpr const char16_t* params_storage = u"Params";
+constexpr unsigned message_not_enough_rights = 508;
 constexpr int marker_open_mode = core::open_read | core::open_write;                        // 24
 constexpr int marker_create_mode = core::open_read | core::open_write | core::open_create;  // 26
 // The code-lock row that stands for the infobase's writers' lock.
@@ -136,7 +140,7 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
     auto adapter = FileEngineStorage::create();
     adapter->setEngineConnection(engine_.get());
     storage_ = core::InterfacePtr<IEngineConnection>(adapter.get());
-    literalWriter_ = core::make_object<EngineLiteralWriter, core::IUnknown>();
+    dateConverter_ = core::make_object<FileDateConverter, IDateConverter>();
     lockTable_ = core::make_object<ObjectLockTable, IObjectLockTable>();
 
     try {
@@ -294,11 +298,17 @@ void FileInfoBase::checkLoggedIn() const {
     if (currentUser_.id == core::GUID{}) throw InfoBaseException(18, {});
 }
 
-void FileInfoBase::checkAdministrator() const {
+void FileInfoBase::checkAdministrator() {
     checkLoggedIn();
-    // Without a configuration only the built-in user of an infobase without users is known to
-    // hold the Administration right.
-    if (currentUser_.id != builtin_user_id) throw InfoBaseException(18, {});
+    if (currentUser_.id == builtin_user_id) return;
+    // The Administration right comes from the configuration's roles. Where no configuration with
+    // roles is loaded nothing can grant it, and the password log-in alone admits the infobase's
+    // users: otherwise the first user made would lock every user out of user management.
+    core::InterfacePtr<IMDObject> root;
+    if (configStorage_) root = core::query_interface<IMDObject>(configStorage_->metadata().get());
+    if (!root || root->childCount(CLSID_MDRole) <= 0) return;
+    if (!hasRight(root->id(), right_ids::administration))
+        throw InfoBaseException(16, core::load_message(message_not_enough_rights));
 }
 
 core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {

@@ -137,9 +137,9 @@ class FileInfoBase
     core::InterfacePtr<core::IValue> globalContext() const override { return globalContext_; }
     core::InterfacePtr<IConfigStorage> configStorage() const override { return configStorage_; }
     core::InterfacePtr<core::IUnknown> module() const override { return module_; }
-    // The object lock table and the literal writer that the database component is given.
+    // The object lock table and the date converter that the database component is given.
     core::InterfacePtr<IObjectLockTable> lockTable() const { return lockTable_; }
-    core::InterfacePtr<core::IUnknown> literalWriter() const { return literalWriter_; }
+    core::InterfacePtr<IDateConverter> dateConverter() const { return dateConverter_; }
 
     // Per-infobase components, counted by class id.
     void attachComponent(const core::GUID& classId) override;
@@ -179,7 +179,7 @@ class FileInfoBase
     void logOut();
     void updateSession();
     void checkLoggedIn() const;
-    void checkAdministrator() const;
+    void checkAdministrator();
     int32_t restingAccessLevel() const;
     core::InterfacePtr<IUserMngr> createUserMngr();
     void writeSessionEvent(bool start);
@@ -226,7 +226,8 @@ class FileInfoBase
     core::InterfacePtr<IConfigStorage> configStorage_;
     core::InterfacePtr<core::IUnknown> module_;
     core::InterfacePtr<IObjectLockTable> lockTable_;
-    core::InterfacePtr<core::IUnknown> literalWriter_;
+    // The component keeps the converter without a reference: it lives as long as the infobase.
+    core::InterfacePtr<IDateConverter> dateConverter_;
     core::URL filesStorageURL_;
     // Per-infobase components: the interface and the count of attachments.
     struct AttachedComponent {

@@ -142,7 +142,7 @@ void FileInfoBase::openDatabase(int32_t mode) {
     if (!database_) {
         auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
         if (!setup) throw core::Exception(u"the database component is not available");
-        setup->attach(storage_.get(), literalWriter_.get());
+        setup->attach(storage_.get(), dateConverter_.get());
         setup->setLocale(core::widen(infoBaseLocale_.name()));
         setup->setLockTable(lockTable_.get());
         database_ = setup.query<IDataBase>();

@@ -1,6 +1,7 @@
-// The database component as its callers see it: IDataBaseSetup (attach an engine connection, lock
-// table and transaction listener), IDataBase (statement batches, nested transactions, engine holds,
-// exclusive mode, change sets, keyset cursors, the schema in force) and ITransactionListener.
+// The database component as its callers see it: IDataBaseSetup (attach an engine connection with
+// its date converter, lock table and transaction listener), IDataBase (statement batches, nested
+// transactions, engine holds, exclusive mode, change sets, keyset cursors, the schema in force)
+// and ITransactionListener.
 // A statement record is the LiteralTextBuffer of a korvane::LiteralFormatter: its text and the
 // parameters the text names.
 #pragma once
@@ -10,6 +11,7 @@
 
 #include "interfaces/change_set.h"
 #include "interfaces/cursor_position.h"
+#include "interfaces/date_converter.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/object_lock_table.h"
@@ -67,8 +69,10 @@ class IDataBaseSetup : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{21E00BB1-D3AC-4694-8A78-8F9379A4AC63}");
     virtual void setMode(int32_t mode) = 0;  // slot 3
-    // Answers 0 for the file engine, the server value for SQL Server.
-    virtual int32_t attach(IEngineConnection* engine, core::IUnknown* literalWriter) = 0;  // 4
+    // Answers 0 for the file engine, the server value for SQL Server. Neither the connection nor
+    // the date converter is counted: the giver keeps both until detach. Without a converter the
+    // file engine's dates pass unchanged, and SQL Server's raise DataBaseException 4 when met.
+    virtual int32_t attach(IEngineConnection* engine, IDateConverter* dates) = 0;  // slot 4
     virtual void setTransactionListener(ITransactionListener* listener) = 0;           // slot 5
     virtual void setLockTable(IObjectLockTable* table) = 0;                            // slot 6
     virtual void setReserved(uint32_t value) = 0;                                      // slot 7

@@ -2,9 +2,12 @@
 #include "stmttext/change_statement_writer.h"
 
 #include <cassert>
+#include <set>
 
 #include "database/field_types.h"
+#include "database/sql_case_branch_list.h"
 #include "database/storage_mapping.h"
+#include "schema/database_exception.h"
 #include "schema/db_table.h"
 
 namespace korvane {
@@ -25,6 +28,21 @@ std::vector<const IDBTable*> owner_chain(const IDBTable* table, const IDBTable* 
         chain.push_back(owner);
     }
     return chain;
+}
+
+// The request parameters of a value in the order its text writes them.
+void collect_parameters(const SqlExpr& e, std::vector<const SqlParameterValue*>& out) {
+    if (e.parameter != nullptr) {
+        out.push_back(e.parameter);
+        return;
+    }
+    for (const auto& operand : e.operands())
+        if (operand) collect_parameters(*operand, out);
+    if (!e.branches) return;
+    for (const auto& branch : e.branches->branches) {
+        if (branch->when) collect_parameters(*branch->when, out);
+        if (branch->then) collect_parameters(*branch->then, out);
+    }
 }
 
 // The column of a nested table that holds its owner's key.
@@ -94,6 +112,12 @@ core::wstring ChangeStatementWriter::keyColumnName(const IDBField* keyField) {
     return name;
 }
 
+std::vector<const SqlParameterValue*> ChangeStatementWriter::takeParameters() {
+    std::vector<const SqlParameterValue*> taken;
+    taken.swap(parameters_);
+    return taken;
+}
+
 core::wstring ChangeStatementWriter::physicalName(const IDBTable* table) const {
     const bool generated = DBTable::from(table)->isGenerated();
     return env_.physicalName(table, generated ? name_mode_generated : name_mode_schema);
@@ -145,13 +169,15 @@ int32_t ChangeStatementWriter::writeSetList(SqlQueryBlock& block, uint32_t mode,
         if (a.table.get() != table || !a.field) continue;
         const std::vector<core::wstring> columns = field_storage_columns(a.field.get());
         const SqlExpr& value = *a.value;
+        const uint32_t valueMode = value.constant ? write_full : mode;
         const size_t count = std::min(columns.size(), value.storageColumns.size());
         for (size_t c = 0; c < count; ++c) {
             if (written++ != 0) out += u",\n";
             out += columns[c] + u" = ";
-            out += texts_.writeFragmentText(value.storageColumns[c],
-                                            value.constant ? write_full : mode);
+            out += texts_.writeFragmentText(value.storageColumns[c], valueMode);
         }
+        // A value read back by its alias was computed, with its parameters, by the SELECT.
+        if (count != 0 && valueMode != write_by_alias) collect_parameters(value, parameters_);
     }
     return written;
 }
@@ -160,6 +186,21 @@ core::wstring ChangeStatementWriter::selectKeysIntoKeyTable(SqlQueryBlock& block
     const SqlSource* target = targetLeaf(block);
     const core::wstring key = keyColumnName(block.targetKeyField.get());
     core::wstring text = u"SELECT " + target->ref.alias + u"." + key + u" " + key;
+    // Values computed from columns are computed here, where the whole FROM tree is at hand; the
+    // UPDATE joined with the key table reads them by their aliases.
+    std::set<const SqlFragment*> selected;
+    for (const SqlAssignment& a : block.assignments) {
+        if (!a.field || !a.value || a.value->constant || a.table.get() != block.targetTable.get())
+            continue;
+        bool wrote = false;
+        for (const SqlFragmentRef& column : a.value->storageColumns) {
+            if (!column || !selected.insert(column.get()).second) continue;
+            text += u",\n" + texts_.writeFragmentText(column, write_full) + u" " +
+                    texts_.writeFragmentText(column, write_by_alias);
+            wrote = true;
+        }
+        if (wrote) collect_parameters(*a.value, parameters_);
+    }
     text += u"\nINTO ";
     text += key_table;
     return text + fromAndWhere(block, u"\nFROM ");
@@ -231,6 +272,15 @@ void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
         out += u"UPDATE " + alias;
         writeSetList(dependent, write_full, target->ref.table.get(), out);
     }
+    core::wstring reference;
+    parentColumnName(target->ref.table.get(), reference);
+    out += u"\nFROM\n" + keyedDependentFrom(dependent) + u"\nWHERE\n" + alias + u"." + reference +
+           u" = 0x" + record_id_hex(id);
+    const core::wstring own = ownCondition(dependent);
+    if (!own.empty()) out += u" AND\n(" + own + u")";
+}
+
+core::wstring ChangeStatementWriter::keyedDependentFrom(SqlQueryBlock& dependent) {
     // The key table is left out: the key stands in the condition instead.
     SqlSource* keys = nullptr;
     for (const auto& source : dependent.from.allSources)
@@ -239,16 +289,84 @@ void ChangeStatementWriter::appendKeyedDependent(SqlQueryBlock& dependent,
     const int32_t number = keys != nullptr ? keys->ref.sourceNumber : 0;
     if (keys != nullptr) keys->ref.sourceNumber = -1;
     core::wstring from;
-    texts_.writeBlockFrom(dependent, from);
+    try {
+        texts_.writeBlockFrom(dependent, from);
+    } catch (...) {
+        if (keys != nullptr) keys->ref.sourceNumber = number;
+        throw;
+    }
     if (keys != nullptr) keys->ref.sourceNumber = number;
-    core::wstring reference;
-    parentColumnName(target->ref.table.get(), reference);
-    out += u"\nFROM\n" + from + u"\nWHERE\n" + alias + u"." + reference + u" = 0x" +
-           record_id_hex(id);
+    return from;
+}
+
+core::wstring ChangeStatementWriter::ownCondition(SqlQueryBlock& dependent) {
     core::wstring where;
     texts_.writeBlockWhere(dependent, where);
     const core::wstring prefix = u"\nWHERE\n";
-    if (where.size() > prefix.size()) out += u" AND\n(" + where.substr(prefix.size()) + u")";
+    if (where.size() <= prefix.size() || where.compare(0, prefix.size(), prefix) != 0) return {};
+    return where.substr(prefix.size());
+}
+
+std::vector<core::wstring> ChangeStatementWriter::dependentNestedDeletes(SqlQueryBlock& dependent,
+                                                                         const uint8_t (*id)[16]) {
+    assert(dependent.operandMode == 2);
+    const SqlSource* target = targetLeaf(dependent);
+    const IDBTable* table = target->ref.table.get();
+    // Every table nested in the dependent's table, nested ones before their owner's.
+    std::vector<const IDBTable*> nested;
+    struct Walk {
+        static void run(const IDBTable* t, std::vector<const IDBTable*>& out, int depth) {
+            assert(depth < 64);
+            for (const auto& n : t->tables()) {
+                run(n.get(), out, depth + 1);
+                out.push_back(n.get());
+            }
+        }
+    };
+    Walk::run(table, nested, 0);
+    std::vector<core::wstring> texts;
+    if (nested.empty()) return texts;
+    const core::wstring& alias = target->ref.alias;
+    core::wstring from;
+    if (id != nullptr) {
+        from = u"\nFROM\n" + keyedDependentFrom(dependent);
+    } else {
+        core::wstring all;
+        texts_.writeBlockFrom(dependent, all);
+        from = u"\nFROM " + all;
+    }
+    core::wstring head;
+    if (id != nullptr) {
+        core::wstring reference;
+        parentColumnName(table, reference);
+        head = alias + u"." + reference + u" = 0x" + record_id_hex(*id);
+    }
+    const core::wstring own = ownCondition(dependent);
+    for (const IDBTable* n : nested) {
+        // The owners between the dependent's table and this one, the nearest to it first; the
+        // tables are listed beside the FROM list and tied to their owners in the condition.
+        const std::vector<const IDBTable*> chain = owner_chain(n, table);
+        core::wstring text = u"DELETE FROM " + physicalName(n) + from;
+        core::wstring links = head;
+        for (size_t i = chain.size(); i-- > 0;) {
+            const IDBTable* t = chain[i];
+            const IDBTable* owner = i + 1 < chain.size() ? chain[i + 1] : table;
+            const IDBField* ownerKey = selfRefField(owner);
+            if (ownerKey == nullptr)
+                throw DataBaseException(db_error_internal,
+                                        u"the nested table " + t->name() +
+                                            u" has an owner without a key field");
+            const core::wstring ownerName = owner == table ? alias : physicalName(owner);
+            text += u",\n" + physicalName(t) + texts_.lockHint(dependent, t);
+            if (!links.empty()) links += u" AND\n";
+            links += physicalName(t) + u"." + owner_reference(t) + u" = " + ownerName + u"." +
+                     keyColumnName(ownerKey);
+        }
+        text += u"\nWHERE\n" + links;
+        if (!own.empty()) text += u" AND\n(" + own + u")";
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 core::wstring ChangeStatementWriter::dependentDirect(SqlQueryBlock& dependent) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/sql_query_block.h"
 #include "stmttext/select_statement_writer.h"
@@ -31,7 +32,9 @@ class ChangeStatementWriter {
     // answers the number of columns written.
     int32_t writeSetList(SqlQueryBlock& block, uint32_t mode, const IDBTable* table,
                          core::wstring& out);
-    // The SELECT of the target's keys into the key table.
+    // The SELECT of the target's keys into the key table, with a column for every storage column
+    // of a value computed from columns that the target is assigned (the UPDATE through the key
+    // table reads it back by its alias).
     core::wstring selectKeysIntoKeyTable(SqlQueryBlock& block);
     // One UPDATE of a table joined with the key table; empty when it assigns nothing and the
     // table is not the target.
@@ -45,17 +48,32 @@ class ChangeStatementWriter {
                               core::wstring& out);
     // The same run after the key table was filled: the whole FROM tree with the key table.
     core::wstring dependentDirect(SqlQueryBlock& dependent);
+    // For a dependent DELETE: one DELETE per table nested (at any depth) in its table, nested
+    // ones before their owner's, each taking the rows whose owners the dependent DELETE takes;
+    // for the outer record of id (keyed form) or, with id null, joined with the key table. They
+    // run before the dependent DELETE itself, while the owners are still there.
+    std::vector<core::wstring> dependentNestedDeletes(SqlQueryBlock& dependent,
+                                                      const uint8_t (*id)[16]);
     // The rows of a nested table that belong to one parent record.
     void appendDeleteByReference(SqlQueryBlock& block, const IDBTable* nested,
                                  const uint8_t (&id)[16], core::wstring& out);
 
     core::wstring physicalName(const IDBTable* table) const;
 
+    // The request parameters of the values written since the last call, in the order of their
+    // "?" marks in the text; they travel with that text to the engine.
+    std::vector<const SqlParameterValue*> takeParameters();
+
   private:
     core::wstring fromAndWhere(SqlQueryBlock& block, const char16_t* fromKeyword);
+    // The FROM list of a dependent statement without its key table (the key stands in WHERE).
+    core::wstring keyedDependentFrom(SqlQueryBlock& dependent);
+    // The dependent's own condition without its "\nWHERE\n" (empty when it has none).
+    core::wstring ownCondition(SqlQueryBlock& dependent);
 
     SelectStatementWriter::Environment env_;
     SelectStatementWriter texts_;
+    std::vector<const SqlParameterValue*> parameters_;
 };
 
 // The storage-column names of a field in storage order: its type column when the type needs one,

@@ -7,7 +7,7 @@
 
 #include "platform/core/exception.h"
 #include "schema/database_exception.h"
-#include "stmttext/date_literal_writer.h"
+#include "interfaces/date_converter.h"
 #include "stmttext/fragment_builders.h"
 
 namespace korvane {
@@ -44,7 +44,7 @@ bool isNumberText(core::wstring_view text) {
 
 }  // namespace
 
-SqlDialect::SqlDialect(int32_t dbmsKind, const DateLiteralWriter* dates, int32_t yearOffset)
+SqlDialect::SqlDialect(int32_t dbmsKind, IDateConverter* dates, int32_t yearOffset)
     : dbmsKind_(dbmsKind), dates_(dates), yearOffset_(yearOffset) {}
 
 core::wstring SqlDialect::columnTypeText(const SqlTypeComponent& component, bool tableNumber) const {
@@ -79,7 +79,7 @@ void SqlDialect::writeTypedLiteral(core::wstring_view valueText, int32_t kind, c
         if (valueText.size() != 14 || !std::all_of(valueText.begin(), valueText.end(), isDigit))
             refuseLiteral("Not a date literal", valueText);
         if (dates_ == nullptr)
-            throw core::Exception(u"A date literal is written without a date converter");
+            throw DataBaseException(db_error_internal, u"A date literal is written without a date converter");
         dates_->writeDateLiteral(valueText, out);
         return;
     case sql_string:

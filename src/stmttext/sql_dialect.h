@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-class DateLiteralWriter;
+class IDateConverter;
 
 // How a table stands in the statement, for its lock hint.
 struct LockHintQuery {
@@ -22,8 +22,9 @@ struct LockHintQuery {
 
 class SqlDialect {
   public:
-    // dates may be null when no date literal is ever written (tests of other texts).
-    SqlDialect(int32_t dbmsKind, const DateLiteralWriter* dates, int32_t yearOffset);
+    // dates, the connection's date converter, writes every date literal; it may be null when no
+    // date literal is ever written (tests of other texts).
+    SqlDialect(int32_t dbmsKind, IDateConverter* dates, int32_t yearOffset);
 
     int32_t dbmsKind() const { return dbmsKind_; }
     bool isSqlServer() const { return dbmsKind_ == dbms_sql_server; }
@@ -54,7 +55,7 @@ class SqlDialect {
 
   private:
     int32_t dbmsKind_;
-    const DateLiteralWriter* dates_;
+    IDateConverter* dates_;
     int32_t yearOffset_;
 };
 

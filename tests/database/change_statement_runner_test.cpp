@@ -3,14 +3,16 @@
 // its lock check), and the key table of a condition over several records. Texts compared whole.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "database/data_base_impl.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_statement_side.h"
-#include "fakes/fake_date_literal_writer.h"
+#include "fakes/fake_date_converter.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"
+#include "infobase/file_date_converter.h"
 #include "infobase/object_lock_table.h"
 #include "interfaces/engine_batch.h"
 #include "schema/database_exception.h"
@@ -19,7 +21,7 @@
 #include "schema/record_buffer.h"
 
 using namespace korvane;
-using korvane::testing::FakeDateLiteralWriter;
+using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
 
 namespace {
@@ -53,13 +55,17 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
                  const std::vector<EngineParameter>& parameters) override {
         if (scriptedResults.empty()) scriptedResults.push_back(count_result(countAnswer));
         RecordingEngineConnection::execute(out, text, columnKinds, connections, parameters);
+        keepParameters(parameters);
     }
     void executeBatch(core::InterfacePtr<IRecordReader>& out,
                       const std::vector<BatchStatement>& statements,
-                      const std::vector<EngineParameter>&) override {
+                      const std::vector<EngineParameter>& parameters) override {
         core::wstring text;
         for (const auto& s : statements) text += (text.empty() ? u"" : u"\n--\n") + s.text;
+        if (!parameters.empty())
+            text += u", " + core::ascii_to_wide(std::to_string(parameters.size()));
         calls.push_back(u"executeBatch(" + text + u")");
+        keepParameters(parameters);
         auto list = RecordBuffer::create();
         list->begin({u""});
         for (size_t i = 0; i < statements.size(); ++i) {
@@ -73,8 +79,23 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(list.get()));
     }
     int32_t countAnswer = 1;
+    // The bytes of every stream parameter sent, in order.
+    std::vector<std::vector<uint8_t>> parameterBytes;
 
   protected:
+    void keepParameters(const std::vector<EngineParameter>& parameters) {
+        for (const EngineParameter& p : parameters) {
+            auto file = core::query_interface<core::IFile>(p.stream.get());
+            std::vector<uint8_t> bytes;
+            if (p.kind == 1 && file) {
+                file->seek(0, core::seek_begin);
+                uint8_t buffer[64];
+                for (uint32_t n; (n = file->read(buffer, sizeof buffer)) != 0;)
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+            }
+            parameterBytes.push_back(std::move(bytes));
+        }
+    }
     void* findInterface(const core::GUID& riid) override {
         if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
@@ -88,14 +109,17 @@ const core::wstring id1 = u"000102030405060708090A0B0C0D0E0F";
 // Goods (ID key, N, S, nested Lines(Q)) and Plain (N, S; no key field).
 struct Component {
     explicit Component(int32_t kind)
-        : engine(ChangeEngine::create(kind)), dates(kind == dbms_sql_server ? 2000 : -1),
-          dialect(kind, &dates, 2000) {
+        : engine(ChangeEngine::create(kind)),
+          dates(kind == dbms_sql_server
+                    ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
+                    : core::make_object<FileDateConverter, IDateConverter>()),
+          dialect(kind, dates.get(), 2000) {
         auto empty = DBSchema::create();
         engine->storeObject(u"DBSchema", empty.get());
         auto side = std::make_unique<SqlStatementSide>(*db, manager.get());
         side->writeStatements().useChangePlans(&dialect, &names);
         db->setStatementSide(std::move(side));
-        db->attach(engine.get(), nullptr);
+        db->attach(engine.get(), dates.get());
         db->setLockTable(locks.get());
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD S STRING(10), "
             u"TABLE Lines (FIELD Q NUMERIC(5,0))); "
@@ -118,6 +142,19 @@ struct Component {
         }
         return values;
     }
+    // A statement with request parameters, each of the given bytes.
+    void runWith(const core::wstring& text,
+                 const std::map<core::wstring, std::vector<uint8_t>>& parameters) {
+        LiteralTextBuffer statement;
+        statement.append(text);
+        for (const auto& [name, bytes] : parameters) {
+            StatementParameter p;
+            p.bytes = std::make_shared<const std::vector<uint8_t>>(bytes);
+            statement.parameters[name] = p;
+        }
+        core::InterfacePtr<IRecordReader> result;
+        db->executeStatement(result, statement);
+    }
     core::wstring ref(const core::wstring& id) const {
         return core::ascii_to_wide(std::to_string(goods)) + u":" + id;
     }
@@ -127,7 +164,7 @@ struct Component {
     }
 
     core::InterfacePtr<ChangeEngine> engine;
-    FakeDateLiteralWriter dates;
+    core::InterfacePtr<IDateConverter> dates;
     SqlDialect dialect;
     StatementNames names;
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
@@ -399,6 +436,119 @@ TEST(ChangePlans, DependentStatementsFollowTheChangedRecords) {
           u"INNER JOIN _Goods WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Goods._IDRRef\n\n--\n"
           u"DROP TABLE #K5TmpTable\n)"}},
     });
+}
+
+// A request parameter in a SET value is sent with the text that writes it: the UPDATE of the
+// record by key, the direct UPDATE, and the UPDATE joined with the key table; a value computed
+// from columns is computed by the SELECT into the key table and read back by its alias.
+TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
+    const std::vector<uint8_t> bytes{0x01, 0x02, 0xFE};
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING); "
+                      u"CREATE TABLE Blobs (FIELD Data BINARY(8) VARYING)");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring file =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.runWith(u"UPDATE Files SET Data = @P1 WHERE Files.ID = " + file, {{u"P1", bytes}});
+        component.runWith(u"UPDATE Blobs SET Data = @p1", {{u"P1", bytes}});
+        component.runWith(u"UPDATE Files SET N = N + 1, Data = @P2 WHERE N > 1", {{u"P2", {7}}});
+        const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+        const core::wstring one = server ? u"CAST(1 AS NUMERIC(1,0))" : u"1";
+        const core::wstring update = u"UPDATE _Files\nSET\n_N = f_1,\n_Data = CAST(? AS VARBINARY(8))\n"
+                                     u"FROM #K5TmpTable\nINNER JOIN _Files" + hint +
+                                     u" ON #K5TmpTable._IDRRef = _Files._IDRRef\n";
+        std::vector<core::wstring> expected{
+            u"execute(UPDATE _Files\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Files" + hint +
+                u"\nWHERE\n_Files._IDRRef = 0x" + id1 + u", , 1)",
+            core::wstring(u"execute(UPDATE _Blobs\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM _Blobs") +
+                (server ? u" WITH(SERIALIZABLE)" : u"") + u", , 1)",
+            u"execute(SELECT _Files._IDRRef _IDRRef,\n_Files._N + " + one + u" f_1\nINTO #K5TmpTable\n"
+                u"FROM _Files" + hint + u"\nWHERE\n_Files._N > " + one + u", , 0)"};
+        if (server) {
+            expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
+            expected.push_back(u"executeBatch(" + update + u"\n--\nDROP TABLE #K5TmpTable\n, 1)");
+        } else {
+            expected.push_back(u"execute(" + update + u", , 1)");
+            expected.push_back(u"dropTable(#K5TmpTable)");
+        }
+        EXPECT_EQ(component.sent(), expected);
+        EXPECT_EQ(component.engine->parameterBytes,
+                  (std::vector<std::vector<uint8_t>>{bytes, bytes, {7}}));
+    }
+}
+
+// A dependent DELETE takes the rows of the tables nested in its own table (at any depth) with the
+// rows it deletes: by key for the outer record, and joined with the key table.
+TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+                      u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C NUMERIC(5,0)))))");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring doc =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.run(u"UPDATE Doc SET N = 1, (DELETE FROM Lines WHERE Q > 2) WHERE Doc.ID = " + doc);
+        component.run(u"UPDATE Doc SET N = 1, (DELETE FROM Lines) WHERE N > 1");
+        auto hinted = [&](core::wstring text) {
+            const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+            for (size_t at = text.find(u"{h}"); at != core::wstring::npos; at = text.find(u"{h}"))
+                text.replace(at, 3, hint);
+            const core::wstring two = server ? u"CAST(2 AS NUMERIC(1,0))" : u"2";
+            for (size_t at = text.find(u"{2}"); at != core::wstring::npos; at = text.find(u"{2}"))
+                text.replace(at, 3, two);
+            return text;
+        };
+        const core::wstring key = u"_Doc_Lines._Doc_IDRRef = 0x" + id1 + u" AND\n";
+        const core::wstring parts = u"_Doc_Lines_Parts._Lines_LineIDRRef = _Doc_Lines._LineIDRRef";
+        const core::wstring notes = u"_Doc_Lines_Parts_Notes._Parts_PartIDRRef = _Doc_Lines_Parts._PartIDRRef";
+        // By key: the parts' notes, the parts, then the lines, each for the record's key.
+        const std::vector<core::wstring> byKey{
+            hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h},\n"
+                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" + key + parts + u" AND\n" + notes +
+                   u" AND\n(_Doc_Lines._Q > {2})"),
+            hinted(u"DELETE FROM _Doc_Lines_Parts\nFROM\n_Doc_Lines{h},\n_Doc_Lines_Parts{h}\nWHERE\n" + key +
+                   parts + u" AND\n(_Doc_Lines._Q > {2})"),
+            hinted(u"DELETE FROM _Doc_Lines\nFROM\n_Doc_Lines{h}\nWHERE\n" + key + u"(_Doc_Lines._Q > {2})")};
+        // Through the key table: the same, joined with it.
+        const core::wstring joined = u"FROM #K5TmpTable{h}\nINNER JOIN _Doc_Lines{h}\nON #K5TmpTable._IDRRef = "
+                                     u"_Doc_Lines._Doc_IDRRef";
+        const std::vector<core::wstring> viaKeys{
+            hinted(u"DELETE FROM _Doc_Lines_Parts_Notes\n" + joined + u",\n_Doc_Lines_Parts{h},\n"
+                   u"_Doc_Lines_Parts_Notes{h}\nWHERE\n" + parts + u" AND\n" + notes),
+            hinted(u"DELETE FROM _Doc_Lines_Parts\n" + joined + u",\n_Doc_Lines_Parts{h}\nWHERE\n" + parts),
+            hinted(u"DELETE FROM _Doc_Lines\n" + joined)};
+        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring update = u"UPDATE _Doc\nSET\n_N = " + one;
+        std::vector<core::wstring> expected{hinted(u"execute(" + update + u"\nFROM\n_Doc{h}\nWHERE\n_Doc._IDRRef = 0x" +
+                                                   id1 + u", , 0)")};
+        if (server) {
+            expected.push_back(u"executeBatch(" + byKey[0] + u"\n--\n" + byKey[1] + u"\n--\n" + byKey[2] + u")");
+            expected.push_back(hinted(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\nWHERE\n"
+                                      u"_Doc._N > CAST(1 AS NUMERIC(1,0)), , 0)"));
+            expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
+            for (const auto& text : viaKeys) expected.push_back(u"execute(" + text + u", , 0)");
+            expected.push_back(hinted(u"executeBatch(" + update + u"\nFROM #K5TmpTable\nINNER JOIN _Doc{h} ON "
+                                      u"#K5TmpTable._IDRRef = _Doc._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"));
+        } else {
+            for (const auto& text : byKey) expected.push_back(u"execute(" + text + u", , 0)");
+            expected.push_back(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc\nWHERE\n"
+                               u"_Doc._N > 1, , 0)");
+            expected.push_back(u"execute(" + update + u"\nFROM #K5TmpTable\nINNER JOIN _Doc ON "
+                               u"#K5TmpTable._IDRRef = _Doc._IDRRef\n, , 0)");
+            for (const auto& text : viaKeys) expected.push_back(u"execute(" + text + u", , 0)");
+            expected.push_back(u"dropTable(#K5TmpTable)");
+        }
+        EXPECT_EQ(component.sent(), expected);
+    }
 }
 
 TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {

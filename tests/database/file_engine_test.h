@@ -16,6 +16,7 @@
 #include "database/sql_select_handler.h"
 #include "database/sql_token.h"
 #include "dataaccess/file_engine_storage.h"
+#include "infobase/file_date_converter.h"
 #include "interfaces/record_set.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
@@ -70,6 +71,7 @@ class SelectRunnerTest : public FileEngineTest {
         runner_ = std::make_unique<SqlBatchRunner>(manager_.get());
         runner_->setEngine(storage_.get());
         select_ = std::make_unique<SqlSelectHandler>(*runner_);
+        select_->setDateConverter(dates_.get());
         runner_->setDataStatementHandler([this](int32_t token) {
             if (token != tok_select) return false;
             select_->executeSelect();
@@ -90,6 +92,7 @@ class SelectRunnerTest : public FileEngineTest {
     core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr);
 
     std::unique_ptr<SqlBatchRunner> runner_;
+    core::InterfacePtr<IDateConverter> dates_ = core::make_object<FileDateConverter, IDateConverter>();
     std::unique_ptr<SqlSelectHandler> select_;
 };
 

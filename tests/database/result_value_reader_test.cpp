@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/result_value_reader.h"
+#include "fakes/fake_date_converter.h"
 #include "platform/core/numeric.h"
 #include "schema/record_buffer.h"
 
@@ -30,7 +31,7 @@ struct OneValue {
         row->begin(std::vector<core::wstring>(columns));
         out->begin({u"v"});
     }
-    void read(uint32_t tableNumber = 0, const ResultDateConverter* dates = nullptr) {
+    void read(uint32_t tableNumber = 0, IDateConverter* dates = nullptr) {
         row->endRow();
         ASSERT_TRUE(row->next());
         ResultItemLayout layout{&counts, &map, tableNumber, dates};
@@ -148,17 +149,17 @@ TEST(ResultValueReader, APlainReferenceTakesItsTablesNumberFromTheSchema) {
 }
 
 TEST(ResultValueReader, DatesPassTheConverterAndOtherValuesAreCopied) {
-    const ResultDateConverter later = [](const core::Date& d) {
-        return core::Date::fromTicks(d.ticks() + 10000);
-    };
+    // The server keeps its dates 2000 years later; results carry them as the caller wrote them.
+    auto server = korvane::testing::FakeDateConverter::create(2000);
     {
         OneValue v(1);
         v.counts = {1};
-        v.row->putDateTime(core::Date::fromTicks(50000));
-        v.read(0, &later);
+        v.row->putDateTime(core::Date(4004, 2, 29, 13, 30, 5));
+        v.read(0, server.get());
         core::Date d;
         ASSERT_TRUE(v.out->getDateTime(0, d));
-        EXPECT_EQ(d.ticks(), 60000u);
+        EXPECT_EQ(d, core::Date(2004, 2, 29, 13, 30, 5));
+        EXPECT_EQ(server->fromEngineCalls, 1);
     }
     {
         OneValue v(1);

@@ -260,6 +260,27 @@ TEST_F(Batches, RestoreFinishesAnInterruptedCommit) {
     EXPECT_EQ(reloaded->currentSchema()->tableByName(u"T")->fields().size(), 2u);
 }
 
+// With "DBChanges" lost, the old copies of every table are dropped by name, the tables nested
+// in nested tables too.
+TEST_F(Batches, RestoreWithoutTheChangeListDropsTheOldCopiesAtEveryDepth) {
+    const core::wstring doc = u"TABLE Doc (FIELD ID REF SELF, TABLE Lines (FIELD LineID REF SELF, "
+                              u"TABLE Parts (FIELD PartID REF SELF, TABLE Notes (FIELD C BOOLEAN))))";
+    run(u"CREATE " + doc);
+    run(u"CREATE NEW GENERATION " + doc + u"; COMMIT NEW GENERATION");
+    engine->storedObjects.erase(u"DBChanges");
+    core::InterfacePtr<DBStructureManager> reloaded{new DBStructureManager()};
+    SqlBatchRunner again(reloaded.get());
+    again.setEngine(engine.get());
+    engine->calls.clear();
+    core::WideStringStream restore(u"RESTORE");
+    again.run(restore);
+    EXPECT_EQ(engine->callsOf({u"dropTable"}),
+              (std::vector<core::wstring>{u"dropTable(DBChanges)", u"dropTable(_Doc_Lines_Parts_NotesOG)",
+                                          u"dropTable(_Doc_Lines_PartsOG)", u"dropTable(_Doc_LinesOG)",
+                                          u"dropTable(_DocOG)", u"dropTable(DBSchemaOG)"}));
+    EXPECT_EQ(reloaded->mode(), generation_normal);
+}
+
 }  // namespace
 
 namespace {

@@ -207,4 +207,54 @@ TEST(SqlChangeParse, NamesAlongANestedSourceAndItsParents) {
     run.parser->finishStatement();
 }
 
+// A reference followed at a source of a further query level (source number 2 and up) whose last
+// steps stand on a main-level source is read there: the join's condition takes the reference
+// rebuilt on that source, not the further level's expression.
+TEST(SqlChangeParse, AReferenceJoinOnAFurtherLevelReadsTheReferenceWhereItIsStored) {
+    for (const int32_t number : {1, 2}) {
+        SCOPED_TRACE(number);
+        ParseRun run(u"SELECT N.L FROM T.Lines N");
+        run.select();
+        SqlQueryBlock* block = run.first();
+        run.parser->setCurrentQueryBlock(block);
+        SqlSource* lines = block->from.root.get();
+        SqlTerm term;
+        term.currentSource = lines;
+        IDBField* r = run.parser->findFieldInSources(u"R", term);
+        ASSERT_NE(r, nullptr);
+        SqlSource* owner = term.currentSource;
+        ASSERT_EQ(owner->level(), 0);
+        lines->ref.sourceNumber = number;
+        SqlPtr<SqlExpr> reference(new SqlExpr);
+        reference->constant = false;
+        reference->source = lines;
+        reference->text = u"N.R";
+        reference->type = r->type();
+        reference->bindings.emplace_back(new SqlColumnBinding(owner, r));
+
+        SqlSource* joined = run.parser->addReferenceJoin(lines, reference.get(), run.schema->tableByName(u"U"));
+        ASSERT_NE(joined, nullptr);
+        ASSERT_NE(joined->parent, nullptr);
+        EXPECT_EQ(tree_of(block->from.root.get()), u"(_T INNER (_T_Lines_N LEFT _U))");
+        const SqlExpr* on = joined->parent->join.on.get();
+        ASSERT_NE(on, nullptr);
+        ASSERT_EQ(on->operands().size(), 2u);
+        const SqlExpr* read = on->operands()[0].get();
+        if (number == 1) {
+            EXPECT_EQ(read->text, u"N.R") << "the main levels use the reference as it is";
+            EXPECT_EQ(read->source, lines);
+        } else {
+            EXPECT_EQ(read->text, u"_T.R");
+            EXPECT_EQ(read->source, owner);
+            EXPECT_EQ(read->type, r->type());
+            ASSERT_EQ(read->bindings.size(), 1u);
+            EXPECT_EQ(read->bindings[0]->field.get(), r);
+        }
+        EXPECT_EQ(on->text, read->text + u" = " + read->text + u".ID");
+        // Following the same reference again reuses the join.
+        EXPECT_EQ(run.parser->addReferenceJoin(lines, reference.get(), run.schema->tableByName(u"U")), joined);
+        run.parser->finishStatement();
+    }
+}
+
 }  // namespace

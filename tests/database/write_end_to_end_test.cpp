@@ -41,6 +41,41 @@ class WriteEndToEnd : public FileEngineTest {
     }
     // The rows of a one-statement SELECT.
     core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
+    // A statement with request parameters, each of the given bytes.
+    void runWith(const core::wstring& text, const core::wstring& name, std::vector<uint8_t> bytes) {
+        LiteralTextBuffer statement;
+        statement.append(text);
+        StatementParameter p;
+        p.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+        statement.parameters[name] = p;
+        core::InterfacePtr<IRecordReader> result;
+        db_->executeStatement(result, statement);
+    }
+    // The rows of an engine SELECT of a numeric and a binary column ("N|hex", NULL as NULL).
+    core::wstring numberAndBytes(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, text, {cell_numeric, cell_binary}, {}, {});
+        core::wstring rows;
+        if (!out) return u"<none>";
+        out->reset();
+        while (out->next()) {
+            if (!rows.empty()) rows += u";";
+            core::Numeric n;
+            rows += out->getNumeric(0, n) ? n.toString() : u"?";
+            std::vector<uint8_t> bytes;
+            if (!out->getBinaryBytes(1, bytes)) {
+                rows += u"|NULL";
+                continue;
+            }
+            rows += u"|";
+            for (uint8_t b : bytes) {
+                static const char16_t digits[] = u"0123456789ABCDEF";
+                rows += digits[b >> 4];
+                rows += digits[b & 15];
+            }
+        }
+        return rows;
+    }
 
     core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
 };
@@ -119,6 +154,102 @@ TEST_F(WriteEndToEnd, DeleteWithASubqueryInItsCondition) {
     EXPECT_EQ(rows(u"SELECT G.A AS A FROM Goods G ORDER BY G.A"), u"1;3;5");
     run(u"DELETE FROM Plain WHERE Plain.A > (SELECT MAX(G.A) FROM Gone G) OR Plain.A IN (SELECT G.A FROM Gone G)");
     EXPECT_EQ(rows(u"SELECT P.A AS A FROM Plain P ORDER BY P.A"), u"1;3");
+}
+
+// Request parameters in SET values, and values computed from another source of the FROM list
+// (through the key table), change the stored rows: by key, directly and through the key table.
+TEST_F(WriteEndToEnd, SetValuesFromRequestParametersAndFromOtherSources) {
+    run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(10,0), FIELD Data BINARY(8) VARYING); "
+        u"CREATE TABLE Prices (FIELD N NUMERIC(10,0), FIELD P NUMERIC(10,0)); "
+        u"CREATE TABLE Blobs (FIELD K NUMERIC(10,0), FIELD Data BINARY(8) VARYING)");
+    run(u"INSERT INTO Files (N) VALUES (1); INSERT INTO Files (N) VALUES (2); INSERT INTO Files (N) VALUES (3); "
+        u"INSERT INTO Prices (N, P) VALUES (2, 20); INSERT INTO Prices (N, P) VALUES (3, 30); "
+        u"INSERT INTO Blobs (K, Data) VALUES (1, 0x00)");
+    const core::wstring files = u"SELECT _N, _Data FROM _Files ORDER BY _N";
+
+    runWith(u"UPDATE Files SET N = Files.N + Prices.P, Data = @P1 FROM Prices WHERE Prices.N = Files.N",
+            u"P1", {0x01, 0x02, 0xFE});
+    EXPECT_EQ(numberAndBytes(files), u"1|;22|0102FE;33|0102FE");
+
+    core::InterfacePtr<IRecordReader> id;
+    storage_->execute(id, u"SELECT _IDRRef FROM _Files WHERE _N = 1", {cell_binary}, {}, {});
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(id && id->next() && id->getBinaryBytes(0, key) && key.size() == 16);
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    core::wstring ref = core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":";
+    for (uint8_t b : key) {
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        ref += digits[b >> 4];
+        ref += digits[b & 15];
+    }
+    runWith(u"UPDATE Files SET Data = @Bytes WHERE Files.ID = " + ref, u"Bytes", {0xAB});
+    EXPECT_EQ(numberAndBytes(files), u"1|AB;22|0102FE;33|0102FE");
+
+    runWith(u"UPDATE Blobs SET Data = @P", u"P", {});
+    EXPECT_EQ(numberAndBytes(u"SELECT _K, _Data FROM _Blobs"), u"1|");
+    // A parameter the request does not give is named.
+    try {
+        runWith(u"UPDATE Blobs SET Data = @Other", u"P", {1});
+        ADD_FAILURE() << "an unknown parameter was sent";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 402);
+    }
+}
+
+// A dependent DELETE in an UPDATE takes the parts of the lines it deletes, by key and through the
+// key table; the lines and parts of the other records stay.
+TEST_F(WriteEndToEnd, ADependentDeleteTakesThePartsOfTheLinesItDeletes) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+        u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
+    auto engine = [&](const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, text, {}, {}, {});
+    };
+    auto count = [&](const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, u"SELECT COUNT(*) FROM " + text, {cell_int32}, {}, {});
+        int32_t n = -1;
+        if (out && out->next()) out->getInt32(0, n);
+        return n;
+    };
+    auto id = [](char16_t kind, int n) {
+        const std::string digits = std::to_string(100 + n).substr(1);
+        return core::wstring(29, kind) + core::ascii_to_wide(digits) + u"0";
+    };
+    auto str = [](int n) { return core::ascii_to_wide(std::to_string(n)); };
+    auto parts = [&] {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, u"SELECT _C FROM _Doc_Lines_Parts ORDER BY _C", {cell_numeric}, {}, {});
+        core::wstring list;
+        core::Numeric n;
+        while (out && out->next())
+            list += (list.empty() ? u"" : u";") + (out->getNumeric(0, n) ? n.toString() : core::wstring(u"?"));
+        return list;
+    };
+    for (int d = 1; d <= 3; ++d) {
+        engine(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (0x" + id(u'D', d) + u", " + str(d) + u")");
+        for (int l = 1; l <= 2; ++l) {
+            const int line = d * 10 + l;
+            engine(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (0x" + id(u'D', d) +
+                   u", 0x0000000" + str(l) + u", 0x" + id(u'E', line) + u", " + str(l) + u")");
+            for (int p = 1; p <= 2; ++p)
+                engine(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (0x" +
+                       id(u'E', line) + u", 0x0000000" + str(p) + u", " + str(line) + u")");
+        }
+    }
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    const core::wstring doc1 = str(schema->tableByName(u"Doc")->tableNumber()) + u":" + id(u'D', 1);
+
+    run(u"UPDATE Doc SET N = 10, (DELETE FROM Lines WHERE Q = 2) WHERE Doc.ID = " + doc1);
+    EXPECT_EQ(count(u"_Doc_Lines"), 5);
+    EXPECT_EQ(parts(), u"11;11;21;21;22;22;31;31;32;32");
+
+    run(u"UPDATE Doc SET N = 20, (DELETE FROM Lines) WHERE Doc.N < 10");
+    EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"10;20;20");
+    EXPECT_EQ(count(u"_Doc_Lines"), 1);
+    EXPECT_EQ(parts(), u"11;11");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace korvane::testing {
 
 struct FakeConfiguration {
     // What the configuration answers.
+    core::GUID rootId{};
+    int32_t roleCount = 0;  // Role children of the root
     core::GUID defaultRole{};
     core::GUID defaultLanguage{};
     std::map<core::GUID, core::wstring> languages;  // Language id -> code
@@ -72,8 +74,10 @@ class FakeConfigRoot final : public core::Implements<IMDObject> {
     }
     int32_t childCount(const core::GUID& classId) override {
         if (classId == CLSID_MDCommonModule) return static_cast<int32_t>(FakeConfiguration::state().commonModules.size());
+        if (classId == CLSID_MDRole) return FakeConfiguration::state().roleCount;
         return classId == CLSID_MDMainPart ? 1 : 0;
     }
+    core::GUID id() override { return FakeConfiguration::state().rootId; }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
         const auto& modules = FakeConfiguration::state().commonModules;
         if (classId == CLSID_MDCommonModule && position >= 0 && static_cast<size_t>(position) < modules.size()) {

@@ -21,13 +21,15 @@
 #include "infobase/infobase_service.h"
 #include "infobase/server_infobase.h"
 #include "infobase_test_support.h"
-#include "interfaces/engine_literal_writer.h"
+#include "interfaces/date_converter.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/rights.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/uuid.h"
 #include "platform/host/host_services.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
@@ -150,6 +152,56 @@ TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
     EXPECT_EQ(u"ru", infoBase->userLanguageCode());
 }
 
+TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationHasRoles) {
+    const core::GUID root = core::make_guid("{11111111-0000-0000-0000-000000000010}");
+    const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
+    const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
+    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    {
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}}) {
+            InfoBaseUser user;
+            user.id = core::create_UUID();
+            user.name = name;
+            user.setPassword(u"pw");
+            user.roles = {role};
+            infoBase->userMngr()->write(user);
+        }
+    }
+    FakeConfiguration& configuration = FakeConfiguration::state();
+    configuration.rootId = root;
+    configuration.roleCount = 2;
+    configuration.granted.insert({root, right_ids::administration, admins});
+
+    struct Case {
+        const char16_t* user;
+        bool administrator;
+    };
+    for (const Case& c : {Case{u"anna", true}, Case{u"boris", false}}) {
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        infoBase->logIn(c.user, u"pw");
+        infoBase->openConfiguration();
+        const std::vector<std::function<void()>> operations = {
+            [&] { infoBase->userMngr(); }, [&] { infoBase->reloadUserMngr(); },
+            [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
+        for (size_t i = 0; i < operations.size(); ++i) {
+            if (c.administrator) {
+                EXPECT_NO_THROW(operations[i]()) << core::to_utf8(c.user) << " operation " << i;
+                continue;
+            }
+            try {
+                operations[i]();
+                ADD_FAILURE() << "boris passed operation " << i;
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+                EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
+            }
+        }
+    }
+}
+
 TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {
     InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
     auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
@@ -262,15 +314,21 @@ TEST_F(ConfigurationTest, ConfigurationFileFailures) {
     EXPECT_TRUE(file) << "the file was made and is free again";
 }
 
-TEST_F(ConfigurationTest, DatabaseComponentGetsTheLiteralWriterAndTheLockTable) {
+TEST_F(ConfigurationTest, DatabaseComponentGetsTheDateConverterAndTheLockTable) {
     auto infoBase = openLoggedIn();
-    auto writer = core::query_interface<IEngineLiteralWriter>(infoBase->literalWriter().get());
-    ASSERT_TRUE(writer);
+    core::InterfacePtr<IDateConverter> dates = infoBase->dateConverter();
+    ASSERT_TRUE(dates);
     core::wstring out;
-    writer->appendTimestampLiteral(u"20240102030405", out);
+    dates->writeDateLiteral(u"20240102030405", out);
     EXPECT_EQ(u"{ts '2024-01-02 03:04:05'}", out);
-    EXPECT_THROW(writer->appendTimestampLiteral(u"2024-01-02", out), DataBaseException);
-    EXPECT_EQ(uint64_t{42}, writer->toStorage(42));
+    EXPECT_THROW(dates->writeDateLiteral(u"2024-01-02", out), DataBaseException);
+    // The file engine keeps dates as they are, both ways.
+    const core::Date date(2024, 1, 2, 3, 4, 5);
+    core::Date converted;
+    dates->dateToEngine(date, converted);
+    EXPECT_EQ(date, converted);
+    dates->dateFromEngine(date, converted);
+    EXPECT_EQ(date, converted);
     ASSERT_TRUE(infoBase->lockTable());
     infoBase->openDatabase(0);
     EXPECT_TRUE(infoBase->database());

@@ -112,4 +112,39 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
     EXPECT_GE(files, 2u);
 }
 
+// Once the infobase has users, a logged-in user manages the list (no configuration with roles can
+// grant or deny the Administration right); a wrong password is still refused.
+TEST(IbtoolUsers, UsersManageTheListOnceItHasUsers) {
+    infobase_test::TempDir dir;
+    const std::string ib = dir.file("ib");
+    ASSERT_EQ(tool({"create", ib}).status, 0);
+    ASSERT_EQ(tool({"--password-stdin", "users", ib, "add", "anna"}, "a-pw\n").status, 0);
+
+    const std::vector<std::string> asAnna = {"--user", "anna", "--password-stdin", "--format", "csv"};
+    auto as = [&](const std::vector<std::string>& user, std::vector<std::string> args, const std::string& input) {
+        std::vector<std::string> all = user;
+        all.insert(all.end(), args.begin(), args.end());
+        return tool(all, input);
+    };
+    const auto added = as(asAnna, {"users", ib, "add", "boris"}, "a-pw\nb-pw\n");
+    EXPECT_EQ(added.status, 0) << added.err;
+    const auto listed = as(asAnna, {"users", ib, "list"}, "a-pw\n");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\r\nanna,"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\r\nboris,"), std::string::npos) << listed.out;
+
+    const std::vector<std::string> asBoris = {"--user", "boris", "--password-stdin"};
+    EXPECT_EQ(as(asBoris, {"users", ib, "set-password", "boris"}, "b-pw\nb-new\n").status, 0);
+    const auto old = as(asBoris, {"users", ib, "list"}, "b-pw\n");
+    EXPECT_EQ(old.status, 1);
+    EXPECT_EQ(old.err, "Log-in to the infobase failed\nWrong user name or password\n");
+    EXPECT_EQ(as(asBoris, {"log", ib, "--user", "anna"}, "b-new\n").status, 0);
+
+    const auto removed = as(asAnna, {"users", ib, "delete", "boris"}, "a-pw\n");
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(as(asBoris, {"users", ib, "list"}, "b-new\n").status, 1);
+    const auto left = as(asAnna, {"users", ib, "list"}, "a-pw\n");
+    EXPECT_EQ(left.out.find("boris"), std::string::npos) << left.out;
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "fakes/fake_date_literal_writer.h"
+#include "fakes/fake_date_converter.h"
+#include "infobase/file_date_converter.h"
 #include "schema/database_exception.h"
 #include "stmttext/column_type_text.h"
 #include "stmttext/sql_dialect.h"
@@ -28,10 +29,10 @@ SqlTypeComponent ref(const char16_t* table, int32_t refKind) {
 
 class BothDialects : public ::testing::Test {
   protected:
-    testing::FakeDateLiteralWriter engineDates{-1};
-    testing::FakeDateLiteralWriter serverDates{2000};
-    SqlDialect engine{dbms_file_engine, &engineDates, 0};
-    SqlDialect server{dbms_sql_server, &serverDates, 2000};
+    core::InterfacePtr<IDateConverter> engineDates = core::make_object<FileDateConverter, IDateConverter>();
+    core::InterfacePtr<testing::FakeDateConverter> serverDates = testing::FakeDateConverter::create(2000);
+    SqlDialect engine{dbms_file_engine, engineDates.get(), 0};
+    SqlDialect server{dbms_sql_server, serverDates.get(), 2000};
 
     std::string literal(const SqlDialect& d, const char16_t* value, int32_t kind) {
         core::wstring out;

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "fakes/fake_date_literal_writer.h"
+#include "fakes/fake_date_converter.h"
+#include "infobase/file_date_converter.h"
 #include "stmttext/sql_text_writer.h"
 #include "stmttext/stored_value_aggregates.h"
 
@@ -28,10 +29,10 @@ StoredValue value(SqlType type, std::initializer_list<const char*> columns) {
 
 class AggregatesBothDialects : public ::testing::Test {
   protected:
-    testing::FakeDateLiteralWriter engineDates{-1};
-    testing::FakeDateLiteralWriter serverDates{2000};
-    SqlDialect engineDialect{dbms_file_engine, &engineDates, 0};
-    SqlDialect serverDialect{dbms_sql_server, &serverDates, 2000};
+    core::InterfacePtr<IDateConverter> engineDates = core::make_object<FileDateConverter, IDateConverter>();
+    core::InterfacePtr<testing::FakeDateConverter> serverDates = testing::FakeDateConverter::create(2000);
+    SqlDialect engineDialect{dbms_file_engine, engineDates.get(), 0};
+    SqlDialect serverDialect{dbms_sql_server, serverDates.get(), 2000};
     StoredValueAggregates engine{engineDialect};
     StoredValueAggregates server{serverDialect};
 

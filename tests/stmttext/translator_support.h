@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "database/sql_parse_support.h"
-#include "fakes/fake_date_literal_writer.h"
+#include "fakes/fake_date_converter.h"
+#include "infobase/file_date_converter.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/sql_expr_translator.h"
@@ -18,8 +19,10 @@ namespace korvane::testing {
 struct TranslatedSelect {
     TranslatedSelect(const core::wstring& text, int32_t dbmsKind)
         : run(text),
-          dates(dbmsKind == dbms_sql_server ? 2000 : -1),
-          dialect(dbmsKind, &dates, 2000) {
+          dates(dbmsKind == dbms_sql_server
+                    ? core::InterfacePtr<IDateConverter>(FakeDateConverter::create(2000).get())
+                    : core::make_object<FileDateConverter, IDateConverter>()),
+          dialect(dbmsKind, dates.get(), 2000) {
         run.select();
         numbers = std::make_unique<SchemaTableNumbers>(run.schema.get(), nullptr);
         translator = std::make_unique<SqlExprTranslator>(dialect, *numbers);
@@ -41,7 +44,7 @@ struct TranslatedSelect {
     std::string where() const { return columns(*run.first()->whereExpr); }
 
     ParseRun run;
-    FakeDateLiteralWriter dates;
+    core::InterfacePtr<IDateConverter> dates;
     SqlDialect dialect;
     std::unique_ptr<SchemaTableNumbers> numbers;
     std::unique_ptr<SqlExprTranslator> translator;

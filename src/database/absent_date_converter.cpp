@@ -1,0 +1,21 @@
+// The date converter of a SQL Server connection attached without one: every date is refused.
+#include "database/absent_date_converter.h"
+
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+namespace {
+
+[[noreturn]] void refuse() {
+    throw DataBaseException(db_error_internal,
+                            u"The database connection was attached without a date converter");
+}
+
+}  // namespace
+
+void AbsentDateConverter::dateFromEngine(const core::Date&, core::Date&) { refuse(); }
+void AbsentDateConverter::dateToEngine(const core::Date&, core::Date&) { refuse(); }
+void AbsentDateConverter::writeDateLiteral(core::wstring_view, core::wstring&) { refuse(); }
+
+}  // namespace korvane
