@@ -305,6 +305,8 @@ class SqlStatementParser {
     void makeParentJoinFor(SqlSource* leaf);
     void addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table,
                          const core::wstring& prefix);
+    void checkAggregatesBesideFurtherLevel();
+    void checkStoredItemType(const SqlExpr* item) const;
     SqlPtr<SqlStatementContext> pushContext();
     void collectAggregateLevels(std::vector<int32_t>& levels) const;
     void parseTwice(void (SqlStatementParser::*body)());

@@ -511,6 +511,33 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
     }
 }
 
+// A request parameter in the SET list of a dependent UPDATE goes with its text (on SQL Server
+// with the batch of the dependents).
+TEST(ChangePlans, RequestParametersOfADependentUpdate) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Att (FIELD Data BINARY(8) VARYING))");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring ref =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Docs")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.runWith(u"UPDATE Docs SET N = 1, (UPDATE Att SET Data = @P) WHERE Docs.ID = " + ref, {{u"P", {9, 8}}});
+        const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring dependent = u"UPDATE _Docs_Att\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Docs_Att" + hint +
+                                        u"\nWHERE\n_Docs_Att._Docs_IDRRef = 0x" + id1;
+        EXPECT_EQ(component.sent(),
+                  (std::vector<core::wstring>{
+                      u"execute(UPDATE _Docs\nSET\n_N = " + one + u"\nFROM\n_Docs" + hint + u"\nWHERE\n_Docs._IDRRef = 0x" +
+                          id1 + u", , 0)",
+                      server ? u"executeBatch(" + dependent + u", 1)" : u"execute(" + dependent + u", , 1)"}));
+        EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{{9, 8}}));
+    }
+}
+
 // A dependent DELETE takes the rows of the tables nested in its own table (at any depth) with the
 // rows it deletes: by key for the outer record, and joined with the key table.
 TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
