@@ -314,7 +314,7 @@ void ChangeStatementRunner::checkDependentsCanRun(SqlQueryBlock& block) {
         if (!block.targetKeyField)
             throw DataBaseException(db_error_internal,
                                     u"dependent statements need a target with a key field");
-        if (a.nestedInsert && (!keyedInsert_ || component_.dbmsKind() == dbms_sql_server))
+        if (a.nestedInsert && !keyedInsert_)
             throw DataBaseException(db_error_internal,
                                     u"a dependent INSERT cannot be run here yet");
     }
@@ -340,7 +340,8 @@ void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8
             keys->begin({core::wstring()});
             keys->putBinary(std::span<const uint8_t>(id, 16));
             keys->endRow();
-            keyedInsert_(insert.target->table.get(), *keys, *insert.rows);
+            // On SQL Server the rows join the batch of the dependent statements as INSERTs.
+            keyedInsert_(insert.target->table.get(), *keys, *insert.rows, server ? &batch : nullptr);
             continue;
         }
         if (!a.dependent) continue;
@@ -382,7 +383,7 @@ void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {
                 keyRows->putBinary(std::span<const uint8_t>(k.recordId, 16));
                 keyRows->endRow();
             }
-            keyedInsert_(insert.target->table.get(), *keyRows, *insert.rows);
+            keyedInsert_(insert.target->table.get(), *keyRows, *insert.rows, nullptr);
             continue;
         }
         if (!a.dependent) continue;

@@ -20,9 +20,12 @@ namespace korvane {
 class ChangeStatementRunner {
   public:
     // The keyed insert of a dependent INSERT's rows into a nested table, once for every key
-    // (column 0 of each key row is the owner's id); null when not available.
-    using KeyedInsert =
-        std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows)>;
+    // (column 0 of each key row is the owner's id): through the engine's bulk insert, or, when
+    // `statements` is given, as INSERT statements appended to it (a batch being built); null
+    // when not available.
+    using KeyedInsert = std::function<void(IDBTable* nested, IRecordReader& keys,
+                                           IRecordReader& rows,
+                                           std::vector<core::wstring>* statements)>;
 
     ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
                           SelectStatementPlanner::FragmentBuilder fragments,

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "database/insert_select_check.h"
+#include "database/select_text_assembly.h"
 #include "database/storage_mapping.h"
 #include "schema/db_table.h"
 
@@ -98,6 +99,13 @@ core::wstring InsertSelectPlan::write(SqlStatementContext& context, const SqlIns
         table, DBTable::from(table)->isGenerated() ? name_mode_generated : name_mode_schema,
         columns, context, text);
     return text;
+}
+
+void InsertSelectPlan::writeSelect(SqlStatementContext& context, const SqlInsertTarget& target) {
+    checkInsertSelectColumns(context, target);
+    planner_.prepareStatement(context);
+    writer_.writeSelectParts(context);
+    assembleLevelTexts(context);
 }
 
 }  // namespace korvane

@@ -1,9 +1,11 @@
-// InsertSelectPlan: an INSERT whose rows come from a SELECT, into a table without a key field: the
-// check of the select lists against the target's columns (with the conversion of every select
-// expression to its column's type), the statement's preparation and its INSERT ... SELECT text.
+// InsertSelectPlan: an INSERT whose rows come from a SELECT: the check of the select lists against
+// the target's columns (with the conversion of every select expression to its column's type), the
+// statement's preparation, and either its INSERT ... SELECT text (a table without a key field) or
+// the SELECT's own texts (its rows are read and written as records).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "database/select_statement_planner.h"
 #include "database/sql_insert_target.h"
@@ -23,6 +25,13 @@ class InsertSelectPlan {
     void checkInsertSelectColumns(SqlStatementContext& context, const SqlInsertTarget& target);
     // Checks, prepares and writes the statement.
     core::wstring write(SqlStatementContext& context, const SqlInsertTarget& target);
+    // Checks, prepares and writes the SELECT alone (its level texts assembled), to be run and its
+    // rows read: one result column per target column, a nested table's as a nested record set.
+    void writeSelect(SqlStatementContext& context, const SqlInsertTarget& target);
+    // The batch's new column aliases (the link columns of the SELECT's further query levels).
+    void setColumnAliases(std::function<core::wstring()> aliases) {
+        planner_.setColumnAliases(std::move(aliases));
+    }
 
   private:
     SqlStatementParser& parser_;

@@ -22,6 +22,9 @@ class SqlInsertHolder : public SqlRefCounted {
     core::InterfacePtr<IRecordReader> rows;
     uint8_t refFlag = 0;
     std::vector<SqlPtr<SqlStatementContext>> subqueryContexts;
+    // For each of subqueryContexts: the number of literal rows collected before it, so the rows
+    // of a SELECT that are read as records take its place among them.
+    std::vector<int32_t> subqueryRowPositions;
 };
 
 }  // namespace korvane

@@ -8,6 +8,7 @@
 #include "database/sql_statement_parser.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
+#include "schema/database_exception.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
 #include "schema/record_buffer.h"
@@ -204,9 +205,18 @@ void SqlStatementParser::parseValuesList(SqlInsertTarget* target, IRecordWriter*
 void SqlStatementParser::parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows,
                                           bool nested) {
     if (token() == kw::select_) {
-        // Rows of a SELECT fill a statement's own target only.
-        if (nested || dependentDepth_ > 0) raise(243);
-        parseSelectRows(target);
+        // A nested row list takes literal rows only.
+        if (nested) raise(243);
+        int32_t position = 0;
+        if (rows != nullptr)
+            if (auto collected = core::query_interface<IRecordReader>(rows))
+                position = collected->rowCount();
+        if (dependentDepth_ == 0)
+            parseSelectRows(target, position);
+        else if (currentInsert_ == nullptr)
+            skipSelectRows();
+        else
+            parseDependentSelectRows(target, position);
         if (token() != tok_rparen) raise(132);
         next();
         return;
@@ -383,7 +393,7 @@ void SqlStatementParser::storeBinaryParameter(IDBField* field, IRecordWriter* wr
     writer->putBinaryData(data);
 }
 
-void SqlStatementParser::parseSelectRows(SqlInsertTarget* target) {
+void SqlStatementParser::parseSelectRows(SqlInsertTarget* target, int32_t rowPosition) {
     // The SELECT is read in its two passes; the statement handler writes or runs it.
     SqlStatementContext* outer = currentContext_;
     SqlQueryBlock* outerBlock = currentBlock_;
@@ -392,8 +402,62 @@ void SqlStatementParser::parseSelectRows(SqlInsertTarget* target) {
     heldContext_ = held;
     currentContext_ = outer;
     currentBlock_ = outerBlock;
-    if (target != nullptr && currentInsert_ != nullptr)
+    if (target != nullptr && currentInsert_ != nullptr) {
         currentInsert_->subqueryContexts.push_back(context);
+        currentInsert_->subqueryRowPositions.push_back(rowPosition);
+    }
+}
+
+void SqlStatementParser::skipSelectRows() {
+    assert(token() == kw::select_);
+    int32_t depth = 0;
+    for (;;) {
+        if (token() == tok_end) raise(132);
+        if (token() == tok_lparen) ++depth;
+        if (token() == tok_rparen) {
+            if (depth == 0) return;
+            --depth;
+        }
+        next();
+    }
+}
+
+void SqlStatementParser::parseDependentSelectRows(SqlInsertTarget* target, int32_t rowPosition) {
+    assert(token() == kw::select_ && currentInsert_ != nullptr);
+    if (!replaying_ || replayAt_ == 0)
+        throw DataBaseException(db_error_internal, u"a SELECT of a dependent INSERT outside a replay");
+    const size_t start = replayAt_ - 1;
+    struct Restore {
+        SqlStatementParser& parser;
+        SqlStatementContext* context;
+        SqlQueryBlock* block;
+        SqlPtr<SqlStatementContext> held;
+        bool pass;
+        ~Restore() {
+            parser.currentContext_ = context;
+            parser.currentBlock_ = block;
+            parser.heldContext_ = held;
+            parser.secondPass_ = pass;
+        }
+    } restore{*this, currentContext_, currentBlock_, heldContext_, secondPass_};
+    // Its rows are collected once for every changed record: the SELECT stands on its own.
+    SqlPtr<SqlStatementContext> context(new SqlStatementContext(nullptr));
+    currentContext_ = context.get();
+    currentBlock_ = nullptr;
+    secondPass_ = false;
+    parseSelect();
+    secondPass_ = true;
+    context->nextBlock = 0;
+    currentContext_ = context.get();
+    currentBlock_ = nullptr;
+    replayAt_ = start;
+    replaying_ = true;
+    next();
+    parseSelect();
+    if (target != nullptr) {
+        currentInsert_->subqueryContexts.push_back(context);
+        currentInsert_->subqueryRowPositions.push_back(rowPosition);
+    }
 }
 
 }  // namespace korvane

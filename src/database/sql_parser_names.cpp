@@ -68,10 +68,9 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
                                ? term.currentTable
                                : findTable(c.refTable, term.schemaMode);
         if (target == nullptr) raise(207, c.refTable);
-        if (currentBlock_->clauseKind == clause_select_list) {
-            if (currentBlock_->distinct) raise(228);
-            currentBlock_->joinedSources = true;
-        }
+        // A followed reference stays on the query level of its source, so it does not turn on
+        // the aggregate and grouping checks of further levels.
+        if (currentBlock_->clauseKind == clause_select_list && currentBlock_->distinct) raise(228);
         SqlSource* referencing =
             term.currentSource != nullptr ? term.currentSource : pending->source;
         assert(referencing != nullptr);
@@ -190,6 +189,7 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         // A nested table named in the select list is a query level of its own: its rows come
         // back as a nested record set of the main row, not as a join that repeats the row.
         const bool ownLevel = currentBlock_->clauseKind == clause_select_list;
+        if (ownLevel && currentBlock_->levelCount <= 2) checkAggregatesBesideFurtherLevel();
         joined = makeTableSource(nested, u"", ownLevel ? parent->level() + 1 : parent->level(),
                                  ownLevel ? currentBlock_->levelCount++ : parent->sourceNumber(), 0,
                                  true, 0);
@@ -228,11 +228,32 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
     term.pendingReference = false;
 }
 
+void SqlStatementParser::checkAggregatesBesideFurtherLevel() {
+    // The first further query level of the select list: an aggregate read before it over the main
+    // level would fold the main rows that the further level links its rows to, as one read after
+    // it does (aggregateCheck), whatever the order of the items.
+    for (const auto& e : currentBlock_->expressionList) {
+        if (e->kind < expr_sum || e->kind > expr_count_star) continue;
+        if (e->source == nullptr || e->source->level() <= 0) raise(277);
+    }
+}
+
 void SqlStatementParser::addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table,
                                          const core::wstring& prefix) {
     SqlExpr* base = term.pending.get();
+    // In the select list each column is numbered before it is added: the columns of a source of
+    // a further level form one group (one result column of nested rows), those of the main level
+    // a group each.
+    const bool counted = currentBlock_->clauseKind == clause_select_list;
+    const bool furtherLevel = source->level() > 0;
     for (const auto& field : table->fields()) {
         if (source->ref.sourceKind >= 2 && field->isSelfRef()) continue;
+        if (counted && furtherLevel) {
+            ++currentBlock_->position[1];
+        } else if (counted) {
+            ++currentBlock_->position[0];
+            currentBlock_->position[1] = 0;
+        }
         SqlPtr<SqlExpr> column = base != nullptr ? base->clone() : newExprNode(expr_term);
         column->constant = false;
         column->name.clear();
@@ -242,7 +263,7 @@ void SqlStatementParser::addTableColumns(SqlTerm& term, SqlSource* source, IDBTa
         column->source = source;
         if (source->ref.optionalSide) column->nullable = true;
         appendItem(term, internExpr(column.get(), true));
-        ++currentBlock_->position[1];
+        if (!counted) ++currentBlock_->position[1];
     }
 }
 
@@ -409,7 +430,9 @@ void SqlStatementParser::finishScalarSubquery(SqlStatementContext* context) {
     currentContext_ = context->parent;
     if (!secondPass_ || !isEmitting()) return;
     SqlQueryBlock* first = context->parts.empty() ? nullptr : context->parts.front().get();
-    if (first == nullptr || first->selectItems.size() != 1) raise(257);
+    // One column of the main query level: a nested table named in the subquery's select list
+    // would be a further level of its own (rows per main row), not a value.
+    if (first == nullptr || first->selectItems.size() != 1 || first->levelCount > 2) raise(257);
     SqlExpr* item = first->selectItems.front().get();
     if (item->type.size() > 1) raise(258);
     SqlPtr<SqlExpr> node = newExprNode(expr_subquery);

@@ -326,17 +326,22 @@ SqlPtr<SqlStatementContext> SqlStatementParser::parseNestedSelect() {
     SqlPtr<SqlStatementContext> context(new SqlStatementContext(currentContext_));
     block->nestedContexts.push_back(context);
     currentContext_ = context.get();
-    const size_t start = recorded_.size() - 1;
+    // The current token's place in the recording (read while the recording is replayed, inside
+    // the SELECT of a dependent INSERT, or while it grows).
+    auto here = [this] { return replaying_ ? replayAt_ - 1 : recorded_.size() - 1; };
+    const bool outerReplay = replaying_;
+    const size_t start = here();
     assert(recorded_[start].code == kw::select_);
     parseSelect();
-    context->tokenEnd = recorded_.size() - 1;
+    context->tokenEnd = here();
     secondPass_ = true;
     context->nextBlock = 0;
     replayAt_ = start;
     replaying_ = true;
     next();
     parseSelect();
-    assert(!replaying_);
+    assert(outerReplay || !replaying_);
+    (void)outerReplay;
     secondPass_ = false;
     currentContext_ = context->parent;
     currentBlock_ = block;
@@ -384,6 +389,7 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
         context->parts.begin());
     for (const auto& item : term.items) {
         SqlExpr* e = materializeOperand(item->expr.get());
+        if (index == 0) checkStoredItemType(e);
         if (index > 0 && index < context->parts.size()) {
             const SqlQueryBlock* first = context->parts.front().get();
             const size_t at = block->selectItems.size();
@@ -407,6 +413,26 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
         if (e->name.empty()) continue;
         if (!block->aliasMap.emplace(fold_name(e->name), e).second) raise(362, e->name);
     }
+}
+
+void SqlStatementParser::checkStoredItemType(const SqlExpr* item) const {
+    // The first part of a statement level whose rows are described by a table or delivered as a
+    // value (the target of SELECT ... INTO, a derived table, a subquery) gives the column its
+    // type. A bare NULL there (a NULL literal, a constant-table column) has none, so the rows of
+    // later UNION parts would be read as NULL: such an item must be a column.
+    const SqlQueryBlock* block = currentBlock_;
+    const SqlStatementContext* context = currentContext_;
+    if (context->parts.size() < 2) return;
+    const SqlQueryBlock* parent = block->parent;
+    const bool nested =
+        parent != nullptr &&
+        std::any_of(parent->nestedContexts.begin(), parent->nestedContexts.end(),
+                    [context](const SqlPtr<SqlStatementContext>& c) { return c.get() == context; });
+    if (!nested && !(block->identityAllowed && block->intoRequested)) return;
+    const bool typeless = std::all_of(item->type.begin(), item->type.end(), [](const SqlTypeComponent& c) {
+        return c.kind == sql_kind_none;
+    });
+    if (typeless) raise(281, item->name.empty() ? item->text : item->name);
 }
 
 void SqlStatementParser::parseOrderList() {

@@ -70,8 +70,11 @@ class SqlRecordWriter {
     using KeyedRowsSink = std::function<int32_t(const core::wstring& name, IRecordReader* rows)>;
     // The rows collected for a nested table (named after its fields) written once for every key:
     // column 0 of each key row is the owner's id (a 16-byte id or a reference). Every copy is
-    // numbered after the lines its owner already has. Answers what the sink answered in all (0
-    // for the bulk insert).
+    // numbered after the lines its owner already has. The rows of the table's own nested tables
+    // (nested record sets of the collected rows, at any depth) go with each copy, owned by the
+    // id that copy was given. Every written table goes to the engine (or the sink) in plan order,
+    // owners before their nested tables. Answers what the sink answered in all (0 for the bulk
+    // insert).
     int32_t buildKeyedStatement(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
                                 bool noLockHint, const KeyedRowsSink* sink = nullptr);
 
@@ -121,6 +124,13 @@ class SqlRecordWriter {
     };
     struct RowSource;
     class LineNumberWrite;
+    struct KeyedTables;
+
+    // The keyed insert's steps: the storage columns of a planned table from the names of a reader
+    // of its rows (once), and the rows of a reader with those of their nested tables.
+    void planKeyedTable(KeyedTables& tables, size_t index, IRecordReader& reader);
+    void writeKeyedRows(KeyedTables& tables, size_t index, IRecordReader& reader,
+                        const uint8_t (&owner)[16], int32_t readExisting);
 
     IStatementPosition* position() const;
     bool restructuring() const;

@@ -21,6 +21,11 @@ struct SqlRecordWriter::RowSource {
     bool first = false;     // the plan's first table: its ids are the keys of the write
     uint8_t owner[16] = {};
     std::vector<RecordId> ownIds;  // ids taken from the rows, for the key test
+    // The keyed insert: whether line numbers continue after the owner's stored lines, and the id
+    // the current row was given (the owner of its own nested rows).
+    int32_t readExisting = 0;
+    bool hasRowId = false;
+    uint8_t rowId[16] = {};
 };
 
 // Keeps the entries of the line-number cache that one write touches from being evicted.

@@ -132,6 +132,8 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             const RecordId id = newRecordId();
             if (!source.plan->addId(id)) raise_db_error(position(), msg_duplicate_id);
             out.putGuid(guid_of(id.data()));
+            std::memcpy(source.rowId, id.data(), 16);
+            source.hasRowId = true;
             if (source.first) {
                 const uint32_t number = static_cast<uint32_t>(source.table->table->tableNumber());
                 source.plan->keys().putReference(TableRecordRef(number, guid_of(id.data())));
@@ -248,6 +250,8 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             if (!source.plan->addId(id)) raise_db_error(position(), msg_duplicate_id);
             out.putGuid(ref.recordGuid());
             source.ownIds.push_back(id);
+            std::memcpy(source.rowId, id.data(), 16);
+            source.hasRowId = true;
             if (source.first) {
                 const uint32_t number = static_cast<uint32_t>(source.table->table->tableNumber());
                 source.plan->keys().putReference(TableRecordRef(number, ref.recordId));

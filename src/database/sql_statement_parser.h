@@ -235,7 +235,13 @@ class SqlStatementParser {
     SqlInsertTarget* resolveInsertColumn(SqlInsertTarget* parent);
     void parseValuesList(SqlInsertTarget* target, IRecordWriter* rows, bool nested);
     void parseRowOrSelect(SqlInsertTarget* target, IRecordWriter* rows, bool nested);
-    void parseSelectRows(SqlInsertTarget* target);
+    // A SELECT as row source; rowPosition is the number of literal rows collected before it.
+    void parseSelectRows(SqlInsertTarget* target, int32_t rowPosition);
+    // The SELECT of a dependent INSERT, inside an UPDATE read twice: stepped over in the first
+    // pass (its tokens recorded with the UPDATE's), read in its own two passes from the recording
+    // in the second; it does not see the UPDATE's sources.
+    void skipSelectRows();
+    void parseDependentSelectRows(SqlInsertTarget* target, int32_t rowPosition);
     void storeLiteralValue(IDBField* field, IRecordWriter* writer, bool negate);
     void storeBinaryParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);
 
@@ -299,6 +305,8 @@ class SqlStatementParser {
     void makeParentJoinFor(SqlSource* leaf);
     void addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table,
                          const core::wstring& prefix);
+    void checkAggregatesBesideFurtherLevel();
+    void checkStoredItemType(const SqlExpr* item) const;
     SqlPtr<SqlStatementContext> pushContext();
     void collectAggregateLevels(std::vector<int32_t>& levels) const;
     void parseTwice(void (SqlStatementParser::*body)());

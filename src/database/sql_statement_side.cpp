@@ -1,11 +1,46 @@
 // The statement side of the database component over the batch runner.
 #include "database/sql_statement_side.h"
 
+#include <list>
+
+#include "database/dump_transfer.h"
 #include "interfaces/dbms_kind.h"
 #include "platform/core/scom_process.h"
 #include "schema/database_exception.h"
+#include "schema/record_buffer.h"
 
 namespace korvane {
+
+namespace {
+
+// One INSERT with literal values per row of a table's buffer, each a statement of its own; answers
+// their number. A value that has no literal (a large binary passed as a parameter) is refused:
+// the statements of a batch carry no parameters of their own.
+int32_t appendInsertStatements(DumpTransfer& transfer, const core::wstring& table,
+                               IRecordReader& rows, std::vector<core::wstring>& statements) {
+    int32_t written = 0;
+    rows.reset();
+    while (rows.next()) {
+        core::InterfacePtr<RecordBuffer> one = RecordBuffer::create();
+        one->begin(rows.columnNames());
+        for (int32_t column = 0; column < rows.columnCount(); ++column)
+            one->copyValue(&rows, column, 0);
+        one->endRow();
+        core::WideRope text;
+        std::list<DumpParameter> parameters;
+        transfer.writeInsertValues(table, one.get(), text, parameters);
+        if (!parameters.empty())
+            throw DataBaseException(db_error_internal,
+                                    u"a value of " + table +
+                                        u" has no literal for a statement of a batch");
+        statements.push_back(text.str());
+        ++written;
+    }
+    rows.reset();
+    return written;
+}
+
+}  // namespace
 
 SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager* manager)
     : component_(component), manager_(manager), runner_(manager),
@@ -31,8 +66,17 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
         [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
             return writer_.writeRecordsByName(tableName, rows, refFlag);
         });
-    writes_.setKeyedInsert([this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows) {
-        writer_.buildKeyedStatement(nested, keys, rows, false);
+    writes_.setKeyedInsert([this](IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
+                                  std::vector<core::wstring>* statements) {
+        if (statements == nullptr) {
+            writer_.buildKeyedStatement(nested, keys, rows, false);
+            return;
+        }
+        core::InterfacePtr<DumpTransfer> transfer(new DumpTransfer());
+        SqlRecordWriter::KeyedRowsSink sink = [&](const core::wstring& name, IRecordReader* buffer) {
+            return appendInsertStatements(*transfer, name, *buffer, *statements);
+        };
+        writer_.buildKeyedStatement(nested, keys, rows, false, &sink);
     });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {

@@ -3,10 +3,12 @@
 #include "database/sql_write_statements.h"
 
 #include <cassert>
+#include <climits>
 #include <cstring>
 
 #include "database/change_statement_runner.h"
 #include "database/insert_select_plan.h"
+#include "database/select_statement_runner.h"
 #include "database/select_text_assembly.h"
 #include "database/sql_keyword_codes.h"
 #include "stmttext/schema_table_numbers.h"
@@ -150,6 +152,23 @@ struct StatementTranslator {
     SelectStatementPlanner::FragmentBuilder builder() {
         return [this](SqlQueryBlock& block) { translator.translateBlock(block); };
     }
+    // For a SELECT that is sent: every expression a clause writes gets its fragments, registered
+    // or not.
+    SelectStatementPlanner::FragmentBuilder selectBuilder(SqlStatementContext& context) {
+        return [this, &context](SqlQueryBlock& block) {
+            translator.translateBlock(block);
+            auto ensure = [&](SqlExpr* e) {
+                if (e != nullptr && e->storageColumns.empty()) translator.buildFragments(*e);
+            };
+            ensure(block.whereExpr.get());
+            ensure(block.havingExpr.get());
+            for (const auto& e : block.selectItems) ensure(e.get());
+            for (const auto& e : block.groupBy) ensure(e.get());
+            for (const auto& e : context.orderBy) ensure(e.get());
+            for (const auto& node : block.from.allSources)
+                if (!node->isLeaf()) ensure(node->join.on.get());
+        };
+    }
     SchemaTableNumbers numbers;
     SqlExprTranslator translator;
 };
@@ -212,6 +231,100 @@ int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatemen
     return inserted;
 }
 
+namespace {
+
+bool has_nested_columns(const SqlInsertTarget& target) {
+    for (const auto& column : target.children)
+        if (column->fieldNode == 0) return true;
+    return false;
+}
+
+// Copies the current row of `from` to `to` (nested record sets as they are).
+void copy_row(IRecordReader& from, IRecordWriter& to) {
+    for (int32_t column = 0; column < from.columnCount(); ++column) {
+        core::InterfacePtr<IRecordReader> nested;
+        if (from.typeKind(column) == cell_table && from.getTable(column, nested))
+            to.putTable(nested.get());
+        else
+            to.copyValue(&from, column, 0);
+    }
+    to.endRow();
+}
+
+// Copies the current row of a SELECT's result into a row of the target's columns: column by
+// column, a nested table's rows by position into a record set named after its sub-columns.
+void copy_selected_row(IRecordReader& from, const SqlInsertTarget& target, RecordBuffer& to) {
+    const int32_t columns = static_cast<int32_t>(target.children.size());
+    for (int32_t column = 0; column < columns; ++column) {
+        const SqlInsertTarget& node = *target.children[static_cast<size_t>(column)];
+        if (node.fieldNode != 0) {
+            to.copyValue(&from, column, 0);
+            continue;
+        }
+        auto lines = RecordBuffer::create();
+        lines->shareArena(&to);
+        lines->begin(node.columnNames());
+        core::InterfacePtr<IRecordReader> selected;
+        if (from.getTable(column, selected) && selected) {
+            selected->reset();
+            while (selected->next()) {
+                for (int32_t sub = 0; sub < static_cast<int32_t>(node.children.size()); ++sub)
+                    lines->copyValue(selected.get(), sub, 0);
+                lines->endRow();
+            }
+            selected->reset();
+        }
+        to.putTable(static_cast<IRecordReader*>(lines.get()));
+    }
+    to.endRow();
+}
+
+}  // namespace
+
+void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatementParser& parser) {
+    if (holder.subqueryContexts.empty()) return;
+    if (dialect_ == nullptr)
+        throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
+    assert(holder.subqueryRowPositions.size() == holder.subqueryContexts.size());
+    const SqlInsertTarget& target = *holder.target;
+    IEngineConnection* engine = component_.engine();
+    core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
+    auto rows = RecordBuffer::create();
+    rows->begin(target.columnNames());
+    IRecordReader* literal = holder.rows.get();
+    if (literal != nullptr) literal->reset();
+    int32_t copied = 0;
+    auto copyLiteralRows = [&](int32_t upTo) {
+        while (literal != nullptr && copied < upTo && literal->next()) {
+            copy_row(*literal, *rows);
+            ++copied;
+        }
+    };
+    for (size_t i = 0; i < holder.subqueryContexts.size(); ++i) {
+        copyLiteralRows(holder.subqueryRowPositions[i]);
+        SqlStatementContext& context = *holder.subqueryContexts[i];
+        StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
+        InsertSelectPlan plan(parser, translator.selectBuilder(context), textEnvironment());
+        plan.setColumnAliases([this] { return names_->newColumnAlias(); });
+        plan.writeSelect(context, target);
+        SelectStatementRunner sender(engine, schema.get(), nullptr);
+        core::InterfacePtr<RecordBuffer> selected = sender.makeSelectResult(context, rows.get(), nullptr);
+        // One result column per target column: the items of one nested table that stand together
+        // share one.
+        if (selected->columnCount() != static_cast<int32_t>(target.children.size()))
+            throw DataBaseException(db_error_internal,
+                                    u"the rows of the SELECT do not match the columns of " +
+                                        target.name());
+        selected->reset();
+        while (selected->next()) copy_selected_row(*selected, target, *rows);
+    }
+    copyLiteralRows(INT32_MAX);
+    if (literal != nullptr) literal->reset();
+    holder.rows = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
+    holder.subqueryContexts.clear();
+    holder.subqueryRowPositions.clear();
+}
+
 // INSERT ------------------------------------------------------------------------------------------
 
 void SqlWriteStatements::executeInsert() {
@@ -259,16 +372,12 @@ const IDBField* row_version_field(const IDBTable* table) {
 void SqlWriteStatements::finishInsert(SqlInsertHolder& holder, SqlStatementParser& parser) {
     IDBTable* table = holder.target->table.get();
     const IDBField* key = selfRefField(table);
+    // Rows of a SELECT for a table with a key field (or with nested tables) are read and written
+    // as records; into a plain table one INSERT ... SELECT statement inserts them.
+    if (key != nullptr || has_nested_columns(*holder.target)) collectSelectRows(holder, parser);
     const bool fromSelect = !holder.subqueryContexts.empty();
     int32_t selected = 0;
-    if (fromSelect) {
-        // Rows of a SELECT for a table with a key field are read and written as records.
-        if (key != nullptr)
-            throw DataBaseException(db_error_internal,
-                                    u"INSERT ... SELECT into a table with a key field cannot be "
-                                    u"run yet");
-        selected = runInsertSelect(holder, parser);
-    }
+    if (fromSelect) selected = runInsertSelect(holder, parser);
     const int32_t literalRows = holder.rows ? holder.rows->rowCount() : 0;
     core::InterfacePtr<IRecordReader> keys;
     if (literalRows > 0 || !fromSelect) {
@@ -351,6 +460,9 @@ void SqlWriteStatements::runChange(bool update) {
         if (!plan)
             throw DataBaseException(db_error_internal, update ? u"UPDATE cannot be run yet"
                                                               : u"DELETE cannot be run yet");
+        // The rows a dependent INSERT selects are collected once, before anything changes.
+        for (const SqlAssignment& a : context->parts.front()->assignments)
+            if (a.nestedInsert) collectSelectRows(*a.nestedInsert, *parser);
         const int32_t changed = plan(*parser, *context);
         parser->finishStatement();
         runner_.result()->putInt32(changed);

@@ -48,9 +48,11 @@ class SqlWriteStatements {
     using RecordWriterByName = std::function<core::InterfacePtr<IRecordReader>(
         const core::wstring& tableName, IRecordReader* rows, int32_t refFlag)>;
     void setRecordWriter(RecordWriterByName writer) { recordWriter_ = std::move(writer); }
-    // The keyed insert of a dependent INSERT's rows (the record writer's).
+    // The keyed insert of a dependent INSERT's rows (the record writer's); with `statements`,
+    // INSERT statements of the batch being built instead of the bulk insert.
     using KeyedInsert =
-        std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows)>;
+        std::function<void(IDBTable* nested, IRecordReader& keys, IRecordReader& rows,
+                           std::vector<core::wstring>* statements)>;
     void setKeyedInsert(KeyedInsert insert) { keyedInsert_ = std::move(insert); }
     // Writes the rows of an INSERT of its own and appends its result record set to the batch
     // result: the references of the new records, with their row versions when the table has
@@ -79,6 +81,10 @@ class SqlWriteStatements {
     // The rows of an INSERT ... SELECT into a table without a key field, inserted by one
     // statement; answers their number.
     int32_t runInsertSelect(SqlInsertHolder& holder, SqlStatementParser& parser);
+    // The SELECTs of an INSERT into a table with a key field, a table with nested-table columns
+    // or a nested table: each is run and its rows take its place among the literal rows, as
+    // records named after the target's columns (nested tables' rows as nested record sets).
+    void collectSelectRows(SqlInsertHolder& holder, SqlStatementParser& parser);
     // The texts' environment and the fragment builder of a statement (the dialect is set).
     SelectStatementWriter::Environment textEnvironment();
 

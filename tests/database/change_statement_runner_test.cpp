@@ -69,6 +69,13 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
         auto list = RecordBuffer::create();
         list->begin({u""});
         for (size_t i = 0; i < statements.size(); ++i) {
+            // A statement with a result (a SELECT) answers the next scripted rows.
+            if (!statements[i].columnKinds.empty() && !scriptedResults.empty()) {
+                list->putTable(scriptedResults.front().get());
+                scriptedResults.pop_front();
+                list->endRow();
+                continue;
+            }
             auto rows = RecordBuffer::create();
             rows->begin({u""});
             rows->putInt32(countAnswer);
@@ -105,6 +112,26 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
 
 const core::wstring id1 = u"000102030405060708090A0B0C0D0E0F";
 
+// UUIDs 0001...0D0E then the running number of the UUID from 1: the record ids made from them are
+// "08090A0B0C0D0E" + that number + "07060504030201" + "00".
+class NumberedUuids final : public core::Implements<IUuidService> {
+  public:
+    void createUuids(uint32_t count, uint8_t* slots) override {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t* slot = slots + 16 * static_cast<size_t>(i);
+            for (int b = 0; b < 15; ++b) slot[b] = static_cast<uint8_t>(b);
+            slot[15] = static_cast<uint8_t>(++made);
+        }
+    }
+    int made = 0;
+};
+
+// The text of the record id made from the n-th UUID.
+core::wstring made_id(int n) {
+    const char16_t digits[] = u"0123456789ABCDEF";
+    return core::wstring(u"08090A0B0C0D0E") + digits[n >> 4] + digits[n & 15] + u"0706050403020100";
+}
+
 // One component over an engine of a kind, with the plans installed and a schema of
 // Goods (ID key, N, S, nested Lines(Q)) and Plain (N, S; no key field).
 struct Component {
@@ -118,6 +145,7 @@ struct Component {
         engine->storeObject(u"DBSchema", empty.get());
         auto side = std::make_unique<SqlStatementSide>(*db, manager.get());
         side->writeStatements().useChangePlans(&dialect, &names);
+        side->recordWriter().setUuidService(uuids.get());
         db->setStatementSide(std::move(side));
         db->attach(engine.get(), dates.get());
         db->setLockTable(locks.get());
@@ -169,6 +197,7 @@ struct Component {
     StatementNames names;
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     core::InterfacePtr<ObjectLockTable> locks{new ObjectLockTable()};
+    core::InterfacePtr<NumberedUuids> uuids{new NumberedUuids()};
     core::InterfacePtr<DataBaseImpl> db{new DataBaseImpl()};
     int32_t goods = 0;
 };
@@ -482,6 +511,33 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
     }
 }
 
+// A request parameter in the SET list of a dependent UPDATE goes with its text (on SQL Server
+// with the batch of the dependents).
+TEST(ChangePlans, RequestParametersOfADependentUpdate) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Att (FIELD Data BINARY(8) VARYING))");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring ref =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Docs")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.runWith(u"UPDATE Docs SET N = 1, (UPDATE Att SET Data = @P) WHERE Docs.ID = " + ref, {{u"P", {9, 8}}});
+        const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring dependent = u"UPDATE _Docs_Att\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Docs_Att" + hint +
+                                        u"\nWHERE\n_Docs_Att._Docs_IDRRef = 0x" + id1;
+        EXPECT_EQ(component.sent(),
+                  (std::vector<core::wstring>{
+                      u"execute(UPDATE _Docs\nSET\n_N = " + one + u"\nFROM\n_Docs" + hint + u"\nWHERE\n_Docs._IDRRef = 0x" +
+                          id1 + u", , 0)",
+                      server ? u"executeBatch(" + dependent + u", 1)" : u"execute(" + dependent + u", , 1)"}));
+        EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{{9, 8}}));
+    }
+}
+
 // A dependent DELETE takes the rows of the tables nested in its own table (at any depth) with the
 // rows it deletes: by key for the outer record, and joined with the key table.
 TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
@@ -565,16 +621,73 @@ TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
 }
 
-TEST(ChangePlans, ADependentInsertOnSqlServerIsRefusedBeforeAnythingIsSent) {
-    Component component(dbms_sql_server);
-    try {
-        component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (1)) WHERE "
-                      u"Goods.ID = " + component.ref(id1));
-        ADD_FAILURE();
-    } catch (const DataBaseException& e) {
-        EXPECT_EQ(e.code(), db_error_internal);
+// A dependent INSERT into a nested table whose rows carry rows of the table's own nested table: by
+// key on SQL Server every row becomes an INSERT with literal values in the batch of the dependent
+// statements (the nested rows owned by the id their line was given, numbered from 1); on the file
+// engine each table goes to the bulk insert, owners first; through the key table on both.
+TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
+    const core::wstring insert =
+        u"UPDATE Doc SET N = 1, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((20, ((1), (2))), (21, ()))) ";
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+                      u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring doc =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.run(insert + u"WHERE Doc.ID = " + doc);
+        const core::wstring update =
+            server ? u"execute(UPDATE _Doc\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+                     u"_Doc WITH(REPEATABLEREAD)\nWHERE\n_Doc._IDRRef = 0x" + id1 + u", , 0)"
+                   : u"execute(UPDATE _Doc\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc\nWHERE\n"
+                     u"_Doc._IDRRef = 0x" + id1 + u", , 0)";
+        if (server) {
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{
+                          update,
+                          u"executeBatch(INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
+                              id1 + u",0x00000001,0x" + made_id(1) + u",20)\n--\n"
+                              u"INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
+                              id1 + u",0x00000002,0x" + made_id(2) + u",21)\n--\n"
+                              u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
+                              made_id(1) + u",0x00000001,1)\n--\n"
+                              u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
+                              made_id(1) + u",0x00000002,2))"}));
+            EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+        } else {
+            EXPECT_EQ(component.sent(), std::vector<core::wstring>{update});
+            EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
+                      (std::vector<core::wstring>{u"insertRows(_Doc_Lines, 2)",
+                                                  u"insertRows(_Doc_Lines_Parts, 2)"}));
+        }
+        // Through the key table (two records): every record gets both lines and the parts of
+        // its first line, by the bulk insert in both dialects.
+        component.engine->calls.clear();
+        auto keys = [] {
+            auto rows = RecordBuffer::create();
+            rows->begin({u""});
+            for (uint8_t tag : {uint8_t{1}, uint8_t{2}}) {
+                uint8_t id[16] = {tag};
+                rows->putBinary(std::span<const uint8_t>(id, 16));
+                rows->endRow();
+            }
+            return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
+        };
+        // The answers: the keys selected into the key table, then (file engine) the UPDATE's
+        // count or (SQL Server) the keys read for the lock check, then the keys of the inserts.
+        auto& answers = component.engine->scriptedResults;
+        answers.push_back(count_result(2));
+        answers.push_back(server ? keys() : count_result(2));
+        answers.push_back(keys());
+        component.run(insert + u"WHERE N > 1");
+        EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
+                  (std::vector<core::wstring>{u"insertRows(_Doc_Lines, 4)",
+                                              u"insertRows(_Doc_Lines_Parts, 4)"}));
     }
-    EXPECT_EQ(component.sent(), std::vector<core::wstring>{});
 }
 
 TEST(InsertSelect, RowsOfASelectGoIntoATableWithoutKeyFieldByOneStatement) {
@@ -599,6 +712,67 @@ TEST(InsertSelect, RowsOfASelectGoIntoATableWithoutKeyFieldByOneStatement) {
     int32_t count = 0;
     EXPECT_TRUE(nested->getInt32(0, count));
     EXPECT_EQ(count, 4);
+}
+
+// Into a table with a key field the SELECT is sent alone and its rows are written as records
+// with new ids (the bulk insert); inside an UPDATE its rows are added to the changed record.
+TEST(InsertSelect, RowsOfASelectForATableWithAKeyFieldAreWrittenAsRecords) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        auto selected = RecordBuffer::create();
+        selected->begin({u"", u""});
+        for (int n : {4, 5}) {
+            selected->putNumeric(core::Numeric(n));
+            selected->putString(u"p");
+            selected->endRow();
+        }
+        component.engine->scriptedResults.push_back(
+            core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(selected.get())));
+        component.run(u"INSERT INTO Goods (N, S) VALUES (SELECT P.N, P.S FROM Plain P WHERE P.N > 1)");
+        EXPECT_EQ(component.sent(),
+                  std::vector<core::wstring>{
+                      server ? u"executeBatch(SELECT\n_Plain_P._N f_1,\n_Plain_P._S f_2\nFROM\n_Plain "
+                               u"_Plain_P WITH(SERIALIZABLE)\nWHERE\n_Plain_P._N > CAST(1 AS NUMERIC(1,0)))"
+                             : u"execute(SELECT\n_Plain_P._N f_1,\n_Plain_P._S f_2\nFROM\n_Plain _Plain_P\n"
+                               u"WHERE\n_Plain_P._N > 1, 3 5, 0)"});
+        EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
+                  std::vector<core::wstring>{u"insertRows(_Goods, 2)"});
+
+        // A dependent INSERT: the SELECT runs first, then the UPDATE, then its rows for the key.
+        component.engine->calls.clear();
+        auto lines = RecordBuffer::create();
+        lines->begin({u""});
+        for (int n : {4, 5}) {
+            lines->putNumeric(core::Numeric(n));
+            lines->endRow();
+        }
+        component.engine->scriptedResults.push_back(
+            core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(lines.get())));
+        component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (SELECT P.N FROM Plain P)) "
+                      u"WHERE Goods.ID = " + component.ref(id1));
+        const core::wstring update =
+            server ? u"execute(UPDATE _Goods\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+                     u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef = 0x" + id1 + u", , 0)"
+                   : u"execute(UPDATE _Goods\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Goods\nWHERE\n"
+                     u"_Goods._IDRRef = 0x" + id1 + u", , 0)";
+        if (server) {
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{
+                          u"executeBatch(SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P WITH(SERIALIZABLE))", update,
+                          u"executeBatch(INSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" + id1 +
+                              u",0x00000001,4)\n--\nINSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" +
+                              id1 + u",0x00000002,5))"}));
+            EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
+        } else {
+            EXPECT_EQ(component.sent(),
+                      (std::vector<core::wstring>{u"execute(SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P, 3, 0)",
+                                                  update}));
+            EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
+                      std::vector<core::wstring>{u"insertRows(_Goods_Lines, 2)"});
+        }
+    }
 }
 
 TEST(InsertSelect, TheSelectMustFitTheColumns) {

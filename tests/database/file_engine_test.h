@@ -96,7 +96,8 @@ class SelectRunnerTest : public FileEngineTest {
     std::unique_ptr<SqlSelectHandler> select_;
 };
 
-// Values separated by "|", rows by ";", a nested record set in brackets, a null as NULL.
+// Values separated by "|", rows by ";", dates as 14 digits, a nested record set in brackets, a
+// null as NULL.
 inline core::wstring result_rows_text(IRecordReader& result) {
     core::wstring out;
     bool first = true;
@@ -107,9 +108,11 @@ inline core::wstring result_rows_text(IRecordReader& result) {
             if (c != 0) out += u"|";
             core::wstring s;
             core::Numeric n;
+            core::Date d;
             core::InterfacePtr<IRecordReader> nested;
             if (result.getString(c, s)) out += s;
             else if (result.getNumeric(c, n)) out += n.toString();
+            else if (result.getDateTime(c, d)) out += d.toString();
             else if (result.getTable(c, nested) && nested) out += u"[" + result_rows_text(*nested) + u"]";
             else if (result.valueKind(c) == cell_null) out += u"NULL";
             else out += u"?";

@@ -82,6 +82,14 @@ TEST_F(SelectEndToEnd, ARussianStringColumnOrdersByTheLocale) {
     EXPECT_EQ(rows(u"SELECT TOP 2 Name FROM Goods ORDER BY Name DESC"), u"яблоко;Ёж");
 }
 
+// A followed reference joins its table on the main level: aggregated and grouped like a column.
+TEST_F(SelectEndToEnd, FollowedReferencesAreAggregatedAndGrouped) {
+    EXPECT_EQ(rows(u"SELECT SUM(S.Item.Price) AS P FROM Sales S"), u"2469135780267.1");
+    EXPECT_EQ(rows(u"SELECT S.Item.Name AS N, SUM(S.Qty) AS Q FROM Sales S GROUP BY S.Item.Name "
+                   u"ORDER BY N"),
+              u"арбуз|10000000000000;яблоко|0.3");
+}
+
 TEST_F(SelectEndToEnd, AJoinReadsBothTables) {
     EXPECT_EQ(rows(u"SELECT G.Name, S.Qty FROM Sales S LEFT JOIN Goods G ON S.Item = G.ID "
                    u"WHERE S.Qty < 1 ORDER BY S.Qty"),

@@ -55,6 +55,26 @@ TEST_F(SelectNestedEndToEnd, TwoNestedTablesAndAConditionOnTheMainRows) {
               u"2|[10]|[];1|[1.5;2.25]|[срочно]");
 }
 
+TEST_F(SelectNestedEndToEnd, TheStarOfANestedTableIsOneColumnOfLines) {
+    std::vector<core::wstring> names;
+    EXPECT_EQ(rows(u"SELECT D.No, D.Lines.* FROM Doc D ORDER BY D.No", &names),
+              u"1|[1.5|гвозди;2.25|доски];2|[10|краска];3|[]");
+    EXPECT_EQ(names.size(), 2u);
+}
+
+TEST_F(SelectNestedEndToEnd, AMainLevelAggregateBesideTheLinesIsRefusedInEitherOrder) {
+    for (const char16_t* statement : {u"SELECT SUM(D.No) AS S, D.Lines.Qty FROM Doc D",
+                                      u"SELECT D.Lines.Qty, SUM(D.No) AS S FROM Doc D"}) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        try {
+            run(statement);
+            ADD_FAILURE() << "no error";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 277);
+        }
+    }
+}
+
 TEST_F(SelectNestedEndToEnd, ASumOverTheLinesIsOneNestedRowPerMainRow) {
     EXPECT_EQ(rows(u"SELECT D.No, SUM(D.Lines.Qty) AS Total FROM Doc D ORDER BY D.No"),
               u"1|[3.75];2|[10];3|[NULL]");

@@ -170,7 +170,8 @@ TEST(SqlExpressionParse, ReferencePathAddsOneImplicitJoin) {
     EXPECT_EQ(root->right->ref.table->name(), u"U");
     EXPECT_EQ(root->join.on->text, u"T.R = T.R.ID");
     EXPECT_TRUE(run.item(0)->nullable);
-    EXPECT_TRUE(run.first()->joinedSources);
+    // The joined table stays on the main query level: no check of further levels is turned on.
+    EXPECT_FALSE(run.first()->joinedSources);
 }
 
 TEST(SqlExpressionParse, ItemOperatorsAfterAPathAreCombined) {

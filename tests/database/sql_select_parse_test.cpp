@@ -277,4 +277,96 @@ TEST(SqlSelectParse, SourceKeyColumnOfATableAndOfANestedTable) {
     EXPECT_EQ(owner->lastField(), nested.schema->tableByName(u"T")->fieldByName(u"ID"));
 }
 
+// The columns of "*" and "alias.*" in a select list are numbered by the block's two position
+// words: each column of a main-level source is a group of its own, the columns of a nested table
+// (a further query level) one group, numbered within it.
+TEST(SqlSelectParse, ExpandedColumnsAreNumberedByTheirSourceLevel) {
+    auto words = [](const SqlQueryBlock& block) {
+        core::wstring out;
+        for (const auto& e : block.selectItems)
+            out += core::ascii_to_wide(std::to_string(e->itemPosition[0]) + "." +
+                                       std::to_string(e->itemPosition[1]) + " ");
+        return out;
+    };
+    const struct {
+        const char16_t* statement;
+        const char16_t* words;
+    } cases[] = {
+        {u"SELECT U.* FROM U", u"1.0 2.0 3.0 4.0 "},
+        {u"SELECT U.F, U.* FROM U", u"0.0 2.0 3.0 4.0 5.0 "},
+        {u"SELECT * FROM U", u"1.0 2.0 3.0 4.0 "},
+        {u"SELECT U.F, T.Lines.* FROM T, U", u"0.0 1.1 "},
+        {u"SELECT T.Lines.*, T.A FROM T", u"0.1 1.0 "},
+        // The table's own columns, then its nested table as one further group.
+        {u"SELECT X.* FROM T X", u"1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 9.0 10.0 11.0 12.0 13.1 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        ParseRun run(c.statement);
+        ASSERT_EQ(message_of([&] { run.select(); }), 0);
+        EXPECT_EQ(words(*run.first()), c.words);
+    }
+}
+
+// A subquery used as a value gives one column of its main query level; aggregates beside the
+// nested rows of a further level read those rows, whatever the order of the items; a followed
+// reference stays on its source's level and is aggregated like any column there.
+TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
+    const ErrorCase cases[] = {
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT X.Lines.L FROM T X)", 257},
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT SUM(X.Lines.L) FROM T X)", 257},
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT X.F FROM T X WHERE X.Lines.L > 1)", 0},
+        {u"SELECT T.A FROM T WHERE T.F > (SELECT MAX(U.F) FROM U)", 0},
+        {u"SELECT T.Lines.L, SUM(T.A) FROM T", 277},
+        {u"SELECT SUM(T.A), T.Lines.L FROM T", 277},
+        {u"SELECT COUNT(*), T.Lines.L FROM T", 277},
+        {u"SELECT SUM(T.A) + SUM(T.Lines.L) FROM T", 277},
+        {u"SELECT SUM(T.Lines.L), T.A FROM T", 0},
+        {u"SELECT T.A, SUM(T.Lines.L), T.Lines.L FROM T", 0},
+        {u"SELECT SUM(T.R.F) FROM T", 0},
+        {u"SELECT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
+        {u"SELECT DISTINCT T.R.G FROM T", 228},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement, c.scopes), c.message);
+    }
+    ParseRun grouped(u"SELECT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G");
+    grouped.select();
+    grouped.parser->setCurrentQueryBlock(grouped.first());
+    EXPECT_EQ(message_of([&] { grouped.parser->checkSelectList(false); }), 0);
+}
+
+// The first part of a statement level whose rows are described by a table or delivered as a value
+// (SELECT ... INTO, a derived table, a subquery) gives its columns their types: a bare NULL there
+// is refused when UNION parts follow, whose values it would turn into NULL. Computed items and a
+// NULL elsewhere stay accepted.
+TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
+    const ErrorCase cases[] = {
+        {u"SELECT X.N FROM (SELECT NULL AS N FROM T UNION ALL SELECT T.A FROM T) X", 281},
+        {u"SELECT X.N FROM (SELECT CONSTTABLE.(N) UNION ALL SELECT T.A FROM T) X", 281},
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U)", 281},
+        {u"SELECT NULL AS N INTO #X FROM T UNION ALL SELECT T.A FROM T", 281, 1},
+        {u"SELECT SUM(T.A) FROM T", 0},
+        {u"SELECT T.A + 1, 5 FROM T", 0},
+        {u"SELECT NULL AS N FROM T UNION ALL SELECT T.A FROM T", 0},
+        {u"SELECT X.N FROM (SELECT NULL AS N FROM T) X", 0},
+        {u"SELECT X.N FROM (SELECT T.A AS N FROM T UNION ALL SELECT NULL FROM T) X", 0},
+        {u"SELECT X.N FROM (SELECT SUM(T.A) + 1 AS N FROM T UNION ALL SELECT 2 FROM T) X", 0},
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT MAX(U.F) FROM U UNION ALL SELECT 1 FROM U)", 0},
+        {u"SELECT T.A + 1, T.B + 1 INTO #X FROM T", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement, c.scopes), c.message);
+    }
+    ParseRun named(u"SELECT X.N FROM (SELECT NULL AS N FROM T UNION ALL SELECT T.A FROM T) X");
+    try {
+        named.select();
+        ADD_FAILURE() << "no error";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.detail(), u"M281 N (pos=34)");
+    }
+}
+
 }  // namespace

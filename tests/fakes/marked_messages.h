@@ -16,6 +16,7 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
             table[i] = u"M" + core::ascii_to_wide(std::to_string(i));
         table[249] = u"M249 %s";
         table[273] = u"M273 %s %s";
+        table[281] = u"M281 %s";
         table[275] = u"M275 %s at %s";
         table[310] = u"M310 %s";
         table[324] = u"M324 %s %s";

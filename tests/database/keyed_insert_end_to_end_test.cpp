@@ -1,0 +1,97 @@
+// End to end on the real file engine: the rows of an INSERT inside an UPDATE, with the rows of the
+// nested table's own nested tables, land in the stored tables ("_Doc_Lines", "_Doc_Lines_Parts")
+// owned by the right records and numbered after the lines each owner has.
+#include "record_writer_support.h"
+
+using namespace korvane;
+using korvane::testing::FileEngineComponent;
+
+namespace {
+
+class KeyedInsertEndToEnd : public FileEngineComponent {
+  protected:
+    void SetUp() override {
+        FileEngineComponent::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, FIELD N NUMERIC(5,0), "
+            u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), "
+            u"TABLE Parts (FIELD C NUMERIC(5,0))))");
+        run(u"INSERT INTO Doc (Name, N, Lines.(Q)) VALUES ((\"a\", 1, ((10), (11))), (\"b\", 2, ()))");
+    }
+    // Every stored part as "document name/line number/Q/part number/C", joined through the
+    // owner columns, in that order; lines without parts as "document/line/Q".
+    core::wstring stored() {
+        auto rows = query(u"SELECT _Doc._Name, _Doc_Lines._KeyField, _Doc_Lines._Q, "
+                          u"_Doc_Lines_Parts._KeyField, _Doc_Lines_Parts._C\n"
+                          u"FROM _Doc INNER JOIN _Doc_Lines ON _Doc_Lines._Doc_IDRRef = _Doc._IDRRef\n"
+                          u"LEFT JOIN _Doc_Lines_Parts ON _Doc_Lines_Parts._Lines_LineIDRRef = "
+                          u"_Doc_Lines._LineIDRRef\n"
+                          u"ORDER BY _Doc._Name, _Doc_Lines._KeyField, _Doc_Lines_Parts._KeyField",
+                          {cell_string, cell_bytes4k, cell_numeric, cell_bytes4k, cell_numeric});
+        core::wstring out;
+        while (rows->next()) {
+            core::wstring name;
+            rows->getString(0, name);
+            uint8_t line[4] = {};
+            rows->getBytes4K(1, line);
+            core::Numeric q;
+            rows->getNumeric(2, q);
+            if (!out.empty()) out += u";";
+            out += name + u"/" + core::ascii_to_wide(std::to_string(line[3])) + u"/" + q.toString();
+            uint8_t part[4] = {};
+            core::Numeric c;
+            if (rows->getBytes4K(3, part) && rows->getNumeric(4, c))
+                out += u"/" + core::ascii_to_wide(std::to_string(part[3])) + u"/" + c.toString();
+        }
+        return out;
+    }
+    core::wstring docRef(const core::wstring& name) {
+        auto rows = query(u"SELECT _IDRRef FROM _Doc WHERE _Name = '" + name + u"'", {cell_guid});
+        core::GUID id{};
+        if (!rows || !rows->next() || !rows->getGuid(0, id)) return {};
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        core::wstring text = core::ascii_to_wide(std::to_string(tableNumber(u"Doc"))) + u":";
+        for (uint8_t b : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&id), 16)) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        return text;
+    }
+};
+
+TEST_F(KeyedInsertEndToEnd, TheRowsOfEveryChangedRecordCarryTheirNestedRows) {
+    ASSERT_EQ(stored(), u"a/1/10;a/2/11");
+    // Through the key table: both documents get the two lines, numbered after their own lines;
+    // the parts of each new line are owned by that line alone.
+    run(u"UPDATE Doc SET N = 7, (INSERT INTO Lines (Q, Parts.(C)) VALUES "
+        u"((20, ((1), (2))), (21, ((3))))) WHERE Doc.N > 0");
+    EXPECT_EQ(stored(), u"a/1/10;a/2/11;a/3/20/1/1;a/3/20/2/2;a/4/21/1/3;"
+                        u"b/1/20/1/1;b/1/20/2/2;b/2/21/1/3");
+    EXPECT_EQ(count(u"_Doc_Lines_Parts"), 6);
+    // By key: one document.
+    run(u"UPDATE Doc SET N = 8, (INSERT INTO Lines (Q, Parts.(C)) VALUES ((30, ((9))))) "
+        u"WHERE Doc.ID = " + docRef(u"b"));
+    EXPECT_EQ(stored(), u"a/1/10;a/2/11;a/3/20/1/1;a/3/20/2/2;a/4/21/1/3;"
+                        u"b/1/20/1/1;b/1/20/2/2;b/2/21/1/3;b/3/30/1/9");
+    // Every new line has an id of its own.
+    auto ids = query(u"SELECT COUNT(DISTINCT _LineIDRRef) FROM _Doc_Lines", {cell_int32});
+    int32_t distinct = 0;
+    ASSERT_TRUE(ids && ids->next() && ids->getInt32(0, distinct));
+    EXPECT_EQ(distinct, 7);
+    EXPECT_EQ(count(u"_Doc_Lines"), 7);
+}
+
+// A failing value leaves nothing of the statement behind: the parts are checked before any table
+// reaches the engine, and the statement's transaction is rolled back.
+TEST_F(KeyedInsertEndToEnd, AFailingInsertLeavesTheTablesAsTheyWere) {
+    const auto before = stored();
+    EXPECT_NE(failure([&] {
+                  run(u"UPDATE Doc SET N = 7, (INSERT INTO Lines (Q, Parts.(C)) VALUES "
+                      u"((20, ((1), (\"x\"))))) WHERE Doc.N > 0");
+              }).first,
+              -1);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(count(u"_Doc_Lines_Parts"), 0);
+}
+
+}  // namespace
