@@ -81,6 +81,7 @@ int32_t ChangeStatementRunner::writeAndRunUpdate(SqlStatementContext& context) {
 int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
     assert(!context.parts.empty());
     SqlQueryBlock& block = *context.parts.front();
+    if (update) checkAssignmentsCanBeWritten(block);
     SelectStatementPlanner(parser_, fragments_).prepareStatement(context);
     noteChangedTables(*component_.engine(), component_.transactionDepth(), block, [this](const IDBTable* table) {
         return writer_.environment().physicalName(table, name_mode_schema);
@@ -94,8 +95,10 @@ int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
         if (changed != 0) component_.recordTableChange(static_cast<uint32_t>(target->tableNumber()));
         return changed;
     }
+    // The statement by key writes the target's columns only: a change of an owner's columns
+    // goes through the key table.
     uint8_t id[16] = {};
-    if (keyEqualsConstant(block, id)) return byKey(block, id, update);
+    if (!assignsOwnerColumns(block) && keyEqualsConstant(block, id)) return byKey(block, id, update);
     return viaKeyTable(block, update);
 }
 
@@ -292,19 +295,65 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         }
         return changed;
     }
+    // The target, then every owner of it that is assigned a column (the count is the target's).
+    std::vector<const IDBTable*> owners;
+    for (const IDBTable* t = target; t->nested() != 0 && t->parent() != nullptr && owners.size() < 64;) {
+        t = t->parent();
+        owners.push_back(t);
+    }
+    auto ownerChanged = [&](const IDBTable* owner) {
+        if (selected != 0) component_.recordTableChange(static_cast<uint32_t>(owner->tableNumber()));
+    };
     if (server) {
         runDependents(block);
         std::vector<core::wstring> statements{writer_.updateFromKeyTable(block, target)};
+        for (const IDBTable* owner : owners) {
+            core::wstring text = writer_.updateFromKeyTable(block, owner);
+            if (text.empty()) continue;
+            statements.push_back(std::move(text));
+            ownerChanged(owner);
+        }
         statements.push_back(u"DROP TABLE #K5TmpTable\n");
         drop.armed = false;
         changed = executeBatch(statements, writer_.takeParameters());
     } else {
         changed = execute(writer_.updateFromKeyTable(block, target));
+        for (const IDBTable* owner : owners) {
+            const core::wstring text = writer_.updateFromKeyTable(block, owner);
+            if (text.empty()) continue;
+            execute(text);
+            ownerChanged(owner);
+        }
         runDependents(block);
         drop.armed = false;
         engine->dropTable(key_table);
     }
     return changed;
+}
+
+bool ChangeStatementRunner::assignsOwnerColumns(const SqlQueryBlock& block) {
+    for (const SqlAssignment& a : block.assignments)
+        if (a.field && a.table.get() != block.targetTable.get()) return true;
+    return false;
+}
+
+void ChangeStatementRunner::checkAssignmentsCanBeWritten(SqlQueryBlock& block) {
+    // A column of an owner of the target (a SET name found in an owner table) is written through
+    // the key table, which only a target with a key field has; a dependent statement writes its
+    // own table only. Refused before anything is sent rather than left unwritten.
+    auto refuse = [](const SqlQueryBlock& b) {
+        for (const SqlAssignment& a : b.assignments)
+            if (a.field && a.table.get() != b.targetTable.get())
+                throw DataBaseException(
+                    db_error_internal,
+                    u"UPDATE of " + b.targetTable->name() + u" cannot assign the field " +
+                        a.field->name() + u" of " + a.table->name() +
+                        (b.parent != nullptr ? u" in a dependent statement"
+                                             : u": the table has no key field"));
+    };
+    if (!block.targetKeyField) refuse(block);
+    for (const SqlAssignment& a : block.assignments)
+        if (a.dependent && !a.dependent->parts.empty()) refuse(*a.dependent->parts.front());
 }
 
 void ChangeStatementRunner::checkDependentsCanRun(SqlQueryBlock& block) {

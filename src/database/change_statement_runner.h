@@ -48,6 +48,11 @@ class ChangeStatementRunner {
     int32_t execute(const core::wstring& text);
     int32_t executeBatch(const std::vector<core::wstring>& statements,
                          const std::vector<const SqlParameterValue*>& parameters = {});
+    // Whether a SET name was found in an owner of the target (a table it is nested in).
+    static bool assignsOwnerColumns(const SqlQueryBlock& block);
+    // Refuses up front an owner's column where no plan can write it: a target without a key
+    // field, or a dependent statement.
+    void checkAssignmentsCanBeWritten(SqlQueryBlock& block);
     // Dependent statements: refused up front when they cannot run; prepared; run for one key
     // (by-key plan) or in their direct form over the key table (key-table plan).
     void checkDependentsCanRun(SqlQueryBlock& block);

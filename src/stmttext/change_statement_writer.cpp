@@ -190,8 +190,8 @@ core::wstring ChangeStatementWriter::selectKeysIntoKeyTable(SqlQueryBlock& block
     // UPDATE joined with the key table reads them by their aliases.
     std::set<const SqlFragment*> selected;
     for (const SqlAssignment& a : block.assignments) {
-        if (!a.field || !a.value || a.value->constant || a.table.get() != block.targetTable.get())
-            continue;
+        // The values of every table written (the target and its owners) come from here.
+        if (!a.field || !a.value || a.value->constant) continue;
         bool wrote = false;
         for (const SqlFragmentRef& column : a.value->storageColumns) {
             if (!column || !selected.insert(column.get()).second) continue;
@@ -211,6 +211,16 @@ core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
     const IDBTable* target = block.targetTable.get();
     const core::wstring name = physicalName(table);
     const core::wstring key = keyColumnName(block.targetKeyField.get());
+    // The target and its owners up to the table written, the target first.
+    std::vector<const IDBTable*> chain{target};
+    while (chain.back() != table) {
+        const IDBTable* owner = chain.back()->parent();
+        if (owner == nullptr || chain.back()->nested() == 0 || chain.size() >= 64)
+            throw DataBaseException(db_error_internal,
+                                    u"the table " + table->name() + u" does not own the table " +
+                                        target->name() + u" that the statement changes");
+        chain.push_back(owner);
+    }
     core::wstring text = u"UPDATE " + name;
     if (writeSetList(block, write_by_alias, table, text) == 0) {
         if (table != target) return {};
@@ -218,15 +228,22 @@ core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
     }
     text += u"\nFROM ";
     text += key_table;
-    text += u"\nINNER JOIN " + name + texts_.lockHint(block, table) + u" ON ";
+    const core::wstring targetName = table == target ? name : physicalName(target);
+    text += u"\nINNER JOIN " + targetName + texts_.lockHint(block, target) + u" ON ";
     text += key_table;
-    text += u"." + key + u" = " + name + u".";
-    if (table == target) {
-        text += key;
-    } else {
-        core::wstring reference;
-        parentColumnName(table, reference);
-        text += reference;
+    text += u"." + key + u" = " + targetName + u"." + key;
+    // An owner's row is reached from the target's rows through the owners between.
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const IDBTable* owner = chain[i];
+        const IDBField* ownerKey = selfRefField(owner);
+        if (ownerKey == nullptr)
+            throw DataBaseException(db_error_internal,
+                                    u"the table " + owner->name() + u" has no key field");
+        const core::wstring ownerName = i + 1 == chain.size() ? name : physicalName(owner);
+        text += u"\nINNER JOIN " + ownerName + texts_.lockHint(block, owner) + u" ON " +
+                ownerName + u"." + keyColumnName(ownerKey) + u" = " +
+                (i == 1 ? targetName : physicalName(chain[i - 1])) + u"." +
+                owner_reference(chain[i - 1]);
     }
     return text + u"\n";
 }

@@ -33,10 +33,11 @@ class ChangeStatementWriter {
     int32_t writeSetList(SqlQueryBlock& block, uint32_t mode, const IDBTable* table,
                          core::wstring& out);
     // The SELECT of the target's keys into the key table, with a column for every storage column
-    // of a value computed from columns that the target is assigned (the UPDATE through the key
-    // table reads it back by its alias).
+    // of a value computed from columns that the target or one of its owners is assigned (the
+    // UPDATEs through the key table read it back by its alias).
     core::wstring selectKeysIntoKeyTable(SqlQueryBlock& block);
-    // One UPDATE of a table joined with the key table; empty when it assigns nothing and the
+    // One UPDATE of a table joined with the key table: the target, or one of its owners, reached
+    // from the target's rows through the owners between; empty when it assigns nothing and the
     // table is not the target.
     core::wstring updateFromKeyTable(SqlQueryBlock& block, const IDBTable* table);
     // One DELETE of a table (the target or one of its nested tables) joined with the key table.

@@ -358,6 +358,151 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
     }
 }
 
+// A SET name that the target (a nested table) does not have is a field of its owner: through the
+// key table the owner's rows of the selected lines get an UPDATE of their own, joined down to the
+// lines, after the target's (and in the same batch on SQL Server); a value computed from columns
+// comes from the key table for both. An owner that is assigned nothing gets no statement, and the
+// count is the target's.
+TEST(ChangePlans, AnOwnerOfTheTargetIsUpdatedThroughTheKeyTable) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
+                      u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0)))");
+        auto hinted = [server](core::wstring text) {
+            const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+            for (size_t at = text.find(u"{h}"); at != core::wstring::npos; at = text.find(u"{h}"))
+                text.replace(at, 3, hint);
+            const core::wstring zero = server ? u"CAST(0 AS NUMERIC(1,0))" : u"0";
+            for (size_t at = text.find(u"{0}"); at != core::wstring::npos; at = text.find(u"{0}"))
+                text.replace(at, 3, zero);
+            const core::wstring one = server ? u"CAST(1 AS NUMERIC(1,0))" : u"1";
+            for (size_t at = text.find(u"{1}"); at != core::wstring::npos; at = text.find(u"{1}"))
+                text.replace(at, 3, one);
+            const core::wstring two = server ? u"CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))"
+                                             : u"CAST(2 AS NUMERIC(5,0))";
+            for (size_t at = text.find(u"{2}"); at != core::wstring::npos; at = text.find(u"{2}"))
+                text.replace(at, 3, two);
+            return text;
+        };
+        const core::wstring lines = u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON "
+                                    u"#K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n";
+        const core::wstring owner = u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON "
+                                    u"#K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n"
+                                    u"INNER JOIN _Doc{h} ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
+        const core::wstring select = u"SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef";
+        const core::wstring where = u"\nINTO #K5TmpTable\nFROM _Doc_Lines _Doc_Lines_L{h}\nWHERE\n"
+                                    u"_Doc_Lines_L._Q > {0}";
+        const struct {
+            const char16_t* statement;
+            core::wstring select;                // into the key table
+            std::vector<core::wstring> updates;  // then, in order
+        } cases[] = {
+            {u"UPDATE L SET Q = L.Q + 1, N = 2 FROM Doc.Lines L WHERE L.Q > 0",
+             select + u",\n_Doc_Lines_L._Q + {1} f_1" + where,
+             {u"UPDATE _Doc_Lines\nSET\n_Q = f_1" + lines, u"UPDATE _Doc\nSET\n_N = {2}" + owner}},
+            // Only the owner is assigned: the target's key column to itself keeps its statement.
+            {u"UPDATE L SET N = L.Q FROM Doc.Lines L WHERE L.Q > 0",
+             select + u",\n_Doc_Lines_L._Q f_1" + where,
+             {u"UPDATE _Doc_Lines\nSET\n_LineIDRRef = _Doc_Lines._LineIDRRef" + lines,
+              u"UPDATE _Doc\nSET\n_N = f_1" + owner}},
+            // The owner is assigned nothing: no statement for it.
+            {u"UPDATE L SET Q = 2 FROM Doc.Lines L WHERE L.Q > 0", select + where,
+             {u"UPDATE _Doc_Lines\nSET\n_Q = {2}" + lines}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(core::to_utf8(c.statement));
+            component.engine->calls.clear();
+            component.engine->countAnswer = 3;
+            EXPECT_EQ(component.run(c.statement), std::vector<int32_t>{3});
+            std::vector<core::wstring> expected{u"execute(" + hinted(c.select) + u", , 0)"};
+            if (server) {
+                expected.push_back(u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)");
+                core::wstring batch;
+                for (const auto& text : c.updates) batch += hinted(text) + u"\n--\n";
+                expected.push_back(u"executeBatch(" + batch + u"DROP TABLE #K5TmpTable\n)");
+            } else {
+                for (const auto& text : c.updates) expected.push_back(u"execute(" + hinted(text) + u", , 0)");
+                expected.push_back(u"dropTable(#K5TmpTable)");
+            }
+            EXPECT_EQ(component.sent(), expected);
+        }
+    }
+}
+
+// The statement by key writes the target's columns only: with a key constant of the target's
+// name (here that of a table of the same name) and an owner's field assigned, the plan goes
+// through the key table, which writes both.
+TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
+                      u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0))); "
+                      u"CREATE TABLE Lines (FIELD ID REF SELF)");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring ref =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Lines")->tableNumber())) + u":" + id1;
+        component.engine->calls.clear();
+        component.run(u"UPDATE L SET Q = 1, N = 2 FROM Doc.Lines L WHERE L.LineID = " + ref);
+        const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
+        const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
+        const core::wstring two = server ? u"CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(2 AS NUMERIC(5,0))";
+        const core::wstring lines = u"UPDATE _Doc_Lines\nSET\n_Q = " + one + u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines" +
+                                    hint + u" ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n";
+        const core::wstring doc = u"UPDATE _Doc\nSET\n_N = " + two + u"\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines" + hint +
+                                  u" ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\nINNER JOIN _Doc" + hint +
+                                  u" ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
+        std::vector<core::wstring> expected{u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\n"
+                                            u"FROM _Doc_Lines _Doc_Lines_L" + hint + u"\nWHERE\n"
+                                            u"_Doc_Lines_L._Doc_IDRRef = 0x" + id1 + u", , 0)"};
+        if (server) {
+            expected.push_back(u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)");
+            expected.push_back(u"executeBatch(" + lines + u"\n--\n" + doc + u"\n--\nDROP TABLE #K5TmpTable\n)");
+        } else {
+            expected.push_back(u"execute(" + lines + u", , 0)");
+            expected.push_back(u"execute(" + doc + u", , 0)");
+            expected.push_back(u"dropTable(#K5TmpTable)");
+        }
+        EXPECT_EQ(component.sent(), expected);
+    }
+}
+
+// A field of the target's owner where no plan writes it (a target without a key field, a dependent
+// UPDATE) is refused before anything is sent, rather than left unwritten.
+TEST(ChangePlans, AnOwnersFieldThatNoPlanWritesIsRefused) {
+    const struct {
+        const char16_t* statement;
+        const char16_t* detail;
+    } cases[] = {
+        {u"UPDATE L SET Q = 1, N = 2 FROM Goods.Lines L WHERE L.Q > 0",
+         u"UPDATE of Lines cannot assign the field N of Goods: the table has no key field"},
+        {u"UPDATE Goods SET S = \"a\", (UPDATE Lines SET Q = 1, N = 3) WHERE N > 1",
+         u"UPDATE of Lines cannot assign the field N of Goods in a dependent statement"},
+        {u"UPDATE Goods SET S = \"a\", (UPDATE Lines SET N = 3) WHERE Goods.ID = {ref}",
+         u"UPDATE of Lines cannot assign the field N of Goods in a dependent statement"},
+    };
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(core::to_utf8(c.statement) + (kind == 0 ? " (file engine)" : " (SQL Server)"));
+            Component component(kind);
+            core::wstring text = c.statement;
+            if (size_t at = text.find(u"{ref}"); at != core::wstring::npos) text.replace(at, 5, component.ref(id1));
+            try {
+                component.run(text);
+                ADD_FAILURE() << "the statement ran";
+            } catch (const DataBaseException& e) {
+                EXPECT_EQ(e.code(), db_error_internal);
+                EXPECT_EQ(e.detail(), c.detail);
+            }
+            EXPECT_EQ(component.sent(), std::vector<core::wstring>{}) << "nothing is sent";
+        }
+    }
+}
+
 // A subquery in the condition of a DELETE is written where it stands, in both plans.
 TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
     const core::wstring select = u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods";

@@ -253,3 +253,37 @@ TEST_F(WriteEndToEnd, ADependentDeleteTakesThePartsOfTheLinesItDeletes) {
 }
 
 }  // namespace
+
+// A SET name that a nested target does not have assigns its owner's field: the owners of the
+// lines selected change (each once, however many of its lines were selected), the others stay,
+// and the count is that of the lines.
+TEST_F(WriteEndToEnd, AnUpdateOfLinesChangesTheirOwners) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), "
+        u"TABLE Lines (FIELD LineID REF SELF, FIELD Q NUMERIC(5,0)))");
+    run(u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((1, ((5), (6))), (2, ((7))), (3, ((8))))");
+    auto changed = [&](const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> result = run(text);
+        int32_t count = -1;
+        if (result) {
+            result->reset();
+            if (result->next()) result->getInt32(0, count);
+        }
+        return count;
+    };
+    const core::wstring stored = u"SELECT L.N AS N, L.Q AS Q FROM Doc.Lines L ORDER BY L.Q";
+    ASSERT_EQ(rows(stored), u"1|5;1|6;2|7;3|8");
+
+    // The line's own value and the owner's value computed from the line.
+    EXPECT_EQ(changed(u"UPDATE L SET Q = L.Q + 100, N = L.Q FROM Doc.Lines L WHERE L.Q = 7"), 1);
+    EXPECT_EQ(rows(stored), u"1|5;1|6;3|8;7|107");
+    // Only the owner is assigned; two lines of one document are selected.
+    EXPECT_EQ(changed(u"UPDATE L SET N = 50 FROM Doc.Lines L WHERE L.Q < 7"), 2);
+    EXPECT_EQ(rows(stored), u"50|5;50|6;3|8;7|107");
+    EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"3;7;50");
+    // Inside a transaction of the caller, rolled back with it.
+    db_->beginTransaction();
+    EXPECT_EQ(changed(u"UPDATE L SET N = L.Q FROM Doc.Lines L WHERE L.Q = 8"), 1);
+    EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"7;8;50");
+    db_->rollbackTransaction();
+    EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"3;7;50");
+}
