@@ -456,6 +456,9 @@ void SqlWriteStatements::runChange(bool update) {
         auto parser = makeParser(true);
         SqlPtr<SqlStatementContext> context =
             update ? parser->parseUpdateStatement() : parser->parseDeleteStatement();
+        // What follows the statement is checked before anything changes: the statement loop would
+        // find it only after the change was made and committed.
+        if (parser->token() != tok_semicolon && parser->token() != tok_end) parser->raise(121);
         const ChangePlan& plan = update ? updatePlan_ : deletePlan_;
         if (!plan)
             throw DataBaseException(db_error_internal, update ? u"UPDATE cannot be run yet"

@@ -9,6 +9,7 @@
 #include "database/sql_case_branch_list.h"
 #include "database/sql_query_level.h"
 #include "database/sql_source.h"
+#include "database/storage_mapping.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_error_raise.h"
 
@@ -106,11 +107,15 @@ bool decodeId(const core::wstring& text, uint8_t (&id)[16]) {
     return true;
 }
 
-// e is the leaf's own key column.
+// e is the leaf's own key column: the key field of the leaf's table read from the leaf. The key of
+// an owner read through a nested table's leaf (its reference to the owner) is not: it is shared by
+// all the rows of one owner.
 bool isKeyColumnOf(const SqlExpr& e, const SqlSource* leaf) {
     if (e.kind != expr_term || e.constant || e.bindings.empty() || e.type.size() != 1 || !e.type[0].isSelfRef())
         return false;
-    return e.bindings.back()->source == leaf;
+    const SqlColumnBinding& binding = *e.bindings.back();
+    return binding.source == leaf && binding.field &&
+           binding.field.get() == keyFieldOf(leaf->ref.table.get());
 }
 
 bool isReferenceConstantOf(const SqlExpr& e, const IDBTable* table) {

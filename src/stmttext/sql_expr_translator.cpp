@@ -17,6 +17,13 @@ namespace korvane {
 
 namespace {
 
+// The field is one of the table's own (not one of an owner's, read through the table).
+bool ownsField(const IDBTable* table, const IDBField* field) {
+    for (const auto& f : table->fields())
+        if (f.get() == field) return true;
+    return false;
+}
+
 using K = SqlFragmentKind;
 
 const SqlFragmentRef& columnOf(const SqlExpr& e, int32_t index) {
@@ -236,9 +243,11 @@ SqlFragmentRef SqlExprTranslator::valueColumnFragment(const SqlExpr& expr, size_
         return makeTextFragment(K::Column, columnScope(expr), text);
     const bool keyRef = isKeyReference(expr, nullptr);
     const IDBTable* table = source != nullptr && source->isLeaf() ? source->ref.table.get() : nullptr;
-    if (!field->type().empty() && field->type()[0].isSelfRef() && table != nullptr && table->nested() == 1) {
+    if (!field->type().empty() && field->type()[0].isSelfRef() && table != nullptr && table->nested() == 1 &&
+        !ownsField(table, field)) {
         if (!keyRef) {
             // The owner's key as the nested table holds it: the reference column to its parent.
+            // (The nested table's own key field, when it has one, is a column of its own.)
             core::wstring parentColumn;
             parentColumnName(table, parentColumn);
             return makeTextFragment(K::Column, columnScope(expr), text + parentColumn);

@@ -458,7 +458,7 @@ TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
                                   u" ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
         std::vector<core::wstring> expected{u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\n"
                                             u"FROM _Doc_Lines _Doc_Lines_L" + hint + u"\nWHERE\n"
-                                            u"_Doc_Lines_L._Doc_IDRRef = 0x" + id1 + u", , 0)"};
+                                            u"_Doc_Lines_L._LineIDRRef = 0x" + id1 + u", , 0)"};
         if (server) {
             expected.push_back(u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)");
             expected.push_back(u"executeBatch(" + lines + u"\n--\n" + doc + u"\n--\nDROP TABLE #K5TmpTable\n)");
@@ -497,6 +497,108 @@ TEST(ChangePlans, AnOwnersFieldThatNoPlanWritesIsRefused) {
             } catch (const DataBaseException& e) {
                 EXPECT_EQ(e.code(), db_error_internal);
                 EXPECT_EQ(e.detail(), c.detail);
+            }
+            EXPECT_EQ(component.sent(), std::vector<core::wstring>{}) << "nothing is sent";
+        }
+    }
+}
+
+// A nested target with a key field of its own is changed by key when the condition fixes that key:
+// its key column is the line's own, the rows nested in the line go by that key, and a dependent
+// statement follows that line. The owner's key read through the lines is shared by all the lines
+// of one document: such a condition goes through the key table. A nested table without a key field
+// is changed directly, whatever the condition.
+TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
+    const core::wstring line = u"_Doc_Lines_L._LineIDRRef = 0x" + id1;
+    const core::wstring parts = u"_Doc_Lines_Parts._Lines_LineIDRRef = 0x" + id1;
+    const struct {
+        const char16_t* statement;
+        std::vector<core::wstring> engine;  // file engine: the calls sent ({h} no hint)
+        std::vector<core::wstring> server;  // SQL Server ({h} the lock hint)
+    } cases[] = {
+        {u"UPDATE L SET Q = 1 FROM Doc.Lines L WHERE L.LineID = {line}",
+         {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc_Lines _Doc_Lines_L\n"
+          u"WHERE\n" + line + u", , 0)"},
+         {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+          u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" + line + u", , 0)"}},
+        {u"DELETE FROM L FROM Doc.Lines L WHERE L.LineID = {line}",
+         {u"execute(DELETE FROM _Doc_Lines_L\nFROM\n_Doc_Lines _Doc_Lines_L\nWHERE\n" + line + u", , 0)",
+          u"execute(DELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts\nWHERE " + parts + u", , 0)"},
+         {u"executeBatch(DELETE FROM _Doc_Lines_L\nFROM\n_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" + line +
+          u"\n--\nDELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts{h}\nWHERE " + parts + u")"}},
+        {u"UPDATE L SET Q = 1, (DELETE FROM Parts) FROM Doc.Lines L WHERE L.LineID = {line}",
+         {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc_Lines _Doc_Lines_L\n"
+          u"WHERE\n" + line + u", , 0)",
+          u"execute(DELETE FROM _Lines_Parts\nFROM\n_Doc_Lines_Parts _Lines_Parts\nWHERE\n"
+          u"_Lines_Parts._Lines_LineIDRRef = 0x" + id1 + u", , 0)"},
+         {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+          u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" + line + u", , 0)",
+          u"executeBatch(DELETE FROM _Lines_Parts\nFROM\n_Doc_Lines_Parts _Lines_Parts{h}\nWHERE\n"
+          u"_Lines_Parts._Lines_LineIDRRef = 0x" + id1 + u")"}},
+        {u"UPDATE L SET Q = 1 FROM Doc.Lines L WHERE L.ID = {doc}",
+         {u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\nFROM _Doc\n"
+          u"INNER JOIN _Doc_Lines _Doc_Lines_L\nON _Doc._IDRRef = _Doc_Lines_L._Doc_IDRRef\nWHERE\n"
+          u"_Doc._IDRRef = 0x" + id1 + u", , 0)",
+          u"execute(UPDATE _Doc_Lines\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM #K5TmpTable\n"
+          u"INNER JOIN _Doc_Lines ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\n"
+          u"INNER JOIN _Doc_Lines _Doc_Lines_L{h}\nON _Doc._IDRRef = _Doc_Lines_L._Doc_IDRRef\nWHERE\n"
+          u"_Doc._IDRRef = 0x" + id1 + u", , 0)",
+          u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)",
+          u"executeBatch(UPDATE _Doc_Lines\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\n"
+          u"FROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n"
+          u"\n--\nDROP TABLE #K5TmpTable\n)"}},
+        {u"DELETE FROM L FROM Goods.Lines L WHERE L.ID = {goods}",
+         {u"execute(DELETE FROM _Goods_Lines_L\nFROM _Goods\nINNER JOIN _Goods_Lines _Goods_Lines_L\n"
+          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + id1 + u", , 0)"},
+         {u"execute(DELETE FROM _Goods_Lines_L\nFROM _Goods{h}\nINNER JOIN _Goods_Lines _Goods_Lines_L{h}\n"
+          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + id1 + u", , 0)"}},
+    };
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        Component component(kind);
+        // Nested tables have no table number of their own: a reference constant named like the
+        // nested table is one of a table of that name.
+        component.run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
+                      u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0)))); "
+                      u"CREATE TABLE Lines (FIELD ID REF SELF)");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        auto ref = [&](const char16_t* table) {
+            return core::ascii_to_wide(std::to_string(schema->tableByName(table)->tableNumber())) + u":" + id1;
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(core::to_utf8(c.statement) + (server ? " (SQL Server)" : " (file engine)"));
+            core::wstring text = c.statement;
+            for (const auto& [mark, table] : {std::pair{u"{line}", u"Lines"}, std::pair{u"{doc}", u"Doc"},
+                                              std::pair{u"{goods}", u"Goods"}})
+                if (size_t at = text.find(mark); at != core::wstring::npos)
+                    text.replace(at, core::wstring(mark).size(), ref(table));
+            component.engine->calls.clear();
+            component.run(text);
+            std::vector<core::wstring> expected = server ? c.server : c.engine;
+            for (core::wstring& call : expected)
+                for (size_t at = call.find(u"{h}"); at != core::wstring::npos; at = call.find(u"{h}"))
+                    call.replace(at, 3, u" WITH(REPEATABLEREAD)");
+            EXPECT_EQ(component.sent(), expected);
+        }
+    }
+}
+
+// What follows an UPDATE or DELETE other than ";" or the end is refused before anything is sent:
+// a nested table named after its owner is no target ("Doc" would be, with every record).
+TEST(ChangePlans, AStatementFollowedByMoreIsRefusedBeforeItRuns) {
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        for (const char16_t* statement : {u"DELETE FROM Goods.Lines WHERE Q = 1", u"DELETE FROM Goods Plain",
+                                          u"UPDATE Goods SET N = 1 WHERE N = 2 Plain"}) {
+            SCOPED_TRACE(core::to_utf8(statement) + (kind == 0 ? " (file engine)" : " (SQL Server)"));
+            Component component(kind);
+            try {
+                component.run(statement);
+                ADD_FAILURE() << "the statement ran";
+            } catch (const DataBaseException& e) {
+                EXPECT_EQ(e.messageId(), 121);
             }
             EXPECT_EQ(component.sent(), std::vector<core::wstring>{}) << "nothing is sent";
         }
@@ -972,3 +1074,4 @@ TEST(InsertRows, AKeyedTableAnswersOneReferencePerNewRecord) {
 }
 
 }  // namespace
+

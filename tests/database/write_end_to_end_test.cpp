@@ -287,3 +287,97 @@ TEST_F(WriteEndToEnd, AnUpdateOfLinesChangesTheirOwners) {
     db_->rollbackTransaction();
     EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"3;7;50");
 }
+
+namespace {
+
+// A condition on a line's own key changes that line only, by key: UPDATE, a dependent DELETE of
+// its parts, and DELETE with its parts; the lines and parts of the same document and of the other
+// stay. The owner's key read through the lines selects all the lines of that document.
+TEST_F(WriteEndToEnd, ALineIsChangedByItsOwnKey) {
+    // A reference constant names a table by number; nested tables have none of their own, so a
+    // table named like the nested one gives the constants of the line keys.
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+        u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0)))); CREATE TABLE Lines (FIELD ID REF SELF)");
+    auto id = [](char16_t kind, int n) {
+        const std::string digits = std::to_string(100 + n).substr(1);
+        return core::wstring(29, kind) + core::ascii_to_wide(digits) + u"0";
+    };
+    auto str = [](int n) { return core::ascii_to_wide(std::to_string(n)); };
+    for (int d = 1; d <= 2; ++d) {
+        engineSql(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (0x" + id(u'D', d) + u", " + str(d) + u")");
+        for (int l = 1; l <= 2; ++l) {
+            const int line = d * 10 + l;
+            engineSql(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (0x" + id(u'D', d) +
+                      u", 0x0000000" + str(l) + u", 0x" + id(u'E', line) + u", " + str(line) + u")");
+            for (int p = 1; p <= 2; ++p)
+                engineSql(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (0x" +
+                          id(u'E', line) + u", 0x0000000" + str(p) + u", " + str(line) + u")");
+        }
+    }
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    auto ref = [&](const char16_t* table, const core::wstring& hex) {
+        return str(schema->tableByName(table)->tableNumber()) + u":" + hex;
+    };
+    auto changed = [&](const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> result = run(text);
+        int32_t count = -1;
+        if (result) {
+            result->reset();
+            if (result->next()) result->getInt32(0, count);
+        }
+        return count;
+    };
+    const core::wstring lines = u"SELECT L.Q AS Q FROM Doc.Lines L ORDER BY L.Q";
+    auto parts = [&] {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, u"SELECT _C FROM _Doc_Lines_Parts ORDER BY _C", {cell_numeric}, {}, {});
+        core::wstring list;
+        core::Numeric n;
+        while (out && out->next())
+            list += (list.empty() ? u"" : u";") + (out->getNumeric(0, n) ? n.toString() : core::wstring(u"?"));
+        return list;
+    };
+    ASSERT_EQ(rows(lines), u"11;12;21;22");
+    ASSERT_EQ(parts(), u"11;11;12;12;21;21;22;22");
+    EXPECT_EQ(rows(u"SELECT L.Q AS Q FROM Doc.Lines L WHERE L.LineID = " + ref(u"Lines", id(u'E', 12))), u"12");
+
+    EXPECT_EQ(changed(u"UPDATE L SET Q = L.Q + 100 FROM Doc.Lines L WHERE L.LineID = " +
+                      ref(u"Lines", id(u'E', 12))), 1);
+    EXPECT_EQ(rows(lines), u"11;21;22;112");
+    // The document's key is no line's.
+    EXPECT_EQ(changed(u"UPDATE L SET Q = 0 FROM Doc.Lines L WHERE L.LineID = " + ref(u"Lines", id(u'D', 1))), 0);
+    EXPECT_EQ(rows(lines), u"11;21;22;112");
+
+    EXPECT_EQ(changed(u"UPDATE L SET Q = L.Q + 100, (DELETE FROM Parts) FROM Doc.Lines L WHERE L.LineID = " +
+                      ref(u"Lines", id(u'E', 21))), 1);
+    EXPECT_EQ(rows(lines), u"11;22;112;121");
+    EXPECT_EQ(parts(), u"11;11;12;12;22;22");
+
+    EXPECT_EQ(changed(u"DELETE FROM L FROM Doc.Lines L WHERE L.LineID = " + ref(u"Lines", id(u'E', 11))), 1);
+    EXPECT_EQ(rows(lines), u"22;112;121");
+    EXPECT_EQ(parts(), u"12;12;22;22");
+
+    // Through the owner's key: every line of the document, with its parts.
+    EXPECT_EQ(changed(u"DELETE FROM L FROM Doc.Lines L WHERE L.ID = " + ref(u"Doc", id(u'D', 2))), 2);
+    EXPECT_EQ(rows(lines), u"112");
+    EXPECT_EQ(parts(), u"12;12");
+}
+
+// A DELETE followed by more than ";" is refused before it runs: "Doc.Lines" names no target, and
+// "Doc" alone would take every document.
+TEST_F(WriteEndToEnd, ADeleteFollowedByMoreChangesNothing) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD Q NUMERIC(5,0)))");
+    run(u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((1, ((5), (6))), (2, ((7))))");
+    try {
+        run(u"DELETE FROM Doc.Lines WHERE Q = 5");
+        ADD_FAILURE() << "the statement ran";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.messageId(), 121);
+    }
+    EXPECT_EQ(rows(u"SELECT L.N AS N, L.Q AS Q FROM Doc.Lines L ORDER BY L.Q"), u"1|5;1|6;2|7");
+    run(u"DELETE FROM L FROM Doc.Lines L WHERE L.Q = 5");
+    EXPECT_EQ(rows(u"SELECT L.N AS N, L.Q AS Q FROM Doc.Lines L ORDER BY L.Q"), u"1|6;2|7");
+}
+
+}  // namespace
