@@ -98,8 +98,18 @@ int32_t ChangeStatementRunner::run(SqlStatementContext& context, bool update) {
     // The statement by key writes the target's columns only: a change of an owner's columns
     // goes through the key table.
     uint8_t id[16] = {};
-    if (!assignsOwnerColumns(block) && keyEqualsConstant(block, id)) return byKey(block, id, update);
+    // The DELETE by key takes the nested rows and the locks of the key whether or not its
+    // statement deleted the record: only a condition that is the key alone may leave it so.
+    if (!assignsOwnerColumns(block) && keyEqualsConstant(block, id) && (update || keyAloneSelects(block)))
+        return byKey(block, id, update);
     return viaKeyTable(block, update);
+}
+
+bool ChangeStatementRunner::keyAloneSelects(const SqlQueryBlock& block) {
+    const SqlSource* root = block.from.root.get();
+    if (root == nullptr || !root->isLeaf() || !block.whereExpr) return false;
+    const SqlExpr* where = look_through(block.whereExpr.get());
+    return where != nullptr && where->kind == expr_equal;
 }
 
 int32_t ChangeStatementRunner::execute(const core::wstring& text) {

@@ -50,6 +50,9 @@ class ChangeStatementRunner {
                          const std::vector<const SqlParameterValue*>& parameters = {});
     // Whether a SET name was found in an owner of the target (a table it is nested in).
     static bool assignsOwnerColumns(const SqlQueryBlock& block);
+    // The condition is the key equality alone, over the target alone: the record of the key is
+    // deleted exactly when it exists.
+    static bool keyAloneSelects(const SqlQueryBlock& block);
     // Refuses up front an owner's column where no plan can write it: a target without a key
     // field, or a dependent statement.
     void checkAssignmentsCanBeWritten(SqlQueryBlock& block);

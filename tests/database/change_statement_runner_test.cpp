@@ -605,6 +605,29 @@ TEST(ChangePlans, AStatementFollowedByMoreIsRefusedBeforeItRuns) {
     }
 }
 
+// A DELETE by key would take the nested rows of the key even when the rest of its condition kept
+// the record: with more than the key in its condition (or more sources than the target) it goes
+// through the key table, which takes the nested rows of the records deleted only.
+TEST(ChangePlans, ADeleteWithMoreThanTheKeyGoesThroughTheKeyTable) {
+    const core::wstring select = u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods";
+    const core::wstring join = u" ON #K5TmpTable._IDRRef = _Goods";
+    const core::wstring where = u"\nWHERE\n_Goods._IDRRef = 0x" + id1 + u" AND _Goods._N > ";
+    check_plans({
+        {u"DELETE FROM Goods WHERE Goods.ID = {ref} AND N > 1",
+         {select + where + u"1, , 0)",
+          u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines" + join +
+              u"_Lines._Goods_IDRRef\n, , 0)",
+          u"execute(DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods" + join + u"._IDRRef\n, , 0)",
+          u"dropTable(#K5TmpTable)"},
+         {select + u" WITH(REPEATABLEREAD)" + where + u"CAST(1 AS NUMERIC(1,0)), , 0)",
+          u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+          u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
+          u"WITH(REPEATABLEREAD)" + join + u"_Lines._Goods_IDRRef\n\n--\n"
+          u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
+              u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
+    });
+}
+
 // A subquery in the condition of a DELETE is written where it stands, in both plans.
 TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
     const core::wstring select = u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods";

@@ -381,3 +381,31 @@ TEST_F(WriteEndToEnd, ADeleteFollowedByMoreChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DELETE whose condition holds the key and more deletes the lines of the record only with the
+// record: a record that the rest of the condition keeps keeps its lines.
+TEST_F(WriteEndToEnd, ARecordThatTheConditionKeepsKeepsItsLines) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD Q NUMERIC(5,0)))");
+    run(u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((1, ((5), (6))), (2, ((7))))");
+    const core::wstring stored = u"SELECT L.N AS N, L.Q AS Q FROM Doc.Lines L ORDER BY L.Q";
+    core::InterfacePtr<IRecordReader> key;
+    storage_->execute(key, u"SELECT _IDRRef FROM _Doc WHERE _N = 1", {cell_binary}, {}, {});
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(key && key->next() && key->getBinaryBytes(0, bytes) && bytes.size() == 16);
+    core::InterfacePtr<IDBSchema> schema;
+    db_->schema(schema);
+    core::wstring ref = core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":";
+    for (uint8_t b : bytes) {
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        ref += digits[b >> 4];
+        ref += digits[b & 15];
+    }
+    run(u"DELETE FROM Doc WHERE Doc.ID = " + ref + u" AND Doc.N = 2");
+    EXPECT_EQ(rows(stored), u"1|5;1|6;2|7");
+    run(u"DELETE FROM Doc WHERE Doc.ID = " + ref + u" AND Doc.N = 1");
+    EXPECT_EQ(rows(stored), u"2|7");
+}
+
+}  // namespace
