@@ -133,6 +133,9 @@ TEST_F(RequestParametersEndToEnd, SelectStatementsSendTheValuesOfTheirMarks) {
         {"nested-table levels with a condition of their own",
          u"SELECT I.N, I.Parts.Q FROM Items I WHERE I.Code <> @B AND I.Parts.PCode <> @C ORDER BY I.N",
          u"1|[11];2|[20]", u"", u"", u"1|[10]"},
+        // Characters that the writer marks parameters with are a string's own inside a string.
+        {"a string holding the characters of a mark",
+         u"SELECT I.N FROM Items I WHERE I.Code = @A AND \"x\uE000B\uE001y\" <> \"x?y\"", u"2", u"", u"", u"1"},
         {"no parameter", u"SELECT COUNT(*) AS K FROM Plain P", u"3", u"", u"", u""},
     };
     for (const Case& c : cases) {
@@ -154,6 +157,9 @@ TEST_F(RequestParametersEndToEnd, ChangesSendTheValuesOfTheirMarks) {
          items, u"2;3;9", u""},
         {"UPDATE through the key table", u"UPDATE Items SET N = 9 WHERE Items.Code = @A", u"#1", items, u"1;3;9",
          u""},
+        {"a value computed in the key table's SELECT",
+         u"UPDATE Items SET N = CASE WHEN Items.Code = @A THEN 20 ELSE 30 END WHERE Items.Code <> @C", u"#2", items,
+         u"1;20;30", u""},
         {"UPDATE with FROM", u"UPDATE Items SET N = Plain.N + 10 FROM Plain WHERE Plain.N = Items.N AND Plain.Code = @A",
          u"#1", items, u"1;3;12", u""},
         {"SET and WHERE", u"UPDATE Plain SET Code = @C WHERE Plain.Code = @A",
