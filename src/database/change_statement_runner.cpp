@@ -35,32 +35,6 @@ int32_t row_count(IRecordReader* result) {
     return 0;
 }
 
-// The engine's form of request parameters: each one's bytes as a stream.
-std::vector<EngineParameter> engine_parameters(const std::vector<const SqlParameterValue*>& values) {
-    std::vector<EngineParameter> out;
-    out.reserve(values.size());
-    for (const SqlParameterValue* value : values) {
-        assert(value != nullptr);
-        if (value->source == nullptr)
-            throw DataBaseException(db_error_internal, u"a request parameter has no value");
-        const StatementParameter& parameter = *value->source;
-        EngineParameter p;
-        p.kind = 1;
-        if (parameter.kind == StatementParameter::stream && parameter.file) {
-            p.stream = core::InterfacePtr<core::IUnknown>(parameter.file.get());
-        } else {
-            core::InterfacePtr<core::IFile> file = core::create_memory_file();
-            if (parameter.kind == StatementParameter::memory && parameter.bytes &&
-                !parameter.bytes->empty())
-                file->write(parameter.bytes->data(), static_cast<uint32_t>(parameter.bytes->size()));
-            file->seek(0, core::seek_begin);
-            p.stream = core::InterfacePtr<core::IUnknown>(file.get());
-        }
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
 }  // namespace
 
 ChangeStatementRunner::ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
@@ -68,7 +42,8 @@ ChangeStatementRunner::ChangeStatementRunner(DataBaseImpl& component, SqlStateme
                                              SelectStatementWriter::Environment texts,
                                              KeyedInsert keyedInsert)
     : component_(component), parser_(parser), fragments_(std::move(fragments)),
-      writer_(std::move(texts)), keyedInsert_(std::move(keyedInsert)) {}
+      writer_(std::move(texts)), parameters_(parser.statementParameters()),
+      keyedInsert_(std::move(keyedInsert)) {}
 
 int32_t ChangeStatementRunner::writeAndRunDelete(SqlStatementContext& context) {
     return run(context, false);
@@ -113,22 +88,22 @@ bool ChangeStatementRunner::keyAloneSelects(const SqlQueryBlock& block) {
 }
 
 int32_t ChangeStatementRunner::execute(const core::wstring& text) {
-    const std::vector<EngineParameter> parameters = engine_parameters(writer_.takeParameters());
+    std::vector<EngineParameter> values;
+    const core::wstring sent = parameters_.bind(text, values);
     core::InterfacePtr<IRecordReader> result;
-    component_.engine()->execute(result, text, {}, {}, parameters);
+    component_.engine()->execute(result, sent, {}, {}, values);
     return row_count(result.get());
 }
 
-int32_t ChangeStatementRunner::executeBatch(
-    const std::vector<core::wstring>& statements,
-    const std::vector<const SqlParameterValue*>& parameters) {
+int32_t ChangeStatementRunner::executeBatch(const std::vector<core::wstring>& statements) {
     auto batch = core::query_interface<IEngineBatch>(component_.engine());
     if (!batch)
         throw DataBaseException(db_error_internal, u"the connection runs no statement batches");
     std::vector<BatchStatement> list;
-    for (const auto& text : statements) list.push_back({text, {}});
+    std::vector<EngineParameter> values;
+    for (const auto& text : statements) list.push_back({parameters_.bind(text, values), {}});
     core::InterfacePtr<IRecordReader> result;
-    batch->executeBatch(result, list, engine_parameters(parameters));
+    batch->executeBatch(result, list, values);
     if (!result) return 0;
     result->reset();
     if (!result->next()) return 0;
@@ -325,7 +300,7 @@ int32_t ChangeStatementRunner::viaKeyTable(SqlQueryBlock& block, bool update) {
         }
         statements.push_back(u"DROP TABLE #K5TmpTable\n");
         drop.armed = false;
-        changed = executeBatch(statements, writer_.takeParameters());
+        changed = executeBatch(statements);
     } else {
         changed = execute(writer_.updateFromKeyTable(block, target));
         for (const IDBTable* owner : owners) {
@@ -390,7 +365,6 @@ void ChangeStatementRunner::prepareDependents(SqlQueryBlock& block) {
 void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8_t (&id)[16]) {
     const bool server = component_.dbmsKind() == dbms_sql_server;
     std::vector<core::wstring> batch;
-    std::vector<const SqlParameterValue*> batchParameters;
     for (const SqlAssignment& a : block.assignments) {
         if (a.nestedInsert) {
             SqlInsertHolder& insert = *a.nestedInsert;
@@ -416,14 +390,12 @@ void ChangeStatementRunner::runKeyedDependents(SqlQueryBlock& block, const uint8
         }
         core::wstring text;
         writer_.appendKeyedDependent(dependent, id, text);
-        if (server) {
+        if (server)
             batch.push_back(text);
-            for (const SqlParameterValue* p : writer_.takeParameters()) batchParameters.push_back(p);
-        } else {
+        else
             execute(text);
-        }
     }
-    if (!batch.empty()) executeBatch(batch, batchParameters);
+    if (!batch.empty()) executeBatch(batch);
 }
 
 void ChangeStatementRunner::runDependents(SqlQueryBlock& block) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/data_base_impl.h"
+#include "database/request_parameters.h"
 #include "database/select_statement_planner.h"
 #include "database/sql_statement_context.h"
 #include "database/sql_statement_parser.h"
@@ -44,10 +45,10 @@ class ChangeStatementRunner {
     int32_t direct(SqlQueryBlock& block, bool update);
     int32_t byKey(SqlQueryBlock& block, const uint8_t (&id)[16], bool update);
     int32_t viaKeyTable(SqlQueryBlock& block, bool update);
-    // A text and the request parameters its values name (taken from the writer).
+    // A text, or a batch, sent with the values of the request parameters it names, in the order
+    // of their marks (over a batch: statement by statement).
     int32_t execute(const core::wstring& text);
-    int32_t executeBatch(const std::vector<core::wstring>& statements,
-                         const std::vector<const SqlParameterValue*>& parameters = {});
+    int32_t executeBatch(const std::vector<core::wstring>& statements);
     // Whether a SET name was found in an owner of the target (a table it is nested in).
     static bool assignsOwnerColumns(const SqlQueryBlock& block);
     // The condition is the key equality alone, over the target alone: the record of the key is
@@ -70,6 +71,7 @@ class ChangeStatementRunner {
     SqlStatementParser& parser_;
     SelectStatementPlanner::FragmentBuilder fragments_;
     ChangeStatementWriter writer_;
+    RequestParameters parameters_;
     KeyedInsert keyedInsert_;
 };
 

@@ -24,7 +24,8 @@ int64_t firstCount(IRecordReader* result) {
 
 }  // namespace
 
-InsertRowsSender::InsertRowsSender(IEngineConnection* engine) : engine_(engine) {
+InsertRowsSender::InsertRowsSender(IEngineConnection* engine, RequestParameters parameters)
+    : engine_(engine), parameters_(parameters) {
     assert(engine_ != nullptr);
 }
 
@@ -32,11 +33,13 @@ int64_t InsertRowsSender::sendInsertRows(const std::vector<SqlPtr<SqlStatementCo
                                          const InsertText& insertText) {
     int64_t total = 0;
     for (const auto& row : rowContexts) {
-        TempTableSet set(engine_, rowContexts);
+        TempTableSet set(engine_, rowContexts, parameters_);
         try {
             set.createTempTables(row.get());
             core::InterfacePtr<IRecordReader> result;
-            engine_->execute(result, insertText(*row), {}, {}, {});
+            std::vector<EngineParameter> values;
+            const core::wstring text = parameters_.bind(insertText(*row), values);
+            engine_->execute(result, text, {}, {}, values);
             total += firstCount(result.get());
         } catch (...) {
             try {
@@ -58,16 +61,17 @@ int64_t InsertRowsSender::sendInsertRowsTransactSql(
     if (!batch)
         throw DataBaseException(db_error_internal, u"The connection does not run statement batches");
     std::vector<BatchStatement> statements;
+    std::vector<EngineParameter> values;
     std::vector<bool> isInsert;
     std::vector<core::wstring> drops;
     for (const auto& row : rowContexts) {
         std::vector<core::wstring> creates;
         TempTableSet::writeTempTableCreates(row.get(), creates);
         for (auto& text : creates) {
-            statements.push_back({std::move(text), {}});
+            statements.push_back({parameters_.bind(text, values), {}});
             isInsert.push_back(false);
         }
-        statements.push_back({insertText(*row), {}});
+        statements.push_back({parameters_.bind(insertText(*row), values), {}});
         isInsert.push_back(true);
         TempTableSet::writeTempTableDrops(row.get(), drops);
     }
@@ -76,7 +80,7 @@ int64_t InsertRowsSender::sendInsertRowsTransactSql(
         isInsert.push_back(false);
     }
     core::InterfacePtr<IRecordReader> results;
-    batch->executeBatch(results, statements, {});
+    batch->executeBatch(results, statements, values);
     int64_t total = 0;
     for (size_t i = 0; results && i < isInsert.size() && results->next(); ++i) {
         if (!isInsert[i]) continue;

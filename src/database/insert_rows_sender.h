@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "database/request_parameters.h"
 #include "database/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
 
@@ -19,7 +20,8 @@ class InsertRowsSender {
     // Writes the INSERT ... SELECT text of one row context.
     using InsertText = std::function<core::wstring(SqlStatementContext& rowContext)>;
 
-    explicit InsertRowsSender(IEngineConnection* engine);
+    // parameters: the request's, sent with the texts that name them.
+    explicit InsertRowsSender(IEngineConnection* engine, RequestParameters parameters = RequestParameters());
 
     // Answers the rows added; no row contexts send nothing.
     int64_t sendInsertRows(const std::vector<SqlPtr<SqlStatementContext>>& rowContexts,
@@ -34,6 +36,7 @@ class InsertRowsSender {
 
   private:
     IEngineConnection* engine_;  // not counted: the component's connection
+    RequestParameters parameters_;
 };
 
 }  // namespace korvane

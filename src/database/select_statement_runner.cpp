@@ -50,8 +50,8 @@ std::vector<size_t> sentFurtherLevels(const SqlQueryBlock& block) {
 }  // namespace
 
 SelectStatementRunner::SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
-                                             IDateConverter* dates)
-    : engine_(engine), schema_(schema), delivery_(schema, dates) {
+                                             IDateConverter* dates, RequestParameters parameters)
+    : engine_(engine), schema_(schema), delivery_(schema, dates), parameters_(parameters) {
     assert(engine_ != nullptr);
 }
 
@@ -66,14 +66,16 @@ void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t leve
                                          SelectReceiver& receiver, ResultLinkMap& links) {
     const SqlQueryLevel& level = levelOf(block, levelNumber);
     core::InterfacePtr<IRecordReader> reader;
-    engine_->execute(reader, level.statementText, collectResultKinds(level), {}, {});
+    std::vector<EngineParameter> values;
+    const core::wstring text = parameters_.bind(level.statementText, values);
+    engine_->execute(reader, text, collectResultKinds(level), {}, values);
     deliver(reader.get(), block, levelNumber, receiver, links);
 }
 
 void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectReceiver& receiver,
                                        ResultLinkMap& links) {
     assert(!context.parts.empty());
-    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)});
+    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
     withTempTables(set, [&] {
         set.createTempTables(&context);
         executeLevel(*context.parts.front(), 0, receiver, links);
@@ -84,7 +86,7 @@ void SelectStatementRunner::sendSelectParts(SqlStatementContext& context,
                                             SelectReceiver& receiver, ResultLinkMap& links) {
     assert(!context.parts.empty());
     const SqlQueryBlock& first = *context.parts.front();
-    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)});
+    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
     withTempTables(set, [&] {
         set.createTempTables(&context);
         executeLevel(first, 1, receiver, links);
@@ -104,18 +106,20 @@ void SelectStatementRunner::sendBatch(SqlStatementContext& context,
     std::vector<core::wstring> drops;
     TempTableSet::writeTempTableCreates(&context, creates);
     TempTableSet::writeTempTableDrops(&context, drops);
+    // One list of values for the batch, in the order of the marks statement by statement.
     std::vector<BatchStatement> statements;
-    for (auto& text : creates) statements.push_back({std::move(text), {}});
+    std::vector<EngineParameter> values;
+    for (auto& text : creates) statements.push_back({parameters_.bind(text, values), {}});
     for (size_t n : levels) {
         const SqlQueryLevel& level = levelOf(first, n);
-        statements.push_back({level.statementText, collectResultKinds(level)});
+        statements.push_back({parameters_.bind(level.statementText, values), collectResultKinds(level)});
     }
     for (auto& text : drops) statements.push_back({std::move(text), {}});
 
-    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)});
+    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
     withTempTables(set, [&] {
         core::InterfacePtr<IRecordReader> results;
-        batch->executeBatch(results, statements, {});
+        batch->executeBatch(results, statements, values);
         if (!results) return;
         // The rows of the statements that made the tables never reach the caller.
         for (size_t i = 0; i < creates.size(); ++i)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/request_parameters.h"
 #include "database/result_delivery.h"
 #include "database/result_value_reader.h"
 #include "database/sql_statement_context.h"
@@ -24,9 +25,10 @@ void collectLevelColumnNames(const SqlQueryBlock& block,
 
 class SelectStatementRunner {
   public:
-    // schema gives the numbers of referenced tables; dates (may be null) converts result dates.
+    // schema gives the numbers of referenced tables; dates (may be null) converts result dates;
+    // parameters are the request's, sent with the texts that name them.
     SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
-                          IDateConverter* dates);
+                          IDateConverter* dates, RequestParameters parameters = RequestParameters());
 
     // Runs the SELECT of the context into a new result record set, named by the given names or by
     // the first part's select items; an enclosing result shares its memory with the new one.
@@ -54,6 +56,7 @@ class SelectStatementRunner {
     IEngineConnection* engine_;  // not counted: the component's connection
     IDBSchema* schema_;
     ResultDelivery delivery_;
+    RequestParameters parameters_;
 };
 
 }  // namespace korvane

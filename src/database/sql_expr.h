@@ -68,14 +68,12 @@ bool is_condition_kind(int32_t kind);
 class SqlExpr;
 SqlExpr* look_through(SqlExpr* expr);
 
-struct StatementParameter;
-
-// The value record of a statement parameter (kind 0 in memory, 1 a stream); `source` is the
-// request's parameter that a statement sends with its text (weak; null when not given).
+// The value record of a statement parameter (kind 0 in memory, 1 a stream); `name` is the
+// request's name of it, which the statement text's mark carries to the sender.
 struct SqlParameterValue {
     int32_t kind = 0;
     int64_t length = 0;
-    const StatementParameter* source = nullptr;
+    core::wstring name;
 };
 
 class SqlExpr : public SqlRefCounted {

@@ -106,6 +106,28 @@ void SqlStatementParser::parseUndefinedLiteral(SqlTerm& term) {
     addConstantItem(component(sql_undefined), u"UNDEFINED", u"UNDEFINED", term);
 }
 
+void SqlStatementParser::setStatementParameters(
+    const std::map<core::wstring, StatementParameter>* parameters) {
+    // Set before a statement is read: no parsed expression points at the records replaced here.
+    statementParameters_ = parameters;
+    parameterValues_.clear();
+    if (parameters == nullptr) {
+        parameters_ = nullptr;
+        return;
+    }
+    for (const auto& [name, p] : *parameters) {
+        SqlParameterValue value;
+        value.kind = p.kind;
+        if (p.kind == StatementParameter::memory && p.bytes)
+            value.length = static_cast<int64_t>(p.bytes->size());
+        else if (p.kind == StatementParameter::stream && p.file)
+            value.length = static_cast<int64_t>(p.file->size());
+        value.name = name;
+        parameterValues_[fold_name(name)] = value;
+    }
+    parameters_ = &parameterValues_;
+}
+
 void SqlStatementParser::parseParameterRef(SqlTerm& term) {
     const core::wstring name = tokenText();
     const SqlParameterValue* value = nullptr;

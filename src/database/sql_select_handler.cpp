@@ -40,6 +40,7 @@ void SqlSelectHandler::executeSelect() {
     parser.setTargetSchema(schema.get());
     parser.setScopeCount(scopeDepth_ ? scopeDepth_() : 0);
     parser.setConstTables(&runner_.constTables());
+    parser.setStatementParameters(runner_.statementParameters());
     parser.syncToken();
     struct Finish {
         SqlStatementParser& parser;
@@ -112,7 +113,7 @@ void SqlSelectHandler::executeSelect() {
         result->endRow();
         return;
     }
-    SelectStatementRunner sender(engine, schema.get(), dates_);
+    SelectStatementRunner sender(engine, schema.get(), dates_, RequestParameters(runner_.statementParameters()));
     core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr);
     result->putTable(rows.get());
     result->endRow();
@@ -121,13 +122,16 @@ void SqlSelectHandler::executeSelect() {
 int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
     IEngineConnection* engine = runner_.engine();
     SqlQueryBlock& first = *context.parts.front();
-    TempTableSet set(engine, {SqlPtr<SqlStatementContext>(&context)});
+    const RequestParameters parameters(runner_.statementParameters());
+    TempTableSet set(engine, {SqlPtr<SqlStatementContext>(&context)}, parameters);
     int32_t rows = 0;
     auto work = [&] {
         set.createTempTables(&context);
         if (first.dropFirst) engine->dropTable(runner_.physicalTableName(first.intoTable.get(), 1));
         core::InterfacePtr<IRecordReader> reader;
-        engine->execute(reader, first.levels[0]->statementText, {}, {}, {});
+        std::vector<EngineParameter> values;
+        const core::wstring text = parameters.bind(first.levels[0]->statementText, values);
+        engine->execute(reader, text, {}, {}, values);
         core::Numeric count;
         if (reader && reader->next() && reader->getNumeric(0, count)) rows = static_cast<int32_t>(count.toInt64());
     };
@@ -156,12 +160,14 @@ int32_t SqlSelectHandler::selectIntoTransactSql(SqlStatementContext& context) {
         creates.push_back(u"DROP TABLE " + runner_.physicalTableName(first.intoTable.get(), 1));
     std::vector<core::wstring> drops;
     TempTableSet::writeTempTableDrops(&context, drops);
+    const RequestParameters parameters(runner_.statementParameters());
     std::vector<BatchStatement> statements;
-    for (auto& text : creates) statements.push_back({std::move(text), {}});
-    statements.push_back({first.levels[0]->statementText, {}});
+    std::vector<EngineParameter> values;
+    for (auto& text : creates) statements.push_back({parameters.bind(text, values), {}});
+    statements.push_back({parameters.bind(first.levels[0]->statementText, values), {}});
     for (auto& text : drops) statements.push_back({std::move(text), {}});
     core::InterfacePtr<IRecordReader> results;
-    batch->executeBatch(results, statements, {});
+    batch->executeBatch(results, statements, values);
     if (!results) return 0;
     for (size_t i = 0; i <= creates.size(); ++i)
         if (!results->next()) return 0;

@@ -219,9 +219,11 @@ class SqlStatementParser {
     // Write statements ------------------------------------------------------------------------
     // A statement handler starts with the lexer's current token: it becomes the parser's.
     void startAtCurrentToken();
-    // The request's binary parameters by name (the values an INSERT stores); null when none.
-    void setStatementParameters(const std::map<core::wstring, StatementParameter>* parameters) {
-        statementParameters_ = parameters;
+    // The request's binary parameters by name (the values an INSERT stores, the parameters the
+    // other statements send); null when none. Sets the value records of parameter references too.
+    void setStatementParameters(const std::map<core::wstring, StatementParameter>* parameters);
+    const std::map<core::wstring, StatementParameter>* statementParameters() const {
+        return statementParameters_;
     }
 
     // INSERT: the holder being filled (null: the grammar alone is read).
@@ -338,6 +340,7 @@ class SqlStatementParser {
     SqlInsertHolder* currentInsert_ = nullptr;  // weak: the statement handler holds it
     int32_t dependentDepth_ = 0;  // dependent statements of an UPDATE being read
     const std::map<core::wstring, StatementParameter>* statementParameters_ = nullptr;
+    std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;  // by folded name
     int32_t tempTableCount_ =
         0;  // "#K5TmpTable" numbers of this batch  // the value finishScalarSubquery made
 };

@@ -76,22 +76,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
     for (const auto& [name, table] : runner_.generatedTables())
         parser->tempTables()[fold_name(name)] = table;
-    parameterValues_.clear();
-    const auto* parameters = runner_.statementParameters();
-    if (parameters != nullptr) {
-        for (const auto& [name, p] : *parameters) {
-            SqlParameterValue value;
-            value.kind = p.kind;
-            if (p.kind == StatementParameter::memory && p.bytes)
-                value.length = static_cast<int64_t>(p.bytes->size());
-            else if (p.kind == StatementParameter::stream && p.file)
-                value.length = static_cast<int64_t>(p.file->size());
-            value.source = &p;
-            parameterValues_[fold_name(name)] = value;
-        }
-        parser->setParameters(&parameterValues_);
-    }
-    parser->setStatementParameters(parameters);
+    parser->setStatementParameters(runner_.statementParameters());
     parser->setScopeCount(component_.transactionDepth());
     parser->startAtCurrentToken();
     return parser;
@@ -214,9 +199,11 @@ int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatemen
     int32_t inserted = 0;
     for (const auto& context : holder.subqueryContexts) {
         InsertSelectPlan plan(parser, translator.builder(), textEnvironment());
-        const core::wstring text = plan.write(*context, *holder.target);
+        std::vector<EngineParameter> values;
+        const core::wstring text =
+            RequestParameters(parser.statementParameters()).bind(plan.write(*context, *holder.target), values);
         core::InterfacePtr<IRecordReader> result;
-        component_.engine()->execute(result, text, {}, {}, {});
+        component_.engine()->execute(result, text, {}, {}, values);
         if (result && result->rowCount() > 0) {
             result->reset();
             result->next();
@@ -307,7 +294,8 @@ void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatement
         InsertSelectPlan plan(parser, translator.selectBuilder(context), textEnvironment());
         plan.setColumnAliases([this] { return names_->newColumnAlias(); });
         plan.writeSelect(context, target);
-        SelectStatementRunner sender(engine, schema.get(), nullptr);
+        SelectStatementRunner sender(engine, schema.get(), nullptr,
+                                     RequestParameters(parser.statementParameters()));
         core::InterfacePtr<RecordBuffer> selected = sender.makeSelectResult(context, rows.get(), nullptr);
         // One result column per target column: the items of one nested table that stand together
         // share one.

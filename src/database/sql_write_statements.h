@@ -91,7 +91,6 @@ class SqlWriteStatements {
     DataBaseImpl& component_;
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
-    std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;
     RecordWriterByName recordWriter_;
     KeyedInsert keyedInsert_;
     ChangePlan updatePlan_;

@@ -29,8 +29,9 @@ void walkDepthFirst(SqlStatementContext* context, Step&& step) {
 }  // namespace
 
 TempTableSet::TempTableSet(IEngineConnection* engine,
-                           std::vector<SqlPtr<SqlStatementContext>> contexts)
-    : engine_(engine), contexts_(std::move(contexts)) {
+                           std::vector<SqlPtr<SqlStatementContext>> contexts,
+                           RequestParameters parameters)
+    : engine_(engine), contexts_(std::move(contexts)), parameters_(parameters) {
     assert(engine_ != nullptr);
 }
 
@@ -44,7 +45,9 @@ void TempTableSet::createTempTables(SqlStatementContext* context) {
             // A table of that name left by an earlier statement would make the creation fail.
             if (!block->name.empty()) engine_->dropTable(block->name);
             core::InterfacePtr<IRecordReader> ignored;
-            engine_->execute(ignored, fillingText(*block), {}, {}, {});
+            std::vector<EngineParameter> values;
+            const core::wstring text = parameters_.bind(fillingText(*block), values);
+            engine_->execute(ignored, text, {}, {}, values);
             ++count_;
         }
     });

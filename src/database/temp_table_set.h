@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "database/request_parameters.h"
 #include "database/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/wstring.h"
@@ -15,7 +16,9 @@ namespace korvane {
 
 class TempTableSet {
   public:
-    TempTableSet(IEngineConnection* engine, std::vector<SqlPtr<SqlStatementContext>> contexts);
+    // parameters: the request's, sent with the statements that fill the tables.
+    TempTableSet(IEngineConnection* engine, std::vector<SqlPtr<SqlStatementContext>> contexts,
+                 RequestParameters parameters = RequestParameters());
     TempTableSet(const TempTableSet&) = delete;
     TempTableSet& operator=(const TempTableSet&) = delete;
 
@@ -47,6 +50,7 @@ class TempTableSet {
 
     IEngineConnection* engine_;  // not counted: the component's connection outlives the set
     std::vector<SqlPtr<SqlStatementContext>> contexts_;
+    RequestParameters parameters_;
     int32_t count_ = 0;
     std::vector<core::wstring> dropErrors_;
     std::exception_ptr pending_;  // the first exception of a drop that is not a database error

@@ -30,21 +30,6 @@ std::vector<const IDBTable*> owner_chain(const IDBTable* table, const IDBTable* 
     return chain;
 }
 
-// The request parameters of a value in the order its text writes them.
-void collect_parameters(const SqlExpr& e, std::vector<const SqlParameterValue*>& out) {
-    if (e.parameter != nullptr) {
-        out.push_back(e.parameter);
-        return;
-    }
-    for (const auto& operand : e.operands())
-        if (operand) collect_parameters(*operand, out);
-    if (!e.branches) return;
-    for (const auto& branch : e.branches->branches) {
-        if (branch->when) collect_parameters(*branch->when, out);
-        if (branch->then) collect_parameters(*branch->then, out);
-    }
-}
-
 // The column of a nested table that holds its owner's key.
 core::wstring owner_reference(const IDBTable* nested) {
     core::wstring name;
@@ -112,12 +97,6 @@ core::wstring ChangeStatementWriter::keyColumnName(const IDBField* keyField) {
     return name;
 }
 
-std::vector<const SqlParameterValue*> ChangeStatementWriter::takeParameters() {
-    std::vector<const SqlParameterValue*> taken;
-    taken.swap(parameters_);
-    return taken;
-}
-
 core::wstring ChangeStatementWriter::physicalName(const IDBTable* table) const {
     const bool generated = DBTable::from(table)->isGenerated();
     return env_.physicalName(table, generated ? name_mode_generated : name_mode_schema);
@@ -176,8 +155,6 @@ int32_t ChangeStatementWriter::writeSetList(SqlQueryBlock& block, uint32_t mode,
             out += columns[c] + u" = ";
             out += texts_.writeFragmentText(value.storageColumns[c], valueMode);
         }
-        // A value read back by its alias was computed, with its parameters, by the SELECT.
-        if (count != 0 && valueMode != write_by_alias) collect_parameters(value, parameters_);
     }
     return written;
 }
@@ -192,14 +169,11 @@ core::wstring ChangeStatementWriter::selectKeysIntoKeyTable(SqlQueryBlock& block
     for (const SqlAssignment& a : block.assignments) {
         // The values of every table written (the target and its owners) come from here.
         if (!a.field || !a.value || a.value->constant) continue;
-        bool wrote = false;
         for (const SqlFragmentRef& column : a.value->storageColumns) {
             if (!column || !selected.insert(column.get()).second) continue;
             text += u",\n" + texts_.writeFragmentText(column, write_full) + u" " +
                     texts_.writeFragmentText(column, write_by_alias);
-            wrote = true;
         }
-        if (wrote) collect_parameters(*a.value, parameters_);
     }
     text += u"\nINTO ";
     text += key_table;

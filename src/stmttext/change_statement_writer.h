@@ -61,10 +61,6 @@ class ChangeStatementWriter {
 
     core::wstring physicalName(const IDBTable* table) const;
 
-    // The request parameters of the values written since the last call, in the order of their
-    // "?" marks in the text; they travel with that text to the engine.
-    std::vector<const SqlParameterValue*> takeParameters();
-
   private:
     core::wstring fromAndWhere(SqlQueryBlock& block, const char16_t* fromKeyword);
     // The FROM list of a dependent statement without its key table (the key stands in WHERE).
@@ -74,7 +70,6 @@ class ChangeStatementWriter {
 
     SelectStatementWriter::Environment env_;
     SelectStatementWriter texts_;
-    std::vector<const SqlParameterValue*> parameters_;
 };
 
 // The storage-column names of a field in storage order: its type column when the type needs one,

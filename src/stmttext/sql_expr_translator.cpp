@@ -10,6 +10,7 @@
 #include "database/storage_mapping.h"
 #include "schema/database_exception.h"
 #include "stmttext/fragment_builders.h"
+#include "stmttext/parameter_marks.h"
 #include "stmttext/plan_questions.h"
 #include "stmttext/transact_sql_names.h"
 
@@ -231,6 +232,12 @@ SqlFragmentRef SqlExprTranslator::typeColumnOrCode(const SqlExpr& expr) const {
 
 SqlFragmentRef SqlExprTranslator::valueColumnFragment(const SqlExpr& expr, size_t i) const {
     assert(i < expr.type.size());
+    if (expr.constant && expr.parameter != nullptr) {
+        // The request's value goes with the text: its mark becomes "?" when the text is sent.
+        core::wstring mark;
+        appendParameterMark(expr.parameter->name, mark);
+        return makeLiteral(mark);
+    }
     if (expr.constant) {
         const SqlTypeComponent& first = expr.type[0];
         return dialect_.constantValueFragment(expr.literalText, first);

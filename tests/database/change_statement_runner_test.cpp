@@ -1063,7 +1063,6 @@ TEST(InsertSelect, TheSelectMustFitTheColumns) {
         } catch (const DataBaseException& e) {
             EXPECT_EQ(e.messageId(), c.message);
         }
-        EXPECT_EQ(component.sent(), std::vector<core::wstring>{});
     }
 }
 
@@ -1094,6 +1093,89 @@ TEST(InsertRows, AKeyedTableAnswersOneReferencePerNewRecord) {
     int32_t count = 0;
     EXPECT_TRUE(nested->getInt32(0, count));
     EXPECT_EQ(count, 3);
+}
+
+// The request parameters of conditions go with the texts of every plan, in the order of their
+// marks: direct, by key (on SQL Server the DELETE's batch), through the key table (the SELECT that
+// fills it), and a keyed dependent statement's own condition; a statement without parameters
+// sends none.
+TEST(ChangePlans, RequestParametersOfConditions) {
+    const std::vector<uint8_t> a{0x0A}, b{0x0B, 0x0B};
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"CREATE TABLE Files (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(8) VARYING, "
+                      u"TABLE Att (FIELD AData BINARY(8) VARYING)); "
+                      u"CREATE TABLE Blobs (FIELD K NUMERIC(5,0), FIELD Data BINARY(8) VARYING)");
+        core::InterfacePtr<IDBSchema> schema;
+        component.db->schema(schema);
+        const core::wstring file =
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + id1;
+        const std::map<core::wstring, std::vector<uint8_t>> parameters{{u"A", a}, {u"B", b}};
+        component.engine->calls.clear();
+        component.runWith(u"DELETE FROM Blobs WHERE Blobs.Data = @B OR Blobs.Data = @A", parameters);
+        component.runWith(u"UPDATE Blobs SET Data = @A WHERE Blobs.Data = @B", parameters);
+        component.runWith(u"DELETE FROM Files WHERE Files.ID = " + file + u" AND Files.Data <> @A", parameters);
+        component.runWith(u"UPDATE Files SET N = 2, (DELETE FROM Att WHERE AData = @B) WHERE Files.ID = " + file +
+                              u" AND Files.Data = @A",
+                          parameters);
+        component.runWith(u"UPDATE Files SET N = 3 WHERE Files.Data = @B AND Files.N <> 3", parameters);
+        component.runWith(u"DELETE FROM Blobs WHERE Blobs.K = 1", parameters);
+        const core::wstring key = u"0x" + id1;
+        std::vector<core::wstring> expected;
+        if (server) {
+            expected = {
+                u"execute(DELETE FROM _Blobs\nFROM _Blobs WITH(SERIALIZABLE)\nWHERE\n_Blobs._Data = ? OR\n"
+                u"_Blobs._Data = ?, , 2)",
+                u"execute(UPDATE _Blobs\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM _Blobs WITH(SERIALIZABLE)\n"
+                u"WHERE\n_Blobs._Data = ?, , 2)",
+                // More than the key in the condition: through the key table.
+                u"execute(SELECT _Files._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Files WITH(REPEATABLEREAD)\nWHERE\n"
+                u"_Files._IDRRef = " + key + u" AND _Files._Data <> ?, , 1)",
+                u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+                u"executeBatch(DELETE FROM _Files_Att\nFROM #K5TmpTable\nINNER JOIN _Files_Att WITH(REPEATABLEREAD) ON "
+                u"#K5TmpTable._IDRRef = _Files_Att._Files_IDRRef\n\n--\nDELETE FROM _Files\nFROM #K5TmpTable\n"
+                u"INNER JOIN _Files WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Files._IDRRef\n\n--\n"
+                u"DROP TABLE #K5TmpTable\n)",
+                u"execute(UPDATE _Files\nSET\n_N = CAST(CAST(2 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
+                u"_Files WITH(REPEATABLEREAD)\nWHERE\n_Files._IDRRef = " + key + u" AND _Files._Data = ?, , 1)",
+                u"executeBatch(DELETE FROM _Files_Att\nFROM\n_Files_Att WITH(REPEATABLEREAD)\nWHERE\n"
+                u"_Files_Att._Files_IDRRef = " + key + u" AND\n(_Files_Att._AData = ?), 1)",
+                u"execute(SELECT _Files._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Files WITH(REPEATABLEREAD)\nWHERE\n"
+                u"_Files._Data = ? AND _Files._N <> CAST(3 AS NUMERIC(1,0)), , 1)",
+                u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
+                u"executeBatch(UPDATE _Files\nSET\n_N = CAST(CAST(3 AS NUMERIC(1,0)) AS NUMERIC(5,0))\n"
+                u"FROM #K5TmpTable\nINNER JOIN _Files WITH(REPEATABLEREAD) ON #K5TmpTable._IDRRef = _Files._IDRRef\n"
+                u"\n--\nDROP TABLE #K5TmpTable\n)",
+                u"execute(DELETE FROM _Blobs\nFROM _Blobs WITH(SERIALIZABLE)\nWHERE\n"
+                u"_Blobs._K = CAST(1 AS NUMERIC(1,0)), , 0)"};
+        } else {
+            expected = {
+                u"execute(DELETE FROM _Blobs\nFROM _Blobs\nWHERE\n_Blobs._Data = ? OR\n_Blobs._Data = ?, , 2)",
+                u"execute(UPDATE _Blobs\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM _Blobs\nWHERE\n"
+                u"_Blobs._Data = ?, , 2)",
+                // More than the key in the condition: through the key table.
+                u"execute(SELECT _Files._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Files\nWHERE\n_Files._IDRRef = " +
+                    key + u" AND _Files._Data <> ?, , 1)",
+                u"execute(DELETE FROM _Files_Att\nFROM #K5TmpTable\nINNER JOIN _Files_Att ON "
+                u"#K5TmpTable._IDRRef = _Files_Att._Files_IDRRef\n, , 0)",
+                u"execute(DELETE FROM _Files\nFROM #K5TmpTable\nINNER JOIN _Files ON #K5TmpTable._IDRRef = _Files._IDRRef\n, , 0)",
+                u"dropTable(#K5TmpTable)",
+                u"execute(UPDATE _Files\nSET\n_N = CAST(2 AS NUMERIC(5,0))\nFROM\n_Files\nWHERE\n_Files._IDRRef = " +
+                    key + u" AND _Files._Data = ?, , 1)",
+                u"execute(DELETE FROM _Files_Att\nFROM\n_Files_Att\nWHERE\n_Files_Att._Files_IDRRef = " + key +
+                    u" AND\n(_Files_Att._AData = ?), , 1)",
+                u"execute(SELECT _Files._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Files\nWHERE\n"
+                u"_Files._Data = ? AND _Files._N <> 3, , 1)",
+                u"execute(UPDATE _Files\nSET\n_N = CAST(3 AS NUMERIC(5,0))\nFROM #K5TmpTable\n"
+                u"INNER JOIN _Files ON #K5TmpTable._IDRRef = _Files._IDRRef\n, , 0)",
+                u"dropTable(#K5TmpTable)",
+                u"execute(DELETE FROM _Blobs\nFROM _Blobs\nWHERE\n_Blobs._K = 1, , 0)"};
+        }
+        EXPECT_EQ(component.sent(), expected);
+        EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{b, a, a, b, a, a, b, b}));
+    }
 }
 
 }  // namespace

@@ -41,15 +41,15 @@ struct Database {
             u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2))");
         engine->texts.clear();
     }
-    void run(const core::wstring& text) {
+    void run(const core::wstring& text, const LiteralTextBuffer* statement = nullptr) {
         core::WideStringStream source(text);
         select.startBatch();
-        runner.run(source);
+        runner.run(source, statement);
     }
     // The text sent for one SELECT.
-    core::wstring sent(const core::wstring& select) {
+    core::wstring sent(const core::wstring& select, const LiteralTextBuffer* statement = nullptr) {
         engine->texts.clear();
-        run(select);
+        run(select, statement);
         core::wstring all;
         for (const auto& t : engine->texts) all += (all.empty() ? u"" : u"\n--\n") + t;
         return all;
@@ -139,6 +139,88 @@ TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
         for (const auto& line : db.engine->callsOf({u"lockTables", u"execute"}))
             calls.push_back(line.rfind(u"execute(", 0) == 0 ? u"execute" : line);
         EXPECT_EQ(calls, c.calls) << core::to_utf8(c.select);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Request parameters are sent as "?" with their values in the order of the marks in the final
+// text: a subquery of the select list before the WHERE, UNION parts in order, on SQL Server the
+// statement that fills a temporary table before the levels that read it.
+TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
+    struct Case {
+        const char16_t* select;
+        const char16_t* fileEngine;
+        const char16_t* sqlServer;
+        std::vector<std::vector<uint8_t>> values;
+    };
+    const std::vector<uint8_t> a{0x0A}, b{0x0B, 0x0B};
+    const Case cases[] = {
+        {u"SELECT F.N FROM Files F WHERE F.Data = @A OR F.Data <> @B",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
+         u"_Files_F._Data <> ?",
+         {a, b}},
+        // A parameter named twice is sent twice.
+        {u"SELECT F.N FROM Files F WHERE F.Data = @A OR F.Data <> @A",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
+         u"_Files_F._Data <> ?",
+         {a, a}},
+        {u"SELECT F.N, (SELECT MAX(G.N) FROM Files G WHERE G.Data = @B) AS M FROM Files F WHERE F.Data = @A",
+         u"SELECT\n_Files_F._N f_3,\n(SELECT\nMAX(_Files_G._N) f_2\nFROM\n_Files _Files_G\nWHERE\n"
+         u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?",
+         u"SELECT\n_Files_F._N f_3,\n(SELECT\nMAX(_Files_G._N) f_2\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
+         u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?",
+         {b, a}},
+        {u"SELECT F.N FROM Files F WHERE F.Data = @A UNION ALL SELECT G.N FROM Files G WHERE G.Data = @B",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?\nUNION ALL\nSELECT\n"
+         u"_Files_G._N f_2\nFROM\n_Files _Files_G\nWHERE\n_Files_G._Data = ?",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?\nUNION ALL\n"
+         u"SELECT\n_Files_G._N f_2\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n_Files_G._Data = ?",
+         {a, b}},
+        // Each query level's text has its own values: the table of main rows is filled with the
+        // values of the whole condition, the level of the lines with those of its part.
+        {u"SELECT D.N, D.Lines.Q FROM Docs D WHERE D.Lines.LData = @B AND D.Data = @A",
+         u"SELECT\n_Docs_D._N f_3,\nIDENTITY (INT, 1, 1) _f_1L,\n_Docs_D._IDRRef f_4,\n_Docs_D._Data f_5\n"
+         u"INTO #K5TmpTable1\nFROM\n_Docs _Docs_D\nWHERE\nEXISTS(SELECT 1 FROM _Docs_Lines WHERE "
+         u"_Docs_D._IDRRef = _Docs_Lines._Docs_IDRRef AND\n_Docs_Lines._LData = ?) AND _Docs_D._Data = ?\n--\n"
+         u"SELECT\nf_3,\n_f_1L\nFROM #K5TmpTable1\n--\n"
+         u"SELECT\n_Docs_Lines._Q f_2,\n_Docs_Lines._KeyField _KeyField,\n_f_1L _f_1L\nFROM\n#K5TmpTable1\n"
+         u"LEFT OUTER JOIN _Docs_Lines\nON f_4 = _Docs_Lines._Docs_IDRRef\nWHERE\n_Docs_Lines._LData = ?",
+         u"IF OBJECT_ID(N'tempdb..#K5TmpTable1') IS NOT NULL DROP TABLE #K5TmpTable1\n\n"
+         u"SELECT\n_Docs_D._N f_3,\nIDENTITY (INT, 1, 1) _f_1L,\n_Docs_D._IDRRef f_4,\n_Docs_D._Data f_5\n"
+         u"INTO #K5TmpTable1\nFROM\n_Docs _Docs_D WITH(NOLOCK)\nWHERE\nEXISTS(SELECT 1 FROM _Docs_Lines "
+         u"WITH(NOLOCK) WHERE _Docs_D._IDRRef = _Docs_Lines._Docs_IDRRef AND\n_Docs_Lines._LData = ?) AND "
+         u"_Docs_D._Data = ?\n\nSELECT\nf_3,\n_f_1L+0 _f_1L\nFROM #K5TmpTable1\n\n"
+         u"SELECT\n_Docs_Lines._Q f_2,\n_Docs_Lines._KeyField _KeyField,\n_f_1L _f_1L\nFROM\n#K5TmpTable1\n"
+         u"LEFT OUTER JOIN _Docs_Lines WITH(NOLOCK)\nON f_4 = _Docs_Lines._Docs_IDRRef\nWHERE\n"
+         u"_Docs_Lines._LData = ?\n\nDROP TABLE #K5TmpTable1",
+         {b, a, b}},
+        // A statement without parameters sends none.
+        {u"SELECT F.N FROM Files F", u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)", {}},
+    };
+    LiteralTextBuffer statement;
+    StatementParameter pa;
+    pa.bytes = std::make_shared<const std::vector<uint8_t>>(a);
+    StatementParameter pb;
+    pb.bytes = std::make_shared<const std::vector<uint8_t>>(b);
+    statement.parameters[u"A"] = pa;
+    statement.parameters[u"B"] = pb;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+            Database db(kind);
+            db.run(u"CREATE TABLE Files (FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING); "
+                   u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING, "
+                   u"TABLE Lines (FIELD Q NUMERIC(5,0), FIELD LData BINARY(4) VARYING))");
+            db.engine->parameterBytes.clear();
+            EXPECT_EQ(db.sent(c.select, &statement), kind == dbms_sql_server ? c.sqlServer : c.fileEngine);
+            EXPECT_EQ(db.engine->parameterBytes, c.values);
+        }
     }
 }
 

@@ -120,7 +120,7 @@ TEST(SqlExpressionParse, EqualExpressionsAreShared) {
 
 TEST(SqlExpressionParse, Parameters) {
     ParseRun run(u"SELECT @P FROM T");
-    run.parameters[fold_name(u"p")] = {0, 12};
+    run.parameters[fold_name(u"p")] = {0, 12, u"P"};
     run.select();
     EXPECT_EQ(run.item(0)->type, SqlType{binary_t(12)});
     EXPECT_EQ(run.item(0)->literalText, u"?");

@@ -1,10 +1,11 @@
 // A recording stand-in of both connections for statement-text tests: execute records the text of
 // every SELECT and answers an empty result, executeBatch records its statements joined by blank
-// lines and answers one empty result per statement.
+// lines and answers one empty result per statement; both keep the bytes of the parameters sent.
 #pragma once
 
 #include "fakes/recording_engine_connection.h"
 #include "interfaces/engine_batch.h"
+#include "platform/core/file.h"
 
 namespace korvane::testing {
 
@@ -27,13 +28,15 @@ class StatementRecorder : public RecordingEngineConnection, public IEngineBatch 
                  const std::vector<int32_t>& kinds, const std::vector<IEngineConnection*>& sets,
                  const std::vector<EngineParameter>& parameters) override {
         if (text.rfind(u"SELECT", 0) == 0) texts.push_back(text);
+        keepParameters(parameters);
         RecordingEngineConnection::execute(out, text, kinds, sets, parameters);
         auto empty = RecordBuffer::create();
         empty->begin(std::vector<core::wstring>(kinds.empty() ? 1 : kinds.size()));
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(empty.get()));
     }
     void executeBatch(core::InterfacePtr<IRecordReader>& out, const std::vector<BatchStatement>& list,
-                      const std::vector<EngineParameter>&) override {
+                      const std::vector<EngineParameter>& parameters) override {
+        keepParameters(parameters);
         core::wstring text;
         auto answer = RecordBuffer::create();
         answer->begin({u""});
@@ -48,7 +51,23 @@ class StatementRecorder : public RecordingEngineConnection, public IEngineBatch 
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(answer.get()));
     }
 
+    // The bytes of every stream parameter sent (execute and executeBatch), in order.
+    std::vector<std::vector<uint8_t>> parameterBytes;
+
   protected:
+    void keepParameters(const std::vector<EngineParameter>& parameters) {
+        for (const EngineParameter& p : parameters) {
+            auto file = core::query_interface<core::IFile>(p.stream.get());
+            std::vector<uint8_t> bytes;
+            if (p.kind == 1 && file) {
+                file->seek(0, core::seek_begin);
+                uint8_t buffer[64];
+                for (uint32_t n; (n = file->read(buffer, sizeof buffer)) != 0;)
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+            }
+            parameterBytes.push_back(std::move(bytes));
+        }
+    }
     void* findInterface(const core::GUID& riid) override {
         if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);
