@@ -217,6 +217,11 @@ TEST(SqlChangeParse, Errors) {
         {u"DELETE FROM T WITH LOCK KEY (\"k\"", 132},
         {u"DELETE FROM T WHERE T.F IN (SELECT U.F, U.G FROM U)", 257},
         {u"DELETE FROM T WHERE T.F IN (SELECT U.F FROM U", 123},
+        // The first part of a subquery gives its column a type (a bare NULL has none).
+        {u"DELETE FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U)", 281},
+        {u"UPDATE T SET A = 1 WHERE T.F IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U)", 281},
+        {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U))", 281},
+        {u"DELETE FROM T WHERE T.F IN (SELECT U.F FROM U UNION ALL SELECT NULL FROM U)", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
