@@ -292,7 +292,8 @@ TEST(SqlSelectParse, TwoPassesOverOneReading) {
     ASSERT_NE(mark, plainTrace.end());
     EXPECT_EQ(std::vector<int32_t>(plainTrace.begin(), mark),
               std::vector<int32_t>(mark + 1, plainTrace.end()));
-    EXPECT_GT(plain.stream.reads, 0u);
+    EXPECT_EQ(plain.stream.reads, core::wstring(u"SELECT T.A FROM T WHERE T.B > 1 ORDER BY T.A").size())
+        << "each character once";
 }
 
 TEST(SqlSelectParse, SourceKeyColumnOfATableAndOfANestedTable) {

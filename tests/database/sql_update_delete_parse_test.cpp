@@ -170,6 +170,17 @@ TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
     EXPECT_EQ(block->whereExpr->text, u"T.F IN (SELECT U.F)");
     EXPECT_EQ(change.run.parser->token(), tok_end);
 
+    // A value of a dependent UPDATE's SET list reads its subquery the same way.
+    ChangeRun valued(u"UPDATE T SET (UPDATE Lines SET L = (SELECT MAX(U.F) FROM U)) WHERE A = 0");
+    SqlQueryBlock* outer = nullptr;
+    ASSERT_EQ(message_of([&] { outer = valued.parse(); }), 0);
+    ASSERT_EQ(outer->assignments.size(), 1u);
+    ASSERT_TRUE(outer->assignments[0].dependent);
+    const SqlQueryBlock& lines = *outer->assignments[0].dependent->parts.front();
+    ASSERT_EQ(lines.assignments.size(), 1u);
+    EXPECT_EQ(lines.assignments[0].field->name(), u"L");
+    EXPECT_EQ(lines.nestedContexts.size(), 1u);
+
     const struct {
         const char16_t* text;
         int32_t message;
