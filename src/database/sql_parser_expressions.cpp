@@ -245,7 +245,9 @@ void SqlStatementParser::parseInList(SqlTerm& term) {
     next();
     if (token() == kw::select_) {
         const int32_t mode = currentBlock_ != nullptr ? currentBlock_->operandMode : 0;
-        if (mode == 1 || mode == 3) {
+        if (currentBlock_ == nullptr) {
+            readSubqueryUnbuilt();
+        } else if (mode == 1 || mode == 3) {
             // Read in place: the statement itself is read twice.
             SqlStatementContext* context = enterSubqueryContext();
             lastSubquery_ = nullptr;
@@ -270,6 +272,26 @@ void SqlStatementParser::parseInList(SqlTerm& term) {
         next();
     }
     next();
+}
+
+void SqlStatementParser::readSubqueryUnbuilt() {
+    // Nothing is built where no block is current (a dependent statement checked in the first pass
+    // of its UPDATE): the subquery is read once, its sources looked up, into a context of its own
+    // that is dropped afterwards; the building pass reads it again in place.
+    SqlPtr<SqlStatementContext> scratch(new SqlStatementContext(currentContext_));
+    struct Restore {
+        SqlStatementParser& parser;
+        SqlStatementContext* context;
+        bool pass;
+        ~Restore() {
+            parser.currentContext_ = context;
+            parser.currentBlock_ = nullptr;
+            parser.secondPass_ = pass;
+        }
+    } restore{*this, currentContext_, secondPass_};
+    currentContext_ = scratch.get();
+    secondPass_ = false;
+    parseQueryExpression(0);
 }
 
 void SqlStatementParser::parseValueSubquery(SqlTerm& term) {
@@ -325,13 +347,17 @@ void SqlStatementParser::parseUnary(SqlTerm& term) {
         // A SELECT in parentheses is a value of its own (a scalar subquery) where the statement
         // reads subqueries in place, as after IN.
         const int32_t mode = currentBlock_ != nullptr ? currentBlock_->operandMode : 0;
-        if (token() == kw::select_ && (mode == 1 || mode == 3)) {
-            SqlStatementContext* context = enterSubqueryContext();
-            lastSubquery_ = nullptr;
-            parseQueryExpression(0);
-            finishScalarSubquery(context);
-            if (lastSubquery_ != nullptr) replaceFirstItem(term, lastSubquery_);
-            lastSubquery_ = nullptr;
+        if (token() == kw::select_ && (currentBlock_ == nullptr || mode == 1 || mode == 3)) {
+            if (currentBlock_ == nullptr) {
+                readSubqueryUnbuilt();
+            } else {
+                SqlStatementContext* context = enterSubqueryContext();
+                lastSubquery_ = nullptr;
+                parseQueryExpression(0);
+                finishScalarSubquery(context);
+                if (lastSubquery_ != nullptr) replaceFirstItem(term, lastSubquery_);
+                lastSubquery_ = nullptr;
+            }
             if (token() != tok_rparen) raise(123);
             next();
             return;

@@ -82,7 +82,7 @@ void SqlStatementParser::parseDeleteBody() {
     clause(clause_where);
     if (token() == kw::where_) {
         next();
-        if (!dependent && !recording_) {
+        if ((!dependent && !recording_) || (dependent && block != nullptr && replaying_)) {
             parseDeleteConditionTwice(*block);
         } else {
             const bool pass = secondPass_;
@@ -107,29 +107,41 @@ void SqlStatementParser::parseDeleteConditionTwice(SqlQueryBlock& block) {
     // A subquery of the condition names its sources after its select list: its FROM is read in a
     // first pass and its other clauses in the second, as for the WHERE of an UPDATE. The DELETE's
     // own condition is built in the second pass only (the mode of an UPDATE while it is read).
+    // A DELETE of its own records the condition's tokens for the second pass; a dependent DELETE
+    // is built while its UPDATE's recorded tokens are replayed, and reads them again from where
+    // the condition starts.
     struct ModeRestore {
         SqlQueryBlock& block;
         int32_t mode;
         ~ModeRestore() { block.operandMode = mode; }
     } restore{block, block.operandMode};
     block.operandMode = 3;
-    startRecording();
+    const bool inReplay = replaying_;
+    assert(!inReplay || replayAt_ > 0);
+    const size_t start = inReplay ? replayAt_ - 1 : 0;
+    const bool pass = secondPass_;
+    if (!inReplay) startRecording();
+    // The second pass takes again the subquery contexts that the first one makes.
+    const size_t firstNested = block.nestedContexts.size();
     secondPass_ = false;
     {
         SqlPtr<SqlTerm> term(new SqlTerm);
         parseCondition(*term);
     }
     secondPass_ = true;
-    replayAt_ = 0;
+    block.nextNestedContext = firstNested;
+    replayAt_ = start;
     replaying_ = true;
     next();
     SqlPtr<SqlTerm> term(new SqlTerm);
     parseCondition(*term);
     if (isEmitting() && term->firstExpr() != nullptr)
         block.whereExpr = asCondition(term->firstExpr());
-    assert(!replaying_);
-    stopRecording();
-    secondPass_ = false;
+    if (!inReplay) {
+        assert(!replaying_);
+        stopRecording();
+    }
+    secondPass_ = pass;
 }
 
 void SqlStatementParser::parseUpdateBody() {

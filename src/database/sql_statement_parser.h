@@ -143,6 +143,7 @@ class SqlStatementParser {
     // IN (SELECT ...) in a statement read once (DELETE): the subquery is read twice over a
     // recording of its own and becomes a scalar subquery value of the term.
     void parseValueSubquery(SqlTerm& term);
+    void readSubqueryUnbuilt();
     void parseAdditive(SqlTerm& term, int32_t pending);
     void parseMultiplicative(SqlTerm& term, int32_t pending);
     void parseUnary(SqlTerm& term);

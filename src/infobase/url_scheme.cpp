@@ -138,29 +138,21 @@ void UrlScheme::remove(const core::URL& url, const char16_t* mask) {
     }
 }
 
-void UrlScheme::copy(const core::URL& from, const core::URL& to) {
-    std::lock_guard lock(mutex());
-    const Resolved source = resolve(from);
-    if (source.storage == nullptr) throw core::FileException(3, from.text());
-    const Resolved target = resolve(to);
-    if (target.storage == nullptr) throw core::FileException(3, to.text());
-    try {
-        source.storage->copy(source.path, target.path, target.storageName);
-    } catch (const core::FileException& e) {
-        const bool aboutSource = core::equals_nocase(e.urlText(), from.text()) ||
-                                 (e.urlText() == source.path && source.path != target.path);
-        readdressed(e, aboutSource ? from : to);
-    }
-}
+void UrlScheme::copy(const core::URL& from, const core::URL& to) { transfer(from, to, false); }
 
-void UrlScheme::move(const core::URL& from, const core::URL& to) {
+void UrlScheme::move(const core::URL& from, const core::URL& to) { transfer(from, to, true); }
+
+void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving) {
     std::lock_guard lock(mutex());
     const Resolved source = resolve(from);
     if (source.storage == nullptr) throw core::FileException(3, from.text());
     const Resolved target = resolve(to);
     if (target.storage == nullptr) throw core::FileException(3, to.text());
     try {
-        source.storage->move(source.path, target.path, target.storageName);
+        if (moving)
+            source.storage->move(source.path, target.path, target.storageName);
+        else
+            source.storage->copy(source.path, target.path, target.storageName);
     } catch (const core::FileException& e) {
         const bool aboutSource = core::equals_nocase(e.urlText(), from.text()) ||
                                  (e.urlText() == source.path && source.path != target.path);

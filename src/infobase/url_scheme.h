@@ -42,6 +42,8 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart> {
         core::wstring storageName;
     };
     Resolved resolve(const core::URL& url);
+    // Copies or moves between two mounted storages; an error names the URL it is about.
+    void transfer(const core::URL& from, const core::URL& to, bool moving);
     // The platform's text rules, without an authority part: the key is all path.
     class Text final : public core::SchemeBase {
       public:

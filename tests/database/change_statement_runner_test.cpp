@@ -862,6 +862,75 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
     }
 }
 
+// Subqueries in the conditions of dependent DELETE and UPDATE statements (after IN, NOT IN and as
+// a value) are written where they stand, for the record's key and joined with the key table.
+TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
+    const core::wstring dependents =
+        u"(DELETE FROM Lines WHERE Q IN (SELECT P.N FROM Plain P WHERE P.S = \"x\")), "
+        u"(UPDATE Lines SET Q = 0 WHERE Q NOT IN (SELECT P.N FROM Plain P) "
+        u"AND Q < (SELECT MAX(P.N) FROM Plain P)) ";
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        const bool server = kind == dbms_sql_server;
+        SCOPED_TRACE(server ? "SQL Server" : "file engine");
+        Component component(kind);
+        component.run(u"UPDATE Goods SET N = 1, " + dependents + u"WHERE Goods.ID = " + component.ref(id1));
+        component.run(u"UPDATE Goods SET N = 1, " + dependents + u"WHERE N > 1");
+        // {h}: the lock hint of a changed table, {s}: of a table read by a subquery; {0} {1}: literals.
+        auto dialect = [server](core::wstring text) {
+            const std::pair<const char16_t*, const char16_t*> marks[] = {
+                {u"{h}", server ? u" WITH(REPEATABLEREAD)" : u""},
+                {u"{s}", server ? u" WITH(SERIALIZABLE)" : u""},
+                {u"{0}", server ? u"CAST(CAST(0 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(0 AS NUMERIC(5,0))"},
+                {u"{1}", server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))"},
+                {u"{>1}", server ? u"CAST(1 AS NUMERIC(1,0))" : u"1"},
+            };
+            for (const auto& [mark, with] : marks)
+                for (size_t at = text.find(mark); at != core::wstring::npos; at = text.find(mark))
+                    text.replace(at, std::char_traits<char16_t>::length(mark), with);
+            return text;
+        };
+        const core::wstring inList = u"_Goods_Lines._Q IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}\n"
+                                     u"WHERE\n_Plain_P._S = N'x')";
+        const core::wstring notInAndLess = u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_4\nFROM\n_Plain _Plain_P{s}) "
+                                           u"AND _Goods_Lines._Q < (SELECT\nMAX(_Plain_P._N) f_6\nFROM\n_Plain _Plain_P{s})";
+        const core::wstring key = u"WHERE\n_Goods_Lines._Goods_IDRRef = 0x" + id1 + u" AND\n(";
+        const core::wstring byKeyDelete = u"DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines{h}\n" + key + inList + u")";
+        const core::wstring byKeyUpdate = u"UPDATE _Goods_Lines\nSET\n_Q = {0}\nFROM\n_Goods_Lines{h}\n" + key +
+                                          notInAndLess + u")";
+        const core::wstring joined = u"FROM #K5TmpTable{h}\nINNER JOIN _Goods_Lines{h}\n"
+                                     u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef\nWHERE\n";
+        const core::wstring update = u"UPDATE _Goods\nSET\n_N = {1}\n";
+        std::vector<core::wstring> expected{u"execute(" + update + u"FROM\n_Goods{h}\nWHERE\n_Goods._IDRRef = 0x" + id1 +
+                                            u", , 0)"};
+        if (server) {
+            expected.push_back(u"executeBatch(" + byKeyDelete + u"\n--\n" + byKeyUpdate + u")");
+        } else {
+            expected.push_back(u"execute(" + byKeyDelete + u", , 0)");
+            expected.push_back(u"execute(" + byKeyUpdate + u", , 0)");
+        }
+        expected.push_back(u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods{h}\nWHERE\n"
+                           u"_Goods._N > {>1}, , 0)");
+        const core::wstring viaKeysDelete = u"execute(DELETE FROM _Goods_Lines\n" + joined + inList + u", , 0)";
+        const core::wstring viaKeysUpdate =
+            u"execute(UPDATE _Goods_Lines\nSET\n_Q = {0}\n" + joined + notInAndLess + u", , 0)";
+        const core::wstring joinedUpdate =
+            update + u"FROM #K5TmpTable\nINNER JOIN _Goods{h} ON #K5TmpTable._IDRRef = _Goods._IDRRef\n";
+        if (server) {
+            expected.push_back(u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)");
+            expected.push_back(viaKeysDelete);
+            expected.push_back(viaKeysUpdate);
+            expected.push_back(u"executeBatch(" + joinedUpdate + u"\n--\nDROP TABLE #K5TmpTable\n)");
+        } else {
+            expected.push_back(u"execute(" + joinedUpdate + u", , 0)");
+            expected.push_back(viaKeysDelete);
+            expected.push_back(viaKeysUpdate);
+            expected.push_back(u"dropTable(#K5TmpTable)");
+        }
+        for (auto& text : expected) text = dialect(text);
+        EXPECT_EQ(component.sent(), expected);
+    }
+}
+
 TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     Component component(dbms_file_engine);
     component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "

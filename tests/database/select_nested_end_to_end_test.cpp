@@ -62,6 +62,31 @@ TEST_F(SelectNestedEndToEnd, TheStarOfANestedTableIsOneColumnOfLines) {
     EXPECT_EQ(names.size(), 2u);
 }
 
+// "*" and "alias.*" give the main columns in the table's order, each a result column, and every
+// nested table one result column of its lines, where it stands among the other items.
+TEST_F(SelectNestedEndToEnd, ExpandedColumnsComeBackInTheirOrderWithOneColumnPerNestedTable) {
+    const struct {
+        const char16_t* statement;
+        std::vector<core::wstring> names;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT D.* FROM Doc D WHERE D.No < 3 ORDER BY D.No",
+         {u"Doc:D.ID", u"Doc:D.No", u"Doc:D.Lines", u"Doc:D.Notes"},
+         u"?|1|[1.5|гвозди;2.25|доски]|[срочно];?|2|[10|краска]|[]"},  // "?": the reference
+        {u"SELECT D.Lines.*, D.No FROM Doc D ORDER BY D.No",
+         {u"Doc:D.Lines", u"Doc:D.No"}, u"[1.5|гвозди;2.25|доски]|1;[10|краска]|2;[]|3"},
+        {u"SELECT D.No, D.Notes.*, D.Lines.(Qty) FROM Doc D ORDER BY D.No",
+         {u"Doc:D.No", u"Doc:D.Notes", u"Doc:D.Lines"}, u"1|[срочно]|[1.5;2.25];2|[]|[10];3|[]|[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        std::vector<core::wstring> names;
+        const core::wstring got = rows(c.statement, &names);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(got, c.rows);
+    }
+}
+
 TEST_F(SelectNestedEndToEnd, AMainLevelAggregateBesideTheLinesIsRefusedInEitherOrder) {
     for (const char16_t* statement : {u"SELECT SUM(D.No) AS S, D.Lines.Qty FROM Doc D",
                                       u"SELECT D.Lines.Qty, SUM(D.No) AS S FROM Doc D"}) {

@@ -166,6 +166,9 @@ TEST(SqlExpressionParse, ReferencePathAddsOneImplicitJoin) {
     SqlSource* root = run.first()->from.root.get();
     ASSERT_FALSE(root->isLeaf());
     EXPECT_EQ(root->join.joinType, join_left);
+    // Both paths go through the one join: the tree is two leaves.
+    ASSERT_TRUE(root->left->isLeaf());
+    ASSERT_TRUE(root->right->isLeaf());
     EXPECT_EQ(root->left->ref.table->name(), u"T");
     EXPECT_EQ(root->right->ref.table->name(), u"U");
     EXPECT_EQ(root->join.on->text, u"T.R = T.R.ID");

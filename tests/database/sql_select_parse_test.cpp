@@ -181,6 +181,42 @@ TEST(SqlSelectParse, CheckSelectList) {
     distinct.select();
     distinct.parser->setCurrentQueryBlock(distinct.first());
     EXPECT_EQ(message_of([&] { distinct.parser->checkSelectList(false); }), 379);
+
+    const struct {
+        const char16_t* statement;
+        bool withoutOrderBy;
+        int32_t message;
+    } cases[] = {
+        // An expression of grouped columns, or grouped as a whole, passes; one ungrouped term not.
+        {u"SELECT SUM(T.A), T.B + 1 FROM T GROUP BY T.B", false, 0},
+        {u"SELECT SUM(T.A), T.B + T.F FROM T GROUP BY T.B", false, 376},
+        {u"SELECT T.B + T.F, SUM(T.A) FROM T GROUP BY T.B + T.F", false, 0},
+        {u"SELECT SUM(T.A), 5 FROM T", false, 0},
+        {u"SELECT T.B FROM T GROUP BY T.B", false, 0},
+        // ORDER BY is checked like the select list unless it is left out.
+        {u"SELECT SUM(T.A) FROM T ORDER BY T.B", false, 376},
+        {u"SELECT SUM(T.A) FROM T ORDER BY T.B", true, 0},
+        {u"SELECT DISTINCT T.S, T.A FROM T", false, 0},
+        {u"SELECT DISTINCT T.S, T.W FROM T", false, 379},
+        // With a nested table in the select list the grouping must be by columns of its level.
+        {u"SELECT T.A, T.Lines.L FROM T GROUP BY T.A", false, 400},
+        {u"SELECT T.Lines.L FROM T GROUP BY T.Lines.L", false, 0},
+        // Aggregates of the nested rows beside main columns group those rows per main row.
+        {u"SELECT T.A, SUM(T.Lines.L) FROM T", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        ParseRun run(c.statement);
+        ASSERT_EQ(message_of([&] { run.select(); }), 0);
+        run.parser->setCurrentQueryBlock(run.first());
+        EXPECT_EQ(message_of([&] { run.parser->checkSelectList(c.withoutOrderBy); }), c.message);
+    }
+    // A SELECT left with no items (its items taken away) is refused.
+    ParseRun empty(u"SELECT T.A FROM T");
+    empty.select();
+    empty.first()->selectItems.clear();
+    empty.parser->setCurrentQueryBlock(empty.first());
+    EXPECT_EQ(message_of([&] { empty.parser->checkSelectList(false); }), 381);
 }
 
 TEST(SqlSelectParse, IntoTargetTable) {
@@ -256,7 +292,8 @@ TEST(SqlSelectParse, TwoPassesOverOneReading) {
     ASSERT_NE(mark, plainTrace.end());
     EXPECT_EQ(std::vector<int32_t>(plainTrace.begin(), mark),
               std::vector<int32_t>(mark + 1, plainTrace.end()));
-    EXPECT_GT(plain.stream.reads, 0u);
+    EXPECT_EQ(plain.stream.reads, core::wstring(u"SELECT T.A FROM T WHERE T.B > 1 ORDER BY T.A").size())
+        << "each character once";
 }
 
 TEST(SqlSelectParse, SourceKeyColumnOfATableAndOfANestedTable) {
@@ -321,6 +358,11 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
         {u"SELECT SUM(T.A), T.Lines.L FROM T", 277},
         {u"SELECT COUNT(*), T.Lines.L FROM T", 277},
         {u"SELECT SUM(T.A) + SUM(T.Lines.L) FROM T", 277},
+        {u"SELECT T.Lines.L, COUNT(*) FROM T", 277},
+        {u"SELECT T.Lines.L, MAX(T.A + 1) FROM T", 277},
+        {u"SELECT T.Lines.L, SUM(T.Lines.L) FROM T", 0},
+        // An aggregate of a subquery belongs to the subquery's own block.
+        {u"SELECT T.Lines.L, (SELECT MAX(U.F) FROM U) AS M FROM T", 0},
         {u"SELECT SUM(T.Lines.L), T.A FROM T", 0},
         {u"SELECT T.A, SUM(T.Lines.L), T.Lines.L FROM T", 0},
         {u"SELECT SUM(T.R.F) FROM T", 0},
@@ -355,6 +397,24 @@ TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
         {u"SELECT X.N FROM (SELECT SUM(T.A) + 1 AS N FROM T UNION ALL SELECT 2 FROM T) X", 0},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT MAX(U.F) FROM U UNION ALL SELECT 1 FROM U)", 0},
         {u"SELECT T.A + 1, T.B + 1 INTO #X FROM T", 0, 1},
+        // Every kind of delivery: a scalar subquery (in a condition and in the select list), NOT
+        // IN, and the contexts nested in a derived table.
+        {u"SELECT T.A FROM T WHERE T.F > (SELECT NULL FROM U UNION ALL SELECT MAX(U.F) FROM U)", 281},
+        {u"SELECT T.A, (SELECT NULL FROM U UNION ALL SELECT MAX(U.F) FROM U) AS M FROM T", 281},
+        {u"SELECT T.A FROM T WHERE T.F NOT IN (SELECT NULL FROM U UNION SELECT U.F FROM U)", 281},
+        {u"SELECT X.N FROM (SELECT T.A AS N FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL "
+         u"SELECT U.F FROM U)) X", 281},
+        {u"SELECT Y.N FROM (SELECT X.N FROM (SELECT NULL AS N FROM T UNION ALL SELECT T.A FROM T) X) Y", 281},
+        {u"SELECT X.N FROM (SELECT T.A AS N FROM T UNION ALL SELECT NULL FROM T UNION ALL SELECT T.B FROM T) X", 0},
+        // A NULL in a later part, or in a first part with nothing after it, passes.
+        {u"SELECT T.A AS N INTO #X FROM T UNION ALL SELECT NULL FROM T", 0, 1},
+        {u"SELECT NULL AS N INTO #X FROM T", 0, 1},
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT U.F FROM U UNION ALL SELECT NULL FROM U)", 0},
+        {u"SELECT T.A FROM T WHERE T.F IN (SELECT NULL FROM U)", 0},
+        {u"SELECT T.A FROM T WHERE T.F > (SELECT MAX(U.F) FROM U UNION ALL SELECT NULL FROM U)", 0},
+        {u"SELECT T.A, (SELECT NULL FROM U) AS M FROM T", 0},
+        {u"SELECT X.N FROM (SELECT CONSTTABLE.(N) AS N) X", 0},
+        {u"SELECT NULL AS N FROM T UNION ALL SELECT NULL FROM T UNION ALL SELECT T.A FROM T", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.statement));

@@ -132,6 +132,73 @@ TEST(SqlChangeParse, DependentStatementsActOnNestedTablesThroughTheKeyTable) {
     EXPECT_EQ(change.run.parser->token(), tok_end);
 }
 
+// The conditions of dependent statements read their subqueries in place, like an UPDATE's own:
+// each subquery is a nested context of the dependent's block, read once more in the second pass
+// (nothing is built while the enclosing UPDATE is first read).
+TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
+    ChangeRun change(u"UPDATE T SET A = 1, (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U WHERE U.Q = 1)), "
+                     u"(UPDATE Lines SET L = 0 WHERE L NOT IN (SELECT U.F FROM U) AND L < (SELECT MAX(U.F) FROM U)) "
+                     u"WHERE T.F IN (SELECT U.F FROM U)");
+    SqlQueryBlock* block = nullptr;
+    ASSERT_EQ(message_of([&] { block = change.parse(); }), 0);
+    ASSERT_EQ(block->assignments.size(), 3u);
+    const struct {
+        const char16_t* where;
+        std::vector<const char16_t*> subqueries;  // the select item of each nested context
+    } dependents[] = {
+        {u"Lines.L IN (SELECT U.F)", {u"U.F"}},
+        {u"Lines.L NOT IN (SELECT U.F) AND Lines.L < (SELECT MAX(U.F))", {u"U.F", u"MAX(U.F)"}},
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(block->assignments[i + 1].dependent);
+        const SqlStatementContext& context = *block->assignments[i + 1].dependent;
+        const SqlQueryBlock& inner = *context.parts.front();
+        ASSERT_TRUE(inner.whereExpr);
+        EXPECT_EQ(inner.whereExpr->text, dependents[i].where);
+        ASSERT_EQ(inner.nestedContexts.size(), dependents[i].subqueries.size());
+        for (size_t n = 0; n < inner.nestedContexts.size(); ++n) {
+            const SqlStatementContext& nested = *inner.nestedContexts[n];
+            EXPECT_EQ(nested.parent, &context);
+            ASSERT_EQ(nested.parts.size(), 1u);
+            EXPECT_EQ(nested.parts.front()->parent, &inner);
+            ASSERT_EQ(nested.parts.front()->selectItems.size(), 1u);
+            EXPECT_EQ(nested.parts.front()->selectItems[0]->text, dependents[i].subqueries[n]);
+        }
+    }
+    EXPECT_EQ(block->nestedContexts.size(), 1u) << "the UPDATE's own subquery";
+    EXPECT_EQ(block->whereExpr->text, u"T.F IN (SELECT U.F)");
+    EXPECT_EQ(change.run.parser->token(), tok_end);
+
+    // A value of a dependent UPDATE's SET list reads its subquery the same way.
+    ChangeRun valued(u"UPDATE T SET (UPDATE Lines SET L = (SELECT MAX(U.F) FROM U)) WHERE A = 0");
+    SqlQueryBlock* outer = nullptr;
+    ASSERT_EQ(message_of([&] { outer = valued.parse(); }), 0);
+    ASSERT_EQ(outer->assignments.size(), 1u);
+    ASSERT_TRUE(outer->assignments[0].dependent);
+    const SqlQueryBlock& lines = *outer->assignments[0].dependent->parts.front();
+    ASSERT_EQ(lines.assignments.size(), 1u);
+    EXPECT_EQ(lines.assignments[0].field->name(), u"L");
+    EXPECT_EQ(lines.nestedContexts.size(), 1u);
+
+    const struct {
+        const char16_t* text;
+        int32_t message;
+    } errors[] = {
+        {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT U.F, U.G FROM U))", 257},
+        {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L IN (SELECT U.F, U.G FROM U))", 257},
+        {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT N.F FROM Nope N))", 207},
+        {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L < (SELECT U.F FROM U)", 132},
+        {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U)", 132},
+        {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT U.F FROM U WHERE U.Nope = 1))", 223},
+        {u"UPDATE T SET (UPDATE Lines SET L = 0 WHERE L IN (SELECT U.F FROM U WHERE T.A = 1))", 223},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        EXPECT_EQ(change_error(c.text), c.message);
+    }
+}
+
 TEST(SqlChangeParse, Errors) {
     const struct {
         const char16_t* text;
@@ -161,6 +228,11 @@ TEST(SqlChangeParse, Errors) {
         {u"DELETE FROM T WITH LOCK KEY (\"k\"", 132},
         {u"DELETE FROM T WHERE T.F IN (SELECT U.F, U.G FROM U)", 257},
         {u"DELETE FROM T WHERE T.F IN (SELECT U.F FROM U", 123},
+        // The first part of a subquery gives its column a type (a bare NULL has none).
+        {u"DELETE FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U)", 281},
+        {u"UPDATE T SET A = 1 WHERE T.F IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U)", 281},
+        {u"UPDATE T SET (DELETE FROM Lines WHERE L IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U))", 281},
+        {u"DELETE FROM T WHERE T.F IN (SELECT U.F FROM U UNION ALL SELECT NULL FROM U)", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));

@@ -177,51 +177,65 @@ TEST_F(WriteEndToEnd, SetValuesFromRequestParametersAndFromOtherSources) {
     }
 }
 
-// A dependent DELETE in an UPDATE takes the parts of the lines it deletes, by key and through the
-// key table; the lines and parts of the other records stay.
-TEST_F(WriteEndToEnd, ADependentDeleteTakesThePartsOfTheLinesItDeletes) {
-    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
-        u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
-    auto engine = [&](const core::wstring& text) {
+// Doc (ID, N, Lines (LineID, Q, Parts (C))) with documents 1..3 (N = d), two lines each (Q 1 and
+// 2, line number 10d + Q) and two parts per line (C = the line number).
+class DocLinesEndToEnd : public WriteEndToEnd {
+  protected:
+    void SetUp() override {
+        WriteEndToEnd::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+            u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
+        auto id = [](char16_t kind, int n) {
+            const std::string digits = std::to_string(100 + n).substr(1);
+            return core::wstring(29, kind) + core::ascii_to_wide(digits) + u"0";
+        };
+        for (int d = 1; d <= 3; ++d) {
+            engine(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (0x" + id(u'D', d) + u", " + str(d) + u")");
+            for (int l = 1; l <= 2; ++l) {
+                const int line = d * 10 + l;
+                engine(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (0x" + id(u'D', d) +
+                       u", 0x0000000" + str(l) + u", 0x" + id(u'E', line) + u", " + str(l) + u")");
+                for (int p = 1; p <= 2; ++p)
+                    engine(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (0x" +
+                           id(u'E', line) + u", 0x0000000" + str(p) + u", " + str(line) + u")");
+            }
+        }
+        core::InterfacePtr<IDBSchema> schema;
+        db_->schema(schema);
+        doc1 = str(schema->tableByName(u"Doc")->tableNumber()) + u":" + id(u'D', 1);
+    }
+    static core::wstring str(int n) { return core::ascii_to_wide(std::to_string(n)); }
+    void engine(const core::wstring& text) {
         core::InterfacePtr<IRecordReader> out;
         storage_->execute(out, text, {}, {}, {});
-    };
-    auto count = [&](const core::wstring& text) {
+    }
+    int32_t count(const core::wstring& table) {
         core::InterfacePtr<IRecordReader> out;
-        storage_->execute(out, u"SELECT COUNT(*) FROM " + text, {cell_int32}, {}, {});
+        storage_->execute(out, u"SELECT COUNT(*) FROM " + table, {cell_int32}, {}, {});
         int32_t n = -1;
         if (out && out->next()) out->getInt32(0, n);
         return n;
-    };
-    auto id = [](char16_t kind, int n) {
-        const std::string digits = std::to_string(100 + n).substr(1);
-        return core::wstring(29, kind) + core::ascii_to_wide(digits) + u"0";
-    };
-    auto str = [](int n) { return core::ascii_to_wide(std::to_string(n)); };
-    auto parts = [&] {
+    }
+    // The values of one numeric column of the engine's rows, ordered, ";" between them.
+    core::wstring numbers(const core::wstring& column, const core::wstring& table) {
         core::InterfacePtr<IRecordReader> out;
-        storage_->execute(out, u"SELECT _C FROM _Doc_Lines_Parts ORDER BY _C", {cell_numeric}, {}, {});
+        storage_->execute(out, u"SELECT " + column + u" FROM " + table + u" ORDER BY " + column, {cell_numeric}, {},
+                          {});
         core::wstring list;
         core::Numeric n;
         while (out && out->next())
             list += (list.empty() ? u"" : u";") + (out->getNumeric(0, n) ? n.toString() : core::wstring(u"?"));
         return list;
-    };
-    for (int d = 1; d <= 3; ++d) {
-        engine(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (0x" + id(u'D', d) + u", " + str(d) + u")");
-        for (int l = 1; l <= 2; ++l) {
-            const int line = d * 10 + l;
-            engine(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (0x" + id(u'D', d) +
-                   u", 0x0000000" + str(l) + u", 0x" + id(u'E', line) + u", " + str(l) + u")");
-            for (int p = 1; p <= 2; ++p)
-                engine(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (0x" +
-                       id(u'E', line) + u", 0x0000000" + str(p) + u", " + str(line) + u")");
-        }
     }
-    core::InterfacePtr<IDBSchema> schema;
-    db_->schema(schema);
-    const core::wstring doc1 = str(schema->tableByName(u"Doc")->tableNumber()) + u":" + id(u'D', 1);
+    core::wstring parts() { return numbers(u"_C", u"_Doc_Lines_Parts"); }
 
+    core::wstring doc1;  // the reference literal of document 1
+};
+
+// A dependent DELETE in an UPDATE takes the parts of the lines it deletes, by key and through the
+// key table; the lines and parts of the other records stay.
+TEST_F(DocLinesEndToEnd, ADependentDeleteTakesThePartsOfTheLinesItDeletes) {
     run(u"UPDATE Doc SET N = 10, (DELETE FROM Lines WHERE Q = 2) WHERE Doc.ID = " + doc1);
     EXPECT_EQ(count(u"_Doc_Lines"), 5);
     EXPECT_EQ(parts(), u"11;11;21;21;22;22;31;31;32;32");
@@ -230,6 +244,24 @@ TEST_F(WriteEndToEnd, ADependentDeleteTakesThePartsOfTheLinesItDeletes) {
     EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"10;20;20");
     EXPECT_EQ(count(u"_Doc_Lines"), 1);
     EXPECT_EQ(parts(), u"11;11");
+}
+
+// Dependent DELETE and UPDATE statements select their lines by subqueries (after IN, NOT IN and
+// as a value), by key and through the key table; the parts of the deleted lines go with them.
+TEST_F(DocLinesEndToEnd, DependentStatementsSelectTheirLinesBySubqueries) {
+    run(u"CREATE TABLE Pick (FIELD N NUMERIC(5,0)); INSERT INTO Pick (N) VALUES (2); "
+        u"INSERT INTO Pick (N) VALUES (5)");
+
+    run(u"UPDATE Doc SET N = 10, (DELETE FROM Lines WHERE Q IN (SELECT P.N FROM Pick P WHERE P.N < 5)) "
+        u"WHERE Doc.ID = " + doc1);
+    EXPECT_EQ(numbers(u"_Q", u"_Doc_Lines"), u"1;1;1;2;2");
+    EXPECT_EQ(parts(), u"11;11;21;21;22;22;31;31;32;32");
+
+    run(u"UPDATE Doc SET N = 20, (DELETE FROM Lines WHERE Q NOT IN (SELECT P.N FROM Pick P)), "
+        u"(UPDATE Lines SET Q = 7 WHERE Q < (SELECT MAX(P.N) FROM Pick P)) WHERE Doc.N < 10");
+    EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"10;20;20");
+    EXPECT_EQ(numbers(u"_Q", u"_Doc_Lines"), u"1;7;7");
+    EXPECT_EQ(parts(), u"11;11;22;22;32;32");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
@@ -19,6 +21,12 @@ namespace lodrix {
 namespace {
 
 constexpr int64_t storage_format = 1;
+
+// A table lock waits for the connection that holds it to end its transaction: table locks are
+// taken for short writes (a counter row, a bulk insert), so the wait is brief. Record locks do
+// not wait: they are held for as long as an object is edited.
+constexpr auto table_lock_wait = std::chrono::seconds(10);
+constexpr auto table_lock_pause = std::chrono::milliseconds(5);
 
 bool file_exists(const std::string& path, off_t* size = nullptr) {
     struct stat st;
@@ -336,7 +344,12 @@ void DatabaseCore::lockTable(const TableInfo& table) {
     checkOpen();
     if (table.temporary || depth_ == 0) return;
     int64_t offset = LockFile::table_offset(table.id);
-    if (!locks_->acquireShared(offset)) raise(error_record_locked, "the table is locked by another connection");
+    const auto deadline = std::chrono::steady_clock::now() + table_lock_wait;
+    while (!locks_->acquireShared(offset)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            raise(error_record_locked, "the table is locked by another connection");
+        std::this_thread::sleep_for(table_lock_pause);
+    }
     transactionLocks_.push_back(offset);
 }
 

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine_test_support.h"
+#include "platform/engine/lock_file.h"
 
 namespace lodrix {
 namespace {
@@ -172,6 +177,28 @@ TEST_F(LocksTest, ATableLockIsHeldToTheEndOfTheTransaction) {
     a.table->lock(2);  // again by the same connection
     EXPECT_TRUE(a.db->commit());
     a.table->lock(2);  // outside a transaction there is nothing to hold
+}
+
+// A table lock that another connection holds is waited for: that connection releases its table
+// locks just after its commit, while a writer queued behind the commit may already ask for them.
+TEST_F(LocksTest, ATableLockWaitsForTheOtherConnectionToReleaseIt) {
+    LockFile other(core::to_utf8(path) + ".lck");
+    const int64_t table = LockFile::table_offset(1);  // ActiveUsers, the file's only table
+    ASSERT_TRUE(other.acquireShared(table));
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        released = true;
+        other.releaseShared(table);
+    });
+    Connection b(path);
+    b.db->begin();
+    const int failure = error_code([&] { b.table->lock(2); });
+    const bool lockedAfterRelease = released;
+    releaser.join();
+    EXPECT_EQ(failure, -1);  // no engine error
+    EXPECT_TRUE(lockedAfterRelease);
+    EXPECT_TRUE(b.db->commit());
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// LOCK on the real file engine, with two database components over one data file and one object
+// lock table: the locking component changes its record by key (the engine's record lock that the
+// lookup takes belongs to that component's own connection), the other component is refused before
+// anything reaches the engine, and once the lock is released its change goes through.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "database/data_base_impl.h"
+#include "database/sql_statement_side.h"
+#include "file_engine_test.h"
+#include "infobase/object_lock_table.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+namespace {
+
+constexpr int32_t locked_by_another = 450;  // "Lock conflict: %s is locked by another session"
+
+class LockEndToEnd : public FileEngineTest {
+  protected:
+    void SetUp() override {
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        attach(*first_, storage_.get(), manager_.get());
+        run(*first_, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(5,0))");
+        otherDatabase_ = lodrix::create_database();
+        otherDatabase_->open(core::from_utf8((dir_ / "Z7k5.z7d").string()), lodrix::access_open, 0);
+        otherStorage_ = FileEngineStorage::create();
+        otherStorage_->setEngineConnection(otherDatabase_.get());
+        attach(*second_, otherStorage_.get(), otherManager_.get());
+        core::InterfacePtr<IDBSchema> schema;
+        first_->schema(schema);
+        goods_ = core::ascii_to_wide(std::to_string(schema->tableByName(u"Goods")->tableNumber()));
+        storage_->execute(ignored_, u"INSERT INTO _Goods (_IDRRef, _A) VALUES (0x" + id_ + u", 1)", {}, {}, {});
+    }
+    void TearDown() override {
+        first_->detach();
+        second_->detach();
+        first_ = nullptr;
+        second_ = nullptr;
+        otherStorage_ = nullptr;
+        if (otherDatabase_) otherDatabase_->close();
+        otherDatabase_ = nullptr;
+        FileEngineTest::TearDown();
+    }
+    void attach(DataBaseImpl& db, IEngineConnection* storage, DBStructureManager* manager) {
+        db.setStatementSide(std::make_unique<SqlStatementSide>(db, manager));
+        ASSERT_EQ(db.attach(storage, nullptr), 0);
+        db.setLockTable(locks_.get());
+    }
+    // The first value of the batch's result, -1 when it has none.
+    static int32_t run(DataBaseImpl& db, const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> result;
+        db.executeString(result, text);
+        int32_t value = -1;
+        if (result) {
+            result->reset();
+            if (result->next()) result->getInt32(0, value);
+        }
+        return value;
+    }
+    // The message id of the batch's error; 0 when it runs.
+    static int32_t refusal(DataBaseImpl& db, const core::wstring& text) {
+        try {
+            run(db, text);
+        } catch (const DataBaseException& e) {
+            return e.messageId();
+        }
+        return 0;
+    }
+    int32_t storedA() {
+        core::InterfacePtr<IRecordReader> out;
+        storage_->execute(out, u"SELECT _A FROM _Goods", {cell_int32}, {}, {});
+        int32_t a = -1;
+        if (out && out->next()) out->getInt32(0, a);
+        return a;
+    }
+    core::wstring ref() const { return goods_ + u":" + id_; }
+    core::wstring lock() const { return u"LOCK Goods (" + ref() + u") WITH LOCK KEY (\"k\")"; }
+    core::wstring update(int a) const {
+        return u"UPDATE Goods SET A = " + core::ascii_to_wide(std::to_string(a)) + u" WHERE Goods.ID = " + ref() +
+               u" WITH LOCK KEY (\"k\")";
+    }
+
+    const core::wstring id_ = u"0102030405060708090A0B0C0D0E0F10";
+    core::wstring goods_;
+    core::InterfacePtr<IRecordReader> ignored_;
+    core::InterfacePtr<lodrix::IDatabase> otherDatabase_;
+    core::InterfacePtr<FileEngineStorage> otherStorage_;
+    core::InterfacePtr<DBStructureManager> otherManager_{new DBStructureManager()};
+    core::InterfacePtr<ObjectLockTable> locks_{new ObjectLockTable()};
+    core::InterfacePtr<DataBaseImpl> first_{new DataBaseImpl()};
+    core::InterfacePtr<DataBaseImpl> second_{new DataBaseImpl()};
+};
+
+TEST_F(LockEndToEnd, TheHolderChangesItsLockedRecordAndTheOtherComponentWaitsForTheUnlock) {
+    EXPECT_EQ(run(*first_, lock()), 1);
+    // Under another lock key the holder's own change is refused as well.
+    EXPECT_EQ(refusal(*first_, u"UPDATE Goods SET A = 9 WHERE Goods.ID = " + ref()), locked_by_another);
+    EXPECT_EQ(run(*first_, update(2)), 1);
+    EXPECT_EQ(storedA(), 2);
+    EXPECT_EQ(refusal(*second_, update(3)), locked_by_another);
+    EXPECT_EQ(refusal(*second_, u"DELETE FROM Goods WHERE Goods.ID = " + ref() + u" WITH LOCK KEY (\"k\")"),
+              locked_by_another);
+    EXPECT_EQ(storedA(), 2);
+    EXPECT_EQ(run(*first_, u"UN" + lock()), 1);
+    EXPECT_EQ(run(*second_, update(3)), 1);
+    EXPECT_EQ(storedA(), 3);
+}
+
+}  // namespace
+}  // namespace korvane
