@@ -66,18 +66,7 @@ void SqlSelectHandler::executeSelect() {
     environment.transactionDepth = transactionDepth;
     SelectStatementWriter writer(std::move(environment));
     SelectStatementPlanner planner(parser, [&](SqlQueryBlock& block) {
-        translator.translateBlock(block);
-        // Every expression a clause writes must have its fragments, registered or not.
-        auto ensure = [&](SqlExpr* e) {
-            if (e != nullptr && e->storageColumns.empty()) translator.buildFragments(*e);
-        };
-        ensure(block.whereExpr.get());
-        ensure(block.havingExpr.get());
-        for (const auto& e : block.selectItems) ensure(e.get());
-        for (const auto& e : block.groupBy) ensure(e.get());
-        for (const auto& e : context->orderBy) ensure(e.get());
-        for (const auto& node : block.from.allSources)
-            if (!node->isLeaf()) ensure(node->join.on.get());
+        translator.translateSelectBlock(block, *context);
     });
     planner.setColumnAliases([this] { return names_.newColumnAlias(); });
     // A scalar subquery is written where its value stands: prepared, written and assembled when

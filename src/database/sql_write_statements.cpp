@@ -137,22 +137,9 @@ struct StatementTranslator {
     SelectStatementPlanner::FragmentBuilder builder() {
         return [this](SqlQueryBlock& block) { translator.translateBlock(block); };
     }
-    // For a SELECT that is sent: every expression a clause writes gets its fragments, registered
-    // or not.
+    // For a SELECT that is sent: every expression a clause writes gets its fragments.
     SelectStatementPlanner::FragmentBuilder selectBuilder(SqlStatementContext& context) {
-        return [this, &context](SqlQueryBlock& block) {
-            translator.translateBlock(block);
-            auto ensure = [&](SqlExpr* e) {
-                if (e != nullptr && e->storageColumns.empty()) translator.buildFragments(*e);
-            };
-            ensure(block.whereExpr.get());
-            ensure(block.havingExpr.get());
-            for (const auto& e : block.selectItems) ensure(e.get());
-            for (const auto& e : block.groupBy) ensure(e.get());
-            for (const auto& e : context.orderBy) ensure(e.get());
-            for (const auto& node : block.from.allSources)
-                if (!node->isLeaf()) ensure(node->join.on.get());
-        };
+        return [this, &context](SqlQueryBlock& block) { translator.translateSelectBlock(block, context); };
     }
     SchemaTableNumbers numbers;
     SqlExprTranslator translator;

@@ -125,6 +125,20 @@ void SqlExprTranslator::translateBlock(SqlQueryBlock& block) {
         buildFragments(*e);
 }
 
+void SqlExprTranslator::translateSelectBlock(SqlQueryBlock& block, const SqlStatementContext& context) {
+    translateBlock(block);
+    auto ensure = [this](SqlExpr* e) {
+        if (e != nullptr && e->storageColumns.empty()) buildFragments(*e);
+    };
+    ensure(block.whereExpr.get());
+    ensure(block.havingExpr.get());
+    for (const auto& e : block.selectItems) ensure(e.get());
+    for (const auto& e : block.groupBy) ensure(e.get());
+    for (const auto& e : context.orderBy) ensure(e.get());
+    for (const auto& node : block.from.allSources)
+        if (!node->isLeaf()) ensure(node->join.on.get());
+}
+
 void SqlExprTranslator::buildFragments(SqlExpr& expr) {
     // Operands come first in registration order; one that was not registered (a value the parser
     // made on the side) is translated here.

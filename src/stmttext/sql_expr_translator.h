@@ -46,6 +46,9 @@ class SqlExprTranslator {
 
     // Every registered expression of the block, in registration order (operands come first).
     void translateBlock(SqlQueryBlock& block);
+    // For a SELECT that is sent: the block as translateBlock does, and every expression a clause
+    // writes (WHERE, HAVING, select list, GROUP BY, the context's ORDER BY, ON), registered or not.
+    void translateSelectBlock(SqlQueryBlock& block, const SqlStatementContext& context);
     // Fills expr.storageColumns by the expression's kind; its operands must have theirs.
     void buildFragments(SqlExpr& expr);
 

@@ -283,28 +283,11 @@ TEST(DateConverter, SqlServerWithoutAConverterRefusesEveryDate) {
 
 // The file engine's converter, as the file infobase gives it: dates are stored, found and read
 // back as they were written, the empty date included.
-class FileEngineDates : public FileEngineTest {
+class FileEngineDates : public ComponentTest {
   protected:
-    void SetUp() override {
-        FileEngineTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
-        ASSERT_EQ(db_->attach(storage_.get(), dates_.get()), 0);
-    }
-    void TearDown() override {
-        db_->detach();
-        db_ = nullptr;
-        FileEngineTest::TearDown();
-    }
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> result;
-        db_->executeString(result, text);
-        return result;
-    }
-    core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
+    IDateConverter* dates() override { return dates_.get(); }
 
     core::InterfacePtr<IDateConverter> dates_ = core::make_object<FileDateConverter, IDateConverter>();
-    core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
 };
 
 TEST_F(FileEngineDates, DatesAreStoredAndReadAsTheyAre) {

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "database/data_base_impl.h"
 #include "database/db_structure_manager.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_select_handler.h"
+#include "database/sql_statement_side.h"
 #include "database/sql_token.h"
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/file_date_converter.h"
@@ -131,6 +133,33 @@ inline core::wstring first_result_rows(IRecordReader* batch, std::vector<core::w
     if (names != nullptr) *names = result->columnNames();
     return result_rows_text(*result);
 }
+
+// Runs statement batches through a database component attached to the ground (with the date
+// converter that `dates()` gives, none unless a fixture says otherwise).
+class ComponentTest : public FileEngineTest {
+  protected:
+    void SetUp() override {
+        FileEngineTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
+        ASSERT_EQ(db_->attach(storage_.get(), dates()), 0);
+    }
+    void TearDown() override {
+        db_->detach();
+        db_ = nullptr;
+        FileEngineTest::TearDown();
+    }
+    virtual IDateConverter* dates() { return nullptr; }
+    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> result;
+        db_->executeString(result, text);
+        return result;
+    }
+    // The rows of a one-statement SELECT.
+    core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
+
+    core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
+};
 
 inline core::wstring SelectRunnerTest::rows(const core::wstring& text, std::vector<core::wstring>* names) {
     return first_result_rows(run(text).get(), names);

@@ -18,13 +18,11 @@ namespace {
 
 // Items (key, N, Code, nested Parts (Q, Code)) and Plain (N, Code; no key field); Code is 0x0001,
 // 0x0002 or 0x0003, one per row of each table.
-class RequestParametersEndToEnd : public FileEngineTest {
+class RequestParametersEndToEnd : public ComponentTest {
   protected:
     void SetUp() override {
-        FileEngineTest::SetUp();
+        ComponentTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
-        ASSERT_EQ(db_->attach(storage_.get(), nullptr), 0);
         run(u"CREATE TABLE Items (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Code BINARY(2) VARYING, "
             u"TABLE Parts (FIELD Q NUMERIC(5,0), FIELD PCode BINARY(2) VARYING)); "
             u"CREATE TABLE Plain (FIELD N NUMERIC(5,0), FIELD Code BINARY(2) VARYING)");
@@ -41,20 +39,10 @@ class RequestParametersEndToEnd : public FileEngineTest {
         db_->schema(schema);
         items_ = core::ascii_to_wide(std::to_string(schema->tableByName(u"Items")->tableNumber()));
     }
-    void TearDown() override {
-        db_->detach();
-        db_ = nullptr;
-        FileEngineTest::TearDown();
-    }
     static core::wstring id(int n) { return core::wstring(31, u'0') + core::ascii_to_wide(std::to_string(n)); }
     // The reference literal of item n.
     core::wstring ref(int n) const { return items_ + u":" + id(n); }
 
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> result;
-        db_->executeString(result, text);
-        return result;
-    }
     // Runs the statement with @A = 0x0002, @B = 0x0003 and @C = 0x0001 (or with A and C changing
     // places) and answers the rows of the last statement of the batch.
     core::wstring runWithParameters(const core::wstring& text, bool swapped = false) {
@@ -87,7 +75,6 @@ class RequestParametersEndToEnd : public FileEngineTest {
         return rows;
     }
 
-    core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
     core::wstring items_;
 };
 

@@ -51,23 +51,8 @@ class StatementRecorder : public RecordingEngineConnection, public IEngineBatch 
         out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(answer.get()));
     }
 
-    // The bytes of every stream parameter sent (execute and executeBatch), in order.
-    std::vector<std::vector<uint8_t>> parameterBytes;
 
   protected:
-    void keepParameters(const std::vector<EngineParameter>& parameters) {
-        for (const EngineParameter& p : parameters) {
-            auto file = core::query_interface<core::IFile>(p.stream.get());
-            std::vector<uint8_t> bytes;
-            if (p.kind == 1 && file) {
-                file->seek(0, core::seek_begin);
-                uint8_t buffer[64];
-                for (uint32_t n; (n = file->read(buffer, sizeof buffer)) != 0;)
-                    bytes.insert(bytes.end(), buffer, buffer + n);
-            }
-            parameterBytes.push_back(std::move(bytes));
-        }
-    }
     void* findInterface(const core::GUID& riid) override {
         if (riid == IEngineBatch::iid) return static_cast<IEngineBatch*>(this);
         return RecordingEngineConnection::findInterface(riid);

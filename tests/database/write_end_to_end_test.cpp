@@ -21,26 +21,8 @@ using namespace korvane;
 
 namespace {
 
-class WriteEndToEnd : public FileEngineTest {
+class WriteEndToEnd : public ComponentTest {
   protected:
-    void SetUp() override {
-        FileEngineTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        db_->setStatementSide(std::make_unique<SqlStatementSide>(*db_, manager_.get()));
-        ASSERT_EQ(db_->attach(storage_.get(), nullptr), 0);
-    }
-    void TearDown() override {
-        db_->detach();
-        db_ = nullptr;
-        FileEngineTest::TearDown();
-    }
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> result;
-        db_->executeString(result, text);
-        return result;
-    }
-    // The rows of a one-statement SELECT.
-    core::wstring rows(const core::wstring& text) { return first_result_rows(run(text).get()); }
     // A statement with request parameters, each of the given bytes.
     void runWith(const core::wstring& text, const core::wstring& name, std::vector<uint8_t> bytes) {
         LiteralTextBuffer statement;
@@ -76,8 +58,6 @@ class WriteEndToEnd : public FileEngineTest {
         }
         return rows;
     }
-
-    core::InterfacePtr<DataBaseImpl> db_{new DataBaseImpl()};
 };
 
 TEST_F(WriteEndToEnd, InsertUpdateAndDeleteChangeTheStoredRows) {

@@ -202,6 +202,24 @@ class RecordingEngineConnection : public core::Implements<IEngineConnection> {
         out = u"locale " + localeName;
     }
 
+    // The bytes of every stream parameter that a subclass kept (keepParameters), in order.
+    std::vector<std::vector<uint8_t>> parameterBytes;
+
+  protected:
+    void keepParameters(const std::vector<EngineParameter>& parameters) {
+        for (const EngineParameter& p : parameters) {
+            auto file = core::query_interface<core::IFile>(p.stream.get());
+            std::vector<uint8_t> bytes;
+            if (p.kind == 1 && file) {
+                file->seek(0, core::seek_begin);
+                uint8_t buffer[64];
+                for (uint32_t n; (n = file->read(buffer, sizeof buffer)) != 0;)
+                    bytes.insert(bytes.end(), buffer, buffer + n);
+            }
+            parameterBytes.push_back(std::move(bytes));
+        }
+    }
+
   private:
     static core::wstring number(int32_t v) { return core::ascii_to_wide(std::to_string(v)); }
     void record(core::wstring_view name, std::initializer_list<core::wstring> args) {
