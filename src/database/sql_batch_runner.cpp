@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/sql_statement_parser.h"
 #include "database/storage_mapping.h"
 #include "interfaces/batch_report.h"
 #include "schema/db_error_raise.h"
@@ -86,7 +87,6 @@ void SqlBatchRunner::runStatements() {
         if (token != tok_get && token != tok_remove && token != tok_restore &&
             manager_->mode() != generation_normal)
             raise(487);
-        bool readsNext = true;
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
         switch (token) {
@@ -115,17 +115,19 @@ void SqlBatchRunner::runStatements() {
                 executeSet();
                 break;
             default:
-                // The data statements leave the token after them current.
                 if (!dataHandler_ || !dataHandler_(token)) raise(118);
-                readsNext = false;
                 break;
         }
         if (resultRows_->rowCount() != rowsBefore) reports_.push_back(batch_statement_kind(statement));
-        if (readsNext) lexer_.nextToken();
+        // Every statement leaves the token after it current, checked already.
         if (lexer_.token() != tok_semicolon && lexer_.token() != tok_end) raise(121);
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
     }
     manager_->save(engine_);
+}
+
+void SqlBatchRunner::readStatementEnd() {
+    SqlStatementParser::requireStatementEnd(lexer_.nextToken(), position_);
 }
 
 void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
@@ -171,14 +173,14 @@ core::InterfacePtr<IDBSchema> SqlBatchRunner::workingSchema() {
 void SqlBatchRunner::executeSet() {
     if (lexer_.nextToken() != tok_generation) raise(280);
     const int32_t which = lexer_.nextToken();
+    if (which != tok_new && which != tok_old) raise(279);
+    readStatementEnd();
     if (which == tok_new) {
         if (!newGenerationView_) generationViewChanged_ = true;
         newGenerationView_ = true;
-    } else if (which == tok_old) {
+    } else {
         if (newGenerationView_) generationViewChanged_ = true;
         newGenerationView_ = false;
-    } else {
-        raise(279);
     }
 }
 
@@ -186,6 +188,7 @@ void SqlBatchRunner::executeGet() {
     const int32_t token = lexer_.nextToken();
     setStatementMode(1);
     if (token != tok_ngenerations) raise1(495, lexer_.tokenText());
+    readStatementEnd();
     int32_t answer = 3;
     switch (manager_->mode()) {
         case generation_normal:
@@ -206,6 +209,7 @@ void SqlBatchRunner::executeCommit() {
     setStatementMode(1);
     if (token != tok_new) raise(485);
     if (lexer_.nextToken() != tok_generation) raise(280);
+    readStatementEnd();
     if (!isRestructuring()) return;
     manager_->commitNewGeneration(position_, engine_);
     generationSwapped(true);
@@ -216,6 +220,7 @@ void SqlBatchRunner::executeRemove() {
     setStatementMode(1);
     if (which != tok_new && which != tok_old) raise(279);
     if (lexer_.nextToken() != tok_generation) raise(280);
+    readStatementEnd();
     if (!isRestructuring()) return;
     if (which == tok_new) {
         generationViewChanged_ = true;
@@ -237,6 +242,7 @@ void SqlBatchRunner::executeRemove() {
 
 void SqlBatchRunner::executeRestore() {
     setStatementMode(1);
+    readStatementEnd();
     if (manager_->mode() == generation_interrupted) manager_->attach(position_, engine_, 1);
 }
 

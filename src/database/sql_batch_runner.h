@@ -122,7 +122,12 @@ class SqlBatchRunner {
     void executeDrop();
     void executeRename();
 
-    // NEW GENERATION after CREATE, DROP or RENAME; answers whether it was given.
+    // Reads the token after a statement: ";" or the end, else message 121. Each statement reads
+    // it once the statement is read and before it changes the engine, the schemas, the settings
+    // or the generations (the loop would find it only after the statement ran).
+    void readStatementEnd();
+    // NEW GENERATION after CREATE, DROP or RENAME; answers whether it was given. The statement
+    // starts the new generation (startNewGeneration) only after its end was read.
     bool readGenerationPrefix();
     void startNewGeneration();
     void checkGenerationAccess(bool withNewGeneration);

@@ -25,7 +25,6 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
 bool SqlBatchRunner::readGenerationPrefix() {
     if (lexer_.nextToken() != tok_new) return false;
     if (lexer_.nextToken() != tok_generation) raise(288);
-    startNewGeneration();
     lexer_.nextToken();
     return true;
 }
@@ -72,6 +71,8 @@ void SqlBatchRunner::executeCreate() {
     } else {
         raise(119);
     }
+    readStatementEnd();
+    if (withNew) startNewGeneration();
     createTables(tables);
 }
 
@@ -346,6 +347,8 @@ void SqlBatchRunner::executeDrop() {
     } else {
         raise(147);
     }
+    readStatementEnd();
+    if (withNew) startNewGeneration();
 
     std::lock_guard<std::recursive_mutex> lock(manager_->lock());
     EngineStructureTarget target(engine_);
@@ -420,6 +423,8 @@ void SqlBatchRunner::executeRename() {
     } else {
         raise(140);
     }
+    readStatementEnd();
+    if (withNew) startNewGeneration();
     // A new generation cannot follow renamed tables.
     if (isRestructuring()) raise(withNew ? 289 : 286);
 

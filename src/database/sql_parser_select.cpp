@@ -9,6 +9,7 @@
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
 #include "database/sql_type_rules.h"
+#include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
 
@@ -42,8 +43,10 @@ void SqlStatementParser::finishStatement() {
     currentBlock_ = nullptr;
 }
 
-void SqlStatementParser::requireStatementEnd() const {
-    if (token() != tok_semicolon && token() != tok_end) raise(121);
+void SqlStatementParser::requireStatementEnd() const { requireStatementEnd(token(), position_); }
+
+void SqlStatementParser::requireStatementEnd(int32_t token, IStatementPosition* position) {
+    if (token != tok_semicolon && token != tok_end) raise_db_error(position, 121);
 }
 
 void SqlStatementParser::parseSelect() {

@@ -65,9 +65,12 @@ class SqlStatementParser {
     // stays current (for defineIntoTable and checkSelectList) until finishStatement.
     SqlPtr<SqlStatementContext> parseSelectStatement();
     void finishStatement();
-    // The token after a parsed statement must be ";" or the end (message 121). The data statements
-    // check it before they send or change anything: the batch loop finds it only after they ran.
+    // The token after a parsed statement must be ";" or the end (message 121). Every statement
+    // checks it before it sends or changes anything: the batch loop finds it only after it ran.
     void requireStatementEnd() const;
+    // The same check for a statement read from the lexer alone (the schema and control statements
+    // of the batch runner), with its position source.
+    static void requireStatementEnd(int32_t token, IStatementPosition* position);
 
     // Model (statement model operations).
     SqlQueryBlock* currentQueryBlock() const { return currentBlock_; }

@@ -13,7 +13,9 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/locale.h"
 #include "platform/engine/interfaces.h"
+#include "schema/database_exception.h"
 #include "schema/db_schema.h"
+#include "schema/schema_text.h"
 
 using namespace korvane;
 
@@ -37,6 +39,12 @@ class FileEngineGenerations : public FileEngineTest {
         runner_->run(source);
     }
     bool exists(const core::wstring& name) { return storage_->tableExists(name); }
+    // The schema text of the stored "DBSchema".
+    core::wstring storedSchema() {
+        auto stored = DBSchema::create();
+        EXPECT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+        return writeSchemaText(stored.get());
+    }
 
     std::unique_ptr<SqlBatchRunner> runner_;
 };
@@ -97,6 +105,37 @@ TEST_F(FileEngineGenerations, AStrayNewGenerationCopyIsReplaced) {
     ASSERT_TRUE(exists(u"_FreshNG"));
     again.run(text);
     EXPECT_TRUE(exists(u"_FreshNG"));
+}
+
+// Schema statements followed by more than ";" are refused before the data file changes: no table
+// is made, dropped or renamed, no new generation is begun, and the stored schema stays as it was;
+// the CREATE without the rest then makes its table.
+TEST_F(FileEngineGenerations, AStatementFollowedByMoreLeavesTheDataFileAsItWas) {
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF)");
+    const core::wstring stored = storedSchema();
+    for (const char16_t* statement :
+         {u"CREATE TABLE X (FIELD A NUMERIC(5,0)) junk",
+          u"CREATE (TABLE X (FIELD A NUMERIC(5,0)), TABLE Y (FIELD ID REF SELF, TABLE L (FIELD Q BOOLEAN))) Y",
+          u"CREATE NEW GENERATION TABLE X (FIELD A NUMERIC(5,0)) X", u"DROP TABLE Goods Goods",
+          u"RENAME TABLE Goods TO Wares Goods"}) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        try {
+            run(statement);
+            ADD_FAILURE() << "the statement ran";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 121);
+        }
+        for (const char16_t* name : {u"_X", u"_Y", u"_Y_L", u"_XNG", u"_Wares"})
+            EXPECT_FALSE(exists(name)) << core::to_utf8(name);
+        EXPECT_TRUE(exists(u"_Goods"));
+        EXPECT_EQ(storedSchema(), stored);
+    }
+    run(u"CREATE TABLE X (FIELD A NUMERIC(5,0))");
+    EXPECT_TRUE(exists(u"_X"));
+    EXPECT_EQ(storedSchema(), u"CREATE\n(\n"
+                              u"    TABLE Goods REF 1\n    (\n        FIELD ID (REF SELF)\n    ),\n"
+                              u"    TABLE X REF 2\n    (\n        FIELD A (NUMERIC(5,0))\n    )\n"
+                              u")\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fakes/recording_engine_connection.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
+#include "schema/schema_text.h"
 
 using namespace korvane;
 using korvane::testing::RecordingEngineConnection;
@@ -333,6 +334,115 @@ TEST(GeneratedTables, DroppedByTheEngineOrByStatementOnSqlServer) {
         else
             EXPECT_EQ(engine->callsOf({u"execute"}),
                       (std::vector<core::wstring>{u"execute(DROP TABLE #Tmp, , 0)"}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a schema or control statement may change: the manager's schemas, mode and change list, the
+// component's generation view, and the engine's tables and stored objects.
+core::wstring state_of(DBStructureManager& manager, SqlBatchRunner& runner,
+                       const RecordingEngineConnection& engine) {
+    core::wstring out = u"current:\n" + writeSchemaText(manager.currentSchema().get());
+    out += u"new:\n";
+    out += manager.storedNewSchema() ? writeSchemaText(manager.newSchema().get()) : u"none\n";
+    out += u"mode " + core::ascii_to_wide(std::to_string(manager.mode()));
+    out += runner.newGenerationView() ? u", new view" : u", old view";
+    out += runner.generationViewChanged() ? u" (changed)\nchanges:" : u"\nchanges:";
+    for (const auto& entry : manager.changeList()) out += u" " + entry.first;
+    out += u"\ntables:";
+    for (const auto& name : engine.tables) out += u" " + name;
+    out += u"\nobjects:";
+    for (const auto& object : engine.storedObjects) out += u" " + object.first;
+    return out;
+}
+
+// A schema or control statement followed by more than ";" is refused (121) once it is read and
+// before it changes anything: no engine call, nothing changed in the manager or the component.
+// The same statement without the rest then runs (and changes what the case says it does).
+TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
+    enum Ground { plain, building, committed, interrupted };
+    const struct {
+        Ground ground;
+        const char16_t* text;
+        int32_t message;  // of the statement without the rest
+        bool changes;     // the statement without the rest changes the state
+    } cases[] = {
+        {plain, u"CREATE TABLE X (FIELD A NUMERIC(5,0))", 0, true},
+        {plain, u"CREATE (TABLE X (FIELD A BOOLEAN), TABLE Y (FIELD ID REF SELF, TABLE L (FIELD Q BOOLEAN)))", 0, true},
+        {plain, u"CREATE TABLE T (FIELD ID REF SELF)", 0, true},
+        {plain, u"CREATE NEW GENERATION TABLE X (FIELD A BOOLEAN)", 0, true},
+        {plain, u"DROP TABLE T", 0, true},
+        {plain, u"DROP (TABLE Unknown, TABLE T)", 0, true},
+        {plain, u"DROP ALL", 0, true},
+        {plain, u"DROP NEW GENERATION TABLE T", 0, true},
+        {plain, u"RENAME TABLE T TO U", 0, true},
+        {plain, u"RENAME (TABLE T TO U)", 0, true},
+        {plain, u"RENAME NEW GENERATION TABLE T TO U", 289, true},
+        {plain, u"SET GENERATION NEW", 0, true},
+        {plain, u"GET NGENERATIONS", 0, false},
+        {plain, u"COMMIT NEW GENERATION", 0, false},
+        {plain, u"RESTORE", 0, false},
+        {building, u"CREATE NEW GENERATION TABLE X (FIELD A BOOLEAN)", 0, true},
+        {building, u"DROP NEW GENERATION TABLE T", 0, true},
+        {building, u"DROP NEW GENERATION ALL", 0, true},
+        {building, u"SET GENERATION OLD", 0, true},
+        {building, u"COMMIT NEW GENERATION", 0, true},
+        {building, u"REMOVE NEW GENERATION", 0, true},
+        {building, u"REMOVE OLD GENERATION", 0, true},
+        {committed, u"REMOVE OLD GENERATION", 0, true},
+        {committed, u"REMOVE NEW GENERATION", 0, true},
+        {committed, u"GET NGENERATIONS", 0, false},
+        {interrupted, u"RESTORE", 0, true},
+    };
+    const core::wstring table = u"CREATE TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN)";
+    const core::wstring built = table + u"; CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD A BOOLEAN, "
+                                        u"FIELD B DATETIME)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text) + " (ground " + std::to_string(c.ground) + ")");
+        auto engine = RecordingEngineConnection::create();
+        auto empty = DBSchema::create();
+        engine->storeObject(u"DBSchema", empty.get());
+        core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
+        auto runner = std::make_unique<SqlBatchRunner>(manager.get());
+        runner->setEngine(engine.get());
+        auto run = [&](const core::wstring& text) {
+            core::WideStringStream source(text);
+            runner->run(source);
+        };
+        run(c.ground == plain ? table : c.ground == building ? built : built + u"; COMMIT NEW GENERATION");
+        if (c.ground == interrupted) {
+            // A commit that stopped before "DBChanges" was dropped, found by a fresh manager.
+            engine->storedObjects.erase(u"DBChanges");
+            runner.reset();
+            manager = core::InterfacePtr<DBStructureManager>{new DBStructureManager()};
+            runner = std::make_unique<SqlBatchRunner>(manager.get());
+            runner->setEngine(engine.get());
+            run(u"GET NGENERATIONS");
+            ASSERT_EQ(manager->mode(), generation_interrupted);
+        }
+        engine->calls.clear();
+        const core::wstring before = state_of(*manager, *runner, *engine);
+
+        try {
+            run(core::wstring(c.text) + u" Junk");
+            ADD_FAILURE() << "the statement ran";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 121);
+        }
+        EXPECT_EQ(engine->calls, std::vector<core::wstring>{}) << "nothing is sent";
+        EXPECT_EQ(state_of(*manager, *runner, *engine), before);
+
+        int32_t message = 0;
+        try {
+            run(core::wstring(c.text) + u";");
+        } catch (const DataBaseException& e) {
+            message = e.messageId();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(state_of(*manager, *runner, *engine) != before, c.changes);
     }
 }
 
