@@ -171,8 +171,13 @@ SqlExpr* SqlStatementParser::makeKeyEquality(SqlSource* left, SqlExpr* leftExpr,
     SqlPtr<SqlExpr> node = newExprNode(expr_equal);
     node->source = right;
     node->type = {SqlTypeComponent(sql_boolean, 0, 0, false, 0, u"", 0)};
+    // The rows of the right table are owned by the rows of its parent table: the walk stops at the
+    // source of that table (a line, for the parts of a line), else goes to the outermost one.
+    const IDBTable* owner = right->ref.table ? right->ref.table->parent() : nullptr;
     SqlSource* outer = left;
-    while (outer->isLeaf() && outer->ref.parentSource != nullptr) outer = outer->ref.parentSource;
+    while (outer->isLeaf() && outer->ref.parentSource != nullptr &&
+           (owner == nullptr || outer->ref.table.get() != owner))
+        outer = outer->ref.parentSource;
     IDBField* key = requireKeyField(outer);
     SqlExpr* l = leftExpr != nullptr ? leftExpr : makeColumnRef(outer, key);
     SqlExpr* r = makeColumnRef(right, key);

@@ -42,6 +42,10 @@ void SqlStatementParser::finishStatement() {
     currentBlock_ = nullptr;
 }
 
+void SqlStatementParser::requireStatementEnd() const {
+    if (token() != tok_semicolon && token() != tok_end) raise(121);
+}
+
 void SqlStatementParser::parseSelect() {
     SqlQueryBlock* previous = currentBlock_;
     SqlStatementContext* context = parseQueryExpression(1);

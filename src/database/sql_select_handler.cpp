@@ -82,6 +82,8 @@ void SqlSelectHandler::executeSelect() {
         return nested->parts.front()->levels[0]->statementText;
     });
     planner.prepareStatement(*context);
+    // Before the target of SELECT ... INTO is (re)defined and anything is sent.
+    parser.requireStatementEnd();
     parser.defineIntoTable();
 
     writer.writeSelectParts(*context);

@@ -65,6 +65,9 @@ class SqlStatementParser {
     // stays current (for defineIntoTable and checkSelectList) until finishStatement.
     SqlPtr<SqlStatementContext> parseSelectStatement();
     void finishStatement();
+    // The token after a parsed statement must be ";" or the end (message 121). The data statements
+    // check it before they send or change anything: the batch loop finds it only after they ran.
+    void requireStatementEnd() const;
 
     // Model (statement model operations).
     SqlQueryBlock* currentQueryBlock() const { return currentBlock_; }

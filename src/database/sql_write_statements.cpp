@@ -309,6 +309,8 @@ void SqlWriteStatements::executeInsert() {
         parser->setCurrentInsert(holder.get());
         parser->parseInsert();
         parser->setCurrentInsert(nullptr);
+        // Before the rows are selected or written (and committed).
+        parser->requireStatementEnd();
         finishInsert(*holder, *parser);
     });
 }
@@ -433,7 +435,7 @@ void SqlWriteStatements::runChange(bool update) {
             update ? parser->parseUpdateStatement() : parser->parseDeleteStatement();
         // What follows the statement is checked before anything changes: the statement loop would
         // find it only after the change was made and committed.
-        if (parser->token() != tok_semicolon && parser->token() != tok_end) parser->raise(121);
+        parser->requireStatementEnd();
         const ChangePlan& plan = update ? updatePlan_ : deletePlan_;
         if (!plan)
             throw DataBaseException(db_error_internal, update ? u"UPDATE cannot be run yet"
@@ -454,6 +456,7 @@ void SqlWriteStatements::executeLock() {
     runner_.setStatementMode(statement_mode_data);
     auto parser = makeParser(false);
     const SqlLockTarget target = parser->parseLockStatement();
+    parser->requireStatementEnd();  // before the lock is taken or given back
     parser->finishStatement();
     const int32_t value = lockRecord(target);
     runner_.result()->putInt32(value);
@@ -465,6 +468,7 @@ void SqlWriteStatements::executeUnlock() {
     runner_.setStatementMode(statement_mode_data);
     auto parser = makeParser(false);
     const SqlLockTarget target = parser->parseLockStatement();
+    parser->requireStatementEnd();  // before the lock is taken or given back
     parser->finishStatement();
     const int32_t value = unlockRecord(target);
     runner_.result()->putInt32(value);

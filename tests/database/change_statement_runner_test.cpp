@@ -1149,6 +1149,43 @@ TEST(InsertRows, AKeyedTableAnswersOneReferencePerNewRecord) {
     EXPECT_EQ(count, 3);
 }
 
+// What follows an INSERT or a SELECT ... INTO other than ";" or the end is refused before anything
+// is sent or written: the rows of a literal list, of a SELECT read as records and of an
+// INSERT ... SELECT, and the temporary table of SELECT ... INTO.
+TEST(InsertRows, AStatementFollowedByMoreIsRefusedBeforeItRuns) {
+    const struct {
+        const char16_t* text;
+        bool inTransaction;  // SELECT ... INTO makes its table inside a transaction only
+    } cases[] = {
+        {u"INSERT INTO Goods (N) VALUES (2) Goods", false},
+        {u"INSERT INTO Plain (N, S) VALUES ((1, \"a\"), (2, \"b\")) Plain", false},
+        {u"INSERT INTO Goods (N, S, Lines.(Q)) VALUES (1, \"x\", ((5))) X", false},
+        {u"INSERT INTO Plain VALUES (SELECT N, S FROM Goods) Plain", false},
+        {u"INSERT INTO Goods (N, S) VALUES (SELECT P.N, P.S FROM Plain P) Goods", false},
+        {u"INSERT INTO Goods (N) VALUES (2) Goods", true},
+        {u"SELECT G.N INTO #Cheap FROM Goods G WHERE G.N < 2 Plain", true},
+    };
+    for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(core::to_utf8(c.text) + (kind == 0 ? " (file engine)" : " (SQL Server)") +
+                         (c.inTransaction ? " in a transaction" : ""));
+            Component component(kind);
+            if (c.inTransaction) component.db->beginTransaction();
+            try {
+                component.run(c.text);
+                ADD_FAILURE() << "the statement ran";
+            } catch (const DataBaseException& e) {
+                EXPECT_EQ(e.messageId(), 121);
+            }
+            if (c.inTransaction) component.db->rollbackTransaction();
+            EXPECT_EQ(component.engine->callsOf({u"execute", u"executeBatch", u"insertRows", u"createTable",
+                                                 u"dropTable"}),
+                      std::vector<core::wstring>{})
+                << "nothing is sent";
+        }
+    }
+}
+
 // The request parameters of conditions go with the texts of every plan, in the order of their
 // marks: direct, by key (on SQL Server the DELETE's batch), through the key table (the SELECT that
 // fills it), and a keyed dependent statement's own condition; a statement without parameters

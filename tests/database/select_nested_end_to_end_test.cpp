@@ -130,3 +130,55 @@ TEST_F(SelectNestedEndToEnd, AScalarSubqueryInTheSelectList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines with parts of their own: two documents, each with two lines, each line with its own parts.
+class SelectPartsEndToEnd : public SelectRunnerTest {
+  protected:
+    void SetUp() override {
+        SelectRunnerTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD LineID REF SELF, "
+            u"FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))");
+        auto id = [](char16_t kind, int n) {
+            return u"0x" + core::wstring(29, kind) + core::ascii_to_wide(std::to_string(100 + n).substr(1)) + u"0";
+        };
+        auto str = [](int n) { return core::ascii_to_wide(std::to_string(n)); };
+        // Line dl has the parts dl1 .. dl<l>: line 1 one part, line 2 two.
+        for (int d = 1; d <= 2; ++d) {
+            engineSql(u"INSERT INTO _Doc (_IDRRef, _N) VALUES (" + id(u'D', d) + u", " + str(d) + u")");
+            for (int l = 1; l <= 2; ++l) {
+                const int line = d * 10 + l;
+                engineSql(u"INSERT INTO _Doc_Lines (_Doc_IDRRef, _KeyField, _LineIDRRef, _Q) VALUES (" +
+                          id(u'D', d) + u", 0x0000000" + str(l) + u", " + id(u'E', line) + u", " + str(line) + u")");
+                for (int p = 1; p <= l; ++p)
+                    engineSql(u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef, _KeyField, _C) VALUES (" +
+                              id(u'E', line) + u", 0x0000000" + str(p) + u", " + str(line * 10 + p) + u")");
+            }
+        }
+    }
+};
+
+// The parts named through a line source belong to that line, not to the line's document.
+TEST_F(SelectPartsEndToEnd, TheLinesOfALineSourceCarryTheirOwnParts) {
+    const struct {
+        const char16_t* select;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT L.Q, L.Parts.C FROM Doc.Lines L ORDER BY L.Q", u"11|[111];12|[121;122];21|[211];22|[221;222]"},
+        {u"SELECT L.Q, L.Parts.C FROM Doc.Lines L WHERE L.Parts.C > 121 ORDER BY L.Q",
+         u"12|[122];21|[211];22|[221;222]"},
+        {u"SELECT L.Q FROM Doc.Lines L WHERE L.Parts.C = 122", u"12"},
+        {u"SELECT L.Q FROM Doc.Lines L WHERE L.Parts.C > 200 AND L.Q < 22", u"21"},
+        {u"SELECT L.Q, SUM(L.Parts.C) AS S FROM Doc.Lines L ORDER BY L.Q", u"11|[111];12|[243];21|[211];22|[443]"},
+        {u"SELECT L.N, L.Q, L.Parts.C FROM Doc.Lines L WHERE L.N = 2 ORDER BY L.Q", u"2|21|[211];2|22|[221;222]"},
+        {u"SELECT D.N, D.Lines.Q FROM Doc D WHERE D.Lines.Q > 11 ORDER BY D.N", u"1|[12];2|[21;22]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(rows(c.select), c.rows);
+    }
+}
+
+}  // namespace

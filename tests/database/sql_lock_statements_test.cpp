@@ -207,4 +207,16 @@ TEST_F(LockStatements, StatementErrors) {
     EXPECT_FALSE(locked(id1));
 }
 
+// LOCK and UNLOCK followed by more than ";" are refused before the lock is taken or given back.
+TEST_F(LockStatements, AStatementFollowedByMoreLeavesTheLocksAsTheyWere) {
+    EXPECT_EQ(failure(first, lock(id1) + u" Goods"), std::make_pair(int32_t{db_error_statement}, 121));
+    EXPECT_FALSE(locked(id1));
+    EXPECT_EQ(engine->callsOf({u"lockRecord"}), std::vector<core::wstring>{});
+    EXPECT_EQ(run(first, lock(id1)), (std::vector<int32_t>{1}));
+    EXPECT_EQ(failure(first, unlock(id1) + u" Goods"), std::make_pair(int32_t{db_error_statement}, 121));
+    EXPECT_TRUE(locked(id1));
+    EXPECT_EQ(run(first, unlock(id1) + u";"), (std::vector<int32_t>{1}));
+    EXPECT_FALSE(locked(id1));
+}
+
 }  // namespace

@@ -420,4 +420,30 @@ TEST_F(WriteEndToEnd, ARecordThatTheConditionKeepsKeepsItsLines) {
     EXPECT_EQ(rows(stored), u"2|7");
 }
 
+// An INSERT followed by more than ";" is refused before its rows are written: literal rows with
+// their lines, and the rows of a SELECT into a table with and without a key field.
+TEST_F(WriteEndToEnd, AnInsertFollowedByMoreInsertsNothing) {
+    run(u"CREATE TABLE Doc (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines (FIELD Q NUMERIC(5,0))); "
+        u"CREATE TABLE Plain (FIELD N NUMERIC(5,0))");
+    run(u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((1, ((5))))");
+    const core::wstring stored = u"SELECT L.N AS N, L.Q AS Q FROM Doc.Lines L ORDER BY L.Q";
+    for (const char16_t* statement : {u"INSERT INTO Doc (N) VALUES (2) Doc",
+                                      u"INSERT INTO Doc (N, Lines.(Q)) VALUES ((3, ((6), (7)))) Doc",
+                                      u"INSERT INTO Plain (N) VALUES (SELECT D.N FROM Doc D) Plain",
+                                      u"INSERT INTO Doc (N) VALUES (SELECT D.N + 10 FROM Doc D) Doc"}) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        try {
+            run(statement);
+            ADD_FAILURE() << "the statement ran";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 121);
+        }
+        EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"1");
+        EXPECT_EQ(rows(stored), u"1|5");
+        EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Plain P"), u"0");
+    }
+    run(u"INSERT INTO Doc (N) VALUES (2);");
+    EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"1;2");
+}
+
 }  // namespace
