@@ -249,12 +249,7 @@ void SqlStatementParser::parseInList(SqlTerm& term) {
             readSubqueryUnbuilt();
         } else if (mode == 1 || mode == 3) {
             // Read in place: the statement itself is read twice.
-            SqlStatementContext* context = enterSubqueryContext();
-            lastSubquery_ = nullptr;
-            parseQueryExpression(0);
-            finishScalarSubquery(context);
-            if (lastSubquery_ != nullptr) appendItem(term, lastSubquery_);
-            lastSubquery_ = nullptr;
+            if (SqlExpr* subquery = readSubqueryInPlace()) appendItem(term, subquery);
         } else {
             parseValueSubquery(term);
         }
@@ -272,6 +267,16 @@ void SqlStatementParser::parseInList(SqlTerm& term) {
         next();
     }
     next();
+}
+
+SqlExpr* SqlStatementParser::readSubqueryInPlace() {
+    SqlStatementContext* context = enterSubqueryContext();
+    lastSubquery_ = nullptr;
+    parseQueryExpression(0);
+    finishScalarSubquery(context);
+    SqlExpr* subquery = lastSubquery_;
+    lastSubquery_ = nullptr;
+    return subquery;
 }
 
 void SqlStatementParser::readSubqueryUnbuilt() {
@@ -351,12 +356,7 @@ void SqlStatementParser::parseUnary(SqlTerm& term) {
             if (currentBlock_ == nullptr) {
                 readSubqueryUnbuilt();
             } else {
-                SqlStatementContext* context = enterSubqueryContext();
-                lastSubquery_ = nullptr;
-                parseQueryExpression(0);
-                finishScalarSubquery(context);
-                if (lastSubquery_ != nullptr) replaceFirstItem(term, lastSubquery_);
-                lastSubquery_ = nullptr;
+                if (SqlExpr* subquery = readSubqueryInPlace()) replaceFirstItem(term, subquery);
             }
             if (token() != tok_rparen) raise(123);
             next();

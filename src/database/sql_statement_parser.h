@@ -150,6 +150,9 @@ class SqlStatementParser {
     // recording of its own and becomes a scalar subquery value of the term.
     void parseValueSubquery(SqlTerm& term);
     void readSubqueryUnbuilt();
+    // Reads a scalar subquery where it stands (its statement is read twice): its value
+    // expression, null when none was made.
+    SqlExpr* readSubqueryInPlace();
     void parseAdditive(SqlTerm& term, int32_t pending);
     void parseMultiplicative(SqlTerm& term, int32_t pending);
     void parseUnary(SqlTerm& term);
