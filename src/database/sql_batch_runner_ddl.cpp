@@ -424,9 +424,9 @@ void SqlBatchRunner::executeRename() {
         raise(140);
     }
     readStatementEnd();
-    if (withNew) startNewGeneration();
-    // A new generation cannot follow renamed tables.
-    if (isRestructuring()) raise(withNew ? 289 : 286);
+    // A new generation cannot follow renamed tables: refused before one is begun.
+    if (withNew) raise(289);
+    if (isRestructuring()) raise(286);
 
     std::lock_guard<std::recursive_mutex> lock(manager_->lock());
     EngineStructureTarget target(engine_);

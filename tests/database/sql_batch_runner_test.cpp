@@ -380,7 +380,7 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         {plain, u"DROP NEW GENERATION TABLE T", 0, true},
         {plain, u"RENAME TABLE T TO U", 0, true},
         {plain, u"RENAME (TABLE T TO U)", 0, true},
-        {plain, u"RENAME NEW GENERATION TABLE T TO U", 289, true},
+        {plain, u"RENAME NEW GENERATION TABLE T TO U", 289, false},
         {plain, u"SET GENERATION NEW", 0, true},
         {plain, u"GET NGENERATIONS", 0, false},
         {plain, u"COMMIT NEW GENERATION", 0, false},
