@@ -187,13 +187,13 @@ core::wstring ChangeStatementWriter::updateFromKeyTable(SqlQueryBlock& block,
     const core::wstring key = keyColumnName(block.targetKeyField.get());
     // The target and its owners up to the table written, the target first.
     std::vector<const IDBTable*> chain{target};
-    while (chain.back() != table) {
-        const IDBTable* owner = chain.back()->parent();
-        if (owner == nullptr || chain.back()->nested() == 0 || chain.size() >= 64)
+    if (table != target) {
+        chain = owner_chain(target, table);
+        if (chain.back()->nested() == 0 || chain.back()->parent() != table)
             throw DataBaseException(db_error_internal,
                                     u"the table " + table->name() + u" does not own the table " +
                                         target->name() + u" that the statement changes");
-        chain.push_back(owner);
+        chain.push_back(table);
     }
     core::wstring text = u"UPDATE " + name;
     if (writeSetList(block, write_by_alias, table, text) == 0) {
