@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interfaces/config_storage.h"
+#include "fakes/md_object_stub.h"
 #include "interfaces/md_object.h"
 #include "platform/core/class_record.h"
 #include "platform/core/guid_text.h"
@@ -45,24 +46,23 @@ struct FakeConfiguration {
     void clear() { *this = FakeConfiguration{}; }
 };
 
-class FakeLanguage final : public core::Implements<IMDLanguage, IMDObject> {
+class FakeLanguage final : public core::Implements<ILanguageObject, MDObjectStub<IMDObject>> {
   public:
     core::wstring code;
-    core::wstring languageCode() override { return code; }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    core::wstring& languageCode(core::wstring& out) override { return out = code; }
+    void setLanguageCode(const core::wstring& text) override { code = text; }
 };
 
-class FakeCommonModule final : public core::Implements<IMDObject, IMDCommonModule> {
+class FakeCommonModule final : public core::Implements<MDObjectStub<IMDObject>, IMDCommonModule> {
   public:
     FakeConfiguration::CommonModule module;
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     core::wstring name() override { return module.name; }
     bool forClient() override { return module.client; }
     bool forEveryone() override { return module.everyone; }
     bool forExternalConnection() override { return module.external; }
 };
 
-class FakeConfigRoot final : public core::Implements<IMDObject> {
+class FakeConfigRoot final : public core::Implements<ConfigurationStub> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
         const auto& languages = FakeConfiguration::state().languages;
@@ -75,7 +75,7 @@ class FakeConfigRoot final : public core::Implements<IMDObject> {
     int32_t childCount(const core::GUID& classId) override {
         if (classId == CLSID_MDCommonModule) return static_cast<int32_t>(FakeConfiguration::state().commonModules.size());
         if (classId == CLSID_MDRole) return FakeConfiguration::state().roleCount;
-        return classId == CLSID_MDMainPart ? 1 : 0;
+        return 0;
     }
     core::GUID id() override { return FakeConfiguration::state().rootId; }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
@@ -85,18 +85,22 @@ class FakeConfigRoot final : public core::Implements<IMDObject> {
             static_cast<FakeCommonModule*>(module.get())->module = modules[static_cast<size_t>(position)];
             return module;
         }
-        if (!(classId == CLSID_MDMainPart) || position != 0) return nullptr;
-        return core::query_interface<IMDObject>(core::make_object<FakeMainPartObject, core::IUnknown>().get());
+        return nullptr;
+    }
+    IMDObject* findPart(const core::GUID& classId) override {
+        if (!(classId == CLSID_MDMainPart)) return nullptr;
+        if (!main_) main_ = core::make_object<FakeMainPartObject, IMDObject>();
+        return main_.get();
     }
 
   private:
-    class FakeMainPartObject final : public core::Implements<IMDObject, IMDMainPartDefaults> {
+    class FakeMainPartObject final : public core::Implements<MDObjectStub<IMDObject>, ConfigurationMainStub> {
       public:
-        core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
         core::wstring name() override { return u"Main"; }
         core::GUID defaultRole() override { return FakeConfiguration::state().defaultRole; }
         core::GUID defaultLanguage() override { return FakeConfiguration::state().defaultLanguage; }
     };
+    core::InterfacePtr<IMDObject> main_;
 };
 
 class FakeConfigStorage final : public core::Implements<IConfigStorage> {
@@ -109,7 +113,7 @@ class FakeConfigStorage final : public core::Implements<IConfigStorage> {
         config_ = config;
     }
     core::InterfacePtr<core::IUnknown> metadata() override {
-        return core::make_object<FakeConfigRoot, core::IUnknown>();
+        return core::make_object<FakeConfigRoot, IConfiguration>();
     }
     void reset() override { FakeConfiguration::state().calls.push_back("reset"); }
     bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
