@@ -140,10 +140,11 @@ class FilterTableSources : public ::testing::Test {
   protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
-        for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);
+        // The stand-in navigator first: the first registration of a class id stays.
         static const core::SCOM_ClassRecord navigator =
             core::make_class_record(CLSID_MDNavigator, &core::create_instance<Navigator>);
         process_->registerClass(navigator);
+        for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);
         core::set_current_process(process_.get());
 
         // Goods (a reference type) owns a tabular part that owns attribute A1; Doc owns A2 directly;
