@@ -8,6 +8,38 @@
 
 namespace korvane::testing {
 
+// A class descriptor of one class id and nothing else, held by value by its owner (not counted).
+class MDClassStub : public IMDClass {
+  public:
+    explicit MDClassStub(const core::GUID& id = {}) : id_(id) {}
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        if (out == nullptr) return core::E_POINTER;
+        *out = riid == IMDClass::iid || riid == core::IUnknown::iid ? this : nullptr;
+        return *out != nullptr ? core::S_OK : core::E_NOINTERFACE;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    core::GUID classId() override { return id_; }
+    const core::wstring& name(int32_t) override { return empty_; }
+    const core::wstring& presentation() override { return empty_; }
+    const core::wstring& pluralName(int32_t) override { return empty_; }
+    const core::wstring& pluralPresentation() override { return empty_; }
+    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+    int32_t propertyCount() override { return 0; }
+    core::GUID propertyId(int32_t) override { return {}; }
+    int32_t propertyOrdinal(const core::GUID&) override { return -1; }
+    core::GUID propertyIdByOrdinal(int32_t) override { return {}; }
+    int32_t childClassCount() override { return 0; }
+    core::GUID childClassId(int32_t) override { return {}; }
+    bool hasCategory(const core::GUID&) override { return false; }
+    void categories(std::vector<core::GUID>& out) override { out.clear(); }
+    core::GUID secondId() override { return {}; }
+
+  private:
+    core::GUID id_;
+    core::wstring empty_;
+};
+
 // The operations of IMDObject for an interface that extends it (IMDObject or IConfiguration).
 template <class Itf>
 class MDObjectStub : public Itf {

@@ -1,9 +1,10 @@
 // Support of the metadata tests: a process with the real module started (so the metadata service
-// holds the registered classes), persistence storages over a text, and small tree builders.
+// holds the registered classes), and small tree builders.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "fakes/text_storages.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "platform/core/file.h"
@@ -14,32 +15,8 @@
 
 namespace metadata_test {
 
-// A writing storage whose list text is read back with text().
-class TextOutStorage final : public core::Implements<core::IOutPersistenceStorage> {
-  public:
-    core::ListOutStream& stream() override { return out_; }
-    core::InterfacePtr<core::IFile> newBinaryObject() override { return core::create_memory_file(); }
-    const core::wstring& text() const { return out_.text(); }
-
-  private:
-    core::ListOutStream out_;
-};
-
-// A reading storage over a list text.
-class TextInStorage final : public core::Implements<core::IInPersistenceStorage> {
-  public:
-    explicit TextInStorage(core::wstring text) : in_(std::move(text)) {}
-    core::ListInStream& stream() override { return in_; }
-    core::InterfacePtr<core::IFile> nextBinaryObject() override { return nullptr; }
-
-  private:
-    core::ListInStream in_;
-};
-
-inline core::InterfacePtr<TextOutStorage> out_storage() { return core::InterfacePtr<TextOutStorage>(new TextOutStorage()); }
-inline core::InterfacePtr<TextInStorage> in_storage(const core::wstring& text) {
-    return core::InterfacePtr<TextInStorage>(new TextInStorage(text));
-}
+using korvane::testing::in_storage;
+using korvane::testing::out_storage;
 
 // A started module: the metadata service with the configuration root, its main part and Language.
 class MetadataTest : public test_support::StartedModuleTest {

@@ -189,13 +189,6 @@ bool ConfigurationObject::checkProperty(int32_t ordinal, core::Value& value, cor
 
 // ---- children ----
 
-namespace {
-core::GUID class_of(IMDObject* object) {
-    IMDClass* mdClass = object != nullptr ? object->getClass() : nullptr;
-    return mdClass != nullptr ? mdClass->classId() : core::GUID{};
-}
-}  // namespace
-
 int32_t ConfigurationObject::childCount(const core::GUID& classId) {
     IMDObject* owner = partOfChildClass(classId);
     return owner != nullptr ? owner->childCount(classId) : 0;
@@ -212,7 +205,7 @@ core::InterfacePtr<IMDObject> ConfigurationObject::childAt(const core::GUID& cla
 }
 
 void ConfigurationObject::addChild(IMDObject* child) {
-    if (IMDObject* owner = partOfChildClass(class_of(child))) owner->addChild(child);
+    if (IMDObject* owner = partOfChildClass(md_class_id_of(child))) owner->addChild(child);
 }
 
 void ConfigurationObject::moveChild(const core::GUID& classId, int32_t from, int32_t to) {
@@ -233,7 +226,7 @@ core::InterfacePtr<IMDObject> ConfigurationObject::extractChild(const core::GUID
 }
 
 void ConfigurationObject::insertChild(int32_t position, IMDObject* child) {
-    if (IMDObject* owner = partOfChildClass(class_of(child))) owner->insertChild(position, child);
+    if (IMDObject* owner = partOfChildClass(md_class_id_of(child))) owner->insertChild(position, child);
 }
 
 bool ConfigurationObject::isModified() {

@@ -246,17 +246,15 @@ core::InterfacePtr<IMDObject> MDObject::childAt(const core::GUID& classId, int32
     return (*children)[static_cast<size_t>(position)];
 }
 
-namespace {
-core::GUID class_of(IMDObject* object) {
+core::GUID md_class_id_of(IMDObject* object) {
     IMDClass* mdClass = object != nullptr ? object->getClass() : nullptr;
     return mdClass != nullptr ? mdClass->classId() : core::GUID{};
 }
-}  // namespace
 
-core::GUID MDObject::classOfThis() { return class_of(this); }
+core::GUID MDObject::classOfThis() { return md_class_id_of(this); }
 
 void MDObject::addChild(IMDObject* child) {
-    auto children = childrenOf(class_of(child));
+    auto children = childrenOf(md_class_id_of(child));
     if (!children) return;
     children->emplace_back(child);
     child->setOwner(data_.ownOwner.get());
@@ -266,7 +264,7 @@ void MDObject::addChild(IMDObject* child) {
 }
 
 void MDObject::insertChild(int32_t position, IMDObject* child) {
-    auto children = childrenOf(class_of(child));
+    auto children = childrenOf(md_class_id_of(child));
     if (!children) return;
     const size_t at = position < 0 ? children->size() : std::min(static_cast<size_t>(position), children->size());
     children->insert(children->begin() + static_cast<std::ptrdiff_t>(at), core::InterfacePtr<IMDObject>(child));

@@ -66,6 +66,9 @@ struct MDObjectData {
 // that object is no configuration root.
 IConfiguration* md_root_of(IMDObject* object);
 
+// The class id of an object's descriptor; null without one.
+core::GUID md_class_id_of(IMDObject* object);
+
 // A copy of a value whose object answers ICloneable; other values as they are.
 core::Value md_cloned_value(const core::Value& value);
 
