@@ -303,6 +303,28 @@ TEST_F(PersistenceTest, MainPartBlockVersions) {
     EXPECT_TRUE(help.toBool());
 }
 
+TEST_F(PersistenceTest, MainPartWritesVersion14) {
+    auto main = service()->createObject(CLSID_MDMainPart);
+    const core::GUID id = core::make_guid("{6A1C0008-0000-4000-8000-000000000001}");
+    const core::GUID language = core::make_guid("{6A1C0009-0000-4000-8000-000000000001}");
+    main->setId(id);
+    main->setName(u"Cfg");
+    auto* part = core::query_interface<IConfigurationMainObject>(main.get()).get();
+    part->setVendor(u"V");
+    part->setVersion(u"1.0");
+    part->setDefaultLanguage(language);
+    auto saved = out_storage();
+    core::query_interface<core::ISerializableObject>(main.get())->save(saved.get());
+    const core::wstring null = core::ListOutStream::guidText(core::GUID{});
+    core::wstring expected = u"{{14,{0,{0,{0,0," + core::ListOutStream::guidText(id) + u"},\"Cfg\",{},\"\"}},\"\",1,{},{}," +
+                             null + u"," + core::ListOutStream::guidText(language) + u"," + null + u"," + null +
+                             u",false,\"V\",\"1.0\"},10";
+    IMDClass* mdClass = main->getClass();
+    for (int32_t i = 0; i < mdClass->childClassCount(); ++i)
+        expected += u",{" + core::ListOutStream::guidText(mdClass->childClassId(i)) + u",0}";
+    EXPECT_EQ(expected + u"}", saved->text());
+}
+
 TEST_F(PersistenceTest, RootBlocks) {
     const core::GUID id = core::make_guid("{6A1C0003-0000-4000-8000-000000000001}");
     // Version 0 reads {number, id}; a block without the main part gives it initNew.
