@@ -24,6 +24,10 @@ MDService::~MDService() {
     contentClasses_.clear();
     byCategory_.clear();
     classes_.clear();
+    // The enumeration types this service registered go with it: their factories are code of the
+    // module, which the process must not call once the module is gone.
+    if (core::SCOM_Process* process = core::current_process())
+        for (const core::GUID& id : registeredTypes_) process->revokeType(id);
     for (auto& [id, info] : enums_) info->release();
     enums_.clear();
     for (auto& [id, info] : properties_) info->release();
@@ -49,7 +53,8 @@ void MDService::registerEnum(MDEnumInfo* info) {
     // The type is registered on every call; the process keeps the first factory of an id.
     if (core::SCOM_Process* process = core::current_process()) {
         core::InterfacePtr<core::IClassFactory> factory(new EnumTypeFactory(info->typeId));
-        process->registerType(info->typeId, factory.get(), true);
+        if (process->registerType(info->typeId, factory.get(), true) == core::S_OK)
+            registeredTypes_.push_back(info->typeId);
     }
 }
 

@@ -42,6 +42,7 @@ class MDService final : public core::Implements<IMDService> {
     // Each entry holds a reference: a second descriptor of a registered class is indexed too.
     std::unordered_map<core::GUID, std::vector<core::InterfacePtr<IMDClass>>, core::GuidHash> byCategory_;
     std::unordered_set<core::GUID, core::GuidHash> contentClasses_;
+    std::vector<core::GUID> registeredTypes_;  // the enumeration types this service registered
 };
 
 }  // namespace korvane

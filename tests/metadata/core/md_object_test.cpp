@@ -5,6 +5,7 @@
 
 #include "fakes/md_object_stub.h"
 #include "globalctx/service_accessors.h"
+#include "globalctx/shared_routines.h"
 #include "interfaces/rights.h"
 #include "metadata/classes/configuration_main.h"
 #include "metadata/core/md_naming.h"
@@ -368,6 +369,16 @@ TEST_F(RootTest, PartsAndForwarding) {
     core::Value vendor;
     root->getProperty(rootClass->propertyOrdinal(main_property::vendor), vendor);
     EXPECT_EQ(u"Maker", vendor.toText());
+    // BuiltInLanguageVariant takes enumeration values only; DefaultRole references only.
+    EXPECT_FALSE(root->setPropertyById(main_property::built_in_language_variant, core::Value(u"English")));
+    EXPECT_EQ(1, root->builtInLanguageVariant());
+    int32_t english = 0;
+    core::Value value;
+    create_value_by_type_id(value, BuiltInLanguageVariantTypeId, &english);
+    EXPECT_TRUE(root->setPropertyById(main_property::built_in_language_variant, value));
+    EXPECT_EQ(0, root->builtInLanguageVariant());
+    EXPECT_FALSE(root->setPropertyById(main_property::default_role, core::Value(u"Role")));
+    EXPECT_TRUE(root->setPropertyById(main_property::logo, core::Value(u"ignored")));
     EXPECT_FALSE(root->setPropertyById(md_property::language_code, core::Value(u"x")));
     EXPECT_FALSE(root->setProperty(99, core::Value(u"x")));
     void* item = nullptr;

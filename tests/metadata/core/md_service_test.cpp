@@ -218,6 +218,16 @@ TEST_F(EnumValueTest, BuiltInLanguageVariantValues) {
     EXPECT_TRUE(unknown.isUndefined());
 }
 
+// The types go with the service that registered them, so that the process never calls a type
+// factory of a module that has stopped.
+TEST_F(EnumValueTest, StoppingTheModuleRevokesTheEnumerationTypes) {
+    EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
+    module_->callMain(process_.get(), 1);
+    EXPECT_FALSE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
+    module_->callMain(process_.get(), 0);
+    EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
+}
+
 TEST_F(EnumValueTest, TypeFactoryRefusesAggregation) {
     core::InterfacePtr<core::IClassFactory> factory(new EnumTypeFactory(BuiltInLanguageVariantTypeId));
     void* out = nullptr;
