@@ -1,0 +1,89 @@
+// End to end through the database component on the real file engine: number literals stored into
+// the widest scales, aggregates inside aggregates, references to any table cast to one table, TOP
+// counts, and the tables that SELECT ... INTO makes, written to by name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "file_engine_test.h"
+#include "fakes/marked_messages.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+namespace {
+
+class EngineSqlEndToEnd : public ComponentTest {
+  protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
+            u"CREATE TABLE Links (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD R REF ANY NULL, "
+            u"FIELD C (NUMERIC(5,0), REF ANY) NULL); "
+            u"CREATE TABLE Fine (FIELD F NUMERIC(38,37))");
+        engineSql(u"INSERT INTO _Goods (_IDRRef, _Name, _Price)\n"
+                  u"SELECT 0x" + id(1) + u", N'apple', 10.10\n"
+                  u"UNION ALL\nSELECT 0x" + id(2) + u", N'pear', 0.05\n"
+                  u"UNION ALL\nSELECT 0x" + id(3) + u", N'plum', 0.01");
+        core::InterfacePtr<IDBSchema> schema;
+        db_->schema(schema);
+        ASSERT_TRUE(schema);
+        goods_ = number(schema->tableByName(u"Goods")->tableNumber());
+        links_ = number(schema->tableByName(u"Links")->tableNumber());
+        // Links to goods, to another table and to nothing; C also holds a number.
+        run(u"INSERT INTO Links (N, R, C) VALUES (1, " + goods_ + u":" + id(2) + u", " + goods_ + u":" + id(1) +
+            u"); INSERT INTO Links (N, R, C) VALUES (2, " + links_ + u":" + id(2) + u", 7); "
+            u"INSERT INTO Links (N, R, C) VALUES (3, " + goods_ + u":" + id(3) + u", " + links_ + u":" + id(1) +
+            u"); INSERT INTO Links (N, R, C) VALUES (4, NULL, NULL)");
+    }
+    // The record id 00...0n (n from 1 to 9) in hexadecimal digits.
+    static core::wstring id(int last) { return core::wstring(31, u'0') + static_cast<char16_t>(u'0' + last); }
+    static core::wstring number(int32_t n) { return core::ascii_to_wide(std::to_string(n)); }
+    // The message id of the batch's statement error, 0 when the batch runs; an engine's own
+    // refusal (a statement error with no message id) is -1.
+    int32_t refusal(const core::wstring& text) {
+        try {
+            run(text);
+        } catch (const DataBaseException& e) {
+            return e.code() == db_error_statement && e.messageId() != 0 ? e.messageId() : -1;
+        }
+        return 0;
+    }
+    // The rows of the batch's last result.
+    core::wstring lastRows(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> batch = run(text);
+        core::InterfacePtr<IRecordReader> last;
+        while (batch && batch->next()) batch->getTable(0, last);
+        return last ? result_rows_text(*last) : u"<none>";
+    }
+
+    core::wstring goods_;
+    core::wstring links_;
+};
+
+struct RowsCase {
+    const char16_t* select;
+    const char16_t* rows;
+};
+
+// A NUMERIC(38,37) column stores the literal's digits as the text keeps them: a number's fraction
+// digits end where its text reaches 39 characters (sign and point included), never rounded in.
+TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
+    const struct {
+        const char16_t* literal;
+        const char16_t* stored;
+    } cases[] = {
+        {u"0.1234567890123456789012345678901234567899", u"0.1234567890123456789012345678901234567"},
+        {u"-0.1234567890123456789012345678901234567899", u"-0.123456789012345678901234567890123456"},
+        {u"0.9999999999999999999999999999999999999999", u"0.9999999999999999999999999999999999999"},
+        {u"1.12", u"1.12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.literal));
+        run(u"DELETE FROM Fine; INSERT INTO Fine (F) VALUES (" + core::wstring(c.literal) + u")");
+        EXPECT_EQ(rows(u"SELECT F FROM Fine"), c.stored);
+    }
+}
+
+}  // namespace
+}  // namespace korvane
