@@ -9,6 +9,7 @@
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
+#include "stmttext/plan_questions.h"
 
 namespace korvane {
 
@@ -45,6 +46,9 @@ bool grouped(const std::vector<SqlPtr<SqlExpr>>& groupBy, const SqlExpr* e) {
 }  // namespace
 
 void SqlStatementParser::collectAggregateLevels(std::vector<int32_t>& levels) const {
+    // An aggregate inside another (select list, HAVING, ORDER BY) is refused here, before the
+    // engine is asked.
+    checkNoNestedAggregates(currentBlock_->expressionList, position_);
     for (const auto& e : currentBlock_->expressionList) {
         if (!is_aggregate(e->kind)) continue;
         const int32_t level = source_number(e.get());

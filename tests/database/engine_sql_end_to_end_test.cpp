@@ -85,5 +85,27 @@ TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
     }
 }
 
+// An aggregate inside another is refused by the statement side (385) in every SELECT, before the
+// engine is asked: never the engine's own refusal.
+TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+    } cases[] = {
+        {u"SELECT SUM(COUNT(*)) AS S FROM Goods", 385},
+        {u"SELECT MAX(Price + SUM(Price)) AS S FROM Goods", 385},
+        {u"SELECT Name FROM Goods GROUP BY Name HAVING SUM(MAX(Price)) > 0", 385},
+        {u"SELECT Name FROM Goods GROUP BY Name ORDER BY MAX(SUM(Price))", 385},
+        {u"SELECT Q.S FROM (SELECT SUM(COUNT(*)) AS S FROM Goods) Q", 385},
+        {u"SELECT G.Name FROM Goods G WHERE G.Price IN (SELECT MAX(AVG(H.Price)) FROM Goods H)", 385},
+        {u"SELECT (SELECT SUM(COUNT(*)) FROM Goods H) AS S FROM Goods G", 385},
+        {u"SELECT SUM(Price) AS S, COUNT(*) AS C FROM Goods", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+    }
+}
+
 }  // namespace
 }  // namespace korvane
