@@ -107,5 +107,20 @@ TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) 
     }
 }
 
+// A reference to any table (a REF ANY field, or the REF ANY component of a composite) cast to a
+// reference to one table keeps the value whose table number is that table's.
+TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
+    const RowsCase cases[] = {
+        {u"SELECT L.N, CAST(L.R AS REF(Goods)).Name FROM Links L ORDER BY L.N", u"1|pear;2|NULL;3|plum;4|NULL"},
+        {u"SELECT L.N, CAST(L.C AS REF(Goods)).Name FROM Links L ORDER BY L.N", u"1|apple;2|NULL;3|NULL;4|NULL"},
+        {u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(Goods)) IS NOT NULL ORDER BY L.N", u"1;3"},
+        {u"SELECT L.N, CAST(L.R AS REF(Goods)).Price FROM Links L WHERE L.N < 3 ORDER BY L.N", u"1|0.05;2|NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(rows(c.select), c.rows);
+    }
+}
+
 }  // namespace
 }  // namespace korvane
