@@ -122,5 +122,27 @@ TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
     }
 }
 
+// TOP takes a count without a sign that fits 32 bits (292 for a sign, 348 above 2^32-1).
+TEST_F(EngineSqlEndToEnd, TopCountsAreNeverReadWithoutTheirSignOrWrapped) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT TOP -1 Name FROM Goods ORDER BY Name", 292, u""},
+        {u"SELECT TOP 4294967297 Name FROM Goods ORDER BY Name", 348, u""},
+        {u"SELECT TOP 4294967296 Name FROM Goods ORDER BY Name", 348, u""},
+        {u"SELECT TOP 4294967295 Name FROM Goods ORDER BY Name", 0, u"apple;pear;plum"},
+        {u"SELECT TOP 1 Name FROM Goods ORDER BY Name", 0, u"apple"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+        if (c.message == 0) {
+            EXPECT_EQ(rows(c.select), c.rows);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane

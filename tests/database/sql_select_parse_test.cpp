@@ -105,6 +105,12 @@ TEST(SqlSelectParse, UnionParts) {
         {u"SELECT T.A FROM T ORDER T.A", 194},
         {u"SELECT T.A FROM T GROUP T.A", 194},
         {u"SELECT TOP X T.A FROM T", 292},
+        // A count has no sign and fits 32 bits: never wrapped, saturated or read without its sign.
+        {u"SELECT TOP -1 T.A FROM T", 292},
+        {u"SELECT TOP - 1 T.A FROM T", 292},
+        {u"SELECT TOP 4294967296 T.A FROM T", 348},
+        {u"SELECT TOP 4294967297 T.A FROM T", 348},
+        {u"SELECT TOP 4294967295 T.A FROM T", 0},
         {u"SELECT T.A FROM T LEFT OUTER T", 203},
         {u"SELECT T.A FROM T JOIN U", 204},
         {u"SELECT T.A FROM T FOR T", 432},
