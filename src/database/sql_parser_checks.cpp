@@ -8,7 +8,6 @@
 #include "database/sql_type_rules.h"
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
-#include "schema/name_fold.h"
 #include "stmttext/plan_questions.h"
 
 namespace korvane {
@@ -111,13 +110,13 @@ void SqlStatementParser::defineIntoTable() {
     for (size_t n = 2; n < block->levels.size(); ++n)
         if (block->levels[n] && block->levels[n]->used) raise(395);
     if (currentSchema_ != nullptr && currentSchema_->tableByName(name) != nullptr) raise(396);
-    auto existing = tempTables_.find(fold_name(name));
+    auto existing = tempTables_->find(name);
     core::InterfacePtr<IDBTable> table = buildIntoTableSchema(*block, name, true);
-    if (existing != tempTables_.end()) {
+    if (existing != tempTables_->end()) {
         existing->second = table;
         block->dropFirst = true;
     } else {
-        tempTables_.emplace(fold_name(name), table);
+        tempTables_->emplace(name, table);
     }
     block->intoTable = table;
 }

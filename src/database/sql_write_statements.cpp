@@ -74,8 +74,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     parser->setCurrentSchema(runner_.currentSchema().get());
     parser->setConstTables(&runner_.constTables());
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
-    for (const auto& [name, table] : runner_.generatedTables())
-        parser->tempTables()[fold_name(name)] = table;
+    parser->setTempTables(&runner_.generatedTables());
     parser->setStatementParameters(runner_.statementParameters());
     parser->setScopeCount(component_.transactionDepth());
     parser->startAtCurrentToken();

@@ -144,5 +144,35 @@ TEST_F(EngineSqlEndToEnd, TopCountsAreNeverReadWithoutTheirSignOrWrapped) {
     }
 }
 
+// The table that SELECT ... INTO makes is one of the component's temporary tables: later
+// statements of the batch, and later batches, read it and write to it by name.
+TEST_F(EngineSqlEndToEnd, ASelectIntoTableTakesInsertsUpdatesAndDeletes) {
+    db_->beginTransaction();
+    const RowsCase cases[] = {
+        {u"SELECT Name, Price INTO #Cheap FROM Goods WHERE Price < 1; "
+         u"INSERT INTO #Cheap (Name, Price) VALUES (\"fig\", 0.5); "
+         u"SELECT C.Name, C.Price FROM #Cheap C ORDER BY C.Name",
+         u"fig|0.5;pear|0.05;plum|0.01"},
+        {u"UPDATE #Cheap SET Price = 2 WHERE Name = \"fig\"; DELETE FROM #Cheap WHERE Name = \"plum\"; "
+         u"SELECT C.Name, C.Price FROM #Cheap C ORDER BY C.Name",
+         u"fig|2;pear|0.05"},
+        // Made again, the table is replaced.
+        {u"SELECT Name INTO #Cheap FROM Goods WHERE Price > 1; INSERT INTO #Cheap (Name) VALUES (\"kiwi\"); "
+         u"SELECT C.Name FROM #Cheap C ORDER BY C.Name",
+         u"apple;kiwi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(lastRows(c.select), c.rows);
+    }
+    // DROP finds it in the same list, and then nothing does (a refusal ends the transaction).
+    run(u"DROP TABLE #Cheap");
+    EXPECT_EQ(refusal(u"SELECT C.Name FROM #Cheap C"), 207);
+    db_->rollbackTransaction();
+    db_->beginTransaction();
+    EXPECT_EQ(refusal(u"INSERT INTO #Cheap (Name) VALUES (\"fig\")"), 207);
+    db_->rollbackTransaction();
+}
+
 }  // namespace
 }  // namespace korvane
