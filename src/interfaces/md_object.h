@@ -81,6 +81,8 @@ class IMDAttributeIndex : public core::IUnknown {
 class IConfiguration : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
+    // slot 42: the configuration this one extends, or null for a root configuration.
+    virtual core::InterfacePtr<IConfiguration> parentConfiguration() { return nullptr; }
 };
 
 // The metadata navigation service: an ordinary class, not a process service; callers make a new
