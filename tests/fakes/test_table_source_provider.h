@@ -52,7 +52,7 @@ inline core::InterfacePtr<ITableSource> make_engine_table(const core::wstring& e
     setup.names[0] = english;
     setup.names[1] = russian;
     setup.owner = core::InterfacePtr<core::IUnknown>(owner);
-    table->setup(setup, physicalName, typeId);
+    table->setup(setup, physicalName, core::GUID());  // the stored name is the physical one
     if (!(typeId == core::GUID())) {
         const core::GUID ids[4] = {typeId, {}, {}, {}};
         table->setObjectClass(ids, nullptr, nullptr, nullptr);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fakes/fake_metadata.h"
 #include "fakes/marked_messages.h"
 #include "fakes/test_table_source_provider.h"
