@@ -41,6 +41,7 @@ bool NegateNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring NegateNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
+    if (!operand_) return {};
     return u"-(" + operand_->emitSql(usage, sources, false, options) + u")";
 }
 
@@ -55,6 +56,7 @@ core::Value NegateNode::evaluate() {
 }
 
 core::wstring NegateNode::print(int32_t language, uint32_t options) {
+    if (!operand_) return {};
     return u"-(" + operand_->print(language, options) + u")";
 }
 

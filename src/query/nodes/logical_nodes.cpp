@@ -37,6 +37,7 @@ bool NotNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring NotNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
+    if (!operand_) return {};
     return u"NOT(" + operand_->emitSql(usage, sources, false, options) + u")";
 }
 
@@ -49,6 +50,7 @@ core::Value NotNode::evaluate() {
 }
 
 core::wstring NotNode::print(int32_t language, uint32_t options) {
+    if (!operand_) return {};
     return core::wstring(query_term(termNot, language)) + u"(" + operand_->print(language, options) + u")";
 }
 

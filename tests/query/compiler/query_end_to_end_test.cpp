@@ -13,7 +13,7 @@
 #include "interfaces/query.h"
 #include "platform/core/scom_process.h"
 #include "query/compiler/query_translator.h"
-#include "query/compiler/select_exception.h"
+#include "query/select_error.h"
 #include "support/started_module.h"
 
 namespace korvane::query {
@@ -23,14 +23,7 @@ using testing::TestTableSources;
 
 const core::GUID goods_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1A01}");
 
-int32_t select_code(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SelectException& e) {
-        return e.code();
-    }
-    return -1;
-}
+int32_t select_code(const std::function<void()>& action) { return query_test::select_error(action).first; }
 
 class QueryEndToEndTest : public test_support::StartedModuleTest {
   protected:

@@ -10,19 +10,12 @@
 #include "fakes/marked_messages.h"
 #include "fakes/test_table_source_provider.h"
 #include "platform/core/language.h"
-#include "query/compiler/select_exception.h"
+#include "query/select_error.h"
 
 namespace korvane::query {
 namespace {
 
-std::pair<int32_t, core::wstring> select_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SelectException& e) {
-        return {e.code(), e.text()};
-    }
-    return {-1, u""};
-}
+using query_test::select_error;
 
 TEST(QueryTranslatorTest, PropertyText) {
     auto query = QueryTranslator::newTranslator();

@@ -71,6 +71,37 @@ TEST(ConstantNodeTest, ResultTypes) {
     EXPECT_EQ(constant(u"abc")->resultType().stringQualifiers().length, 3u);
 }
 
+TEST(ConstantNodeTest, WhereAPlainValueMayStand) {
+    auto query = QueryTranslator::newTranslator();
+    struct Case {
+        core::Value value;
+        int32_t usage;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {core::Value(true), usageCondition, true}, {core::Value(1), usageCondition, false},
+        {core::Value(true), usageHaving, false},   {core::Value(1), usageSelect, true},
+        {core::Value(1), usageGroup, true},        {core::Value(1), usageOrder, true},
+        {core::Value(1), usageValue, true},        {core::Value(1), usageHaving, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(constant(c.value)->checkUsage(c.usage, *query), c.allowed) << c.usage;
+        query->setParameter(u"p", c.value);
+        ExprNodeRef p = parameter(u"p");
+        p->check(*query, nullptr, 0);
+        EXPECT_EQ(p->checkUsage(c.usage, *query), c.allowed) << c.usage;
+    }
+}
+
+TEST(ConstantNodeTest, EmptyValueOfItsType) {
+    core::TypedValue out;
+    constant(u"ab")->emptyValue(out);
+    EXPECT_TRUE(out.domain().isSingle(core::type_id_string));
+    EXPECT_EQ(out.value(), core::Value(u""));
+    constant(core::Value())->emptyValue(out);
+    EXPECT_TRUE(out.domain().isEmpty());
+}
+
 TEST(ConstantNodeTest, ListsNeedTheLiteralFlag) {
     const core::Value flat = list_of({1, 2, 3});
     const core::Value nested = list_of({list_of({1, 2}), 3});

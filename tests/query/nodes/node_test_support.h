@@ -6,12 +6,14 @@
 
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_translator.h"
-#include "query/compiler/select_exception.h"
+#include "query/select_error.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/expr_node.h"
 #include "query/nodes/parameter_node.h"
 
 namespace korvane::query::testing {
+
+using query_test::select_error;
 
 inline constexpr core::GUID typed_leaf_kind = core::make_guid("{6D1D86B0-6C43-4A8B-9D0E-5B7E6E3A0C11}");
 
@@ -55,17 +57,6 @@ ExprNodeRef unary(const ExprNodeRef& operand) {
 template <class Node>
 ExprNodeRef binary(const ExprNodeRef& left, const ExprNodeRef& right) {
     return ExprNodeRef(new Node(left.get(), right.get()));
-}
-
-// The SelectException `action` raises: its code and text ("" and -1 when none).
-template <class Action>
-std::pair<int32_t, core::wstring> select_error(Action&& action) {
-    try {
-        action();
-    } catch (const SelectException& e) {
-        return {e.code(), e.text()};
-    }
-    return {-1, u""};
 }
 
 }  // namespace korvane::query::testing
