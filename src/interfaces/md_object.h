@@ -194,7 +194,8 @@ class IConfiguration : public IMDObject {
     virtual void setContentStorage(IConfigStorage* storage) = 0;            // 39: no reference taken
     virtual IRightsCatalogue* rightsTable() = 0;                            // 40: no reference
     virtual IRightsCheck* rightsTableView() = 0;                            // 41: no reference
-    virtual IConfiguration* nextRoot() = 0;                                 // 42: always null
+    // 42: the configuration this one extends (no reference), null for a root configuration.
+    virtual IConfiguration* nextRoot() = 0;
     virtual void setNextRoot(int32_t value) = 0;                            // 43: ignored
     virtual int32_t builtInLanguageVariant() = 0;                           // 44: 0 English, 1 Russian
     virtual core::GUID defaultStyleId() = 0;                                // 45
