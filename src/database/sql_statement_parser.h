@@ -209,6 +209,8 @@ class SqlStatementParser {
     void parseSelect();
     void parseFromList();
     SqlSource* parseJoinedSource();
+    bool readJoinKeyword(int32_t& joinType);
+    SqlSource* parseJoinRest(SqlSource* left, int32_t joinType);
     SqlSource* parseFromItem();
     SqlSource* parseDerivedTable();
     // The table that describes the rows of the block stored under the name: a field per select
