@@ -106,7 +106,8 @@ class SqlStatementParser {
 
     // Builders.
     SqlExpr* makeCase();
-    bool addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then);
+    // `written` (the WHEN value of a simple CASE) gives the text after WHEN instead of `when`.
+    bool addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then, const SqlExpr* written = nullptr);
     bool addElseBranch(SqlExpr* node, SqlExpr* otherwise);
     void finishCase(SqlExpr* node);
     SqlExpr* makeNot(SqlExpr* operand);
@@ -181,6 +182,7 @@ class SqlStatementParser {
     void parseSubstring(SqlTerm& term);
     void parseDatePart(SqlTerm& term);
     void parseCase(SqlTerm& term);
+    SqlExpr* simpleCaseWhen(SqlExpr* operand, SqlTerm& value);
 
     // Names and paths.
     void parseNamePath(SqlTerm& term);
