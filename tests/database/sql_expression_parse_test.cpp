@@ -233,7 +233,8 @@ TEST(SqlExpressionParse, Errors) {
         {u"SELECT 1 FROM T WHERE (T.A > 1", 123},
         {u"SELECT , FROM T", 198},
         {u"SELECT CAST(T.A NUMERIC) FROM T", 199},
-        {u"SELECT DISTINCT T.R.F FROM T", 228},
+        {u"SELECT DISTINCT T.R.F FROM T", 0},
+        {u"SELECT DISTINCT T.Lines.L FROM T", 228},
         {u"SELECT IDENTITY FROM T UNION SELECT 1 FROM T", 397},
     };
     for (const auto& c : cases) {

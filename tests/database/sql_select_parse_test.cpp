@@ -423,7 +423,9 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
         {u"SELECT T.A, SUM(T.Lines.L), T.Lines.L FROM T", 0},
         {u"SELECT SUM(T.R.F) FROM T", 0},
         {u"SELECT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
-        {u"SELECT DISTINCT T.R.G FROM T", 228},
+        {u"SELECT DISTINCT T.R.G FROM T", 0},
+        {u"SELECT DISTINCT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
+        {u"SELECT DISTINCT T.A, T.Lines.L FROM T", 228},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.statement));
