@@ -193,7 +193,7 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         if (ownLevel && currentBlock_->levelCount <= 2) checkAggregatesBesideFurtherLevel();
         joined = makeTableSource(nested, u"", ownLevel ? parent->level() + 1 : parent->level(),
                                  ownLevel ? currentBlock_->levelCount++ : parent->sourceNumber(), 0,
-                                 true, 0);
+                                 true, 0, parent);
         joined->ref.parentSource = parent;
         joined->heldParentSource = parent;
         joined->ref.optionalSide = true;

@@ -90,9 +90,11 @@ class SqlStatementParser {
     SqlFromEntry* lookupFromName(const core::wstring& name);
 
     // FROM tree.
+    // linkSource: the source an implicit join starts from; the new leaf's names then leave the
+    // names entered before it in force.
     SqlSource* makeTableSource(IDBTable* table, const core::wstring& writtenName, int32_t level,
                                int32_t sourceNumber, int32_t sourceKind, bool underscore,
-                               int32_t defaultCandidate);
+                               int32_t defaultCandidate, SqlSource* linkSource = nullptr);
     SqlSource* makeTableSourceFor(IDBTable* table, const core::wstring& alias, int32_t level,
                                   int32_t sourceNumber);
     SqlSource* makeJoinSource(int32_t builderWord, int32_t joinType, SqlExpr* on, uint8_t flag);

@@ -117,6 +117,18 @@ TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
     }
 }
 
+// The table an implicit join adds does not make the names of the FROM sources ambiguous: the
+// table name of a source followed through its own key, and a field that the joined table has too.
+TEST(SqlSelectParse, ImplicitJoinsLeaveEarlierNamesInForce) {
+    ParseRun run(u"SELECT T.ID.S, T.R.F, F, T.A, G FROM T GROUP BY T.ID.S, T.R.F, F, T.A, G");
+    ASSERT_EQ(message_of([&] { run.select(); }), 0);
+    EXPECT_EQ(run.item(2)->text, u"T.F");
+    EXPECT_EQ(run.item(2)->source, run.item(3)->source);
+    EXPECT_EQ(run.item(4)->text, u"U.G");  // a name only the joined table has
+    // Two sources of the FROM list still make a name ambiguous.
+    EXPECT_EQ(select_error(u"SELECT T.R.G, F FROM T, U"), 361);
+}
+
 TEST(SqlSelectParse, NestedTableJoinsItsParentWhenNamed) {
     ParseRun run(u"SELECT N.L FROM T.Lines N");
     run.select();
@@ -425,6 +437,8 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
         {u"SELECT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
         {u"SELECT DISTINCT T.R.G FROM T", 0},
         {u"SELECT DISTINCT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
+        {u"SELECT DISTINCT CAST(T.RA AS REF(U)).G FROM T", 0},
+        {u"SELECT DISTINCT T.ID.S, COUNT(DISTINCT T.ID.A) FROM T GROUP BY T.ID.S", 0},
         {u"SELECT DISTINCT T.A, T.Lines.L FROM T", 228},
     };
     for (const auto& c : cases) {
