@@ -461,10 +461,10 @@ SqlFragmentRef SqlExprTranslator::valueForComponent(const SqlExpr& source, const
 namespace {
 
 // A simple CASE keeps its operand as operand 0, and each WHEN is the equality of the operand with
-// the WHEN value. When every equality compares one and the same column with one value column, the
-// CASE is written as it was read: its operand (children[0]), then the value of each WHEN in order.
-// Otherwise (a value of several columns, a comparison of converted values) nothing: the searched
-// form says the same.
+// the WHEN value. When every equality is one "a = b" with one and the same a, the CASE is written
+// as it was read, CASE a WHEN b ..., which means exactly CASE WHEN a = b ...: the parts are a, then
+// the b of each WHEN in order. Otherwise (a value of several columns, an equality written as a
+// type test and a comparison) none: the searched form is written.
 std::vector<SqlFragmentRef> simpleCaseParts(const SqlExpr& expr, const std::vector<SqlCaseBranch*>& branches) {
     if (!expr.operandList || expr.operands().size() != 1)
         return {};
