@@ -127,6 +127,9 @@ TEST_F(SelectCompiledForms, JoinsNestedToTheRightGiveTheRowsOfTheParenthesisedFo
          u"LEFT JOIN Goods G INNER JOIN Stock K ON K.Goods = G.ID ON S.Goods = G.ID "
          u"INNER JOIN Goods H ON H.ID = S.Goods ORDER BY A",
          u"0.2|Bolt|Bolt;1|NULL|Washer;3.33|Nut|Nut;10.1|Bolt|Bolt"},
+        // A reference followed from the right of a join nests its join there.
+        {u"SELECT S.Amount AS A, K.Goods.Name AS N FROM Sales S LEFT JOIN Stock K ON K.Goods = S.Goods ORDER BY A",
+         u"0.05|NULL;0.2|Bolt;1|NULL;2.5|NULL;3.33|Nut;10.1|Bolt"},
         // Nested twice: each ON closes the innermost open join.
         {u"SELECT S.Amount AS A, G.Name AS N, K.Qty AS Q FROM Sales S "
          u"LEFT JOIN Goods G INNER JOIN Stock K INNER JOIN Goods H ON H.ID = K.Goods ON K.Goods = G.ID "
