@@ -1,7 +1,9 @@
 // Engine failures as database errors: kind by engine code, engine text as detail, engine error inner.
 #include "dataaccess/engine_error_mapping.h"
 
+#include "interfaces/statement_limits.h"
 #include "platform/core/exception_object.h"
+#include "platform/core/messages.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
@@ -25,6 +27,13 @@ int32_t engine_error_kind(int32_t engineCode) {
 }
 
 void map_engine_exception(const lodrix::DatabaseException8& engineError) {
+    // A statement beyond the engine's limits is refused as the statement readers refuse one
+    // nested beyond the system's own: the user sees one message for both.
+    if (engineError.code() == lodrix::error_too_complex)
+        throw DataBaseException(db_error_statement,
+                                core::format_message(static_cast<unsigned>(msg_statement_too_complex),
+                                                     {statement_nesting_limit}),
+                                core::make_exception_object(engineError), msg_statement_too_complex);
     throw DataBaseException(engine_error_kind(engineError.code()), engineError.text(),
                             core::make_exception_object(engineError));
 }

@@ -6,6 +6,7 @@
 #include "database/engine_structure_target.h"
 #include "database/sql_batch_runner.h"
 #include "database/storage_mapping.h"
+#include "interfaces/statement_limits.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_schema.h"
 
@@ -77,6 +78,11 @@ void SqlBatchRunner::executeCreate() {
 }
 
 core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent) {
+    // Nested tables are read recursively: as deep as a statement may nest, no deeper.
+    int32_t depth = 0;
+    for (const IDBTable* owner = parent; owner != nullptr; owner = owner->parent()) ++depth;
+    if (depth >= statement_nesting_limit)
+        raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
     if (lexer_.nextToken() != tok_identifier) raise(122);
     const core::wstring name = lexer_.tokenText();
     if (!name.empty() && name[0] == u'#') raise(380);

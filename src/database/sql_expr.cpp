@@ -32,6 +32,7 @@ SqlPtr<SqlExpr> SqlExpr::clone() const {
     operands->operands = operandList->operands;
     operands->rule = operandList->rule;
     copy->operandList = operands;
+    copy->height = 0;
     return copy;
 }
 

@@ -110,6 +110,9 @@ class SqlExpr : public SqlRefCounted {
     SqlPtr<SqlCaseBranchList> branches;
     SqlPtr<SqlOperandList> operandList;
     int32_t tag = 0;
+    // The height of the operand tree (1 without operands), kept by the expression order on first
+    // use (sql_expr_order.h); 0 until then and whenever the operands change.
+    mutable int32_t height = 0;
     const SqlParameterValue* parameter = nullptr;  // weak: the request's parameter map
     int32_t itemPosition[2] = {0, 0};              // the block's position words when selected
     std::vector<uint8_t> levelsNeeded;

@@ -1,6 +1,8 @@
 // The expression comparison that orders a block's expression set (equal expressions are shared).
 #include "database/sql_expr_order.h"
 
+#include <algorithm>
+
 #include "database/sql_expr.h"
 #include "database/sql_source.h"
 #include "database/sql_statement_context.h"
@@ -9,6 +11,8 @@
 namespace korvane {
 
 namespace {
+
+thread_local uint64_t compare_count = 0;
 
 template <class T>
 int three_way(const T& a, const T& b) {
@@ -34,22 +38,26 @@ int compare_types(const SqlType& a, const SqlType& b) {
     return three_way(a.size(), b.size());
 }
 
-// The text of a subquery: the texts of its first block's select items, for want of the written
-// statement (the writers are not part of the parse).
-core::wstring subquery_text(const SqlExpr* e) {
-    core::wstring text = e->text;
-    if (!e->subqueryContext) return text;
-    for (const auto& part : e->subqueryContext->parts)
-        for (const auto& item : part->selectItems) text += u"\x1F" + item->text;
-    return text;
-}
-
 }  // namespace
+
+int32_t sql_expr_height(const SqlExpr* e) {
+    if (e->height == 0) {
+        int32_t below = 0;
+        for (const auto& operand : e->operands())
+            if (operand) below = std::max(below, sql_expr_height(operand.get()));
+        e->height = below + 1;
+    }
+    return e->height;
+}
 
 int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
     if (a == b) return 0;
     if (a == nullptr) return 1;
     if (b == nullptr) return -1;
+    ++compare_count;
+    // Trees of different heights differ: a set of nested or chained expressions is searched
+    // without walking down their operands, so interning them costs no more than their number.
+    if (int c = three_way(sql_expr_height(a), sql_expr_height(b))) return c;
     if (int c = three_way(a->kind, b->kind)) return c;
     if (int c = three_way(source_number(a), source_number(b))) return c;
     if (int c = compare_types(a->type, b->type)) return c;
@@ -76,7 +84,9 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
                 return a->text.compare(b->text) < 0 ? -1 : (a->text == b->text ? 0 : 1);
             return 0;
         case expr_subquery:
-            return core::compare_nocase(subquery_text(a), subquery_text(b));
+            // Each subquery is a value of its own: two with the same select list may differ in
+            // their sources or conditions.
+            return three_way(a->subqueryContext.get(), b->subqueryContext.get());
         case expr_count_star:
         case expr_row_number:
             return 0;
@@ -94,5 +104,7 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
     }
     return 0;
 }
+
+uint64_t sql_expr_compare_count() { return compare_count; }
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 // the arithmetic levels, primaries and list items, and the operator nodes with their result types.
 #include <algorithm>
 #include <cassert>
+#include <optional>
 
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
@@ -97,6 +98,8 @@ SqlTypeComponent numeric_combination(const SqlTypeComponent& l, const SqlTypeCom
 // Condition levels ------------------------------------------------------------------------------
 
 void SqlStatementParser::parseCondition(SqlTerm& term, int32_t pending) {
+    // Every parenthesis, argument, CASE part and list item is read from here.
+    NestingLevel level(*this);
     parseOrChain(term, pending);
 }
 
@@ -146,7 +149,13 @@ bool SqlStatementParser::parseOperatorLevel(SqlTerm& term, int32_t pending, int3
         moveItems(*first, term);
     }
     bool combined = false;
+    // Each operator chained here nests the tree built so far one level deeper.
+    std::optional<NestingLevel> chained;
     while (owned || isOperator(token())) {
+        if (chained)
+            chained->add();
+        else
+            chained.emplace(*this);
         if (!owned) {
             op = token();
             next();
@@ -181,6 +190,7 @@ void SqlStatementParser::parseNotLevel(SqlTerm& term, int32_t pending) {
         return;
     }
     next();
+    NestingLevel level(*this);
     SqlPtr<SqlTerm> operand = term.copy();
     parseNotLevel(*operand, tok_end);
     if (isEmitting()) appendItem(term, makeNot(operand->firstExpr()));
@@ -372,6 +382,7 @@ void SqlStatementParser::parseUnary(SqlTerm& term) {
     }
     if (token() == tok_minus) {
         next();
+        NestingLevel level(*this);
         parseUnary(term);
         if (isEmitting()) replaceFirstItem(term, makeNegative(term.firstExpr()));
         return;

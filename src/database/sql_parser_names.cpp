@@ -443,8 +443,10 @@ void SqlStatementParser::finishScalarSubquery(SqlStatementContext* context) {
     node->constant = false;
     node->source = defaultSource(outer->from.root.get());
     node->text = u"(SELECT " + item->text + u")";
-    outer->expressionList.push_back(node);
+    // Registered once: every registered expression is translated, and a subquery's translation
+    // writes its whole statement (a second entry doubled the work at every level of nesting).
     lastSubquery_ = internExpr(node.get(), false);
+    assert(lastSubquery_ == node.get());
 }
 
 }  // namespace korvane

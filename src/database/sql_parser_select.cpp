@@ -74,6 +74,7 @@ void SqlStatementParser::parseSelect() {
 SqlStatementContext* SqlStatementParser::parseQueryExpression(uint8_t kind) {
     SqlStatementContext* context = currentContext_;
     assert(context != nullptr);
+    NestingLevel level(*this);
     bool all = false;
     for (;;) {
         SqlQueryBlock* block = nullptr;

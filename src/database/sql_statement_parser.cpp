@@ -6,6 +6,7 @@
 #include <cassert>
 #include <string>
 
+#include "interfaces/statement_limits.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
@@ -75,6 +76,26 @@ void SqlStatementParser::stopRecording() {
     replayAt_ = 0;
 }
 
+SqlStatementParser::NestingLevel::NestingLevel(SqlStatementParser& parser) : parser_(parser) {
+    parser_.enterNesting();
+}
+
+SqlStatementParser::NestingLevel::~NestingLevel() {
+    parser_.nesting_ -= levels_;
+    assert(parser_.nesting_ >= 0);
+}
+
+void SqlStatementParser::NestingLevel::add() {
+    parser_.enterNesting();
+    ++levels_;
+}
+
+void SqlStatementParser::enterNesting() {
+    if (nesting_ >= statement_nesting_limit)
+        raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
+    ++nesting_;
+}
+
 void SqlStatementParser::raise(int32_t messageId) const {
     raise_db_error(position_, messageId);
 }
@@ -129,6 +150,7 @@ SqlExpr* SqlStatementParser::internExpr(SqlExpr* expr, bool check) {
 bool SqlStatementParser::bindOperand(SqlExpr* operand, SqlExpr* parent) {
     checkValueOperand(operand);
     parent->operands().emplace_back(operand);
+    parent->height = 0;
     mergeSource(operand, parent);
     if (!operand->constant) parent->constant = false;
     return operand->constant;
@@ -274,6 +296,10 @@ SqlSource* SqlStatementParser::makeTableSource(IDBTable* table, const core::wstr
 void SqlStatementParser::registerSource(SqlSource* source) {
     if (!source->isLeaf()) return;
     SqlFromRecord& from = currentBlock_->from;
+    // The sources of a block make one tree, as deep as it has sources (joins, reference joins,
+    // FROM lists): more sources than nesting levels are refused.
+    if (from.uniqueAliases.size() >= static_cast<size_t>(statement_nesting_limit))
+        raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
     const SqlTableRef& ref = source->ref;
     if (!ref.writtenName.empty()) {
         const core::wstring key = fold_name(ref.writtenName);

@@ -299,6 +299,24 @@ class SqlStatementParser {
     SqlLockTarget parseLockStatement();
 
   private:
+    // One level of nesting while it is read (see statement_limits.h): entered at construction,
+    // more added by add(), all left at destruction, also when an error ends the statement.
+    class NestingLevel {
+      public:
+        explicit NestingLevel(SqlStatementParser& parser);
+        ~NestingLevel();
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+        void add();
+
+      private:
+        SqlStatementParser& parser_;
+        int32_t levels_ = 1;
+    };
+    // Enters one level; a statement deeper than the limit is refused (358) before the stack of
+    // the recursive descent, or of any later pass over its trees, runs out.
+    void enterNesting();
+
     SqlTokenRecord snapshot() const;
     void nextToken();
     void startRecording();
@@ -359,6 +377,7 @@ class SqlStatementParser {
     std::vector<int32_t>* trace_ = nullptr;
     SqlInsertHolder* currentInsert_ = nullptr;  // weak: the statement handler holds it
     int32_t dependentDepth_ = 0;  // dependent statements of an UPDATE being read
+    int32_t nesting_ = 0;         // levels entered (NestingLevel)
     const std::map<core::wstring, StatementParameter>* statementParameters_ = nullptr;
     std::unordered_map<core::wstring, SqlParameterValue> parameterValues_;  // by folded name
     int32_t tempTableCount_ =

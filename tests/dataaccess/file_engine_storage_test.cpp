@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dataaccess/engine_error_mapping.h"
+#include "interfaces/statement_limits.h"
 #include "dataaccess/storage_test_support.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/guid_text.h"
@@ -43,7 +44,7 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
         int32_t engineCode;
         int32_t kind;
     } cases[] = {{34, 2}, {36, 1},  {40, 5},  {127, 5}, {128, 5}, {129, 5}, {52, 6},
-                 {33, 4}, {35, 4},  {39, 4},  {41, 4},  {126, 4}, {130, 4}, {2, 4}};
+                 {33, 4}, {35, 4},  {39, 4},  {41, 4},  {126, 4}, {131, 4}, {2, 4}};
     for (const auto& c : cases) {
         try {
             map_engine_exception(lodrix::DatabaseException8(c.engineCode, u"engine text"));
@@ -59,6 +60,20 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
             ASSERT_NE(engine, nullptr);
             EXPECT_EQ(engine->code(), c.engineCode);
         }
+    }
+}
+
+TEST(EngineErrorMapping, AStatementBeyondTheEnginesLimitsIsTheSystemsNestingMessage) {
+    try {
+        map_engine_exception(lodrix::DatabaseException8(lodrix::error_too_complex, u"parser stack overflow"));
+        ADD_FAILURE() << "no exception";
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.code(), db_error_statement);
+        EXPECT_EQ(e.messageId(), msg_statement_too_complex);
+        ASSERT_TRUE(e.inner());
+        auto* engine = dynamic_cast<const lodrix::DatabaseException8*>(e.inner()->exception());
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->text(), u"parser stack overflow");
     }
 }
 

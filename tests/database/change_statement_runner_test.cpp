@@ -619,12 +619,12 @@ TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
     const core::wstring join = u" ON #K5TmpTable._IDRRef = _Goods";
     check_plans({
         {u"DELETE FROM Goods WHERE Goods.N IN (SELECT P.N FROM Plain P)",
-         {select + u"\nWHERE\n_Goods._N IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P), , 0)",
+         {select + u"\nWHERE\n_Goods._N IN (SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P), , 0)",
           u"execute(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines" + join +
               u"_Lines._Goods_IDRRef\n, , 0)",
           u"execute(DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods" + join + u"._IDRRef\n, , 0)",
           u"dropTable(#K5TmpTable)"},
-         {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N IN (SELECT\n_Plain_P._N f_2\nFROM\n"
+         {select + u" WITH(REPEATABLEREAD)\nWHERE\n_Goods._N IN (SELECT\n_Plain_P._N f_1\nFROM\n"
                    u"_Plain _Plain_P WITH(SERIALIZABLE)), , 0)",
           u"execute(SELECT DISTINCT _IDRRef FROM #K5TmpTable, 10, 0)",
           u"executeBatch(DELETE FROM _Goods_Lines\nFROM #K5TmpTable\nINNER JOIN _Goods_Lines "
@@ -632,10 +632,10 @@ TEST(ChangePlans, ASubqueryInTheConditionOfADelete) {
           u"DELETE FROM _Goods\nFROM #K5TmpTable\nINNER JOIN _Goods WITH(REPEATABLEREAD)" + join +
               u"._IDRRef\n\n--\nDROP TABLE #K5TmpTable\n)"}},
         {u"DELETE FROM Plain WHERE Plain.N > (SELECT MAX(G.N) FROM Goods G)",
-         {u"execute(DELETE FROM _Plain\nFROM _Plain\nWHERE\n_Plain._N > (SELECT\nMAX(_Goods_G._N) f_2\n"
+         {u"execute(DELETE FROM _Plain\nFROM _Plain\nWHERE\n_Plain._N > (SELECT\nMAX(_Goods_G._N) f_1\n"
           u"FROM\n_Goods _Goods_G), , 0)"},
          {u"execute(DELETE FROM _Plain\nFROM _Plain WITH(SERIALIZABLE)\nWHERE\n_Plain._N > (SELECT\n"
-          u"MAX(_Goods_G._N) f_2\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD)), , 0)"}},
+          u"MAX(_Goods_G._N) f_1\nFROM\n_Goods _Goods_G WITH(REPEATABLEREAD)), , 0)"}},
     });
 }
 
@@ -889,10 +889,10 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
                     text.replace(at, std::char_traits<char16_t>::length(mark), with);
             return text;
         };
-        const core::wstring inList = u"_Goods_Lines._Q IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}\n"
+        const core::wstring inList = u"_Goods_Lines._Q IN (SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P{s}\n"
                                      u"WHERE\n_Plain_P._S = N'x')";
-        const core::wstring notInAndLess = u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_4\nFROM\n_Plain _Plain_P{s}) "
-                                           u"AND _Goods_Lines._Q < (SELECT\nMAX(_Plain_P._N) f_6\nFROM\n_Plain _Plain_P{s})";
+        const core::wstring notInAndLess = u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}) "
+                                           u"AND _Goods_Lines._Q < (SELECT\nMAX(_Plain_P._N) f_3\nFROM\n_Plain _Plain_P{s})";
         const core::wstring key = u"WHERE\n_Goods_Lines._Goods_IDRRef = 0x" + id1 + u" AND\n(";
         const core::wstring byKeyDelete = u"DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines{h}\n" + key + inList + u")";
         const core::wstring byKeyUpdate = u"UPDATE _Goods_Lines\nSET\n_Q = {0}\nFROM\n_Goods_Lines{h}\n" + key +

@@ -182,9 +182,9 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"_Files_F._Data <> ?",
          {a, a}},
         {u"SELECT F.N, (SELECT MAX(G.N) FROM Files G WHERE G.Data = @B) AS M FROM Files F WHERE F.Data = @A",
-         u"SELECT\n_Files_F._N f_3,\n(SELECT\nMAX(_Files_G._N) f_2\nFROM\n_Files _Files_G\nWHERE\n"
+         u"SELECT\n_Files_F._N f_2,\n(SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G\nWHERE\n"
          u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?",
-         u"SELECT\n_Files_F._N f_3,\n(SELECT\nMAX(_Files_G._N) f_2\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
+         u"SELECT\n_Files_F._N f_2,\n(SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
          u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?",
          {b, a}},
         {u"SELECT F.N FROM Files F WHERE F.Data = @A UNION ALL SELECT G.N FROM Files G WHERE G.Data = @B",

@@ -24,7 +24,8 @@ enum ErrorCode : int32_t {
     error_io = 40,               // reading or writing the file failed
     error_disk_full = 127,
     error_damaged = 128,         // the file is damaged
-    error_too_big = 129,         // out of memory, or a value or statement beyond the limits
+    error_too_big = 129,         // out of memory, or a value or statement text beyond the limits
+    error_too_complex = 130,     // a statement nested deeper or larger than the engine reads
     error_bad_value = 52,        // a value does not fit its column
     error_bad_usage = 60,        // an operation called in a state that does not allow it
     error_other = 99,            // any other failure of the storage

@@ -12,7 +12,9 @@ namespace lodrix {
 // The engine maps it onto its own exception class where it meets its callers.
 class SqlError : public core::Exception {
   public:
-    enum class Kind { Syntax, Unsupported, Semantic, Runtime };
+    // Limit: the statement goes beyond a limit of the engine or of SQLite (nesting, columns,
+    // tables in a join), however it is written.
+    enum class Kind { Syntax, Unsupported, Semantic, Runtime, Limit };
 
     SqlError(Kind kind, const std::string& message);
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <string_view>
 
 #include "platform/engine/sql_error.h"
 #include "platform/engine/sql_parser.h"
@@ -36,11 +37,27 @@ void SqlExecutor::fail(const std::string& what) {
     throw SqlError(SqlError::Kind::Runtime, what + ": " + sqlite3_errmsg(db_));
 }
 
+namespace {
+
+// SQLite reports its limits on the statements it reads as plain errors; these are their texts.
+bool is_sqlite_limit(const char* message) {
+    const std::string_view text = message != nullptr ? message : "";
+    for (std::string_view limit : {"parser stack overflow", "Expression tree is too large",
+                                   "too many ", "at most "})
+        if (text.substr(0, limit.size()) == limit) return true;
+    return false;
+}
+
+}  // namespace
+
 sqlite3_stmt* SqlExecutor::compile(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
+        if ((sqlite3_errcode(db_) & 0xFF) == SQLITE_ERROR && is_sqlite_limit(sqlite3_errmsg(db_)))
+            throw SqlError(SqlError::Kind::Limit,
+                           std::string("the statement goes beyond a limit of SQLite: ") + sqlite3_errmsg(db_));
         fail("the statement cannot be prepared");
     }
     return stmt;

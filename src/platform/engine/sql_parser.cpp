@@ -104,6 +104,9 @@ class Parser {
                                                    found + " at offset " +
                                                    std::to_string(t.offset));
     }
+    [[noreturn]] void tooDeep(const std::string& what) const {
+        throw SqlError(SqlError::Kind::Limit, what + " at offset " + std::to_string(peek().offset));
+    }
     [[noreturn]] void unsupported(const std::string& what) const {
         throw SqlError(
             SqlError::Kind::Unsupported,
@@ -162,7 +165,7 @@ class Parser {
         SqlSelectCore c;
         if (acceptSymbol(u"(")) {
             // A parenthesised part of a UNION: only a plain part is accepted.
-            if (++depth_ > 200) unsupported("SELECT nested more than 200 levels deep");
+            if (++depth_ > 200) tooDeep("SELECT nested more than 200 levels deep");
             c = selectCore();
             --depth_;
             expectSymbol(u")");
@@ -256,7 +259,7 @@ class Parser {
     }
 
     SqlTableRefPtr source() {
-        if (depth_ > 200) unsupported("sources nested more than 200 levels deep");
+        if (depth_ > 200) tooDeep("sources nested more than 200 levels deep");
         auto r = std::make_unique<SqlTableRef>();
         r->offset = peek().offset;
         if (acceptSymbol(u"(")) {
@@ -355,7 +358,7 @@ class Parser {
     }
 
     SqlExprPtr expr() {
-        if (++depth_ > 200) unsupported("expression nested more than 200 levels deep");
+        if (++depth_ > 200) tooDeep("expression nested more than 200 levels deep");
         SqlExprPtr e = orExpr();
         --depth_;
         return e;
@@ -460,7 +463,7 @@ class Parser {
     SqlExprPtr unary() {
         size_t at = peek().offset;
         if (acceptSymbol(u"-")) {
-            if (++depth_ > 200) unsupported("expression nested more than 200 levels deep");
+            if (++depth_ > 200) tooDeep("expression nested more than 200 levels deep");
             auto e = make(SqlExprKind::Negate, at);
             e->args.push_back(unary());
             --depth_;

@@ -338,6 +338,8 @@ int32_t codeOf(const SqlError& e, sqlite3* db) {
             return error_bad_definition;
         case SqlError::Kind::Semantic:
             return error_not_found;
+        case SqlError::Kind::Limit:
+            return error_too_complex;
         case SqlError::Kind::Runtime:
             break;
     }

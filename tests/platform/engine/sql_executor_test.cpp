@@ -450,6 +450,41 @@ TEST_F(SqlExecutorTest, UnsupportedAndWrongStatementsGiveClearErrors) {
     }
 }
 
+TEST_F(SqlExecutorTest, StatementsBeyondTheLimitsAreToldFromWrongOnes) {
+    auto repeat = [](const char16_t* piece, int count) {
+        std::u16string out;
+        for (int i = 0; i < count; ++i) out += piece;
+        return out;
+    };
+    std::u16string columns = u"SELECT 1";
+    for (int i = 0; i < 3000; ++i) columns += u", 1";
+    std::u16string tables = u"SELECT T0._Code FROM _Reference5 T0";
+    for (int i = 1; i < 100; ++i) tables += u", _Reference5 T" + core::ascii_to_wide(std::to_string(i));
+    const struct {
+        std::u16string text;
+        const char* says;
+    } cases[] = {
+        // The executor's own depth.
+        {u"SELECT " + repeat(u"(", 300) + u"1" + repeat(u")", 300), "nested more than 200 levels"},
+        // SQLite's limits.
+        {u"SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN " +
+             repeat(u"(SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN ", 60) + u"(1)" +
+             repeat(u")", 60),
+         "parser stack overflow"},
+        {columns, "too many columns"},
+        {tables, "tables in a join"},
+    };
+    for (const auto& c : cases) {
+        try {
+            db.run(c.text.c_str());
+            ADD_FAILURE() << "accepted: " << core::to_utf8(c.text.substr(0, 60));
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.errorKind(), SqlError::Kind::Limit) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(SqlExecutorTest, ParameterValuesAreDataNeverSql) {
     const std::u16string hostile = u"x' OR 1=1 --";
     EXPECT_EQ(db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ?", {hostile}), "");

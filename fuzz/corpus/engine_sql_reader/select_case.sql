@@ -1,0 +1,1 @@
+SELECT CASE WHEN G.A > 1 THEN G.Name ELSE "x" END AS C, CAST(S.Any AS REF(Goods)).Name AS N, G.Lines.L FROM Goods G, Sales S

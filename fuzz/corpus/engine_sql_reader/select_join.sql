@@ -1,0 +1,1 @@
+SELECT G.Name, SUM(S.Qty) AS Total FROM Sales S INNER JOIN Goods G ON S.Item = G.ID WHERE G.A > 1 GROUP BY G.Name HAVING SUM(S.Qty) > 0 ORDER BY G.Name

@@ -1,0 +1,1 @@
+INSERT INTO Goods (A, Name, Lines) VALUES (1.5, "one", ((1), (2))); UPDATE Goods SET Name = "two" WHERE Goods.A = 1.5; DELETE FROM Goods WHERE Goods.A IN (SELECT S.Qty FROM Sales S)
