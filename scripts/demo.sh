@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs ibtool on a demo infobase in a temporary directory: creates it, fills a table of goods
-# (Russian and English names) and a few hundred sales, then shows a join, a GROUP BY with exact
-# sums, the infobase's info, a dump and a restore. Usage: scripts/demo.sh [BIN_DIR]
+# (Russian and English names) and a few hundred sales, then shows the references a keyed INSERT
+# made, a join, a GROUP BY with exact sums, the infobase's info, a dump and a restore.
+# Usage: scripts/demo.sh [BIN_DIR]
 set -euo pipefail
 bin=${1:-"$(dirname "$0")/../build/release/bin"}
 ibtool="$bin/ibtool"
@@ -26,7 +27,8 @@ for n in $(seq 1 300); do
 done
 echo; echo "\$ ibtool sql $work/demo -f fill.sql   (${#names[@]} goods, 300 sales)"
 printf '%s' "$batch" > "$work/fill.sql"
-echo "$("$ibtool" sql "$work/demo" -f "$work/fill.sql" | grep -c '^INSERT 1$') rows inserted"
+echo "$("$ibtool" sql "$work/demo" -f "$work/fill.sql" | grep -cE '^[0-9]+:[0-9A-F]{32}$') rows inserted"
+run sql "$work/demo" 'INSERT INTO Goods (Code, Name) VALUES ((13, "Tea"), (14, "Coffee"))'
 
 run sql "$work/demo" 'SELECT G.Name AS Goods, COUNT(*) AS Sales, SUM(S.Qty) AS Qty, SUM(S.Amount) AS Amount
 FROM Sales S INNER JOIN Goods G ON S.GoodsCode = G.Code

@@ -171,6 +171,8 @@ void DataBaseImpl::positionText(core::wstring& out) { side_->positionText(out); 
 
 std::vector<int32_t> DataBaseImpl::reportingStatements() { return side_->reportingStatements(); }
 
+std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() { return side_->resultColumns(); }
+
 void DataBaseImpl::save(core::IOutPersistenceStorage* storage) { DataBaseDump(*this, *side_).save(storage); }
 
 void DataBaseImpl::load(core::IInPersistenceStorage* storage) { DataBaseDump(*this, *side_).load(storage); }

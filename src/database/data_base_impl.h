@@ -85,6 +85,7 @@ public:
     void positionText(core::wstring& out) override;
     // IBatchReport
     std::vector<int32_t> reportingStatements() override;
+    std::vector<std::vector<BatchResultColumn>> resultColumns() override;
 
     // ISerializableObject: the dump of the whole database (schema and rows) and its restore
     // (data_base_dump.h).

@@ -148,7 +148,8 @@ void SelectStatementRunner::sendSelectPartsTransactSql(SqlStatementContext& cont
 }
 
 void collectLevelColumnNames(const SqlQueryBlock& block,
-                             std::vector<std::vector<core::wstring>>& names) {
+                             std::vector<std::vector<core::wstring>>& names,
+                             std::vector<std::vector<SqlType>>* types) {
     for (size_t n = 2; n < block.levels.size(); ++n) {
         const SqlExpr* previous = nullptr;
         for (const auto& item : block.levels[n]->items) {
@@ -174,28 +175,51 @@ void collectLevelColumnNames(const SqlQueryBlock& block,
                 name += u":" + core::ascii_to_wide(std::to_string(k));
             }
             list.push_back(name);
+            if (types != nullptr) (*types)[static_cast<size_t>(e->position)].push_back(e->type);
         }
     }
 }
 
+namespace {
+
+// Names the columns that resultColumnNames typed and gives each nested table its columns.
+void describeColumns(const std::vector<core::wstring>& names,
+                     const std::vector<std::vector<core::wstring>>& nestedNames,
+                     const std::vector<std::vector<SqlType>>& nestedTypes,
+                     std::vector<BatchResultColumn>& columns) {
+    assert(columns.size() == names.size());
+    for (size_t i = 0; i < columns.size() && i < names.size(); ++i) {
+        BatchResultColumn& column = columns[i];
+        column.name = names[i];
+        if (!column.table) continue;
+        for (size_t k = 0; k < nestedNames[i].size() && k < nestedTypes[i].size(); ++k)
+            column.columns.push_back({nestedNames[i][k], nestedTypes[i][k], false, {}});
+    }
+}
+
+}  // namespace
+
 core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
     SqlStatementContext& context, IRecordWriter* enclosing,
-    const std::vector<core::wstring>* givenNames) {
+    const std::vector<core::wstring>* givenNames, std::vector<BatchResultColumn>* columns) {
     assert(!context.parts.empty());
     SqlQueryBlock& first = *context.parts.front();
     first.operandMode = 1;
     auto result = RecordBuffer::create();
     if (enclosing != nullptr) result->shareArena(enclosing);
 
+    if (givenNames != nullptr) columns = nullptr;
     std::vector<core::wstring> names =
-        givenNames != nullptr ? *givenNames : resultColumnNames(first);
+        givenNames != nullptr ? *givenNames : resultColumnNames(first, columns);
     result->begin(names);
 
     SelectReceiver receiver;
     receiver.writer = result.get();
     receiver.columnCount = static_cast<int32_t>(names.size());
     receiver.nestedColumnNames.resize(names.size());
-    collectLevelColumnNames(first, receiver.nestedColumnNames);
+    std::vector<std::vector<SqlType>> nestedTypes(names.size());
+    collectLevelColumnNames(first, receiver.nestedColumnNames, columns != nullptr ? &nestedTypes : nullptr);
+    if (columns != nullptr) describeColumns(names, receiver.nestedColumnNames, nestedTypes, *columns);
 
     size_t keyLength = 0;
     size_t furtherLevels = 0;

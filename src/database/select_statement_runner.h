@@ -11,6 +11,7 @@
 #include "database/result_delivery.h"
 #include "database/result_value_reader.h"
 #include "database/sql_statement_context.h"
+#include "interfaces/batch_report.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "schema/record_buffer.h"
@@ -19,9 +20,10 @@ namespace korvane {
 
 // The column names of the nested tables of a result, per result column, from the items of the
 // block's further levels: the item's name, else its alias "." its field, else its text; a name that
-// repeats gets ":k".
+// repeats gets ":k". With `types`, the items' types beside their names.
 void collectLevelColumnNames(const SqlQueryBlock& block,
-                             std::vector<std::vector<core::wstring>>& names);
+                             std::vector<std::vector<core::wstring>>& names,
+                             std::vector<std::vector<SqlType>>* types = nullptr);
 
 class SelectStatementRunner {
   public:
@@ -32,9 +34,11 @@ class SelectStatementRunner {
 
     // Runs the SELECT of the context into a new result record set, named by the given names or by
     // the first part's select items; an enclosing result shares its memory with the new one.
+    // `columns` (without given names) receives the result's columns with their types.
     core::InterfacePtr<RecordBuffer> makeSelectResult(SqlStatementContext& context,
                                                       IRecordWriter* enclosing,
-                                                      const std::vector<core::wstring>* givenNames);
+                                                      const std::vector<core::wstring>* givenNames,
+                                                      std::vector<BatchResultColumn>* columns = nullptr);
 
     // The senders, by dialect and by whether the statement materializes its blocks.
     void sendSelect(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);

@@ -94,23 +94,30 @@ void numberRepeatedNames(std::vector<core::wstring>& names) {
     }
 }
 
-std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block) {
+std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
+                                             std::vector<BatchResultColumn>* columns) {
     std::vector<core::wstring> names;
     const auto& items = block.selectItems;
     const bool anyNamed = std::any_of(items.begin(), items.end(), [](const SqlPtr<SqlExpr>& e) {
         return !e->name.empty() || !e->text.empty();
     });
-    if (!anyNamed) return std::vector<core::wstring>(items.size());
+    if (!anyNamed) {
+        if (columns != nullptr)
+            for (const auto& e : items) columns->push_back({{}, e->type, false, {}});
+        return std::vector<core::wstring>(items.size());
+    }
     int32_t lastFurtherPosition = -1;
     for (const auto& e : items) {
         const bool further = e->source != nullptr && e->source->sourceNumber() > 0;
         if (!further) {
             names.push_back(!e->name.empty() ? e->name : e->text);
+            if (columns != nullptr) columns->push_back({{}, e->type, false, {}});
             continue;
         }
         // The columns of one nested table share a position: the table is one column.
         if (e->position == lastFurtherPosition) continue;
         lastFurtherPosition = e->position;
+        if (columns != nullptr) columns->push_back({{}, {}, true, {}});
         if (!e->alias.empty()) {
             names.push_back(e->alias);
         } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/sql_statement_context.h"
+#include "interfaces/batch_report.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
@@ -24,8 +25,10 @@ void appendIntoClause(const SqlQueryBlock& block, core::wstring& out);
 void appendTopClause(const SqlQueryBlock& block, core::wstring& out);
 
 // The column names of a SELECT's result from the first part's select items; a name that equals k
-// earlier names (without regard to case) gets ":k".
-std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block);
+// earlier names (without regard to case) gets ":k". With `columns`, one entry per name: the item's
+// type, or a nested table (whose columns collectLevelColumnNames finds).
+std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
+                                             std::vector<BatchResultColumn>* columns = nullptr);
 // Gives each name that equals (without regard to case) k earlier names the suffix ":k".
 void numberRepeatedNames(std::vector<core::wstring>& names);
 

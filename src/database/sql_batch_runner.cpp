@@ -41,6 +41,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     result_ = core::InterfacePtr<IRecordWriter>(static_cast<IRecordWriter*>(buffer.get()));
     resultRows_ = static_cast<IRecordReader*>(buffer.get());
     reports_.clear();
+    columns_.clear();
     statementMode_ = 3;
     struct ResultRelease {
         SqlBatchRunner& runner;
@@ -89,6 +90,7 @@ void SqlBatchRunner::runStatements() {
             raise(487);
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
+        pendingColumns_.clear();
         switch (token) {
             case tok_commit:
                 executeCommit();
@@ -118,7 +120,10 @@ void SqlBatchRunner::runStatements() {
                 if (!dataHandler_ || !dataHandler_(token)) raise(118);
                 break;
         }
-        if (resultRows_->rowCount() != rowsBefore) reports_.push_back(batch_statement_kind(statement));
+        if (resultRows_->rowCount() != rowsBefore) {
+            reports_.push_back(batch_statement_kind(statement));
+            columns_.push_back(std::move(pendingColumns_));
+        }
         // Every statement leaves the token after it current, checked already.
         if (lexer_.token() != tok_semicolon && lexer_.token() != tok_end) raise(121);
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();

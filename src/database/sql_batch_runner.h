@@ -16,6 +16,7 @@
 #include "database/sql_error_position.h"
 #include "database/sql_input_reader.h"
 #include "database/sql_lexer.h"
+#include "interfaces/batch_report.h"
 #include "interfaces/db_structure_manager.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/record_set.h"
@@ -78,6 +79,10 @@ class SqlBatchRunner {
     IRecordWriter* result() { return result_.get(); }
     // The kind (BatchStatementKind) of each statement of the last batch that added a result row.
     const std::vector<int32_t>& reportingStatements() const { return reports_; }
+    // The columns of the SELECT behind each of those rows (empty for the other statements').
+    const std::vector<std::vector<BatchResultColumn>>& resultColumns() const { return columns_; }
+    // Called by a SELECT before it adds its rows to the result.
+    void noteResultColumns(std::vector<BatchResultColumn> columns) { pendingColumns_ = std::move(columns); }
 
     // The generation view of the component.
     bool newGenerationView() const { return newGenerationView_; }
@@ -165,6 +170,8 @@ class SqlBatchRunner {
     core::InterfacePtr<IRecordWriter> result_;
     IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
     std::vector<int32_t> reports_;
+    std::vector<std::vector<BatchResultColumn>> columns_;
+    std::vector<BatchResultColumn> pendingColumns_;
     const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
     bool newGenerationView_ = false;
     bool generationViewChanged_ = false;

@@ -106,7 +106,9 @@ void SqlSelectHandler::executeSelect() {
         return;
     }
     SelectStatementRunner sender(engine, schema.get(), dates_, RequestParameters(runner_.statementParameters()));
-    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr);
+    std::vector<BatchResultColumn> columns;
+    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr, &columns);
+    runner_.noteResultColumns(std::move(columns));
     result->putTable(rows.get());
     result->endRow();
 }

@@ -40,6 +40,7 @@ class SqlStatementSide final : public StatementSide {
     IDBStructureManager* structureManager() override { return manager_.get(); }
     bool newGenerationView() override { return runner_.newGenerationView(); }
     std::vector<int32_t> reportingStatements() override { return runner_.reportingStatements(); }
+    std::vector<std::vector<BatchResultColumn>> resultColumns() override { return runner_.resultColumns(); }
 
     SqlBatchRunner& runner() { return runner_; }
     // The record writer of the component (INSERT hands its rows to it).

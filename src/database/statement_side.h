@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interfaces/batch_report.h"
 #include "interfaces/data_base.h"
 #include "interfaces/db_structure_manager.h"
 #include "platform/core/wide_stream.h"
@@ -46,6 +47,8 @@ public:
     virtual IDBStructureManager* structureManager() { return nullptr; }
     // The kinds (BatchStatementKind) of the last batch's reporting statements, one per result row.
     virtual std::vector<int32_t> reportingStatements() { return {}; }
+    // The columns of the SELECT behind each result row of the last batch (empty for other rows).
+    virtual std::vector<std::vector<BatchResultColumn>> resultColumns() { return {}; }
     virtual bool newGenerationView() { return false; }
 };
 

@@ -14,7 +14,8 @@ using K = SqlFragmentKind;
 
 SqlFragmentRef node(K kind, const SqlFragmentRef& a, const SqlFragmentRef& b) { return makeFragment(kind, {a, b}); }
 
-bool isOrdered(K op) { return op == K::Greater || op == K::Less || op == K::GreaterOrEqual || op == K::LessOrEqual; }
+// Only the assertions ask; a release build compiles them out.
+[[maybe_unused]] bool isOrdered(K op) { return op == K::Greater || op == K::Less || op == K::GreaterOrEqual || op == K::LessOrEqual; }
 
 // Kinds compared while two type vectors are walked together; the type of NULL matches any kind.
 int compareWalkKinds(int32_t a, int32_t b) {

@@ -87,6 +87,32 @@ TEST_F(SelectNestedEndToEnd, ExpandedColumnsComeBackInTheirOrderWithOneColumnPer
     }
 }
 
+// "name kind/length/scale" per type component, a nested table's columns in brackets.
+core::wstring describe(const std::vector<BatchResultColumn>& columns) {
+    core::wstring out;
+    for (const BatchResultColumn& column : columns) {
+        if (!out.empty()) out += u"; ";
+        out += column.name;
+        for (const SqlTypeComponent& c : column.type)
+            out += u" " + core::ascii_to_wide(std::to_string(c.kind) + "/" + std::to_string(c.length) + "/" +
+                                              std::to_string(c.scale));
+        if (column.table) out += u" [" + describe(column.columns) + u"]";
+    }
+    return out;
+}
+
+// The batch tells the columns of each SELECT's rows with their types, nested tables with theirs;
+// a sum keeps the scale of what it adds.
+TEST_F(SelectNestedEndToEnd, TheBatchTellsTheTypesOfEachSelectsColumns) {
+    run(u"SELECT D.No AS No, D.Lines.(Qty, Item) FROM Doc D ORDER BY D.No;\n"
+        u"SELECT SUM(L.Qty) AS Total FROM Doc.Lines L");
+    const auto& columns = runner_->resultColumns();
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(describe(columns[0]),
+              u"No 3/5/0; Doc:D.Lines [Doc:D.Lines.Qty 3/10/2; Doc:D.Lines.Item 5/10/0]");
+    EXPECT_EQ(describe(columns[1]), u"Total 3/17/2");
+}
+
 TEST_F(SelectNestedEndToEnd, AMainLevelAggregateBesideTheLinesIsRefusedInEitherOrder) {
     for (const char16_t* statement : {u"SELECT SUM(D.No) AS S, D.Lines.Qty FROM Doc D",
                                       u"SELECT D.Lines.Qty, SUM(D.No) AS S FROM Doc D"}) {

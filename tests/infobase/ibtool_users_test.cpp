@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
@@ -71,7 +72,8 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
     const auto in = tool({"--user", "анна", "--password-stdin", "--format", "csv", "sql", ib},
                          password + "\nINSERT INTO Goods (Name) VALUES (\"x\");\nSELECT COUNT(*) AS N FROM Goods G");
     EXPECT_EQ(in.status, 0) << in.err;
-    EXPECT_EQ(in.out, "statement,value\r\nINSERT,1\r\n\r\nN\r\n1\r\n");
+    // The INSERT shows the reference of the record it made.
+    EXPECT_TRUE(std::regex_match(in.out, std::regex("ref\r\n1:[0-9A-F]{32}\r\n\r\nN\r\n1\r\n"))) << in.out;
 
     // A user's own name selects the user's records in the log (none are written at the new
     // infobase's log setting).

@@ -29,6 +29,16 @@ core::wstring reference_text(const korvane::TableRecordRef& ref) {
     return text;
 }
 
+core::wstring numeric_text(const core::Numeric& value, int32_t scale) {
+    core::wstring text = value.toString();
+    if (scale <= 0) return text;
+    const size_t point = text.find(u'.');
+    const size_t digits = point == core::wstring::npos ? 0 : text.size() - point - 1;
+    if (point == core::wstring::npos) text += u'.';
+    if (digits < static_cast<size_t>(scale)) text.append(static_cast<size_t>(scale) - digits, u'0');
+    return text;
+}
+
 core::wstring bytes_text(std::span<const uint8_t> bytes) {
     core::wstring text = u"0x";
     for (uint8_t byte : bytes) text += core::hex(byte, 2);

@@ -7,6 +7,7 @@
 #include "dataaccess/table_record_ref.h"
 #include "platform/core/date.h"
 #include "platform/core/guid.h"
+#include "platform/core/numeric.h"
 #include "platform/core/wstring.h"
 
 namespace host {
@@ -19,6 +20,9 @@ core::wstring guid_text(const core::GUID& id);
 core::wstring reference_text(const korvane::TableRecordRef& ref);
 // Whether the reference names a record (a table number or a non-zero id).
 bool is_reference(const korvane::TableRecordRef& ref);
+// The exact decimal text with at least `scale` digits after the point (12.5 at scale 2 "12.50",
+// 5 "5.00"); digits the value has beyond the scale are kept. A negative scale: the value's own text.
+core::wstring numeric_text(const core::Numeric& value, int32_t scale);
 // "0x" and two upper-case hexadecimal digits per byte.
 core::wstring bytes_text(std::span<const uint8_t> bytes);
 

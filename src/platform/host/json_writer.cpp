@@ -75,27 +75,72 @@ bool JsonWriter::isJsonNumber(core::wstring_view text) {
     return i == n;
 }
 
-std::string JsonWriter::write(const ResultTable& table) {
-    std::string out = "{\"columns\":[";
-    for (size_t i = 0; i < table.columns.size(); ++i) {
+namespace {
+
+void append_columns(std::string& out, const std::vector<ResultColumn>& columns) {
+    out += '[';
+    for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) out += ',';
-        out += quoted(table.columns[i].name);
-    }
-    out += "],\"rows\":[";
-    for (size_t r = 0; r < table.rows.size(); ++r) {
-        const auto& row = table.rows[r];
-        assert(row.size() == table.columns.size());
-        out += r > 0 ? ",\n[" : "\n[";
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) out += ',';
-            if (row[i].null)
-                out += "null";
-            else if (table.columns[i].numeric && isJsonNumber(row[i].text))
-                out += core::to_utf8(row[i].text);
-            else
-                out += quoted(row[i].text);
+        if (!columns[i].nested) {
+            out += JsonWriter::quoted(columns[i].name);
+            continue;
         }
-        out += ']';
+        out += "{\"name\":" + JsonWriter::quoted(columns[i].name) + ",\"columns\":";
+        append_columns(out, columns[i].columns);
+        out += '}';
+    }
+    out += ']';
+}
+
+void append_row(std::string& out, const std::vector<ResultCell>& row, const std::vector<ResultColumn>& columns);
+
+void append_cell(std::string& out, const ResultCell& cell, const ResultColumn& column) {
+    if (cell.null) {
+        out += "null";
+        return;
+    }
+    switch (cell.kind) {
+        case CellKind::boolean:
+            out += cell.text == u"true" ? "true" : "false";
+            return;
+        case CellKind::rows: {
+            // A nested record set: its rows as arrays on the line of the enclosing row.
+            out += '[';
+            const ResultTable& nested = *cell.rows;
+            for (size_t r = 0; r < nested.rows.size(); ++r) {
+                if (r > 0) out += ',';
+                append_row(out, nested.rows[r], nested.columns);
+            }
+            out += ']';
+            return;
+        }
+        case CellKind::number:
+        case CellKind::text:
+            break;
+    }
+    const bool number = cell.kind == CellKind::number || column.numeric;
+    out += number && JsonWriter::isJsonNumber(cell.text) ? core::to_utf8(cell.text) : JsonWriter::quoted(cell.text);
+}
+
+void append_row(std::string& out, const std::vector<ResultCell>& row, const std::vector<ResultColumn>& columns) {
+    assert(row.size() == columns.size());
+    out += '[';
+    for (size_t i = 0; i < row.size() && i < columns.size(); ++i) {
+        if (i > 0) out += ',';
+        append_cell(out, row[i], columns[i]);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string JsonWriter::write(const ResultTable& table) {
+    std::string out = "{\"columns\":";
+    append_columns(out, table.columns);
+    out += ",\"rows\":[";
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        out += r > 0 ? ",\n" : "\n";
+        append_row(out, table.rows[r], table.columns);
     }
     out += table.rows.empty() ? "]}\n" : "\n]}\n";
     return out;

@@ -12,8 +12,11 @@ namespace host {
 // [null,""]
 // ]}
 // Columns are listed once, so results with repeated column names stay whole; each row is an array
-// on a line of its own. NULL is null; numbers are JSON numbers with their exact decimal text
-// (never through binary floating point), other values strings. Strings are UTF-8 with '"', '\'
+// on a line of its own. NULL is null; numbers are JSON numbers with their exact decimal text at
+// their type's scale (never through binary floating point), in whatever column they stand;
+// booleans are true and false; other values (dates, references, bytes, undefined) are strings.
+// A column of nested record sets is headed {"name":"Lines","columns":["Item","Qty"]} and each of
+// its cells is an array of row arrays: [["Apple",3],["Pear",1]]. Strings are UTF-8 with '"', '\'
 // and every control character escaped, and U+2028, U+2029 as \u escapes too.
 class JsonWriter {
 public:

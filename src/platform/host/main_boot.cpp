@@ -1,5 +1,6 @@
 // k5boot: starts the process, loads the module with dlopen as the platform's host does, registers
-// its classes (SCOM_Main mode 0), lists what the process knows, and revokes them again (mode 1).
+// its classes (SCOM_Main mode 0), revokes them again (mode 1) and says in one line how many classes
+// it saw; with --classes it lists them.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -11,6 +12,11 @@
 #include "platform/host/process_bootstrap.h"
 
 namespace {
+
+const char usage[] =
+    "Usage: k5boot [--classes] [MODULE]\n"
+    "Loads the module (default: libkorvane.so beside k5boot), registers its classes, revokes them\n"
+    "and says in one line how many there were; --classes lists every class id with its names.\n";
 
 void list_classes(const core::SCOM_Process& process, const std::vector<core::GUID>& classes,
                   const char* title) {
@@ -31,17 +37,25 @@ std::vector<core::GUID> added_since(const core::SCOM_Process& process,
     return added;
 }
 
-int run(const std::string& modulePath) {
+int run(const std::string& modulePath, bool listClasses) {
     auto process = host::start_process();
     auto platform = process->registeredClasses();
-    list_classes(*process, platform, "platform");
+    if (listClasses) list_classes(*process, platform, "platform");
     {
         host::ModuleLibrary module(modulePath);
-        std::printf("module %s loaded\n", module.path().c_str());
+        if (listClasses) std::printf("module %s loaded\n", module.path().c_str());
         module.callMain(process.get(), 0);
-        list_classes(*process, added_since(*process, platform), "module, after SCOM_Main(0)");
+        const std::vector<core::GUID> registered = added_since(*process, platform);
+        if (listClasses) list_classes(*process, registered, "module, after SCOM_Main(0)");
         module.callMain(process.get(), 1);
-        list_classes(*process, added_since(*process, platform), "module, after SCOM_Main(1)");
+        const std::vector<core::GUID> left = added_since(*process, platform);
+        if (listClasses) {
+            list_classes(*process, left, "module, after SCOM_Main(1)");
+        } else {
+            std::printf("k5boot: loaded %s: %zu module classes registered beside %zu of the platform, "
+                        "%zu left after unregistering\n",
+                        module.path().c_str(), registered.size(), platform.size(), left.size());
+        }
     }
     host::stop_process(*process);
     return 0;
@@ -50,9 +64,25 @@ int run(const std::string& modulePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string path = argc > 1 ? argv[1] : host::default_module_path();
+    std::string path;
+    bool listClasses = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--classes") {
+            listClasses = true;
+        } else if (argument == "-h" || argument == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (argument.rfind("-", 0) == 0 || !path.empty()) {
+            std::fprintf(stderr, "k5boot: unexpected argument \"%s\"\n%s", argument.c_str(), usage);
+            return 2;
+        } else {
+            path = argument;
+        }
+    }
+    if (path.empty()) path = host::default_module_path();
     try {
-        return run(path);
+        return run(path, listClasses);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "k5boot: %s\n", e.what());
         return 1;

@@ -10,10 +10,30 @@
 
 namespace host {
 
+using korvane::BatchResultColumn;
 using korvane::IRecordReader;
 
-ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, bool& isNumber) {
-    isNumber = false;
+namespace {
+
+// The scale of the column's NUMERIC component (a composite has at most one); -1 without one.
+int32_t numeric_scale(const BatchResultColumn* type) {
+    if (type == nullptr) return -1;
+    for (const korvane::SqlTypeComponent& component : type->type)
+        if (component.kind == korvane::sql_numeric) return component.scale;
+    return -1;
+}
+
+// The header of a nested table's columns as the component describes them.
+std::vector<ResultColumn> described_columns(const std::vector<BatchResultColumn>& types) {
+    std::vector<ResultColumn> columns;
+    for (const BatchResultColumn& type : types)
+        columns.push_back({type.name, false, type.table, described_columns(type.columns)});
+    return columns;
+}
+
+}  // namespace
+
+ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, const BatchResultColumn* type) {
     switch (rows.valueKind(column)) {
         case korvane::cell_null:
             return ResultCell::nullCell();
@@ -22,20 +42,18 @@ ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, bool& isNum
         case korvane::cell_boolean: {
             bool value = false;
             rows.getBoolean(column, value);
-            return ResultCell::of(value ? u"true" : u"false");
+            return ResultCell::boolean(value);
         }
         case korvane::cell_numeric: {
             core::Numeric value;
             if (!rows.getNumeric(column, value)) break;
-            isNumber = true;
-            return ResultCell::of(value.toString());
+            return ResultCell::number(numeric_text(value, numeric_scale(type)));
         }
         case korvane::cell_int32:
         case korvane::cell_int4c: {
             int32_t value = 0;
             if (!rows.getInt32(column, value) && !rows.getInt4C(column, value)) break;
-            isNumber = true;
-            return ResultCell::of(core::decimal(value));
+            return ResultCell::number(numeric_text(core::Numeric(value), numeric_scale(type)));
         }
         case korvane::cell_datetime: {
             core::Date value;
@@ -60,7 +78,10 @@ ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, bool& isNum
         case korvane::cell_table: {
             core::InterfacePtr<IRecordReader> nested;
             if (!rows.getTable(column, nested)) break;
-            return ResultCell::of(tool_text(ToolText::nested_rows, {nested ? nested->rowCount() : 0}));
+            auto table = std::make_shared<ResultTable>();
+            if (nested) *table = convert(*nested, type != nullptr && type->table ? &type->columns : nullptr);
+            core::wstring text = tool_text(ToolText::nested_rows, {table->rows.size()});
+            return ResultCell::nested(std::move(text), std::move(table));
         }
         default:
             break;
@@ -73,26 +94,40 @@ ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, bool& isNum
     return ResultCell::of(std::move(literal));
 }
 
-ResultTable RecordSetTable::convert(IRecordReader& rows) {
+ResultTable RecordSetTable::convert(IRecordReader& rows, const std::vector<BatchResultColumn>* columns) {
     ResultTable table;
-    const int32_t columns = rows.columnCount();
+    const int32_t count = rows.columnCount();
     const std::vector<core::wstring>& names = rows.columnNames();
-    std::vector<int> numbers(static_cast<size_t>(columns), 0);  // 1 numbers so far, -1 a non-number seen
-    for (int32_t c = 0; c < columns; ++c)
-        table.columns.push_back({static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : core::wstring(),
-                                 false});
+    const auto typeOf = [&](int32_t c) -> const BatchResultColumn* {
+        if (columns == nullptr || static_cast<size_t>(c) >= columns->size()) return nullptr;
+        return &(*columns)[static_cast<size_t>(c)];
+    };
+    std::vector<int> numbers(static_cast<size_t>(count), 0);  // 1 numbers so far, -1 a non-number seen
+    for (int32_t c = 0; c < count; ++c) {
+        const BatchResultColumn* type = typeOf(c);
+        ResultColumn column{static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : core::wstring(),
+                            false, type != nullptr && type->table, {}};
+        if (column.nested) column.columns = described_columns(type->columns);
+        table.columns.push_back(std::move(column));
+    }
     rows.reset();
     while (rows.next()) {
         auto& row = table.rows.emplace_back();
-        for (int32_t c = 0; c < columns; ++c) {
-            bool isNumber = false;
-            row.push_back(cell(rows, c, isNumber));
+        for (int32_t c = 0; c < count; ++c) {
+            row.push_back(cell(rows, c, typeOf(c)));
+            const ResultCell& value = row.back();
+            ResultColumn& column = table.columns[static_cast<size_t>(c)];
+            if (value.kind == CellKind::rows && !column.nested) {
+                // Undescribed: the nested sets name their own columns.
+                column.nested = true;
+                column.columns = value.rows->columns;
+            }
             int& kind = numbers[static_cast<size_t>(c)];
-            if (row.back().null || kind < 0) continue;
-            kind = isNumber ? 1 : -1;
+            if (value.null || kind < 0) continue;
+            kind = value.kind == CellKind::number ? 1 : -1;
         }
     }
-    for (int32_t c = 0; c < columns; ++c) table.columns[static_cast<size_t>(c)].numeric = numbers[static_cast<size_t>(c)] > 0;
+    for (int32_t c = 0; c < count; ++c) table.columns[static_cast<size_t>(c)].numeric = numbers[static_cast<size_t>(c)] > 0;
     return table;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "interfaces/batch_report.h"
 #include "platform/core/format.h"
@@ -57,11 +58,24 @@ bool is_insert_answer(korvane::IRecordReader& rows) {
     return true;
 }
 
-int64_t inserted_rows(korvane::IRecordReader& rows) {
+// The answer of an INSERT into a table without a key field: one row, the number of rows inserted.
+std::optional<int64_t> inserted_count(korvane::IRecordReader& rows) {
     rows.reset();
     int32_t count = 0;
-    if (rows.columnCount() == 1 && rows.rowCount() == 1 && rows.next() && rows.getInt32(0, count)) return count;
-    return rows.rowCount();
+    if (rows.columnCount() == 1 && rows.rowCount() == 1 && rows.next() &&
+        rows.valueKind(0) != korvane::cell_reference && rows.getInt32(0, count))
+        return count;
+    return std::nullopt;
+}
+
+// The answer of an INSERT into a keyed table: the references it made, in order, as one column
+// (a row version read back beside them is left out).
+ResultTable inserted_references(korvane::IRecordReader& rows) {
+    ResultTable table;
+    table.columns.push_back({u"ref", false, false, {}});
+    rows.reset();
+    while (rows.next()) table.rows.push_back({RecordSetTable::cell(rows, 0, nullptr)});
+    return table;
 }
 
 }  // namespace
@@ -82,19 +96,23 @@ core::wstring SqlCommand::batchText(const Invocation& invocation) {
     }
 }
 
-void SqlCommand::writeResult(ResultWriter& output, korvane::IRecordReader& batch, const std::vector<int32_t>& kinds) {
+void SqlCommand::writeResult(ResultWriter& output, korvane::IRecordReader& batch, const std::vector<int32_t>& kinds,
+                             const std::vector<std::vector<korvane::BatchResultColumn>>& columns) {
     batch.reset();
     size_t index = 0;
     while (batch.next()) {
-        const int32_t kind = index < kinds.size() ? kinds[index] : 0;
-        ++index;
+        const size_t row = index++;
+        const int32_t kind = row < kinds.size() ? kinds[row] : 0;
         core::InterfacePtr<korvane::IRecordReader> rows;
         if (batch.getTable(0, rows) && rows) {
             if (kind == korvane::batch_insert || (kind == 0 && is_insert_answer(*rows))) {
-                output.writeStatus("INSERT", inserted_rows(*rows));
+                if (auto count = inserted_count(*rows))
+                    output.writeStatus("INSERT", *count);
+                else
+                    output.write(inserted_references(*rows));
                 continue;
             }
-            output.write(RecordSetTable::convert(*rows));
+            output.write(RecordSetTable::convert(*rows, row < columns.size() ? &columns[row] : nullptr));
             continue;
         }
         int32_t value = 0;
@@ -166,8 +184,12 @@ int SqlCommand::run(CommandContext& context) {
         throw core::Exception(e.kind(), located(e.text(), text));
     }
     std::vector<int32_t> kinds;
-    if (auto report = database.query<korvane::IBatchReport>()) kinds = report->reportingStatements();
-    if (result) writeResult(context.output(), *result, kinds);
+    std::vector<std::vector<korvane::BatchResultColumn>> columns;
+    if (auto report = database.query<korvane::IBatchReport>()) {
+        kinds = report->reportingStatements();
+        columns = report->resultColumns();
+    }
+    if (result) writeResult(context.output(), *result, kinds, columns);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/batch_report.h"
 #include "interfaces/record_set.h"
 #include "platform/host/command_context.h"
 
@@ -18,9 +19,13 @@ public:
     // The batch: TEXT, else the file of -f ("-": standard input), else standard input; UTF-8.
     static core::wstring batchText(const Invocation& invocation);
     // Writes the batch result (one row per reporting statement): a SELECT's rows as a table, a
-    // number as "TAG N" with the statement's keyword. `kinds` names the reporting statements in
-    // order (korvane::BatchStatementKind); without it the tag is told by the result's shape.
-    static void writeResult(ResultWriter& output, korvane::IRecordReader& batch, const std::vector<int32_t>& kinds);
+    // number as "TAG N" with the statement's keyword, the references that an INSERT into a keyed
+    // table made as a one-column table "ref" (an INSERT into a table without a key field as
+    // "INSERT N"). `kinds` names the reporting statements in order (korvane::BatchStatementKind);
+    // without it the tag is told by the result's shape. `columns` describes each SELECT's columns
+    // (their types give the scale of numbers); missing entries leave numbers as they are.
+    static void writeResult(ResultWriter& output, korvane::IRecordReader& batch, const std::vector<int32_t>& kinds,
+                            const std::vector<std::vector<korvane::BatchResultColumn>>& columns = {});
     // The system's message of a statement error followed by where " (pos=N)" points in the
     // batch: "at line L, column C:", the line, and a caret under the column. Other texts stay.
     static core::wstring located(const core::wstring& message, const core::wstring& batch);

@@ -59,6 +59,11 @@ protected:
         static const std::regex id(R"(\{[0-9A-F-]{36}\})");
         return std::regex_replace(text, id, "{ID}");
     }
+    // References "number:id" with the id's 32 digits as "number:REF".
+    static std::string unreferenced(const std::string& text) {
+        static const std::regex ref(R"(\b([0-9]+):[0-9A-F]{32}\b)");
+        return std::regex_replace(text, ref, "$1:REF");
+    }
 
     std::string dir_;
 };
@@ -73,25 +78,26 @@ const char* const insert_and_select =
 
 TEST_F(IbtoolInfoBaseTest, CreatesAnInfoBaseRunsBatchesAndShowsItsTables) {
     createGoods();
-    EXPECT_EQ(ok({"sql", "@", insert_and_select}),
-              "INSERT 1\n"
-              "\n"
-              "INSERT 1\n"
-              "\n"
-              "INSERT 1\n"
-              "\n"
+    const std::string inserted =
+        "ref\n"
+        "----------------------------------\n"
+        "1:REF\n"
+        "(1 rows)\n"
+        "\n";
+    EXPECT_EQ(unreferenced(ok({"sql", "@", insert_and_select})),
+              inserted + inserted + inserted +
               "UPDATE 1\n"
               "\n"
               "DELETE 0\n"
               "\n"
               "Name   | Price\n"
               "-------+------\n"
-              "pear   |     3\n"
+              "pear   |  3.00\n"
               "plum   |  NULL\n"
-              "Яблоко |   1.5\n"
+              "Яблоко |  1.50\n"
               "(3 rows)\n");
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT SUM(G.Price) AS Total, COUNT(*) AS N FROM Goods G"}),
-              "Total,N\r\n4.5,3\r\n");
+              "Total,N\r\n4.50,3\r\n");
     EXPECT_EQ(ok({"sql", "@", "-", "--format=json"}, "UPDATE Goods SET Price = 0 WHERE Goods.Name = \"none\""),
               "{\"statement\":\"UPDATE\",\"value\":0}\n");
     EXPECT_EQ(unidentified(ok({"info", "@"})),
@@ -106,6 +112,103 @@ TEST_F(IbtoolInfoBaseTest, CreatesAnInfoBaseRunsBatchesAndShowsItsTables) {
               "------+--------+-----------------+--------\n"
               "Goods |      1 | ID, Name, Price |\n"
               "(1 rows)\n");
+}
+
+// Every format shows a value as its kind and type say: NUMERIC(15,2) and its SUM at scale 2, a
+// BOOLEAN, a composite of NUMERIC and STRING holding a number and a text, a nested table's rows;
+// a keyed INSERT shows the references it made, in order, a keyless one its count.
+TEST_F(IbtoolInfoBaseTest, EachFormatShowsValuesWithTheirKindAndScale) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), FIELD Price NUMERIC(15,2) NULL, "
+                  "FIELD Active BOOLEAN NULL, FIELD V (NUMERIC(10,2), STRING(10) VARYING), "
+                  "TABLE Lines (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3)));\n"
+                  "CREATE TABLE Plain (FIELD N NUMERIC(5,0))"}),
+              "");
+    const std::string inserted = ok({"sql", "@",
+                                     "INSERT INTO Doc (No, Price, Active, V, Lines.(Item, Qty)) VALUES "
+                                     "((1, 12.5, TRUE, 5, ((\"nails\", 1.5), (\"boards\", 2))), "
+                                     "(2, 7, FALSE, \"5\", ()), (3, NULL, NULL, -0.5, ()))"});
+    EXPECT_EQ(unreferenced(inserted),
+              "ref\n"
+              "----------------------------------\n"
+              "1:REF\n"
+              "1:REF\n"
+              "1:REF\n"
+              "(3 rows)\n");
+    // The references are those of the rows 1, 2 and 3, in that order.
+    const std::string ids = ok({"--format", "csv", "sql", "@", "SELECT D.ID AS ID FROM Doc D ORDER BY D.No"});
+    ASSERT_EQ(ids.rfind("ID\r\n", 0), 0u);
+    std::string refs = ids.substr(4);
+    for (size_t at = refs.find("\r\n"); at != std::string::npos; at = refs.find("\r\n", at)) refs.replace(at, 2, "\n");
+    EXPECT_EQ(inserted.substr(inserted.find("1:"), refs.size()), refs);
+
+    const std::string select =
+        "SELECT D.No AS No, D.Price AS Price, D.Active AS Active, D.V AS V, D.Lines.(Item, Qty) FROM Doc D "
+        "ORDER BY D.No;\n"
+        "SELECT SUM(D.Price) AS Total FROM Doc D";
+    struct Case {
+        const char* format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"table",
+         "No | Price | Active | V     | Doc:D.Lines\n"
+         "---+-------+--------+-------+------------\n"
+         " 1 | 12.50 | true   | 5.00  | (2 rows)\n"
+         " 2 |  7.00 | false  | 5     | (0 rows)\n"
+         " 3 |  NULL | NULL   | -0.50 | (0 rows)\n"
+         "(3 rows)\n"
+         "\n"
+         "Total\n"
+         "-----\n"
+         "19.50\n"
+         "(1 rows)\n"},
+        {"csv",
+         "No,Price,Active,V,Doc:D.Lines\r\n"
+         "1,12.50,true,5.00,(2 rows)\r\n"
+         "2,7.00,false,5,(0 rows)\r\n"
+         "3,,,-0.50,(0 rows)\r\n"
+         "\r\n"
+         "Total\r\n"
+         "19.50\r\n"},
+        {"json",
+         "{\"columns\":[\"No\",\"Price\",\"Active\",\"V\",{\"name\":\"Doc:D.Lines\",\"columns\":[\"Doc:D.Lines.Item\","
+         "\"Doc:D.Lines.Qty\"]}],\"rows\":[\n"
+         "[1,12.50,true,5.00,[[\"nails\",1.500],[\"boards\",2.000]]],\n"
+         "[2,7.00,false,\"5\",[]],\n"
+         "[3,null,null,-0.50,[]]\n"
+         "]}\n"
+         "{\"columns\":[\"Total\"],\"rows\":[\n"
+         "[19.50]\n"
+         "]}\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ok({"--format", c.format, "sql", "@", select}), c.expected) << c.format;
+
+    // The answers of INSERT in each format: the keyless table's count, the keyed table's reference.
+    const std::string inserts = "INSERT INTO Plain (N) VALUES ((1), (2));\nINSERT INTO Doc (No, V) VALUES (4, \"x\")";
+    const Case answers[] = {
+        {"table",
+         "INSERT 2\n"
+         "\n"
+         "ref\n"
+         "----------------------------------\n"
+         "1:REF\n"
+         "(1 rows)\n"},
+        {"csv",
+         "statement,value\r\n"
+         "INSERT,2\r\n"
+         "\r\n"
+         "ref\r\n"
+         "1:REF\r\n"},
+        {"json",
+         "{\"statement\":\"INSERT\",\"value\":2}\n"
+         "{\"columns\":[\"ref\"],\"rows\":[\n"
+         "[\"1:REF\"]\n"
+         "]}\n"},
+    };
+    for (const Case& c : answers)
+        EXPECT_EQ(unreferenced(ok({"--format", c.format, "sql", "@", inserts})), c.expected) << c.format;
 }
 
 TEST_F(IbtoolInfoBaseTest, StatementErrorsShowTheirPositionAndChangeNothing) {
@@ -148,8 +251,8 @@ TEST_F(IbtoolInfoBaseTest, RestoreIntoAnotherDirectoryGivesTheSameRows) {
     EXPECT_EQ(before,
               "Name   | Price\n"
               "-------+------\n"
-              "Яблоко |   1.5\n"
-              "pear   |     3\n"
+              "Яблоко |  1.50\n"
+              "pear   |  3.00\n"
               "plum   |  NULL\n"
               "(3 rows)\n");
     EXPECT_EQ(ok({"dump", "@", path("ib.dt")}), "");
@@ -165,7 +268,7 @@ TEST_F(IbtoolInfoBaseTest, RestoreIntoAnotherDirectoryGivesTheSameRows) {
               "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n"
               "\r\n"
               "table,number,fields,indexes\r\nGoods,1,\"ID, Name, Price\",\"\"\r\n");
-    EXPECT_EQ(ok({"--format", "csv", "sql", "@", select}, {}, "other"), "Name,Price\r\npear,3\r\nplum,\r\nЯблоко,1.5\r\n");
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", select}, {}, "other"), "Name,Price\r\npear,3.00\r\nplum,\r\nЯблоко,1.50\r\n");
 
     // A damaged dump fails and leaves the infobase as it was.
     {
@@ -200,7 +303,7 @@ TEST_F(IbtoolInfoBaseTest, TwoProcessesWritingAtOnceLoseNoRow) {
     }
     EXPECT_EQ(ok({"--format", "csv", "sql", "@",
                   "SELECT COUNT(*) AS N, COUNT(DISTINCT G.Name) AS Names, SUM(G.Price) AS Total FROM Goods G"}),
-              "N,Names,Total\r\n200,200,9902\r\n");
+              "N,Names,Total\r\n200,200,9902.00\r\n");
 }
 
 // The infobase held by this process through the module, as another program would hold it.
@@ -246,7 +349,8 @@ TEST_F(IbtoolHeldInfoBaseTest, ExclusiveAndSharedSessionsKeepEachOtherOut) {
         EXPECT_EQ(refused.err.rfind("Exclusive access to the infobase is refused\n", 0), 0u) << refused.err;
     }
     EXPECT_FALSE(std::filesystem::exists(path("held.dt")));
-    EXPECT_EQ(ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES (\"x\", 1)"}), "INSERT 1\n");
+    EXPECT_EQ(unreferenced(ok({"--format", "csv", "sql", "@", "INSERT INTO Goods (Name, Price) VALUES (\"x\", 1)"})),
+              "ref\r\n1:REF\r\n");
     held_->endShared();
 
     // Held exclusively here: another process cannot even open the infobase (InfoBaseException 11,

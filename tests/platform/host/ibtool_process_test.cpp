@@ -1,6 +1,8 @@
-// ibtool run as a separate process: help, wrong command lines, refused passwords, the languages of
-// its texts.
+// ibtool and k5boot run as separate processes: help, wrong command lines, refused passwords, the
+// languages of its texts, and what k5boot says it loaded.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "child_run.h"
 #include "platform/host/command_table.h"
@@ -84,6 +86,30 @@ TEST(IbtoolProcessTest, EveryCommandRunsInThisBuild) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
+}
+
+// k5boot, the bootstrap program, says in one line what it loaded; the class lists are asked for.
+TEST(K5bootProcessTest, SaysInOneLineWhatItLoadedAndListsClassesOnlyWhenAsked) {
+    const auto brief = run_child(K5BOOT_PATH, {}, {}, english);
+    EXPECT_EQ(brief.status, 0) << brief.err;
+    EXPECT_EQ(brief.err, "");
+    EXPECT_TRUE(std::regex_match(brief.out, std::regex("k5boot: loaded [^\n]*libkorvane\\.so: [1-9][0-9]* module classes "
+                                                       "registered beside [1-9][0-9]* of the platform, 0 left after "
+                                                       "unregistering\n")))
+        << brief.out;
+
+    const auto full = run_child(K5BOOT_PATH, {"--classes"}, {}, english);
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(full.out.rfind("platform: ", 0), 0u) << full.out;
+    EXPECT_NE(full.out.find("\nmodule, after SCOM_Main(0): "), std::string::npos);
+    EXPECT_NE(full.out.find("\n  {"), std::string::npos);
+    EXPECT_NE(full.out.find("\nmodule, after SCOM_Main(1): 0 classes\n"), std::string::npos);
+
+    const auto wrong = run_child(K5BOOT_PATH, {"--list"}, {}, english);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err.rfind("k5boot: unexpected argument \"--list\"\nUsage: k5boot [--classes] [MODULE]\n", 0), 0u)
+        << wrong.err;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/core/language.h"
+#include "platform/host/cell_text.h"
 #include "platform/host/csv_writer.h"
 #include "platform/host/json_writer.h"
 #include "platform/host/result_writer.h"
@@ -133,6 +134,71 @@ TEST(ResultOutputTest, JsonEscapesStringsAndWritesExactNumbers) {
         {"no rows", empty, "{\"columns\":[\"id\"],\"rows\":[]}\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(host::JsonWriter::write(c.table), c.expected) << c.what;
+}
+
+// A result as a SELECT gives it: a NUMERIC column, a BOOLEAN column, a composite column holding a
+// number and a text, a date, a reference, bytes, UNDEFINED, and a column of nested record sets.
+ResultTable kinds() {
+    auto lines = std::make_shared<ResultTable>();
+    lines->columns = {{u"Item", false}, {u"Qty", true}};
+    lines->rows = {{text(u"nails"), ResultCell::number(u"1.50")}, {text(u"boards"), ResultCell::number(u"2.25")}};
+    auto none = std::make_shared<ResultTable>();
+    none->columns = lines->columns;
+    ResultTable table;
+    table.columns = {{u"Price", true},  {u"Active", false}, {u"V", false},
+                     {u"Other", false}, {u"Lines", false, true, lines->columns}};
+    table.rows = {
+        {ResultCell::number(u"12.50"), ResultCell::boolean(true), ResultCell::number(u"5.00"),
+         text(u"2024-02-29 10:00:00"), ResultCell::nested(u"(2 rows)", lines)},
+        {null(), ResultCell::boolean(false), text(u"5"), text(u"1:000102030405060708090A0B0C0D0E0F"),
+         ResultCell::nested(u"(0 rows)", none)},
+        {ResultCell::number(u"-0.01"), null(), null(), text(u"0x00FF"), ResultCell::nested(u"(0 rows)", none)},
+        {ResultCell::number(u"0.00"), ResultCell::boolean(false), text(u"-3"), text(u"undefined"),
+         ResultCell::nested(u"(0 rows)", none)},
+    };
+    return table;
+}
+
+TEST(ResultOutputTest, EachValueKeepsItsKindInJsonAndNestedSetsShowTheirRowCountElsewhere) {
+    const ResultTable table = kinds();
+    EXPECT_EQ(host::JsonWriter::write(table),
+              "{\"columns\":[\"Price\",\"Active\",\"V\",\"Other\",{\"name\":\"Lines\",\"columns\":[\"Item\",\"Qty\"]}],"
+              "\"rows\":[\n"
+              "[12.50,true,5.00,\"2024-02-29 10:00:00\",[[\"nails\",1.50],[\"boards\",2.25]]],\n"
+              "[null,false,\"5\",\"1:000102030405060708090A0B0C0D0E0F\",[]],\n"
+              "[-0.01,null,null,\"0x00FF\",[]],\n"
+              "[0.00,false,\"-3\",\"undefined\",[]]\n"
+              "]}\n");
+    EXPECT_EQ(host::TablePrinter::print(table),
+              "Price | Active | V    | Other                              | Lines\n"
+              "------+--------+------+------------------------------------+---------\n"
+              "12.50 | true   | 5.00 | 2024-02-29 10:00:00                | (2 rows)\n"
+              " NULL | false  | 5    | 1:000102030405060708090A0B0C0D0E0F | (0 rows)\n"
+              "-0.01 | NULL   | NULL | 0x00FF                             | (0 rows)\n"
+              " 0.00 | false  | -3   | undefined                          | (0 rows)\n");
+    EXPECT_EQ(host::CsvWriter::write(table),
+              "Price,Active,V,Other,Lines\r\n"
+              "12.50,true,5.00,2024-02-29 10:00:00,(2 rows)\r\n"
+              ",false,5,1:000102030405060708090A0B0C0D0E0F,(0 rows)\r\n"
+              "-0.01,,,0x00FF,(0 rows)\r\n"
+              "0.00,false,-3,undefined,(0 rows)\r\n");
+}
+
+TEST(ResultOutputTest, NumbersPrintAtTheScaleOfTheirType) {
+    struct Case {
+        const char* value;
+        int32_t scale;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"12.5", 2, u"12.50"},   {"5", 2, u"5.00"},     {"-0.5", 3, u"-0.500"}, {"0", 2, u"0.00"},
+        {"1.2345", 2, u"1.2345"},  // digits beyond the scale are never dropped
+        {"7", 0, u"7"},          {"7.25", -1, u"7.25"}, {"-12345678901234567890123456789012345678", 0,
+                                                          u"-12345678901234567890123456789012345678"},
+        {"1", 37, u"1.0000000000000000000000000000000000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::numeric_text(core::Numeric::fromAscii(c.value), c.scale), c.expected) << c.value << " " << c.scale;
 }
 
 TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguage) {
