@@ -2,15 +2,21 @@
 #include "dataaccess/engine_error_mapping.h"
 
 #include "platform/core/exception_object.h"
+#include "platform/core/messages.h"
 #include "schema/database_exception.h"
 
 namespace korvane {
+
+namespace {
+constexpr int32_t message_lock_conflict = 450;
+}  // namespace
 
 int32_t engine_error_kind(int32_t engineCode) {
     switch (engineCode) {
         case lodrix::error_duplicate:
             return db_error_engine;
         case lodrix::error_record_locked:
+        case lodrix::error_busy:
             return db_error_lock;
         case lodrix::error_io:
         case lodrix::error_disk_full:
@@ -25,6 +31,15 @@ int32_t engine_error_kind(int32_t engineCode) {
 }
 
 void map_engine_exception(const lodrix::DatabaseException8& engineError) {
+    if (engineError.code() == lodrix::error_busy) {
+        // The wait for another connection's lock ran out: the lock message, formatted with what
+        // the engine says is locked (the data file's name).
+        const core::wstring text = core::format_message(message_lock_conflict, {engineError.text()});
+        DataBaseException refused(db_error_lock, engineError.text(), core::make_exception_object(engineError),
+                                  message_lock_conflict);
+        refused.setText(text);
+        throw refused;
+    }
     throw DataBaseException(engine_error_kind(engineError.code()), engineError.text(),
                             core::make_exception_object(engineError));
 }
