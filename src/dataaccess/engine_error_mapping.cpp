@@ -8,11 +8,16 @@
 
 namespace korvane {
 
+namespace {
+constexpr int32_t message_lock_conflict = 450;
+}  // namespace
+
 int32_t engine_error_kind(int32_t engineCode) {
     switch (engineCode) {
         case lodrix::error_duplicate:
             return db_error_engine;
         case lodrix::error_record_locked:
+        case lodrix::error_busy:
             return db_error_lock;
         case lodrix::error_io:
         case lodrix::error_disk_full:
@@ -34,6 +39,15 @@ void map_engine_exception(const lodrix::DatabaseException8& engineError) {
                                 core::format_message(static_cast<unsigned>(msg_statement_too_complex),
                                                      {statement_nesting_limit}),
                                 core::make_exception_object(engineError), msg_statement_too_complex);
+    if (engineError.code() == lodrix::error_busy) {
+        // The wait for another connection's lock ran out: the lock message, formatted with what
+        // the engine says is locked (the data file's name).
+        const core::wstring text = core::format_message(message_lock_conflict, {engineError.text()});
+        DataBaseException refused(db_error_lock, engineError.text(), core::make_exception_object(engineError),
+                                  message_lock_conflict);
+        refused.setText(text);
+        throw refused;
+    }
     throw DataBaseException(engine_error_kind(engineError.code()), engineError.text(),
                             core::make_exception_object(engineError));
 }

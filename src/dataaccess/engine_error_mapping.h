@@ -7,8 +7,8 @@
 
 namespace korvane {
 
-// The database error kind of an engine code: 34 → 2, 36 → 1, 40/127/128/129 → 5, 52 → 6, any
-// other → 4.
+// The database error kind of an engine code: 34 → 2, 36 and 12 (a lock wait that ran out) → 1,
+// 40/127/128/129 → 5, 52 → 6, any other → 4.
 int32_t engine_error_kind(int32_t engineCode);
 
 // Throws the korvane::DataBaseException of the engine failure: its kind by the engine code, the

@@ -284,14 +284,20 @@ uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& in
     });
 }
 
+// A begin waits for the data file's lock as long as the engine's lock wait; past it the engine's
+// busy error becomes the database's lock error here, like every other failure of the engine.
 bool FileEngineStorage::beginTransaction() {
-    bound().begin();
+    mapped([&] { bound().begin(); });
     return true;
 }
 
-bool FileEngineStorage::commitTransaction() { return bound().commit(); }
+bool FileEngineStorage::commitTransaction() {
+    return mapped([&] { return bound().commit(); });
+}
 
-void FileEngineStorage::rollbackTransaction() { bound().rollback(); }
+void FileEngineStorage::rollbackTransaction() {
+    mapped([&] { bound().rollback(); });
+}
 
 bool FileEngineStorage::isExclusive() { return bound().accessLevel() == lodrix::access_exclusive; }
 

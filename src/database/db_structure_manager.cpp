@@ -7,6 +7,8 @@
 #include "database/schema_name_check.h"
 #include "database/storage_mapping.h"
 #include "module/class_registrar.h"
+#include "platform/core/exception_object.h"
+#include "platform/core/list_stream_exception.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
@@ -25,6 +27,18 @@ const char16_t* const old_schema_object = u"DBSchemaOG";
 const char16_t* const changes_object = u"DBChanges";
 
 core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
+
+// A stored object read into `into`; false when it is not stored. A stored object that does not
+// read is named in the error, beside what the reader found.
+bool load_stored(IEngineConnection* engine, const char16_t* name, core::ISerializableObject* into) {
+    try {
+        return engine->loadObject(name, into);
+    } catch (const core::ListStreamException& e) {
+        throw core::ListStreamException(u"the stored object \"" + core::wstring(name) + u"\" cannot be read: " +
+                                            e.reason(),
+                                        e.position(), core::make_exception_object(e));
+    }
+}
 
 // A field of the new schema that still holds a reference to an absent table blocks the commit.
 bool find_dangling(IDBTable* table, core::wstring& field, core::wstring& owner) {
@@ -80,11 +94,11 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
                               bool restore) {
     assert(engine != nullptr);
     auto changes = DBChangeList::create();
-    const bool hasChanges = engine->loadObject(changes_object, changes.get());
+    const bool hasChanges = load_stored(engine, changes_object, changes.get());
     auto a = new_schema();
-    const bool hasSchema = engine->loadObject(schema_object, a.get());
+    const bool hasSchema = load_stored(engine, schema_object, a.get());
     auto b = new_schema();
-    const bool hasOld = engine->loadObject(old_schema_object, b.get());
+    const bool hasOld = load_stored(engine, old_schema_object, b.get());
     if (!hasSchema && (!hasOld || !hasChanges)) raise_db_error(position, 486);
     if (hasSchema) checkSchemaNames(a.get(), position);
     if (hasOld) checkSchemaNames(b.get(), position);

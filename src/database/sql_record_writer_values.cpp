@@ -25,6 +25,14 @@ constexpr size_t ids_per_key_test = 500;
 // Rows converted before a part of a large write goes to the engine.
 constexpr int32_t rows_per_insert = 4096;
 
+// A text cut to a STRING(n) column: n UTF-16 units, or one fewer where the last would be the
+// first half of a surrogate pair (a half alone is no character and would be stored as U+FFFD).
+void cut_to_length(core::wstring& text, size_t limit) {
+    if (limit == 0 || text.size() <= limit) return;
+    const char16_t last = text[limit - 1];
+    text.resize(last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit);
+}
+
 core::GUID guid_of(const uint8_t* bytes) {
     core::GUID id;
     std::memcpy(&id, bytes, 16);
@@ -170,8 +178,7 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
                 case sql_string: {
                     core::wstring text;
                     reader.getString(column, text);
-                    const size_t limit = static_cast<size_t>(entry.component->length);
-                    if (limit != 0 && text.size() > limit) text.resize(limit);
+                    cut_to_length(text, static_cast<size_t>(entry.component->length));
                     out.putString(text);
                     return;
                 }

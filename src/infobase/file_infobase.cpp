@@ -2,6 +2,7 @@
 #include "infobase/file_infobase.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "infobase/database_storage_mount.h"
 #include "infobase/engine_instance.h"
 #include "infobase/file_date_converter.h"
+#include "infobase/fresh_data_file.h"
 #include "infobase/event_log_owner_adapter.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
@@ -42,9 +44,10 @@ namespace korvane {
 namespace {
 
 constexpr const char16_t* data_file_name = u"Z7k5.z7d";
+// The data file that a create fills before it takes its name.
+constexpr const char16_t* new_data_file_name = u"Z7k5new.z7d";
 constexpr const char16_t* marker_file_name = u"Z7k5.cgr";
 constexpr const char16_t* event_log_file_name = u"Z7k5.log";
-constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
 constexpr const char16_t* params_storage = u"Params";
 constexpr unsigned message_not_enough_rights = 508;
 constexpr int marker_open_mode = core::open_read | core::open_write;                        // 24
@@ -223,22 +226,31 @@ void FileInfoBase::createDataFile(const core::BasicParamsString& params) {
     }
     if (core::compare_nocase(core::from_utf8(locale.name()), core::from_utf8(localeName)) != 0)
         throw InfoBaseException(2, {});
-    const core::wstring path = core::from_utf8(directoryURL_.combine(data_file_name).nativePath());
-    engine_->create(path, locale);
-    for (const char16_t* name : storage_names) {
-        storage_->createFile(name, u"__aa__");
-        storage_->deleteFiles(name, u"__aa__", {});
-    }
-    core::InterfacePtr<core::ISerializableObject> schema =
-        create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
-    if (schema) storage_->storeObject(u"DBSchema", schema.get());
+    // The data file is filled under a name of its own and takes its name in one rename: an
+    // interrupted create leaves no data file, and the next create starts afresh.
+    const core::URL dataURL = directoryURL_.combine(data_file_name);
+    const core::wstring path = core::from_utf8(dataURL.nativePath());
+    if (std::filesystem::exists(dataURL.nativePath()))
+        throw lodrix::DatabaseException8(lodrix::error_already_created, u"the data file exists: " + path);
     params_ = InfoBaseParams{};
     params_.localeName = localeName;
-    mountParams();
-    ParamsFiles files(paramsStorageURL_);
-    files.writeLocaleInfo(params_);
     logInfo_ = LogInfo{core::create_UUID(), 100};
-    files.writeLogInfo(logInfo_);
+    {
+        FreshDataFile fresh(directoryURL_.combine(new_data_file_name), locale);
+        const core::URL folder = mount_database_storage(fresh.storage(), params_storage);
+        {
+            struct Unmount {
+                const core::URL& url;
+                ~Unmount() { unmount_database_storage(url); }
+            } unmount{folder};
+            ParamsFiles files(folder);
+            files.writeLocaleInfo(params_);
+            files.writeLogInfo(logInfo_);
+        }
+        fresh.putInPlace(dataURL);
+    }
+    engine_->open(path, 4, 0);
+    mountParams();
     engine_->setAccessLevel(lodrix::access_open);
 }
 

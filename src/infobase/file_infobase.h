@@ -37,6 +37,7 @@ namespace korvane {
 
 class IEngineConnection;
 class TempDatabase;
+class FreshDataFile;
 class EventLogOwnerAdapter;
 
 class FileInfoBase
@@ -166,8 +167,8 @@ class FileInfoBase
 
     void createDataFile(const core::BasicParamsString& params);
     // A restore: the new data file filled from the dump, then put in place of the old one.
-    void fillRestoredDataFile(const core::URL& url, core::IFile* dump);
-    void replaceDataFile(const core::URL& restored);
+    void fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump);
+    void replaceDataFile(FreshDataFile& restored);
     // Gives the restored "locale.inf" the locale of the data file it was restored into.
     void keepDataFileLocale(IEngineConnection* restored);
     void openDataFile(const core::BasicParamsString& params, int32_t mode);

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "dataaccess/file_engine_storage.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/dump_data_base_provider.h"
-#include "infobase/engine_instance.h"
 #include "infobase/file_infobase.h"
+#include "infobase/fresh_data_file.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
 #include "infobase/module_instance.h"
@@ -21,7 +20,6 @@
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/persistence_storage.h"
-#include "platform/core/serializable_object.h"
 #include "platform/engine/database_exception.h"
 
 namespace korvane {
@@ -34,7 +32,6 @@ constexpr const char16_t* data_file_name = u"Z7k5.z7d";
 constexpr const char16_t* restored_file_name = u"Z7k5rst.z7d";
 constexpr const char16_t* profile_file_name = u"Z7k5.pfl";
 constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
-constexpr const char16_t* probe_file_name = u"__aa__";
 constexpr int32_t infobase_error_dump = 22;
 constexpr int32_t infobase_error_component = 26;
 
@@ -113,56 +110,27 @@ void FileInfoBase::restore(core::IFile* file) {
     if (got != sizeof signature || std::memcmp(signature, dump_signature, sizeof signature) != 0)
         throw InfoBaseException(infobase_error_dump, {});
 
-    const core::URL restored = directoryURL_.combine(restored_file_name);
-    core::IFileSystem* fileSystem = core::current_file_system();
-    try {
-        fileSystem->remove(restored, nullptr);
-        fillRestoredDataFile(restored, file);
-    } catch (...) {
-        try {
-            fileSystem->remove(restored, nullptr);
-        } catch (const core::Exception&) {
-        }
-        throw;
-    }
+    // The new file as the old one was made: the infobase's locale, the storages, an empty schema.
+    // It is removed with its companions however the restore ends, unless it took the old one's
+    // place.
+    FreshDataFile restored(directoryURL_.combine(restored_file_name), core::Locale(trimmed(params_.localeName)));
+    fillRestoredDataFile(restored.storage(), file);
+    restored.close();
     replaceDataFile(restored);
 }
 
-void FileInfoBase::fillRestoredDataFile(const core::URL& url, core::IFile* dump) {
-    core::InterfacePtr<lodrix::IDatabase> fresh = create_engine_instance();
-    auto adapter = FileEngineStorage::create();
-    adapter->setEngineConnection(fresh.get());
-    struct Closer {
-        lodrix::IDatabase* database;
-        ~Closer() {
-            try {
-                database->close();
-            } catch (...) {
-            }
-        }
-    } closer{fresh.get()};
-
-    // The new file as the old one was made: the infobase's locale, the storages, an empty schema.
-    fresh->create(core::from_utf8(url.nativePath()), core::Locale(trimmed(params_.localeName)));
-    for (const char16_t* name : storage_names) {
-        adapter->createFile(name, probe_file_name);
-        adapter->deleteFiles(name, probe_file_name, {});
-    }
-    auto schema = create_module_instance<core::ISerializableObject>(CLSID_DBSchema);
-    if (!schema) throw InfoBaseException(infobase_error_component, {});
-    adapter->storeObject(u"DBSchema", schema.get());
-
+void FileInfoBase::fillRestoredDataFile(IEngineConnection* restored, core::IFile* dump) {
     // From here on a failure logs the user out, as a restore that ran would have.
     try {
         as_dump_error([&] {
             auto transfer = new_dump_transfer();
             auto storage = core::open_in_persistence_storage(dump);
-            core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(adapter.get()));
-            transfer->readEntries(provider.get(), adapter.get(), storage.get());
+            core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(restored));
+            transfer->readEntries(provider.get(), restored, storage.get());
             provider->unlockDataBase();
             core::close_persistence_storage(storage.get());
         });
-        keepDataFileLocale(adapter.get());
+        keepDataFileLocale(restored);
     } catch (...) {
         logOut();
         throw;
@@ -191,7 +159,7 @@ void FileInfoBase::keepDataFileLocale(IEngineConnection* restored) {
     files.writeLocaleInfo(restoredParams);
 }
 
-void FileInfoBase::replaceDataFile(const core::URL& restored) {
+void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     logOut();
     userMngr_ = nullptr;
     detachEventLog();
@@ -210,7 +178,7 @@ void FileInfoBase::replaceDataFile(const core::URL& restored) {
     // One rename puts the new file in place; when it fails the old file is opened again.
     std::exception_ptr moveFailure;
     try {
-        core::current_file_system()->move(restored, dataURL);
+        restored.putInPlace(dataURL);
     } catch (...) {
         moveFailure = std::current_exception();
     }
@@ -237,13 +205,7 @@ void FileInfoBase::replaceDataFile(const core::URL& restored) {
         }
         attachEventLog();
     });
-    if (moveFailure) {
-        try {
-            core::current_file_system()->remove(restored, nullptr);
-        } catch (const core::Exception&) {
-        }
-        std::rethrow_exception(moveFailure);
-    }
+    if (moveFailure) std::rethrow_exception(moveFailure);
     try {
         core::current_file_system()->remove(directoryURL_.combine(profile_file_name), nullptr);
     } catch (const core::FileException&) {

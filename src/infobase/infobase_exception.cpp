@@ -65,6 +65,10 @@ InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception&
             return InfoBaseException::fromException(6, engineError);
         case 12:
             return InfoBaseException::fromException(11, engineError);
+        case 128:
+            // A damaged data file is the data file's fault ("cannot be opened"), not the
+            // temporary database's.
+            return InfoBaseException::fromException(5, engineError);
         default:
             return InfoBaseException::fromException(26, engineError);
     }

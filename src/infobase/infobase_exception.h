@@ -41,8 +41,9 @@ class InfoBaseException : public core::Exception {
 core::wstring infobase_error_text(int32_t code, const core::wstring& argument);
 
 // The infobase error for an error of the file engine with its engine code: 0 gives code 0 with an
-// empty argument; 1, 5, 7, 10 and 12 give 5, 10, 20, 6 and 11; any other code gives 26. All but
-// code 0 carry the engine's text as argument and the engine error as inner object.
+// empty argument; 1, 5, 7, 10, 12 and 128 (a damaged data file) give 5, 10, 20, 6, 11 and 5; any
+// other code gives 26. All but code 0 carry the engine's text as argument and the engine error as
+// inner object.
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError);
 inline InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError) {
     return toInfoBaseException(engineError.code(), engineError);

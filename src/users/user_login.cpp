@@ -2,19 +2,35 @@
 #include "users/user_login.h"
 
 #include "platform/core/case_fold.h"
+#include "platform/core/password_hash.h"
 
 namespace korvane {
+
+namespace {
+
+// A hash at the cost every save uses, of a text nobody is given. A log-in whose name finds nobody
+// checks its password against it, so that an unknown name costs the time of a wrong password and
+// the answer's delay does not tell which names exist.
+constexpr const char* unknown_user_hash =
+    "$argon2id$v=19$m=65536,t=2,p=1$Sf9Z8+XcYtyy/EHAF0l8/Q$hRs6j8RsGRnoG+YCBiUtT7O4RWB7vin4SvULg2JT7OY";
+
+}  // namespace
+
+const char* unknown_user_password_hash() { return unknown_user_hash; }
 
 std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users,
                                             core::wstring_view name, core::wstring_view password,
                                             const core::SecurityId& account) {
     if (!name.empty()) {
         const core::wstring wanted = core::to_upper(name);
+        bool checked = false;
         for (const InfoBaseUser& user : users) {
             // The name is checked first: only the user named pays for a hash comparison.
             if (!user.passwordLogin || core::to_upper(user.name) != wanted) continue;
             if (user.passwordMatches(password)) return user;
+            checked = true;
         }
+        if (!checked) (void)core::verify_password(unknown_user_hash, core::to_upper(password));
         return std::nullopt;
     }
     if (users.empty()) {

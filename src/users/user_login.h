@@ -17,13 +17,17 @@ inline constexpr char16_t os_login_password[] = u"#OSLOGON#";
 // The record that log-in admits, or none:
 // - a name: the first user, in file order, allowed to log in by password whose name and password
 //   equal the given ones without regard to letter case (passwords compared through their hashes,
-//   in constant time);
+//   in constant time); a name that finds nobody still pays for one hash check;
 // - no name and no users at all: the built-in user (a default record with builtin_user_id);
 // - no name and os_login_password (letter case ignored): the first user allowed to log in by
 //   account whose stored identity is `account` (an empty identity on either side matches nobody).
 std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users,
                                             core::wstring_view name, core::wstring_view password,
                                             const core::SecurityId& account);
+
+// The hash that a log-in naming nobody checks its password against (made at the cost of the
+// hashes that saves make, so that both answers take the same time).
+const char* unknown_user_password_hash();
 
 // The names offered at log-in: those of the listed users, in file order.
 std::vector<core::wstring> listed_user_names(const std::vector<InfoBaseUser>& users);

@@ -74,7 +74,9 @@ std::string UsersFile::encode(std::vector<InfoBaseUser> users, uint32_t seed) {
 
 std::vector<InfoBaseUser> UsersFile::decode(std::string_view bytes) {
     std::vector<InfoBaseUser> users;
-    if (bytes.empty()) return users;
+    // A users file that exists holds at least its key: an emptied one is damaged, never "no
+    // users", since no users would admit anyone as the built-in user.
+    if (bytes.empty()) damaged(u"the file is empty");
     size_t keyLength = static_cast<uint8_t>(bytes[0]);
     if (keyLength == 0 || keyLength > max_key_length) damaged(u"impossible key length");
     if (bytes.size() < 1 + keyLength) damaged(u"the file ends inside its key");

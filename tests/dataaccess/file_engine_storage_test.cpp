@@ -43,7 +43,7 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
     const struct {
         int32_t engineCode;
         int32_t kind;
-    } cases[] = {{34, 2}, {36, 1},  {40, 5},  {127, 5}, {128, 5}, {129, 5}, {52, 6},
+    } cases[] = {{34, 2}, {36, 1},  {40, 5},  {127, 5}, {128, 5}, {129, 5}, {52, 6}, {12, 1},
                  {33, 4}, {35, 4},  {39, 4},  {41, 4},  {126, 4}, {131, 4}, {2, 4}};
     for (const auto& c : cases) {
         try {

@@ -35,7 +35,7 @@ TEST(InfoBaseException, FromEngineCodes) {
     const struct {
         int32_t engineCode;
         int32_t code;
-    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {99, 26}, {2, 26}, {-1, 26}};
+    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {128, 5}, {99, 26}, {2, 26}, {-1, 26}};
     for (const auto& c : cases) {
         InfoBaseException e = toInfoBaseException(c.engineCode, engine);
         EXPECT_EQ(c.code, e.code()) << c.engineCode;

@@ -82,6 +82,17 @@ TEST(UserLogin, AnInfobaseWithoutUsersAdmitsTheBuiltInUserOnly) {
     EXPECT_FALSE(korvane::find_login_user({}, u"admin", u"", account));
 }
 
+// A name that finds nobody pays for one hash check, as a wrong password does: the hash checked is
+// a well-formed one of the cost every save uses, which nothing matches.
+TEST(UserLogin, AnUnknownNameChecksAHashOfTheSavesCost) {
+    const std::string hash = korvane::unknown_user_password_hash();
+    EXPECT_TRUE(core::is_password_hash(hash));
+    EXPECT_FALSE(core::password_hash_needs_renewal(hash));
+    for (const char16_t* password : {u"", u"SECRET", u"NO USER HAS THIS PASSWORD"})
+        EXPECT_FALSE(core::verify_password(hash, password));
+    EXPECT_FALSE(korvane::find_login_user(sample_users(), u"nobody", u"secret", account));
+}
+
 TEST(UserLogin, RecordsOfOlderFilesWithClearPasswordsStillLogIn) {
     InfoBaseUser old;
     old.id = guid_of(1);

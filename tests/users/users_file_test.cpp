@@ -117,6 +117,7 @@ TEST(UsersFile, DamagedFilesRaiseAListStreamError) {
         std::string bytes;
     };
     const Case cases[] = {
+        {"an emptied file (no users would admit anyone as the built-in user)", ""},
         {"key length 0", std::string(1, '\0') + "{0}"},
         {"key length 33", image_of("{0}", std::string(33, 'k'))},
         {"key length 255", std::string(1, '\xFF') + std::string(300, 'k')},

@@ -66,7 +66,9 @@ std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, co
     // Held exclusive while the catalogue is written, so an opener meets "busy", never half a file.
     if (!core->locks_->tryLock(LockFile::open_byte, true))
         raise(error_busy, "the data file is being created or used: " + file);
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Owner only, as database servers keep their data (the file holds password hashes); SQLite
+    // gives its journal the mode of the data file.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         int e = errno;
         if (e == EEXIST) raise(error_already_created, "the data file exists: " + file);

@@ -4,6 +4,7 @@
 
 #include "platform/core/char_class.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/engine/database_exception.h"
@@ -73,11 +74,26 @@ public:
         return static_cast<int32_t>(value);
     }
     [[noreturn]] void fail(const std::string& what) {
-        raise(error_bad_definition, what + " at position " + std::to_string(pos_) + " in \"" +
-                                        core::to_utf8(text_) + "\"");
+        raise(error_bad_definition, what + " at position " + std::to_string(pos_) + " in \"" + excerpt() + "\"");
     }
 
 private:
+    // The text around the position: a definition may be long (a table of thousands of fields), and
+    // an error quotes only the part where it stopped, "..." marking what it leaves out.
+    std::string excerpt() const {
+        constexpr size_t around = 40;
+        const auto low_half = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+        const size_t at = std::min(pos_, text_.size());
+        size_t begin = at > around ? at - around : 0;
+        size_t end = std::min(text_.size(), at + around);
+        if (begin > 0 && low_half(text_[begin])) ++begin;
+        if (end < text_.size() && low_half(text_[end])) ++end;
+        std::string quoted = begin > 0 ? "..." : "";
+        quoted += core::to_utf8(text_.substr(begin, end - begin));
+        if (end < text_.size()) quoted += "...";
+        return quoted;
+    }
+
     core::wstring_view text_;
     size_t pos_ = 0;
 };

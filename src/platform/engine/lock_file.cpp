@@ -25,7 +25,8 @@ struct flock one_byte(int64_t offset, short type) {
 }  // namespace
 
 LockFile::LockFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Owner only: the data file beside it holds password hashes.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         int e = errno;
         raise(e == EACCES || e == EROFS || e == EPERM ? error_write_refused : error_io,

@@ -448,7 +448,9 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
         try {
             throw;
         } catch (const SqlError& e) {
-            raise(codeOf(e, connection.handle()), core::to_utf8(e.text()));
+            const int32_t code = codeOf(e, connection.handle());
+            if (code == error_busy) connection.raiseFailure(sqlite3_extended_errcode(connection.handle()), {});
+            raise(code, core::to_utf8(e.text()));
         } catch (const SqlDecimalError& e) {
             raise(error_bad_value, core::to_utf8(e.text()));
         }

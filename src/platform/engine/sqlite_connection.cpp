@@ -6,6 +6,8 @@
 
 #include <cassert>
 
+#include "platform/core/numeric.h"
+#include "platform/core/settings.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/decimal_text.h"
 #include "platform/engine/locale_collator.h"
@@ -69,18 +71,27 @@ void function_left(sqlite3_context* context, int, sqlite3_value** argv) {
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::string& path, bool create) {
+int SqliteConnection::lockWaitMilliseconds() {
+    constexpr int default_wait = 30000;
+    constexpr int longest_wait = 3600000;
+    const std::optional<core::Numeric> wait = core::current_settings()->get(u"Engine/LockWait").getNumeric();
+    if (!wait || *wait < core::Numeric(0) || *wait > core::Numeric(longest_wait)) return default_wait;
+    return static_cast<int>(wait->toInt64());
+}
+
+SqliteConnection::SqliteConnection(const std::string& path, bool create)
+    : fileName_(path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1)) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
         sqlite3_close(db_);
         db_ = nullptr;
-        raise(error_code_of(rc), message + ": " + path);
+        raiseFailure(rc, message + ": " + path);
     }
     sqlite3_extended_result_codes(db_, 1);
     // Writers wait for each other a while before the engine reports the file busy.
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, lockWaitMilliseconds());
     registerFunctions();
 }
 
@@ -101,7 +112,15 @@ void SqliteConnection::setCollator(const LocaleCollator* collator) { collator_ =
 
 void SqliteConnection::fail(int sqliteCode, const std::string& context) const {
     std::string message = sqlite3_errmsg(db_);
-    raise(error_code_of(sqliteCode), context.empty() ? message : message + " (" + context + ")");
+    raiseFailure(sqliteCode, context.empty() ? message : message + " (" + context + ")");
+}
+
+void SqliteConnection::raiseFailure(int sqliteCode, const std::string& text) const {
+    const int primary = sqliteCode & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) raise(error_busy, fileName_);
+    // A damaged file is named beside what SQLite found, so the user knows which file it is.
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) raise(error_code_of(sqliteCode), fileName_ + ": " + text);
+    raise(error_code_of(sqliteCode), text);
 }
 
 void SqliteConnection::exec(const std::string& sql) {
@@ -110,7 +129,7 @@ void SqliteConnection::exec(const std::string& sql) {
     if (rc != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        raise(error_code_of(rc), message);
+        raiseFailure(rc, message);
     }
 }
 

@@ -71,12 +71,21 @@ public:
     bool autocommit() const;
 
     [[noreturn]] void fail(int sqliteCode, const std::string& context) const;
+    // A failure of SQLite as the engine's error. A lock that another connection still held when
+    // the wait ran out is code 12 with the data file's name as its whole text: SQLite's own text
+    // ("database is locked") names neither the file nor the wait and never goes further.
+    [[noreturn]] void raiseFailure(int sqliteCode, const std::string& text) const;
     sqlite3* handle() const { return db_; }
+
+    // How long a connection waits for a lock that another connection holds on the data file: the
+    // process setting "Engine/LockWait" in milliseconds (0 to 3,600,000), else 30 s.
+    static int lockWaitMilliseconds();
 
 private:
     void registerFunctions();
 
     sqlite3* db_ = nullptr;
+    std::string fileName_;  // the data file's name without its directory
     std::map<std::string, sqlite3_stmt*> cache_;
     const LocaleCollator* collator_ = nullptr;
 };

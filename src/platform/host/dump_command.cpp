@@ -8,6 +8,7 @@
 #include "platform/core/locale.h"
 #include "platform/host/infobase_session.h"
 #include "platform/host/progress_line.h"
+#include "platform/host/staging_directory.h"
 #include "platform/host/tool_texts.h"
 
 namespace host {
@@ -71,16 +72,29 @@ int DumpCommand::dump(CommandContext& context) {
 
 int DumpCommand::restore(CommandContext& context) {
     const Invocation& invocation = context.invocation();
-    const std::filesystem::path directory = invocation.arguments.at(0);
+    const std::filesystem::path directory = std::filesystem::absolute(invocation.arguments.at(0)).lexically_normal();
     const std::filesystem::path source = std::filesystem::absolute(invocation.arguments.at(1));
     // The dump is opened first: a missing dump creates no infobase.
     auto file = open_file(source, core::open_read | core::open_share_read);
-    const bool create = missing_or_empty(directory);
-    InfoBaseSession session(context, directory.string(), create, create ? core::Locale::global().name() : std::string());
-    session.logIn();
     ProgressLine progress = ProgressLine::onStandardError();
-    progress.show(tool_text(ToolText::restoring));
-    session.infoBase().restore(file.get());
+    if (!missing_or_empty(directory)) {
+        InfoBaseSession session(context, directory.string());
+        session.logIn();
+        progress.show(tool_text(ToolText::restoring));
+        session.infoBase().restore(file.get());
+        progress.clear();
+        return 0;
+    }
+    // A new infobase is built whole in a directory beside DIR and takes DIR's place only when the
+    // restore succeeded: a refused or interrupted restore leaves DIR as it was.
+    StagingDirectory staging(directory);
+    {
+        InfoBaseSession session(context, staging.path().string(), true, core::Locale::global().name());
+        session.logIn();
+        progress.show(tool_text(ToolText::restoring));
+        session.infoBase().restore(file.get());
+    }
+    staging.putInPlace();
     progress.clear();
     return 0;
 }

@@ -1,9 +1,13 @@
 // The host tool's run: the command line, the process and the module, the command, the exit status.
 #include "platform/host/ibtool_app.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "platform/core/language.h"
+#include "platform/core/settings.h"
+#include "platform/core/value.h"
 #include "platform/host/command_context.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/tool_texts.h"
@@ -25,6 +29,15 @@ public:
 private:
     core::InterfacePtr<core::SCOM_Process> process_;
 };
+
+// IBTOOL_LOCK_WAIT_MS, when it holds a count of milliseconds, sets how long a writer waits for
+// another session's lock on the data file (the process setting "Engine/LockWait"; else 30 s).
+void apply_lock_wait_setting() {
+    const char* text = std::getenv("IBTOOL_LOCK_WAIT_MS");
+    if (text == nullptr || *text == 0 || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 7)
+        return;
+    core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(std::atoi(text)));
+}
 
 }  // namespace
 
@@ -78,6 +91,7 @@ int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpe
 
 int IbTool::runCommand(const Invocation& invocation) {
     ProcessScope scope(start_process());
+    apply_lock_wait_setting();
     ModuleLibrary module(modulePath_.empty() ? default_module_path() : modulePath_);
     module.callMain(&scope.process(), 0);
     int status = exit_failed;

@@ -1,4 +1,6 @@
 // ibtool: the host tool a person runs to create, open and use a file infobase from the command line.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +9,9 @@
 #include "platform/host/ibtool_app.h"
 
 int main(int argc, char** argv) {
+    // What the tool makes (infobase files, dumps, directories) is its owner's alone, as database
+    // servers keep their data directories: the files hold password hashes and all the data.
+    ::umask(077);
     std::vector<std::string> args(argv + 1, argv + argc);
     host::IbTool tool(stdout, stderr);
     return tool.run(args, host::tool_commands());

@@ -81,6 +81,42 @@ TEST(TableDefinition, RefusesBadTexts) {
     }
 }
 
+// A failing definition is quoted around where it stopped, never whole (a table of thousands of
+// fields made messages of hundreds of kilobytes).
+TEST(TableDefinition, AnErrorQuotesTheTextAroundWhereItStopped) {
+    std::u16string wide = u"t (a LOGICAL";
+    for (int i = 0; i < 900; ++i) wide += u", c" + core::ascii_to_wide(std::to_string(i)) + u" LOGICAL";
+    std::u16string wider = wide;
+    for (int i = 900; i < 1200; ++i) wider += u", c" + core::ascii_to_wide(std::to_string(i)) + u" LOGICAL";
+    struct Case {
+        std::u16string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {u"t (a FLOAT)", "unknown column type at position 10 in \"t (a FLOAT)\""},
+        {wide + u", c1 LOGICAL)",
+         "a column named twice at position 12506 in \"... LOGICAL, c898 LOGICAL, c899 LOGICAL, c1 LOGICAL)\""},
+        {wide + u" FLOAT, more)",
+         "expected \")\" after the columns at position 12503 in \"...897 LOGICAL, c898 LOGICAL, c899 LOGICAL "
+         "FLOAT, more)\""},
+        {wider + u")",
+         "too many columns at position 13902 in \"...c997 LOGICAL, c998 LOGICAL, c999 LOGICAL, c1000 LOGICAL, "
+         "c1001 LOGICAL, c1002 LO...\""},
+        // The quote keeps a character whole where its end falls between the halves of a pair.
+        {u"t (a FLOAT " + std::u16string(38, u'x') + u"\U0001F600tail)",
+         "unknown column type at position 10 in \"t (a FLOAT " + std::string(38, 'x') + "\U0001F600...\""},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_table_definition(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const DatabaseException8& e) {
+            EXPECT_EQ(e.code(), error_bad_definition);
+            EXPECT_EQ(core::to_utf8(e.text()), c.message);
+        }
+    }
+}
+
 TEST(TableDefinition, ColumnsKeepTheirTypes) {
     TableDefinition t = parse_table_definition(u"t (a Numeric(10,2), b NVarChar(5) NoCase Null, c Binary(4))");
     ASSERT_EQ(t.columns.size(), 3u);

@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "engine_test_support.h"
+#include "platform/core/settings.h"
+#include "platform/core/value.h"
 #include "platform/engine/lock_file.h"
+#include "platform/engine/sqlite_connection.h"
 
 namespace lodrix {
 namespace {
@@ -65,6 +68,46 @@ protected:
     test::TempDir dir;
     std::u16string path = dir.file("Z7k5tmp.z7d");
 };
+
+// A writer waits for another connection's transaction as long as the setting says, then gets
+// code 12 whose whole text is the data file's name (never SQLite's "database is locked").
+TEST_F(LocksTest, AWriterWaitsForTheLockAsLongAsTheSettingSaysThenNamesTheFile) {
+    struct Setting {
+        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(200)); }
+        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+    } setting;
+    Connection a(path), b(path);
+    a.db->begin();
+    ASSERT_TRUE(a.cursor->first());
+    a.cursor->post(nullptr);
+    try {
+        b.db->begin();
+        ADD_FAILURE() << "the second writer did not wait for the first";
+    } catch (const DatabaseException8& e) {
+        EXPECT_EQ(e.code(), error_busy);
+        EXPECT_EQ(e.text(), u"Z7k5tmp.z7d");
+    }
+    a.db->commit();
+    b.db->begin();
+    b.db->commit();
+}
+
+TEST(LockWaitSetting, OutOfRangeOrNotANumberKeepsTheDefault) {
+    struct Case {
+        core::Value value;
+        int milliseconds;
+    };
+    const Case cases[] = {
+        {core::Value(), 30000},          {core::Value(0), 0},           {core::Value(1500), 1500},
+        {core::Value(3600000), 3600000}, {core::Value(3600001), 30000}, {core::Value(-1), 30000},
+        {core::Value(u"100"), 30000},
+    };
+    for (const Case& c : cases) {
+        core::current_settings()->set(u"Engine/LockWait", core::null_guid, c.value);
+        EXPECT_EQ(SqliteConnection::lockWaitMilliseconds(), c.milliseconds) << core::to_utf8(c.value.toText());
+    }
+    core::current_settings()->remove(u"Engine/LockWait", core::null_guid);
+}
 
 TEST_F(LocksTest, ARecordLockedByOneConnectionCannotBeRemovedOrLockedByAnother) {
     Connection a(path), b(path);

@@ -1,0 +1,330 @@
+// The files of an infobase as a person meets them through ibtool (run as a child process on a real
+// file infobase): a writer that waits for another session's lock, creates and restores that are
+// whole or leave nothing, damaged files that refuse and name themselves, strings cut at a
+// character, and files readable by their owner only. Outputs compared whole.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../support/child_process.h"
+#include "child_run.h"
+#include "platform/core/file.h"
+#include "platform/core/wstring.h"
+#include "platform/engine/interfaces.h"
+
+namespace {
+
+using hosttest::ChildResult;
+using hosttest::run_child;
+
+const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+
+constexpr const char* hold_variable = "IBTOOL_FILES_TEST_HOLD";
+
+// The child side: a session of another program that holds the data file's write lock (an open
+// transaction) until the parent lets it go.
+[[maybe_unused]] const bool hold_child = [] {
+    const char* dataFile = std::getenv(hold_variable);
+    if (dataFile == nullptr) return false;
+    try {
+        core::InterfacePtr<lodrix::IDatabase> database = lodrix::create_database();
+        database->open(core::from_utf8(dataFile), 4, 0);
+        database->begin();
+        test_support::child_say("held");
+        test_support::child_wait_for_end();
+        database->rollback();
+        database->close();
+    } catch (const core::Exception& e) {
+        test_support::child_say("error " + core::to_utf8(e.text()));
+    }
+    _exit(0);
+}();
+
+// Changes a stored table of a data file through the engine, as damage from outside would: `sql`
+// with one parameter, bound as the bytes given.
+void engine_write(const std::string& dataFile, const std::u16string& sql, const std::string& bytes) {
+    core::InterfacePtr<lodrix::IDatabase> database = lodrix::create_database();
+    database->open(core::from_utf8(dataFile), 4, 0);
+    auto value = core::create_memory_file();
+    if (!bytes.empty()) value->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    value->seek(0, core::seek_begin);
+    lodrix::Parameter parameter;
+    parameter.stream = value.get();
+    core::InterfacePtr<lodrix::ITable> result;
+    database->execute(result, sql, {}, {parameter});
+    result = nullptr;
+    database->close();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class IbtoolFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ibtool-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // ibtool with the arguments; "@" stands for the infobase's directory, "@NAME" for a path in
+    // the test's directory. The test's directory in the outputs reads "@".
+    ChildResult tool(std::vector<std::string> args, const std::string& input = {},
+                     const std::vector<std::string>& environment = english) {
+        for (std::string& arg : args)
+            if (arg == "@")
+                arg = path("ib");
+            else if (arg.size() > 1 && arg[0] == '@')
+                arg = path(arg.substr(1));
+        ChildResult result = run_child(IBTOOL_PATH, args, input, environment);
+        for (std::string* text : {&result.out, &result.err})
+            for (size_t at; (at = text->find(dir_)) != std::string::npos;) text->replace(at, dir_.size(), "@");
+        return result;
+    }
+    std::string ok(std::vector<std::string> args, const std::string& input = {}) {
+        const ChildResult result = tool(std::move(args), input);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        return result.out;
+    }
+    void createGoods(const std::string& base = "@") {
+        EXPECT_EQ(ok({"create", base, "--locale", "en_US"}), "");
+        EXPECT_EQ(ok({"sql", base, "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}), "");
+        EXPECT_EQ(ok({"sql", base, "INSERT INTO Goods (Name) VALUES (\"apple\")"}), "INSERT 1\n");
+    }
+    static std::vector<std::string> entries(const std::string& directory) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+// What an open infobase's directory holds between two commands.
+const std::vector<std::string> infobase_files = {"Z7k5.log", "Z7k5.z7d", "Z7k5.z7d.lck", "Z7k5tmpt.lck"};
+
+TEST_F(IbtoolFilesTest, AWriterWaitsForAnotherSessionsLockThenGetsTheLockMessage) {
+    createGoods();
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"sql", "@", "INSERT INTO Goods (Name) VALUES (\"pear\")"},
+         "Lock conflict: Z7k5.z7d is locked by another session\n"},
+        {{"--lang", "ru", "sql", "@", "UPDATE Goods SET Name = \"plum\""},
+         "Конфликт блокировок: Z7k5.z7d заблокировано другим сеансом\n"},
+        {{"sql", "@", "--no-transaction", "DELETE FROM Goods"}, "Lock conflict: Z7k5.z7d is locked by another session\n"},
+    };
+    {
+        test_support::ChildProcess holder("holder", {{hold_variable, path("ib/Z7k5.z7d")}});
+        ASSERT_EQ(holder.readLine(), "held");
+        std::vector<std::string> waitBriefly = english;
+        waitBriefly.push_back("IBTOOL_LOCK_WAIT_MS=300");
+        for (const Case& c : cases) {
+            const ChildResult refused = tool(c.args, {}, waitBriefly);
+            EXPECT_EQ(refused.status, 1) << c.args[1];
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, c.err);
+        }
+    }
+    // The holder has gone: nothing of the refused writes was done, and writing works again.
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+    EXPECT_EQ(ok({"sql", "@", "INSERT INTO Goods (Name) VALUES (\"pear\")"}), "INSERT 1\n");
+}
+
+TEST_F(IbtoolFilesTest, ACreateIntoTheRemainsOfAnInterruptedOneStartsAfresh) {
+    std::filesystem::create_directory(path("ib"));
+    // What a create killed while it filled the new data file leaves.
+    write_file(path("ib/Z7k5.cgr"), "");
+    write_file(path("ib/Z7k5new.z7d"), std::string(4096, 'x'));
+    write_file(path("ib/Z7k5new.z7d-journal"), std::string(512, 'y'));
+    write_file(path("ib/Z7k5new.z7d.lck"), "");
+    createGoods();
+    EXPECT_EQ(entries(path("ib")), infobase_files);
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT COUNT(*) AS N FROM Goods G"}), "N\r\n1\r\n");
+    // A whole infobase is never created over.
+    const ChildResult again = tool({"create", "@", "--locale", "en_US"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "The infobase already exists\nthe data file exists: @/ib/Z7k5.z7d\n");
+}
+
+TEST_F(IbtoolFilesTest, RestoresLeaveNoFilesOfTheirOwnAndARefusedOneNoNewInfoBase) {
+    createGoods();
+    ASSERT_EQ(ok({"dump", "@", "@good.dmp"}), "");
+    write_file(path("bad.dmp"), read_file(path("good.dmp")).substr(0, 9) + "\xFF\xFE garbage");
+    struct Case {
+        std::string directory;
+        std::string dump;
+        int status;
+        std::string err;
+        std::vector<std::string> left;  // the directory's files afterwards; none: it does not exist
+    };
+    const std::string damaged =
+        "The infobase dump file is damaged or has a wrong format\n"
+        "Brace list error: the dump's first entry cannot be read: invalid UTF-8 text at byte 0\n";
+    const Case cases[] = {
+        {"@", "@good.dmp", 0, "", infobase_files},
+        {"@", "@bad.dmp", 1, damaged, infobase_files},
+        {"@fresh", "@good.dmp", 0, "", infobase_files},
+        {"@refused", "@bad.dmp", 1, damaged, {}},
+        {"@missing", "@nothing.dmp", 1, "", {}},
+    };
+    for (const Case& c : cases) {
+        const ChildResult result = tool({"restore", c.directory, c.dump});
+        EXPECT_EQ(result.status, c.status) << c.directory << " " << c.dump;
+        if (c.status == 0 || !c.err.empty()) {
+            EXPECT_EQ(result.err, c.err) << c.directory << " " << c.dump;
+        }
+        const std::string directory = c.directory == "@" ? path("ib") : path(c.directory.substr(1));
+        if (c.left.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(directory)) << c.directory;
+        } else {
+            EXPECT_EQ(entries(directory), c.left) << c.directory << " " << c.dump;
+        }
+    }
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"bad.dmp", "fresh", "good.dmp", "ib"}));
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@fresh", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
+}
+
+TEST_F(IbtoolFilesTest, DamagedFilesRefuseAndSayWhatIsDamaged) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& base)> damage;
+        std::vector<std::string> args;
+        std::string err;
+        bool withUser = false;  // a user, so that the built-in user is refused while the file reads
+    };
+    const auto users_file = [](const std::string& bytes) {
+        return [bytes](const std::string& base) {
+            engine_write(base + "/Z7k5.z7d",
+                         u"UPDATE T1 SET BinaryData = ? FROM Params T1 WHERE T1.FileName = N'users.usr'", bytes);
+        };
+    };
+    const auto data_file = [](size_t keep) {
+        return [keep](const std::string& base) {
+            const std::string bytes = read_file(base + "/Z7k5.z7d");
+            write_file(base + "/Z7k5.z7d", bytes.substr(0, keep));
+        };
+    };
+    const std::string sql = "SELECT COUNT(*) AS N FROM Goods G";
+    const Case cases[] = {
+        {"an emptied users file admits nobody, not even the built-in user", users_file(""), {"sql", "@", sql},
+         "Brace list error: the users file is damaged: the file is empty\n", true},
+        {"a users file cut inside its key", users_file(std::string("\x10\x01\x02", 3)), {"sql", "@", sql},
+         "Brace list error: the users file is damaged: the file ends inside its key\n", true},
+        {"a damaged stored schema",
+         [](const std::string& base) {
+             engine_write(base + "/Z7k5.z7d", u"UPDATE T1 SET SerializedData = ? FROM DBSchema T1", "{1,{1,{\"T\"");
+         },
+         {"sql", "@", sql},
+         "Brace list error: the stored object \"DBSchema\" cannot be read: another item was expected, the text ends (at "
+         "position 10)\n"},
+        {"a data file cut short", data_file(4096), {"info", "@"},
+         "The data file of the infobase is not found or cannot be opened\nZ7k5.z7d: database disk image is malformed\n"},
+        {"an emptied data file", data_file(0), {"info", "@"},
+         "The data file of the infobase is not found or cannot be opened\n"
+         "the data file was never completed: @/ib/Z7k5.z7d\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        createGoods();
+        if (c.withUser) {
+            ASSERT_EQ(ok({"users", "@", "add", "bob", "--password-stdin"}, "secret\nsecret\n"), "");
+        }
+        c.damage(path("ib"));
+        const ChildResult result = tool(c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        std::filesystem::remove_all(path("ib"));
+    }
+}
+
+TEST_F(IbtoolFilesTest, AnErrorQuotesOnlyThePartOfALongDefinitionWhereItStopped) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    std::string create = "CREATE TABLE Wide (FIELD ID REF SELF";
+    for (int i = 0; i < 10000; ++i) create += ", FIELD F" + std::to_string(i) + " NUMERIC(10)";
+    create += ")";
+    const ChildResult result = tool({"sql", "@", "-"}, create);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "Database engine error\n"
+              "too many columns at position 20915 in \"..._F998 NUMERIC(10,0), _F999 NUMERIC(10,0), _F1000 "
+              "NUMERIC(10,0), _F1001 NUMERIC(1...\"\n");
+}
+
+TEST_F(IbtoolFilesTest, AStringCutToItsLengthIsNeverCutInsideACharacter) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@", "CREATE TABLE T (FIELD ID REF SELF, FIELD N NUMERIC(2), FIELD S STRING(3), "
+                              "FIELD V STRING(3) VARYING)"}),
+              "");
+    struct Case {
+        const char* value;
+        const char* fixed;    // STRING(3), padded
+        const char* varying;  // STRING(3) VARYING
+    };
+    // U+1F600 takes two UTF-16 units; a cut that would keep only its first is made before it.
+    const Case cases[] = {
+        {"ab\U0001F600", "ab ", "ab"},
+        {"\U0001F600\U0001F600", "\U0001F600 ", "\U0001F600"},
+        {"a\U0001F600", "a\U0001F600", "a\U0001F600"},
+        {"a\U0001F600b", "a\U0001F600", "a\U0001F600"},
+        {"abcd", "abc", "abc"},
+    };
+    std::string batch, expected = "N,S,V\r\n";
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        batch += "INSERT INTO T (N, S, V) VALUES (" + std::to_string(n) + ", \"" + c.value + "\", \"" + c.value + "\");\n";
+        expected += std::to_string(n) + "," + c.fixed + "," + c.varying + "\r\n";
+    }
+    ok({"sql", "@", batch});
+    EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT T.N AS N, T.S AS S, T.V AS V FROM T ORDER BY T.N"}), expected);
+}
+
+TEST_F(IbtoolFilesTest, TheFilesTheToolMakesAreItsOwnersOnly) {
+    createGoods();
+    ASSERT_EQ(ok({"dump", "@", "@ib.dmp"}), "");
+    ASSERT_EQ(ok({"restore", "@new", "@ib.dmp"}), "");
+    // The users file, with its password hash, lives inside the data file.
+    ASSERT_EQ(ok({"users", "@", "add", "bob", "--password-stdin"}, "secret\nsecret\n"), "");
+    struct Case {
+        std::string path;
+        unsigned mode;
+    };
+    std::vector<Case> cases = {{"ib", 0700}, {"new", 0700}, {"ib.dmp", 0600}};
+    for (const std::string& name : infobase_files) {
+        cases.push_back({"ib/" + name, 0600});
+        cases.push_back({"new/" + name, 0600});
+    }
+    for (const Case& c : cases) {
+        struct stat st = {};
+        ASSERT_EQ(::stat(path(c.path).c_str(), &st), 0) << c.path;
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.path;
+    }
+}
+
+}  // namespace
