@@ -125,19 +125,56 @@ TEST(UrlSchemeClasses, MadeByClassIdAnsweringTheirInterfaces) {
     EXPECT_EQ(storage.query<IMountedStorage>()->key(), u"") << "empty until init";
 }
 
-TEST(EngineStorageIds, TheLetterFAndTheAddressInHexadecimal) {
-    static_assert(sizeof(void*) == 8, "the expected texts are for 64-bit addresses");
+TEST(EngineStorageIds, TheLetterFAndSixteenHexadecimalDigitsOfANumber) {
     const struct {
-        uintptr_t address;
+        uint64_t number;
         const char16_t* id;
     } cases[] = {
         {0, u"F0000000000000000"},
         {0x1A2B, u"F0000000000001A2B"},
-        {0x7FFDE0C01230, u"F00007FFDE0C01230"},
-        {UINTPTR_MAX, u"FFFFFFFFFFFFFFFFF"},
+        {UINT64_MAX, u"FFFFFFFFFFFFFFFFF"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(engine_storage_id(reinterpret_cast<const void*>(c.address)), c.id) << c.address;
+    for (const auto& c : cases) EXPECT_EQ(engine_storage_id_text(c.number), c.id) << c.number;
+}
+
+TEST_F(MountedStorages, StoragesMountedOneAfterTheOtherGetIdsFromACounterNotTheirAddresses) {
+    const auto id_of = [](const core::URL& url) {
+        const core::wstring path = url.path();  // Lodrix/<id>/<storage>/
+        const size_t start = path.find(u'/') + 1;
+        return path.substr(start, path.find(u'/', start) - start);
+    };
+    const core::wstring first = id_of(params), second = id_of(files);
+    EXPECT_NE(first, second);
+    for (const core::wstring& id : {first, second}) {
+        EXPECT_TRUE(std::regex_match(core::to_utf8(id), std::regex("F[0-9A-F]{16}"))) << core::to_utf8(id);
+    }
+    // An id taken for a storage object does not print the object's address.
+    auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+    ASSERT_TRUE(storage);
+    const core::wstring id = engine_storage_id();
+    storage->init(u"Lodrix", id, u"Params", data.adapter());
+    char address[32];
+    std::snprintf(address, sizeof address, "%llX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(storage.query<core::IUnknown>().get())));
+    EXPECT_EQ(core::to_utf8(id).find(address), std::string::npos) << core::to_utf8(id);
+    EXPECT_EQ(std::stoull(core::to_utf8(second.substr(1)), nullptr, 16),
+              std::stoull(core::to_utf8(first.substr(1)), nullptr, 16) + 1)
+        << "the next value of the counter";
+}
+
+TEST_F(MountedStorages, FileNamesOfANewFilesTableIgnoreLetterCase) {
+    write_text(files.combine(u"A.txt"), "bytes");
+    EXPECT_EQ(read_text(files.combine(u"a.txt")), "bytes");
+    write_text(files.combine(u"a.TXT"), "again");
+    EXPECT_EQ(data.stored(u"Files", u"A.TXT"), "again");
+    std::vector<StoredFileEntry> rows;
+    data.adapter()->listFiles(u"Files", u"*", rows);
+    ASSERT_EQ(rows.size(), 1u) << "one row";
+    EXPECT_EQ(rows[0].name, u"A.txt") << "the name as first written";
+    core::InterfacePtr<core::IFileIterator> found;
+    core::current_file_system()->find(found, files, u"a*");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->url().text(), u"k5srvr://" + core::to_lower(files.path()) + u"A.txt");
 }
 
 TEST_F(MountedStorages, EachMountIsAStorageObjectOfItsOwnUnderTheEngineName) {
