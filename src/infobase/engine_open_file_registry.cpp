@@ -204,6 +204,14 @@ bool EngineOpenFileRegistry::knowsStorage(const core::wstring& storageName, IEng
     return storages_.count(keyOf(provider, storageName, {})) != 0;
 }
 
+IMountedStorage* EngineOpenFileRegistry::storageByName(const core::wstring& storageName) {
+    std::lock_guard lock(mutex_);
+    const core::wstring name = core::to_lower(storageName + u"/");
+    for (const auto& [key, storages] : storages_)
+        if (key.second == name && !storages.empty()) return *storages.begin();
+    return nullptr;
+}
+
 void EngineOpenFileRegistry::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                                            IMountedStorage* storage) {
     std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 // The class records of the infobase folder: the infobase service and list, the file and server
 // infobases, the infobase error's exception object, the object lock table, and the error texts of
 // codes and of the external connection.
+#include "infobase/alias_file_storage.h"
 #include "infobase/engine_file_storage.h"
 #include "infobase/error_message.h"
 #include "infobase/external_connection_exception.h"
@@ -42,6 +43,8 @@ const ClassRegistrar infobase_list_record{
 const ClassRegistrar url_scheme_record{core::make_class_record(UrlScheme::clsid, &core::create_instance<UrlScheme>)};
 const ClassRegistrar engine_file_storage_record{
     core::make_class_record(EngineFileStorage::clsid, &core::create_instance<EngineFileStorage>)};
+const ClassRegistrar alias_file_storage_record{
+    core::make_class_record(AliasFileStorage::clsid, &core::create_instance<AliasFileStorage>)};
 const ClassRegistrar error_message_record{
     core::make_class_record(CLSID_ErrorMessage, &core::create_instance<ErrorMessage>, 1)};
 const ClassRegistrar external_connection_messages_record{core::make_class_record(

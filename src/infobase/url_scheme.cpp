@@ -3,6 +3,7 @@
 // the caller used.
 #include "infobase/url_scheme.h"
 
+#include "infobase/storage_transfer.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
 #include "platform/core/case_fold.h"
@@ -149,7 +150,11 @@ void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving
     const Resolved target = resolve(to);
     if (target.storage == nullptr) throw core::FileException(3, to.text());
     try {
-        if (moving)
+        // The module's own storages hand the file to the storage the destination URL names; a
+        // storage of the same name elsewhere (another data file) is never taken for it.
+        if (auto own = core::InterfacePtr<IMountedStorage>(source.storage).query<IStorageTransfer>())
+            own->transferTo(source.path, *target.storage, target.path, moving);
+        else if (moving)
             source.storage->move(source.path, target.path, target.storageName);
         else
             source.storage->copy(source.path, target.path, target.storageName);

@@ -15,6 +15,7 @@
 #include "infobase/module_instance.h"
 #include "infobase/url_scheme.h"
 #include "infobase_test_support.h"
+#include "storage_test_data_file.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
@@ -56,38 +57,9 @@ void write_text(const core::URL& url, const std::string& text, int mode = 18) {
 
 std::string read_text(const core::URL& url) { return read_all(*open_url(url, 8 | 256)); }
 
-// A data file of its own with the files tables "Params" and "Files", reached through an adapter.
-class DataFile {
-  public:
-    DataFile() {
-        engine_ = lodrix::create_database();
-        engine_->create(core::from_utf8(dir_.file("Z7k5.z7d")), core::Locale("en_US"));
-        adapter_ = FileEngineStorage::create();
-        adapter_->setEngineConnection(engine_.get());
-        for (const char16_t* name : {u"Params", u"Files"}) {
-            adapter_->createFile(name, u"__aa__");
-            adapter_->deleteFiles(name, u"__aa__", {});
-        }
-    }
-    ~DataFile() {
-        adapter_ = nullptr;
-        engine_->close();
-    }
-    IEngineConnection* adapter() { return adapter_.get(); }
-    // What the files table holds now, not what an open copy holds.
-    std::string stored(const core::wstring& storage, const core::wstring& name) {
-        StoredFileContent content;
-        if (!adapter_->readFile(storage, name, content)) return "<none>";
-        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
-    }
-
-  private:
-    infobase_test::TempDir dir_;
-    core::InterfacePtr<lodrix::IDatabase> engine_;
-    core::InterfacePtr<FileEngineStorage> adapter_;
-};
-
 // The storages "Params" and "Files" of one data file, mounted.
+using infobase_test::DataFile;
+
 class MountedStorages : public ::testing::Test {
   protected:
     void SetUp() override {
