@@ -9,6 +9,7 @@
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
+#include "platform/core/temp_file.h"
 
 namespace korvane {
 
@@ -18,8 +19,16 @@ constexpr int32_t copy_source_mode = storage_mode_read | storage_mode_share_read
 constexpr int32_t copy_target_mode = storage_mode_write | storage_mode_share_read | storage_mode_share_write;  // 784
 constexpr uint32_t copy_step = 8192;
 
-core::InterfacePtr<core::IFile> memory_copy(const void* data, size_t size) {
-    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+// The shared copy's contents: a platform temporary file (kept in memory only up to 32768 bytes, so
+// a large stored file does not sit in memory).
+core::InterfacePtr<core::IFile> new_copy_file() {
+    core::InterfacePtr<core::IFile> file = core::create_temp_file();
+    if (auto temp = file.query<core::ITempFile>()) temp->setMemoryThreshold(32768);
+    return file;
+}
+
+core::InterfacePtr<core::IFile> stored_copy(const void* data, size_t size) {
+    core::InterfacePtr<core::IFile> file = new_copy_file();
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (size_t done = 0; done < size;) {
         const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(size - done, 32768));
@@ -83,12 +92,12 @@ std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::load(const core::wstri
     if (provider.readFile(storageName, path, stored)) {
         if ((mode & storage_mode_write) && (stored.attributes & 1)) throw core::FileException(4, path);
         const size_t size = stored.data ? stored.data->size() : 0;
-        auto contents = memory_copy(size ? stored.data->data() : nullptr, size);
+        auto contents = stored_copy(size ? stored.data->data() : nullptr, size);
         return std::make_shared<SharedEngineFile>(contents, path, storageName, stored.modified, mode);
     }
     if (!create) return nullptr;
     provider.createFile(storageName, path);
-    return std::make_shared<SharedEngineFile>(core::create_memory_file(), path, storageName,
+    return std::make_shared<SharedEngineFile>(new_copy_file(), path, storageName,
                                               core::Date::getCurrentDate(), mode);
 }
 
@@ -186,7 +195,7 @@ void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring
         if (!loaded) throw core::FileException(1, from);
         const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
         const std::vector<uint8_t> bytes = whole_contents(*loaded);
-        target->replaceContents(memory_copy(bytes.data(), bytes.size()), entry.modified);
+        target->replaceContents(stored_copy(bytes.data(), bytes.size()), entry.modified);
         set_times_and_attributes(provider, toStorage, to, entry.creation, entry.modified, entry.attributes);
         return;
     }

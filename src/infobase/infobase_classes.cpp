@@ -13,6 +13,8 @@
 #include "infobase/object_lock_table.h"
 #include "infobase/server_infobase.h"
 #include "infobase/url_scheme.h"
+#include "infobase/url_scheme_file.h"
+#include "infobase/url_scheme_iterator.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 
@@ -43,6 +45,10 @@ const ClassRegistrar infobase_list_record{
 const ClassRegistrar url_scheme_record{core::make_class_record(UrlScheme::clsid, &core::create_instance<UrlScheme>)};
 const ClassRegistrar engine_file_storage_record{
     core::make_class_record(EngineFileStorage::clsid, &core::create_instance<EngineFileStorage>)};
+const ClassRegistrar url_scheme_file_record{
+    core::make_class_record(UrlSchemeFile::clsid, &core::create_instance<UrlSchemeFile>)};
+const ClassRegistrar url_scheme_iterator_record{
+    core::make_class_record(UrlSchemeIterator::clsid, &core::create_instance<UrlSchemeIterator>)};
 const ClassRegistrar alias_file_storage_record{
     core::make_class_record(AliasFileStorage::clsid, &core::create_instance<AliasFileStorage>)};
 const ClassRegistrar error_message_record{

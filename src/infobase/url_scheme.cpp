@@ -3,6 +3,7 @@
 // the caller used.
 #include "infobase/url_scheme.h"
 
+#include "infobase/module_instance.h"
 #include "infobase/storage_transfer.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
@@ -114,7 +115,11 @@ void UrlScheme::find(core::InterfacePtr<core::IFileIterator>& out, const core::U
         readdressed(e, folder);
     }
     if (!setter || records.empty()) return;
-    out = core::InterfacePtr<core::IFileIterator>(new UrlSchemeIterator(at.key, std::move(setter), std::move(records)));
+    // Made through the process by its class id, so that a host may supply its own.
+    auto iterator = create_module_instance<IUrlSchemeIteratorInit>(CLSID_UrlSchemeIterator);
+    if (!iterator) throw core::FileException(8, folder.text());
+    iterator->init(at.key, setter.get(), records);
+    out = iterator.query<core::IFileIterator>();
 }
 
 void UrlScheme::createFolder(const core::URL& url) {

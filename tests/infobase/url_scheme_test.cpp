@@ -13,7 +13,11 @@
 #include "infobase/params_files.h"
 #include "infobase/infobase_service.h"
 #include "infobase/module_instance.h"
+#include "infobase/engine_open_file_registry.h"
 #include "infobase/url_scheme.h"
+#include "infobase/url_scheme_file.h"
+#include "infobase/url_scheme_iterator.h"
+#include "platform/core/temp_file.h"
 #include "infobase_test_support.h"
 #include "storage_test_data_file.h"
 #include "platform/core/case_fold.h"
@@ -97,6 +101,33 @@ TEST(UrlSchemeClasses, MadeByClassIdAnsweringTheirInterfaces) {
     EXPECT_EQ(storage.query<IMountedStorage>()->key(), u"") << "empty until init";
 }
 
+TEST(UrlSchemeClasses, TheFileObjectAndTheIteratorHaveClassRecords) {
+    EXPECT_EQ(CLSID_UrlSchemeFile, core::make_guid("{460BD18E-4976-4D13-BE09-603F0A506A17}"));
+    EXPECT_EQ(CLSID_UrlSchemeIterator, core::make_guid("{53F97B4F-EE7E-455E-B8BE-5E269A4C1902}"));
+    auto file = create_module_instance(CLSID_UrlSchemeFile, core::IUnknown::iid);
+    ASSERT_TRUE(file);
+    void* asFile = nullptr;
+    void* asAlias = nullptr;
+    ASSERT_EQ(file->queryInterface(core::IFile::iid, &asFile), core::S_OK);
+    ASSERT_EQ(file->queryInterface(core::IFile::iid_alias, &asAlias), core::S_OK);
+    EXPECT_EQ(asFile, asAlias) << "one operation table";
+    for (void* p : {asFile, asAlias}) static_cast<core::IUnknown*>(p)->release();
+    char byte = 0;
+    EXPECT_EQ(failure_of([&] { file.query<core::IFile>()->read(&byte, 1); }).first, 8) << "opens nothing";
+
+    auto iterator = create_module_instance<IUrlSchemeIteratorInit>(CLSID_UrlSchemeIterator);
+    ASSERT_TRUE(iterator);
+    auto asIterator = iterator.query<core::IFileIterator>();
+    ASSERT_TRUE(asIterator);
+    EXPECT_EQ(failure_of([&] { asIterator->url(); }).first, 1) << "no records before init";
+    const std::vector<StorageFileRecord> records{{u"a.txt", {}, {}, 3, 0}, {u"b.txt", {}, {}, 4, 0}};
+    EXPECT_TRUE(iterator->init(u"lodrix/f1/params", nullptr, records));
+    EXPECT_EQ(asIterator->url().text(), u"k5srvr://lodrix/f1/params/a.txt");
+    EXPECT_TRUE(asIterator->next());
+    EXPECT_EQ(asIterator->size(), 4u);
+    EXPECT_FALSE(asIterator->next());
+}
+
 TEST(EngineStorageIds, TheLetterFAndSixteenHexadecimalDigitsOfANumber) {
     const struct {
         uint64_t number;
@@ -132,6 +163,24 @@ TEST_F(MountedStorages, StoragesMountedOneAfterTheOtherGetIdsFromACounterNotThei
     EXPECT_EQ(std::stoull(core::to_utf8(second.substr(1)), nullptr, 16),
               std::stoull(core::to_utf8(first.substr(1)), nullptr, 16) + 1)
         << "the next value of the counter";
+}
+
+TEST_F(MountedStorages, OpensAndFindsHandOutObjectsOfTheClassRecords) {
+    write_text(params.combine(u"k.txt"), "k");
+    auto file = open_url(params.combine(u"k.txt"), 8 | 256);
+    EXPECT_NE(dynamic_cast<UrlSchemeFile*>(file.get()), nullptr);
+    core::InterfacePtr<core::IFileIterator> found;
+    core::current_file_system()->find(found, params, u"k*");
+    ASSERT_TRUE(found);
+    EXPECT_NE(dynamic_cast<UrlSchemeIterator*>(found.get()), nullptr);
+    EXPECT_TRUE(found.query<IUrlSchemeIteratorInit>()) << "made by its class id";
+}
+
+TEST_F(MountedStorages, TheSharedCopyOfAnOpenFileIsAPlatformTemporaryFile) {
+    auto file = open_url(params.combine(u"t.txt"), 18);
+    auto shared = EngineOpenFileRegistry::instance().findOpen(u"t.txt", u"Params", *data.adapter());
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(shared->contents().query<core::ITempFile>());
 }
 
 TEST_F(MountedStorages, FileNamesOfANewFilesTableIgnoreLetterCase) {
