@@ -2,20 +2,24 @@
 // under the base folder, copies and moves within alias storages and between storage kinds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/alias_file_registry.h"
 #include "infobase/alias_file_storage.h"
 #include "infobase/database_storage_mount.h"
+#include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
 #include "infobase/module_instance.h"
 #include "infobase_test_support.h"
 #include "storage_test_data_file.h"
 #include "interfaces/url_scheme.h"
+#include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/engine/interfaces.h"
@@ -332,6 +336,117 @@ TEST(StorageTransfersOfTwoDataFiles, TheDestinationIsTheStorageTheUrlNames) {
         EXPECT_EQ(first.stored(u"Files", u"f.txt"), moving ? "<none>" : "first");
         for (const core::URL* url : {&firstFiles, &firstParams, &secondParams}) unmount_database_storage(*url);
     }
+}
+
+// Eight threads write whole patterns into shared and separate files of two engine storages and an
+// alias storage through URLs, and copy and move files between them.
+TEST(StorageThreads, EightWritersCopiersAndMoversEndWithWholePatterns) {
+    infobase_test::DataFile data;
+    const core::URL params = mount_database_storage(data.adapter(), u"Params");
+    const core::URL files = mount_database_storage(data.adapter(), u"Files");
+    AliasFolder alias(u"AliasThreads");
+    const core::URL* storages[] = {&params, &files, &alias.url()};
+    const auto pattern = [](int thread) { return std::string(5000 + thread, static_cast<char>('A' + thread)); };
+    const auto whole = [&](const std::string& text) {
+        for (int t = 0; t < 8; ++t)
+            if (text == pattern(t)) return true;
+        return false;
+    };
+    core::IFileSystem* fs = core::current_file_system();
+    std::vector<std::thread> threads;
+    std::atomic<int> unexpected{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string mine = pattern(t);
+            for (int round = 0; round < 6; ++round) {
+                const core::URL& here = *storages[(t + round) % 3];
+                const core::URL& there = *storages[(t + round + 1) % 3];
+                const core::wstring own = u"own" + core::from_utf8(std::to_string(t)) + u".bin";
+                try {
+                    for (const core::URL& url : {here.combine(u"shared.bin"), here.combine(own)}) {
+                        // A whole pattern in one write, under exclusive access.
+                        core::InterfacePtr<core::IFile> file;
+                        fs->open(file, url, 18);
+                        file->write(mine.data(), static_cast<uint32_t>(mine.size()));
+                    }
+                    fs->copy(here.combine(own), there.combine(own));
+                    fs->move(here.combine(own), there.combine(u"moved" + own));
+                } catch (const core::FileException& e) {
+                    // Another thread holds the file: a sharing conflict is expected, nothing else.
+                    if (e.code() != 5 && e.code() != 4) ++unexpected;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    for (const core::URL* storage : storages) {
+        core::InterfacePtr<core::IFileIterator> found;
+        fs->find(found, *storage, u"*.bin");
+        ASSERT_TRUE(found);
+        std::vector<core::URL> urls;
+        for (bool more = true; more; more = found->next()) urls.push_back(found->url());
+        found = nullptr;
+        for (const core::URL& url : urls) {
+            core::InterfacePtr<core::IFile> file;
+            fs->open(file, url, 8 | 256);
+            std::string text(20000, '\0');
+            text.resize(file->read(text.data(), static_cast<uint32_t>(text.size())));
+            EXPECT_TRUE(whole(text)) << core::to_utf8(url.text()) << " holds " << text.size() << " bytes";
+        }
+    }
+    unmount_database_storage(params);
+    unmount_database_storage(files);
+}
+
+// A real file infobase: a file of its "Files" storage goes to an alias folder and comes back.
+TEST(StorageEndToEnd, AFileOfTheInfoBaseVisitsAnAliasFolderAndComesBack) {
+    infobase_test::TempDir dir;
+    const core::wstring created = infobase_test::file_string(dir.file("ib"), u"Locale=en_US");
+    InfoBaseService::connect(created, 2, u"Config") = nullptr;
+    core::IFileSystem* fs = core::current_file_system();
+    AliasFolder alias(u"AliasVisit");
+    const std::string first = "first bytes", second = "second, longer bytes";
+    {
+        auto infoBase = InfoBaseService::connect(infobase_test::file_string(dir.file("ib")), 0, u"");
+        infoBase->mountFilesStorage();
+        const core::URL files = infoBase->filesStorageURL();
+        ASSERT_FALSE(files.empty());
+        {
+            core::InterfacePtr<core::IFile> file;
+            fs->open(file, files.combine(u"Report.TXT"), 18);
+            file->write(first.data(), static_cast<uint32_t>(first.size()));
+        }
+        fs->copy(files.combine(u"report.txt"), alias.url().combine(u"report.txt"));
+        EXPECT_EQ(disk_text(alias.file("report.txt")), first) << "a plain file";
+        core::InterfacePtr<core::IFileIterator> stored, plain;
+        fs->find(stored, files.combine(u"Report.TXT"), nullptr);
+        fs->find(plain, alias.url().combine(u"report.txt"), nullptr);
+        ASSERT_TRUE(stored && plain);
+        // Disk times keep the platform's precision; the second is the same.
+        EXPECT_EQ(plain->modificationTime().ticks() / core::Date::ticks_per_second,
+                  stored->modificationTime().ticks() / core::Date::ticks_per_second);
+        stored = plain = nullptr;
+
+        put_disk_text(alias.file("report.txt"), second);
+        fs->move(alias.url().combine(u"report.txt"), files.combine(u"REPORT.txt"));
+        EXPECT_FALSE(std::filesystem::exists(alias.file("report.txt")));
+    }
+    auto infoBase = InfoBaseService::connect(infobase_test::file_string(dir.file("ib")), 0, u"");
+    infoBase->mountFilesStorage();
+    const core::URL files = infoBase->filesStorageURL();
+    core::InterfacePtr<core::IFile> file;
+    fs->open(file, files.combine(u"report.TXT"), 8 | 256);
+    std::string text(100, '\0');
+    text.resize(file->read(text.data(), static_cast<uint32_t>(text.size())));
+    file = nullptr;
+    EXPECT_EQ(text, second);
+    core::InterfacePtr<core::IFileIterator> rows;
+    fs->find(rows, files, u"*");
+    ASSERT_TRUE(rows);
+    int count = 0;
+    for (bool more = true; more; more = rows->next()) count += core::equals_nocase(rows->url().baseName(), u"report.txt");
+    EXPECT_EQ(count, 1) << "one row whatever the letter case";
 }
 
 }  // namespace
