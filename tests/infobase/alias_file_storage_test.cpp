@@ -123,6 +123,65 @@ TEST(AliasFileStorage, OpensOfOnePathShareOneRealFileReopenedAsTheOpensChange) {
     EXPECT_FALSE(AliasFileRegistry::instance().findOpen(real));
 }
 
+// The "file" scheme under another name, whose opens for writing fail while `refuseWrites` is set.
+class WriteRefusingScheme final : public core::Implements<core::IFileSystemScheme> {
+  public:
+    static constexpr const char16_t* name = u"k5refuse";
+    bool refuseWrites = false;
+
+    core::wstring schemeName() override { return name; }
+    core::wstring createURLString(const core::wstring& path) override { return core::wstring(name) + u"://" + path; }
+    bool parseURL(const core::wstring& text, core::URL& out) override {
+        out = core::URL::parse(text);
+        return out.scheme() == name;
+    }
+    void normalizeURL(core::URL& url) override { url.normalize(); }
+    bool equal(const core::URL& a, const core::URL& b) override { return a.foldedText() == b.foldedText(); }
+    core::wstring escape(const core::wstring& text) override { return text; }
+    void open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) override {
+        if (refuseWrites && (mode & core::open_write)) throw core::FileException(5, url.text());
+        disk()->open(out, onDisk(url), mode);
+    }
+    void find(core::InterfacePtr<core::IFileIterator>& out, const core::URL& folder, const char16_t* mask) override {
+        disk()->find(out, onDisk(folder), mask);
+    }
+    void createFolder(const core::URL& url) override { disk()->createFolder(onDisk(url)); }
+    void remove(const core::URL& url, const char16_t* mask) override { disk()->remove(onDisk(url), mask); }
+    void copy(const core::URL& from, const core::URL& to) override { disk()->copy(onDisk(from), onDisk(to)); }
+    void move(const core::URL& from, const core::URL& to) override { disk()->move(onDisk(from), onDisk(to)); }
+
+  private:
+    static core::IFileSystem* disk() { return core::current_file_system(); }
+    static core::URL onDisk(const core::URL& url) { return core::URL(u"file", url.path()); }
+};
+
+TEST(AliasFileStorage, AReopenThatFailsKeepsTheOpensWithTheirPreviousState) {
+    core::InterfacePtr<WriteRefusingScheme> scheme(new WriteRefusingScheme);
+    core::current_file_system()->registerScheme(WriteRefusingScheme::name, scheme.get());
+    {
+        infobase_test::TempDir dir;
+        const core::URL base(WriteRefusingScheme::name, dir.url().path());
+        AliasFolder alias(u"AliasRefusing", &base);
+        put_disk_text(dir.path() / "r.txt", "kept");
+        auto reader = alias.open(u"r.txt", 776);
+        scheme->refuseWrites = true;
+        EXPECT_EQ(code_of([&] { alias.open(u"r.txt", 792); }), 5) << "the platform's error";
+        EXPECT_EQ(read_handle(*reader), "kept") << "the real file is open again as it was";
+        auto second = alias.open(u"r.txt", 776);
+        EXPECT_EQ(read_handle(*second), "kept") << "the failed open left no count behind";
+        second = nullptr;
+        scheme->refuseWrites = false;
+        auto writer = alias.open(u"r.txt", 792);
+        write_handle(*writer, "changed");
+        EXPECT_EQ(read_handle(*reader), "changed");
+        scheme->refuseWrites = true;
+        writer = nullptr;  // back to reading only: a reading open succeeds
+        EXPECT_EQ(read_handle(*reader), "changed");
+        scheme->refuseWrites = false;
+    }
+    core::current_file_system()->revokeScheme(WriteRefusingScheme::name);
+}
+
 TEST(AliasFileStorage, OpenModes) {
     AliasFolder alias(u"AliasModes");
     const struct {
