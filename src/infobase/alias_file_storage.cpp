@@ -132,17 +132,22 @@ void AliasFileStorage::byName(const core::wstring& from, const core::wstring& to
     if (to.empty()) throw core::FileException(3, to);
     core::URL targetBase;
     if (AliasFileRegistry::instance().storageByName(targetStorage, &targetBase) != nullptr) {
-        const core::URL source = alias_real_url(base(from), from);
-        const core::URL destination = alias_real_url(targetBase, to);
-        if (moving)
-            AliasFileRegistry::instance().move(source, destination, from, to);
-        else
-            AliasFileRegistry::instance().copy(source, destination, from, to);
+        betweenAliases(from, targetBase, to, moving);
         return;
     }
     IMountedStorage* engine = EngineOpenFileRegistry::instance().storageByName(targetStorage);
     if (engine == nullptr) throw core::FileException(2, to);
     transfer_file(*this, from, *engine, to, moving);
+}
+
+void AliasFileStorage::betweenAliases(const core::wstring& from, const core::URL& targetBase, const core::wstring& to,
+                                      bool moving) {
+    const core::URL source = alias_real_url(base(from), from);
+    const core::URL destination = alias_real_url(targetBase, to);
+    if (moving)
+        AliasFileRegistry::instance().move(source, destination, from, to);
+    else
+        AliasFileRegistry::instance().copy(source, destination, from, to);
 }
 
 void AliasFileStorage::transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
@@ -152,12 +157,7 @@ void AliasFileStorage::transferTo(const core::wstring& from, IMountedStorage& ta
     auto transfer = core::InterfacePtr<IMountedStorage>(&target).query<IStorageTransfer>();
     const core::URL targetBase = transfer ? transfer->aliasBase() : core::URL();
     if (!targetBase.empty()) {
-        const core::URL source = alias_real_url(base(from), from);
-        const core::URL destination = alias_real_url(targetBase, to);
-        if (moving)
-            AliasFileRegistry::instance().move(source, destination, from, to);
-        else
-            AliasFileRegistry::instance().copy(source, destination, from, to);
+        betweenAliases(from, targetBase, to, moving);
         return;
     }
     transfer_file(*this, from, target, to, moving);

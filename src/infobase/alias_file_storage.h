@@ -44,6 +44,8 @@ class AliasFileStorage final : public core::Implements<IMountedStorage, IAliasFi
     core::URL base(const core::wstring& path);
     void byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage,
                 bool moving);
+    // Within alias storages: the registry's copy or move of the real files.
+    void betweenAliases(const core::wstring& from, const core::URL& targetBase, const core::wstring& to, bool moving);
 
     std::mutex mutex_;
     core::URL base_;

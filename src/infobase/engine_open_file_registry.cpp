@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "infobase/storage_transfer.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int32_t copy_source_mode = storage_mode_read | storage_mode_share_read | storage_mode_share_write;   // 776
 constexpr int32_t copy_target_mode = storage_mode_write | storage_mode_share_read | storage_mode_share_write;  // 784
-constexpr uint32_t copy_step = 8192;
 
 // The shared copy's contents: a platform temporary file (kept in memory only up to 32768 bytes, so
 // a large stored file does not sit in memory).
@@ -169,14 +169,9 @@ void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring
         const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
         const core::Date modified = source->modificationTime();
         if (target) {
-            std::vector<uint8_t> buffer(copy_step);
-            uint64_t total = 0;
-            for (;;) {
-                const uint32_t n = source->readAt(total, buffer.data(), copy_step);
-                target->writeAt(total, buffer.data(), n);
-                total += n;
-                if (n < copy_step) break;
-            }
+            const uint64_t total = copy_in_steps(
+                [&](uint64_t at, void* buffer, uint32_t n) { return source->readAt(at, buffer, n); },
+                [&](uint64_t at, const void* buffer, uint32_t n) { target->writeAt(at, buffer, n); });
             target->setSize(total);
             target->setModificationTime(modified);
             set_times_and_attributes(provider, toStorage, to, entry.creation, modified, entry.attributes);

@@ -22,6 +22,18 @@ StorageFileRecord record_of(IMountedStorage& storage, const core::wstring& path,
 
 }  // namespace
 
+uint64_t copy_in_steps(const std::function<uint32_t(uint64_t, void*, uint32_t)>& readAt,
+                       const std::function<void(uint64_t, const void*, uint32_t)>& writeAt) {
+    std::vector<uint8_t> buffer(transfer_step);
+    uint64_t total = 0;
+    for (;;) {
+        const uint32_t n = readAt(total, buffer.data(), transfer_step);
+        writeAt(total, buffer.data(), n);
+        total += n;
+        if (n < transfer_step) return total;
+    }
+}
+
 void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedStorage& target,
                    const core::wstring& to, bool moving) {
     {
@@ -34,14 +46,9 @@ void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedS
                                  storage_mode_share_write);
         core::InterfacePtr<IStorageAttributeSetter> unused;
         const StorageFileRecord record = record_of(source, from, unused);
-        std::vector<uint8_t> buffer(transfer_step);
-        uint64_t total = 0;
-        for (;;) {
-            const uint32_t n = in->readAt(total, buffer.data(), transfer_step);
-            out->writeAt(total, buffer.data(), n);
-            total += n;
-            if (n < transfer_step) break;
-        }
+        const uint64_t total = copy_in_steps(
+            [&](uint64_t at, void* buffer, uint32_t n) { return in->readAt(at, buffer, n); },
+            [&](uint64_t at, const void* buffer, uint32_t n) { out->writeAt(at, buffer, n); });
         out->setSize(total);
         in = nullptr;
         out = nullptr;

@@ -3,6 +3,8 @@
 // transfer_file: a copy or move file to file between storages of different kinds.
 #pragma once
 
+#include <functional>
+
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/url.h"
@@ -27,5 +29,10 @@ class IStorageTransfer : public core::IUnknown {
 // time, modification time and attributes; a move removes its source last.
 void transfer_file(IMountedStorage& source, const core::wstring& from, IMountedStorage& target,
                    const core::wstring& to, bool moving);
+
+// Copies from position 0 upward in steps of 8192 bytes through one buffer until a step reads less;
+// returns the total.
+uint64_t copy_in_steps(const std::function<uint32_t(uint64_t, void*, uint32_t)>& readAt,
+                       const std::function<void(uint64_t, const void*, uint32_t)>& writeAt);
 
 }  // namespace korvane
