@@ -1,5 +1,7 @@
 // korvane::ObjectClassHolder: the IObjectClass of a table source: the ids of the class's metadata
-// object and of its reference and stored-object classes, its key column and its presentation.
+// object and of its reference and stored-object classes, its key column and its presentation. It
+// answers the interfaces of its table source too (ITableNames among them), so that the object a
+// directory gives by table number leads to the table.
 #pragma once
 
 #include "interfaces/table_source.h"
@@ -9,8 +11,10 @@ namespace korvane {
 
 class ObjectClassHolder final : public core::Implements<IObjectClass> {
   public:
+    // `tableSource` is not counted: the table source holds this holder, and the holder lives no
+    // longer than the registry that holds both.
     ObjectClassHolder(const core::GUID (&ids)[4], IColumn* keyColumn, core::IUnknown* second,
-                      core::IUnknown* presentationHolder);
+                      core::IUnknown* presentationHolder, core::IUnknown* tableSource = nullptr);
 
     core::GUID metadataId() override { return ids_[0]; }
     core::GUID secondId() override { return ids_[1]; }
@@ -22,7 +26,11 @@ class ObjectClassHolder final : public core::Implements<IObjectClass> {
     // Empty without a presentation-column holder; else the text of the value it makes of `values`.
     void presentation(core::wstring& out, const std::vector<core::Value>& values) override;
 
+  protected:
+    void* findInterface(const core::GUID& riid) override;
+
   private:
+    core::IUnknown* tableSource_;
     core::GUID ids_[4];
     core::InterfacePtr<IColumn> keyColumn_;
     core::InterfacePtr<core::IUnknown> second_;

@@ -70,10 +70,11 @@ void SqlStatementParser::mergeCaseResult(SqlExpr* node, SqlExpr* result) {
     if (result->nullable) node->nullable = true;
 }
 
-bool SqlStatementParser::addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then) {
+bool SqlStatementParser::addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then,
+                                       const SqlExpr* written) {
     mergeCaseResult(node, then);
     node->branches->branches.emplace_back(new SqlCaseBranch(when, then));
-    node->text += u" WHEN " + when->text + u" THEN " + then->text;
+    node->text += u" WHEN " + (written != nullptr ? written->text : when->text) + u" THEN " + then->text;
     mergeSource(then, node);
     mergeSource(when, node);
     if (!then->constant || !when->constant) node->constant = false;
@@ -97,6 +98,7 @@ void SqlStatementParser::finishCase(SqlExpr* node) {
         node->literalText = u"NULL";
         node->hasLiteral = true;
         node->branches = new SqlCaseBranchList;
+        node->operands().clear();
     } else if (node->branches->branches.empty() || node->branches->branches.back()->when) {
         node->nullable = true;
     }

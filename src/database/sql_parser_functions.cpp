@@ -294,6 +294,20 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
     const bool emit = isEmitting();
     SqlExpr* node = emit ? makeCase() : nullptr;
     next();
+    // The simple form names its operand before the first WHEN; each WHEN then gives a value that
+    // the operand is compared with (x = v), so a NULL operand matches no branch.
+    const bool simple = token() != kw::when && token() != kw::else_ && token() != kw::end_;
+    SqlExpr* operand = nullptr;
+    if (simple) {
+        SqlExpr* read = argument(term);
+        if (emit) {
+            checkValueOperand(read);
+            operand = materializeOperand(read);
+            // Kept as the CASE's operand, so that the writers can write the form as it was read.
+            node->operands().emplace_back(operand);
+            node->text += u" " + operand->text;
+        }
+    }
     while (token() == kw::when) {
         next();
         SqlPtr<SqlTerm> condition(new SqlTerm);
@@ -303,10 +317,12 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
         if (token() != kw::then) raise(363);
         next();
         SqlExpr* value = argument(term);
-        if (emit) {
-            SqlExpr* when = asCondition(condition->firstExpr());
-            addWhenBranch(node, when, materializeOperand(value));
-        }
+        if (!emit) continue;
+        if (simple)
+            addWhenBranch(node, simpleCaseWhen(operand, *condition), materializeOperand(value),
+                          condition->firstExpr());
+        else
+            addWhenBranch(node, asCondition(condition->firstExpr()), materializeOperand(value));
     }
     if (token() == kw::else_) {
         next();
@@ -317,6 +333,14 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
     if (!emit) return;
     finishCase(node);
     finishFunction(term, node);
+}
+
+// The condition of one WHEN of a simple CASE: the operand equals the WHEN value.
+SqlExpr* SqlStatementParser::simpleCaseWhen(SqlExpr* operand, SqlTerm& value) {
+    SqlExpr* v = value.firstExpr();
+    assert(operand != nullptr && v != nullptr);
+    checkValueOperand(v);
+    return makeBinaryExpr(tok_equal, operand, value);
 }
 
 }  // namespace korvane

@@ -68,9 +68,10 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
                                ? term.currentTable
                                : findTable(c.refTable, term.schemaMode);
         if (target == nullptr) raise(207, c.refTable);
-        // A followed reference stays on the query level of its source, so it does not turn on
-        // the aggregate and grouping checks of further levels.
-        if (currentBlock_->clauseKind == clause_select_list && currentBlock_->distinct) raise(228);
+        // A followed reference joins at most one row to the row of its source and stays on that
+        // source's query level: it changes no row count, so unlike a nested table it is allowed
+        // beside DISTINCT, aggregates and GROUP BY, and its columns are grouped, aggregated and
+        // made distinct like any column of that level.
         SqlSource* referencing =
             term.currentSource != nullptr ? term.currentSource : pending->source;
         assert(referencing != nullptr);
@@ -192,7 +193,7 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         if (ownLevel && currentBlock_->levelCount <= 2) checkAggregatesBesideFurtherLevel();
         joined = makeTableSource(nested, u"", ownLevel ? parent->level() + 1 : parent->level(),
                                  ownLevel ? currentBlock_->levelCount++ : parent->sourceNumber(), 0,
-                                 true, 0);
+                                 true, 0, parent);
         joined->ref.parentSource = parent;
         joined->heldParentSource = parent;
         joined->ref.optionalSide = true;

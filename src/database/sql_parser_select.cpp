@@ -249,33 +249,49 @@ void SqlStatementParser::parseFromList() {
 
 SqlSource* SqlStatementParser::parseJoinedSource() {
     SqlSource* left = parseFromItem();
-    for (;;) {
-        int32_t joinType = join_inner;
-        const int32_t t = token();
-        if (t == kw::inner || t == kw::left || t == kw::right || t == kw::full) {
-            joinType = t == kw::inner   ? join_inner
-                       : t == kw::left  ? join_left
-                       : t == kw::right ? join_right
-                                        : join_full;
-            next();
-            if (t != kw::inner && token() == kw::outer) next();
-            if (token() != kw::join) raise(203);
-        } else if (t != kw::join) {
-            return left;
-        }
+    int32_t joinType = join_inner;
+    while (readJoinKeyword(joinType)) left = parseJoinRest(left, joinType);
+    return left;
+}
+
+// Reads an optional join keyword (INNER, LEFT, RIGHT or FULL, OUTER, JOIN) up to and including
+// JOIN; false, with nothing read, when the current token begins no join.
+bool SqlStatementParser::readJoinKeyword(int32_t& joinType) {
+    const int32_t t = token();
+    if (t == kw::inner || t == kw::left || t == kw::right || t == kw::full) {
+        joinType = t == kw::inner   ? join_inner
+                   : t == kw::left  ? join_left
+                   : t == kw::right ? join_right
+                                    : join_full;
         next();
-        SqlSource* right = parseFromItem();
-        if (token() != kw::on_) raise(204);
-        next();
-        SqlSource* node = isEmitting() && left != nullptr && right != nullptr
-                              ? joinSources(left, right, joinType)
-                              : nullptr;
-        SqlPtr<SqlTerm> condition(new SqlTerm);
-        parseCondition(*condition);
-        if (node != nullptr && condition->firstExpr() != nullptr)
-            node->join.on = asCondition(condition->firstExpr());
-        left = node;
+        if (t != kw::inner && token() == kw::outer) next();
+        if (token() != kw::join) raise(203);
+    } else if (t == kw::join) {
+        joinType = join_inner;
+    } else {
+        return false;
     }
+    next();
+    return true;
+}
+
+// The joined source after JOIN and its ON condition. Further joins may follow the joined source
+// before its ON (P LEFT JOIN Q INNER JOIN R ON c1 ON c2): each ON closes the innermost open join,
+// so the tree is the one that P LEFT JOIN (Q INNER JOIN R ON c1) ON c2 describes.
+SqlSource* SqlStatementParser::parseJoinRest(SqlSource* left, int32_t joinType) {
+    SqlSource* right = parseFromItem();
+    int32_t innerType = join_inner;
+    while (readJoinKeyword(innerType)) right = parseJoinRest(right, innerType);
+    if (token() != kw::on_) raise(204);
+    next();
+    SqlSource* node = isEmitting() && left != nullptr && right != nullptr
+                          ? joinSources(left, right, joinType)
+                          : nullptr;
+    SqlPtr<SqlTerm> condition(new SqlTerm);
+    parseCondition(*condition);
+    if (node != nullptr && condition->firstExpr() != nullptr)
+        node->join.on = asCondition(condition->firstExpr());
+    return node;
 }
 
 SqlSource* SqlStatementParser::parseFromItem() {

@@ -247,10 +247,11 @@ SqlFromEntry* SqlStatementParser::lookupFromName(const core::wstring& name) {
 SqlSource* SqlStatementParser::makeTableSource(IDBTable* table, const core::wstring& writtenName,
                                                int32_t level, int32_t sourceNumber,
                                                int32_t sourceKind, bool underscore,
-                                               int32_t defaultCandidate) {
+                                               int32_t defaultCandidate, SqlSource* linkSource) {
     assert(table != nullptr && currentBlock_ != nullptr);
     SqlPtr<SqlSource> leaf(new SqlSource(SqlSource::table_leaf));
     leaf->ref.table = core::InterfacePtr<IDBTable>(table);
+    leaf->ref.linkSource = linkSource;
     leaf->ref.level = level;
     leaf->ref.sourceNumber = sourceNumber;
     leaf->ref.sourceKind = sourceKind;
@@ -393,7 +394,8 @@ SqlSource* SqlStatementParser::addReferenceJoin(SqlSource* referencing, SqlExpr*
             compare_sql_expr(made.reference.get(), reference) == 0)
             return made.joined;
     SqlSource* joined =
-        makeTableSource(target, u"", referencing->level(), referencing->sourceNumber(), 0, true, 0);
+        makeTableSource(target, u"", referencing->level(), referencing->sourceNumber(), 0, true, 0,
+                        referencing);
     joined->ref.optionalSide = true;
     joined->ref.used = true;
     // On a further query level the reference is read at the level of its own source.

@@ -93,9 +93,11 @@ class SqlStatementParser {
     SqlFromEntry* lookupFromName(const core::wstring& name);
 
     // FROM tree.
+    // linkSource: the source an implicit join starts from; the new leaf's names then leave the
+    // names entered before it in force.
     SqlSource* makeTableSource(IDBTable* table, const core::wstring& writtenName, int32_t level,
                                int32_t sourceNumber, int32_t sourceKind, bool underscore,
-                               int32_t defaultCandidate);
+                               int32_t defaultCandidate, SqlSource* linkSource = nullptr);
     SqlSource* makeTableSourceFor(IDBTable* table, const core::wstring& alias, int32_t level,
                                   int32_t sourceNumber);
     SqlSource* makeJoinSource(int32_t builderWord, int32_t joinType, SqlExpr* on, uint8_t flag);
@@ -109,7 +111,8 @@ class SqlStatementParser {
 
     // Builders.
     SqlExpr* makeCase();
-    bool addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then);
+    // `written` (the WHEN value of a simple CASE) gives the text after WHEN instead of `when`.
+    bool addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* then, const SqlExpr* written = nullptr);
     bool addElseBranch(SqlExpr* node, SqlExpr* otherwise);
     void finishCase(SqlExpr* node);
     SqlExpr* makeNot(SqlExpr* operand);
@@ -184,6 +187,7 @@ class SqlStatementParser {
     void parseSubstring(SqlTerm& term);
     void parseDatePart(SqlTerm& term);
     void parseCase(SqlTerm& term);
+    SqlExpr* simpleCaseWhen(SqlExpr* operand, SqlTerm& value);
 
     // Names and paths.
     void parseNamePath(SqlTerm& term);
@@ -212,6 +216,8 @@ class SqlStatementParser {
     void parseSelect();
     void parseFromList();
     SqlSource* parseJoinedSource();
+    bool readJoinKeyword(int32_t& joinType);
+    SqlSource* parseJoinRest(SqlSource* left, int32_t joinType);
     SqlSource* parseFromItem();
     SqlSource* parseDerivedTable();
     // The table that describes the rows of the block stored under the name: a field per select

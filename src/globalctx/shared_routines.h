@@ -48,7 +48,7 @@ struct MDEnumValue {
 
 // An enumeration registered with the metadata registry. Copies share the value records.
 struct MDEnumInfo {
-    int32_t refCount = 0;  // not copied
+    std::atomic<int32_t> refCount{0};  // not copied
     core::GUID typeId;
     core::wstring names[2];
     core::wstring presentation;
@@ -58,6 +58,12 @@ struct MDEnumInfo {
     MDEnumInfo(const MDEnumInfo& other) { *this = other; }
     MDEnumInfo& operator=(const MDEnumInfo& other);
     ~MDEnumInfo();
+
+    void addRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Deletes a record made with new at 0.
+    void release() {
+        if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
 };
 
 }  // namespace korvane

@@ -97,9 +97,10 @@ void FileInfoBase::closeConfiguration() {
 
 core::InterfacePtr<core::IUnknown> FileInfoBase::configurationMainPart() {
     if (!configStorage_) return nullptr;
-    auto root = core::query_interface<IMDObject>(configStorage_->metadata().get());
-    if (!root || root->childCount(CLSID_MDMainPart) <= 0) return nullptr;
-    return core::InterfacePtr<core::IUnknown>(root->childAt(CLSID_MDMainPart, 0).get());
+    // The root holds the main part as one of its parts, not as a child.
+    auto root = core::query_interface<IConfiguration>(configStorage_->metadata().get());
+    if (!root) return nullptr;
+    return core::InterfacePtr<core::IUnknown>(root->findPart(CLSID_MDMainPart));
 }
 
 bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightId) {
@@ -107,8 +108,8 @@ bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightI
     if (!configStorage_) return false;
     core::GUID defaultRole{};
     if (currentUser_.id == builtin_user_id)
-        if (auto defaults = core::query_interface<IMDMainPartDefaults>(configurationMainPart().get()))
-            defaultRole = defaults->defaultRole();
+        if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart().get()))
+            defaultRole = main->defaultRole();
     ConfigRightsCheck check(*configStorage_);
     return user_has_right(currentUser_, objectId, rightId, check, defaultRole);
 }
@@ -118,13 +119,14 @@ core::wstring FileInfoBase::userLanguageCode() {
     if (!configStorage_) return {};
     core::GUID languageId = currentUser_.languageId;
     if (core::is_null(languageId))
-        if (auto defaults = core::query_interface<IMDMainPartDefaults>(configurationMainPart().get()))
-            languageId = defaults->defaultLanguage();
+        if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart().get()))
+            languageId = main->defaultLanguage();
     if (core::is_null(languageId)) return {};
     auto root = core::query_interface<IMDObject>(configStorage_->metadata().get());
     if (!root) return {};
-    auto language = core::query_interface<IMDLanguage>(root->findChild(CLSID_MDLanguage, languageId).get());
-    return language ? language->languageCode() : core::wstring();
+    auto language = core::query_interface<ILanguageObject>(root->findChild(CLSID_MDLanguage, languageId).get());
+    core::wstring code;
+    return language ? language->languageCode(code) : code;
 }
 
 // ---- database component ----

@@ -1,111 +1,359 @@
-// The operations of metadata objects that the rights catalogue and the restructuring use.
-// The metadata folder owns these interfaces and completes them; slot numbers in comments are those
-// of the whole interfaces.
+// The interfaces of metadata objects and their class descriptors: the common object interface, the
+// owner link, tree persistence, the configuration root and its main part, languages, the value
+// interfaces of metadata references and content, and the navigation service. Slot numbers in
+// comments are those of the whole interfaces (3 is the first operation after the three of IUnknown).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
+#include "platform/core/value.h"
 #include "platform/core/wstring.h"
+
+namespace core {
+class ILocalString;
+class IInPersistenceStorage;
+class IOutPersistenceStorage;
+}  // namespace core
 
 namespace korvane {
 
 class IRoleRights;
+class IRightsCatalogue;
+class IRightsCheck;
+class IConfigStorage;
+class IMDObject;
 
-// The metadata class of Role objects.
-inline constexpr core::GUID CLSID_MDRole =
-    core::make_guid("{09736B02-9CAC-4E3F-B4F7-D3E9576AB948}");
+// Categories that metadata classes carry.
+namespace md_category {
+// In a parent's tree block an object of such a class is written as its id; the configuration
+// storage keeps it as an entry of its own.
+inline constexpr core::GUID stored_separately = core::make_guid("{0ADC0ADF-F5A9-41A0-B051-341B03773555}");
+// Attached objects of such a class are entered in the configuration's rights table.
+inline constexpr core::GUID rights_object = core::make_guid("{A266EA17-2577-4852-9748-FB453436F254}");
+// The configuration's main part.
+inline constexpr core::GUID configuration_part = core::make_guid("{C2EAB8A4-FDBD-42E9-91D9-A07174F97DE8}");
+}  // namespace md_category
 
-// The common interface of metadata objects.
+// The common properties of every class (ordinals 0, 1, 2) and the subsystems list.
+namespace md_property {
+inline constexpr core::GUID name = core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}");
+inline constexpr core::GUID synonym = core::make_guid("{CF4ABEA3-37B2-11D4-940F-008048DA11F9}");
+inline constexpr core::GUID comment = core::make_guid("{CF4ABEA4-37B2-11D4-940F-008048DA11F9}");
+inline constexpr core::GUID subsystems = core::make_guid("{37F2FAA1-B276-11D4-9435-004095E12FC7}");
+inline constexpr core::GUID language_code = core::make_guid("{4B2A2BCF-A845-41BA-A03D-05B09A2C6C11}");
+}  // namespace md_property
+
+// The descriptor of a metadata class; immutable once registered with the metadata service.
+class IMDClass : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{12BFDDD1-36CC-11D4-940F-008048DA11F9}");
+    virtual core::GUID classId() = 0;                                  // slot 3
+    virtual const core::wstring& name(int32_t language) = 0;           // slot 4: 0 English, 1 Russian
+    virtual const core::wstring& presentation() = 0;                   // slot 5
+    virtual const core::wstring& pluralName(int32_t language) = 0;     // slot 6
+    virtual const core::wstring& pluralPresentation() = 0;             // slot 7
+    // slot 8: a new, uninitialised object of the class (one reference for the caller).
+    virtual core::InterfacePtr<IMDObject> createObject() = 0;
+    virtual int32_t propertyCount() = 0;                               // slot 9
+    virtual core::GUID propertyId(int32_t index) = 0;                  // slot 10: null out of range
+    virtual int32_t propertyOrdinal(const core::GUID& propertyId) = 0;  // slot 11: -1 when absent
+    virtual core::GUID propertyIdByOrdinal(int32_t ordinal) = 0;       // slot 12: null when absent
+    virtual int32_t childClassCount() = 0;                             // slot 13
+    virtual core::GUID childClassId(int32_t index) = 0;                // slot 14: null out of range
+    virtual bool hasCategory(const core::GUID& category) = 0;          // slot 15
+    virtual void categories(std::vector<core::GUID>& out) = 0;         // slot 16: replaces the contents
+    virtual core::GUID secondId() = 0;                                 // slot 17
+};
+
+// What a parent hands each of its children.
+class IMDOwner : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{6F00D0F0-4DAD-11D4-9415-008048DA11F9}");
+    // slot 3: the object the children see as their parent, without a reference; null once gone.
+    virtual IMDObject* owner() = 0;
+    // slot 4: whether the child's property may take the value; with `allowFix` the value may be
+    // replaced by a repaired one. False (with a message text) when it may not.
+    virtual bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                                       core::wstring& message, bool allowFix) = 0;
+};
+
+// The common interface of metadata objects. Every object but the configuration root also answers
+// IMDItem with the same table.
 class IMDObject : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD0-36CC-11D4-940F-008048DA11F9}");
+    virtual IMDClass* getClass() = 0;                                       // slot 3: no reference
+    virtual int32_t getNumber() = 0;                                        // slot 4
+    virtual core::GUID id() = 0;                                            // slot 5
+    virtual void setId(const core::GUID& id) = 0;                           // slot 6
+    virtual void setOwner(IMDOwner* owner) = 0;                             // slot 7
+    virtual IMDOwner* getOwner() = 0;                                       // slot 8: no reference
+    virtual void initNew() = 0;                                             // slot 9
+    virtual void attach() = 0;                                              // slot 10
+    virtual void detach() = 0;                                              // slot 11
+    virtual void getPropertyById(const core::GUID& propertyId, core::Value& out) = 0;          // slot 12
+    virtual bool setPropertyById(const core::GUID& propertyId, const core::Value& value) = 0;  // slot 13
+    virtual bool checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
+                                   bool allowFix) = 0;                      // slot 14
+    virtual void getProperty(int32_t ordinal, core::Value& out) = 0;        // slot 15
+    virtual bool setProperty(int32_t ordinal, const core::Value& value) = 0;  // slot 16
+    virtual bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message,
+                               bool allowFix) = 0;                          // slot 17
+    virtual int32_t childCount(const core::GUID& classId) = 0;              // slot 18
     // slot 19: the child of that metadata class with that id, or null.
-    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
-                                                    const core::GUID& id) = 0;
-    // Until the metadata folder implements them, these answer as an object without children,
-    // name or type would.
-    virtual core::GUID id() { return {}; }                                      // slot 5
-    virtual int32_t childCount(const core::GUID& /*classId*/) { return 0; }     // slot 18
-    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& /*classId*/,
-                                                  int32_t /*position*/) {
-        return nullptr;
-    }                                                                           // slot 20
-    virtual core::wstring name() { return {}; }                                 // slot 29
-    virtual core::TypeDomainPattern typePattern() { return {}; }                // slot 43
-    // slot 8 (through the owner link's slot 3): the object this one belongs to, null at the top.
-    virtual core::InterfacePtr<IMDObject> ownerObject() { return nullptr; }
+    virtual core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) = 0;
+    // slot 20: the child at that position, or null.
+    virtual core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) = 0;
+    virtual void addChild(IMDObject* child) = 0;                            // slot 21
+    virtual void moveChild(const core::GUID& classId, int32_t from, int32_t to) = 0;  // slot 22
+    virtual void removeChildById(const core::GUID& classId, const core::GUID& id) = 0;  // slot 23
+    virtual void removeChild(const core::GUID& classId, int32_t position) = 0;          // slot 24
+    // slot 25: the child with that id, detached and taken out; null when there is none.
+    virtual core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) = 0;
+    virtual void insertChild(int32_t position, IMDObject* child) = 0;       // slot 26
+    virtual bool isModified() = 0;                                          // slot 27
+    virtual void setModified(bool modified) = 0;                            // slot 28
+    virtual core::wstring name() = 0;                                       // slot 29
+    virtual void synonym(core::wstring& out, std::string_view languageCode) = 0;  // slot 30
+    virtual core::ILocalString* synonymObject() = 0;                        // slot 31: no reference
+    virtual core::wstring comment() = 0;                                    // slot 32
+    // slot 33: the synonym for the language when it holds a non-blank text, else the name.
+    virtual void presentation(core::wstring& out, std::string_view languageCode) = 0;
+    virtual void setName(const core::wstring& name) = 0;                    // slot 34
+    virtual void setSynonym(std::string_view languageCode, const core::wstring& text) = 0;  // slot 35
+    virtual void setSynonymObject(core::ILocalString* synonym) = 0;        // slot 36
+    virtual void setComment(const core::wstring& comment) = 0;              // slot 37
+
+    // Conveniences outside the slots. The parent (getOwner, then the owner's owner), null at the
+    // top; the type of typed objects (until they give IMDTypedObject).
+    virtual core::InterfacePtr<IMDObject> ownerObject() {
+        IMDOwner* link = getOwner();
+        return core::InterfacePtr<IMDObject>(link != nullptr ? link->owner() : nullptr);
+    }
+    virtual core::TypeDomainPattern typePattern() { return {}; }
 };
 
-// The metadata class of filter criteria.
-inline constexpr core::GUID CLSID_MDFilterCriterion =
-    core::make_guid("{3E7BFCC0-067D-11D6-A3C7-0050BAE0A776}");
+// The same table as IMDObject, answered by every metadata object except the configuration root.
+inline constexpr core::GUID IID_IMDItem = core::make_guid("{D3624077-1010-45F0-A596-77ADD399D777}");
 
-// A filter criterion: the content items whose attributes it filters by.
-class IMDFilterCriterion : public core::IUnknown {
+// A list of (class id, ids of separately stored children) that a tree load yields.
+using MDStoredChildren = std::vector<std::pair<core::GUID, std::vector<core::GUID>>>;
+
+// Saving an object with its children, separately stored children as their ids. (The inline form
+// is core::ISerializableObject, the persistence interface of the platform.)
+class IMDTreePersist : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
-    // slot 50: the content list's entries in order (each the content item of its entry's value).
-    virtual std::vector<core::InterfacePtr<core::IUnknown>> content() = 0;
+    static constexpr core::GUID iid = core::make_guid("{4285C446-A958-4550-8475-ECAD7766DCB2}");
+    virtual void saveTree(core::IOutPersistenceStorage* storage) = 0;                      // slot 3
+    virtual void loadTree(core::IInPersistenceStorage* storage, MDStoredChildren& out) = 0;  // slot 4
 };
 
-// One item of a filter criterion's content.
-class IMDContentItem : public core::IUnknown {
+// Objects that generate type ids (the configuration's main part, tabular parts, filters).
+class IMDTypeProvider : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
-    virtual core::GUID attributeId() = 0;  // slot 3: the attribute's id; the null id when none
+    static constexpr core::GUID iid = core::make_guid("{97AF18E0-53EC-11D4-9416-008048DA11F9}");
+    virtual void typeIds(std::vector<core::GUID>& out) = 0;      // slot 3: appends
+    virtual int32_t indexOfTypeId(const core::GUID& id) = 0;     // slot 4: -1 when not its own
+    virtual core::GUID typeId(int32_t index) = 0;                // slot 5: null out of range
+    virtual void regenerateTypeIds() = 0;                        // slot 6
 };
 
-// A metadata object whose records have a reference type of their own.
-class IMDReferenceOwner : public core::IUnknown {
+// The second interface of class descriptors that declare rights.
+class IMDRightsProvider : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}");
-    virtual core::GUID referenceTypeId() = 0;  // slot 3
+    static constexpr core::GUID iid = core::make_guid("{A643C446-7D55-4A73-9BFC-380F9F8C3A81}");
+    // slot 3: declares the class's rights in the table, under the parent class (null: none).
+    virtual void registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) = 0;
 };
 
-// The metadata class of attributes.
-inline constexpr core::GUID CLSID_MDAttribute =
-    core::make_guid("{888744E1-B616-11D4-9436-004095E12FC7}");
-
-// The index setting of an attribute.
-class IMDAttributeIndex : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{528BB65A-482E-4684-ACE0-5599813D2573}");
-    virtual int32_t indexSetting() = 0;  // slot 51: 1 the field gets an index of its own
-};
-
-// The configuration root: the metadata object at the top of a configuration's tree. Its own
-// operations (parts, storage, rights catalogue, script language) come with the metadata folder.
+// The configuration root: the metadata object at the top of a configuration's tree. It extends the
+// whole of IMDObject (slots 3-37; its name, synonym and comment are those of its main part); its
+// own operations follow, their numbers in the root's own table (29-47) noted.
 class IConfiguration : public IMDObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{12BFDDD2-36CC-11D4-940F-008048DA11F9}");
+    // The root answers IMDObject with this table too.
+    static bool also_answers(const core::GUID& riid) { return riid == IMDObject::iid; }
+    virtual void registerObject(IMDObject* object) = 0;                     // 29
+    virtual void unregisterObject(IMDObject* object) = 0;                   // 30
+    virtual core::InterfacePtr<IMDObject> findObject(const core::GUID& id) = 0;  // 31: the root too
+    virtual void registerTypeOwner(IMDTypeProvider* provider) = 0;          // 32
+    virtual void unregisterTypeOwner(IMDTypeProvider* provider) = 0;        // 33
+    virtual core::InterfacePtr<IMDObject> typeOwner(const core::GUID& typeId) = 0;  // 34
+    virtual int32_t partCount() = 0;                                        // 35
+    virtual IMDObject* part(int32_t index) = 0;                             // 36: no reference
+    virtual IMDObject* findPart(const core::GUID& classId) = 0;             // 37: no reference
+    // 38: the storage that holds the configuration (no reference; callers do not release it).
+    virtual IConfigStorage* contentStorage() = 0;
+    virtual void setContentStorage(IConfigStorage* storage) = 0;            // 39: no reference taken
+    virtual IRightsCatalogue* rightsTable() = 0;                            // 40: no reference
+    virtual IRightsCheck* rightsTableView() = 0;                            // 41: no reference
+    // 42: the configuration this one extends (no reference), null for a root configuration.
+    virtual IConfiguration* nextRoot() = 0;
+    virtual void setNextRoot(int32_t value) = 0;                            // 43: ignored
+    virtual int32_t builtInLanguageVariant() = 0;                           // 44: 0 English, 1 Russian
+    virtual core::GUID defaultStyleId() = 0;                                // 45
+    virtual core::GUID defaultLanguageId() = 0;                             // 46
+    virtual core::InterfacePtr<core::IUnknown> findStyle(const core::GUID& id) = 0;  // 47
+};
+
+// The metadata classes the rest of the module names.
+inline constexpr core::GUID CLSID_MDConfiguration = core::make_guid("{CF4ABEAB-37B2-11D4-940F-008048DA11F9}");
+inline constexpr core::GUID CLSID_ConfigurationObject = core::make_guid("{B105324B-ABE6-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDMainPart = core::make_guid("{9CD510CD-ABFC-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDLanguage = core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDSubsystem = core::make_guid("{37F2FA9A-B276-11D4-9435-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDStyleElement = core::make_guid("{58848766-36EA-4076-8800-E91EB49590D7}");
+inline constexpr core::GUID CLSID_MDStyle = core::make_guid("{3E5404AF-6EF8-4C73-AD11-91BD2DFAC4C8}");
+inline constexpr core::GUID CLSID_MDCommonPicture = core::make_guid("{7DCD43D9-ACA5-4926-B549-1842E6A4E8CF}");
+inline constexpr core::GUID CLSID_MDInterface = core::make_guid("{39BDDF6A-0C3C-452B-921C-D99CFA1C2F1B}");
+inline constexpr core::GUID CLSID_MDRole = core::make_guid("{09736B02-9CAC-4E3F-B4F7-D3E9576AB948}");
+inline constexpr core::GUID CLSID_MDCommonTemplate = core::make_guid("{0C89C792-16C3-11D5-B96B-0050BAE0A95D}");
+inline constexpr core::GUID CLSID_MDFilterCriterion = core::make_guid("{3E7BFCC0-067D-11D6-A3C7-0050BAE0A776}");
+inline constexpr core::GUID CLSID_MDCommonModule = core::make_guid("{0FE48980-252D-11D6-A3C7-0050BAE0A776}");
+inline constexpr core::GUID CLSID_MDAttribute = core::make_guid("{888744E1-B616-11D4-9436-004095E12FC7}");
+
+// The generated type of a configuration, owned by its main part.
+inline constexpr core::GUID ConfigurationTypeId = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
+
+// The configuration's main part: its own operations after those of IMDObject (slots 38 on).
+class IConfigurationMainObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{4A0FDF21-A714-4A6B-981F-DA86232C4DBC}");
+    // 38: the stored form of the password (a hash of it, or empty); never the text.
+    virtual core::wstring& password(core::wstring& out) = 0;
+    virtual int32_t builtInLanguageVariant() = 0;                     // 39
+    virtual core::ILocalString* detailedInformation() = 0;            // 40: no reference
+    virtual core::ILocalString* briefInformation() = 0;               // 41: no reference
+    virtual core::InterfacePtr<core::IUnknown> logo() = 0;            // 42
+    virtual core::InterfacePtr<core::IUnknown> splash() = 0;          // 43
+    virtual core::GUID defaultStyle() = 0;                            // 44
+    virtual core::GUID defaultLanguage() = 0;                         // 45
+    virtual core::GUID defaultInerface() = 0;                         // 46
+    virtual core::GUID defaultRole() = 0;                             // 47
+    virtual void setPassword(const core::wstring& text) = 0;          // 48: stores a hash of the text
+    virtual void setBuiltInLanguageVariant(int32_t ordinal) = 0;      // 49
+    virtual void setDetailedInformation(core::ILocalString* text) = 0;  // 50
+    virtual void setBriefInformation(core::ILocalString* text) = 0;   // 51
+    virtual void setDefaultStyle(const core::GUID& id) = 0;           // 52
+    virtual void setDefaultLanguage(const core::GUID& id) = 0;        // 53
+    virtual void setDefaultInerface(const core::GUID& id) = 0;        // 54
+    virtual void setDefaultRole(const core::GUID& id) = 0;            // 55
+    // 56-59: the application and external-connection modules through their content parts.
+    virtual core::InterfacePtr<core::IUnknown> loadApplicationModule(const core::GUID& classId, bool* loaded) = 0;
+    virtual bool saveApplicationModule() = 0;
+    virtual core::InterfacePtr<core::IUnknown> loadExternalConnectionModule(const core::GUID& classId,
+                                                                            bool* loaded) = 0;
+    virtual bool saveExternalConnectionModule() = 0;
+    virtual core::wstring& vendor(core::wstring& out) = 0;            // 60
+    virtual void setVendor(const core::wstring& text) = 0;            // 61
+    virtual core::wstring& version(core::wstring& out) = 0;           // 62
+    virtual void setVersion(const core::wstring& text) = 0;           // 63
+    // 64-65: the parent configurations through their content part.
+    virtual core::InterfacePtr<core::IUnknown> loadParentConfigurations(const core::GUID& classId, bool* loaded) = 0;
+    virtual bool saveParentConfigurations() = 0;
+};
+
+// A Language object: its own operations after those of IMDObject.
+class ILanguageObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{DE1820E5-1C68-40B7-8706-CDDBD8BF4FEC}");
+    virtual core::wstring& languageCode(core::wstring& out) = 0;  // 38
+    virtual void setLanguageCode(const core::wstring& code) = 0;  // 39: no check
+};
+
+// The value of a reference to one metadata object (MDObjectRef), and the content items of a
+// filter criterion, which are such references.
+class IMDContentItem : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
+    virtual core::GUID attributeId() = 0;  // slot 3: the referenced object's id; null when none
+};
+
+// A list of metadata references (MDObjectRefList).
+class IMDRefList : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{9CD510D5-ABFC-11D4-9434-004095E12FC7}");
+    virtual int32_t count() = 0;                     // slot 3
+    virtual core::Value item(int32_t index) = 0;     // slot 4: empty past the end
+};
+
+// The factories of reference values and reference lists.
+inline constexpr core::GUID CLSID_MDObjectRefFactory = core::make_guid("{AF20F51A-55E8-4660-B11C-79F4AB1AC225}");
+class IMDObjectRefFactory : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{36D0C450-55E9-44F3-B70A-67358313940B}");
+    virtual core::Value& create(core::Value& out, const core::GUID* id) = 0;  // slot 3
+};
+inline constexpr core::GUID CLSID_MDObjectRefListFactory = core::make_guid("{482E3EFD-95C1-4795-9308-08069B02532F}");
+class IMDObjectRefListFactory : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{4EA8A96C-5B95-403F-848C-12DD1BDBD303}");
+    // slot 3: a new list of those values, in order.
+    virtual core::InterfacePtr<IMDRefList> create(const std::vector<core::Value>& items) = 0;
+};
+
+// The content part of one MDContent property of an object: the content lives in the root's
+// content store under contentKey.
+inline constexpr core::GUID CLSID_MDContentPart = core::make_guid("{93A4D103-D9C9-40F2-872B-46042C0417E1}");
+class IMDContentPart : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{E80EA0D4-FE4C-446F-9567-9833A72DD396}");
+    virtual void bind(IMDObject* owner, uint32_t subIndex) = 0;                          // slot 3
+    // slot 4: the cached content object of the class, or null (no root, no store).
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;
+    virtual bool saveContent() = 0;                                                      // slot 5
+    virtual core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) = 0;  // slot 6
+    virtual core::wstring contentKey() = 0;                                              // slot 14
 };
 
 // The metadata navigation service: an ordinary class, not a process service; callers make a new
 // instance for each use (get_metadata_service).
-inline constexpr core::GUID CLSID_MDNavigator =
-    core::make_guid("{B1C6A8A4-BC9F-11D4-9437-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDNavigator = core::make_guid("{B1C6A8A4-BC9F-11D4-9437-004095E12FC7}");
 class IMDNavigator : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{B1C6A8A5-BC9F-11D4-9437-004095E12FC7}");
-    // slot 3: the dotted full name of the object in the language (0 English, 1 Russian).
-    virtual void fullName(core::wstring& out, IMDObject* object, int32_t language) = 0;
+    // slot 3: the dotted full name: by names (Name properties) or by synonyms for the language
+    // code, with or without the class names (plural or not) in the language (0 English, 1 Russian).
+    virtual core::wstring& fullName(core::wstring& out, IMDObject* object, int32_t language, bool byNames,
+                                    std::string_view languageCode, bool plural, bool withKind) = 0;
+    // slot 4: the full name of the object with that id found from the scope; empty when none.
+    virtual core::wstring& fullNameById(core::wstring& out, IMDObject* scope, const core::GUID& id,
+                                        int32_t language, bool byNames, std::string_view languageCode,
+                                        bool plural, bool withKind) = 0;
+    // slot 5: the first child of that class with that name (letter case ignored), or null.
+    virtual IMDObject* childByName(IMDObject* object, const core::wstring& name, const core::GUID& classId) = 0;
     // slot 6: the configuration at the top of the object's owner chain, without a reference for
     // the caller; null when the topmost object is no configuration (or the object is null).
     virtual IConfiguration* rootOf(IMDObject* object) = 0;
-    // slot 7: the position of the child of that class with that id, negative when there is none.
-    virtual int32_t childPosition(IMDObject* object, const core::GUID& classId,
-                                  const core::GUID& id) = 0;
+    // slot 7: the position of the child of that class with that id, -1 when there is none.
+    virtual int32_t childPosition(IMDObject* object, const core::GUID& classId, const core::GUID& id) = 0;
     // slot 8: the object with that id found from the scope, without a reference; null when none.
     virtual IMDObject* objectById(IMDObject* scope, const core::GUID& id) = 0;
-    // slot 11: the script value of the metadata object, bound to the infobase; null until the
-    // metadata folder makes script objects.
-    virtual void createScriptObject(core::InterfacePtr<core::IUnknown>& out,
-                                    core::IUnknown* /*infoBase*/, IMDObject* /*object*/) {
-        out = nullptr;
-    }
+    // slot 9: whether the object belongs to the subsystems of the set (all of them or any).
+    virtual bool inSubsystems(IMDObject* object, const std::set<core::GUID>& subsystems, bool all) = 0;
+    // slot 10: adds the ids of the subtree's objects that refer to the target through the listed
+    // properties of their class.
+    virtual void collectReferrers(IMDObject* object, std::set<core::GUID>& out, const core::GUID& target,
+                                  const std::map<core::GUID, std::vector<core::GUID>>& properties) = 0;
+    // slot 11: the script object of the metadata object, bound to the context; null when its class
+    // cannot be made.
+    virtual void createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown* context,
+                                    IMDObject* object) = 0;
+    // slot 12: the text of a name check's code (1 empty, 2 invalid, 3 not unique); else empty.
+    virtual core::wstring& kindText(core::wstring& out, const int32_t* code) = 0;
+    // slot 13: every object of the subtree of that class, the object itself included, preorder.
+    virtual void objectsOfClass(std::vector<IMDObject*>& out, IMDObject* object, const core::GUID& classId) = 0;
+    // slot 14: the object's presentation for the language code; an empty code stands for the code
+    // of the configuration's default language.
+    virtual core::wstring& presentationIn(core::wstring& out, IMDObject* object,
+                                          const core::wstring& languageCode) = 0;
 };
 
 // A Role metadata object.
@@ -117,25 +365,26 @@ class IMDRole : public core::IUnknown {
     virtual core::InterfacePtr<IRoleRights> rights(bool create) = 0;
 };
 
-// The configuration's main part (a child of the root) and its Language and CommonModule objects.
-inline constexpr core::GUID CLSID_MDMainPart = core::make_guid("{9CD510CD-ABFC-11D4-9434-004095E12FC7}");
-inline constexpr core::GUID CLSID_MDLanguage = core::make_guid("{9CD510CE-ABFC-11D4-9434-004095E12FC7}");
-inline constexpr core::GUID CLSID_MDCommonModule = core::make_guid("{0FE48980-252D-11D6-A3C7-0050BAE0A776}");
-
-// The defaults of the configuration that the infobase reads from its main part. Until the metadata
-// folder gives the main part's own interface, this one has an id of this system.
-class IMDMainPartDefaults : public core::IUnknown {
+// A filter criterion: the content items whose attributes it filters by.
+class IMDFilterCriterion : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{7B3E91D2-4C0A-4F85-A2E6-1D9C5F08B3A4}");
-    virtual core::GUID defaultRole() = 0;      // slot 3: null when the configuration names none
-    virtual core::GUID defaultLanguage() = 0;  // slot 4: null when the configuration names none
+    static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
+    // slot 50: the content list's entries in order (each the content item of its entry's value).
+    virtual std::vector<core::InterfacePtr<core::IUnknown>> content() = 0;
 };
 
-// A Language object's code ("en", "ru"). An id of this system until the metadata folder's own.
-class IMDLanguage : public core::IUnknown {
+// A metadata object whose records have a reference type of their own.
+class IMDReferenceOwner : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{7B3E91D3-4C0A-4F85-A2E6-1D9C5F08B3A4}");
-    virtual core::wstring languageCode() = 0;  // slot 3
+    static constexpr core::GUID iid = core::make_guid("{3C5E4FFB-1494-4D88-AF62-90288ED95151}");
+    virtual core::GUID referenceTypeId() = 0;  // slot 3
+};
+
+// The index setting of an attribute.
+class IMDAttributeIndex : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{528BB65A-482E-4684-ACE0-5599813D2573}");
+    virtual int32_t indexSetting() = 0;  // slot 51: 1 the field gets an index of its own
 };
 
 // Where a CommonModule object's module is compiled (the three flags the script environment reads).

@@ -82,7 +82,10 @@ int32_t database_error_message_id(int32_t kind) {
 core::wstring database_error_text(int32_t kind, const core::wstring& detail) {
     const int32_t id = database_error_message_id(kind);
     if (id == 0) return {};
-    core::wstring text = core::load_message(static_cast<unsigned>(id));
+    // The lock kind's own message names the locked table; a refusal that cannot name it (one the
+    // engine reports) says so without the name, never with the bare pattern.
+    const unsigned textId = kind == db_error_lock ? 459u : static_cast<unsigned>(id);
+    core::wstring text = core::load_message(textId);
     const bool showsDetail = kind >= db_error_engine && kind <= db_error_engine6;
     if (showsDetail && !text.empty() && !detail.empty()) {
         text += u'\n';

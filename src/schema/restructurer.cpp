@@ -209,7 +209,7 @@ void Restructurer::reportObject(int32_t kind, IMDObject* object) {
     core::wstring name;
     if (object != nullptr) {
         if (auto navigator = get_metadata_service())
-            navigator->fullName(name, object, language_);
+            navigator->fullName(name, object, language_, true, "", false, false);
         else
             name = object->name();
     }

@@ -58,7 +58,7 @@ SqlFragmentRef splitConditionByScope(const SqlFragmentRef& c, int32_t n) {
         default:
             break;
     }
-    if (static_cast<int32_t>(c->kind()) > static_cast<int32_t>(K::Pass)) return {};
+    if (c->kind() == K::None) return {};
     return c->scope() == scope_further ? c : SqlFragmentRef();
 }
 

@@ -146,7 +146,15 @@ void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t
     }
     writeFromTree(tree->left.get(), mode, selector, out);
     appendJoinKeyword(tree->join, out);
+    // A join on the right of another join (P LEFT JOIN Q INNER JOIN R ON c1 ON c2, or a reference
+    // followed from Q) is written in parentheses: both dialects read that form, and the file engine
+    // reads no ON that closes an outer join after an inner one.
+    const bool nested = tree->join.joinType != join_cross && tree->right && !tree->right->isLeaf();
+    if (nested)
+        out += u"(";
     writeFromTree(tree->right.get(), mode, selector, out);
+    if (nested)
+        out += u")";
     if (!tree->join.on)
         return;
     // A condition without its text would be left out of the statement: refused instead.

@@ -463,6 +463,35 @@ SqlFragmentRef SqlExprTranslator::valueForComponent(const SqlExpr& source, const
     return makeFragment(K::Case, {comparison_.typeMatchCondition(storedValueOf(source), target), value, otherwise});
 }
 
+namespace {
+
+// A simple CASE keeps its operand as operand 0, and each WHEN is the equality of the operand with
+// the WHEN value. When every equality is one "a = b" with one and the same a, the CASE is written
+// as it was read, CASE a WHEN b ..., which means exactly CASE WHEN a = b ...: the parts are a, then
+// the b of each WHEN in order. Otherwise (a value of several columns, an equality written as a
+// type test and a comparison) none: the searched form is written.
+std::vector<SqlFragmentRef> simpleCaseParts(const SqlExpr& expr, const std::vector<SqlCaseBranch*>& branches) {
+    if (!expr.operandList || expr.operands().size() != 1)
+        return {};
+    std::vector<SqlFragmentRef> parts;
+    for (const SqlCaseBranch* b : branches) {
+        if (!b->when)
+            continue;
+        const SqlFragmentRef& equality = columnOf(*b->when, 0);
+        if (!equality || equality->kind() != K::Equal || equality->children().size() != 2 || !equality->child(0) ||
+            !equality->child(1))
+            return {};
+        if (parts.empty())
+            parts.push_back(equality->child(0));
+        else if (!parts.front()->sameAs(*equality->child(0)))
+            return {};
+        parts.push_back(equality->child(1));
+    }
+    return parts;
+}
+
+}  // namespace
+
 void SqlExprTranslator::buildCaseFragments(SqlExpr& expr) {
     std::vector<SqlFragmentRef> columns;
     const bool composite = needsTypeColumn(expr.type);
@@ -470,6 +499,7 @@ void SqlExprTranslator::buildCaseFragments(SqlExpr& expr) {
     if (expr.branches)
         for (const SqlPtr<SqlCaseBranch>& b : expr.branches->branches)
             branches.push_back(b.get());
+    const std::vector<SqlFragmentRef> simple = simpleCaseParts(expr, branches);
     // One CASE per storage column: (component, tableNumber), component -1 the type column.
     std::vector<std::pair<int32_t, bool>> slots;
     if (composite)
@@ -483,9 +513,12 @@ void SqlExprTranslator::buildCaseFragments(SqlExpr& expr) {
     }
     for (const auto& [component, tableNumber] : slots) {
         std::vector<SqlFragmentRef> children;
+        size_t simpleValue = 1;
+        if (!simple.empty())
+            children.push_back(simple.front());
         for (SqlCaseBranch* b : branches) {
             if (b->when)
-                children.push_back(columnOf(*b->when, 0));
+                children.push_back(simple.empty() ? columnOf(*b->when, 0) : simple.at(simpleValue++));
             const SqlExpr& then = *b->then;
             if (component < 0)
                 children.push_back(comparison_.convertedTypeColumn(storedValueOf(then), expr.type));
@@ -493,7 +526,7 @@ void SqlExprTranslator::buildCaseFragments(SqlExpr& expr) {
                 children.push_back(
                     valueForComponent(then, expr.type[static_cast<size_t>(component)], composite, tableNumber));
         }
-        SqlFragmentRef column = makeFragment(K::Case, std::move(children));
+        SqlFragmentRef column = makeFragment(simple.empty() ? K::Case : K::SimpleCase, std::move(children));
         if (column->isNullValue()) {
             if (component < 0)
                 column = typeCodeFragment(sql_kind_none);

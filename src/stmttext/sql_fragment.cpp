@@ -247,6 +247,51 @@ void SqlFragment::writeExists(SqlTextWriter& ctx) const {
     out.push_back(u')');
 }
 
+// The WHEN/THEN pairs from child `first` on, then the ELSE value when one is left, and END.
+void SqlFragment::writeCaseBranches(SqlTextWriter& ctx, size_t first) const {
+    core::wstring& out = *ctx.out;
+    size_t i = first;
+    for (; i + 1 < children_.size(); i += 2) {
+        appendAscii(out, "WHEN ");
+        writeChild(i, ctx, 0);
+        appendAscii(out, "\nTHEN ");
+        writeChild(i + 1, ctx, 0);
+        out.push_back(u'\n');
+    }
+    if (i < children_.size()) {
+        appendAscii(out, "ELSE ");
+        writeChild(i, ctx, 0);
+        out.push_back(u'\n');
+    }
+    appendAscii(out, "END");
+}
+
+// Every THEN value of the pairs from child `first` on, and the ELSE value when there is one, is NULL.
+bool SqlFragment::caseResultsNull(size_t first) const {
+    auto childNull = [this](size_t i) { return child(i) && child(i)->isNullValue(); };
+    size_t i = first;
+    for (; i + 1 < children_.size(); i += 2)
+        if (!childNull(i + 1))
+            return false;
+    return i >= children_.size() || childNull(i);
+}
+
+bool SqlFragment::sameAs(const SqlFragment& other) const {
+    if (this == &other)
+        return true;
+    if (kind_ != other.kind_ || scope_ != other.scope_ || hasText_ != other.hasText_ || text_ != other.text_ ||
+        outerLevel_ != other.outerLevel_ || innerLevel_ != other.innerLevel_ || isHaving_ != other.isHaving_ ||
+        children_.size() != other.children_.size())
+        return false;
+    for (size_t i = 0; i < children_.size(); ++i) {
+        const SqlFragment* a = children_[i].get();
+        const SqlFragment* b = other.children_[i].get();
+        if (a == nullptr || b == nullptr ? a != b : !a->sameAs(*b))
+            return false;
+    }
+    return true;
+}
+
 void SqlFragment::write(SqlTextWriter& ctx) const {
     assert(ctx.out != nullptr);
     core::wstring& out = *ctx.out;
@@ -279,24 +324,16 @@ void SqlFragment::write(SqlTextWriter& ctx) const {
     case K::Substring: writeCall(ctx, "SUBSTRING("); return;
     case K::DateAdd: writeCall(ctx, "DATEADD("); return;
     case K::DatePart: writeCall(ctx, "DATEPART("); return;
-    case K::Case: {
+    case K::Case:
         appendAscii(out, "CASE\n");
-        size_t i = 0;
-        for (; i + 1 < children_.size(); i += 2) {
-            appendAscii(out, "WHEN ");
-            writeChild(i, ctx, 0);
-            appendAscii(out, "\nTHEN ");
-            writeChild(i + 1, ctx, 0);
-            out.push_back(u'\n');
-        }
-        if (i < children_.size()) {
-            appendAscii(out, "ELSE ");
-            writeChild(i, ctx, 0);
-            out.push_back(u'\n');
-        }
-        appendAscii(out, "END");
+        writeCaseBranches(ctx, 0);
         return;
-    }
+    case K::SimpleCase:
+        appendAscii(out, "CASE ");
+        writeChild(0, ctx, 0);
+        out.push_back(u'\n');
+        writeCaseBranches(ctx, 1);
+        return;
     case K::Add: writeBinary(ctx, " + "); return;
     case K::Subtract: writeBinary(ctx, " - "); return;
     case K::Multiply: writeBinary(ctx, " * "); return;
@@ -382,16 +419,8 @@ bool SqlFragment::isNullValue() const {
     case K::GreaterOrEqual:
     case K::LessOrEqual:
     case K::NotEqual: return childNull(0) || childNull(1);
-    case K::Case: {
-        // Every THEN value, and the ELSE value when there is one.
-        size_t i = 1;
-        for (; i < children_.size(); i += 2)
-            if (!childNull(i))
-                return false;
-        if (children_.size() % 2 == 1 && !childNull(children_.size() - 1))
-            return false;
-        return true;
-    }
+    case K::Case: return caseResultsNull(0);
+    case K::SimpleCase: return caseResultsNull(1);
     default: return childNull(0);
     }
 }

@@ -53,6 +53,7 @@ enum class SqlFragmentKind : int32_t {
     Exists = 36,
     Pass = 37,
     None = 38,
+    SimpleCase = 39,  // CASE operand WHEN value THEN result ... [ELSE result] END
 };
 
 // Where a fragment's value comes from.
@@ -123,6 +124,8 @@ class SqlFragment {
     void write(SqlTextWriter& ctx) const;
     // The value is NULL by its literals alone.
     bool isNullValue() const;
+    // The same text is written for both: kinds, scopes, texts and children alike.
+    bool sameAs(const SqlFragment& other) const;
 
     void addRef() { refCount_.fetch_add(1, std::memory_order_relaxed); }
     void release();
@@ -133,6 +136,8 @@ class SqlFragment {
     void writeBinary(SqlTextWriter& ctx, const char* op) const;
     void writeCall(SqlTextWriter& ctx, const char* open) const;
     void writeExists(SqlTextWriter& ctx) const;
+    void writeCaseBranches(SqlTextWriter& ctx, size_t first) const;
+    bool caseResultsNull(size_t first) const;
 
     std::atomic<int32_t> refCount_{0};
     SqlFragmentKind kind_;

@@ -2,6 +2,7 @@
 // the reference types that own its content attributes, its "Value" parameter and the condition
 // text written through the query context; the indexed attributes; the composite type of any
 // reference; the class in both provider categories.
+#include "fakes/md_object_stub.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::map<core::GUID, core::IUnknown*>& objects_by_id() {
 }
 
 // A metadata object with an id and an owner; a reference type makes it a reference owner.
-class MDItem : public core::Implements<IMDObject, IMDReferenceOwner> {
+class MDItem : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDReferenceOwner> {
   public:
     MDItem(const core::GUID& id, IMDObject* owner, const core::GUID& refType = {})
         : id_(id), owner_(owner), refType_(refType) {
@@ -67,7 +68,7 @@ class ContentItem : public core::Implements<IMDContentItem> {
     core::GUID attribute_;
 };
 
-class Criterion : public core::Implements<IMDObject, IMDFilterCriterion, IMDOwnerNames> {
+class Criterion : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDFilterCriterion, IMDOwnerNames> {
   public:
     Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content)
         : name_(std::move(name)), content_(std::move(content)) {}
@@ -85,7 +86,7 @@ class Criterion : public core::Implements<IMDObject, IMDFilterCriterion, IMDOwne
     std::vector<core::InterfacePtr<core::IUnknown>> content_;
 };
 
-class Configuration : public core::Implements<IMDObject> {
+class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     int32_t childCount(const core::GUID& classId) override {
@@ -99,11 +100,8 @@ class Configuration : public core::Implements<IMDObject> {
     std::vector<core::InterfacePtr<IMDObject>> criteria;
 };
 
-class Navigator : public core::Implements<IMDNavigator> {
+class Navigator : public core::Implements<korvane::testing::MDNavigatorStub> {
   public:
-    void fullName(core::wstring& out, IMDObject*, int32_t) override { out.clear(); }
-    IConfiguration* rootOf(IMDObject*) override { return nullptr; }
-    int32_t childPosition(IMDObject*, const core::GUID&, const core::GUID&) override { return -1; }
     IMDObject* objectById(IMDObject*, const core::GUID& id) override {
         auto it = objects_by_id().find(id);
         return it == objects_by_id().end() ? nullptr : static_cast<IMDObject*>(it->second);
@@ -142,10 +140,11 @@ class FilterTableSources : public ::testing::Test {
   protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
-        for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);
+        // The stand-in navigator first: the first registration of a class id stays.
         static const core::SCOM_ClassRecord navigator =
             core::make_class_record(CLSID_MDNavigator, &core::create_instance<Navigator>);
         process_->registerClass(navigator);
+        for (const core::SCOM_ClassRecord* r : module_object().records()) process_->registerClass(*r);
         core::set_current_process(process_.get());
 
         // Goods (a reference type) owns a tabular part that owns attribute A1; Doc owns A2 directly;

@@ -182,6 +182,9 @@ TEST(TableDescriptors, HoldersAreAnsweredOnlyOnceSet) {
     core::wstring text = u"x";
     objectClass->presentation(text, {core::Value(1)});
     EXPECT_EQ(text, u"") << "no presentation-column holder";
+    auto names = objectClass.query<ITableNames>();
+    EXPECT_EQ(names.get(), static_cast<ITableNames*>(table.get())) << "the holder leads to its table";
+    EXPECT_EQ(objectClass.query<IObjectClass>().get(), objectClass.get());
     auto stored = source.query<ITableIds>();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ids().size(), 2u);

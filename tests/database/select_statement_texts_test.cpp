@@ -236,4 +236,56 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
     }
 }
 
+// The forms that compiled queries write: a simple CASE is written as it was read, a join nested to
+// the right keeps its place, and a followed reference is grouped, aggregated and made distinct by
+// the column of the table it joins.
+TEST(SelectStatementTexts, SimpleCaseNestedJoinsAndReferencePathsBesideAggregates) {
+    const Case cases[] = {
+        {u"SELECT CASE S.Qty WHEN 1 THEN \"one\" WHEN 2 THEN \"two\" ELSE \"many\" END AS K FROM Sales S", 0,
+         u"SELECT\nCASE _Sales_S._Qty\nWHEN 1\nTHEN CAST(N'one' AS NVARCHAR(4))\nWHEN 2\n"
+         u"THEN CAST(N'two' AS NVARCHAR(4))\nELSE N'many'\nEND _K\nFROM\n_Sales _Sales_S",
+         u"SELECT\nCASE _Sales_S._Qty\nWHEN CAST(1 AS NUMERIC(1,0))\nTHEN CAST(N'one' AS NVARCHAR(4))\n"
+         u"WHEN CAST(2 AS NUMERIC(1,0))\nTHEN CAST(N'two' AS NVARCHAR(4))\nELSE N'many'\nEND _K\nFROM\n"
+         u"_Sales _Sales_S WITH(NOLOCK)"},
+        // A value of two columns is not one column compared: the searched form it stands for.
+        {u"SELECT CASE K.Owner WHEN K.Item THEN 1 ELSE 0 END AS M FROM Stock K", 0,
+         u"SELECT\nCASE\nWHEN _Stock_K._OwnerTRef = 0x00000001 AND _Stock_K._OwnerRRef = _Stock_K._ItemRRef\n"
+         u"THEN 1\nELSE 0\nEND _M\nFROM\n_Stock _Stock_K",
+         u"SELECT\nCASE\nWHEN _Stock_K._OwnerTRef = 0x00000001 AND _Stock_K._OwnerRRef = _Stock_K._ItemRRef\n"
+         u"THEN CAST(1 AS NUMERIC(1,0))\nELSE CAST(0 AS NUMERIC(1,0))\nEND _M\nFROM\n_Stock _Stock_K WITH(NOLOCK)"},
+        {u"SELECT S.Qty, G.Name, K.Qty FROM Sales S LEFT JOIN Goods G INNER JOIN Stock K ON K.Item = G.ID "
+         u"ON S.Item = G.ID", 0,
+         u"SELECT\n_Sales_S._Qty f_1,\n_Goods_G._Name f_2,\n_Stock_K._Qty f_3\nFROM\n_Sales _Sales_S\n"
+         u"LEFT OUTER JOIN (_Goods _Goods_G\nINNER JOIN _Stock _Stock_K\nON _Stock_K._ItemRRef = _Goods_G._IDRRef)\n"
+         u"ON _Sales_S._ItemRRef = _Goods_G._IDRRef",
+         u"SELECT\n_Sales_S._Qty f_1,\n_Goods_G._Name f_2,\n_Stock_K._Qty f_3\nFROM\n_Sales _Sales_S WITH(NOLOCK)\n"
+         u"LEFT OUTER JOIN (_Goods _Goods_G WITH(NOLOCK)\nINNER JOIN _Stock _Stock_K WITH(NOLOCK)\n"
+         u"ON _Stock_K._ItemRRef = _Goods_G._IDRRef)\nON _Sales_S._ItemRRef = _Goods_G._IDRRef"},
+        {u"SELECT S.Item.Name AS Name, SUM(S.Qty) AS Total FROM Sales S GROUP BY S.Item.Name", 0,
+         u"SELECT\n_Goods._Name _Name,\nSUM(_Sales_S._Qty) _Total\nFROM\n_Sales _Sales_S\nLEFT OUTER JOIN _Goods\n"
+         u"ON _Sales_S._ItemRRef = _Goods._IDRRef\nGROUP BY\n_Goods._Name",
+         u"SELECT\n_Goods._Name _Name,\nSUM(_Sales_S._Qty) _Total\nFROM\n_Sales _Sales_S WITH(NOLOCK)\n"
+         u"LEFT OUTER JOIN _Goods WITH(NOLOCK)\nON _Sales_S._ItemRRef = _Goods._IDRRef\nGROUP BY\n_Goods._Name"},
+        {u"SELECT DISTINCT S.Item.Name AS Name FROM Sales S", 0,
+         u"SELECT DISTINCT\n_Goods._Name _Name\nFROM\n_Sales _Sales_S\nLEFT OUTER JOIN _Goods\n"
+         u"ON _Sales_S._ItemRRef = _Goods._IDRRef",
+         u"SELECT DISTINCT\n_Goods._Name _Name\nFROM\n_Sales _Sales_S WITH(NOLOCK)\nLEFT OUTER JOIN _Goods WITH(NOLOCK)\n"
+         u"ON _Sales_S._ItemRRef = _Goods._IDRRef"},
+        {u"SELECT COUNT(DISTINCT S.Item.Name) AS C FROM Sales S", 0,
+         u"SELECT\nCOUNT(DISTINCT _Goods._Name) _C\nFROM\n_Sales _Sales_S\nLEFT OUTER JOIN _Goods\n"
+         u"ON _Sales_S._ItemRRef = _Goods._IDRRef",
+         u"SELECT\nCAST(COUNT(DISTINCT _Goods._Name) AS NUMERIC(10,0)) _C\nFROM\n_Sales _Sales_S WITH(NOLOCK)\n"
+         u"LEFT OUTER JOIN _Goods WITH(NOLOCK)\nON _Sales_S._ItemRRef = _Goods._IDRRef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
+            Database db(kind);
+            db.run(u"CREATE TABLE Stock (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(10,0), "
+                   u"FIELD Owner REF ANY)");
+            EXPECT_EQ(db.sent(c.select), kind == dbms_sql_server ? c.sqlServer : c.fileEngine);
+        }
+    }
+}
+
 }  // namespace

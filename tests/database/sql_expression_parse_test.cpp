@@ -233,10 +233,65 @@ TEST(SqlExpressionParse, Errors) {
         {u"SELECT 1 FROM T WHERE (T.A > 1", 123},
         {u"SELECT , FROM T", 198},
         {u"SELECT CAST(T.A NUMERIC) FROM T", 199},
-        {u"SELECT DISTINCT T.R.F FROM T", 228},
+        {u"SELECT DISTINCT T.R.F FROM T", 0},
+        {u"SELECT DISTINCT T.Lines.L FROM T", 228},
         {u"SELECT IDENTITY FROM T UNION SELECT 1 FROM T", 397},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement), c.message);
+    }
+}
+
+// CASE x WHEN v THEN r is read as the searched form over x = v: its text repeats the form as read,
+// the operand stays the CASE's one operand, each WHEN is the equality, and the results give the type.
+TEST(SqlExpressionParse, SimpleCaseComparesItsOperandInEachBranch) {
+    ParseRun run(u"SELECT CASE T.B WHEN 1 THEN T.A WHEN T.F THEN 2 ELSE NULL END, "
+                 u"CASE T.R.F + 1 WHEN 5 THEN \"x\" END FROM T");
+    ASSERT_EQ(message_of([&] { run.select(); }), 0);
+    SqlExpr* simple = run.item(0);
+    EXPECT_EQ(simple->kind, expr_case);
+    EXPECT_EQ(simple->text, u"CASE T.B WHEN 1 THEN T.A WHEN T.F THEN 2 ELSE NULL END");
+    EXPECT_EQ(simple->type, SqlType{numeric(10, 2)});
+    EXPECT_TRUE(simple->nullable);
+    ASSERT_EQ(simple->operands().size(), 1u);
+    SqlExpr* operand = simple->operands()[0].get();
+    EXPECT_EQ(operand->text, u"T.B");
+    ASSERT_EQ(simple->branches->branches.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        SqlExpr* when = simple->branches->branches[i]->when.get();
+        ASSERT_NE(when, nullptr);
+        EXPECT_EQ(when->kind, expr_equal);
+        EXPECT_EQ(when->operands().at(0).get(), operand);
+    }
+    EXPECT_EQ(simple->branches->branches[0]->when->text, u"T.B = 1");
+    EXPECT_EQ(simple->branches->branches[1]->when->text, u"T.B = T.F");
+    EXPECT_EQ(simple->branches->branches[2]->when, nullptr);
+    SqlExpr* computed = run.item(1);
+    EXPECT_EQ(computed->text, u"CASE T.R.F+1 WHEN 5 THEN 'x' END");
+    EXPECT_EQ(computed->type, SqlType{string_t(1, true)});
+    EXPECT_TRUE(computed->nullable);
+
+    // The searched form keeps no operand; a simple CASE without WHEN reads too.
+    ParseRun searched(u"SELECT CASE WHEN T.B = 1 THEN T.A END, CASE T.B ELSE 3 END FROM T");
+    ASSERT_EQ(message_of([&] { searched.select(); }), 0);
+    EXPECT_TRUE(searched.item(0)->operands().empty());
+    EXPECT_EQ(searched.item(1)->text, u"CASE T.B ELSE 3 END");
+
+    const struct {
+        const char16_t* statement;
+        int32_t message;
+    } errors[] = {
+        {u"SELECT CASE T.B WHEN 1 2 END FROM T", 363},
+        {u"SELECT CASE T.B WHEN 1 THEN 2 FROM T", 364},
+        {u"SELECT CASE T.B WHEN 1 THEN 1 ELSE \"x\" END FROM T", 366},
+        {u"SELECT CASE T.W WHEN \"a\" THEN 1 END FROM T", 384},
+        {u"SELECT CASE T.B WHEN T.W THEN 1 END FROM T", 384},
+        {u"SELECT CASE T WHEN 1 THEN 1 END FROM T", 211},
+        {u"SELECT CASE T.B WHEN T THEN 1 END FROM T", 211},
+        {u"SELECT CASE T.B WHEN 1 THEN 1 END FROM T", 0},
+    };
+    for (const auto& c : errors) {
         SCOPED_TRACE(core::to_utf8(c.statement));
         EXPECT_EQ(select_error(c.statement), c.message);
     }

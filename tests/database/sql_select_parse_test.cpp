@@ -61,6 +61,74 @@ TEST(SqlSelectParse, JoinsMarkTheirOptionalSide) {
     EXPECT_TRUE(run.item(1)->nullable);  // T is on the optional side of the FULL JOIN
 }
 
+// Joins may follow a joined source before its ON; each ON closes the innermost open join, so the
+// tree is the one of the parenthesised form, and the outer join's optional side is all of it.
+TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
+    ParseRun run(u"SELECT T.A, Z.G, Y.F FROM T LEFT JOIN U Z INNER JOIN U Y ON Y.F = Z.F ON Z.ID = T.R");
+    ASSERT_EQ(message_of([&] { run.select(); }), 0);
+    SqlSource* root = run.first()->from.root.get();
+    ASSERT_FALSE(root->isLeaf());
+    EXPECT_EQ(root->join.joinType, join_left);
+    EXPECT_EQ(root->join.on->text, u"U:Z.ID = T.R");
+    ASSERT_TRUE(root->left->isLeaf());
+    EXPECT_EQ(root->left->ref.table->name(), u"T");
+    SqlSource* inner = root->right.get();
+    ASSERT_FALSE(inner->isLeaf());
+    EXPECT_EQ(inner->parent, root);
+    EXPECT_EQ(inner->join.joinType, join_inner);
+    EXPECT_EQ(inner->join.on->text, u"U:Y.F = U:Z.F");
+    EXPECT_EQ(inner->left->ref.writtenName, u"Z");
+    EXPECT_EQ(inner->right->ref.writtenName, u"Y");
+    EXPECT_FALSE(root->left->ref.optionalSide);
+    EXPECT_TRUE(inner->left->ref.optionalSide);
+    EXPECT_TRUE(inner->right->ref.optionalSide);
+    EXPECT_FALSE(run.item(0)->nullable);
+    EXPECT_TRUE(run.item(1)->nullable);
+
+    // Twice nested, then a join after the nested one closed: ((T LEFT (Z INNER (Y INNER X))) INNER V).
+    ParseRun twice(u"SELECT T.A FROM T LEFT JOIN U Z INNER JOIN U Y INNER JOIN U X ON X.F = Y.F "
+                   u"ON Y.F = Z.F ON Z.ID = T.R INNER JOIN U V ON V.ID = T.R");
+    ASSERT_EQ(message_of([&] { twice.select(); }), 0);
+    SqlSource* top = twice.first()->from.root.get();
+    EXPECT_EQ(top->join.joinType, join_inner);
+    EXPECT_EQ(top->right->ref.writtenName, u"V");
+    SqlSource* left = top->left.get();
+    EXPECT_EQ(left->join.joinType, join_left);
+    EXPECT_EQ(left->join.on->text, u"U:Z.ID = T.R");
+    EXPECT_EQ(left->right->join.on->text, u"U:Y.F = U:Z.F");
+    EXPECT_EQ(left->right->right->join.on->text, u"U:X.F = U:Y.F");
+    EXPECT_EQ(left->right->right->right->ref.writtenName, u"X");
+
+    // Joins to the left read as before.
+    ParseRun chain(u"SELECT T.A FROM T INNER JOIN U Z ON Z.ID = T.R LEFT JOIN U Y ON Y.F = Z.F");
+    ASSERT_EQ(message_of([&] { chain.select(); }), 0);
+    SqlSource* last = chain.first()->from.root.get();
+    EXPECT_EQ(last->join.joinType, join_left);
+    EXPECT_EQ(last->left->join.joinType, join_inner);
+    EXPECT_TRUE(last->right->isLeaf());
+
+    const ErrorCase cases[] = {
+        {u"SELECT T.A FROM T LEFT JOIN U Z INNER JOIN U Y ON Y.F = Z.F", 204},
+        {u"SELECT T.A FROM T LEFT JOIN U Z INNER U Y ON Y.F = Z.F ON Z.ID = T.R", 203},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        EXPECT_EQ(select_error(c.statement), c.message);
+    }
+}
+
+// The table an implicit join adds does not make the names of the FROM sources ambiguous: the
+// table name of a source followed through its own key, and a field that the joined table has too.
+TEST(SqlSelectParse, ImplicitJoinsLeaveEarlierNamesInForce) {
+    ParseRun run(u"SELECT T.ID.S, T.R.F, F, T.A, G FROM T GROUP BY T.ID.S, T.R.F, F, T.A, G");
+    ASSERT_EQ(message_of([&] { run.select(); }), 0);
+    EXPECT_EQ(run.item(2)->text, u"T.F");
+    EXPECT_EQ(run.item(2)->source, run.item(3)->source);
+    EXPECT_EQ(run.item(4)->text, u"U.G");  // a name only the joined table has
+    // Two sources of the FROM list still make a name ambiguous.
+    EXPECT_EQ(select_error(u"SELECT T.R.G, F FROM T, U"), 361);
+}
+
 TEST(SqlSelectParse, NestedTableJoinsItsParentWhenNamed) {
     ParseRun run(u"SELECT N.L FROM T.Lines N");
     run.select();
@@ -379,7 +447,11 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
         {u"SELECT T.A, SUM(T.Lines.L), T.Lines.L FROM T", 0},
         {u"SELECT SUM(T.R.F) FROM T", 0},
         {u"SELECT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
-        {u"SELECT DISTINCT T.R.G FROM T", 228},
+        {u"SELECT DISTINCT T.R.G FROM T", 0},
+        {u"SELECT DISTINCT T.R.G, SUM(T.A) FROM T GROUP BY T.R.G", 0},
+        {u"SELECT DISTINCT CAST(T.RA AS REF(U)).G FROM T", 0},
+        {u"SELECT DISTINCT T.ID.S, COUNT(DISTINCT T.ID.A) FROM T GROUP BY T.ID.S", 0},
+        {u"SELECT DISTINCT T.A, T.Lines.L FROM T", 228},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.statement));

@@ -1,6 +1,8 @@
 // A configuration storage and profile objects of the process, until the configuration storage folder
-// lands: the storage records how it was opened and answers rights, a main part with default role and
-// language, and Language children from one shared script (FakeConfiguration::state()).
+// lands: the storage records how it was opened, answers rights from the script, and hands out a real
+// configuration root (the metadata model's classes registered with the process) built from one
+// shared script (FakeConfiguration::state()): its id, default role and language, languages, common
+// modules and roles.
 #pragma once
 
 #include <map>
@@ -10,7 +12,13 @@
 #include <vector>
 
 #include "interfaces/config_storage.h"
+#include "fakes/md_object_stub.h"
+#include "fakes/text_storages.h"
 #include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
+#include "module/module_object.h"
+#include "module/startup_routines.h"
+#include "platform/core/list_out_stream.h"
 #include "platform/core/class_record.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/object.h"
@@ -45,59 +53,66 @@ struct FakeConfiguration {
     void clear() { *this = FakeConfiguration{}; }
 };
 
-class FakeLanguage final : public core::Implements<IMDLanguage, IMDObject> {
-  public:
-    core::wstring code;
-    core::wstring languageCode() override { return code; }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
-};
-
-class FakeCommonModule final : public core::Implements<IMDObject, IMDCommonModule> {
+// A common module: a child of the main part's CommonModule class that answers the three flags.
+class FakeCommonModule final : public core::Implements<MDObjectStub<IMDObject>, IMDCommonModule> {
   public:
     FakeConfiguration::CommonModule module;
-    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    IMDClass* getClass() override { return &mdClass_; }
     core::wstring name() override { return module.name; }
     bool forClient() override { return module.client; }
     bool forEveryone() override { return module.everyone; }
     bool forExternalConnection() override { return module.external; }
-};
-
-class FakeConfigRoot final : public core::Implements<IMDObject> {
-  public:
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
-        const auto& languages = FakeConfiguration::state().languages;
-        auto found = languages.find(id);
-        if (!(classId == CLSID_MDLanguage) || found == languages.end()) return nullptr;
-        auto language = core::make_object<FakeLanguage, IMDObject>();
-        static_cast<FakeLanguage*>(language.get())->code = found->second;
-        return language;
-    }
-    int32_t childCount(const core::GUID& classId) override {
-        if (classId == CLSID_MDCommonModule) return static_cast<int32_t>(FakeConfiguration::state().commonModules.size());
-        if (classId == CLSID_MDRole) return FakeConfiguration::state().roleCount;
-        return classId == CLSID_MDMainPart ? 1 : 0;
-    }
-    core::GUID id() override { return FakeConfiguration::state().rootId; }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
-        const auto& modules = FakeConfiguration::state().commonModules;
-        if (classId == CLSID_MDCommonModule && position >= 0 && static_cast<size_t>(position) < modules.size()) {
-            auto module = core::make_object<FakeCommonModule, IMDObject>();
-            static_cast<FakeCommonModule*>(module.get())->module = modules[static_cast<size_t>(position)];
-            return module;
-        }
-        if (!(classId == CLSID_MDMainPart) || position != 0) return nullptr;
-        return core::query_interface<IMDObject>(core::make_object<FakeMainPartObject, core::IUnknown>().get());
-    }
 
   private:
-    class FakeMainPartObject final : public core::Implements<IMDObject, IMDMainPartDefaults> {
-      public:
-        core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
-        core::wstring name() override { return u"Main"; }
-        core::GUID defaultRole() override { return FakeConfiguration::state().defaultRole; }
-        core::GUID defaultLanguage() override { return FakeConfiguration::state().defaultLanguage; }
-    };
+    MDClassStub mdClass_{CLSID_MDCommonModule};
 };
+
+// A Role object as far as the infobase counts roles.
+class FakeRoleObject final : public core::Implements<MDObjectStub<IMDObject>> {
+  public:
+    explicit FakeRoleObject(const core::GUID& id) : id_(id) {}
+    IMDClass* getClass() override { return &mdClass_; }
+    core::GUID id() override { return id_; }
+
+  private:
+    core::GUID id_;
+    MDClassStub mdClass_{CLSID_MDRole};
+};
+
+// A real configuration root built from the script: its id, the main part's default role and
+// language, the languages, the common modules and the roles; attached.
+inline core::InterfacePtr<IConfiguration> scripted_configuration() {
+    const FakeConfiguration& script = FakeConfiguration::state();
+    core::SCOM_Process* process = core::current_process();
+    auto root = process->createObject<IConfiguration>(CLSID_ConfigurationObject);
+    if (!root) return nullptr;
+    // The root's tree block without parts: the id, and every part made new.
+    MDStoredChildren none;
+    core::query_interface<IMDTreePersist>(root.get())
+        ->loadTree(in_storage(u"{1,{" + core::ListOutStream::guidText(script.rootId) + u"},0}").get(), none);
+    auto main = core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart));
+    main->setDefaultRole(script.defaultRole);
+    main->setDefaultLanguage(script.defaultLanguage);
+    auto service = core::current_service<IMDService>();
+    for (const auto& [id, code] : script.languages) {
+        auto language = service->createObject(CLSID_MDLanguage);
+        language->setId(id);
+        core::query_interface<ILanguageObject>(language.get())->setLanguageCode(code);
+        root->insertChild(-1, language.get());
+    }
+    for (const FakeConfiguration::CommonModule& module : script.commonModules) {
+        core::InterfacePtr<FakeCommonModule> object(new FakeCommonModule());
+        object->module = module;
+        root->insertChild(-1, object.get());
+    }
+    for (int32_t i = 0; i < script.roleCount; ++i) {
+        core::GUID id{};
+        id.Data1 = static_cast<uint32_t>(i + 1);
+        root->insertChild(-1, core::InterfacePtr<IMDObject>(new FakeRoleObject(id)).get());
+    }
+    root->attach();
+    return root;
+}
 
 class FakeConfigStorage final : public core::Implements<IConfigStorage> {
   public:
@@ -109,7 +124,7 @@ class FakeConfigStorage final : public core::Implements<IConfigStorage> {
         config_ = config;
     }
     core::InterfacePtr<core::IUnknown> metadata() override {
-        return core::make_object<FakeConfigRoot, core::IUnknown>();
+        return core::InterfacePtr<core::IUnknown>(scripted_configuration());
     }
     void reset() override { FakeConfiguration::state().calls.push_back("reset"); }
     bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
@@ -131,13 +146,27 @@ class FakeProfile final : public core::Implements<IProfile> {
     }
 };
 
-// Registers both classes with the process.
+// Registers both classes with the process, and the metadata model (the module's records of its
+// service, value factory, root, main part, Language, navigator and rights catalogue) with its
+// start-up registration; the process must be the current one.
 inline void register_fake_configuration(core::SCOM_Process& process) {
     static const core::SCOM_ClassRecord records[] = {
         core::make_class_record(CLSID_ConfigStorage, &core::create_instance<FakeConfigStorage>),
         core::make_class_record(CLSID_Profile, &core::create_instance<FakeProfile>),
     };
     for (const core::SCOM_ClassRecord& record : records) process.registerClass(record);
+    const core::GUID metadata_classes[] = {
+        CLSID_MDService, CLSID_EnumValueFactory, CLSID_ConfigurationObject, CLSID_MDNavigator,
+        core::make_guid("{0CF54644-AD66-4A67-98EF-4B6682E2FFD0}"),  // the rights catalogue
+        core::make_guid("{B1053249-ABE6-11D4-9434-004095E12FC7}"),  // the main part's object
+        core::make_guid("{B1053247-ABE6-11D4-9434-004095E12FC7}"),  // its descriptor
+        core::make_guid("{B1053248-ABE6-11D4-9434-004095E12FC7}"),  // Language's descriptor
+        core::make_guid("{B105324A-ABE6-11D4-9434-004095E12FC7}"),  // Language's object
+    };
+    for (const core::SCOM_ClassRecord* record : module_object().records())
+        for (const core::GUID& id : metadata_classes)
+            if (*record->classId == id) process.registerClass(*record);
+    register_metadata_classes();
 }
 
 }  // namespace korvane::testing

@@ -2,6 +2,7 @@
 // whose Role children each hand out a stored rights table.
 #pragma once
 
+#include "fakes/md_object_stub.h"
 #include <map>
 
 #include "interfaces/md_object.h"
@@ -11,7 +12,7 @@
 
 namespace korvane::testing {
 
-class FakeMDRole : public core::Implements<IMDObject, IMDRole> {
+class FakeMDRole : public core::Implements<MDObjectStub<IMDObject>, IMDRole> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override {
         return nullptr;
@@ -33,7 +34,7 @@ class FakeMDRole : public core::Implements<IMDObject, IMDRole> {
 };
 
 // Answers findChild for Role objects only, as the catalogue asks.
-class FakeMDConfiguration : public core::Implements<IMDObject> {
+class FakeMDConfiguration : public core::Implements<MDObjectStub<IMDObject>> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId,
                                             const core::GUID& id) override {

@@ -3,6 +3,7 @@
 // factory and the message-output service. Until the metadata folders land.
 #pragma once
 
+#include "fakes/md_object_stub.h"
 #include <atomic>
 #include <string>
 #include <utility>
@@ -19,7 +20,7 @@
 namespace korvane::testing {
 
 // A metadata object with an id, an owner (not counted) and children.
-class FakeMDNode : public core::Implements<IMDObject> {
+class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID& id) override {
         for (auto& child : children)
@@ -43,7 +44,7 @@ class FakeMDNode : public core::Implements<IMDObject> {
 };
 
 // The configuration root: a node that also answers IConfiguration.
-class FakeMDRoot : public core::Implements<IConfiguration> {
+class FakeMDRoot : public core::Implements<ConfigurationStub> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
         return tree->findChild(classId, id);
@@ -54,12 +55,11 @@ class FakeMDRoot : public core::Implements<IConfiguration> {
 };
 
 // The navigation service: counts its live instances; walks FakeMDNode trees.
-class FakeMDNavigator : public core::Implements<IMDNavigator> {
+class FakeMDNavigator : public core::Implements<MDNavigatorStub> {
   public:
     FakeMDNavigator() { ++live; ++made; }
     ~FakeMDNavigator() override { --live; }
 
-    void fullName(core::wstring& out, IMDObject*, int32_t) override { out.clear(); }
     int32_t childPosition(IMDObject*, const core::GUID&, const core::GUID&) override { return -1; }
     IConfiguration* rootOf(IMDObject* object) override {
         if (object == nullptr) return nullptr;
@@ -96,7 +96,7 @@ class FakeMDNavigator : public core::Implements<IMDNavigator> {
 };
 
 // The metadata service with the enumerations a test registers.
-class FakeMDService : public core::Implements<IMDService> {
+class FakeMDService : public core::Implements<MDServiceStub> {
   public:
     const MDPropertyInfo* findProperty(const core::GUID& id) override {
         for (const MDPropertyInfo& p : properties)

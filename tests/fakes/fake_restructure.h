@@ -3,6 +3,7 @@
 // database component (IDataBase) and the infobase that hands it out (IInfoBase).
 #pragma once
 
+#include "fakes/md_object_stub.h"
 #include <deque>
 #include <functional>
 #include <map>
@@ -22,7 +23,7 @@
 namespace korvane::testing {
 
 // A metadata item: id, name, type, index setting and children by class.
-class FakeMDItem : public core::Implements<IMDObject, IMDAttributeIndex> {
+class FakeMDItem : public core::Implements<MDObjectStub<IMDObject>, IMDAttributeIndex> {
   public:
     static core::InterfacePtr<FakeMDItem> make(const core::GUID& id, core::wstring name = {},
                                                core::TypeDomainPattern type = {}) {

@@ -484,8 +484,13 @@ TEST_F(ScriptModulesTest, CommonModulesAndTheApplicationModuleOfEachKind) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {0, {"loader.common A/module=A-en C/module=C-en context", "loader.start Main/client Main-en context 2"}},
-        {1, {"loader.common B/module=B-en C/module=C-en context", "loader.start Main/external Main-en context 2"}},
+        // The application module's object is the main part, named as a new configuration is.
+        {0,
+         {"loader.common A/module=A-en C/module=C-en context",
+          "loader.start Конфигурация/client Конфигурация-en context 2"}},
+        {1,
+         {"loader.common B/module=B-en C/module=C-en context",
+          "loader.start Конфигурация/external Конфигурация-en context 2"}},
     };
     auto infoBase = openLoggedIn();
     infoBase->openConfiguration();

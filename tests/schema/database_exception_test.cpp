@@ -32,7 +32,7 @@ TEST(DataBaseException, TextByKind) {
         int32_t messageId;
         bool showsDetail;
     } cases[] = {
-        {0, 0, false},  {1, 450, false}, {2, 451, true},  {3, 452, true}, {4, 453, true},
+        {0, 0, false},  {1, 459, false}, {2, 451, true},  {3, 452, true}, {4, 453, true},
         {5, 457, true}, {6, 458, true},  {7, 454, false}, {8, 0, false},  {-1, 0, false},
     };
     for (const auto& c : cases) {
@@ -47,7 +47,9 @@ TEST(DataBaseException, TextByKind) {
     }
     EXPECT_EQ(u"M451", DataBaseException(2, u"").text());
     EXPECT_EQ(u"M454", DataBaseException(7, u"hidden").text());
-    EXPECT_EQ(u"M450", DataBaseException(1, u"hidden").text());
+    // A lock refusal that cannot name its table (the engine's own) says so without the name; the
+    // statements that know the table format 450 with it.
+    EXPECT_EQ(u"M459", DataBaseException(1, u"hidden").text());
 }
 
 TEST(DataBaseException, ScriptAuthorKinds) {

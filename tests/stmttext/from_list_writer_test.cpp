@@ -66,6 +66,17 @@ TEST(FromListWriter, TreesInBothDialects) {
          "_T WITH(NOLOCK)\nINNER JOIN _T_Lines _T_Lines_N WITH(NOLOCK)\nON _T._IDRRef = _T_Lines_N._T_IDRRef"},
         {u"SELECT Q.X FROM (SELECT T.A X FROM T) Q", "(\nSELECT ... _#K5TmpTable1_Q\n) _#K5TmpTable1_Q",
          "(\nSELECT ... _#K5TmpTable1_Q\n) _#K5TmpTable1_Q"},
+        // A join on the right of another join, read so or made by a reference followed from the
+        // right, is written in parentheses.
+        {u"SELECT Z.F FROM T LEFT OUTER JOIN U Z INNER JOIN U Y ON Y.F = Z.F ON Z.ID = T.R",
+         "_T\nLEFT OUTER JOIN (_U _U_Z\nINNER JOIN _U _U_Y\nON _U_Y._F = _U_Z._F)\nON _U_Z._IDRRef = _T._RRRef",
+         "_T WITH(NOLOCK)\nLEFT OUTER JOIN (_U _U_Z WITH(NOLOCK)\nINNER JOIN _U _U_Y WITH(NOLOCK)\n"
+         "ON _U_Y._F = _U_Z._F)\nON _U_Z._IDRRef = _T._RRRef"},
+        {u"SELECT X.R.F FROM U Z LEFT OUTER JOIN T X ON X.R = Z.ID",
+         "_U _U_Z\nLEFT OUTER JOIN (_T _T_X\nLEFT OUTER JOIN _U\nON _T_X._RRRef = _U._IDRRef)\n"
+         "ON _T_X._RRRef = _U_Z._IDRRef",
+         "_U _U_Z WITH(NOLOCK)\nLEFT OUTER JOIN (_T _T_X WITH(NOLOCK)\nLEFT OUTER JOIN _U WITH(NOLOCK)\n"
+         "ON _T_X._RRRef = _U._IDRRef)\nON _T_X._RRRef = _U_Z._IDRRef"},
     };
     for (const FromCase& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.select));

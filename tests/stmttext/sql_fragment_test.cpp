@@ -86,6 +86,11 @@ TEST(SqlFragmentWriter, WritesOperatorsWithParenthesesByPrecedence) {
          "CASE\nWHEN a = b\nTHEN c\nWHEN a OR\nb\nTHEN d\nELSE NULL\nEND"},
         {"case without else", op(K::Case, {op(K::Equal, {a, b}), c}), "CASE\nWHEN a = b\nTHEN c\nEND"},
         {"case under multiply", op(K::Multiply, {op(K::Case, {a, b, c}), d}), "CASE\nWHEN a\nTHEN b\nELSE c\nEND * d"},
+        {"simple case", op(K::SimpleCase, {op(K::Add, {a, b}), c, d, lit("2"), a, lit("NULL")}),
+         "CASE a + b\nWHEN c\nTHEN d\nWHEN 2\nTHEN a\nELSE NULL\nEND"},
+        {"simple case without else", op(K::SimpleCase, {a, lit("1"), b}), "CASE a\nWHEN 1\nTHEN b\nEND"},
+        {"simple case of a condition", op(K::SimpleCase, {op(K::Or, {a, b}), lit("TRUE"), c}),
+         "CASE a OR\nb\nWHEN TRUE\nTHEN c\nEND"},
         {"like", op(K::Like, {a, lit("N'x%'")}), "a LIKE N'x%'"},
         {"like escape", op(K::Like, {a, lit("N'x!%'"), lit("N'!'")}), "a LIKE N'x!%' ESCAPE N'!'"},
         {"in", op(K::In, {op(K::Add, {a, b}), lit("1"), lit("-2")}), "a + b IN (1,-2)"},
@@ -226,6 +231,10 @@ TEST(SqlFragment, IsNullValuePropagatesThroughTheTree) {
         {"case one column", op(K::Case, {op(K::Equal, {a, zero}), null, op(K::Equal, {a, a}), a, null}), false},
         {"case null condition only", op(K::Case, {null, zero}), false},
         {"case else column", op(K::Case, {op(K::Equal, {a, zero}), null, a}), false},
+        {"simple case all null", op(K::SimpleCase, {a, zero, null, a, lowerNull, null}), true},
+        {"simple case one column", op(K::SimpleCase, {a, zero, null, a, a}), false},
+        {"simple case null operand only", op(K::SimpleCase, {null, zero, a}), false},
+        {"simple case else column", op(K::SimpleCase, {null, zero, null, a}), false},
         {"cast of null", op(K::Cast, {null, lit("BINARY(1)")}), true},
         {"sum of null", op(K::Sum, {null}), true},
         {"count all", op(K::CountAll, {}), false},
@@ -233,6 +242,18 @@ TEST(SqlFragment, IsNullValuePropagatesThroughTheTree) {
     };
     for (const auto& t : cases)
         EXPECT_EQ(t.fragment->isNullValue(), t.expected) << t.name;
+}
+
+TEST(SqlFragment, SameAsComparesWholeTrees) {
+    const SqlFragmentRef a = col("a"), b = col("b");
+    EXPECT_TRUE(a->sameAs(*a));
+    EXPECT_TRUE(op(K::Cast, {col("a"), lit("NUMERIC(5,0)")})->sameAs(*op(K::Cast, {a, lit("NUMERIC(5,0)")})));
+    EXPECT_FALSE(op(K::Cast, {a, lit("NUMERIC(5,0)")})->sameAs(*op(K::Cast, {a, lit("NUMERIC(6,0)")})));
+    EXPECT_FALSE(a->sameAs(*b));
+    EXPECT_FALSE(col("a", scope_further)->sameAs(*a));
+    EXPECT_FALSE(op(K::Add, {a, b})->sameAs(*op(K::Subtract, {a, b})));
+    EXPECT_FALSE(op(K::Add, {a, b})->sameAs(*op(K::Add, {b, a})));
+    EXPECT_FALSE(makeFragment(K::Pass, std::vector<SqlFragmentRef>{SqlFragmentRef()})->sameAs(*op(K::Pass, {a})));
 }
 
 TEST(SqlFragment, ScopesCombineByTheTable) {

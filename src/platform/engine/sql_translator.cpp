@@ -945,6 +945,8 @@ class Writer {
             case SqlTableRef::Kind::Join: {
                 std::string l = fromRef(*ref.left, scope);
                 std::string r = fromRef(*ref.right, scope);
+                // A join on the right keeps its parentheses: its own ON closes it first.
+                if (ref.right->kind == SqlTableRef::Kind::Join) r = "(" + r + ")";
                 const char* kw = ref.join == SqlJoinKind::Inner   ? " INNER JOIN "
                                  : ref.join == SqlJoinKind::Left  ? " LEFT OUTER JOIN "
                                  : ref.join == SqlJoinKind::Right ? " RIGHT OUTER JOIN "

@@ -65,6 +65,18 @@ const TranslateCase kCases[] = {
      R"("_Document9" AS "T1" LEFT OUTER JOIN "_Document9_VT1" AS "T2" ON )"
      R"("T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY "T1"."_Fld20RRef" HAVING )"
      R"(lx_sum("T2"."_Qty") > '0' COLLATE LX_NUMERIC)"},
+    // A join nested on the right of another join stays nested.
+    {u"SELECT\n"
+     u"T1._Code f_1\n"
+     u"FROM\n"
+     u"_Reference5 T1\n"
+     u"LEFT OUTER JOIN (_Document9 T2\n"
+     u"INNER JOIN _Document9_VT1 T3\n"
+     u"ON T3._Document9_IDRRef = T2._IDRRef)\n"
+     u"ON T2._IDRRef = T1._IDRRef",
+     R"(SELECT "T1"."_Code" AS "f_1" FROM "_Reference5" AS "T1" LEFT OUTER JOIN ("_Document9" AS "T2" )"
+     R"(INNER JOIN "_Document9_VT1" AS "T3" ON "T3"."_Document9_IDRRef" = "T2"."_IDRRef") ON )"
+     R"("T2"."_IDRRef" = "T1"."_IDRRef")"},
     {u"SELECT\n"
      u"T1._Code _Code\n"
      u"INTO #K5TmpTable2\n"

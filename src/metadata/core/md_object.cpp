@@ -1,0 +1,396 @@
+// The metadata object base: properties, children, the owner link and attaching to the root.
+// Objects take no lock: a configuration tree is used by one thread at a time.
+#include "metadata/core/md_object.h"
+
+#include <algorithm>
+
+#include "globalctx/service_accessors.h"
+#include "globalctx/shared_routines.h"
+#include "interfaces/rights.h"
+#include "metadata/core/md_naming.h"
+#include "platform/core/basic_local_string.h"
+#include "platform/core/cloneable.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/uuid.h"
+
+namespace korvane {
+
+bool MDOwner::validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                                    core::wstring& message, bool allowFix) {
+    if (host_ == nullptr) return false;
+    return host_->validateChildProperty(child, propertyId, value, message, allowFix);
+}
+
+IConfiguration* md_root_of(IMDObject* object) {
+    if (object == nullptr) return nullptr;
+    IMDObject* top = object;
+    for (;;) {
+        IMDOwner* link = top->getOwner();
+        IMDObject* parent = link != nullptr ? link->owner() : nullptr;
+        if (parent == nullptr || parent == top) break;
+        top = parent;
+    }
+    // The root answers IConfiguration; the pointer stays valid while the tree holds it.
+    return core::query_interface<IConfiguration>(top).get();
+}
+
+core::Value md_cloned_value(const core::Value& value) {
+    if (!value.isObject()) return value;
+    core::InterfacePtr<core::IUnknown> copy = core::clone_object(value.object().get());
+    return copy ? core::Value(copy) : value;
+}
+
+// ---- construction ----
+
+MDObject::MDObject(const core::GUID& mdClassId, const core::GUID& componentClassId)
+    : componentClassId_(componentClassId) {
+    data_.ownOwner = core::InterfacePtr<MDOwner>(new MDOwner(this));
+    data_.synonym = core::create_local_str_val(core::BasicLocalString());
+    if (IMDService* service = current_metadata_registry()) data_.mdClass = service->findClass(mdClassId);
+    data_.children.reserve(100);
+    if (data_.mdClass == nullptr) return;
+    for (int32_t i = 0; i < data_.mdClass->childClassCount(); ++i) {
+        const core::GUID childClass = data_.mdClass->childClassId(i);
+        if (data_.children.emplace(childClass, std::make_shared<MDChildren>()).second)
+            data_.childClasses.push_back(childClass);
+    }
+}
+
+MDObject::~MDObject() { data_.ownOwner->clear(); }
+
+void* MDObject::findInterface(const core::GUID& riid) {
+    if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
+    return Implements::findInterface(riid);
+}
+
+// ---- new objects, attaching ----
+
+void MDObject::initNewData() {
+    data_.id = core::create_UUID();
+    for (const core::GUID& classId : data_.childClasses)
+        for (const auto& child : MDChildren(*data_.children[classId])) child->initNew();
+    data_.modified = true;
+}
+
+void MDObject::assignDefaultName() {
+    IConfiguration* root = md_root_of(this);
+    // Without a root the configuration's language is not known: the Russian names, as the
+    // configuration's default language variant.
+    const int32_t language = root != nullptr ? root->builtInLanguageVariant() : 1;
+    const core::wstring base = data_.mdClass != nullptr ? data_.mdClass->name(language) : core::wstring();
+    std::vector<core::wstring> names;
+    if (IMDObject* parent = ownerObject().get()) {
+        const int32_t count = parent->childCount(classOfThis());
+        for (int32_t i = 0; i < count; ++i)
+            if (auto sibling = parent->childAt(classOfThis(), i); sibling && sibling.get() != this)
+                names.push_back(sibling->name());
+    }
+    data_.name = next_numbered_text(base, names);
+}
+
+void MDObject::initSubsystems() {
+    if (data_.mdClass == nullptr) return;
+    const int32_t ordinal = data_.mdClass->propertyOrdinal(md_property::subsystems);
+    IConfiguration* root = md_root_of(this);
+    if (ordinal < 0 || root == nullptr) return;
+    const core::GUID rootId = root->id();
+    core::Value reference;
+    make_md_ref(reference, &rootId);
+    core::InterfacePtr<IMDRefList> list = make_md_ref_list({reference});
+    if (list) setProperty(ordinal, core::Value(list));
+}
+
+void MDObject::initNew() {
+    initNewData();
+    assignDefaultName();
+    initSubsystems();
+    data_.modified = true;
+}
+
+void MDObject::attach() {
+    if (IConfiguration* root = md_root_of(this)) {
+        root->registerObject(this);
+        if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
+            if (IRightsCatalogue* table = root->rightsTable()) {
+                const core::GUID classId = data_.mdClass->classId();
+                table->addNode(data_.id, classId, classId);
+            }
+    }
+    for (const core::GUID& classId : data_.childClasses)
+        for (const auto& child : MDChildren(*data_.children[classId])) child->attach();
+}
+
+void MDObject::detach() {
+    for (const core::GUID& classId : data_.childClasses)
+        for (const auto& child : MDChildren(*data_.children[classId])) child->detach();
+    IConfiguration* root = md_root_of(this);
+    if (root == nullptr) return;
+    if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
+        if (IRightsCatalogue* table = root->rightsTable()) table->removeNode(data_.id);
+    root->unregisterObject(this);
+}
+
+// ---- properties ----
+
+namespace {
+int32_t ordinal_of(IMDClass* mdClass, const core::GUID& propertyId) {
+    return mdClass != nullptr ? mdClass->propertyOrdinal(propertyId) : -1;
+}
+}  // namespace
+
+void MDObject::getPropertyById(const core::GUID& propertyId, core::Value& out) {
+    getProperty(ordinal_of(data_.mdClass, propertyId), out);
+}
+
+bool MDObject::setPropertyById(const core::GUID& propertyId, const core::Value& value) {
+    const int32_t ordinal = ordinal_of(data_.mdClass, propertyId);
+    return ordinal >= 0 && setProperty(ordinal, value);
+}
+
+bool MDObject::checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
+                                 bool allowFix) {
+    const int32_t ordinal = ordinal_of(data_.mdClass, propertyId);
+    if (ordinal < 0) return false;
+    value = md_cloned_value(value);
+    return checkProperty(ordinal, value, message, allowFix);
+}
+
+bool MDObject::getClassProperty(int32_t, core::Value&) { return false; }
+bool MDObject::setClassProperty(int32_t, const core::Value&, bool&) { return false; }
+bool MDObject::checkClassProperty(int32_t, core::Value&, core::wstring&, bool) { return true; }
+
+void MDObject::getProperty(int32_t ordinal, core::Value& out) {
+    core::Value value;
+    if (!getClassProperty(ordinal, value)) {
+        switch (ordinal) {
+            case 0: value = core::Value(data_.name); break;
+            case 1: value = core::Value(data_.synonym); break;
+            case 2: value = core::Value(data_.comment); break;
+            default: return;
+        }
+    }
+    out = md_cloned_value(value);
+}
+
+bool MDObject::setProperty(int32_t ordinal, const core::Value& given) {
+    const core::Value value = md_cloned_value(given);
+    bool accepted = false;
+    if (!setClassProperty(ordinal, value, accepted)) {
+        switch (ordinal) {
+            case 0:
+                data_.name = value.toText();
+                accepted = true;
+                break;
+            case 1:
+                if (auto text = value.getObject<core::ILocalString>()) {
+                    data_.synonym = text;
+                    accepted = true;
+                }
+                break;
+            case 2:
+                data_.comment = value.toText();
+                accepted = true;
+                break;
+            default: break;
+        }
+    }
+    if (accepted) data_.modified = true;
+    return accepted;
+}
+
+bool MDObject::checkProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix) {
+    if (!checkClassProperty(ordinal, value, message, allowFix)) return false;
+    if (ordinal == 0 && !check_name_value(value, message)) return false;
+    IMDOwner* link = data_.owner.get();
+    if (link == nullptr) return true;
+    const core::GUID propertyId = data_.mdClass != nullptr ? data_.mdClass->propertyIdByOrdinal(ordinal) : core::GUID{};
+    return link->validateChildProperty(this, propertyId, value, message, allowFix);
+}
+
+bool MDObject::validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                                     core::wstring& message, bool allowFix) {
+    if (!(propertyId == md_property::name) || child == nullptr || child->getClass() == nullptr) return true;
+    return validate_unique_text(child, childList(child->getClass()->classId()), value, message, allowFix, 5044,
+                                [](IMDObject* object) { return object->name(); });
+}
+
+// ---- children ----
+
+std::shared_ptr<MDChildren> MDObject::childrenOf(const core::GUID& classId) const {
+    auto found = data_.children.find(classId);
+    return found == data_.children.end() ? nullptr : found->second;
+}
+
+std::vector<IMDObject*> MDObject::childList(const core::GUID& classId) const {
+    std::vector<IMDObject*> list;
+    if (auto children = childrenOf(classId))
+        for (const auto& child : *children) list.push_back(child.get());
+    return list;
+}
+
+int32_t MDObject::childCount(const core::GUID& classId) {
+    auto children = childrenOf(classId);
+    return children ? static_cast<int32_t>(children->size()) : 0;
+}
+
+core::InterfacePtr<IMDObject> MDObject::findChild(const core::GUID& classId, const core::GUID& id) {
+    if (auto children = childrenOf(classId))
+        for (const auto& child : *children)
+            if (child->id() == id) return child;
+    return nullptr;
+}
+
+core::InterfacePtr<IMDObject> MDObject::childAt(const core::GUID& classId, int32_t position) {
+    auto children = childrenOf(classId);
+    if (!children || position < 0 || static_cast<size_t>(position) >= children->size()) return nullptr;
+    return (*children)[static_cast<size_t>(position)];
+}
+
+core::GUID md_class_id_of(IMDObject* object) {
+    IMDClass* mdClass = object != nullptr ? object->getClass() : nullptr;
+    return mdClass != nullptr ? mdClass->classId() : core::GUID{};
+}
+
+core::GUID MDObject::classOfThis() { return md_class_id_of(this); }
+
+void MDObject::addChild(IMDObject* child) {
+    auto children = childrenOf(md_class_id_of(child));
+    if (!children) return;
+    children->emplace_back(child);
+    child->setOwner(data_.ownOwner.get());
+    child->initNew();
+    child->attach();
+    data_.modified = true;
+}
+
+void MDObject::insertChild(int32_t position, IMDObject* child) {
+    auto children = childrenOf(md_class_id_of(child));
+    if (!children) return;
+    const size_t at = position < 0 ? children->size() : std::min(static_cast<size_t>(position), children->size());
+    children->insert(children->begin() + static_cast<std::ptrdiff_t>(at), core::InterfacePtr<IMDObject>(child));
+    child->setOwner(data_.ownOwner.get());
+    child->attach();
+}
+
+void MDObject::moveChild(const core::GUID& classId, int32_t from, int32_t to) {
+    auto children = childrenOf(classId);
+    if (!children || from < 0 || to < 0) return;
+    const size_t count = children->size();
+    if (static_cast<size_t>(from) >= count || static_cast<size_t>(to) >= count) return;
+    core::InterfacePtr<IMDObject> moved = (*children)[static_cast<size_t>(from)];
+    children->erase(children->begin() + from);
+    children->insert(children->begin() + to, moved);
+    data_.modified = true;
+}
+
+void MDObject::dropChild(MDChildren& list, size_t position, bool markModified) {
+    core::InterfacePtr<IMDObject> child = list[position];
+    child->detach();
+    child->setOwner(nullptr);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+    if (markModified) data_.modified = true;
+}
+
+void MDObject::removeChildById(const core::GUID& classId, const core::GUID& id) {
+    auto children = childrenOf(classId);
+    if (!children) return;
+    for (size_t i = 0; i < children->size(); ++i)
+        if ((*children)[i]->id() == id) return dropChild(*children, i, true);
+}
+
+void MDObject::removeChild(const core::GUID& classId, int32_t position) {
+    auto children = childrenOf(classId);
+    if (!children || position < 0 || static_cast<size_t>(position) >= children->size()) return;
+    dropChild(*children, static_cast<size_t>(position), true);
+}
+
+core::InterfacePtr<IMDObject> MDObject::extractChild(const core::GUID& classId, const core::GUID& id) {
+    auto children = childrenOf(classId);
+    if (!children) return nullptr;
+    for (size_t i = 0; i < children->size(); ++i) {
+        if (!((*children)[i]->id() == id)) continue;
+        core::InterfacePtr<IMDObject> child = (*children)[i];
+        dropChild(*children, i, false);
+        return child;
+    }
+    return nullptr;
+}
+
+void MDObject::removeAllChildren() {
+    for (const core::GUID& classId : data_.childClasses) {
+        auto& children = *data_.children[classId];
+        for (const auto& child : MDChildren(children)) {
+            child->detach();
+            child->setOwner(nullptr);
+        }
+        children.clear();
+    }
+}
+
+// ---- texts ----
+
+void MDObject::synonym(core::wstring& out, std::string_view languageCode) {
+    out.clear();
+    if (data_.synonym) data_.synonym->synonym(out, languageCode);
+}
+
+void MDObject::presentation(core::wstring& out, std::string_view languageCode) {
+    synonym(out, languageCode);
+    if (is_blank(out)) out = data_.name;
+}
+
+void MDObject::setName(const core::wstring& name) {
+    data_.name = name;
+    data_.modified = true;
+}
+
+void MDObject::setSynonym(std::string_view languageCode, const core::wstring& text) {
+    core::BasicLocalString texts = data_.synonym ? data_.synonym->localString() : core::BasicLocalString();
+    texts.setString(languageCode, text);
+    data_.synonym = core::create_local_str_val(texts);
+    data_.modified = true;
+}
+
+void MDObject::setSynonymObject(core::ILocalString* synonym) {
+    data_.synonym = core::InterfacePtr<core::ILocalString>(synonym);
+    data_.modified = true;
+}
+
+void MDObject::setComment(const core::wstring& comment) {
+    data_.comment = comment;
+    data_.modified = true;
+}
+
+core::wstring MDObject::className(int32_t language) {
+    return data_.mdClass != nullptr ? data_.mdClass->name(language) : core::wstring();
+}
+
+void MDObject::presentation(core::wstring& out, int32_t /*language*/) {
+    out.clear();
+    core::InterfacePtr<IMDNavigator> navigator = get_metadata_service();
+    if (navigator) {
+        navigator->presentationIn(out, this, core::wstring());
+        return;
+    }
+    presentation(out, std::string_view());
+}
+
+// ---- reference values ----
+
+core::Value& make_md_ref(core::Value& out, const core::GUID* id) {
+    out = core::Value();
+    core::SCOM_Process* process = core::current_process();
+    if (process == nullptr) return out;
+    auto factory = process->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory);
+    if (factory) factory->create(out, id);
+    return out;
+}
+
+core::InterfacePtr<IMDRefList> make_md_ref_list(const std::vector<core::Value>& items) {
+    core::SCOM_Process* process = core::current_process();
+    if (process == nullptr) return nullptr;
+    auto factory = process->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory);
+    return factory ? factory->create(items) : nullptr;
+}
+
+}  // namespace korvane

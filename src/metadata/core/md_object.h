@@ -1,0 +1,182 @@
+// korvane::MDObject: the base of every metadata object but the configuration root: its common data
+// (korvane::MDObjectData), properties by ordinal and by GUID, children grouped by class, the owner
+// link it hands its children, attaching to the root, and persistence in brace lists.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "interfaces/md_object.h"
+#include "interfaces/table_source.h"
+#include "platform/core/local_string.h"
+#include "platform/core/object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+
+namespace korvane {
+
+// What an owner link asks of the object that made it.
+class MDOwnerHost {
+  public:
+    // The object the children see as their parent.
+    virtual IMDObject* ownerSeenByChildren() = 0;
+    virtual bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                                       core::wstring& message, bool allowFix) = 0;
+
+  protected:
+    ~MDOwnerHost() = default;
+};
+
+// The owner link: a plain back pointer to its host, cleared when the host goes.
+class MDOwner final : public core::Implements<IMDOwner> {
+  public:
+    explicit MDOwner(MDOwnerHost* host) : host_(host) {}
+    IMDObject* owner() override { return host_ != nullptr ? host_->ownerSeenByChildren() : nullptr; }
+    bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                               core::wstring& message, bool allowFix) override;
+    void clear() { host_ = nullptr; }
+
+  private:
+    MDOwnerHost* host_;
+};
+
+using MDChildren = std::vector<core::InterfacePtr<IMDObject>>;
+
+// The common data of a metadata object.
+struct MDObjectData {
+    int32_t number = 0;
+    core::GUID id{};
+    core::InterfacePtr<IMDOwner> owner;
+    core::InterfacePtr<MDOwner> ownOwner;
+    IMDClass* mdClass = nullptr;  // from the metadata service; no reference
+    // One shared vector per child class of the descriptor; `childClasses` keeps their order.
+    std::unordered_map<core::GUID, std::shared_ptr<MDChildren>, core::GuidHash> children;
+    std::vector<core::GUID> childClasses;
+    bool modified = false;
+    core::wstring name;
+    core::InterfacePtr<core::ILocalString> synonym;
+    core::wstring comment;
+
+    void writeIdBlock(core::ListOutStream& out) const;
+    void readIdBlock(core::ListInStream& in);
+};
+
+// The root above an object: the topmost object of its owner chain as IConfiguration; null when
+// that object is no configuration root.
+IConfiguration* md_root_of(IMDObject* object);
+
+// The class id of an object's descriptor; null without one.
+core::GUID md_class_id_of(IMDObject* object);
+
+// A copy of a value whose object answers ICloneable; other values as they are.
+core::Value md_cloned_value(const core::Value& value);
+
+class MDObject : public core::Implements<IMDObject, core::ISerializableObject, IMDTreePersist, IMDOwnerNames>,
+                 protected MDOwnerHost {
+  public:
+    IMDClass* getClass() override { return data_.mdClass; }
+    int32_t getNumber() override { return data_.number; }
+    core::GUID id() override { return data_.id; }
+    void setId(const core::GUID& id) override { data_.id = id; }
+    void setOwner(IMDOwner* owner) override { data_.owner = core::InterfacePtr<IMDOwner>(owner); }
+    IMDOwner* getOwner() override { return data_.owner.get(); }
+    void initNew() override;
+    void attach() override;
+    void detach() override;
+    void getPropertyById(const core::GUID& propertyId, core::Value& out) override;
+    bool setPropertyById(const core::GUID& propertyId, const core::Value& value) override;
+    bool checkPropertyById(const core::GUID& propertyId, core::Value& value, core::wstring& message,
+                           bool allowFix) override;
+    void getProperty(int32_t ordinal, core::Value& out) override;
+    bool setProperty(int32_t ordinal, const core::Value& value) override;
+    bool checkProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix) override;
+    int32_t childCount(const core::GUID& classId) override;
+    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override;
+    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override;
+    void addChild(IMDObject* child) override;
+    void moveChild(const core::GUID& classId, int32_t from, int32_t to) override;
+    void removeChildById(const core::GUID& classId, const core::GUID& id) override;
+    void removeChild(const core::GUID& classId, int32_t position) override;
+    core::InterfacePtr<IMDObject> extractChild(const core::GUID& classId, const core::GUID& id) override;
+    void insertChild(int32_t position, IMDObject* child) override;
+    bool isModified() override { return data_.modified; }
+    void setModified(bool modified) override { data_.modified = modified; }
+    core::wstring name() override { return data_.name; }
+    void synonym(core::wstring& out, std::string_view languageCode) override;
+    core::ILocalString* synonymObject() override { return data_.synonym.get(); }
+    core::wstring comment() override { return data_.comment; }
+    void presentation(core::wstring& out, std::string_view languageCode) override;
+    void setName(const core::wstring& name) override;
+    void setSynonym(std::string_view languageCode, const core::wstring& text) override;
+    void setSynonymObject(core::ILocalString* synonym) override;
+    void setComment(const core::wstring& comment) override;
+
+    // ISerializableObject (the inline form with every child).
+    core::GUID classId() override { return componentClassId_; }
+    void save(core::IOutPersistenceStorage* storage) override;
+    void load(core::IInPersistenceStorage* storage) override;
+    // IMDTreePersist.
+    void saveTree(core::IOutPersistenceStorage* storage) override;
+    void loadTree(core::IInPersistenceStorage* storage, MDStoredChildren& out) override;
+
+    // IMDOwnerNames, what a table source asks of its owner.
+    core::wstring className(int32_t language) override;
+    core::wstring objectName() override { return data_.name; }
+    void presentation(core::wstring& out, int32_t language) override;
+    core::GUID objectId() override { return data_.id; }
+
+    // The children vector of a class, null when the object holds no children of it.
+    std::shared_ptr<MDChildren> childrenOf(const core::GUID& classId) const;
+    IMDOwner* ownOwner() const { return data_.ownOwner.get(); }
+
+  protected:
+    // The class is looked up in the metadata service; the component class id is what
+    // ISerializableObject::classId names.
+    MDObject(const core::GUID& mdClassId, const core::GUID& componentClassId);
+    ~MDObject() override;
+
+    void* findInterface(const core::GUID& riid) override;
+
+    // A class's own properties: true when the ordinal is the class's own (get, set) or when the
+    // class lets the common check go on (check).
+    virtual bool getClassProperty(int32_t ordinal, core::Value& out);
+    virtual bool setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted);
+    virtual bool checkClassProperty(int32_t ordinal, core::Value& value, core::wstring& message, bool allowFix);
+    // The class block: {0, common block} unless a class writes more.
+    virtual void saveClassBlock(core::IOutPersistenceStorage* storage);
+    virtual void loadClassBlock(core::IInPersistenceStorage* storage);
+    void saveCommonBlock(core::IOutPersistenceStorage* storage);
+    void loadCommonBlock(core::IInPersistenceStorage* storage);
+
+    // The steps of initNew: a fresh id, the children's initNew and the modified flag; the default
+    // name; the Subsytems list.
+    void initNewData();
+    void assignDefaultName();
+    void initSubsystems();
+
+    // MDOwnerHost: an ordinary parent shows itself and keeps names unique among its children.
+    IMDObject* ownerSeenByChildren() override { return this; }
+    bool validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
+                               core::wstring& message, bool allowFix) override;
+
+    core::GUID classOfThis();
+    // The children of the class as plain pointers, in order.
+    std::vector<IMDObject*> childList(const core::GUID& classId) const;
+
+    MDObjectData data_;
+
+  private:
+    void removeAllChildren();
+    void loadChildEntry(core::IInPersistenceStorage* storage, bool treeForm, MDStoredChildren& out);
+    void dropChild(MDChildren& list, size_t position, bool markModified);
+
+    core::GUID componentClassId_;
+};
+
+// A reference value to the object with that id (null when the reference factory cannot be made).
+core::Value& make_md_ref(core::Value& out, const core::GUID* id);
+// A reference list of those values, in order (null when the list factory cannot be made).
+core::InterfacePtr<IMDRefList> make_md_ref_list(const std::vector<core::Value>& items);
+
+}  // namespace korvane

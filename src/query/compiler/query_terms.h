@@ -1,0 +1,95 @@
+// query_terms: the words query text is printed with, one {English, Russian} pair per index; the
+// printers and the error reports read them by index, in the language they are asked for.
+#pragma once
+
+#include "platform/core/term_string.h"
+
+namespace korvane::query {
+
+enum QueryTerm : int {
+    termSelect = 0,
+    termFrom = 1,
+    termWhere = 2,
+    termAnd = 3,
+    termOr = 4,
+    termOrder = 5,
+    termOrderBy = 6,
+    termBy = 7,
+    termOn = 8,
+    termDesc = 9,
+    termAsc = 10,
+    termHierarchy = 11,
+    termOnlyHierarchy = 12,
+    termGroup = 13,
+    termGroupBy = 14,
+    termSum = 15,
+    termAvg = 16,
+    termCount = 17,
+    termMin = 18,
+    termMax = 19,
+    termDistinct = 20,
+    termIn = 21,
+    termInHierarchy = 22,
+    termTop = 23,
+    termNot = 24,
+    termHaving = 25,
+    termBetween = 26,
+    termLeft = 27,
+    termRight = 28,
+    termFull = 29,
+    termInner = 30,
+    termOuter = 31,
+    termJoin = 32,
+    termLike = 33,
+    termEscape = 34,
+    termUnion = 35,
+    termAll = 36,
+    termNull = 37,
+    termIs = 38,
+    termNumber = 39,
+    termBoolean = 40,
+    termString = 41,
+    termDate = 42,
+    termAs = 43,
+    termCase = 44,
+    termWhen = 45,
+    termThen = 46,
+    termElse = 47,
+    termEnd = 48,
+    termRefs = 49,
+    termCast = 50,
+    termDatetime = 51,
+    termTrue = 52,
+    termFalse = 53,
+    termTotals = 54,
+    termOverall = 55,
+    termAutoorder = 56,
+    termEncountered = 57,
+    termUndefined = 58,
+    termBeginofperiod = 59,
+    termEndofperiod = 60,
+    termPeriods = 61,
+    termEmptytable = 62,
+    termDay = 63,
+    termHour = 64,
+    termMinute = 65,
+    termMonth = 66,
+    termQuarter = 67,
+    termSecond = 68,
+    termWeek = 69,
+    termYear = 70,
+    termTendays = 71,
+    termHalfyear = 72,
+    termFor = 73,
+    termUpdate = 74,
+    termOf = 75,
+    termAllOfUnion = 76,
+};
+
+inline constexpr int query_term_count = 77;
+extern const core::TermPair query_terms[query_term_count];
+
+// The word of a term in language 0 (English) or 1 (Russian); English for any other number.
+const char16_t* query_term(QueryTerm term, int language);
+
+}  // namespace korvane::query

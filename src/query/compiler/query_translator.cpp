@@ -1,0 +1,246 @@
+// The translator's creation, its script face (property Text), the small IQuery and IQuerySource
+// operations, the root flags, parameter lookup, reset and the Read-right check of its sources.
+#include "query/compiler/query_translator.h"
+
+#include "interfaces/infobase_service.h"
+#include "interfaces/md_object.h"
+#include "interfaces/rights.h"
+#include "listsettings/list_settings_functions.h"
+#include "platform/core/parameter_reports.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/term_string.h"
+#include "query/compiler/query_context.h"
+#include "query/compiler/select_exception.h"
+
+namespace korvane::query {
+
+namespace {
+
+constexpr core::TermPair text_property{u"Text", u"Текст"};
+
+// The name of a table in the process language, or in English when it has none there.
+core::wstring table_name(ITableSource& table) {
+    core::wstring name = table.name(get_language());
+    return name.empty() ? table.name(0) : name;
+}
+
+// The id of the metadata object a table is owned by, when it has one.
+bool metadata_id(ITableSource& table, core::GUID& id) {
+    core::IUnknown* owner = table.owner();
+    if (!owner) return false;
+    auto object = core::InterfacePtr<core::IUnknown>(owner).query<IMDObject>();
+    if (!object) return false;
+    id = object->id();
+    return true;
+}
+
+}  // namespace
+
+QueryTranslator::QueryTranslator() { setTypeId(CLSID_QueryType); }
+
+QueryTranslator::~QueryTranslator() = default;
+
+core::InterfacePtr<QueryTranslator> QueryTranslator::newTranslator(core::IContextDefBase* definition) {
+    core::InterfacePtr<IQuery> query;
+    if (core::create_instance<QueryTranslator>(nullptr, IQuery::iid, query.putVoid()) < 0 || !query) return nullptr;
+    core::InterfacePtr<QueryTranslator> translator(static_cast<QueryTranslator*>(query.get()));
+    if (definition) translator->attachDefinition(definition);
+    return translator;
+}
+
+core::HRESULT QueryTranslator::finalConstruct() {
+    auto context = core::make_object<QueryContext, IQueryContext>();
+    if (!context) return core::E_OUTOFMEMORY;
+    if (auto service = core::current_service<IInfoBaseService>()) {
+        if (auto current = service->currentInfoBase()) infobase_ = current.query<IInfoBase>();
+    }
+    if (infobase_) {
+        if (auto directory = infobase_->objectManager()) {
+            core::InterfacePtr<IConfiguration> configuration;
+            if (auto storage = infobase_->configStorage()) {
+                if (auto root = storage->metadata()) configuration = root.query<IConfiguration>();
+            }
+            if (auto setup = context.query<IQueryContextSetup>()) setup->setUp(directory.get(), configuration.get());
+        }
+    }
+    setContext(context.get());
+    return core::S_OK;
+}
+
+const char16_t* QueryTranslator::getPropName(int32_t prop, int32_t lang) {
+    return prop == 0 ? core::term_string(text_property, lang) : nullptr;
+}
+
+int32_t QueryTranslator::findProp(core::wstring_view name) {
+    return core::equals_nocase(name, text_property.english) || core::equals_nocase(name, text_property.russian) ? 0 : -1;
+}
+
+bool QueryTranslator::getPropVal(int32_t prop, core::GenericValue& out) {
+    if (prop != 0) return false;
+    out = core::Value(queryText_);
+    return true;
+}
+
+bool QueryTranslator::setPropVal(int32_t prop, const core::GenericValue& value) {
+    if (prop != 0) return false;
+    reset();
+    std::optional<core::wstring> text = value.getString();
+    if (!text) core::property_type_mismatch();
+    queryText_ = std::move(*text);
+    lexer_.reset(queryText_.c_str());
+    return true;
+}
+
+void QueryTranslator::setContext(core::IUnknown* context) {
+    context_ = context ? core::InterfacePtr<core::IUnknown>(context).query<IQueryContext>() : nullptr;
+}
+
+void QueryTranslator::setText(const core::wstring& text) {
+    reset();
+    queryText_ = text;
+    lexer_.reset(queryText_.c_str());
+}
+
+void QueryTranslator::setParameter(const core::wstring& name, const core::Value& value) {
+    reset();
+    parameters_[name] = value;  // an existing key keeps the letter case it was first written in
+}
+
+// Compiling and running come with the compile driver; until then they report that the query
+// cannot be compiled, as a compile error of the text.
+void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>&) { throw_select_exception(2, {}); }
+void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::InterfacePtr<core::IUnknown>&) {
+    throw_select_exception(2, {});
+}
+void QueryTranslator::compileExpression(core::Value&, const core::wstring&) { throw_select_exception(2, {}); }
+void QueryTranslator::parseParameters(std::vector<core::Value>&, core::IUnknown*, const core::wstring&) {
+    throw_select_exception(2, {});
+}
+void QueryTranslator::sourceParameter(core::Value&, core::IUnknown*, const core::wstring&) {
+    throw_select_exception(2, {});
+}
+
+core::wstring QueryTranslator::name(int32_t) {
+    static const core::wstring empty;
+    return empty;
+}
+
+IColumn* QueryTranslator::columnByName(core::wstring_view) { return nullptr; }
+IColumn* QueryTranslator::columnById(const core::CompositeID&) { return nullptr; }
+
+const std::vector<core::InterfacePtr<core::IUnknown>>& QueryTranslator::extra() {
+    static const std::vector<core::InterfacePtr<core::IUnknown>> none;
+    return none;
+}
+
+const std::vector<QueryParameter>& QueryTranslator::parameters() {
+    static const std::vector<QueryParameter> none;
+    return none;
+}
+
+void QueryTranslator::sqlText(core::wstring& out, const std::vector<core::GenericValue>&, core::IUnknown*,
+                              core::IUnknown*, std::vector<core::CompositeID>&) {
+    out.clear();
+}
+void QueryTranslator::columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) { out.clear(); }
+void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*,
+                                   std::vector<core::CompositeID>& out) {
+    out.clear();
+}
+
+bool QueryTranslator::rootParametersDeferred() const {
+    const QueryTranslator* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->parametersDeferred_;
+}
+
+bool QueryTranslator::rootBraceMode() const {
+    const QueryTranslator* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->braceMode_;
+}
+
+core::Value QueryTranslator::parameterValue(core::wstring_view name) const {
+    if (rootParametersDeferred()) return {};
+    if (parent_) return parent_->parameterValue(name);
+    const auto found = parameters_.find(core::wstring(name));
+    if (found == parameters_.end()) throw_select_exception(37, name);
+    return found->second;
+}
+
+void QueryTranslator::checkReadRights() {
+    for (const std::shared_ptr<QuerySource>& source : sources_) {
+        if (!source->table) continue;
+        core::GUID id;
+        if (metadata_id(*source->table, id) && !(infobase_ && infobase_->hasRight(id, right_ids::read)))
+            throw_select_exception(41, table_name(*source->table));
+        if (source->nestedTable && metadata_id(*source->nestedTable, id) &&
+            !(infobase_ && infobase_->hasRight(id, right_ids::read)))
+            throw_select_exception(42, table_name(*source->table) + u"." + table_name(*source->nestedTable));
+    }
+}
+
+LiteralFormatter& QueryTranslator::engineSql() {
+    if (!engineSql_) engineSql_ = std::make_unique<LiteralFormatter>();
+    return *engineSql_;
+}
+
+void QueryTranslator::reset() {
+    parent_ = nullptr;
+    selectItemCount_ = 0;
+    distinct_ = false;
+    top_ = -1;
+    selectItems_.clear();
+    whereConditions_.clear();
+    groupItems_.clear();
+    fullStatement_ = true;
+    havingCondition_.reset();
+    grouped_ = fromGiven_ = false;
+    sources_.clear();
+    lockedSources_.clear();
+    sourcesInScope_.clear();
+    forUpdate_ = false;
+    if (engineSql_) {
+        engineSql_->buffer().text.reset();
+        engineSql_->buffer().parameters.clear();
+    }
+    queryNumberCounter_ = 0;
+    resultData_.reset();
+    aggregatedFieldsFlag_ = false;
+    functions_.clear();
+    language_ = 0;
+    hierarchyOrdering_ = false;
+    hierarchyOrderingKeys_.clear();
+    writtenOrderItems_.clear();
+    orderItems_.clear();
+    mainExpandedOrderItems_.clear();
+    orderItemsByColumnSet_.clear();
+    expandedOrderItems_.clear();
+    columnSetItems_.clear();
+    autoOrder_ = dropUnboundOrderItems_ = false;
+    queryNumber_ = 0;
+    columnObjects_.clear();
+    outerNames_ = false;
+    unionParts_.clear();
+    orderPositions_.clear();
+    parentOrderPositions_.clear();
+    totalsPositions_.clear();
+    parentTotalsPositions_.clear();
+    skipLatePasses_ = false;
+    for (std::vector<int32_t>& map : columnMaps_) map.clear();
+    tableNumbers_.clear();
+    described_ = columnMapsMade_ = false;
+    description_.reset();
+    descriptionLists_.reset();
+    compiled_ = false;
+    totalsGroupings_.clear();
+    totalsAggregates_.clear();
+    sectionMode_ = false;
+    totalsAuxColumns_.clear();
+    storageGroupColumns_.clear();
+    topTotalsAggregateCount_ = 0;
+    braceMode_ = false;
+    parametersDeferred_ = false;
+}
+
+}  // namespace korvane::query

@@ -1,0 +1,293 @@
+// QueryTranslator: the object every Query value is. It holds the text, the parameters and what
+// compiling the text produces, and is seen as the script object Query, as IQuery and as the table
+// source IQuerySource. Beside it the records it holds: QuerySource (one FROM source), OrderItem
+// (one ORDER BY entry) and ParsedItem (one TOTALS BY entry). The records and members whose types
+// the parser, the passes and the results define are held here through declarations only.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "globalctx/literal_formatter.h"
+#include "interfaces/infobase.h"
+#include "interfaces/query.h"
+#include "interfaces/table_source.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/composite_id.h"
+#include "platform/core/context_def_extern_base.h"
+#include "platform/core/object.h"
+#include "platform/core/value.h"
+#include "platform/core/value_impl_base.h"
+#include "query/compiler/expr_node_ref.h"
+#include "query/compiler/query_lexer.h"
+
+namespace korvane::query {
+
+class QueryField;             // a select item, condition or grouping entry with its node
+class QueryFunction;          // a built-in function descriptor
+class QueryResultData;        // the result of a run
+class QueryDescription;       // the compile-only description
+class QueryDescriptionLists;  // the brace-section lists of the description
+class QueryTranslator;
+
+// 1 LEFT, 2 RIGHT, 3 FULL, 4 INNER (also a bare JOIN).
+enum JoinKind : int32_t { joinLeft = 1, joinRight = 2, joinFull = 3, joinInner = 4 };
+
+// One FROM source: a stored table by its dotted name, or a subquery.
+class QuerySource {
+  public:
+    struct Join {
+        std::shared_ptr<QuerySource> right;
+        int32_t joinKind = joinInner;
+        ExprNodeRef condition;  // the ON condition
+    };
+
+    QuerySource(core::wstring name, core::wstring alias, bool aliasGiven)
+        : name(std::move(name)), alias(std::move(alias)), aliasGiven(aliasGiven) {}
+
+    // The alias, or the name when no alias is set.
+    const core::wstring& aliasOrName() const { return alias.empty() ? name : alias; }
+
+    core::wstring name;   // as written; empty for a subquery
+    core::wstring alias;  // for a table written without alias, its name
+    bool aliasGiven = false;
+    core::wstring sqlText;   // a stored table's engine SQL name, or a subquery's statement
+    core::wstring sqlAlias;  // the alias in the engine SQL statement
+    core::InterfacePtr<ITableSource> table;        // the bound table (a subquery's IQuerySource)
+    core::InterfacePtr<ITableSource> nestedTable;  // the nested table read, when the source reads one
+    core::InterfacePtr<IQuery> subquery;           // the nested translator of a subquery
+    std::vector<Join> joins;
+    ExprNodeRef parameters;  // the parsed virtual-table arguments (an expression list), or null
+    std::vector<core::wstring> parameterTexts;
+    std::vector<std::vector<core::wstring>> parameterSectionTexts;
+    std::vector<std::shared_ptr<QueryDescriptionLists>> parameterSectionLists;
+    std::map<ExprNode*, ExprNodeRef> referencedFields;  // ordered by node identity
+    core::InterfacePtr<core::IUnknown> description;     // made on first request
+    int32_t sectionId = -1;
+    bool forUpdate = false;
+    bool allRows = false;
+    int32_t index = -1;
+};
+
+// One entry of ORDER BY, or one that an ordering expansion adds. Copies share the expression and
+// the expansion.
+struct OrderItem {
+    std::shared_ptr<QueryField> expression;
+    int32_t direction = 0;  // 0 ASC, 1 DESC, 2 HIERARCHY, 3 HIERARCHY DESC
+    int32_t indexWords[7] = {};
+    int32_t selectIndex = -1;
+    int32_t columnIndex = -1;
+    bool generated = false;
+    core::wstring text;
+    int32_t sourcePosition = -1;
+    bool expandable = true;
+    bool printed = true;
+    std::shared_ptr<std::vector<OrderItem>> expansion;
+    int32_t expansionCount = 0;
+};
+
+// One grouping of TOTALS ... BY. Copied by value.
+struct ParsedItem {
+    struct Column {
+        int32_t selectIndex;
+        int32_t columnIndex;  // -1 for a whole item
+    };
+    int32_t position = 0;
+    core::wstring name;
+    bool aliasGiven = false;
+    bool overall = false;
+    bool hierarchy = false;
+    bool elementTotals = false;
+    bool noHierarchy = false;
+    int32_t boundIndex = -1;
+    int32_t reserved1 = -1;
+    int32_t selectIndex = -1;
+    int32_t columnIndex = -1;
+    int32_t reserved2 = 1;
+    int32_t parentIndex = -1;
+    int32_t parentColumn = -1;
+    std::vector<Column> dependentColumns;
+    std::vector<Column> equalColumns;
+    ExprNodeRef expression;  // null for a bare OVERALL
+    int32_t words[5] = {};   // the last is the PeriodKind of a PERIODS part, 0 without one
+    ExprNodeRef periodsBegin;
+    ExprNodeRef periodsEnd;
+    bool periodsFlag = false;
+    int32_t& periodKind() { return words[4]; }
+};
+
+struct NoCaseLess {
+    bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
+};
+
+class QueryTranslator final
+    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQuery, IQuerySource> {
+  public:
+    QueryTranslator();
+    ~QueryTranslator() override;
+
+    // Made with final construction run; the type object's IContextDefBase becomes the class
+    // definition when given. Null when final construction fails.
+    static core::InterfacePtr<QueryTranslator> newTranslator(core::IContextDefBase* definition = nullptr);
+
+    // Creates the query context, takes the current infobase (a counted reference; none when no
+    // infobase is current) and sets the context up with its table directory and configuration
+    // when it has a directory.
+    core::HRESULT finalConstruct() override;
+
+    // The script face (property Text; the methods come with the compile driver).
+    const char16_t* getPropName(int32_t prop, int32_t lang) override;
+    int32_t findProp(core::wstring_view name) override;
+    int32_t getNProps() override { return 1; }
+    bool isPropReadable(int32_t prop) override { return prop == 0; }
+    bool isPropWritable(int32_t prop) override { return prop == 0; }
+    bool getPropVal(int32_t prop, core::GenericValue& out) override;
+    bool setPropVal(int32_t prop, const core::GenericValue& value) override;
+
+    // IQuery
+    void setContext(core::IUnknown* context) override;
+    void setText(const core::wstring& text) override;
+    void getText(core::wstring& out) override { out = queryText_; }
+    void execute(core::InterfacePtr<core::IUnknown>& result) override;
+    void setParameter(const core::wstring& name, const core::Value& value) override;
+    void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
+    void compileExpression(core::Value& out, const core::wstring& text) override;
+    void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
+    void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
+    void setOption(int32_t value) override { language_ = value; }
+
+    // IQuerySource (slots 8, 9 and 12-14 come with the name resolution and the statement writer).
+    core::wstring name(int32_t) override;
+    void presentation(core::wstring& out, int32_t) override { out = u"SELECT"; }
+    core::IUnknown* owner() override { return nullptr; }
+    int32_t kind() override { return 0; }
+    const ColumnList& columns() override { return columnObjects_; }
+    IColumn* columnByName(core::wstring_view name) override;
+    IColumn* columnById(const core::CompositeID& id) override;
+    const std::vector<core::InterfacePtr<core::IUnknown>>& extra() override;
+    const std::vector<QueryParameter>& parameters() override;
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, core::IUnknown* reserved,
+                 core::IUnknown* queryContext, std::vector<core::CompositeID>& columnIds) override;
+    void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
+    void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
+                      std::vector<core::CompositeID>& out) override;
+
+    // The context held, with a new reference (null before one is set).
+    core::InterfacePtr<IQueryContext> context() const { return context_; }
+    IInfoBase* infobase() const { return infobase_.get(); }
+    QueryTranslator* parent() const { return parent_; }
+    void setParent(QueryTranslator* parent) { parent_ = parent; }
+    int32_t language() const { return language_; }
+
+    // The two flags that nested translators read from their root.
+    void setParametersDeferred(bool deferred) { parametersDeferred_ = deferred; }
+    bool rootParametersDeferred() const;
+    void setBraceMode(bool on) { braceMode_ = on; }
+    bool rootBraceMode() const;
+
+    // The value of a parameter, kept by the root: empty while parameters are deferred; error 37
+    // with the name when it was not set.
+    core::Value parameterValue(core::wstring_view name) const;
+
+    // Error 41 (table) or 42 (nested table) for a source the user may not read. Without an
+    // infobase every table that has a metadata object is refused.
+    void checkReadRights();
+
+    // Clears everything compiled from the text; keeps the text, the parameters, the context and
+    // the infobase. The parameters-deferred flag is cleared too: it belongs to one compilation.
+    void reset();
+
+    std::vector<std::shared_ptr<QuerySource>>& sources() { return sources_; }
+    // The value-literal codec and the statement text, made on first use (it needs the database
+    // component's codec class, which a translator made outside an infobase may lack).
+    LiteralFormatter& engineSql();
+
+  private:
+    core::InterfacePtr<IInfoBase> infobase_;
+    core::wstring queryText_;
+    QueryLexer lexer_;
+    QueryToken currentToken_;
+    QueryTranslator* parent_ = nullptr;
+    int32_t selectItemCount_ = 0;
+    bool distinct_ = false;
+    int32_t top_ = -1;
+    std::vector<std::shared_ptr<QueryField>> selectItems_;
+    std::vector<ExprNodeRef> whereConditions_;
+    struct GroupItem {
+        std::shared_ptr<QueryField> field;
+        core::wstring text;
+        int32_t flag = 0;
+    };
+    std::vector<GroupItem> groupItems_;
+    bool fullStatement_ = true;
+    ExprNodeRef havingCondition_;
+    bool grouped_ = false;
+    bool fromGiven_ = false;
+    std::vector<std::shared_ptr<QuerySource>> sources_;
+    std::vector<std::shared_ptr<QuerySource>> lockedSources_;
+    std::set<QuerySource*> sourcesInScope_;
+    bool forUpdate_ = false;
+    std::unique_ptr<LiteralFormatter> engineSql_;  // made when a statement is first written
+    int32_t queryNumberCounter_ = 0;
+    std::shared_ptr<QueryResultData> resultData_;
+    bool aggregatedFieldsFlag_ = false;
+    std::vector<std::shared_ptr<QueryFunction>> functions_;
+    int32_t language_ = 0;
+    bool hierarchyOrdering_ = false;
+    std::set<int32_t> hierarchyOrderingKeys_;
+    std::vector<OrderItem> writtenOrderItems_;
+    std::vector<OrderItem> orderItems_;
+    std::vector<OrderItem> mainExpandedOrderItems_;
+    std::map<int32_t, std::vector<OrderItem>> orderItemsByColumnSet_;
+    std::map<int32_t, std::vector<OrderItem>> expandedOrderItems_;
+    std::map<int32_t, std::vector<int32_t>> columnSetItems_;
+    std::map<core::wstring, core::Value, NoCaseLess> parameters_;
+    bool autoOrder_ = false;
+    bool dropUnboundOrderItems_ = false;
+    int32_t queryNumber_ = -1;
+    ColumnList columnObjects_;
+    bool outerNames_ = false;
+    struct UnionPart {
+        core::InterfacePtr<IQuery> part;
+        bool all = false;  // UNION ALL
+    };
+    std::list<UnionPart> unionParts_;
+    struct PositionEntry {
+        int32_t index = -1;
+        int32_t position = -1;
+    };
+    std::vector<PositionEntry> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
+    bool skipLatePasses_ = false;
+    std::vector<int32_t> columnMaps_[4];
+    std::map<ITableSource*, int32_t> tableNumbers_;
+    core::InterfacePtr<IQueryContext> context_;
+    bool described_ = false;
+    std::shared_ptr<QueryDescription> description_;
+    std::shared_ptr<QueryDescriptionLists> descriptionLists_;
+    bool columnMapsMade_ = false;
+    bool parametersDeferred_ = false;
+    bool braceMode_ = false;
+    bool compiled_ = false;
+    bool sectionMode_ = false;
+    std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
+    std::map<int32_t, std::vector<std::vector<ExprNodeRef>>> totalsAggregates_;
+    struct AuxColumn {
+        ExprNodeRef column;
+        ExprNodeRef aggregate;
+    };
+    std::vector<AuxColumn> totalsAuxColumns_;
+    struct StorageGroupColumn {
+        ExprNodeRef column;
+        int32_t linkedIndex = -1;
+        int32_t addedIndex = -1;
+        core::CompositeID id;
+    };
+    std::vector<StorageGroupColumn> storageGroupColumns_;
+    int32_t topTotalsAggregateCount_ = 0;
+};
+
+}  // namespace korvane::query

@@ -1,0 +1,43 @@
+// korvane::SelectException: an error in a query text, with its code (SelectErrorCode) and the
+// message of the code's id followed by the offending text in quotation marks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/exception.h"
+
+namespace korvane {
+
+// 0 to 64 have message ids; a higher code has none.
+using SelectErrorCode = int32_t;
+
+class SelectException : public core::Exception {
+  public:
+    static constexpr core::GUID kind_id = core::make_guid("{AE209C88-6B01-464C-ADC9-0B72E240492F}");
+
+    SelectException();
+    SelectException(SelectErrorCode code, core::wstring text);
+
+    SelectErrorCode code() const { return code_; }
+
+    std::unique_ptr<core::Exception> clone() const override {
+        return std::make_unique<SelectException>(*this);
+    }
+    [[noreturn]] void rethrow() const override { throw *this; }
+    // {<base form>, code}; items after the code are skipped on reading.
+    void serialize(core::ListOutStream& out) const override;
+    void deserialize(core::ListInStream& in) override;
+
+  private:
+    SelectErrorCode code_ = 0;
+};
+
+// The message id of a code, or 0 for a code without one.
+unsigned select_error_message_id(SelectErrorCode code);
+// The message of the code, then, when the token text is not empty, a blank and the token text in
+// quotation marks.
+core::wstring select_error_text(SelectErrorCode code, core::wstring_view token);
+[[noreturn]] void throw_select_exception(SelectErrorCode code, core::wstring_view token);
+
+}  // namespace korvane

@@ -1,0 +1,37 @@
+// ConstantNode: a literal or a folded value; and the two writers of a value's literal text,
+// write_sql_literal (engine SQL) and print_query_literal (query text).
+#pragma once
+
+#include "query/nodes/expr_node.h"
+
+namespace korvane::query {
+
+class ConstantNode final : public ExprNode {
+  public:
+    explicit ConstantNode(core::Value value) : value_(std::move(value)) {}
+
+    const core::Value& value() const { return value_; }
+
+    ExprNodeRef clone() const override;
+    const core::GUID& kindId() const override { return node_kind::constant; }
+    bool checkUsage(int32_t usage, QueryTranslator& translator) override;
+    core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
+    core::TypeDomainPattern resultType() override;
+    bool isConstant() const override { return true; }
+    core::Value evaluate() override { return value_; }
+    core::wstring print(int32_t language, uint32_t options) override;
+    core::InterfacePtr<IQueryExpression> asValue() override;
+    bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
+
+  private:
+    const core::Value value_;
+};
+
+// The engine SQL literal of a value. Lists and arrays are written as a comma-separated run of
+// their (flattened) items only with `literal` set; error 7 otherwise, and for a date value without
+// a date ("DATETIME") or an object that is no reference, list or array.
+core::wstring write_sql_literal(const core::Value& value, bool literal);
+// The query text of a value in language 0 or 1; object values print as the empty text.
+core::wstring print_query_literal(const core::Value& value, int32_t language);
+
+}  // namespace korvane::query

@@ -1,0 +1,87 @@
+// The logical nodes.
+#include "query/nodes/logical_nodes.h"
+
+#include "listsettings/list_settings_functions.h"
+#include "platform/core/type_ids.h"
+#include "query/compiler/query_translator.h"
+#include "query/compiler/select_exception.h"
+
+namespace korvane::query {
+
+namespace {
+
+const std::unordered_set<int> booleans_only{core::Type::Boolean};
+
+bool boolean_operand(QueryTranslator& translator, ExprNode& operand) {
+    auto context = translator.context();
+    return check_operand_types(context.get(), operand.resultType(), booleans_only, false, false);
+}
+
+[[noreturn]] void refuse(QueryTerm keyword) { throw_select_exception(7, query_term(keyword, get_language())); }
+
+// Condition usages ask the operands as conditions, value usages as select values.
+int32_t operand_usage(int32_t usage) { return usage & usageConditionMask ? usageCondition : usageSelect; }
+
+}  // namespace
+
+// --- NOT
+
+void NotNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
+    UnaryExprNode::check(translator, scope, flag);
+    if (operand_ && !boolean_operand(translator, *operand_)) refuse(termNot);
+}
+
+bool NotNode::checkUsage(int32_t usage, QueryTranslator& translator) {
+    if (!operand_ || !operand_->checkUsage(operand_usage(usage), translator)) refuse(termNot);
+    return true;
+}
+
+core::wstring NotNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
+    if (!operand_) return {};
+    return u"NOT(" + operand_->emitSql(usage, sources, false, options) + u")";
+}
+
+core::TypeDomainPattern NotNode::resultType() { return operand_ ? operand_->resultType() : core::TypeDomainPattern(); }
+
+core::Value NotNode::evaluate() {
+    const std::optional<bool> value = operand_ ? operand_->evaluate().getBoolean() : std::nullopt;
+    if (!value) throw_select_exception(7, u"NOT");
+    return core::Value(!*value);
+}
+
+core::wstring NotNode::print(int32_t language, uint32_t options) {
+    if (!operand_) return {};
+    return core::wstring(query_term(termNot, language)) + u"(" + operand_->print(language, options) + u")";
+}
+
+// --- AND, OR
+
+void LogicalBinaryNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
+    BinaryExprNode::check(translator, scope, flag);
+    if (!boolean_operand(translator, *left_) || !boolean_operand(translator, *right_)) refuse(keyword_);
+}
+
+bool LogicalBinaryNode::checkUsage(int32_t usage, QueryTranslator& translator) {
+    const int32_t asked = operand_usage(usage);
+    if (!left_->checkUsage(asked, translator) || !right_->checkUsage(asked, translator)) refuse(keyword_);
+    return true;
+}
+
+core::wstring LogicalBinaryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
+    return emitOperator(query_terms[keyword_].english, usage, sources, options);
+}
+
+core::wstring LogicalBinaryNode::print(int32_t language, uint32_t options) {
+    return printOperator(query_term(keyword_, language), language, options);
+}
+
+core::TypeDomainPattern LogicalBinaryNode::resultType() { return core::TypeDomainPattern(core::type_id_boolean); }
+
+core::Value LogicalBinaryNode::evaluate() {
+    const std::optional<bool> left = left_->evaluate().getBoolean();
+    const std::optional<bool> right = left ? right_->evaluate().getBoolean() : std::nullopt;
+    if (!left || !right) throw_select_exception(7, query_terms[keyword_].english);
+    return core::Value(compute(*left, *right));
+}
+
+}  // namespace korvane::query

@@ -1,0 +1,85 @@
+// UnaryExprNode and BinaryExprNode: the families of the operator nodes, which share how they hold,
+// copy, visit, fold and compare their operands; and the family printer.
+#pragma once
+
+#include "query/nodes/expr_node.h"
+
+namespace korvane::query {
+
+class UnaryExprNode : public ExprNode {
+  public:
+    void collectSourceAliases(std::set<core::wstring>& aliases) const override;
+    void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
+    void attachToQuery(ExprNode* columnSet) override;
+    bool containsAggregate() const override { return operand_ && operand_->containsAggregate(); }
+    int32_t operandCount() const override { return operand_ ? 1 : 0; }
+    ExprNode* operand(int32_t) const override { return operand_.get(); }
+    bool isConstant() const override { return !operand_ || operand_->isConstant(); }
+    void foldConstants() override;
+    void fieldTraits(FieldTraits& out) override;
+    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override;
+    core::CompositeID fieldId() const override;
+    int32_t dependenceOn(ExprNode* field) override;
+    void replace(ExprNode* from, ExprNode* to) override;
+    bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
+
+  protected:
+    explicit UnaryExprNode(ExprNode* operand) : operand_(operand) {}
+    void destroy(int32_t flags) override;
+
+    ExprNodeRef operand_;  // null only for COUNT(*)
+};
+
+class BinaryExprNode : public ExprNode {
+  public:
+    void collectSourceAliases(std::set<core::wstring>& aliases) const override;
+    void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
+    void attachToQuery(ExprNode* columnSet) override;
+    bool containsAggregate() const override;
+    int32_t operandCount() const override { return left_ ? (right_ ? 2 : 1) : 0; }
+    ExprNode* operand(int32_t index) const override { return index == 0 && left_ ? left_.get() : right_.get(); }
+    bool isConstant() const override;
+    void foldConstants() override;
+    void fieldTraits(FieldTraits& out) override;
+    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override;
+    int32_t dependenceOn(ExprNode* field) override;
+    void replace(ExprNode* from, ExprNode* to) override;
+    bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
+    core::InterfacePtr<IQueryExpression> asValue() override;
+    // 45.
+    virtual int32_t operatorCode() const = 0;
+
+    ExprNode* left() const { return left_.get(); }
+    ExprNode* right() const { return right_.get(); }
+
+  protected:
+    BinaryExprNode(ExprNode* left, ExprNode* right) : left_(left), right_(right) {}
+    void destroy(int32_t flags) override;
+
+    // "(" L " op " R ")", each operand with the node's usage and options and the literal flag 0.
+    core::wstring emitOperator(const char16_t* op, int32_t usage, SqlSources* sources, uint32_t options);
+    // L op R with the fewest parentheses that keep the meaning: L is bracketed when it binds less
+    // tightly than this node, R also when it binds equally (a - (b - c) stays as written).
+    core::wstring printOperator(const core::wstring& op, int32_t language, uint32_t options);
+
+    ExprNodeRef left_;
+    ExprNodeRef right_;
+};
+
+// A clone of the node of `Node`'s kind over clones of its operands (aliases are not copied).
+template <class Node>
+ExprNodeRef clone_unary(const UnaryExprNode& node) {
+    ExprNodeRef operand = node.operand(0) ? node.operand(0)->clone() : nullptr;
+    return ExprNodeRef(new Node(operand.get()));
+}
+template <class Node>
+ExprNodeRef clone_binary(const BinaryExprNode& node) {
+    ExprNodeRef left = node.left()->clone();
+    ExprNodeRef right = node.right()->clone();
+    return ExprNodeRef(new Node(left.get(), right.get()));
+}
+
+// Replaces a constant operand by a ConstantNode of its value (after folding inside it).
+void fold_operand(ExprNodeRef& operand);
+
+}  // namespace korvane::query

@@ -1,0 +1,55 @@
+// Parameters.
+#include "query/nodes/parameter_node.h"
+
+#include "platform/core/case_fold.h"
+#include "platform/core/type_ids.h"
+#include "query/compiler/query_translator.h"
+#include "query/nodes/constant_node.h"
+
+namespace korvane::query {
+
+ExprNodeRef ParameterNode::clone() const {
+    auto* copy = new ParameterNode(name_);
+    copy->query_ = query_;
+    copy->copyAliasesFrom(*this);
+    return ExprNodeRef(copy);
+}
+
+void ParameterNode::check(QueryTranslator& translator, QueryScope*, int32_t) { query_ = &translator; }
+
+bool ParameterNode::checkUsage(int32_t usage, QueryTranslator&) { return value_usage_allowed(*this, usage); }
+
+core::wstring ParameterNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
+    if (!query_ || query_->rootParametersDeferred()) return u"NULL";
+    return write_sql_literal(query_->parameterValue(name_), literal);
+}
+
+core::TypeDomainPattern ParameterNode::resultType() {
+    core::TypeDomainPattern pattern;
+    if (!query_) return pattern;
+    const core::Value value = query_->parameterValue(name_);
+    const core::GUID type = value.typeId();
+    // The Undefined type stays out of a parameter's result type.
+    if (type == core::type_id_excluded || value.isUndefined()) return pattern;
+    pattern.add(type);
+    if (value.isString()) {
+        const size_t length = value.stringOrEmpty().size();
+        pattern.setStringQualifiers(core::StringQualifiers(static_cast<uint32_t>(std::max<size_t>(length, 1)), true));
+    }
+    return pattern;
+}
+
+core::Value ParameterNode::evaluate() { return query_ ? query_->parameterValue(name_) : core::Value(); }
+
+bool ParameterNode::suggestName(core::wstring& out, int32_t, bool) {
+    out = name_;
+    return true;
+}
+
+core::InterfacePtr<IQueryExpression> ParameterNode::asValue() { return wrap_node(this, WrapperKind::parameter); }
+
+bool ParameterNode::equalsSameKind(const ExprNode& other, const ExprNode*, const ExprNode*) const {
+    return core::equals_nocase(name_, static_cast<const ParameterNode&>(other).name_);
+}
+
+}  // namespace korvane::query

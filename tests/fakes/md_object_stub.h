@@ -1,0 +1,193 @@
+// Stand-in bases for test doubles of the metadata interfaces: every operation answers as an empty
+// object would (no class, no children, no properties), so that a double overrides only what its
+// test asks.
+#pragma once
+
+#include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
+
+namespace korvane::testing {
+
+// A class descriptor of one class id and nothing else, held by value by its owner (not counted).
+class MDClassStub : public IMDClass {
+  public:
+    explicit MDClassStub(const core::GUID& id = {}) : id_(id) {}
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        if (out == nullptr) return core::E_POINTER;
+        *out = riid == IMDClass::iid || riid == core::IUnknown::iid ? this : nullptr;
+        return *out != nullptr ? core::S_OK : core::E_NOINTERFACE;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    core::GUID classId() override { return id_; }
+    const core::wstring& name(int32_t) override { return empty_; }
+    const core::wstring& presentation() override { return empty_; }
+    const core::wstring& pluralName(int32_t) override { return empty_; }
+    const core::wstring& pluralPresentation() override { return empty_; }
+    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+    int32_t propertyCount() override { return 0; }
+    core::GUID propertyId(int32_t) override { return {}; }
+    int32_t propertyOrdinal(const core::GUID&) override { return -1; }
+    core::GUID propertyIdByOrdinal(int32_t) override { return {}; }
+    int32_t childClassCount() override { return 0; }
+    core::GUID childClassId(int32_t) override { return {}; }
+    bool hasCategory(const core::GUID&) override { return false; }
+    void categories(std::vector<core::GUID>& out) override { out.clear(); }
+    core::GUID secondId() override { return {}; }
+
+  private:
+    core::GUID id_;
+    core::wstring empty_;
+};
+
+// The operations of IMDObject for an interface that extends it (IMDObject or IConfiguration).
+template <class Itf>
+class MDObjectStub : public Itf {
+  public:
+    IMDClass* getClass() override { return nullptr; }
+    int32_t getNumber() override { return 0; }
+    core::GUID id() override { return {}; }
+    void setId(const core::GUID&) override {}
+    void setOwner(IMDOwner*) override {}
+    IMDOwner* getOwner() override { return nullptr; }
+    void initNew() override {}
+    void attach() override {}
+    void detach() override {}
+    void getPropertyById(const core::GUID&, core::Value&) override {}
+    bool setPropertyById(const core::GUID&, const core::Value&) override { return false; }
+    bool checkPropertyById(const core::GUID&, core::Value&, core::wstring&, bool) override { return false; }
+    void getProperty(int32_t, core::Value&) override {}
+    bool setProperty(int32_t, const core::Value&) override { return false; }
+    bool checkProperty(int32_t, core::Value&, core::wstring&, bool) override { return false; }
+    int32_t childCount(const core::GUID&) override { return 0; }
+    core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    core::InterfacePtr<IMDObject> childAt(const core::GUID&, int32_t) override { return nullptr; }
+    void addChild(IMDObject*) override {}
+    void moveChild(const core::GUID&, int32_t, int32_t) override {}
+    void removeChildById(const core::GUID&, const core::GUID&) override {}
+    void removeChild(const core::GUID&, int32_t) override {}
+    core::InterfacePtr<IMDObject> extractChild(const core::GUID&, const core::GUID&) override { return nullptr; }
+    void insertChild(int32_t, IMDObject*) override {}
+    bool isModified() override { return false; }
+    void setModified(bool) override {}
+    core::wstring name() override { return {}; }
+    void synonym(core::wstring& out, std::string_view) override { out.clear(); }
+    core::ILocalString* synonymObject() override { return nullptr; }
+    core::wstring comment() override { return {}; }
+    void presentation(core::wstring& out, std::string_view) override { out = name(); }
+    void setName(const core::wstring&) override {}
+    void setSynonym(std::string_view, const core::wstring&) override {}
+    void setSynonymObject(core::ILocalString*) override {}
+    void setComment(const core::wstring&) override {}
+};
+
+// The root's own operations.
+class ConfigurationStub : public MDObjectStub<IConfiguration> {
+  public:
+    void registerObject(IMDObject*) override {}
+    void unregisterObject(IMDObject*) override {}
+    core::InterfacePtr<IMDObject> findObject(const core::GUID&) override { return nullptr; }
+    void registerTypeOwner(IMDTypeProvider*) override {}
+    void unregisterTypeOwner(IMDTypeProvider*) override {}
+    core::InterfacePtr<IMDObject> typeOwner(const core::GUID&) override { return nullptr; }
+    int32_t partCount() override { return 0; }
+    IMDObject* part(int32_t) override { return nullptr; }
+    IMDObject* findPart(const core::GUID&) override { return nullptr; }
+    IConfigStorage* contentStorage() override { return nullptr; }
+    void setContentStorage(IConfigStorage*) override {}
+    IRightsCatalogue* rightsTable() override { return nullptr; }
+    IRightsCheck* rightsTableView() override { return nullptr; }
+    IConfiguration* nextRoot() override { return nullptr; }
+    void setNextRoot(int32_t) override {}
+    int32_t builtInLanguageVariant() override { return 1; }
+    core::GUID defaultStyleId() override { return {}; }
+    core::GUID defaultLanguageId() override { return {}; }
+    core::InterfacePtr<core::IUnknown> findStyle(const core::GUID&) override { return nullptr; }
+};
+
+// The main part's own operations.
+class ConfigurationMainStub : public IConfigurationMainObject {
+  public:
+    core::wstring& password(core::wstring& out) override { return out = {}; }
+    int32_t builtInLanguageVariant() override { return 1; }
+    core::ILocalString* detailedInformation() override { return nullptr; }
+    core::ILocalString* briefInformation() override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> logo() override { return nullptr; }
+    core::InterfacePtr<core::IUnknown> splash() override { return nullptr; }
+    core::GUID defaultStyle() override { return {}; }
+    core::GUID defaultLanguage() override { return {}; }
+    core::GUID defaultInerface() override { return {}; }
+    core::GUID defaultRole() override { return {}; }
+    void setPassword(const core::wstring&) override {}
+    void setBuiltInLanguageVariant(int32_t) override {}
+    void setDetailedInformation(core::ILocalString*) override {}
+    void setBriefInformation(core::ILocalString*) override {}
+    void setDefaultStyle(const core::GUID&) override {}
+    void setDefaultLanguage(const core::GUID&) override {}
+    void setDefaultInerface(const core::GUID&) override {}
+    void setDefaultRole(const core::GUID&) override {}
+    core::InterfacePtr<core::IUnknown> loadApplicationModule(const core::GUID&, bool*) override { return nullptr; }
+    bool saveApplicationModule() override { return true; }
+    core::InterfacePtr<core::IUnknown> loadExternalConnectionModule(const core::GUID&, bool*) override {
+        return nullptr;
+    }
+    bool saveExternalConnectionModule() override { return true; }
+    core::wstring& vendor(core::wstring& out) override { return out = {}; }
+    void setVendor(const core::wstring&) override {}
+    core::wstring& version(core::wstring& out) override { return out = {}; }
+    void setVersion(const core::wstring&) override {}
+    core::InterfacePtr<core::IUnknown> loadParentConfigurations(const core::GUID&, bool*) override { return nullptr; }
+    bool saveParentConfigurations() override { return true; }
+};
+
+// The navigation service's operations.
+class MDNavigatorStub : public IMDNavigator {
+  public:
+    core::wstring& fullName(core::wstring& out, IMDObject*, int32_t, bool, std::string_view, bool, bool) override {
+        out.clear();
+        return out;
+    }
+    core::wstring& fullNameById(core::wstring& out, IMDObject*, const core::GUID&, int32_t, bool, std::string_view,
+                                bool, bool) override {
+        out.clear();
+        return out;
+    }
+    IMDObject* childByName(IMDObject*, const core::wstring&, const core::GUID&) override { return nullptr; }
+    IConfiguration* rootOf(IMDObject*) override { return nullptr; }
+    int32_t childPosition(IMDObject*, const core::GUID&, const core::GUID&) override { return -1; }
+    IMDObject* objectById(IMDObject*, const core::GUID&) override { return nullptr; }
+    bool inSubsystems(IMDObject*, const std::set<core::GUID>&, bool) override { return true; }
+    void collectReferrers(IMDObject*, std::set<core::GUID>&, const core::GUID&,
+                          const std::map<core::GUID, std::vector<core::GUID>>&) override {}
+    void createScriptObject(core::InterfacePtr<core::IUnknown>& out, core::IUnknown*, IMDObject*) override {
+        out = nullptr;
+    }
+    core::wstring& kindText(core::wstring& out, const int32_t*) override {
+        out.clear();
+        return out;
+    }
+    void objectsOfClass(std::vector<IMDObject*>& out, IMDObject*, const core::GUID&) override { out.clear(); }
+    core::wstring& presentationIn(core::wstring& out, IMDObject*, const core::wstring&) override {
+        out.clear();
+        return out;
+    }
+};
+
+// The metadata service's operations.
+class MDServiceStub : public IMDService {
+  public:
+    void registerProperty(MDPropertyInfo*) override {}
+    const MDPropertyInfo* findProperty(const core::GUID&) override { return nullptr; }
+    void registerEnum(MDEnumInfo*) override {}
+    MDEnumInfo* findEnum(const core::GUID&) override { return nullptr; }
+    void registerClass(IMDClass*) override {}
+    IMDClass* findClass(const core::GUID&) override { return nullptr; }
+    void classes(std::vector<IMDClass*>&) override {}
+    void enumIds(std::vector<core::GUID>& out) override { out.clear(); }
+    core::InterfacePtr<IMDObject> createObject(const core::GUID&) override { return nullptr; }
+    void addConfigurationPart(const core::GUID&, uint32_t) override {}
+    void classesOfCategory(const core::GUID&, std::vector<IMDClass*>& out) override { out.clear(); }
+    bool hasContent(const core::GUID&) override { return false; }
+};
+
+}  // namespace korvane::testing

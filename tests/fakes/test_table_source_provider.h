@@ -1,0 +1,76 @@
+// A table-source provider for the query tests: a class of the ITableSourceProvider category that
+// hands out the data-access layer's TableSource descriptors of tables the test made (with engine
+// SQL) and the type substitutions the test set. Register it with the process before the infobase
+// opens its object manager (or before a query context is set up); every instance answers from the
+// one shared state, which records the configurations it was asked for.
+#pragma once
+
+#include <vector>
+
+#include "dataaccess/table_source.h"
+#include "interfaces/table_source.h"
+#include "platform/core/class_record.h"
+#include "platform/core/object.h"
+#include "platform/core/scom_process.h"
+
+namespace korvane::testing {
+
+inline constexpr core::GUID CLSID_TestTableSourceProvider =
+    core::make_guid("{7E5A1C32-9B0D-4F6E-8A21-3C4D5E6F7081}");
+
+struct TestTableSources {
+    TableSourceList tables;
+    std::vector<ITableSourceProvider::CompositeType> substitutions;
+    std::vector<core::IUnknown*> askedConfigurations;  // compositeTypes calls, in order
+
+    static TestTableSources& state() {
+        static TestTableSources shared;
+        return shared;
+    }
+    void clear() { *this = TestTableSources(); }
+};
+
+class TestTableSourceProvider final : public core::Implements<ITableSourceProvider> {
+  public:
+    void tableSources(core::IUnknown*, TableSourceList& out) override {
+        for (const auto& table : TestTableSources::state().tables) out.push_back(table);
+    }
+    void compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) override {
+        TestTableSources::state().askedConfigurations.push_back(configuration);
+        for (const auto& entry : TestTableSources::state().substitutions) out.push_back(entry);
+    }
+    void addReferenceTypes(core::IUnknown*, core::TypeDomainPattern&) override {}
+};
+
+// The descriptor of a table made with engine SQL (`physicalName`), named in both languages, with
+// an object class whose metadata id is `typeId` (none when null) and an owner (none when null).
+inline core::InterfacePtr<ITableSource> make_engine_table(const core::wstring& english, const core::wstring& russian,
+                                                          const core::wstring& physicalName, const core::GUID& typeId,
+                                                          core::IUnknown* owner = nullptr) {
+    core::InterfacePtr<TableSource> table(new TableSource());
+    TableSetup setup;
+    setup.names[0] = english;
+    setup.names[1] = russian;
+    setup.owner = core::InterfacePtr<core::IUnknown>(owner);
+    table->setup(setup, physicalName, core::GUID());  // the stored name is the physical one
+    if (!(typeId == core::GUID())) {
+        const core::GUID ids[4] = {typeId, {}, {}, {}};
+        table->setObjectClass(ids, nullptr, nullptr, nullptr);
+    }
+    return core::InterfacePtr<ITableSource>(static_cast<ITableNames*>(table.get()));
+}
+
+inline const core::CategoryMapEntry* test_provider_categories() {
+    static const core::CategoryMapEntry entries[] = {{core::category_implemented, &ITableSourceProvider::iid},
+                                                     {0, nullptr}};
+    return entries;
+}
+
+inline void register_test_table_source_provider(core::SCOM_Process& process) {
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        CLSID_TestTableSourceProvider, &core::create_instance<TestTableSourceProvider>, 0, nullptr, nullptr,
+        &test_provider_categories);
+    process.registerClass(record);
+}
+
+}  // namespace korvane::testing

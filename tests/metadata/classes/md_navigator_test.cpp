@@ -1,0 +1,236 @@
+// The navigation service over a real configuration, the slots other folders call, the generated
+// type's domain, and a configuration saved into and loaded from a real file infobase.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fakes/metadata_config_storage.h"
+#include "globalctx/service_accessors.h"
+#include "infobase/infobase_test_support.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/table_source.h"
+#include "metadata/classes/configuration_main.h"
+#include "metadata/classes/md_navigator.h"
+#include "metadata/metadata_test_support.h"
+#include "platform/core/basic_local_string.h"
+#include "platform/core/class_record.h"
+#include "platform/core/local_string.h"
+
+using namespace korvane;
+
+namespace {
+
+// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
+// vtable offset plus one in the pointer's first word).
+template <class F>
+size_t slot_of(F member) {
+    struct Representation {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    } representation;
+    static_assert(sizeof member == sizeof representation);
+    std::memcpy(&representation, &member, sizeof representation);
+    return (representation.pointer - 1) / sizeof(void*);
+}
+
+TEST(MetadataSlots, OperationsOtherFoldersCallSitAtTheirSlots) {
+    const std::pair<size_t, size_t> cases[] = {
+        {slot_of(&IMDObject::id), 5},           {slot_of(&IMDObject::getPropertyById), 12},
+        {slot_of(&IMDObject::childCount), 18},  {slot_of(&IMDObject::findChild), 19},
+        {slot_of(&IMDObject::childAt), 20},     {slot_of(&IMDObject::name), 29},
+        {slot_of(&IMDObject::setComment), 37},  {slot_of(&IMDNavigator::fullName), 3},
+        {slot_of(&IMDNavigator::rootOf), 6},    {slot_of(&IMDNavigator::childPosition), 7},
+        {slot_of(&IMDNavigator::objectById), 8}, {slot_of(&IMDNavigator::createScriptObject), 11},
+        {slot_of(&IMDNavigator::presentationIn), 14}, {slot_of(&IMDService::findProperty), 4},
+        {slot_of(&IMDService::findEnum), 6},    {slot_of(&IMDService::enumIds), 10},
+        {slot_of(&IMDService::hasContent), 14},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].second, cases[i].first) << "case " << i;
+}
+
+class NavigatorTest : public metadata_test::MetadataTest {
+  protected:
+    core::InterfacePtr<IMDNavigator> navigator() { return get_metadata_service(); }
+};
+
+TEST_F(NavigatorTest, NamesAndSearches) {
+    auto root = newRoot();
+    IMDObject* first = addLanguage(root.get());
+    IMDObject* second = addLanguage(root.get());
+    first->setSynonym("en", u"English");
+    auto nav = navigator();
+    ASSERT_TRUE(nav);
+    core::wstring text;
+    struct Case {
+        IMDObject* object;
+        bool byNames;
+        const char* code;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {first, true, "en", u"Язык1"},
+        {first, false, "en", u"English"},
+        {first, false, "de", u"Язык1"},
+        {nullptr, true, "", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, nav->fullName(text, c.object, 0, c.byNames, c.code, false, false));
+    EXPECT_EQ(u"Language.Язык1", nav->fullName(text, first, 0, true, "", false, true));
+    EXPECT_EQ(u"", nav->fullNameById(text, root.get(), core::GUID{}, 0, true, "", false, false));
+    EXPECT_EQ(u"Язык2", nav->fullNameById(text, root.get(), second->id(), 0, true, "", false, false));
+
+    EXPECT_EQ(first, nav->childByName(root.get(), u"язык1", CLSID_MDLanguage));
+    EXPECT_EQ(nullptr, nav->childByName(root.get(), u"язык1", CLSID_MDRole));
+    EXPECT_EQ(1, nav->childPosition(root.get(), CLSID_MDLanguage, second->id()));
+    EXPECT_EQ(-1, nav->childPosition(root.get(), CLSID_MDLanguage, core::GUID{}));
+    EXPECT_EQ(static_cast<IConfiguration*>(root.get()), nav->rootOf(second));
+
+    EXPECT_EQ(nullptr, nav->objectById(first, second->id())) << "outside the scope";
+    EXPECT_EQ(second, nav->objectById(root.get(), second->id()));
+    EXPECT_EQ(second, nav->objectById(root->findPart(CLSID_MDMainPart), second->id()));
+    EXPECT_EQ(first, nav->objectById(first, first->id()));
+
+    std::vector<IMDObject*> languages;
+    nav->objectsOfClass(languages, root.get(), CLSID_MDLanguage);
+    EXPECT_EQ((std::vector<IMDObject*>{first, second}), languages);
+    EXPECT_TRUE(nav->inSubsystems(first, {}, false));
+
+    for (const auto& [code, message] : {std::pair{1, 38u}, std::pair{2, 64u}, std::pair{3, 5044u}})
+        EXPECT_EQ(load_message(message), nav->kindText(text, &code));
+    for (const int32_t code : {0, 4}) EXPECT_EQ(u"", nav->kindText(text, &code));
+
+    core::InterfacePtr<core::IUnknown> script(core::query_interface<core::IUnknown>(root.get()));
+    nav->createScriptObject(script, nullptr, first);
+    EXPECT_FALSE(script) << "no script object class in this process";
+}
+
+TEST_F(NavigatorTest, PresentationInTheDefaultLanguage) {
+    auto root = newRoot();
+    IMDObject* language = addLanguage(root.get());
+    core::query_interface<ILanguageObject>(language)->setLanguageCode(u"en");
+    language->setSynonym("en", u"English");
+    auto nav = navigator();
+    core::wstring text;
+    EXPECT_EQ(u"Язык1", nav->presentationIn(text, language, u"")) << "no default language: the empty code";
+    core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart))->setDefaultLanguage(language->id());
+    EXPECT_EQ(u"English", nav->presentationIn(text, language, u""));
+    EXPECT_EQ(u"Язык1", nav->presentationIn(text, language, u"ru"));
+    // What a table source asks of its owner.
+    auto names = core::query_interface<IMDOwnerNames>(language);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(u"Language", names->className(0));
+    EXPECT_EQ(u"Язык1", names->objectName());
+    names->presentation(text, 0);
+    EXPECT_EQ(u"English", text);
+    EXPECT_EQ(language->id(), names->objectId());
+}
+
+// Two extension classes that record each making and each call.
+std::vector<std::string>& extension_calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+template <char Name>
+class Extension final : public core::Implements<ITableSourceProvider> {
+  public:
+    Extension() { extension_calls().push_back(std::string("make ") + Name); }
+    void tableSources(core::IUnknown*, TableSourceList&) override {}
+    void compositeTypes(core::IUnknown*, std::vector<CompositeType>&) override {}
+    void addReferenceTypes(core::IUnknown* configuration, core::TypeDomainPattern&) override {
+        extension_calls().push_back(std::string("add ") + Name + (configuration != nullptr ? " root" : " none"));
+    }
+};
+
+const core::CategoryMapEntry extension_categories[] = {{core::category_implemented, &ITableSourceProvider::iid},
+                                                       {0, nullptr}};
+const core::CategoryMapEntry* extension_category_map() { return extension_categories; }
+constexpr core::GUID extension_a = core::make_guid("{6A1C0006-0000-4000-8000-000000000001}");
+constexpr core::GUID extension_b = core::make_guid("{6A1C0007-0000-4000-8000-000000000001}");
+
+TEST(ConfigurationTypeDomain, EachExtensionOncePerFillInOrder) {
+    auto process = core::SCOM_Process::create();
+    core::set_current_process(process.get());
+    static const core::SCOM_ClassRecord records[] = {
+        core::make_class_record(extension_a, &core::create_instance<Extension<'A'>>, 0, nullptr, nullptr,
+                                &extension_category_map),
+        core::make_class_record(extension_b, &core::create_instance<Extension<'B'>>, 0, nullptr, nullptr,
+                                &extension_category_map),
+    };
+    for (const core::SCOM_ClassRecord& record : records) process->registerClass(record);
+    extension_calls().clear();
+    core::TypeDomainPattern types;
+    fillConfigurationTypeDomain(nullptr, types);
+    fillConfigurationTypeDomain(nullptr, types);
+    const std::vector<std::string> expected = {"make A", "add A none", "make B", "add B none",
+                                               "make A", "add A none", "make B", "add B none"};
+    EXPECT_EQ(expected, extension_calls());
+    core::set_current_process(nullptr);
+}
+
+// ---- a configuration in a real file infobase ----
+
+class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
+  protected:
+    void SetUp() override {
+        MetadataTest::SetUp();
+        static const core::SCOM_ClassRecord storage = core::make_class_record(
+            CLSID_ConfigStorage, &core::create_instance<korvane::testing::MetadataConfigStorage>);
+        process_->registerClass(storage);
+    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) {
+        auto service = core::current_service<IInfoBaseService>();
+        core::InterfacePtr<core::IUnknown> infoBase;
+        service->connect(infoBase, infobase_test::file_string(dir_.file("ib"), mode == 2 ? u"Locale=en_US" : u""),
+                         mode, u"");
+        return core::query_interface<IInfoBase>(infoBase.get());
+    }
+    infobase_test::TempDir dir_;
+};
+
+TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage) {
+    open(2) = nullptr;
+    auto infoBase = open(0);
+    ASSERT_TRUE(infoBase);
+    infoBase->logIn(u"", u"");
+    infoBase->openConfiguration();
+    auto root = process_->createObject<IConfiguration>(CLSID_ConfigurationObject);
+    root->initNew();
+    root->attach();
+    std::vector<core::GUID> ids;
+    for (const char16_t* code : {u"en", u"ru", u"de"}) {
+        IMDObject* language = addLanguage(root.get());
+        core::query_interface<ILanguageObject>(language)->setLanguageCode(code);
+        ids.push_back(language->id());
+    }
+    auto* main = core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart)).get();
+    main->setDefaultLanguage(ids[1]);
+    main->setVendor(u"Vendor");
+    static_cast<korvane::testing::MetadataConfigStorage*>(infoBase->configStorage().get())->keep(root.get());
+    root = nullptr;
+
+    infoBase->closeConfiguration();
+    infoBase->openConfiguration();
+    auto loaded = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(3, loaded->childCount(CLSID_MDLanguage));
+    const char16_t* codes[] = {u"en", u"ru", u"de"};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto language = loaded->childAt(CLSID_MDLanguage, i);
+        EXPECT_EQ(ids[static_cast<size_t>(i)], language->id());
+        EXPECT_EQ(u"Язык" + core::ascii_to_wide(std::to_string(i + 1)), language->name());
+        core::wstring code;
+        EXPECT_EQ(codes[i], core::query_interface<ILanguageObject>(language.get())->languageCode(code));
+        EXPECT_EQ(language.get(), loaded->findObject(language->id()).get());
+    }
+    auto* loadedMain = core::query_interface<IConfigurationMainObject>(loaded->findPart(CLSID_MDMainPart)).get();
+    EXPECT_EQ(ids[1], loadedMain->defaultLanguage());
+    core::wstring vendor;
+    EXPECT_EQ(u"Vendor", loadedMain->vendor(vendor));
+    EXPECT_EQ(loaded->findPart(CLSID_MDMainPart), loaded->typeOwner(ConfigurationTypeId).get());
+    EXPECT_EQ(u"ru", infoBase->userLanguageCode());
+    EXPECT_EQ(current_metadata_registry(), core::current_service<IMDService>().get());
+    EXPECT_NE(nullptr, dynamic_cast<MDNavigator*>(get_metadata_service().get()));
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// Class descriptors, the metadata service and the enumeration values, in a process that started
+// the real module.
+#include <gtest/gtest.h>
+
+#include "globalctx/shared_routines.h"
+#include "metadata/classes/configuration_main.h"
+#include "metadata/core/configuration_object.h"
+#include "metadata/core/enum_values.h"
+#include "metadata/core/md_class.h"
+#include "metadata/core/md_service.h"
+#include "metadata/metadata_test_support.h"
+#include "platform/core/object_value_core.h"
+
+using namespace korvane;
+
+namespace {
+
+constexpr core::GUID plain_class_id = core::make_guid("{6A1C0001-0000-4000-8000-000000000001}");
+constexpr core::GUID test_category = core::make_guid("{6A1C0002-0000-4000-8000-000000000001}");
+
+// A class of only the common properties, in the test category.
+class PlainClass final : public MDClass {
+  public:
+    PlainClass() {
+        info_.classId = plain_class_id;
+        info_.addCategory(test_category);
+    }
+    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+};
+
+core::InterfacePtr<IMDClass> plain_class() { return core::InterfacePtr<IMDClass>(new PlainClass()); }
+
+class DescriptorTest : public metadata_test::MetadataTest {};
+
+TEST_F(DescriptorTest, CommonPropertiesOnly) {
+    auto descriptor = plain_class();
+    EXPECT_EQ(3, descriptor->propertyCount());
+    const std::pair<core::GUID, int32_t> cases[] = {
+        {md_property::name, 0}, {md_property::synonym, 1}, {md_property::comment, 2}, {test_category, -1}};
+    for (const auto& [id, ordinal] : cases) {
+        EXPECT_EQ(ordinal, descriptor->propertyOrdinal(id));
+        if (ordinal >= 0) {
+            EXPECT_EQ(id, descriptor->propertyIdByOrdinal(ordinal));
+        }
+    }
+    EXPECT_EQ(core::GUID{}, descriptor->propertyIdByOrdinal(-1));
+    // Positions and languages out of range give the null GUID and the empty text.
+    EXPECT_EQ(core::GUID{}, descriptor->propertyId(3));
+    EXPECT_EQ(core::GUID{}, descriptor->childClassId(0));
+    EXPECT_EQ(u"", descriptor->name(2));
+    EXPECT_FALSE(descriptor->hasCategory(core::GUID{}));
+    std::vector<core::GUID> categories{md_property::name, md_property::comment};
+    descriptor->categories(categories);
+    EXPECT_EQ(std::vector<core::GUID>{test_category}, categories);
+}
+
+TEST_F(DescriptorTest, MainPartDescriptor) {
+    IMDClass* main = service()->findClass(CLSID_MDMainPart);
+    ASSERT_NE(nullptr, main);
+    EXPECT_EQ(19, main->propertyCount());
+    EXPECT_EQ(main_property::built_in_language_variant, main->propertyId(3));
+    const std::pair<core::GUID, int32_t> ordinals[] = {{main_property::built_in_language_variant, 4},
+                                                       {main_property::help, 18},
+                                                       {main_property::include_help_in_contents, 19},
+                                                       {main_property::default_style, 12}};
+    for (const auto& [id, ordinal] : ordinals) EXPECT_EQ(ordinal, main->propertyOrdinal(id));
+    EXPECT_EQ(core::GUID{}, main->propertyIdByOrdinal(3)) << "Password has no GUID";
+    EXPECT_EQ(10, main->childClassCount());
+    EXPECT_EQ(CLSID_MDLanguage, main->childClassId(0));
+    EXPECT_EQ(CLSID_MDCommonModule, main->childClassId(9));
+    EXPECT_TRUE(main->hasCategory(md_category::configuration_part));
+}
+
+class ServiceTest : public metadata_test::MetadataTest {};
+
+TEST_F(ServiceTest, CreatorIsAggregateOnly) {
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process_->createObject(CLSID_MDService, nullptr, IMDService::iid, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(core::E_POINTER, core::create_aggregate_only<MDService>(nullptr, core::IUnknown::iid, nullptr));
+}
+
+TEST_F(ServiceTest, ClassesAndCategories) {
+    IMDService* md = service();
+    auto first = plain_class();
+    auto second = plain_class();
+    md->registerClass(first.get());
+    md->registerClass(second.get());
+    md->registerClass(nullptr);
+    EXPECT_EQ(first.get(), md->findClass(plain_class_id));
+    std::vector<IMDClass*> listed{first.get()};
+    md->classesOfCategory(test_category, listed);
+    EXPECT_EQ((std::vector<IMDClass*>{first.get(), second.get()}), listed);
+    md->classesOfCategory(core::GUID{}, listed);
+    EXPECT_TRUE(listed.empty());
+    const std::pair<core::GUID, bool> content[] = {
+        {CLSID_MDConfiguration, true}, {CLSID_MDMainPart, true}, {plain_class_id, false}, {CLSID_MDLanguage, false}};
+    for (const auto& [id, expected] : content) EXPECT_EQ(expected, md->hasContent(id));
+    EXPECT_EQ(nullptr, md->findClass(core::GUID{}));
+    EXPECT_EQ(nullptr, md->findProperty(core::GUID{}));
+    EXPECT_EQ(nullptr, md->findEnum(core::GUID{}));
+    EXPECT_FALSE(md->createObject(core::GUID{}));
+}
+
+TEST_F(ServiceTest, FirstPropertyRecordStays) {
+    IMDService* md = service();
+    auto* first = new MDPropertyInfo();
+    first->id = test_category;
+    first->addRef();
+    auto* second = new MDPropertyInfo();
+    second->id = test_category;
+    second->addRef();
+    md->registerProperty(first);
+    md->registerProperty(second);
+    md->registerProperty(nullptr);
+    EXPECT_EQ(first, md->findProperty(test_category));
+    EXPECT_EQ(1, second->refCount.load()) << "the second record is not kept";
+    first->release();
+    second->release();
+}
+
+TEST_F(ServiceTest, PartAddedTwiceIsListedOnce) {
+    IMDService* md = service();
+    IMDClass* root = md->findClass(CLSID_MDConfiguration);
+    const int32_t properties = root->propertyCount();
+    md->addConfigurationPart(CLSID_MDMainPart, 100);
+    EXPECT_EQ(properties, root->propertyCount());
+    EXPECT_EQ(10, root->childClassCount());
+}
+
+TEST_F(ServiceTest, DestroyingTheServiceReleasesItsRecords) {
+    auto* property = new MDPropertyInfo();
+    property->id = test_category;
+    property->addRef();
+    auto* info = new MDEnumInfo();
+    info->typeId = test_category;
+    info->addRef();
+    {
+        core::InterfacePtr<IMDService> local(new MDService());
+        local->registerProperty(property);
+        local->registerEnum(info);
+        EXPECT_EQ(2, property->refCount.load());
+        EXPECT_EQ(2, info->refCount.load());
+    }
+    EXPECT_EQ(1, property->refCount.load());
+    EXPECT_EQ(1, info->refCount.load());
+    property->release();
+    info->release();
+}
+
+class RootCreatorTest : public metadata_test::MetadataTest {};
+
+TEST_F(RootCreatorTest, AggregatedWithAnInterfaceTheRootLacks) {
+    core::InterfacePtr<IMDObject> outer = service()->createObject(CLSID_MDLanguage);
+    const int32_t before = core::living_object_count();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_NOINTERFACE,
+              create_ConfigurationObject_component(outer.get(), IConfigurationMainObject::iid, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(before, core::living_object_count());
+    EXPECT_EQ(core::E_POINTER, create_ConfigurationObject_component(outer.get(), IConfiguration::iid, nullptr));
+}
+
+// A part class whose objects cannot be made fails the root's final construction.
+class BrokenPartClass final : public MDClass {
+  public:
+    BrokenPartClass() { info_.classId = plain_class_id; }
+    core::InterfacePtr<IMDObject> createObject() override { return nullptr; }
+};
+
+TEST_F(RootCreatorTest, FailingFinalConstructionDestroysTheObject) {
+    service()->registerClass(core::InterfacePtr<IMDClass>(new BrokenPartClass()).get());
+    service()->addConfigurationPart(plain_class_id, 200);
+    const int32_t before = core::living_object_count();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, create_ConfigurationObject_component(nullptr, IConfiguration::iid, &out));
+    EXPECT_EQ(nullptr, out);
+    EXPECT_EQ(before, core::living_object_count());
+    EXPECT_FALSE(service()->findClass(CLSID_MDConfiguration)->createObject());
+}
+
+class EnumValueTest : public metadata_test::MetadataTest {};
+
+TEST_F(EnumValueTest, BuiltInLanguageVariantValues) {
+    int32_t ordinal = 1;
+    core::Value russian;
+    create_value_by_type_id(russian, BuiltInLanguageVariantTypeId, &ordinal);
+    auto value = russian.getObject<IEnumValue>();
+    ASSERT_TRUE(value);
+    ASSERT_NE(nullptr, value->valueInfo());
+    EXPECT_EQ(u"Russian", value->valueInfo()->names[0]);
+    EXPECT_EQ(u"Русский", value->valueInfo()->names[1]);
+    for (const auto& [language, text] : {std::pair{0, u"Russian"}, std::pair{1, u"Русский"}}) {
+        process_->setCurrentLanguage(language);
+        EXPECT_EQ(text, russian.toText());
+    }
+    core::Value again;
+    create_value_by_type_id(again, BuiltInLanguageVariantTypeId, &ordinal);
+    EXPECT_TRUE(russian == again);
+
+    // The same ordinal of another enumeration is another value.
+    auto* other = new MDEnumInfo();
+    other->typeId = test_category;
+    other->addRef();
+    service()->registerEnum(other);
+    other->release();
+    core::Value foreign;
+    create_value_by_type_id(foreign, test_category, &ordinal);
+    ASSERT_TRUE(foreign.isObject());
+    EXPECT_FALSE(russian == foreign);
+    EXPECT_FALSE(foreign.getObject<IEnumValue>()->valueInfo());
+
+    auto type = core::Type(BuiltInLanguageVariantTypeId).getIType();
+    ASSERT_TRUE(type);
+    EXPECT_EQ(0, core::query_interface<IEnumValue>(type->createIValue().get())->ordinal());
+    core::Value unknown;
+    create_value_by_type_id(unknown, plain_class_id, &ordinal);
+    EXPECT_TRUE(unknown.isUndefined());
+}
+
+// The types go with the service that registered them, so that the process never calls a type
+// factory of a module that has stopped.
+TEST_F(EnumValueTest, StoppingTheModuleRevokesTheEnumerationTypes) {
+    EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
+    module_->callMain(process_.get(), 1);
+    EXPECT_FALSE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
+    module_->callMain(process_.get(), 0);
+    EXPECT_TRUE(core::Type(BuiltInLanguageVariantTypeId).isResolvable());
+}
+
+TEST_F(EnumValueTest, TypeFactoryRefusesAggregation) {
+    core::InterfacePtr<core::IClassFactory> factory(new EnumTypeFactory(BuiltInLanguageVariantTypeId));
+    void* out = nullptr;
+    EXPECT_EQ(core::CLASS_E_NOAGGREGATION, factory->createInstance(process_.get(), core::IUnknown::iid, &out));
+    EXPECT_EQ(core::E_POINTER, factory->createInstance(nullptr, core::IUnknown::iid, nullptr));
+}
+
+}  // namespace

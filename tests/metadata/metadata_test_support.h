@@ -1,0 +1,50 @@
+// Support of the metadata tests: a process with the real module started (so the metadata service
+// holds the registered classes), and small tree builders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "fakes/text_storages.h"
+#include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
+#include "platform/core/file.h"
+#include "platform/core/object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
+#include "support/started_module.h"
+
+namespace metadata_test {
+
+using korvane::testing::in_storage;
+using korvane::testing::out_storage;
+
+// A started module: the metadata service with the configuration root, its main part and Language.
+class MetadataTest : public test_support::StartedModuleTest {
+  protected:
+    korvane::IMDService* service() {
+        service_ = core::current_service<korvane::IMDService>();
+        return service_.get();
+    }
+    // A new root (made new and attached).
+    core::InterfacePtr<korvane::IConfiguration> newRoot() {
+        auto root = process_->createObject<korvane::IConfiguration>(korvane::CLSID_ConfigurationObject);
+        root->initNew();
+        root->attach();
+        return root;
+    }
+    // A new Language added under the root; the root keeps it.
+    korvane::IMDObject* addLanguage(korvane::IConfiguration* root) {
+        auto language = service()->createObject(korvane::CLSID_MDLanguage);
+        root->addChild(language.get());
+        return language.get();
+    }
+    void TearDown() override {
+        service_ = nullptr;
+        StartedModuleTest::TearDown();
+    }
+
+  private:
+    core::InterfacePtr<korvane::IMDService> service_;
+};
+
+}  // namespace metadata_test
