@@ -1,6 +1,7 @@
 // Mounting the named storages of a data file: one engine file storage object per mount.
 #include "infobase/database_storage_mount.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -13,19 +14,22 @@
 
 namespace korvane {
 
-core::wstring engine_storage_id(const void* object) {
+core::wstring engine_storage_id_text(uint64_t number) {
     char text[32];
-    std::snprintf(text, sizeof text, "F%0*llX", static_cast<int>(2 * sizeof(uintptr_t)),
-                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(object)));
+    std::snprintf(text, sizeof text, "F%016llX", static_cast<unsigned long long>(number));
     return core::ascii_to_wide(text);
+}
+
+core::wstring engine_storage_id() {
+    static std::atomic<uint64_t> counter{0};
+    return engine_storage_id_text(++counter);
 }
 
 core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName) {
     if (adapter == nullptr) throw core::FileException(3, storageName);
     auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
     if (!storage) throw core::Exception(u"the engine file storage class is not available");
-    core::InterfacePtr<core::IUnknown> identity = storage.query<core::IUnknown>();
-    storage->init(engine_storage_name, engine_storage_id(identity.get()), storageName, adapter);
+    storage->init(engine_storage_name, engine_storage_id(), storageName, adapter);
     core::InterfacePtr<IMountedStorage> mounted = storage.query<IMountedStorage>();
     if (!mounted) throw core::Exception(u"the engine file storage cannot be mounted");
     core::URL url;

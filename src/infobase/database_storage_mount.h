@@ -2,6 +2,8 @@
 // process's "k5srvr" scheme as an engine file storage over the infobase's adapter.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/url.h"
 #include "platform/core/wstring.h"
 
@@ -9,13 +11,16 @@ namespace korvane {
 
 class IEngineConnection;
 
-// The folder URL of the storage, "k5srvr://Lodrix/F<address>/<storage>/": a new engine file
-// storage (class by id) with the id "F" and its own address in hexadecimal.
+// The folder URL of the storage, "k5srvr://Lodrix/F<number>/<storage>/": a new engine file
+// storage (class by id) with a new id of engine_storage_id.
 core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName);
 // Takes back one mount; an empty URL or a URL of no mount is ignored.
 void unmount_database_storage(const core::URL& url);
 
-// The id of an engine file storage object: "F" and the object's address in hexadecimal.
-core::wstring engine_storage_id(const void* object);
+// A new id for an engine file storage object: "F" and the next value of a process-wide counter
+// (engine_storage_id_text), so that no address is printed into URLs.
+core::wstring engine_storage_id();
+// "F" and the number in sixteen hexadecimal digits.
+core::wstring engine_storage_id_text(uint64_t number);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 // data file through the registry.
 #include "infobase/engine_file_storage.h"
 
+#include "infobase/alias_file_registry.h"
 #include "infobase/engine_attribute_setter.h"
 #include "infobase/engine_file_handle.h"
 #include "infobase/engine_open_file_registry.h"
@@ -102,22 +103,58 @@ core::wstring EngineFileStorage::key() {
 }
 
 void EngineFileStorage::copy(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
-    if (from.empty()) throw core::FileException(3, from);
-    if (to.empty()) throw core::FileException(3, to);
-    IEngineConnection& engine = provider(from);
-    EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
-    // Storages of other kinds are not kept by this module: only the data file's own storages.
-    if (!registry.knowsStorage(targetStorage, engine)) throw core::FileException(2, to);
-    registry.copy(from, to, storageName_, targetStorage, engine);
+    byName(from, to, targetStorage, false);
 }
 
 void EngineFileStorage::move(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
+    byName(from, to, targetStorage, true);
+}
+
+void EngineFileStorage::byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage,
+                               bool moving) {
     if (from.empty()) throw core::FileException(3, from);
     if (to.empty()) throw core::FileException(3, to);
     IEngineConnection& engine = provider(from);
     EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
-    if (!registry.knowsStorage(targetStorage, engine)) throw core::FileException(2, to);
-    registry.rename(from, to, storageName_, targetStorage, engine);
+    // A storage of the same data file first; else an alias storage of the name, file to file.
+    if (registry.knowsStorage(targetStorage, engine)) {
+        if (moving)
+            registry.rename(from, to, storageName_, targetStorage, engine);
+        else
+            registry.copy(from, to, storageName_, targetStorage, engine);
+        return;
+    }
+    IMountedStorage* alias = AliasFileRegistry::instance().storageByName(targetStorage);
+    if (alias == nullptr) throw core::FileException(2, to);
+    transfer_file(*this, from, *alias, to, moving);
+}
+
+IEngineConnection* EngineFileStorage::engineProvider() {
+    std::lock_guard lock(mutex_);
+    return provider_.get();
+}
+
+core::wstring EngineFileStorage::storageName() {
+    std::lock_guard lock(mutex_);
+    return storageName_;
+}
+
+void EngineFileStorage::transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
+                                   bool moving) {
+    if (from.empty()) throw core::FileException(3, from);
+    if (to.empty()) throw core::FileException(3, to);
+    IEngineConnection& engine = provider(from);
+    auto other = core::InterfacePtr<IMountedStorage>(&target).query<IStorageTransfer>();
+    // The storages of one data file: the registry copies or renames within it.
+    if (other && other->engineProvider() == &engine) {
+        EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
+        if (moving)
+            registry.rename(from, to, storageName_, other->storageName(), engine);
+        else
+            registry.copy(from, to, storageName_, other->storageName(), engine);
+        return;
+    }
+    transfer_file(*this, from, target, to, moving);
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "infobase/storage_transfer.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
 #include "interfaces/mounted_storage.h"
@@ -11,7 +12,8 @@
 
 namespace korvane {
 
-class EngineFileStorage final : public core::Implements<IMountedStorage, IEngineFileStorageInit> {
+class EngineFileStorage final
+    : public core::Implements<IMountedStorage, IEngineFileStorageInit, IStorageTransfer> {
   public:
     static constexpr core::GUID clsid = CLSID_EngineFileStorage;
     ~EngineFileStorage() override;
@@ -28,9 +30,18 @@ class EngineFileStorage final : public core::Implements<IMountedStorage, IEngine
     void copy(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) override;
     void move(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) override;
 
+    IEngineConnection* engineProvider() override;
+    core::URL aliasBase() override { return {}; }
+    core::wstring storageName() override;
+    void transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
+                    bool moving) override;
+
   private:
     // The provider; FileException 8 before init.
     IEngineConnection& provider(const core::wstring& path);
+    // A copy or move to the storage of that name: of this data file through the registry, else an
+    // alias storage of the name file to file; FileException 2 when neither is known.
+    void byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage, bool moving);
 
     std::mutex mutex_;
     core::wstring name_, id_, storageName_, key_;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "infobase/storage_transfer.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
+#include "platform/core/temp_file.h"
 
 namespace korvane {
 
@@ -16,10 +18,17 @@ namespace {
 
 constexpr int32_t copy_source_mode = storage_mode_read | storage_mode_share_read | storage_mode_share_write;   // 776
 constexpr int32_t copy_target_mode = storage_mode_write | storage_mode_share_read | storage_mode_share_write;  // 784
-constexpr uint32_t copy_step = 8192;
 
-core::InterfacePtr<core::IFile> memory_copy(const void* data, size_t size) {
-    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+// The shared copy's contents: a platform temporary file (kept in memory only up to 32768 bytes, so
+// a large stored file does not sit in memory).
+core::InterfacePtr<core::IFile> new_copy_file() {
+    core::InterfacePtr<core::IFile> file = core::create_temp_file();
+    if (auto temp = file.query<core::ITempFile>()) temp->setMemoryThreshold(32768);
+    return file;
+}
+
+core::InterfacePtr<core::IFile> stored_copy(const void* data, size_t size) {
+    core::InterfacePtr<core::IFile> file = new_copy_file();
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (size_t done = 0; done < size;) {
         const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(size - done, 32768));
@@ -83,12 +92,12 @@ std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::load(const core::wstri
     if (provider.readFile(storageName, path, stored)) {
         if ((mode & storage_mode_write) && (stored.attributes & 1)) throw core::FileException(4, path);
         const size_t size = stored.data ? stored.data->size() : 0;
-        auto contents = memory_copy(size ? stored.data->data() : nullptr, size);
+        auto contents = stored_copy(size ? stored.data->data() : nullptr, size);
         return std::make_shared<SharedEngineFile>(contents, path, storageName, stored.modified, mode);
     }
     if (!create) return nullptr;
     provider.createFile(storageName, path);
-    return std::make_shared<SharedEngineFile>(core::create_memory_file(), path, storageName,
+    return std::make_shared<SharedEngineFile>(new_copy_file(), path, storageName,
                                               core::Date::getCurrentDate(), mode);
 }
 
@@ -160,14 +169,9 @@ void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring
         const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
         const core::Date modified = source->modificationTime();
         if (target) {
-            std::vector<uint8_t> buffer(copy_step);
-            uint64_t total = 0;
-            for (;;) {
-                const uint32_t n = source->readAt(total, buffer.data(), copy_step);
-                target->writeAt(total, buffer.data(), n);
-                total += n;
-                if (n < copy_step) break;
-            }
+            const uint64_t total = copy_in_steps(
+                [&](uint64_t at, void* buffer, uint32_t n) { return source->readAt(at, buffer, n); },
+                [&](uint64_t at, const void* buffer, uint32_t n) { target->writeAt(at, buffer, n); });
             target->setSize(total);
             target->setModificationTime(modified);
             set_times_and_attributes(provider, toStorage, to, entry.creation, modified, entry.attributes);
@@ -186,7 +190,7 @@ void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring
         if (!loaded) throw core::FileException(1, from);
         const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
         const std::vector<uint8_t> bytes = whole_contents(*loaded);
-        target->replaceContents(memory_copy(bytes.data(), bytes.size()), entry.modified);
+        target->replaceContents(stored_copy(bytes.data(), bytes.size()), entry.modified);
         set_times_and_attributes(provider, toStorage, to, entry.creation, entry.modified, entry.attributes);
         return;
     }
@@ -202,6 +206,14 @@ void EngineOpenFileRegistry::addStorage(const core::wstring& storageName, IEngin
 bool EngineOpenFileRegistry::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
     std::lock_guard lock(mutex_);
     return storages_.count(keyOf(provider, storageName, {})) != 0;
+}
+
+IMountedStorage* EngineOpenFileRegistry::storageByName(const core::wstring& storageName) {
+    std::lock_guard lock(mutex_);
+    const core::wstring name = core::to_lower(storageName + u"/");
+    for (const auto& [key, storages] : storages_)
+        if (key.second == name && !storages.empty()) return *storages.begin();
+    return nullptr;
 }
 
 void EngineOpenFileRegistry::removeStorage(const core::wstring& storageName, IEngineConnection& provider,

@@ -44,6 +44,9 @@ class EngineOpenFileRegistry {
 
     void addStorage(const core::wstring& storageName, IEngineConnection& provider, IMountedStorage* storage);
     bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider);
+    // An engine storage of the name over any data file (the first by provider and address), not
+    // counted; null when none.
+    IMountedStorage* storageByName(const core::wstring& storageName);
     void removeStorage(const core::wstring& storageName, IEngineConnection& provider, IMountedStorage* storage);
 
   private:

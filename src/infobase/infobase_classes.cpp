@@ -1,6 +1,7 @@
 // The class records of the infobase folder: the infobase service and list, the file and server
 // infobases, the infobase error's exception object, the object lock table, and the error texts of
 // codes and of the external connection.
+#include "infobase/alias_file_storage.h"
 #include "infobase/engine_file_storage.h"
 #include "infobase/error_message.h"
 #include "infobase/external_connection_exception.h"
@@ -12,6 +13,8 @@
 #include "infobase/object_lock_table.h"
 #include "infobase/server_infobase.h"
 #include "infobase/url_scheme.h"
+#include "infobase/url_scheme_file.h"
+#include "infobase/url_scheme_iterator.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 
@@ -42,6 +45,12 @@ const ClassRegistrar infobase_list_record{
 const ClassRegistrar url_scheme_record{core::make_class_record(UrlScheme::clsid, &core::create_instance<UrlScheme>)};
 const ClassRegistrar engine_file_storage_record{
     core::make_class_record(EngineFileStorage::clsid, &core::create_instance<EngineFileStorage>)};
+const ClassRegistrar url_scheme_file_record{
+    core::make_class_record(UrlSchemeFile::clsid, &core::create_instance<UrlSchemeFile>)};
+const ClassRegistrar url_scheme_iterator_record{
+    core::make_class_record(UrlSchemeIterator::clsid, &core::create_instance<UrlSchemeIterator>)};
+const ClassRegistrar alias_file_storage_record{
+    core::make_class_record(AliasFileStorage::clsid, &core::create_instance<AliasFileStorage>)};
 const ClassRegistrar error_message_record{
     core::make_class_record(CLSID_ErrorMessage, &core::create_instance<ErrorMessage>, 1)};
 const ClassRegistrar external_connection_messages_record{core::make_class_record(

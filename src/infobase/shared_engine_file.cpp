@@ -1,4 +1,4 @@
-// The shared copy of a stored file: reads and writes on a memory file under the copy's own lock,
+// The shared copy of a stored file: reads and writes on a platform temporary file under the copy's own lock,
 // written back through the provider as one change of the file's contents.
 #include "infobase/shared_engine_file.h"
 
@@ -109,6 +109,11 @@ bool SharedEngineFile::unregisterOpen(int32_t mode) {
 void SharedEngineFile::changed() {
     modified_ = true;
     modificationTime_ = core::Date::getCurrentDate();
+}
+
+core::InterfacePtr<core::IFile> SharedEngineFile::contents() {
+    std::lock_guard lock(mutex_);
+    return contents_;
 }
 
 }  // namespace korvane

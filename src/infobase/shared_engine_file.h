@@ -21,6 +21,8 @@ class SharedEngineFile {
 
     const core::wstring& path() const { return path_; }
     const core::wstring& storageName() const { return storageName_; }
+    // The copy's contents (a platform temporary file).
+    core::InterfacePtr<core::IFile> contents();
 
     uint32_t readAt(uint64_t position, void* buffer, uint32_t count);
     void writeAt(uint64_t position, const void* buffer, uint32_t count);

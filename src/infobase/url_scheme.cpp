@@ -3,6 +3,8 @@
 // the caller used.
 #include "infobase/url_scheme.h"
 
+#include "infobase/module_instance.h"
+#include "infobase/storage_transfer.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
 #include "platform/core/case_fold.h"
@@ -113,7 +115,11 @@ void UrlScheme::find(core::InterfacePtr<core::IFileIterator>& out, const core::U
         readdressed(e, folder);
     }
     if (!setter || records.empty()) return;
-    out = core::InterfacePtr<core::IFileIterator>(new UrlSchemeIterator(at.key, std::move(setter), std::move(records)));
+    // Made through the process by its class id, so that a host may supply its own.
+    auto iterator = create_module_instance<IUrlSchemeIteratorInit>(CLSID_UrlSchemeIterator);
+    if (!iterator) throw core::FileException(8, folder.text());
+    iterator->init(at.key, setter.get(), records);
+    out = iterator.query<core::IFileIterator>();
 }
 
 void UrlScheme::createFolder(const core::URL& url) {
@@ -149,7 +155,11 @@ void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving
     const Resolved target = resolve(to);
     if (target.storage == nullptr) throw core::FileException(3, to.text());
     try {
-        if (moving)
+        // The module's own storages hand the file to the storage the destination URL names; a
+        // storage of the same name elsewhere (another data file) is never taken for it.
+        if (auto own = core::InterfacePtr<IMountedStorage>(source.storage).query<IStorageTransfer>())
+            own->transferTo(source.path, *target.storage, target.path, moving);
+        else if (moving)
             source.storage->move(source.path, target.path, target.storageName);
         else
             source.storage->copy(source.path, target.path, target.storageName);

@@ -19,10 +19,13 @@ void* UrlSchemeFile::findInterface(const core::GUID& riid) {
     return Implements::findInterface(riid);
 }
 
-core::URL UrlSchemeFile::url() { return core::URL(url_scheme_name, key_ + u"/" + handle_->path()); }
+core::URL UrlSchemeFile::url() {
+    return core::URL(url_scheme_name, key_ + u"/" + (handle_ ? handle_->path() : core::wstring()));
+}
 
 template <class F>
 auto UrlSchemeFile::addressed(F&& operation) {
+    if (!handle_) throw core::FileException(8, url().text());
     try {
         return operation();
     } catch (const core::FileException& e) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "interfaces/mounted_storage.h"
+#include "interfaces/url_scheme.h"
 #include "platform/core/file.h"
 #include "platform/core/object.h"
 
@@ -12,6 +13,9 @@ namespace korvane {
 
 class UrlSchemeFile final : public core::Implements<core::IFile> {
   public:
+    static constexpr core::GUID clsid = CLSID_UrlSchemeFile;
+    // A file object made by class id opens nothing: its operations fail with FileException 8.
+    UrlSchemeFile() = default;
     UrlSchemeFile(core::wstring key, core::InterfacePtr<IStorageFileHandle> handle, uint64_t position);
 
     void getURL(core::URL& out) override;
@@ -33,7 +37,7 @@ class UrlSchemeFile final : public core::Implements<core::IFile> {
     std::recursive_mutex mutex_;
     const core::wstring key_;  // lower case
     core::InterfacePtr<IStorageFileHandle> handle_;
-    uint64_t position_;
+    uint64_t position_ = 0;
 };
 
 }  // namespace korvane

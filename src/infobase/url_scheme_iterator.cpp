@@ -1,17 +1,19 @@
 // The iterator over the records of a find in a mounted storage.
 #include "infobase/url_scheme_iterator.h"
 
-#include <cassert>
-
 #include "interfaces/url_scheme.h"
 #include "platform/core/exception.h"
 
 namespace korvane {
 
-UrlSchemeIterator::UrlSchemeIterator(core::wstring key, core::InterfacePtr<IStorageAttributeSetter> setter,
-                                     std::vector<StorageFileRecord> records)
-    : key_(std::move(key)), setter_(std::move(setter)), records_(std::move(records)) {
-    assert(setter_ && !records_.empty());
+bool UrlSchemeIterator::init(const core::wstring& key, IStorageAttributeSetter* setter,
+                             const std::vector<StorageFileRecord>& records) {
+    std::lock_guard lock(mutex_);
+    key_ = key;
+    setter_ = core::InterfacePtr<IStorageAttributeSetter>(setter);
+    records_ = records;
+    index_ = 0;
+    return true;
 }
 
 const StorageFileRecord& UrlSchemeIterator::current() {

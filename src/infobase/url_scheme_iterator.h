@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "interfaces/mounted_storage.h"
+#include "interfaces/url_scheme.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
 
 namespace korvane {
 
-class UrlSchemeIterator final : public core::Implements<core::IFileIterator> {
+class UrlSchemeIterator final : public core::Implements<core::IFileIterator, IUrlSchemeIteratorInit> {
   public:
-    // `records` is not empty: a find that lists nothing gives no iterator.
-    UrlSchemeIterator(core::wstring key, core::InterfacePtr<IStorageAttributeSetter> setter,
-                      std::vector<StorageFileRecord> records);
+    static constexpr core::GUID clsid = CLSID_UrlSchemeIterator;
+    // Empty until init: every record operation fails with FileException 1.
+    UrlSchemeIterator() = default;
+
+    bool init(const core::wstring& key, IStorageAttributeSetter* setter,
+              const std::vector<StorageFileRecord>& records) override;
 
     core::URL url() override;
     core::Date creationTime() override;
@@ -32,9 +36,9 @@ class UrlSchemeIterator final : public core::Implements<core::IFileIterator> {
     const StorageFileRecord& current();
 
     std::mutex mutex_;
-    const core::wstring key_;  // lower case
+    core::wstring key_;  // lower case
     core::InterfacePtr<IStorageAttributeSetter> setter_;
-    const std::vector<StorageFileRecord> records_;
+    std::vector<StorageFileRecord> records_;
     size_t index_ = 0;
 };
 

@@ -27,4 +27,17 @@ class IUrlScheme : public core::IFileSystemScheme {
 
 inline constexpr const char16_t* url_scheme_name = u"k5srvr";
 
+// The scheme's file object (core::IFile under both its ids) and its find iterator, by class id.
+inline constexpr core::GUID CLSID_UrlSchemeFile = core::make_guid("{460BD18E-4976-4D13-BE09-603F0A506A17}");
+inline constexpr core::GUID CLSID_UrlSchemeIterator = core::make_guid("{53F97B4F-EE7E-455E-B8BE-5E269A4C1902}");
+
+// Gives an iterator made by class id the records of a find.
+class IUrlSchemeIteratorInit : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{C6719E7C-C39F-463F-9401-1093345341FE}");
+    // slot 3: the lower-case mount key, the storage's setter and the listed records; true.
+    virtual bool init(const core::wstring& key, IStorageAttributeSetter* setter,
+                      const std::vector<StorageFileRecord>& records) = 0;
+};
+
 }  // namespace korvane

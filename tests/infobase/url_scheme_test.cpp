@@ -13,8 +13,13 @@
 #include "infobase/params_files.h"
 #include "infobase/infobase_service.h"
 #include "infobase/module_instance.h"
+#include "infobase/engine_open_file_registry.h"
 #include "infobase/url_scheme.h"
+#include "infobase/url_scheme_file.h"
+#include "infobase/url_scheme_iterator.h"
+#include "platform/core/temp_file.h"
 #include "infobase_test_support.h"
+#include "storage_test_data_file.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
@@ -56,38 +61,9 @@ void write_text(const core::URL& url, const std::string& text, int mode = 18) {
 
 std::string read_text(const core::URL& url) { return read_all(*open_url(url, 8 | 256)); }
 
-// A data file of its own with the files tables "Params" and "Files", reached through an adapter.
-class DataFile {
-  public:
-    DataFile() {
-        engine_ = lodrix::create_database();
-        engine_->create(core::from_utf8(dir_.file("Z7k5.z7d")), core::Locale("en_US"));
-        adapter_ = FileEngineStorage::create();
-        adapter_->setEngineConnection(engine_.get());
-        for (const char16_t* name : {u"Params", u"Files"}) {
-            adapter_->createFile(name, u"__aa__");
-            adapter_->deleteFiles(name, u"__aa__", {});
-        }
-    }
-    ~DataFile() {
-        adapter_ = nullptr;
-        engine_->close();
-    }
-    IEngineConnection* adapter() { return adapter_.get(); }
-    // What the files table holds now, not what an open copy holds.
-    std::string stored(const core::wstring& storage, const core::wstring& name) {
-        StoredFileContent content;
-        if (!adapter_->readFile(storage, name, content)) return "<none>";
-        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
-    }
-
-  private:
-    infobase_test::TempDir dir_;
-    core::InterfacePtr<lodrix::IDatabase> engine_;
-    core::InterfacePtr<FileEngineStorage> adapter_;
-};
-
 // The storages "Params" and "Files" of one data file, mounted.
+using infobase_test::DataFile;
+
 class MountedStorages : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -125,19 +101,101 @@ TEST(UrlSchemeClasses, MadeByClassIdAnsweringTheirInterfaces) {
     EXPECT_EQ(storage.query<IMountedStorage>()->key(), u"") << "empty until init";
 }
 
-TEST(EngineStorageIds, TheLetterFAndTheAddressInHexadecimal) {
-    static_assert(sizeof(void*) == 8, "the expected texts are for 64-bit addresses");
+TEST(UrlSchemeClasses, TheFileObjectAndTheIteratorHaveClassRecords) {
+    EXPECT_EQ(CLSID_UrlSchemeFile, core::make_guid("{460BD18E-4976-4D13-BE09-603F0A506A17}"));
+    EXPECT_EQ(CLSID_UrlSchemeIterator, core::make_guid("{53F97B4F-EE7E-455E-B8BE-5E269A4C1902}"));
+    auto file = create_module_instance(CLSID_UrlSchemeFile, core::IUnknown::iid);
+    ASSERT_TRUE(file);
+    void* asFile = nullptr;
+    void* asAlias = nullptr;
+    ASSERT_EQ(file->queryInterface(core::IFile::iid, &asFile), core::S_OK);
+    ASSERT_EQ(file->queryInterface(core::IFile::iid_alias, &asAlias), core::S_OK);
+    EXPECT_EQ(asFile, asAlias) << "one operation table";
+    for (void* p : {asFile, asAlias}) static_cast<core::IUnknown*>(p)->release();
+    char byte = 0;
+    EXPECT_EQ(failure_of([&] { file.query<core::IFile>()->read(&byte, 1); }).first, 8) << "opens nothing";
+
+    auto iterator = create_module_instance<IUrlSchemeIteratorInit>(CLSID_UrlSchemeIterator);
+    ASSERT_TRUE(iterator);
+    auto asIterator = iterator.query<core::IFileIterator>();
+    ASSERT_TRUE(asIterator);
+    EXPECT_EQ(failure_of([&] { asIterator->url(); }).first, 1) << "no records before init";
+    const std::vector<StorageFileRecord> records{{u"a.txt", {}, {}, 3, 0}, {u"b.txt", {}, {}, 4, 0}};
+    EXPECT_TRUE(iterator->init(u"lodrix/f1/params", nullptr, records));
+    EXPECT_EQ(asIterator->url().text(), u"k5srvr://lodrix/f1/params/a.txt");
+    EXPECT_TRUE(asIterator->next());
+    EXPECT_EQ(asIterator->size(), 4u);
+    EXPECT_FALSE(asIterator->next());
+}
+
+TEST(EngineStorageIds, TheLetterFAndSixteenHexadecimalDigitsOfANumber) {
     const struct {
-        uintptr_t address;
+        uint64_t number;
         const char16_t* id;
     } cases[] = {
         {0, u"F0000000000000000"},
         {0x1A2B, u"F0000000000001A2B"},
-        {0x7FFDE0C01230, u"F00007FFDE0C01230"},
-        {UINTPTR_MAX, u"FFFFFFFFFFFFFFFFF"},
+        {UINT64_MAX, u"FFFFFFFFFFFFFFFFF"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(engine_storage_id(reinterpret_cast<const void*>(c.address)), c.id) << c.address;
+    for (const auto& c : cases) EXPECT_EQ(engine_storage_id_text(c.number), c.id) << c.number;
+}
+
+TEST_F(MountedStorages, StoragesMountedOneAfterTheOtherGetIdsFromACounterNotTheirAddresses) {
+    const auto id_of = [](const core::URL& url) {
+        const core::wstring path = url.path();  // Lodrix/<id>/<storage>/
+        const size_t start = path.find(u'/') + 1;
+        return path.substr(start, path.find(u'/', start) - start);
+    };
+    const core::wstring first = id_of(params), second = id_of(files);
+    EXPECT_NE(first, second);
+    for (const core::wstring& id : {first, second}) {
+        EXPECT_TRUE(std::regex_match(core::to_utf8(id), std::regex("F[0-9A-F]{16}"))) << core::to_utf8(id);
+    }
+    // An id taken for a storage object does not print the object's address.
+    auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+    ASSERT_TRUE(storage);
+    const core::wstring id = engine_storage_id();
+    storage->init(u"Lodrix", id, u"Params", data.adapter());
+    char address[32];
+    std::snprintf(address, sizeof address, "%llX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(storage.query<core::IUnknown>().get())));
+    EXPECT_EQ(core::to_utf8(id).find(address), std::string::npos) << core::to_utf8(id);
+    EXPECT_EQ(std::stoull(core::to_utf8(second.substr(1)), nullptr, 16),
+              std::stoull(core::to_utf8(first.substr(1)), nullptr, 16) + 1)
+        << "the next value of the counter";
+}
+
+TEST_F(MountedStorages, OpensAndFindsHandOutObjectsOfTheClassRecords) {
+    write_text(params.combine(u"k.txt"), "k");
+    auto file = open_url(params.combine(u"k.txt"), 8 | 256);
+    EXPECT_NE(dynamic_cast<UrlSchemeFile*>(file.get()), nullptr);
+    core::InterfacePtr<core::IFileIterator> found;
+    core::current_file_system()->find(found, params, u"k*");
+    ASSERT_TRUE(found);
+    EXPECT_NE(dynamic_cast<UrlSchemeIterator*>(found.get()), nullptr);
+    EXPECT_TRUE(found.query<IUrlSchemeIteratorInit>()) << "made by its class id";
+}
+
+TEST_F(MountedStorages, TheSharedCopyOfAnOpenFileIsAPlatformTemporaryFile) {
+    auto file = open_url(params.combine(u"t.txt"), 18);
+    auto shared = EngineOpenFileRegistry::instance().findOpen(u"t.txt", u"Params", *data.adapter());
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(shared->contents().query<core::ITempFile>());
+}
+
+TEST_F(MountedStorages, FileNamesOfANewFilesTableIgnoreLetterCase) {
+    write_text(files.combine(u"A.txt"), "bytes");
+    EXPECT_EQ(read_text(files.combine(u"a.txt")), "bytes");
+    write_text(files.combine(u"a.TXT"), "again");
+    EXPECT_EQ(data.stored(u"Files", u"A.TXT"), "again");
+    std::vector<StoredFileEntry> rows;
+    data.adapter()->listFiles(u"Files", u"*", rows);
+    ASSERT_EQ(rows.size(), 1u) << "one row";
+    EXPECT_EQ(rows[0].name, u"A.txt") << "the name as first written";
+    core::InterfacePtr<core::IFileIterator> found;
+    core::current_file_system()->find(found, files, u"a*");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->url().text(), u"k5srvr://" + core::to_lower(files.path()) + u"A.txt");
 }
 
 TEST_F(MountedStorages, EachMountIsAStorageObjectOfItsOwnUnderTheEngineName) {

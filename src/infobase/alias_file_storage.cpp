@@ -1,0 +1,220 @@
+// The alias file storage: real files under a base folder, shared opens through the alias registry,
+// copies and moves within alias storages through the registry and to other kinds file to file.
+#include "infobase/alias_file_storage.h"
+
+#include "infobase/alias_file_registry.h"
+#include "infobase/engine_open_file_registry.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
+
+namespace korvane {
+
+core::URL alias_real_url(const core::URL& base, const core::wstring& path) {
+    const core::URL relative = core::URL::parse(path, false);
+    if (!relative.isRelative()) throw core::FileException(4, path);
+    core::URL real;
+    try {
+        real = base.combine(relative).normalized();
+    } catch (const core::FileException&) {
+        throw core::FileException(4, path);
+    }
+    // Whatever the combination gave, only the base folder and what lies below it are reached.
+    const core::wstring folder = base.foldedText();
+    if (real.foldedText().compare(0, folder.size(), folder) != 0) throw core::FileException(4, path);
+    return real;
+}
+
+AliasFileStorage::~AliasFileStorage() {
+    if (!storageName_.empty()) AliasFileRegistry::instance().removeStorage(storageName_, this);
+}
+
+void AliasFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
+                            const core::URL& base) {
+    if (storageName.empty() || base.empty() || base.isRelative()) throw core::FileException(8, storageName);
+    std::lock_guard lock(mutex_);
+    if (!storageName_.empty()) throw core::FileException(8, key_);
+    core::URL folder = base.normalized();
+    if (!folder.endsWithSeparator()) folder = core::URL(folder.scheme(), folder.path() + u"/");
+    name_ = name;
+    id_ = id;
+    storageName_ = storageName;
+    key_ = name + u"/" + id + u"/" + storageName;
+    base_ = folder;
+    AliasFileRegistry::instance().addStorage(storageName_, base_, this);
+}
+
+core::URL AliasFileStorage::base(const core::wstring& path) {
+    std::lock_guard lock(mutex_);
+    if (storageName_.empty()) throw core::FileException(8, path);
+    return base_;
+}
+
+core::URL AliasFileStorage::aliasBase() {
+    std::lock_guard lock(mutex_);
+    return base_;
+}
+
+core::wstring AliasFileStorage::storageName() {
+    std::lock_guard lock(mutex_);
+    return storageName_;
+}
+
+core::wstring AliasFileStorage::key() {
+    std::lock_guard lock(mutex_);
+    return key_;
+}
+
+void AliasFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const core::wstring& path, int32_t mode) {
+    out = nullptr;
+    if (path.empty()) throw core::FileException(3, path);
+    bool truncate = false;
+    switch (mode & storage_mode_access_bits) {
+        case 8:
+        case 17:
+        case 24: break;
+        case 16:
+        case 18:
+        case 26: truncate = true; break;
+        default: throw core::FileException(8, path);
+    }
+    const core::URL real = alias_real_url(base(path), path);
+    auto shared = AliasFileRegistry::instance().open(real, mode, path);
+    core::InterfacePtr<IStorageFileHandle> handle(new AliasFileHandle(shared, mode));
+    if (truncate) shared->setSize(0);
+    out = std::move(handle);
+}
+
+void AliasFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, const core::wstring& folder,
+                            const char16_t* mask, std::vector<StorageFileRecord>& records) {
+    out = nullptr;
+    const core::URL root = base(folder);
+    core::URL where = folder.empty() ? root : alias_real_url(root, folder);
+    const core::wstring text = where.path();
+    if (!text.empty() && (text.back() == u'/' || text.back() == u'\\'))
+        where = core::URL(where.scheme(), text.substr(0, text.size() - 1));
+    const size_t n = root.text().size();
+    core::InterfacePtr<core::IFileIterator> entries;
+    core::current_file_system()->find(entries, where, mask);
+    std::vector<StorageFileRecord> found;
+    for (bool more = static_cast<bool>(entries); more; more = entries->next()) {
+        const core::wstring entry = entries->url().normalized().text();
+        if (entry.size() <= n) continue;
+        const core::wstring name = entry.substr(n);
+        if (name == u"." || name == u"..") continue;
+        found.push_back(StorageFileRecord{name, entries->creationTime(), entries->modificationTime(),
+                                          static_cast<uint32_t>(entries->size()), entries->attributes()});
+    }
+    if (found.empty()) return;
+    records = std::move(found);
+    out = core::InterfacePtr<IStorageAttributeSetter>(new AliasAttributeSetter(root));
+}
+
+void AliasFileStorage::createFolder(const core::wstring& path) {
+    core::current_file_system()->createFolder(alias_real_url(base(path), path));
+}
+
+void AliasFileStorage::remove(const core::wstring& path, const char16_t* mask) {
+    const core::URL root = base(path);
+    core::current_file_system()->remove(path.empty() ? root : alias_real_url(root, path), mask);
+}
+
+void AliasFileStorage::copy(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
+    byName(from, to, targetStorage, false);
+}
+
+void AliasFileStorage::move(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
+    byName(from, to, targetStorage, true);
+}
+
+void AliasFileStorage::byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage,
+                              bool moving) {
+    if (from.empty()) throw core::FileException(3, from);
+    if (to.empty()) throw core::FileException(3, to);
+    core::URL targetBase;
+    if (AliasFileRegistry::instance().storageByName(targetStorage, &targetBase) != nullptr) {
+        betweenAliases(from, targetBase, to, moving);
+        return;
+    }
+    IMountedStorage* engine = EngineOpenFileRegistry::instance().storageByName(targetStorage);
+    if (engine == nullptr) throw core::FileException(2, to);
+    transfer_file(*this, from, *engine, to, moving);
+}
+
+void AliasFileStorage::betweenAliases(const core::wstring& from, const core::URL& targetBase, const core::wstring& to,
+                                      bool moving) {
+    const core::URL source = alias_real_url(base(from), from);
+    const core::URL destination = alias_real_url(targetBase, to);
+    if (moving)
+        AliasFileRegistry::instance().move(source, destination, from, to);
+    else
+        AliasFileRegistry::instance().copy(source, destination, from, to);
+}
+
+void AliasFileStorage::transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
+                                  bool moving) {
+    if (from.empty()) throw core::FileException(3, from);
+    if (to.empty()) throw core::FileException(3, to);
+    auto transfer = core::InterfacePtr<IMountedStorage>(&target).query<IStorageTransfer>();
+    const core::URL targetBase = transfer ? transfer->aliasBase() : core::URL();
+    if (!targetBase.empty()) {
+        betweenAliases(from, targetBase, to, moving);
+        return;
+    }
+    transfer_file(*this, from, target, to, moving);
+}
+
+AliasFileHandle::AliasFileHandle(std::shared_ptr<SharedAliasFile> file, int32_t mode)
+    : file_(std::move(file)), mode_(mode & storage_mode_sharing_bits) {}
+
+core::wstring AliasFileHandle::path() { return file_->path(); }
+
+uint32_t AliasFileHandle::readAt(uint64_t position, void* buffer, uint32_t count) {
+    return file_->readAt(position, buffer, count);
+}
+
+void AliasFileHandle::writeAt(uint64_t position, const void* buffer, uint32_t count) {
+    if ((mode_ & storage_mode_write) == 0) throw core::FileException(4, file_->path());
+    file_->writeAt(position, buffer, count);
+}
+
+void AliasFileHandle::setSize(uint64_t size) {
+    if ((mode_ & storage_mode_write) == 0) throw core::FileException(4, file_->path());
+    file_->setSize(size);
+}
+
+uint64_t AliasFileHandle::size() { return file_->size(); }
+
+void AliasFileHandle::flush() { file_->flush(); }
+
+void AliasFileHandle::finalRelease() {
+    try {
+        AliasFileRegistry::instance().close(*file_, mode_);
+    } catch (...) {
+        // A close cannot report; callers that must know flush first.
+    }
+}
+
+AliasAttributeSetter::AliasAttributeSetter(core::URL base) : base_(std::move(base)) {}
+
+core::InterfacePtr<core::IFileIterator> AliasAttributeSetter::entry(const core::wstring& path) {
+    core::InterfacePtr<core::IFileIterator> found;
+    core::current_file_system()->find(found, alias_real_url(base_, path), nullptr);
+    return found;
+}
+
+bool AliasAttributeSetter::setCreationTime(const core::wstring& path, const core::Date& time) {
+    auto found = entry(path);
+    return found && found->setCreationTime(time);
+}
+
+bool AliasAttributeSetter::setModificationTime(const core::wstring& path, const core::Date& time) {
+    auto found = entry(path);
+    return found && found->setModificationTime(time);
+}
+
+bool AliasAttributeSetter::setAttributes(const core::wstring& path, uint32_t attributes) {
+    auto found = entry(path);
+    return found && found->setAttributes(attributes);
+}
+
+}  // namespace korvane
