@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 

@@ -1,5 +1,5 @@
 // Record references: construction from GUIDs and the "number:hex" text form.
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // Record references: text form, parsing, ordering, and the hexadecimal and big-endian forms.
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 
 #include <gtest/gtest.h>
 
