@@ -27,7 +27,7 @@
 #include "platform/core/object.h"
 #include "platform/core/url.h"
 #include "platform/engine/interfaces.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace core {
 class BasicParamsString;

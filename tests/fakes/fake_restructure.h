@@ -17,7 +17,7 @@
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "schema/db_schema.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace korvane::testing {
 

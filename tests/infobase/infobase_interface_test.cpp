@@ -13,7 +13,7 @@
 #include "infobase/infobase_service.h"
 #include "infobase_test_support.h"
 #include "platform/core/result.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 using namespace korvane;
 
