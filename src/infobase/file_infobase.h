@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "infobase/active_user.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/active_user.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/data_base.h"
 #include "interfaces/event_log.h"
 #include "interfaces/infobase.h"

@@ -8,7 +8,7 @@
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "infobase/module_instance.h"
 #include "infobase/server_infobase.h"
 #include "platform/core/container_scheme.h"

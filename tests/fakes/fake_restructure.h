@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "infobase/active_user.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/active_user.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase.h"
 #include "interfaces/restructure.h"
 #include "platform/core/exception.h"

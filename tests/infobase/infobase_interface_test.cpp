@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "infobase/active_user.h"
+#include "interfaces/active_user.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "infobase/infobase_service.h"
 #include "infobase_test_support.h"
 #include "platform/core/result.h"

@@ -7,7 +7,7 @@
 
 #include "interfaces/error_message.h"
 #include "interfaces/infobase_list.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/text.h"
