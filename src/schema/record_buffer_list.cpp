@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 #include "infobase/module_instance.h"
 #include "interfaces/value_literal_codec.h"
 #include "platform/core/date.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 #include "platform/core/guid_text.h"
 
 using namespace korvane;

@@ -1,5 +1,5 @@
 // Record references and ids as unquoted brace-list items.
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 
 #include <optional>
 
