@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "database/schema_name_check.h"
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "module/class_registrar.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_field.h"

@@ -10,7 +10,7 @@
 #include "database/request_parameters.h"
 #include "database/result_delivery.h"
 #include "database/result_value_reader.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "schema/record_buffer.h"
