@@ -9,7 +9,7 @@
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "interfaces/infobase_params.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase/server_infobase.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file_system.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "schema/record_ref_list.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "interfaces/value_literal_codec.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"

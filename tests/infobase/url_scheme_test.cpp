@@ -12,7 +12,7 @@
 #include "infobase/file_infobase.h"
 #include "infobase/params_files.h"
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase/url_scheme.h"
 #include "infobase_test_support.h"
 #include "platform/core/case_fold.h"

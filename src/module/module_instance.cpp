@@ -1,6 +1,6 @@
 // Component creation by class id or name for the infobase: through the current process when it has
 // the class, else from the module's own class list.
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 
 #include "module/module_object.h"
 #include "platform/core/case_fold.h"
