@@ -9,17 +9,16 @@
 #include "stmttext/storage_mapping.h"
 #include "interfaces/engine_batch.h"
 #include "platform/core/file.h"
-#include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "schema/record_buffer.h"
 #include "schema/database_exception.h"
 #include "stmttext/plan_questions.h"
+#include "stmttext/statement_locks.h"
 
 namespace korvane {
 
 namespace {
 
-constexpr int32_t msg_locked_by_another = 450;
 constexpr int32_t value_kind_id = 10;
 constexpr char16_t key_table[] = u"#K5TmpTable";
 
@@ -124,9 +123,7 @@ void ChangeStatementRunner::checkRecordsNotLocked(SqlQueryBlock& block, const ID
     const bool inTransaction = component_.transactionDepth() > 0;
     for (const TableRecordRef& key : keys) {
         if (locks->acquire(key, block.lockKey, owner, inTransaction) == lock_refused)
-            throw DataBaseException(db_error_lock,
-                                    core::format_message(msg_locked_by_another, {table->name()}),
-                                    {}, msg_locked_by_another);
+            raiseRecordLocked(*table);
         locks->release(key, block.lockKey, owner);
     }
 }

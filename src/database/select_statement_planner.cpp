@@ -152,7 +152,7 @@ void SelectStatementPlanner::addLinkColumns(SqlStatementContext& context, SqlQue
     }
     // The levels that aggregate give one row per main row: their key is constant.
     std::set<AggregateUse> aggregates;
-    for (const auto& e : block.selectItems) checkExprTree(*e, aggregates, nullptr);
+    for (const auto& e : block.selectItems) checkExprTree(*e, aggregates, parser_.position());
     std::set<int32_t> aggregating;
     for (const auto& use : aggregates) aggregating.insert(use.second);
     std::vector<SqlSource*> leaves;

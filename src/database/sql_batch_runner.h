@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "stmtmodel/const_tables.h"
+#include "database/generated_tables.h"
 #include "database/sql_error_position.h"
 #include "database/sql_input_reader.h"
 #include "database/sql_lexer.h"
@@ -104,12 +105,9 @@ class SqlBatchRunner {
     // (one runner per component).
     ConstTables& constTables() { return constTables_; }
 
-    // Tables the component defined itself (SELECT ... INTO), by name.
-    std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
-                       core::NoCaseEqual>&
-    generatedTables() {
-        return generatedTables_;
-    }
+    // Tables the component defined itself (SELECT ... INTO), by name: the one list that its
+    // statements and its record writer read and SELECT ... INTO fills.
+    GeneratedTables& generatedTables() { return generatedTables_; }
 
   private:
     void runStatements();
@@ -171,9 +169,7 @@ class SqlBatchRunner {
     bool newGenerationView_ = false;
     bool generationViewChanged_ = false;
     int32_t statementMode_ = 3;
-    std::unordered_map<core::wstring, core::InterfacePtr<IDBTable>, core::NoCaseHash,
-                       core::NoCaseEqual>
-        generatedTables_;
+    GeneratedTables generatedTables_;
     ConstTables constTables_;
 };
 

@@ -13,7 +13,7 @@ constexpr int32_t state_done = 12;
 constexpr size_t fold_limit = 1024;
 constexpr uint64_t saturated = 0x100000000ull;  // any value above 2^32-1
 constexpr int32_t max_integer_digits = 38;
-constexpr int32_t max_fraction_digits = 38;
+constexpr size_t max_number_text = 39;  // fraction digits beyond it are dropped
 
 int hex_value(int32_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -71,9 +71,6 @@ void SqlLexer::lookUp() {
 void SqlLexer::startNumber() {
     numberValue_ = static_cast<uint64_t>(reader_.current() - '0');
     integerDigits_ = 1;
-    fractionDigits_ = 0;
-    significantDigits_ = 0;
-    countSignificant();
     append();
 }
 
@@ -81,7 +78,6 @@ void SqlLexer::addDigit() {
     // A NUMERIC literal keeps at most 38 digits before the point (the sign is not a digit).
     if (integerDigits_ >= max_integer_digits) raise(348);
     ++integerDigits_;
-    countSignificant();
     if (numberValue_ < saturated) {
         numberValue_ = numberValue_ * 10 + static_cast<uint64_t>(reader_.current() - '0');
         if (numberValue_ > saturated) numberValue_ = saturated;
@@ -89,17 +85,10 @@ void SqlLexer::addDigit() {
     append();
 }
 
-void SqlLexer::countSignificant() {
-    if (significantDigits_ > 0 || reader_.current() != '0') ++significantDigits_;
-}
-
 void SqlLexer::addFractionDigit() {
-    // Digits beyond what a NUMERIC can hold (38 significant, 38 after the point) are dropped, so
-    // every value a NUMERIC holds reads back whole whatever its sign.
-    if (fractionDigits_ >= max_fraction_digits) return;
-    if (significantDigits_ >= max_integer_digits) return;
-    ++fractionDigits_;
-    countSignificant();
+    // A number's text (sign and point included) takes fraction digits up to 39 characters; the
+    // digits after them are dropped without error, never rounded in.
+    if (text_.size() >= max_number_text) return;
     append();
 }
 

@@ -59,7 +59,6 @@ class SqlLexer {
     void startNumber();
     void addDigit();
     void addFractionDigit();
-    void countSignificant();
     void readDateTime();
     uint32_t readDatePart(uint32_t limit);
     void expectDateToken(int32_t code);
@@ -76,8 +75,6 @@ class SqlLexer {
     uint32_t date_[6] = {};
     int32_t hexDigitCount_ = 0;
     int32_t integerDigits_ = 0;
-    int32_t fractionDigits_ = 0;
-    int32_t significantDigits_ = 0;  // digits after the leading zeros
     bool tokenPushedBack_ = false;
     int32_t pushedToken_ = 0;
     int32_t errorPosition_ = 0;

@@ -8,7 +8,7 @@
 #include "database/sql_type_rules.h"
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
-#include "schema/name_fold.h"
+#include "stmttext/plan_questions.h"
 
 namespace korvane {
 
@@ -45,6 +45,9 @@ bool grouped(const std::vector<SqlPtr<SqlExpr>>& groupBy, const SqlExpr* e) {
 }  // namespace
 
 void SqlStatementParser::collectAggregateLevels(std::vector<int32_t>& levels) const {
+    // An aggregate inside another (select list, HAVING, ORDER BY) is refused here, before the
+    // engine is asked.
+    checkNoNestedAggregates(currentBlock_->expressionList, position_);
     for (const auto& e : currentBlock_->expressionList) {
         if (!is_aggregate(e->kind)) continue;
         const int32_t level = source_number(e.get());
@@ -107,13 +110,13 @@ void SqlStatementParser::defineIntoTable() {
     for (size_t n = 2; n < block->levels.size(); ++n)
         if (block->levels[n] && block->levels[n]->used) raise(395);
     if (currentSchema_ != nullptr && currentSchema_->tableByName(name) != nullptr) raise(396);
-    auto existing = tempTables_.find(fold_name(name));
+    auto existing = tempTables_->find(name);
     core::InterfacePtr<IDBTable> table = buildIntoTableSchema(*block, name, true);
-    if (existing != tempTables_.end()) {
+    if (existing != tempTables_->end()) {
         existing->second = table;
         block->dropFirst = true;
     } else {
-        tempTables_.emplace(fold_name(name), table);
+        tempTables_->emplace(name, table);
     }
     block->intoTable = table;
 }

@@ -118,9 +118,11 @@ void SqlStatementParser::parseQuerySpecification() {
     }
     if (token() == kw::top_) {
         next();
-        if (token() != tok_number) raise(292);
+        // A count is a number without a sign that fits 32 bits: never wrapped or saturated.
+        if (token() != tok_number || tokenText().front() == u'-') raise(292);
+        if (!current_.numberFits) raise(348);
         block->top = true;
-        block->topCount = current_.numberFits ? current_.number : UINT32_MAX;
+        block->topCount = current_.number;
         next();
     }
     parseSelectList();

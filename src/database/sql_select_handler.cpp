@@ -40,6 +40,7 @@ void SqlSelectHandler::executeSelect() {
     parser.setTargetSchema(schema.get());
     parser.setScopeCount(scopeDepth_ ? scopeDepth_() : 0);
     parser.setConstTables(&runner_.constTables());
+    parser.setTempTables(&runner_.generatedTables());
     parser.setStatementParameters(runner_.statementParameters());
     parser.syncToken();
     struct Finish {

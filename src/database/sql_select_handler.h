@@ -31,7 +31,8 @@ class SqlSelectHandler {
     void setDateConverter(IDateConverter* dates) { dates_ = dates; }
     void setScopeDepth(Depth depth) { scopeDepth_ = std::move(depth); }
 
-    // Called at the start of every batch: names and generated tables start afresh.
+    // Called at the start of every batch: names start afresh (the generated tables are the
+    // component's, kept by the batch runner).
     void startBatch();
     // The statement handler; the current token is SELECT, the token after the statement is left
     // current.

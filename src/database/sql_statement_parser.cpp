@@ -424,8 +424,8 @@ IDBSchema* SqlStatementParser::schemaForMode(int32_t mode) const {
 IDBTable* SqlStatementParser::findTable(const core::wstring& name, int32_t mode) {
     if (IDBSchema* schema = schemaForMode(mode))
         if (IDBTable* table = schema->tableByName(name)) return table;
-    auto it = tempTables_.find(fold_name(name));
-    if (it == tempTables_.end()) return nullptr;
+    auto it = tempTables_->find(name);
+    if (it == tempTables_->end()) return nullptr;
     DBTable::from(it->second.get())->markGenerated();
     return it->second.get();
 }

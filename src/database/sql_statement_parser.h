@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stmtmodel/const_tables.h"
+#include "database/generated_tables.h"
 #include "stmtmodel/sql_expr.h"
 #include "stmtmodel/sql_insert_holder.h"
 #include "database/sql_lexer.h"
@@ -35,8 +36,10 @@ class SqlStatementParser {
     // The environment the component gives.
     void setCurrentSchema(IDBSchema* schema) { currentSchema_ = schema; }
     void setTargetSchema(IDBSchema* schema) { targetSchema_ = schema; }
-    // Generated tables of the component by folded name (SELECT ... INTO, derived tables).
-    std::map<core::wstring, core::InterfacePtr<IDBTable>>& tempTables() { return tempTables_; }
+    // The generated tables of the component (SELECT ... INTO): its one list, which the component's
+    // statements share; a parser without it keeps its own.
+    void setTempTables(GeneratedTables* tables) { tempTables_ = tables != nullptr ? tables : &ownTempTables_; }
+    GeneratedTables& tempTables() { return *tempTables_; }
     // Open scopes and transactions of the component (SELECT ... INTO needs one).
     void setScopeCount(int32_t count) { scopeCount_ = count; }
     // The component's pseudo-tables of constant tables (kept for its life); a parser without
@@ -334,7 +337,8 @@ class SqlStatementParser {
 
     IDBSchema* currentSchema_ = nullptr;
     IDBSchema* targetSchema_ = nullptr;
-    std::map<core::wstring, core::InterfacePtr<IDBTable>> tempTables_;
+    GeneratedTables ownTempTables_;
+    GeneratedTables* tempTables_ = &ownTempTables_;
     int32_t scopeCount_ = 0;
     const std::unordered_map<core::wstring, SqlParameterValue>* parameters_ = nullptr;
 

@@ -13,19 +13,17 @@
 #include "database/sql_keyword_codes.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/sql_expr_translator.h"
+#include "stmttext/statement_locks.h"
 #include "stmttext/storage_mapping.h"
-#include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
-#include "schema/name_fold.h"
 #include "schema/record_buffer.h"
 
 namespace korvane {
 
 namespace {
 
-constexpr int32_t msg_locked_by_another = 450;
 constexpr int32_t statement_mode_data = 2;
 
 core::wstring hex_id(const uint8_t (&id)[16]) {
@@ -74,8 +72,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     parser->setCurrentSchema(runner_.currentSchema().get());
     parser->setConstTables(&runner_.constTables());
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
-    for (const auto& [name, table] : runner_.generatedTables())
-        parser->tempTables()[fold_name(name)] = table;
+    parser->setTempTables(&runner_.generatedTables());
     parser->setStatementParameters(runner_.statementParameters());
     parser->setScopeCount(component_.transactionDepth());
     parser->startAtCurrentToken();
@@ -483,11 +480,7 @@ int32_t SqlWriteStatements::lockRecord(const SqlLockTarget& target) {
     const LockOwner owner = component_.lockOwner();
     const int32_t answer =
         locks->acquire(target.key, target.lockKey, owner, component_.transactionDepth() > 0);
-    if (answer == lock_refused) {
-        throw DataBaseException(db_error_lock,
-                                core::format_message(msg_locked_by_another, {target.table->name()}),
-                                {}, msg_locked_by_another);
-    }
+    if (answer == lock_refused) raiseRecordLocked(*target.table);
     if (answer != lock_new) return 1;
     // A new lock: the record must exist. Whatever fails from here gives the lock back first.
     core::InterfacePtr<IRecordLock> record;

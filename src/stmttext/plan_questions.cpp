@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_set>
 
 #include "stmtmodel/const_tables.h"
 #include "stmtmodel/field_types.h"
@@ -82,6 +83,17 @@ void walkAggregates(SqlExpr& e, bool inside, std::set<AggregateUse>& out, IState
         return;
     }
     forEachChild(e, [&](SqlExpr& c) { walkAggregates(c, inside, out, position); });
+}
+
+// Below an aggregate: e must hold no aggregate (385); a walked expression is not walked again.
+void refuseAggregatesBelow(SqlExpr& e, std::unordered_set<const SqlExpr*>& walked, IStatementPosition* position) {
+    if (e.kind == expr_term || e.kind == expr_subquery || e.kind == expr_row_number)
+        return;
+    if (isAggregate(e.kind))
+        raise_db_error(position, 385);
+    if (!walked.insert(&e).second)
+        return;
+    forEachChild(e, [&](SqlExpr& c) { refuseAggregatesBelow(c, walked, position); });
 }
 
 int32_t hexValue(char16_t c) {
@@ -241,6 +253,13 @@ void markJoinLevels(SqlSource* tree, const std::vector<uint8_t>& marks) {
 
 void checkExprTree(SqlExpr& expr, std::set<AggregateUse>& aggregates, IStatementPosition* position) {
     walkAggregates(expr, false, aggregates, position);
+}
+
+void checkNoNestedAggregates(const std::vector<SqlPtr<SqlExpr>>& expressions, IStatementPosition* position) {
+    std::unordered_set<const SqlExpr*> walked;
+    for (const SqlPtr<SqlExpr>& e : expressions)
+        if (e && isAggregate(e->kind))
+            forEachChild(*e, [&](SqlExpr& c) { refuseAggregatesBelow(c, walked, position); });
 }
 
 bool containsAggregate(SqlExpr& expr, IStatementPosition* position) {

@@ -37,6 +37,9 @@ void markJoinLevels(SqlSource* tree, const std::vector<uint8_t>& marks);
 using AggregateUse = std::pair<SqlExpr*, int32_t>;
 // Collects the aggregates of the tree; an aggregate inside another is message 385.
 void checkExprTree(SqlExpr& expr, std::set<AggregateUse>& aggregates, IStatementPosition* position);
+// Message 385 when an aggregate of the list holds another below it; what lies below aggregates is
+// walked once however often equal expressions share it.
+void checkNoNestedAggregates(const std::vector<SqlPtr<SqlExpr>>& expressions, IStatementPosition* position);
 // The tree holds an aggregate (message 385 as checkExprTree).
 bool containsAggregate(SqlExpr& expr, IStatementPosition* position);
 // Adds the non-constant columns (and CASTs with an item list) of the tree that read a source of

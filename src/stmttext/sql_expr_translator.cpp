@@ -86,7 +86,8 @@ bool isAggregateOrFunction(int32_t kind) {
 
 // The component of a source type that gives a target component: an equal one (a reference to
 // the same table, or both to any table), else the first that may stand where the target is
-// expected (a reference to one table where any table is expected).
+// expected (a reference to one table where any table is expected), else, for a reference to one
+// table, a reference to any table (its value is taken only when its table number is that table's).
 size_t componentFor(const SqlType& type, const SqlTypeComponent& target) {
     for (size_t i = 0; i < type.size(); ++i)
         if (compareTypeComponents(type[i], target) == 0)
@@ -94,6 +95,10 @@ size_t componentFor(const SqlType& type, const SqlTypeComponent& target) {
     for (size_t i = 0; i < type.size(); ++i)
         if (isAssignableComponent(type[i], target))
             return i;
+    if (target.kind == sql_ref && !target.isAnyRef())
+        for (size_t i = 0; i < type.size(); ++i)
+            if (type[i].isAnyRef())
+                return i;
     return type.size();
 }
 

@@ -10,6 +10,15 @@
 
 namespace korvane {
 
+void raiseRecordLocked(const IDBTable& table) {
+    // The kind's own text is the message's bare pattern: the text names the table instead, so the
+    // user sees which records are locked.
+    const core::wstring text = core::format_message(450, {table.name()});
+    DataBaseException refused(db_error_lock, text, {}, 450);
+    refused.setText(text);
+    throw refused;
+}
+
 bool isForUpdateTable(const SqlQueryBlock* block, const IDBTable* table) {
     if (block == nullptr || block->fromTables.empty())
         return false;
@@ -57,13 +66,8 @@ void checkRecordsNotLocked(const RecordLockOwner& owner, const IDBTable* table, 
         if (!rowId(ids, id))
             continue;
         const ObjectKey key(number, id);
-        if (owner.locks->acquire(key, owner.lockKey, owner.owner, owner.inTransaction) == lock_refused) {
-            // The text names the table, so the script author sees which records are locked.
-            const core::wstring text = core::format_message(450, {table->name()});
-            DataBaseException refused(db_error_lock, text, {}, 450);
-            refused.setText(text);
-            throw refused;
-        }
+        if (owner.locks->acquire(key, owner.lockKey, owner.owner, owner.inTransaction) == lock_refused)
+            raiseRecordLocked(*table);
         owner.locks->release(key, owner.lockKey, owner.owner);
     }
 }

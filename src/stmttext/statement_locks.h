@@ -33,6 +33,10 @@ struct RecordLockOwner {
     core::wstring lockKey;  // the block's WITH LOCK KEY
 };
 
+// Another owner holds the lock of a record of the table: DataBaseException kind 1 whose text (and
+// detail) is message 450 formatted with the table's name, as every refused lock is reported.
+[[noreturn]] void raiseRecordLocked(const IDBTable& table);
+
 // For every row of ids (16-byte id in column 0) the record of the table must not be locked by
 // another owner: each lock is asked for and at once given back; a refusal is DataBaseException
 // kind 1 whose text is message 450 formatted with the table's name.

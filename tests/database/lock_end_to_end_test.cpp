@@ -8,6 +8,7 @@
 
 #include "database/data_base_impl.h"
 #include "database/sql_statement_side.h"
+#include "fakes/marked_messages.h"
 #include "file_engine_test.h"
 #include "infobase/object_lock_table.h"
 #include "schema/database_exception.h"
@@ -107,6 +108,32 @@ TEST_F(LockEndToEnd, TheHolderChangesItsLockedRecordAndTheOtherComponentWaitsFor
     EXPECT_EQ(run(*first_, u"UN" + lock()), 1);
     EXPECT_EQ(run(*second_, update(3)), 1);
     EXPECT_EQ(storedA(), 3);
+}
+
+// What the user reads of a refusal: message 450 formatted with the table's name, whichever
+// statement was refused (the kind's own text is the message's bare pattern).
+TEST_F(LockEndToEnd, ARefusalNamesTheLockedTableInItsText) {
+    struct Messages {
+        static const char16_t* lookup(unsigned id, int language) {
+            return id == 450 ? u"Records of %s are locked" : korvane::testing::marked_message(id, language);
+        }
+        const core::MessageLookup previous = core::register_message_table(&lookup);
+        ~Messages() { core::register_message_table(previous); }
+    } messages;
+    EXPECT_EQ(run(*first_, lock()), 1);
+    for (const core::wstring& statement :
+         {update(3), u"DELETE FROM Goods WHERE Goods.ID = " + ref() + u" WITH LOCK KEY (\"k\")", lock()}) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        try {
+            run(*second_, statement);
+            ADD_FAILURE() << "not refused";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.code(), db_error_lock);
+            EXPECT_EQ(e.messageId(), locked_by_another);
+            EXPECT_EQ(e.text(), u"Records of Goods are locked");
+        }
+    }
+    EXPECT_EQ(storedA(), 1);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ struct Database {
         select.setTransactionDepth([this] { return transactionDepth; });
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD A NUMERIC(10,0), "
             u"FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
-            u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2))");
+            u"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(15,2)); "
+            u"CREATE TABLE Links (FIELD ID REF SELF, FIELD R REF ANY, FIELD C (NUMERIC(5,0), REF ANY))");
         engine->texts.clear();
     }
     void run(const core::wstring& text, const LiteralTextBuffer* statement = nullptr) {
@@ -103,6 +104,17 @@ const Case cases[] = {
      u"_Goods._A DESC\n) _#K5TmpTable1_Q",
      u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n"
      u"ORDER BY\n_Goods._A DESC\n) _#K5TmpTable1_Q"},
+    // A reference to any table cast to one table: the id when the table number is that table's.
+    {u"SELECT CAST(L.R AS REF(Goods)).Name AS N, CAST(L.C AS REF(Goods)) AS G FROM Links L", 0,
+     u"SELECT\n_Goods._Name _N,\nCASE\nWHEN _Links_L._C_TYPE = 0x08 AND _Links_L._C_RTRef = 0x00000001 AND "
+     u"_Links_L._C_RRRef IS NOT NULL\nTHEN _Links_L._C_RRRef\nELSE NULL\nEND _GRRef\nFROM\n_Links _Links_L\n"
+     u"LEFT OUTER JOIN _Goods\nON CASE\nWHEN _Links_L._RTRef = 0x00000001 AND _Links_L._RRRef IS NOT NULL\n"
+     u"THEN _Links_L._RRRef\nELSE NULL\nEND = _Goods._IDRRef",
+     u"SELECT\n_Goods._Name _N,\nCASE\nWHEN _Links_L._C_TYPE = 0x08 AND _Links_L._C_RTRef = 0x00000001 AND "
+     u"_Links_L._C_RRRef IS NOT NULL\nTHEN _Links_L._C_RRRef\nELSE NULL\nEND _GRRef\nFROM\n"
+     u"_Links _Links_L WITH(NOLOCK)\nLEFT OUTER JOIN _Goods WITH(NOLOCK)\nON CASE\n"
+     u"WHEN _Links_L._RTRef = 0x00000001 AND _Links_L._RRRef IS NOT NULL\nTHEN _Links_L._RRRef\nELSE NULL\n"
+     u"END = _Goods._IDRRef"},
 };
 
 TEST(SelectStatementTexts, BothDialects) {

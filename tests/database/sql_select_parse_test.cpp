@@ -105,6 +105,12 @@ TEST(SqlSelectParse, UnionParts) {
         {u"SELECT T.A FROM T ORDER T.A", 194},
         {u"SELECT T.A FROM T GROUP T.A", 194},
         {u"SELECT TOP X T.A FROM T", 292},
+        // A count has no sign and fits 32 bits: never wrapped, saturated or read without its sign.
+        {u"SELECT TOP -1 T.A FROM T", 292},
+        {u"SELECT TOP - 1 T.A FROM T", 292},
+        {u"SELECT TOP 4294967296 T.A FROM T", 348},
+        {u"SELECT TOP 4294967297 T.A FROM T", 348},
+        {u"SELECT TOP 4294967295 T.A FROM T", 0},
         {u"SELECT T.A FROM T LEFT OUTER T", 203},
         {u"SELECT T.A FROM T JOIN U", 204},
         {u"SELECT T.A FROM T FOR T", 432},
@@ -196,6 +202,12 @@ TEST(SqlSelectParse, CheckSelectList) {
         // ORDER BY is checked like the select list unless it is left out.
         {u"SELECT SUM(T.A) FROM T ORDER BY T.B", false, 376},
         {u"SELECT SUM(T.A) FROM T ORDER BY T.B", true, 0},
+        // An aggregate inside another, wherever it stands, and also where ORDER BY is left out.
+        {u"SELECT SUM(COUNT(*)) FROM T", false, 385},
+        {u"SELECT T.B, SUM(T.A + MAX(T.F)) FROM T GROUP BY T.B", false, 385},
+        {u"SELECT T.B FROM T GROUP BY T.B HAVING SUM(MAX(T.A)) > 0", false, 385},
+        {u"SELECT T.B FROM T GROUP BY T.B ORDER BY MAX(SUM(T.A))", true, 385},
+        {u"SELECT CASE WHEN COUNT(*) > 1 THEN SUM(T.A) ELSE 0 END FROM T", false, 0},
         {u"SELECT DISTINCT T.S, T.A FROM T", false, 0},
         {u"SELECT DISTINCT T.S, T.W FROM T", false, 379},
         // With a nested table in the select list the grouping must be by columns of its level.

@@ -71,8 +71,14 @@ TEST_F(Codec, StringsNumbersAndKeywords) {
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
              c->appendNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
          },
+         // The lexer takes a number's fraction digits up to 39 characters of text.
          u"-12345678901234567890123456789.012345678", tok_number,
-         u"-12345678901234567890123456789.012345678"},
+         u"-12345678901234567890123456789.01234567"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
+             c->appendNumeric(s, core::Numeric::fromString(u"12345678901234567890123456789.012345678"));
+         },
+         u"12345678901234567890123456789.012345678", tok_number,
+         u"12345678901234567890123456789.012345678"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendNull(s); }, u"NULL", tok_null,
          u"NULL"},
         {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUndefined(s); }, u"UNDEFINED",

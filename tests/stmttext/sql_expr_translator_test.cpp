@@ -93,6 +93,10 @@ TEST(SqlExprTranslator, OperatorsAndFunctions) {
         {u"SELECT CAST(T.RC AS NUMERIC(5,0)) FROM T",
          "CASE\nWHEN _T._RC_TYPE = 0x03 AND _T._RC_N IS NOT NULL\nTHEN _T._RC_N\nELSE NULL\nEND",
          "CASE\nWHEN _T._RC_TYPE = 0x03 AND _T._RC_N IS NOT NULL\nTHEN _T._RC_N\nELSE NULL\nEND"},
+        // A reference to any table cast to one table: its id where its table number is that table's.
+        {u"SELECT CAST(T.RA AS REF(U)) FROM T",
+         "CASE\nWHEN _T._RATRef = 0x00000002 AND _T._RARRef IS NOT NULL\nTHEN _T._RARRef\nELSE NULL\nEND",
+         "CASE\nWHEN _T._RATRef = 0x00000002 AND _T._RARRef IS NOT NULL\nTHEN _T._RARRef\nELSE NULL\nEND"},
     };
     checkItems(std::begin(cases), std::end(cases));
 }

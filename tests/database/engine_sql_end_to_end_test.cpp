@@ -1,0 +1,178 @@
+// End to end through the database component on the real file engine: number literals stored into
+// the widest scales, aggregates inside aggregates, references to any table cast to one table, TOP
+// counts, and the tables that SELECT ... INTO makes, written to by name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "file_engine_test.h"
+#include "fakes/marked_messages.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+namespace {
+
+class EngineSqlEndToEnd : public ComponentTest {
+  protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(15,2)); "
+            u"CREATE TABLE Links (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD R REF ANY NULL, "
+            u"FIELD C (NUMERIC(5,0), REF ANY) NULL); "
+            u"CREATE TABLE Fine (FIELD F NUMERIC(38,37))");
+        engineSql(u"INSERT INTO _Goods (_IDRRef, _Name, _Price)\n"
+                  u"SELECT 0x" + id(1) + u", N'apple', 10.10\n"
+                  u"UNION ALL\nSELECT 0x" + id(2) + u", N'pear', 0.05\n"
+                  u"UNION ALL\nSELECT 0x" + id(3) + u", N'plum', 0.01");
+        core::InterfacePtr<IDBSchema> schema;
+        db_->schema(schema);
+        ASSERT_TRUE(schema);
+        goods_ = number(schema->tableByName(u"Goods")->tableNumber());
+        links_ = number(schema->tableByName(u"Links")->tableNumber());
+        // Links to goods, to another table and to nothing; C also holds a number.
+        run(u"INSERT INTO Links (N, R, C) VALUES (1, " + goods_ + u":" + id(2) + u", " + goods_ + u":" + id(1) +
+            u"); INSERT INTO Links (N, R, C) VALUES (2, " + links_ + u":" + id(2) + u", 7); "
+            u"INSERT INTO Links (N, R, C) VALUES (3, " + goods_ + u":" + id(3) + u", " + links_ + u":" + id(1) +
+            u"); INSERT INTO Links (N, R, C) VALUES (4, NULL, NULL)");
+    }
+    // The record id 00...0n (n from 1 to 9) in hexadecimal digits.
+    static core::wstring id(int last) { return core::wstring(31, u'0') + static_cast<char16_t>(u'0' + last); }
+    static core::wstring number(int32_t n) { return core::ascii_to_wide(std::to_string(n)); }
+    // The message id of the batch's statement error, 0 when the batch runs; an engine's own
+    // refusal (a statement error with no message id) is -1.
+    int32_t refusal(const core::wstring& text) {
+        try {
+            run(text);
+        } catch (const DataBaseException& e) {
+            return e.code() == db_error_statement && e.messageId() != 0 ? e.messageId() : -1;
+        }
+        return 0;
+    }
+    // The rows of the batch's last result.
+    core::wstring lastRows(const core::wstring& text) {
+        core::InterfacePtr<IRecordReader> batch = run(text);
+        core::InterfacePtr<IRecordReader> last;
+        while (batch && batch->next()) batch->getTable(0, last);
+        return last ? result_rows_text(*last) : u"<none>";
+    }
+
+    core::wstring goods_;
+    core::wstring links_;
+};
+
+struct RowsCase {
+    const char16_t* select;
+    const char16_t* rows;
+};
+
+// A NUMERIC(38,37) column stores the literal's digits as the text keeps them: a number's fraction
+// digits end where its text reaches 39 characters (sign and point included), never rounded in.
+TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
+    const struct {
+        const char16_t* literal;
+        const char16_t* stored;
+    } cases[] = {
+        {u"0.1234567890123456789012345678901234567899", u"0.1234567890123456789012345678901234567"},
+        {u"-0.1234567890123456789012345678901234567899", u"-0.123456789012345678901234567890123456"},
+        {u"0.9999999999999999999999999999999999999999", u"0.9999999999999999999999999999999999999"},
+        {u"1.12", u"1.12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.literal));
+        run(u"DELETE FROM Fine; INSERT INTO Fine (F) VALUES (" + core::wstring(c.literal) + u")");
+        EXPECT_EQ(rows(u"SELECT F FROM Fine"), c.stored);
+    }
+}
+
+// An aggregate inside another is refused by the statement side (385) in every SELECT, before the
+// engine is asked: never the engine's own refusal.
+TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+    } cases[] = {
+        {u"SELECT SUM(COUNT(*)) AS S FROM Goods", 385},
+        {u"SELECT MAX(Price + SUM(Price)) AS S FROM Goods", 385},
+        {u"SELECT Name FROM Goods GROUP BY Name HAVING SUM(MAX(Price)) > 0", 385},
+        {u"SELECT Name FROM Goods GROUP BY Name ORDER BY MAX(SUM(Price))", 385},
+        {u"SELECT Q.S FROM (SELECT SUM(COUNT(*)) AS S FROM Goods) Q", 385},
+        {u"SELECT G.Name FROM Goods G WHERE G.Price IN (SELECT MAX(AVG(H.Price)) FROM Goods H)", 385},
+        {u"SELECT (SELECT SUM(COUNT(*)) FROM Goods H) AS S FROM Goods G", 385},
+        {u"SELECT SUM(Price) AS S, COUNT(*) AS C FROM Goods", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+    }
+}
+
+// A reference to any table (a REF ANY field, or the REF ANY component of a composite) cast to a
+// reference to one table keeps the value whose table number is that table's.
+TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
+    const RowsCase cases[] = {
+        {u"SELECT L.N, CAST(L.R AS REF(Goods)).Name FROM Links L ORDER BY L.N", u"1|pear;2|NULL;3|plum;4|NULL"},
+        {u"SELECT L.N, CAST(L.C AS REF(Goods)).Name FROM Links L ORDER BY L.N", u"1|apple;2|NULL;3|NULL;4|NULL"},
+        {u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(Goods)) IS NOT NULL ORDER BY L.N", u"1;3"},
+        {u"SELECT L.N, CAST(L.R AS REF(Goods)).Price FROM Links L WHERE L.N < 3 ORDER BY L.N", u"1|0.05;2|NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(rows(c.select), c.rows);
+    }
+}
+
+// TOP takes a count without a sign that fits 32 bits (292 for a sign, 348 above 2^32-1).
+TEST_F(EngineSqlEndToEnd, TopCountsAreNeverReadWithoutTheirSignOrWrapped) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+        const char16_t* rows;
+    } cases[] = {
+        {u"SELECT TOP -1 Name FROM Goods ORDER BY Name", 292, u""},
+        {u"SELECT TOP 4294967297 Name FROM Goods ORDER BY Name", 348, u""},
+        {u"SELECT TOP 4294967296 Name FROM Goods ORDER BY Name", 348, u""},
+        {u"SELECT TOP 4294967295 Name FROM Goods ORDER BY Name", 0, u"apple;pear;plum"},
+        {u"SELECT TOP 1 Name FROM Goods ORDER BY Name", 0, u"apple"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+        if (c.message == 0) {
+            EXPECT_EQ(rows(c.select), c.rows);
+        }
+    }
+}
+
+// The table that SELECT ... INTO makes is one of the component's temporary tables: later
+// statements of the batch, and later batches, read it and write to it by name.
+TEST_F(EngineSqlEndToEnd, ASelectIntoTableTakesInsertsUpdatesAndDeletes) {
+    db_->beginTransaction();
+    const RowsCase cases[] = {
+        {u"SELECT Name, Price INTO #Cheap FROM Goods WHERE Price < 1; "
+         u"INSERT INTO #Cheap (Name, Price) VALUES (\"fig\", 0.5); "
+         u"SELECT C.Name, C.Price FROM #Cheap C ORDER BY C.Name",
+         u"fig|0.5;pear|0.05;plum|0.01"},
+        {u"UPDATE #Cheap SET Price = 2 WHERE Name = \"fig\"; DELETE FROM #Cheap WHERE Name = \"plum\"; "
+         u"SELECT C.Name, C.Price FROM #Cheap C ORDER BY C.Name",
+         u"fig|2;pear|0.05"},
+        // Made again, the table is replaced.
+        {u"SELECT Name INTO #Cheap FROM Goods WHERE Price > 1; INSERT INTO #Cheap (Name) VALUES (\"kiwi\"); "
+         u"SELECT C.Name FROM #Cheap C ORDER BY C.Name",
+         u"apple;kiwi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(lastRows(c.select), c.rows);
+    }
+    // DROP finds it in the same list, and then nothing does (a refusal ends the transaction).
+    run(u"DROP TABLE #Cheap");
+    EXPECT_EQ(refusal(u"SELECT C.Name FROM #Cheap C"), 207);
+    db_->rollbackTransaction();
+    db_->beginTransaction();
+    EXPECT_EQ(refusal(u"INSERT INTO #Cheap (Name) VALUES (\"fig\")"), 207);
+    db_->rollbackTransaction();
+}
+
+}  // namespace
+}  // namespace korvane
