@@ -4,16 +4,20 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvane::testing {
 
-// The folder a path under src/ belongs to, as include lines name it: "platform/" and the second
-// part for the platform's layers, else the first part ("database/sql_expr.h" -> "database",
-// "platform/core/guid.h" -> "platform/core"). Empty for a path without a folder.
-std::string include_folder(std::string_view path);
+// The folder a path under src/ belongs to, as include lines name it: the first two parts under a
+// folder of layers (one without a README or a file of its own, as src/platform/), else the first
+// part
+// ("database/sql_expr.h" -> "database", "platform/core/guid.h" -> "platform/core"). Empty for a
+// path without a folder.
+std::string include_folder(std::string_view path,
+                           const std::set<std::string>& layered = {"platform"});
 
 // The folders of a README's "May include:" line (comma-separated, blanks and backticks dropped);
 // no value when the README has no such line.
