@@ -1,7 +1,7 @@
 // The change set: reference sets with promotion of widely changed tables to whole-table entries.
 #include "dataaccess/change_set.h"
 
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 #include "platform/core/exception.h"
 #include "platform/core/persistence_storage.h"
 

@@ -1,7 +1,7 @@
 // The data-access error about one object and its saved form.
 #include "dataaccess/db_object_exception.h"
 
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 #include "platform/core/exception_kinds.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dataaccess/db_data_exception.h"
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 
 namespace korvane {
 

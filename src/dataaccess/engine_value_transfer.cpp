@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dataaccess/engine_binders.h"
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/char_class.h"
 #include "platform/core/date.h"

@@ -5,8 +5,8 @@
 #include <cassert>
 
 #include "database/changed_tables.h"
-#include "database/sql_insert_holder.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/sql_insert_holder.h"
+#include "stmttext/storage_mapping.h"
 #include "interfaces/engine_batch.h"
 #include "platform/core/file.h"
 #include "platform/core/numeric.h"

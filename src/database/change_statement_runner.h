@@ -11,7 +11,7 @@
 #include "database/data_base_impl.h"
 #include "database/request_parameters.h"
 #include "database/select_statement_planner.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "database/sql_statement_parser.h"
 #include "interfaces/engine_connection.h"
 #include "stmttext/change_statement_writer.h"

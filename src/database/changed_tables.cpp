@@ -1,7 +1,7 @@
 // The changed-table notes of a statement.
 #include "database/changed_tables.h"
 
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "schema/db_table.h"
 
 namespace korvane {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "database/sql_query_block.h"
+#include "stmtmodel/sql_query_block.h"
 #include "interfaces/engine_connection.h"
 
 namespace korvane {

@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "database/schema_name_check.h"
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/list_stream_exception.h"

@@ -2,7 +2,7 @@
 // type, then the value stored or the literal refused.
 #include "database/field_literal_store.h"
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_token.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"

@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "schema/db_error_raise.h"
 
 namespace korvane {

@@ -4,8 +4,8 @@
 #include <cassert>
 
 #include "database/insert_select_check.h"
-#include "database/select_text_assembly.h"
-#include "database/storage_mapping.h"
+#include "stmttext/select_text_assembly.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/db_table.h"
 
 namespace korvane {

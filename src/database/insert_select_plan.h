@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "database/select_statement_planner.h"
-#include "database/sql_insert_target.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_insert_target.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "database/sql_statement_parser.h"
 #include "stmttext/select_statement_writer.h"
 

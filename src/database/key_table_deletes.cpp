@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "database/result_value_reader.h"
-#include "database/sql_statement_context.h"
-#include "database/sql_query_level.h"
+#include "stmtmodel/sql_statement_context.h"
+#include "stmtmodel/sql_query_level.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/record_set.h"
 #include "schema/record_buffer.h"

@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "database/field_types.h"
-#include "database/sql_query_level.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_query_level.h"
 #include "stmttext/plan_questions.h"
 
 namespace korvane {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "database/sql_statement_parser.h"
 
 namespace korvane {

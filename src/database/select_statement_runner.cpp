@@ -8,7 +8,7 @@
 
 #include "platform/core/case_fold.h"
 
-#include "database/select_text_assembly.h"
+#include "stmttext/select_text_assembly.h"
 #include "database/temp_table_set.h"
 #include "interfaces/engine_batch.h"
 #include "schema/database_exception.h"

@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "database/sql_statement_parser.h"
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "interfaces/batch_report.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"

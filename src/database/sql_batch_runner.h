@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/const_tables.h"
+#include "stmtmodel/const_tables.h"
 #include "database/generated_tables.h"
 #include "database/sql_error_position.h"
 #include "database/sql_input_reader.h"

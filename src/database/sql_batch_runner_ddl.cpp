@@ -5,8 +5,8 @@
 
 #include "database/engine_structure_target.h"
 #include "database/sql_batch_runner.h"
-#include "database/storage_mapping.h"
 #include "interfaces/statement_limits.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_schema.h"
 

@@ -2,7 +2,7 @@
 // and 16-byte id of the reference literal) and the lock key of WITH LOCK KEY.
 #pragma once
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
 

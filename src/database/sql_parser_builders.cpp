@@ -5,7 +5,7 @@
 #include <string>
 
 #include "database/sql_statement_parser.h"
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "database/sql_type_rules.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"

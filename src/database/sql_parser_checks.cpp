@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "database/sql_query_level.h"
+#include "stmtmodel/sql_query_level.h"
 #include "database/sql_statement_parser.h"
 #include "database/sql_type_rules.h"
 #include "schema/db_schema.h"

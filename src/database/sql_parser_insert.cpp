@@ -3,7 +3,7 @@
 // into record buffers whose columns are the target's columns.
 #include <cassert>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
 #include "platform/core/date.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "database/sql_query_level.h"
+#include "stmtmodel/sql_query_level.h"
 #include "database/sql_statement_parser.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_field.h"

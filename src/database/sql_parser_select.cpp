@@ -5,7 +5,7 @@
 #include <cassert>
 #include <string>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
 #include "database/sql_type_rules.h"

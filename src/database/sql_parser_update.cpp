@@ -3,7 +3,7 @@
 // INSERT and UPDATE statements, and the assignment list of the block.
 #include <cassert>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_keyword_codes.h"
 #include "database/sql_statement_parser.h"
 #include "schema/database_exception.h"

@@ -8,7 +8,7 @@
 #include "database/data_base_impl.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer_row.h"
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "platform/core/scom_process.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"

@@ -2,10 +2,10 @@
 // position), the storage columns of every planned table and their engine column descriptors.
 #include <algorithm>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer.h"
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_field.h"
 #include "schema/physical_structure.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "database/data_base_impl.h"
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer.h"
 #include "database/sql_record_writer_row.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "database/sql_expr.h"
+#include "stmtmodel/sql_expr.h"
 
 namespace korvane {
 

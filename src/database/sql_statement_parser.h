@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/const_tables.h"
+#include "stmtmodel/const_tables.h"
 #include "database/generated_tables.h"
-#include "database/sql_expr.h"
-#include "database/sql_insert_holder.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_insert_holder.h"
 #include "database/sql_lexer.h"
 #include "database/sql_lock_target.h"
-#include "database/sql_query_block.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "database/sql_term.h"
 #include "database/sql_token_record.h"
 #include "interfaces/db_schema.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/sql_select_item.h"
-#include "database/sql_source.h"
+#include "stmtmodel/sql_source.h"
 #include "interfaces/db_schema.h"
 
 namespace korvane {

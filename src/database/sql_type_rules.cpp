@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 

@@ -12,7 +12,7 @@
 #include "database/data_base_impl.h"
 #include "database/select_statement_planner.h"
 #include "database/sql_batch_runner.h"
-#include "database/sql_insert_holder.h"
+#include "stmtmodel/sql_insert_holder.h"
 #include "database/sql_lock_target.h"
 #include "database/sql_statement_parser.h"
 #include "interfaces/db_structure_manager.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "database/sql_query_level.h"
+#include "stmtmodel/sql_query_level.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {

@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "database/sql_query_level.h"
+#include "stmtmodel/sql_query_level.h"
 #include "schema/database_exception.h"
 #include "stmttext/statement_names.h"
 

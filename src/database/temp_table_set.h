@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/request_parameters.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/wstring.h"
 

@@ -5,7 +5,6 @@
 #include "interfaces/message_output.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/text.h"
-#include "schema/database_exception.h"
 
 namespace korvane {
 
@@ -15,8 +14,6 @@ bool is_context_error(int32_t kind) {
         default: return false;
     }
 }
-
-bool is_context_error(const DataBaseException& e) { return is_context_error(e.code()); }
 
 bool is_blank(core::wstring_view text) { return core::is_blank(text); }
 

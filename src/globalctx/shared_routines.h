@@ -12,13 +12,12 @@
 
 namespace korvane {
 
-class DataBaseException;
 class IMessageOutput;
 
 // Whether a database error is meant for the script author: kinds 0, 1, 2, 5, 6 and 7 (callers
-// turn those into ContextException with the detail text and let the others pass).
+// turn those into ContextException with the detail text and let the others pass). A
+// DataBaseException answers the same for its code (`isForScriptAuthor`).
 bool is_context_error(int32_t kind);
-bool is_context_error(const DataBaseException& e);
 
 // Empty or only white space.
 bool is_blank(core::wstring_view text);

@@ -2,7 +2,7 @@
 // storage over it.
 #include "infobase/config_file_holder.h"
 
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
 #include "interfaces/url_scheme.h"

@@ -4,7 +4,7 @@
 
 #include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 
 namespace korvane {
 

@@ -2,7 +2,7 @@
 #include "infobase/external_connection_messages.h"
 
 #include "infobase/external_connection_exception.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "platform/core/exception_kinds.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"

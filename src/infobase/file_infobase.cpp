@@ -15,7 +15,7 @@
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase/object_lock_table.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"

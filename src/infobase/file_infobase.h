@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "infobase/active_user.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/active_user.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/data_base.h"
 #include "interfaces/event_log.h"
 #include "interfaces/infobase.h"
@@ -27,7 +27,7 @@
 #include "platform/core/object.h"
 #include "platform/core/url.h"
 #include "platform/engine/interfaces.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace core {
 class BasicParamsString;

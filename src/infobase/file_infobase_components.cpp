@@ -1,7 +1,7 @@
 // The file infobase's per-infobase components, counted by class id, and its "Files" storage.
 #include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "platform/host/host_services.h"
 
 namespace korvane {

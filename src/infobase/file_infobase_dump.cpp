@@ -11,7 +11,7 @@
 #include "infobase/fresh_data_file.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"
 #include "interfaces/db_schema.h"

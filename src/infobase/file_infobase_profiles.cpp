@@ -3,7 +3,7 @@
 // the user logged in at that request.
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "interfaces/config_storage.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file_system.h"

@@ -5,7 +5,7 @@
 #include "infobase/file_infobase.h"
 #include "infobase/information_base_context.h"
 #include "infobase/infobase_names.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "interfaces/md_object.h"
 #include "interfaces/script_modules.h"
 #include "platform/core/scom_process.h"

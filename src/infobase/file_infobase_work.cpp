@@ -10,7 +10,7 @@
 #include "infobase/exclusive_mode_guard.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase/temp_database.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"

@@ -7,7 +7,7 @@
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/engine_instance.h"
 #include "infobase/infobase_exception.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/file_system.h"

@@ -1,5 +1,5 @@
 // The constructed infobase parameters: the global locale's name, every override unset.
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 
 #include "platform/core/locale.h"
 

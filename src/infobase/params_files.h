@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "platform/core/url.h"
 
 namespace korvane {

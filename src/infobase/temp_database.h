@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "infobase/active_user.h"
+#include "interfaces/active_user.h"
 #include "platform/core/guid.h"
 #include "platform/core/unknown.h"
 #include "platform/core/url.h"

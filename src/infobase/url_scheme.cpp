@@ -3,7 +3,7 @@
 // the caller used.
 #include "infobase/url_scheme.h"
 
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase/storage_transfer.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <set>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/unknown.h"
 
 namespace korvane {

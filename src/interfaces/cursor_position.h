@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "interfaces/record_set.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/db_schema.h"
 #include "interfaces/dbms_kind.h"
+#include "interfaces/physical_column.h"
 #include "interfaces/record_set.h"
 #include "platform/core/date.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"
-#include "schema/physical_structure.h"
 
 namespace korvane {
 

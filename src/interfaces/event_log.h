@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/date.h"
 #include "platform/core/file.h"
 #include "platform/core/guid.h"

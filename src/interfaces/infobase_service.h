@@ -13,7 +13,7 @@
 
 namespace korvane {
 
-struct InfoBaseParams;  // infobase/infobase_params.h
+struct InfoBaseParams;  // interfaces/infobase_params.h
 
 // The process hands out the single instance of the service class when asked for this interface
 // id, which is also the service's category. Text results are written to `out`.

@@ -11,7 +11,7 @@ namespace korvane {
 class IInfoBaseWriteLock : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{5B0E53A2-7F3C-4C0B-9A61-2E8D4C6F1B07}");
-    // slot 3: takes the lock; a refusal raises korvane::InfoBaseException.
+    // slot 3: takes the lock; a refusal raises korvane::InfoBaseException (a core::Exception).
     virtual void lockForWrite() = 0;
     // slot 4: gives one lock back; does nothing when none is held.
     virtual void unlockForWrite() = 0;

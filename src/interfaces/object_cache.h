@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/unknown.h"
 
 namespace korvane {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "interfaces/engine_connection.h"
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"

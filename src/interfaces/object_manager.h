@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "interfaces/table_source.h"
 #include "platform/core/unknown.h"
 #include "platform/core/value.h"

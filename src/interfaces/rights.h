@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/unknown.h"
-#include "users/right_descriptor.h"
+#include "interfaces/right_descriptor.h"
 
 namespace korvane {
 

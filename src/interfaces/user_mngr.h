@@ -6,7 +6,7 @@
 
 #include "platform/core/unknown.h"
 #include "platform/core/url.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace korvane {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/date.h"
 #include "platform/core/file.h"
 #include "platform/core/numeric.h"

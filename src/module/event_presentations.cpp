@@ -1,8 +1,8 @@
 // The third start-up routine: the presentations of the standard events, given to the log manager.
 #include <cassert>
 
-#include "infobase/infobase_names.h"
 #include "interfaces/event_log.h"
+#include "interfaces/standard_events.h"
 #include "module/startup_routines.h"
 #include "platform/core/messages.h"
 

@@ -11,8 +11,8 @@ void set_app_data_dirs(core::SCOM_Process* process);
 // Registers the configuration root, enumerations, property names and class descriptors with the
 // metadata service.
 void register_metadata_classes();
-// Registers the presentations of the standard event-log events (infobase_names.h) with the
-// process's log manager service; nothing when the process offers none.
+// Registers the presentations of the standard event-log events (interfaces/standard_events.h)
+// with the process's log manager service; nothing when the process offers none.
 void register_event_presentations(core::SCOM_Process* process);
 
 }  // namespace korvane

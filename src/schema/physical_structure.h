@@ -6,22 +6,9 @@
 #include <vector>
 
 #include "interfaces/db_schema.h"
+#include "interfaces/physical_column.h"
 
 namespace korvane {
-
-// One physical column.
-struct PhysicalColumn {
-    int32_t kind = 0;  // SqlTypeKind of the column
-    core::wstring name;
-    uint8_t keyFlag = 0;   // 1 on a REF SELF column
-    uint8_t keyFlag2 = 0;  // 1 on a REF SELF column
-    uint8_t nullable = 0;
-    int32_t length = 0;
-    int32_t scale = 0;
-    uint8_t varying = 0;
-
-    friend bool operator==(const PhysicalColumn&, const PhysicalColumn&) = default;
-};
 
 struct PhysicalTable {
     core::wstring name;

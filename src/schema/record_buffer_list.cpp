@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "dataaccess/record_ref_list.h"
-#include "infobase/module_instance.h"
+#include "schema/record_ref_list.h"
+#include "module/module_instance.h"
 #include "interfaces/value_literal_codec.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"

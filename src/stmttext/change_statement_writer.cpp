@@ -4,9 +4,9 @@
 #include <cassert>
 #include <set>
 
-#include "database/field_types.h"
-#include "database/sql_case_branch_list.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_case_branch_list.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
 

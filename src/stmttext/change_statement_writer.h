@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/sql_query_block.h"
+#include "stmtmodel/sql_query_block.h"
 #include "stmttext/select_statement_writer.h"
 
 namespace korvane {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "stmttext/sql_fragment.h"
+#include "stmtmodel/sql_fragment.h"
 
 namespace korvane {
 

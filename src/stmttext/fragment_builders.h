@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/core/wstring.h"
-#include "stmttext/sql_fragment.h"
+#include "stmtmodel/sql_fragment.h"
 
 namespace korvane {
 

@@ -3,11 +3,11 @@
 
 #include <cassert>
 
-#include "database/const_tables.h"
-#include "database/sql_case_branch_list.h"
-#include "database/sql_expr.h"
-#include "database/sql_source.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/const_tables.h"
+#include "stmtmodel/sql_case_branch_list.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_source.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/db_table.h"
 #include "schema/database_exception.h"
 #include "stmttext/condition_splitter.h"

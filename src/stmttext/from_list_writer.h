@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "database/sql_query_block.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/db_schema.h"
-#include "stmttext/sql_fragment.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_fragment.h"
+#include "stmtmodel/sql_text_writer.h"
 
 namespace korvane {
 

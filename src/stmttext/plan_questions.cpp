@@ -5,12 +5,12 @@
 #include <cassert>
 #include <unordered_set>
 
-#include "database/const_tables.h"
-#include "database/field_types.h"
-#include "database/sql_case_branch_list.h"
-#include "database/sql_query_level.h"
-#include "database/sql_source.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/const_tables.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_case_branch_list.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_source.h"
+#include "stmttext/storage_mapping.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_error_raise.h"
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/sql_expr.h"
-#include "database/sql_query_block.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/statement_position.h"
 

@@ -4,9 +4,9 @@
 #include <cassert>
 #include <string>
 
-#include "database/field_types.h"
-#include "database/select_text_assembly.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/field_types.h"
+#include "stmttext/select_text_assembly.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/database_exception.h"
 #include "schema/db_table.h"
 #include "stmttext/condition_splitter.h"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "database/sql_query_level.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "stmttext/from_list_writer.h"
 #include "stmttext/sql_dialect.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_text_writer.h"
 #include "stmttext/statement_names.h"
 
 namespace korvane {

@@ -7,7 +7,7 @@
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
 #include "stmttext/column_type_text.h"
-#include "stmttext/sql_fragment.h"
+#include "stmtmodel/sql_fragment.h"
 
 namespace korvane {
 

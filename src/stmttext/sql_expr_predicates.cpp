@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "database/field_types.h"
-#include "database/sql_source.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_source.h"
 #include "platform/core/case_fold.h"
 #include "stmttext/fragment_builders.h"
 #include "stmttext/plan_questions.h"

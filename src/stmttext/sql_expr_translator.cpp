@@ -4,10 +4,10 @@
 
 #include <cassert>
 
-#include "database/field_types.h"
-#include "database/sql_case_branch_list.h"
-#include "database/sql_source.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_case_branch_list.h"
+#include "stmtmodel/sql_source.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/database_exception.h"
 #include "stmttext/fragment_builders.h"
 #include "stmttext/parameter_marks.h"

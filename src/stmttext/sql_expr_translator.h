@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <functional>
 
-#include "database/sql_expr.h"
-#include "database/sql_expr_columns.h"
-#include "database/sql_query_block.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_expr_columns.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/statement_position.h"
 #include "stmttext/sql_dialect.h"
-#include "stmttext/sql_fragment.h"
+#include "stmtmodel/sql_fragment.h"
 #include "stmttext/stored_value_aggregates.h"
 #include "stmttext/stored_value_comparison.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "database/sql_query_block.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_query_block.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/object_lock_table.h"
 #include "stmttext/sql_dialect.h"

@@ -1,7 +1,7 @@
 // Storage-column names of fields and select items.
 #include "stmttext/storage_column_names.h"
 
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "stmttext/sql_expr_translator.h"
 
 namespace korvane {

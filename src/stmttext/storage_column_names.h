@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "database/sql_expr.h"
+#include "stmtmodel/sql_expr.h"
 #include "interfaces/db_schema.h"
 
 namespace korvane {

@@ -6,7 +6,7 @@
 
 #include "interfaces/db_schema.h"
 #include "stmttext/sql_dialect.h"
-#include "stmttext/sql_fragment.h"
+#include "stmtmodel/sql_fragment.h"
 #include "stmttext/stored_value_comparison.h"
 
 namespace korvane {

@@ -8,7 +8,7 @@
 
 #include "interfaces/db_schema.h"
 #include "platform/core/wstring.h"
-#include "stmttext/sql_fragment.h"
+#include "stmtmodel/sql_fragment.h"
 
 namespace korvane {
 

@@ -1,5 +1,5 @@
 // The list form of one infobase user and the handling of its password.
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 #include <algorithm>
 

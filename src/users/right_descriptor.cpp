@@ -1,5 +1,5 @@
 // The right descriptor's texts from the message table.
-#include "users/right_descriptor.h"
+#include "interfaces/right_descriptor.h"
 
 #include "platform/core/messages.h"
 

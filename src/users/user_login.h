@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace korvane {
 

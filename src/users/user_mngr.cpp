@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "infobase/infobase_exception.h"
 #include "interfaces/infobase_write_lock.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception_object.h"
@@ -20,7 +19,7 @@ public:
         if (lock_) {
             try {
                 lock_->lockForWrite();
-            } catch (const InfoBaseException& e) {
+            } catch (const core::Exception& e) {  // the infobase's refusal, or its cause
                 throw UserMngrException(UserMngrException::write_lock_refused, {},
                                         core::make_exception_object(e));
             }

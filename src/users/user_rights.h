@@ -2,7 +2,7 @@
 #pragma once
 
 #include "interfaces/rights.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace korvane {
 

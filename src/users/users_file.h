@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/file.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace korvane {
 

@@ -1,5 +1,5 @@
 // Record references, ids and big-endian values as brace-list items.
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Record references: text form, parsing, ordering, and the hexadecimal and big-endian forms.
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 
 #include <gtest/gtest.h>
 
-#include "dataaccess/record_ref_list.h"
+#include "schema/record_ref_list.h"
 #include "platform/core/guid_text.h"
 
 using namespace korvane;

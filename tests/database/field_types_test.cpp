@@ -1,7 +1,7 @@
 // Field types: assignability, orders, storage columns, the NUMERIC result rule and type merging.
 #include <gtest/gtest.h>
 
-#include "database/field_types.h"
+#include "stmtmodel/field_types.h"
 #include "database/sql_type_rules.h"
 
 using namespace korvane;

@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
-#include "database/sql_query_level.h"
-#include "database/sql_statement_context.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_statement_context.h"
 
 namespace korvane::testing {
 

@@ -2,7 +2,7 @@
 // names.
 #include <gtest/gtest.h>
 
-#include "database/select_text_assembly.h"
+#include "stmttext/select_text_assembly.h"
 #include "select_model_support.h"
 
 using namespace korvane;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "database/field_types.h"
-#include "database/sql_expr_columns.h"
-#include "database/sql_source.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_expr_columns.h"
+#include "stmtmodel/sql_source.h"
 
 using namespace korvane;
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "database/sql_expr_order.h"
+#include "stmtmodel/sql_expr_order.h"
 #include "database/sql_parse_support.h"
 #include "file_engine_test.h"
 #include "interfaces/statement_limits.h"

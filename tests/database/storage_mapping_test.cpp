@@ -2,12 +2,12 @@
 // generation suffixes decided by the change list.
 #include <gtest/gtest.h>
 
-#include "database/const_tables.h"
-#include "database/field_types.h"
-#include "database/sql_column_binding.h"
-#include "database/sql_expr.h"
-#include "database/sql_source.h"
-#include "database/storage_mapping.h"
+#include "stmtmodel/const_tables.h"
+#include "stmtmodel/field_types.h"
+#include "stmtmodel/sql_column_binding.h"
+#include "stmtmodel/sql_expr.h"
+#include "stmtmodel/sql_source.h"
+#include "stmttext/storage_mapping.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 #include "schema/db_field.h"

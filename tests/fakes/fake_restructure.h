@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "infobase/active_user.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/active_user.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase.h"
 #include "interfaces/restructure.h"
 #include "platform/core/exception.h"
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "schema/db_schema.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace korvane::testing {
 

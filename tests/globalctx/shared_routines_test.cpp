@@ -16,7 +16,7 @@ TEST(SharedRoutinesTest, ContextErrorsAreKindsZeroToTwoAndFiveToSeven) {
                  {6, true}, {7, true}, {8, false}, {-1, false}};
     for (const auto& c : cases) {
         EXPECT_EQ(is_context_error(c.kind), c.context) << c.kind;
-        EXPECT_EQ(is_context_error(DataBaseException(c.kind, u"detail")), c.context) << c.kind;
+        EXPECT_EQ(DataBaseException(c.kind, u"detail").isForScriptAuthor(), c.context) << c.kind;
     }
 }
 

@@ -15,7 +15,7 @@
 #include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "infobase_test_support.h"
 #include "storage_test_data_file.h"
 #include "interfaces/url_scheme.h"

@@ -17,7 +17,7 @@
 #include "fakes/marked_messages.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "infobase/infobase_service.h"
 #include "infobase/server_infobase.h"
 #include "infobase_test_support.h"

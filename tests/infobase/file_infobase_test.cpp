@@ -12,7 +12,7 @@
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/serializable_object.h"
 #include "infobase/params_files.h"

@@ -6,14 +6,14 @@
 
 #include <functional>
 
-#include "infobase/active_user.h"
+#include "interfaces/active_user.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "infobase/infobase_service.h"
 #include "infobase_test_support.h"
 #include "platform/core/result.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 using namespace korvane;
 

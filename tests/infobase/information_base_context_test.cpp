@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "infobase/information_base_context.h"
-#include "infobase/module_instance.h"
+#include "module/module_instance.h"
 #include "platform/core/itype.h"
 #include "platform/core/generic_value.h"
 

@@ -7,11 +7,11 @@
 
 #include "interfaces/error_message.h"
 #include "interfaces/infobase_list.h"
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/text.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 #include "platform/core/mutex.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"

@@ -2,7 +2,7 @@
 // restriction of a FROM tree to one query level, the condition splitter and DELETE by reference.
 #include <gtest/gtest.h>
 
-#include "database/storage_mapping.h"
+#include "stmttext/storage_mapping.h"
 #include "schema/db_table.h"
 #include "stmttext/condition_splitter.h"
 #include "stmttext/fragment_builders.h"

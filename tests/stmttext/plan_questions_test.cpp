@@ -2,8 +2,8 @@
 // collections, FROM-tree questions, the single-record test and type questions.
 #include <gtest/gtest.h>
 
-#include "database/sql_query_level.h"
-#include "database/sql_source.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_source.h"
 #include "schema/db_table.h"
 #include "stmttext/plan_questions.h"
 #include "stmttext/translator_support.h"

@@ -2,9 +2,9 @@
 // side by side, and the statement they assemble into.
 #include <gtest/gtest.h>
 
-#include "database/select_text_assembly.h"
-#include "database/sql_query_level.h"
-#include "database/sql_statement_context.h"
+#include "stmttext/select_text_assembly.h"
+#include "stmtmodel/sql_query_level.h"
+#include "stmtmodel/sql_statement_context.h"
 #include "schema/database_exception.h"
 #include "schema/schema_builders.h"
 #include "stmttext/select_statement_writer.h"

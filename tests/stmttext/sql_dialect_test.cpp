@@ -9,8 +9,8 @@
 #include "schema/database_exception.h"
 #include "stmttext/column_type_text.h"
 #include "stmttext/sql_dialect.h"
-#include "stmttext/sql_fragment.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_fragment.h"
+#include "stmtmodel/sql_text_writer.h"
 
 namespace korvane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/core/wstring.h"
 #include "stmttext/fragment_builders.h"
-#include "stmttext/sql_fragment.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_fragment.h"
+#include "stmtmodel/sql_text_writer.h"
 
 namespace korvane {
 namespace {

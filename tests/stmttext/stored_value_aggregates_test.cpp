@@ -5,7 +5,7 @@
 
 #include "fakes/fake_date_converter.h"
 #include "infobase/file_date_converter.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_text_writer.h"
 #include "stmttext/stored_value_aggregates.h"
 
 namespace korvane {

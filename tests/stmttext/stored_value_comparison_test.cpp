@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/core/case_fold.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_text_writer.h"
 #include "stmttext/stored_value_comparison.h"
 
 namespace korvane {

@@ -11,7 +11,7 @@
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/sql_expr_translator.h"
-#include "stmttext/sql_text_writer.h"
+#include "stmtmodel/sql_text_writer.h"
 
 namespace korvane::testing {
 

@@ -1,5 +1,5 @@
 // The list form of one infobase user: every form written so far, the SID item and its faults.
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "dataaccess/table_record_ref.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/date.h"
 #include "platform/core/guid.h"
 #include "platform/core/numeric.h"

@@ -1,7 +1,7 @@
 // "info": the infobase's id, locale and generations, then its tables.
 #include "platform/host/info_command.h"
 
-#include "infobase/infobase_params.h"
+#include "interfaces/infobase_params.h"
 #include "platform/core/format.h"
 #include "platform/host/cell_text.h"
 #include "platform/host/infobase_session.h"

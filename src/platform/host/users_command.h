@@ -5,7 +5,7 @@
 
 #include "platform/host/command_context.h"
 #include "platform/host/result_table.h"
-#include "users/infobase_user.h"
+#include "interfaces/infobase_user.h"
 
 namespace host {
 

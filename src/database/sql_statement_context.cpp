@@ -1,8 +1,0 @@
-// The statement context record; its members release themselves.
-#include "database/sql_statement_context.h"
-
-namespace korvane {
-
-SqlStatementContext::~SqlStatementContext() = default;
-
-}  // namespace korvane

@@ -1,0 +1,60 @@
+// The expression record: construction with an empty operand list, cloning and column bindings.
+#include "stmtmodel/sql_expr.h"
+
+#include "stmtmodel/sql_source.h"
+#include "stmtmodel/sql_statement_context.h"
+
+namespace korvane {
+
+SqlOperandList::~SqlOperandList() = default;
+
+SqlCaseBranch::SqlCaseBranch(SqlExpr* when_, SqlExpr* then_) : when(when_), then(then_) {}
+SqlCaseBranch::~SqlCaseBranch() = default;
+
+bool is_condition_kind(int32_t kind) {
+    return (kind >= expr_or && kind <= expr_not) || (kind >= expr_greater && kind <= expr_like);
+}
+
+SqlExpr* look_through(SqlExpr* expr) {
+    while (expr != nullptr && (expr->kind == expr_parentheses || expr->kind == expr_reference) &&
+           !expr->operands().empty())
+        expr = expr->operands().front().get();
+    return expr;
+}
+
+SqlExpr::SqlExpr() : operandList(new SqlOperandList) {}
+SqlExpr::~SqlExpr() = default;
+
+SqlPtr<SqlExpr> SqlExpr::clone() const {
+    SqlPtr<SqlExpr> copy(new SqlExpr(*this));
+    // The operand list is the node's own: a clone that gets operands must not change the original.
+    SqlPtr<SqlOperandList> operands(new SqlOperandList);
+    operands->operands = operandList->operands;
+    operands->rule = operandList->rule;
+    copy->operandList = operands;
+    copy->height = 0;
+    return copy;
+}
+
+void SqlExpr::addBinding(SqlColumnBinding* binding) {
+    assert(binding != nullptr);
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        if (bindings[i]->source != binding->source) continue;
+        bindings.resize(i);
+        break;
+    }
+    bindings.emplace_back(binding);
+    if (!binding->field) return;
+    type = binding->field->type();
+    if (binding->field->nullable()) nullable = true;
+}
+
+void SqlExpr::prependBinding(SqlColumnBinding* binding) {
+    bindings.insert(bindings.begin(), SqlPtr<SqlColumnBinding>(binding));
+}
+
+IDBField* SqlExpr::lastField() const {
+    return bindings.empty() ? nullptr : bindings.back()->field.get();
+}
+
+}  // namespace korvane

@@ -1,0 +1,132 @@
+// Statement assembly of a SELECT from its query levels, and the names of its result columns.
+#include "stmttext/select_text_assembly.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string>
+
+#include "stmtmodel/sql_query_level.h"
+#include "platform/core/case_fold.h"
+
+namespace korvane {
+
+namespace {
+
+const SqlQueryLevel* levelOf(const SqlQueryBlock& block, size_t n) {
+    return n < block.levels.size() ? block.levels[n].get() : nullptr;
+}
+
+SqlQueryLevel* mutableLevelOf(const SqlQueryBlock& block, size_t n) {
+    return n < block.levels.size() ? block.levels[n].get() : nullptr;
+}
+
+void appendClauses(const SqlQueryLevel& level, core::wstring& out) {
+    out += level.selectText;
+    out += level.fromText;
+    out += level.whereText;
+    out += level.groupByText;
+    out += level.havingText;
+}
+
+bool usesFurtherLevels(const SqlStatementContext& context) {
+    return !context.parts.empty() && context.parts.front()->usedFurtherLevels != 0;
+}
+
+}  // namespace
+
+void appendUnionParts(const SqlStatementContext& context, size_t n, core::wstring& out) {
+    const size_t before = out.size();
+    for (size_t k = 0; k < context.parts.size(); ++k) {
+        const SqlQueryLevel* level = levelOf(*context.parts[k], n);
+        if (level == nullptr || level->skip) continue;
+        if (out.size() != before) {
+            out += u"\nUNION";
+            if (k < context.unionAll.size() && context.unionAll[k] != 0) out += u" ALL";
+            out += u"\n";
+        }
+        appendClauses(*level, out);
+    }
+    if (out.size() == before || context.parts.empty()) return;
+    const size_t m = n >= 2 ? n : (usesFurtherLevels(context) ? 1 : 0);
+    if (const SqlQueryLevel* first = levelOf(*context.parts.front(), m)) out += first->orderByText;
+}
+
+void assembleLevelTexts(const SqlStatementContext& context) {
+    if (context.parts.empty()) return;
+    const SqlQueryBlock& first = *context.parts.front();
+    if (!usesFurtherLevels(context)) {
+        if (SqlQueryLevel* level = mutableLevelOf(first, 0))
+            appendUnionParts(context, 0, level->statementText);
+        return;
+    }
+    for (const auto& part : context.parts) {
+        SqlQueryLevel* level = mutableLevelOf(*part, 0);
+        if (level == nullptr) continue;
+        appendClauses(*level, level->statementText);
+        level->statementText += level->orderByText;
+    }
+    if (SqlQueryLevel* level = mutableLevelOf(first, 1))
+        appendUnionParts(context, 1, level->statementText);
+    for (size_t n = 2; n < first.levels.size(); ++n) {
+        SqlQueryLevel* level = mutableLevelOf(first, n);
+        if (level != nullptr && level->used) appendUnionParts(context, n, level->statementText);
+    }
+}
+
+void appendIntoClause(const SqlQueryBlock& block, core::wstring& out) {
+    out += u"\nINTO ";
+    out += block.intoTable ? block.intoTable->name() : block.name;
+}
+
+void appendTopClause(const SqlQueryBlock& block, core::wstring& out) {
+    out += u" TOP ";
+    out += core::ascii_to_wide(std::to_string(block.topCount));
+}
+
+void numberRepeatedNames(std::vector<core::wstring>& names) {
+    // Earlier names are compared as they were given: Sum, Sum, Sum give Sum, Sum:1, Sum:2.
+    std::vector<core::wstring> given = names;
+    for (size_t i = 0; i < names.size(); ++i) {
+        int32_t equal = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (core::equals_nocase(given[j], given[i])) ++equal;
+        if (equal != 0) names[i] += u":" + core::ascii_to_wide(std::to_string(equal));
+    }
+}
+
+std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
+                                             std::vector<BatchResultColumn>* columns) {
+    std::vector<core::wstring> names;
+    const auto& items = block.selectItems;
+    const bool anyNamed = std::any_of(items.begin(), items.end(), [](const SqlPtr<SqlExpr>& e) {
+        return !e->name.empty() || !e->text.empty();
+    });
+    if (!anyNamed) {
+        if (columns != nullptr)
+            for (const auto& e : items) columns->push_back({{}, e->type, false, {}});
+        return std::vector<core::wstring>(items.size());
+    }
+    int32_t lastFurtherPosition = -1;
+    for (const auto& e : items) {
+        const bool further = e->source != nullptr && e->source->sourceNumber() > 0;
+        if (!further) {
+            names.push_back(!e->name.empty() ? e->name : e->text);
+            if (columns != nullptr) columns->push_back({{}, e->type, false, {}});
+            continue;
+        }
+        // The columns of one nested table share a position: the table is one column.
+        if (e->position == lastFurtherPosition) continue;
+        lastFurtherPosition = e->position;
+        if (columns != nullptr) columns->push_back({{}, {}, true, {}});
+        if (!e->alias.empty()) {
+            names.push_back(e->alias);
+        } else {
+            const size_t dot = e->text.rfind(u'.');
+            names.push_back(dot == core::wstring::npos ? e->text : e->text.substr(0, dot));
+        }
+    }
+    numberRepeatedNames(names);
+    return names;
+}
+
+}  // namespace korvane
