@@ -106,10 +106,16 @@ protected:
         EXPECT_EQ(result.err, "");
         return result.out;
     }
+    // A keyed INSERT of one row answers with the one reference it made.
+    static void expectOneReference(const std::string& out) {
+        EXPECT_EQ(out.rfind("ref\n", 0), 0u) << out;
+        EXPECT_NE(out.find("\n1:"), std::string::npos) << out;
+        EXPECT_TRUE(out.size() > 9 && out.compare(out.size() - 9, 9, "(1 rows)\n") == 0) << out;
+    }
     void createGoods(const std::string& base = "@") {
         EXPECT_EQ(ok({"create", base, "--locale", "en_US"}), "");
         EXPECT_EQ(ok({"sql", base, "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"}), "");
-        EXPECT_EQ(ok({"sql", base, "INSERT INTO Goods (Name) VALUES (\"apple\")"}), "INSERT 1\n");
+        expectOneReference(ok({"sql", base, "INSERT INTO Goods (Name) VALUES (\"apple\")"}));
     }
     static std::vector<std::string> entries(const std::string& directory) {
         std::vector<std::string> names;
@@ -152,7 +158,7 @@ TEST_F(IbtoolFilesTest, AWriterWaitsForAnotherSessionsLockThenGetsTheLockMessage
     }
     // The holder has gone: nothing of the refused writes was done, and writing works again.
     EXPECT_EQ(ok({"--format", "csv", "sql", "@", "SELECT G.Name AS Name FROM Goods G"}), "Name\r\napple\r\n");
-    EXPECT_EQ(ok({"sql", "@", "INSERT INTO Goods (Name) VALUES (\"pear\")"}), "INSERT 1\n");
+    expectOneReference(ok({"sql", "@", "INSERT INTO Goods (Name) VALUES (\"pear\")"}));
 }
 
 TEST_F(IbtoolFilesTest, ACreateIntoTheRemainsOfAnInterruptedOneStartsAfresh) {
