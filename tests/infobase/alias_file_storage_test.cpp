@@ -22,6 +22,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "schema/database_exception.h"
 #include "platform/engine/interfaces.h"
 
 using namespace korvane;
@@ -433,6 +434,10 @@ TEST(StorageThreads, EightWritersCopiersAndMoversEndWithWholePatterns) {
                 } catch (const core::FileException& e) {
                     // Another thread holds the file: a sharing conflict is expected, nothing else.
                     if (e.code() != 5 && e.code() != 4) ++unexpected;
+                } catch (const DataBaseException& e) {
+                    // Two transactions of the data file that both want to write: the engine refuses
+                    // one of them at once rather than let both wait for ever; a lock refusal, nothing else.
+                    if (e.code() != db_error_lock) ++unexpected;
                 }
             }
         });
