@@ -2,6 +2,8 @@
 // one lodrix::IDatabase). Engine failures leave it as korvane::DataBaseException.
 #pragma once
 
+#include <mutex>
+
 #include "interfaces/engine_connection.h"
 #include "platform/core/object.h"
 #include "platform/engine/interfaces.h"
@@ -70,6 +72,11 @@ public:
     void localeData(const core::wstring&, core::wstring& out) override { out.clear(); }
 
 private:
+    // The file operations of one connection run one at a time: the storages of a data file reach
+    // them from any thread (handles closing, listings, transfers), and the engine connection and
+    // its cached statements are not for two threads at once. A leaf lock: nothing called under it
+    // calls back.
+    std::recursive_mutex filesMutex_;
     // The bound engine; an unbound storage raises DataBaseException 4.
     lodrix::IDatabase& bound();
     // The table of that name, or null.

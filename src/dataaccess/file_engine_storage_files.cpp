@@ -143,6 +143,7 @@ std::vector<uint8_t> read_bytes(core::IFile& file, uint32_t size) {
 }  // namespace
 
 void FileEngineStorage::createFile(const core::wstring& tableName, const core::wstring& fileName) {
+    std::lock_guard files(filesMutex_);
     check_storage_name(tableName);
     check_file_name(fileName);
     mapped([&] {
@@ -171,6 +172,7 @@ void FileEngineStorage::createFile(const core::wstring& tableName, const core::w
 
 bool FileEngineStorage::readFile(const core::wstring& tableName, const core::wstring& fileName,
                                  StoredFileContent& out) {
+    std::lock_guard files(filesMutex_);
     if (!is_engine_name(tableName, false) || fileName.empty() || fileName.size() > max_stored_file_name)
         return false;
     return mapped([&] {
@@ -193,6 +195,7 @@ bool FileEngineStorage::readFile(const core::wstring& tableName, const core::wst
 
 void FileEngineStorage::listFiles(const core::wstring& tableName, const core::wstring& mask,
                                   std::vector<StoredFileEntry>& out) {
+    std::lock_guard files(filesMutex_);
     if (!is_engine_name(tableName, false)) return;
     const core::wstring prefix = mask.substr(0, mask.find_first_of(u"*?"));
     // No stored name is longer than its column: a longer prefix finds nothing.
@@ -216,6 +219,7 @@ void FileEngineStorage::listFiles(const core::wstring& tableName, const core::ws
 void FileEngineStorage::setFileProperty(const core::wstring& tableName,
                                         const core::wstring& fileName, int32_t which,
                                         const void* data, uint32_t size) {
+    std::lock_guard files(filesMutex_);
     if (which < file_property_creation || which > file_property_content) return;
     if (!is_engine_name(tableName, false)) return;
     check_file_name(fileName);
@@ -262,6 +266,7 @@ void FileEngineStorage::setFileProperty(const core::wstring& tableName,
 
 void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::wstring& mask,
                                     const std::vector<core::wstring>& openNames) {
+    std::lock_guard files(filesMutex_);
     if (!is_engine_name(tableName, false)) return;
     core::wstring keptOpen;
     mapped([&] {
@@ -303,6 +308,7 @@ void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::
 
 void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                                  const core::wstring& targetTable, const core::wstring& targetName) {
+    std::lock_guard files(filesMutex_);
     check_storage_name(sourceTable);
     check_storage_name(targetTable);
     check_file_name(sourceName);
@@ -334,6 +340,7 @@ void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::w
 
 void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                                  const core::wstring& targetTable, const core::wstring& targetName) {
+    std::lock_guard files(filesMutex_);
     check_storage_name(sourceTable);
     check_storage_name(targetTable);
     check_file_name(sourceName);
