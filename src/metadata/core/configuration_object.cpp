@@ -2,6 +2,8 @@
 // root's own blocks ({version 1, {id}, n, per part {class id, part block}}).
 #include "metadata/core/configuration_object.h"
 
+#include <functional>
+
 #include "globalctx/service_accessors.h"
 #include "interfaces/rights.h"
 #include "metadata/core/configuration_class.h"
@@ -353,21 +355,32 @@ core::InterfacePtr<core::IUnknown> ConfigurationObject::findStyle(const core::GU
 
 // ---- persistence ----
 
-void ConfigurationObject::save(core::IOutPersistenceStorage* storage) {
-    core::ListOutStream& out = storage->stream();
+namespace {
+// The root's block in both stored forms: version 1, its id, then each part's class id with what
+// savePart writes for that part.
+void save_root_block(core::ListOutStream& out, const core::GUID& id,
+                     const std::vector<core::InterfacePtr<IMDObject>>& parts,
+                     const std::function<void(IMDObject*)>& savePart) {
     out.putBeginOfList();
     out.put(1u);
     out.putBeginOfList();
-    out.put(id_);
+    out.put(id);
     out.putEndOfList();
-    out.put(static_cast<unsigned>(parts_.size()));
-    for (const auto& part : parts_) {
+    out.put(static_cast<unsigned>(parts.size()));
+    for (const auto& part : parts) {
         out.putBeginOfList();
         out.put(part->getClass()->classId());
-        core::query_interface<core::ISerializableObject>(part.get())->save(storage);
+        savePart(part.get());
         out.putEndOfList();
     }
     out.putEndOfList();
+}
+}  // namespace
+
+void ConfigurationObject::save(core::IOutPersistenceStorage* storage) {
+    save_root_block(storage->stream(), id_, parts_, [&](IMDObject* part) {
+        core::query_interface<core::ISerializableObject>(part)->save(storage);
+    });
 }
 
 void ConfigurationObject::initNewPartsOtherThan(const std::set<IMDObject*>& loaded) {
@@ -399,22 +412,10 @@ void ConfigurationObject::load(core::IInPersistenceStorage* storage) {
 }
 
 void ConfigurationObject::saveTree(core::IOutPersistenceStorage* storage) {
-    core::ListOutStream& out = storage->stream();
-    out.putBeginOfList();
-    out.put(1u);
-    out.putBeginOfList();
-    out.put(id_);
-    out.putEndOfList();
-    out.put(static_cast<unsigned>(parts_.size()));
-    for (const auto& part : parts_) {
-        IMDClass* partClass = part->getClass();
-        out.putBeginOfList();
-        out.put(partClass->classId());
-        if (!partClass->hasCategory(md_category::stored_separately))
-            core::query_interface<IMDTreePersist>(part.get())->saveTree(storage);
-        out.putEndOfList();
-    }
-    out.putEndOfList();
+    save_root_block(storage->stream(), id_, parts_, [&](IMDObject* part) {
+        if (!part->getClass()->hasCategory(md_category::stored_separately))
+            core::query_interface<IMDTreePersist>(part)->saveTree(storage);
+    });
 }
 
 void ConfigurationObject::loadTree(core::IInPersistenceStorage* storage, MDStoredChildren& out) {
