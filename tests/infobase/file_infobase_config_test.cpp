@@ -34,6 +34,7 @@
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
 #include "users/user_login.h"
+#include "support/vtable_slot.h"
 
 using namespace korvane;
 using korvane::testing::FakeConfiguration;
@@ -43,18 +44,7 @@ namespace {
 using infobase_test::error_code;
 using infobase_test::file_string;
 
-// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
-// vtable offset plus one in the pointer's first word).
-template <class F>
-size_t slot_of(F member) {
-    struct Representation {
-        uintptr_t pointer;
-        ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof member == sizeof representation);
-    std::memcpy(&representation, &member, sizeof representation);
-    return (representation.pointer - 1) / sizeof(void*);
-}
+using test_support::slot_of;
 
 TEST(InfoBaseSlots, EachOperationSitsAtItsSlot) {
     const std::vector<std::pair<size_t, size_t>> cases = {

@@ -16,23 +16,13 @@
 #include "platform/core/basic_local_string.h"
 #include "platform/core/class_record.h"
 #include "platform/core/local_string.h"
+#include "support/vtable_slot.h"
 
 using namespace korvane;
 
 namespace {
 
-// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
-// vtable offset plus one in the pointer's first word).
-template <class F>
-size_t slot_of(F member) {
-    struct Representation {
-        uintptr_t pointer;
-        ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof member == sizeof representation);
-    std::memcpy(&representation, &member, sizeof representation);
-    return (representation.pointer - 1) / sizeof(void*);
-}
+using test_support::slot_of;
 
 TEST(MetadataSlots, OperationsOtherFoldersCallSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
