@@ -381,6 +381,14 @@ class ITextContent : public core::IUnknown {
     virtual void setText(const core::wstring& text) = 0;  // slot 4
 };
 
+// The source of a type description (the configuration's generated type's domain object,
+// created by the type id that the configuration registers with the process).
+class ITypeDomainSource : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{B02D79FD-E43E-4880-917A-B9EB1392353D}");
+    virtual core::TypeDomainPattern* pattern() = 0;  // slot 3: the object's own description
+};
+
 // The metadata navigation service: an ordinary class, not a process service; callers make a new
 // instance for each use (get_metadata_service).
 inline constexpr core::GUID CLSID_MDNavigator = core::make_guid("{B1C6A8A4-BC9F-11D4-9437-004095E12FC7}");

@@ -11,6 +11,7 @@
 #include "interfaces/infobase_service.h"
 #include "interfaces/table_source.h"
 #include "metadata/classes/configuration_main.h"
+#include "metadata/classes/configuration_type_domain.h"
 #include "metadata/classes/md_navigator.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/basic_local_string.h"
@@ -155,6 +156,46 @@ TEST(ConfigurationTypeDomain, EachExtensionOncePerFillInOrder) {
     const std::vector<std::string> expected = {"make A", "add A none", "make B", "add B none",
                                                "make A", "add A none", "make B", "add B none"};
     EXPECT_EQ(expected, extension_calls());
+    core::set_current_process(nullptr);
+}
+
+// A domain source that is also an outer object: it keeps the inner object it aggregates.
+class OuterObject final : public core::Implements<core::IClassFactory> {
+  public:
+    core::HRESULT createInstance(core::IUnknown*, const core::GUID&, void**) override { return core::E_NOTIMPL; }
+    core::HRESULT lockServer(bool) override { return core::S_OK; }
+};
+
+TEST(ConfigurationTypeDomain, TheRegisteredFactoryMakesAFilledDomainPerRequest) {
+    auto process = core::SCOM_Process::create();
+    core::set_current_process(process.get());
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        extension_a, &core::create_instance<Extension<'A'>>, 0, nullptr, nullptr, &extension_category_map);
+    process->registerClass(record);
+    const core::GUID typeId = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
+    register_configuration_type_domain(nullptr, nullptr, typeId);
+    extension_calls().clear();
+
+    auto first = process->createObject<ITypeDomainSource>(typeId);
+    auto second = process->createObject<ITypeDomainSource>(typeId);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->pattern(), second->pattern());
+    EXPECT_EQ((std::vector<std::string>{"make A", "add A none", "make A", "add A none"}), extension_calls());
+
+    // Aggregated: IUnknown only; anything else is refused before any filling.
+    core::InterfacePtr<OuterObject> outer(new OuterObject());
+    extension_calls().clear();
+    void* raw = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::CLASS_E_NOAGGREGATION, process->createObject(typeId, outer.get(), ITypeDomainSource::iid, &raw));
+    EXPECT_EQ(nullptr, raw);
+    EXPECT_TRUE(extension_calls().empty());
+    core::InterfacePtr<core::IUnknown> inner = process->createAggregated(typeId, outer.get());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ((std::vector<std::string>{"make A", "add A none"}), extension_calls());
+    EXPECT_EQ(core::E_POINTER, process->createObject(typeId, nullptr, ITypeDomainSource::iid, nullptr));
+    inner = nullptr;
+    first = second = nullptr;
+    process->revokeType(typeId);
     core::set_current_process(nullptr);
 }
 
