@@ -112,8 +112,10 @@ TEST_F(ConfigurationTest, OpensResetsReplacesAndClosesTheStorage) {
 }
 
 TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
+    // The configuration itself and one of its rights (ExclusiveMode): rights are checked on the
+    // root's rights table, which knows the root.
     const core::GUID object = core::make_guid("{11111111-0000-0000-0000-000000000001}");
-    const core::GUID right = core::make_guid("{11111111-0000-0000-0000-000000000002}");
+    const core::GUID right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
     const core::GUID role = core::make_guid("{11111111-0000-0000-0000-000000000003}");
     const core::GUID russian = core::make_guid("{11111111-0000-0000-0000-000000000004}");
     InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
@@ -125,8 +127,9 @@ TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
     EXPECT_FALSE(infoBase->hasRight(object, right_ids::administration));
     EXPECT_EQ(u"", infoBase->userLanguageCode());
 
-    infoBase->openConfiguration();
     FakeConfiguration& configuration = FakeConfiguration::state();
+    configuration.rootId = object;
+    infoBase->openConfiguration();
     EXPECT_TRUE(infoBase->hasRight(object, right_ids::administration));
     EXPECT_TRUE(infoBase->hasRight(object, right)) << "no default role: every right";
     configuration.defaultRole = role;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fakes/metadata_config_storage.h"
+#include "fakes/fake_config_storage.h"
 #include "globalctx/service_accessors.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
@@ -206,7 +206,7 @@ class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
     void SetUp() override {
         MetadataTest::SetUp();
         static const core::SCOM_ClassRecord storage = core::make_class_record(
-            CLSID_ConfigStorage, &core::create_instance<korvane::testing::MetadataConfigStorage>);
+            CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>);
         process_->registerClass(storage);
     }
     core::InterfacePtr<IInfoBase> open(int32_t mode) {
@@ -237,7 +237,7 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
     auto* main = core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart)).get();
     main->setDefaultLanguage(ids[1]);
     main->setVendor(u"Vendor");
-    static_cast<korvane::testing::MetadataConfigStorage*>(infoBase->configStorage().get())->keep(root.get());
+    static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get())->keep(root.get());
     root = nullptr;
 
     infoBase->closeConfiguration();
