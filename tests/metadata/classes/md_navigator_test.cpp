@@ -209,13 +209,7 @@ class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
             CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>);
         process_->registerClass(storage);
     }
-    core::InterfacePtr<IInfoBase> open(int32_t mode) {
-        auto service = core::current_service<IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> infoBase;
-        service->connect(infoBase, infobase_test::file_string(dir_.file("ib"), mode == 2 ? u"Locale=en_US" : u""),
-                         mode, u"");
-        return core::query_interface<IInfoBase>(infoBase.get());
-    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
     infobase_test::TempDir dir_;
 };
 
