@@ -16,8 +16,8 @@
 namespace korvane {
 
 namespace query {
+
 class SqlSources;
-}  // namespace query
 
 // One built-in function of the query language. `arguments` is the call's argument list node;
 // its operand i is argument i.
@@ -25,13 +25,15 @@ class QueryFunction : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{10628D12-8BC5-41D6-93F1-688CD204C030}");
     virtual core::wstring name(int32_t language) = 0;                                      // slot 3
-    virtual void emitSql(core::wstring& out, query::ExprNode& arguments, query::SqlSources* sources) = 0;  // slot 4
-    virtual void resultType(core::TypeDomainPattern& out, query::ExprNode& arguments) = 0;  // slot 5
+    virtual void emitSql(core::wstring& out, ExprNode& arguments, SqlSources* sources) = 0;  // slot 4
+    virtual void resultType(core::TypeDomainPattern& out, ExprNode& arguments) = 0;  // slot 5
     virtual int32_t minArgs() = 0;                                                          // slot 6
     virtual int32_t maxArgs() = 0;                                                          // slot 7
-    virtual bool checkArguments(IQueryContext* context, query::ExprNode& arguments) = 0;    // slot 8
-    virtual void print(core::wstring& out, int32_t language, query::ExprNode& arguments, uint32_t options) = 0;  // slot 9
+    virtual bool checkArguments(IQueryContext* context, ExprNode& arguments) = 0;    // slot 8
+    virtual void print(core::wstring& out, int32_t language, ExprNode& arguments, uint32_t options) = 0;  // slot 9
 };
+
+}  // namespace query
 
 // The kind interface of a subquery expression; it adds no operation.
 class IQuerySubqueryExpression : public IQueryExpression {
