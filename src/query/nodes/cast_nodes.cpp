@@ -82,6 +82,29 @@ bool TypeLiteralNode::equalsSameKind(const ExprNode& other, const ExprNode*, con
     return type_.getTypeID() == theirs.type_.getTypeID() && length_ == theirs.length_ && scale_ == theirs.scale_;
 }
 
+// --- named tables
+
+bool resolve_named_table(QueryTranslator& translator, const core::wstring& name, NamedTable& out) {
+    out = NamedTable();
+    auto context = translator.context();
+    ITableSource* found = context ? context->findTable(name) : nullptr;
+    out.table = core::InterfacePtr<ITableSource>(found).query<ITableNames>();
+    return out.table != nullptr;
+}
+
+core::wstring table_sql_name(QueryTranslator* translator, ITableNames& table) {
+    IInfoBase* infobase = translator ? translator->infobase() : nullptr;
+    core::InterfacePtr<IObjectNumbers> numbers = infobase ? infobase->objectNumbers() : nullptr;
+    core::wstring name;
+    table.physicalName(name, numbers.get());
+    return name;
+}
+
+core::wstring table_print_name(ITableSource& table, int32_t language) {
+    core::wstring name = table.name(language);
+    return name.empty() ? table.name(0) : name;
+}
+
 // --- compatibility
 
 bool cast_types_compatible(IQueryContext* context, const core::TypeDomainPattern& source,
@@ -105,8 +128,7 @@ CastNode::CastNode(ExprNode* operand, core::wstring tableName)
 
 void CastNode::destroy(int32_t flags) {
     targetType_.reset();
-    table_.reset();
-    nestedTable_.reset();
+    named_ = NamedTable();
     UnaryExprNode::destroy(flags);
 }
 
@@ -115,23 +137,18 @@ ExprNodeRef CastNode::clone() const {
     auto* copy = targetType_ ? new CastNode(operand.get(), targetType()) : new CastNode(operand.get(), tableName_);
     ExprNodeRef holder(copy);
     copy->query_ = query_;
-    copy->source_ = source_;
-    copy->table_ = table_;
-    copy->nestedTable_ = nestedTable_;
+    copy->named_ = named_;
     return holder;
-}
-
-void CastNode::resolveTable(QueryTranslator& translator) {
-    auto context = translator.context();
-    ITableSource* found = context ? context->findTable(tableName_) : nullptr;
-    auto table = core::InterfacePtr<ITableSource>(found).query<ITableNames>();
-    if (!table) throw_select_exception(9, tableName_);
-    table_ = table;
 }
 
 void CastNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
     query_ = &translator;
-    if (!targetType_) resolveTable(translator);
+    if (!targetType_) {
+        NamedTable named;
+        if (!resolve_named_table(translator, tableName_, named)) throw_select_exception(9, tableName_);
+        if (named.nestedTable || (named.source && named.source->nestedTable)) throw_select_exception(18, tableName_);
+        named_ = named;
+    }
     UnaryExprNode::check(translator, scope, flag);
     if (!operand_ || operand_->componentCount() != 0) refuse(19);
     auto context = translator.context();
@@ -145,8 +162,8 @@ bool CastNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 ITableSource* CastNode::castTable() const {
-    if (source_) return source_->table.get();
-    return table_.get();
+    if (named_.source) return named_.source->table.get();
+    return named_.table.get();
 }
 
 core::TypeDomainPattern CastNode::resultType() {
@@ -157,13 +174,8 @@ core::TypeDomainPattern CastNode::resultType() {
 }
 
 core::wstring CastNode::tableSqlName() const {
-    if (source_) return source_->sqlText;
-    core::wstring name;
-    if (!table_) return name;
-    IInfoBase* infobase = query_ ? query_->infobase() : nullptr;
-    core::InterfacePtr<IObjectNumbers> numbers = infobase ? infobase->objectNumbers() : nullptr;
-    table_->physicalName(name, numbers.get());
-    return name;
+    if (named_.source) return named_.source->sqlText;
+    return named_.table ? table_sql_name(query_, *named_.table) : core::wstring();
 }
 
 core::wstring CastNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
@@ -186,11 +198,10 @@ core::wstring CastNode::print(int32_t language, uint32_t options) {
     text += u" ";
     if (targetType_) {
         text += targetType_->print(language, options);
-    } else if (source_) {
-        text += source_->aliasOrName();
-    } else if (table_) {
-        core::wstring name = table_->name(language);
-        text += name.empty() ? table_->name(0) : name;
+    } else if (named_.source) {
+        text += named_.source->aliasOrName();
+    } else if (named_.table) {
+        text += table_print_name(*named_.table, language);
     } else {
         text += tableName_;
     }
@@ -202,8 +213,9 @@ bool CastNode::equalsSameKind(const ExprNode& other, const ExprNode* from, const
     if (!UnaryExprNode::equalsSameKind(other, from, to)) return false;
     if (!targetType_ != !theirs.targetType_) return false;
     if (targetType_ && !ExprNode::isEqual(targetType_.get(), theirs.targetType_.get(), from, to)) return false;
-    return tableName_ == theirs.tableName_ && source_ == theirs.source_ && table_.get() == theirs.table_.get() &&
-           nestedTable_.get() == theirs.nestedTable_.get();
+    return tableName_ == theirs.tableName_ && named_.source == theirs.named_.source &&
+           named_.table.get() == theirs.named_.table.get() &&
+           named_.nestedTable.get() == theirs.named_.nestedTable.get();
 }
 
 }  // namespace korvane::query

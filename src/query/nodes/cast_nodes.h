@@ -37,6 +37,20 @@ class TypeLiteralNode final : public ExprNode {
     uint32_t scale_;
 };
 
+// The table that a name after CAST ... AS or REFS denotes: the FROM source whose alias or name
+// it is (or none), the stored table and the nested table it names.
+struct NamedTable {
+    QuerySource* source = nullptr;  // not counted: the query keeps its sources
+    core::InterfacePtr<ITableNames> table;
+    core::InterfacePtr<ITableSource> nestedTable;
+};
+// False when the name denotes no stored table.
+bool resolve_named_table(QueryTranslator& translator, const core::wstring& name, NamedTable& out);
+// The engine SQL name of a table, through the SQL language object of the query's infobase.
+core::wstring table_sql_name(QueryTranslator* translator, ITableNames& table);
+// The table's name in the language, or in language 0 when it has none there.
+core::wstring table_print_name(ITableSource& table, int32_t language);
+
 // Whether some value of `source` can become a value of `target`: they share a type, or a table
 // that both reach.
 bool cast_types_compatible(IQueryContext* context, const core::TypeDomainPattern& source,
@@ -51,8 +65,8 @@ class CastNode final : public UnaryExprNode {
 
     TypeLiteralNode* targetType() const { return static_cast<TypeLiteralNode*>(targetType_.get()); }
     const core::wstring& tableName() const { return tableName_; }
-    QuerySource* source() const { return source_; }
-    ITableNames* table() const { return table_.get(); }
+    QuerySource* source() const { return named_.source; }
+    ITableNames* table() const { return named_.table.get(); }
 
     ExprNodeRef clone() const override;
     const core::GUID& kindId() const override { return node_kind::cast; }
@@ -76,16 +90,10 @@ class CastNode final : public UnaryExprNode {
     void destroy(int32_t flags) override;
 
   private:
-    // Finds the table of the second form: 9 when the name denotes no stored table, 18 for a
-    // nested table.
-    void resolveTable(QueryTranslator& translator);
-
     ExprNodeRef targetType_;  // a TypeLiteralNode, or null in the second form
     QueryTranslator* query_ = nullptr;  // not counted
     core::wstring tableName_;
-    QuerySource* source_ = nullptr;  // not counted: the query keeps its sources
-    core::InterfacePtr<ITableNames> table_;
-    core::InterfacePtr<ITableSource> nestedTable_;
+    NamedTable named_;
 };
 
 }  // namespace korvane::query
