@@ -15,6 +15,7 @@
 #include "globalctx/literal_formatter.h"
 #include "interfaces/infobase.h"
 #include "interfaces/query.h"
+#include "interfaces/query_nodes.h"
 #include "interfaces/table_source.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/composite_id.h"
@@ -235,7 +236,7 @@ class QueryTranslator final
     int32_t queryNumberCounter_ = 0;
     std::shared_ptr<QueryResultData> resultData_;
     bool aggregatedFieldsFlag_ = false;
-    std::vector<std::shared_ptr<QueryFunction>> functions_;
+    std::vector<core::InterfacePtr<QueryFunction>> functions_;  // counted component objects
     int32_t language_ = 0;
     bool hierarchyOrdering_ = false;
     std::set<int32_t> hierarchyOrderingKeys_;
