@@ -34,6 +34,17 @@ class QueryDescription;       // the compile-only description
 class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
 
+// The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
+// IS NULL and REFS; the additive level), which the compile driver supplies.
+class OperandParser {
+  public:
+    virtual ~OperandParser() = default;
+    virtual ExprNodeRef parseComparison(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
+                                        bool readNext) = 0;
+    virtual ExprNodeRef parseAdditive(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
+                                      bool readNext) = 0;
+};
+
 // 1 LEFT, 2 RIGHT, 3 FULL, 4 INNER (also a bare JOIN).
 enum JoinKind : int32_t { joinLeft = 1, joinRight = 2, joinFull = 3, joinInner = 4 };
 
@@ -71,6 +82,12 @@ class QuerySource {
     bool forUpdate = false;
     bool allRows = false;
     int32_t index = -1;
+
+    // ---- joins
+    // Appends a join to `right` with its ON condition.
+    void addJoin(std::shared_ptr<QuerySource> right, int32_t kind, ExprNode* condition) {
+        joins.push_back(Join{std::move(right), kind, ExprNodeRef(condition)});
+    }
 };
 
 // One entry of ORDER BY, or one that an ordering expansion adds. Copies share the expression and
@@ -155,7 +172,7 @@ class QueryTranslator final
     void execute(core::InterfacePtr<core::IUnknown>& result) override;
     void setParameter(const core::wstring& name, const core::Value& value) override;
     void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
-    void compileExpression(core::Value& out, const core::wstring& text) override;
+    void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
@@ -206,7 +223,44 @@ class QueryTranslator final
     // component's codec class, which a translator made outside an infobase may lack).
     LiteralFormatter& engineSql();
 
+    // ---- Condition parsing (query_condition_parser.cpp): the logical levels of a condition above
+    // the comparison level, argument lists, parenthesized texts, aliases, AUTOORDER, the nesting
+    // check of aggregates and standalone conditions. A routine with `readNext` first reads the
+    // next token; on return the current token is the first one after what it read.
+    void setOperandParser(std::shared_ptr<OperandParser> parser) { operandParser_ = std::move(parser); }
+    QueryToken& currentToken() { return currentToken_; }
+    QueryLexer& lexer() { return lexer_; }
+    void readToken(const QueryKeywordDictionary& dictionary) { currentToken_ = lexer_.nextToken(dictionary); }
+    // Error 2 while no operand parser is set.
+    ExprNodeRef parseComparison(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseAdditive(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseNot(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseBetween(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseAnd(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseOr(bool readNext, const QueryKeywordDictionary& dictionary);
+    void parseCondition(ExprNodeRef& out, bool readNext, const QueryKeywordDictionary& dictionary) {
+        out = parseOr(readNext, dictionary);
+    }
+    void parseConditionTerms(std::vector<ExprNodeRef>& terms, bool readNext, const QueryKeywordDictionary& dictionary);
+    static void splitAndTerms(ExprNode* node, std::vector<ExprNodeRef>& terms);
+    // The arguments up to ")" (which stays the current token); an absent argument is an
+    // EmptyExprNode, a nested list a list of its own.
+    ExprNodeRef parseArgumentList(bool readNext, const QueryKeywordDictionary& dictionary, bool allowEmpty,
+                                  bool allowNestedLists);
+    // Entered at "(": the raw text of each top-level argument.
+    void readParenthesizedTexts(std::vector<core::wstring>& texts);
+    core::wstring parseAlias();
+    void parseAutoOrder();
+    static void checkAggregateNesting(ExprNode* node);
+    // Compiles a condition given as a text of its own against this query's sources: usage flags 1
+    // select value, 2 WHERE or ON, 4 ORDER BY, 8 HAVING. Defers the parameters of this compilation.
+    core::Value compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags);
+
   private:
+    std::shared_ptr<OperandParser> operandParser_;
+    core::wstring conditionText_;  // the text a standalone condition is read from
+    // ---- end of condition parsing
+
     core::InterfacePtr<IInfoBase> infobase_;
     core::wstring queryText_;
     QueryLexer lexer_;
