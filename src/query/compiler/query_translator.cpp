@@ -243,6 +243,8 @@ void QueryTranslator::reset() {
     topTotalsAggregateCount_ = 0;
     braceMode_ = false;
     parametersDeferred_ = false;
+    statementText_.clear();
+    partOfColumn_.clear();
 }
 
 }  // namespace korvane::query
