@@ -112,7 +112,9 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>&) { throw_selec
 void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::InterfacePtr<core::IUnknown>&) {
     throw_select_exception(2, {});
 }
-void QueryTranslator::compileExpression(core::Value&, const core::wstring&) { throw_select_exception(2, {}); }
+void QueryTranslator::compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) {
+    out = compileCondition(text, wrap, usageFlags);
+}
 void QueryTranslator::parseParameters(std::vector<core::Value>&, core::IUnknown*, const core::wstring&) {
     throw_select_exception(2, {});
 }
@@ -241,6 +243,8 @@ void QueryTranslator::reset() {
     topTotalsAggregateCount_ = 0;
     braceMode_ = false;
     parametersDeferred_ = false;
+    statementText_.clear();
+    partOfColumn_.clear();
 }
 
 }  // namespace korvane::query

@@ -34,6 +34,18 @@ class QueryResultData;        // the result of a run
 class QueryDescription;       // the compile-only description
 class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
+class ColumnSetNode;
+
+// The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
+// IS NULL and REFS; the additive level), which the compile driver supplies.
+class OperandParser {
+  public:
+    virtual ~OperandParser() = default;
+    virtual ExprNodeRef parseComparison(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
+                                        bool readNext) = 0;
+    virtual ExprNodeRef parseAdditive(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
+                                      bool readNext) = 0;
+};
 
 // 1 LEFT, 2 RIGHT, 3 FULL, 4 INNER (also a bare JOIN).
 enum JoinKind : int32_t { joinLeft = 1, joinRight = 2, joinFull = 3, joinInner = 4 };
@@ -72,6 +84,19 @@ class QuerySource {
     bool forUpdate = false;
     bool allRows = false;
     int32_t index = -1;
+
+    // ---- joins
+    // The alias of the source in engine SQL statements.
+    void setSqlAlias(core::wstring alias) { sqlAlias = std::move(alias); }
+    const core::wstring& sqlAliasText() const { return sqlAlias; }
+    // Binds the source to a table object (a stored table, or a nested query's IQuerySource) and,
+    // for a stored table, names it in engine SQL; error 25 when a stored table has parameters.
+    void bindTable(QueryTranslator& translator, ITableSource* table, ICompositeColumn* nested);
+
+    // Appends a join to `right` with its ON condition.
+    void addJoin(std::shared_ptr<QuerySource> right, int32_t kind, ExprNode* condition) {
+        joins.push_back(Join{std::move(right), kind, ExprNodeRef(condition)});
+    }
 };
 
 // One entry of ORDER BY, or one that an ordering expansion adds. Copies share the expression and
@@ -156,7 +181,7 @@ class QueryTranslator final
     void execute(core::InterfacePtr<core::IUnknown>& result) override;
     void setParameter(const core::wstring& name, const core::Value& value) override;
     void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
-    void compileExpression(core::Value& out, const core::wstring& text) override;
+    void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
@@ -207,7 +232,128 @@ class QueryTranslator final
     // component's codec class, which a translator made outside an infobase may lack).
     LiteralFormatter& engineSql();
 
+    // ---- Condition parsing (query_condition_parser.cpp): the logical levels of a condition above
+    // the comparison level, argument lists, parenthesized texts, aliases, AUTOORDER, the nesting
+    // check of aggregates and standalone conditions. A routine with `readNext` first reads the
+    // next token; on return the current token is the first one after what it read.
+    void setOperandParser(std::shared_ptr<OperandParser> parser) { operandParser_ = std::move(parser); }
+    QueryToken& currentToken() { return currentToken_; }
+    QueryLexer& lexer() { return lexer_; }
+    void readToken(const QueryKeywordDictionary& dictionary) { currentToken_ = lexer_.nextToken(dictionary); }
+    // Error 2 while no operand parser is set.
+    ExprNodeRef parseComparison(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseAdditive(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseNot(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseBetween(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseAnd(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseOr(bool readNext, const QueryKeywordDictionary& dictionary);
+    void parseCondition(ExprNodeRef& out, bool readNext, const QueryKeywordDictionary& dictionary) {
+        out = parseOr(readNext, dictionary);
+    }
+    void parseConditionTerms(std::vector<ExprNodeRef>& terms, bool readNext, const QueryKeywordDictionary& dictionary);
+    static void splitAndTerms(ExprNode* node, std::vector<ExprNodeRef>& terms);
+    // The arguments up to ")" (which stays the current token); an absent argument is an
+    // EmptyExprNode, a nested list a list of its own.
+    ExprNodeRef parseArgumentList(bool readNext, const QueryKeywordDictionary& dictionary, bool allowEmpty,
+                                  bool allowNestedLists);
+    // Entered at "(": the raw text of each top-level argument.
+    void readParenthesizedTexts(std::vector<core::wstring>& texts);
+    core::wstring parseAlias();
+    void parseAutoOrder();
+    static void checkAggregateNesting(ExprNode* node);
+    // Compiles a condition given as a text of its own against this query's sources: usage flags 1
+    // select value, 2 WHERE or ON, 4 ORDER BY, 8 HAVING. Defers the parameters of this compilation.
+    core::Value compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags);
+
+    // ---- Checks, aliases, the statement writer, the printer and the layout passes
+    // (query/parser: name_checks.cpp, aliases.cpp, select_writer.cpp, query_printer.cpp,
+    // layout_passes.cpp).
+    // The clauses of the query model as the passes, the writer and the printer read them.
+    bool& distinct() { return distinct_; }
+    int32_t& top() { return top_; }
+    std::vector<ExprNodeRef>& whereConditions() { return whereConditions_; }
+    ExprNodeRef& havingCondition() { return havingCondition_; }
+    bool& forUpdate() { return forUpdate_; }
+    std::vector<std::shared_ptr<QuerySource>>& lockedSources() { return lockedSources_; }
+    // Appends a GROUP BY entry.
+    void addGroupItem(std::shared_ptr<QueryField> field, core::wstring text = {}) {
+        groupItems_.push_back(GroupItem{std::move(field), std::move(text), 0});
+    }
+    std::vector<std::shared_ptr<QueryField>> groupFields() const;
+    // Appends a UNION part (its parent becomes this translator).
+    void addUnionPart(QueryTranslator* part, bool all);
+    std::vector<OrderItem>& printedOrderItems() { return writtenOrderItems_; }
+    std::map<int32_t, std::vector<OrderItem>>& orderItemsByColumnSet() { return orderItemsByColumnSet_; }
+    int32_t& visibleItemCount() { return selectItemCount_; }
+    bool& skipLatePasses() { return skipLatePasses_; }
+    bool& aggregatesNestedRows() { return aggregatedFieldsFlag_; }
+    bool& unionPartFlag() { return sectionMode_; }
+    // The sources names are resolved in while ON conditions are checked (all when empty).
+    std::set<QuerySource*>& sourcesInScope() { return sourcesInScope_; }
+
+    // Checks of names and select items. Errors: 11 an alias used twice, 17 aggregates over
+    // nested and plain fields mixed, 6 a field neither grouped nor aggregated, 62 and 63 items
+    // DISTINCT or UNION cannot compare.
+    void checkSourceAliasUnique(const core::wstring& alias) const;
+    bool nestedAggregateKind(ExprNode* node, bool insideAggregate, bool& nested) const;
+    void checkItemFlagsAgree();
+    void checkGrouped(ExprNode* node, std::vector<ExprNodeRef>& accepted);
+    void checkSimpleTypeItems();
+    void assignDefaultAliases();
+
+    // Select items and entries over the rows of a nested table become column sets (error 16 for
+    // two nested tables in one expression).
+    struct NestedTableRef {
+        ICompositeColumn* table = nullptr;  // the nested table referred to, or null
+        QuerySource* source = nullptr;      // the source a field reaches it through
+        core::InterfacePtr<core::IUnknown> tableObject;  // the table a path reaches it in
+        ExprNodeRef base;                   // the node of that path
+        int32_t itemIndex = -1;             // the select item that is its column set
+        core::InterfacePtr<ICompositeColumn> keepTable;  // holds `table` when a path gave it
+    };
+    void findNestedTableRef(NestedTableRef& ref, ExprNode* node);
+    void wrapNestedTableItem(ExprNodeRef& place, const NestedTableRef& ref);
+    void addNestedTableColumns(ColumnSetNode& set, ICompositeColumn* nested, bool allColumns);
+    void resolveSelectNames();
+
+    // Aliases: translator numbers, source binding with table aliases (errors 9, 25, 52), the
+    // output column aliases with the result column descriptors (pass 19) and the sub-field
+    // aliases of ORDER BY (pass 21).
+    uint32_t translatorNumber();
+    int32_t nextTranslatorNumber();
+    void bindSourceTables();
+    void assignFieldAliases();
+    void assignSubfieldAliases();
+    void aliasOrderEntries(std::vector<OrderItem>& entries, int32_t& counter);
+
+    // The engine SQL statement: written anew by buildSql, or once by statementText.
+    void buildSql();
+    const core::wstring& statementText();
+    void writeFromItem(core::wstring& out, size_t& position);
+    void printFromItem(core::wstring& out, size_t& position, int32_t language);
+    void checkJoinConditions(size_t& position);
+    void writeOrderItem(core::wstring& out, const OrderItem& entry);
+
+    // The query text in language 0 (English) or 1 (Russian).
+    core::wstring printQueryText(int32_t language);
+
+    // Layout passes: folding of every clause (unless parameters are deferred), the column layout
+    // of GROUP BY items, and the maps of select items to SQL columns.
+    void foldClauseConstants();
+    void normalizeColumnSets();
+    void buildColumnMaps();
+    int32_t itemOfColumn(int32_t column) const;
+    int32_t partOfColumn(int32_t position, int32_t column) const;
+
   private:
+    core::wstring statementText_;  // the last statement written
+    std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
+    // ---- end of checks, aliases, writer, printer and layout passes
+
+    std::shared_ptr<OperandParser> operandParser_;
+    core::wstring conditionText_;  // the text a standalone condition is read from
+    // ---- end of condition parsing
+
     core::InterfacePtr<IInfoBase> infobase_;
     core::wstring queryText_;
     QueryLexer lexer_;
