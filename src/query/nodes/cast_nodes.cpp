@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "interfaces/infobase.h"
 #include "interfaces/object_numbers.h"
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/type_ids.h"
@@ -86,15 +85,14 @@ bool TypeLiteralNode::equalsSameKind(const ExprNode& other, const ExprNode*, con
 
 bool resolve_named_table(QueryTranslator& translator, const core::wstring& name, NamedTable& out) {
     out = NamedTable();
-    auto context = translator.context();
-    ITableSource* found = context ? context->findTable(name) : nullptr;
-    out.table = core::InterfacePtr<ITableSource>(found).query<ITableNames>();
+    core::InterfacePtr<ITableSource> table;
+    if (!translator.resolveTableName(name, out.source, table, out.nestedTable)) return false;
+    out.table = table ? table.query<ITableNames>() : nullptr;
     return out.table != nullptr;
 }
 
 core::wstring table_sql_name(QueryTranslator* translator, ITableNames& table) {
-    IInfoBase* infobase = translator ? translator->infobase() : nullptr;
-    core::InterfacePtr<IObjectNumbers> numbers = infobase ? infobase->objectNumbers() : nullptr;
+    core::InterfacePtr<IObjectNumbers> numbers = translator ? translator->sqlLanguage() : nullptr;
     core::wstring name;
     table.physicalName(name, numbers.get());
     return name;
@@ -103,6 +101,11 @@ core::wstring table_sql_name(QueryTranslator* translator, ITableNames& table) {
 core::wstring table_print_name(ITableSource& table, int32_t language) {
     core::wstring name = table.name(language);
     return name.empty() ? table.name(0) : name;
+}
+
+core::wstring table_print_name(IColumn& nestedTable, int32_t language) {
+    core::wstring name = nestedTable.name(language);
+    return name.empty() ? nestedTable.name(0) : name;
 }
 
 // --- compatibility

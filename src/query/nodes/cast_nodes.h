@@ -42,14 +42,15 @@ class TypeLiteralNode final : public ExprNode {
 struct NamedTable {
     QuerySource* source = nullptr;  // not counted: the query keeps its sources
     core::InterfacePtr<ITableNames> table;
-    core::InterfacePtr<ITableSource> nestedTable;
+    core::InterfacePtr<ICompositeColumn> nestedTable;
 };
-// False when the name denotes no stored table.
+// False when the name denotes no stored table (a subquery source included).
 bool resolve_named_table(QueryTranslator& translator, const core::wstring& name, NamedTable& out);
 // The engine SQL name of a table, through the SQL language object of the query's infobase.
 core::wstring table_sql_name(QueryTranslator* translator, ITableNames& table);
 // The table's name in the language, or in language 0 when it has none there.
 core::wstring table_print_name(ITableSource& table, int32_t language);
+core::wstring table_print_name(IColumn& nestedTable, int32_t language);
 
 // Whether some value of `source` can become a value of `target`: they share a type, or a table
 // that both reach.

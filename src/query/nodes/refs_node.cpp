@@ -6,6 +6,7 @@
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
+#include "query/nodes/field_paths.h"
 
 namespace korvane::query {
 
@@ -55,6 +56,10 @@ core::wstring RefsNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32
     if (operand_) text += operand_->emitSql(usage, sources, false, options);
     text += u" REFS ";
     if (named_.table) text += table_sql_name(query_, *named_.table);
+    if (named_.nestedTable) {
+        core::InterfacePtr<IObjectNumbers> language = query_ ? query_->sqlLanguage() : nullptr;
+        text += u"." + sql_name(named_.nestedTable.get(), language.get());
+    }
     return text + u")";
 }
 
