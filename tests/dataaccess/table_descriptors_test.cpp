@@ -194,8 +194,8 @@ TEST(TableDescriptors, HoldersAreAnsweredOnlyOnceSet) {
 
 class TextDelegate final : public core::Implements<IQuerySourceDelegate> {
   public:
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, core::IUnknown*, core::IUnknown*,
-                 std::vector<core::CompositeID>& ids) override {
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
+                 std::vector<core::CompositeID>& ids, bool) override {
         out = u"SELECT ID FROM X";
         ids.push_back(core::CompositeID(-2));
     }
@@ -230,7 +230,7 @@ TEST(TableDescriptors, QuerySourceTextIsItsOwnOrTheDelegates) {
         source->setup(setup, c.text, c.withDelegate ? delegate.get() : nullptr, {});
         core::wstring text;
         std::vector<core::CompositeID> ids;
-        source->sqlText(text, {}, nullptr, nullptr, ids);
+        source->sqlText(text, {}, {}, nullptr, ids, false);
         EXPECT_EQ(text, c.expectedText);
         EXPECT_EQ(ids, c.expectedIds) << core::wstring(c.text).size();
         std::vector<core::CompositeID> columnIds;

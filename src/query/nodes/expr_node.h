@@ -30,7 +30,7 @@ namespace korvane::query {
 
 class QueryTranslator;
 class QueryScope;          // what name binding looks in (the field references' business)
-class SqlSources;          // the sources an emitted expression refers to
+class SqlSources;          // the field substitution of an emitted expression (field_substitution.h)
 class TotalsAccumulator;   // an aggregate's in-memory accumulator
 struct TotalsValue;        // one value record of a totals computation
 
@@ -187,6 +187,13 @@ class ExprNode {
     core::wstring alias(int32_t part) const;
     void setAlias(int32_t part, core::wstring alias) { aliases_[part] = std::move(alias); }
     const std::map<int32_t, core::wstring>& aliases() const { return aliases_; }
+
+    // ---- field references and lists ----
+    // The dotted name of a field reference as written (empty for other kinds).
+    virtual core::wstring name() const { return {}; }
+    // The SQL alias of one part of the value (the aliasing pass sets them).
+    void setPartAlias(int32_t position, core::wstring alias) { setAlias(position, std::move(alias)); }
+    // ---- end of field references and lists ----
 
   protected:
     virtual ~ExprNode() = default;

@@ -8,6 +8,8 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/condition_nodes.h"
+#include "query/nodes/column_set_node.h"
+#include "query/nodes/expr_list_node.h"
 #include "query/nodes/logical_nodes.h"
 
 namespace korvane::query {
@@ -169,7 +171,57 @@ void QueryTranslator::checkAggregateNesting(ExprNode* node) {
     for (int32_t i = 0; i < count; ++i) checkAggregateNesting(node->operand(i));
 }
 
-core::Value QueryTranslator::compileCondition(const core::wstring& text, bool /*wrap*/, int32_t usageFlags) {
+ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeywordDictionary& dictionary, bool allowEmpty,
+                                               bool allowNestedLists) {
+    auto* list = new ExprListNode();
+    ExprNodeRef held(list);
+    if (readNext) readToken(dictionary);
+    auto emptyArgument = [&] {
+        if (!allowEmpty) throw_select_exception(2, u",");
+        list->append(ExprNodeRef(new EmptyExprNode()).get());
+    };
+    auto argument = [&] {
+        if (allowNestedLists && is_keyword(currentToken_, charOpen)) {
+            ExprNodeRef inner = parseArgumentList(true, dictionary, allowEmpty, allowNestedLists);
+            list->append(inner.get());
+            readToken(dictionary);
+            return;
+        }
+        ExprNodeRef value;
+        parseCondition(value, false, dictionary);
+        list->append(value.get());
+    };
+    if (is_keyword(currentToken_, charClose)) return held;
+    if (is_keyword(currentToken_, charComma))
+        emptyArgument();
+    else
+        argument();
+    while (is_keyword(currentToken_, charComma)) {
+        readToken(dictionary);
+        if (is_keyword(currentToken_, charComma)) {
+            emptyArgument();
+            continue;
+        }
+        if (is_keyword(currentToken_, charClose)) {
+            emptyArgument();
+            break;
+        }
+        argument();
+    }
+    if (!is_keyword(currentToken_, charClose)) throw_select_exception(2, u")");
+    return held;
+}
+
+namespace {
+
+core::wstring nested_table_name(ICompositeColumn& nested) {
+    core::wstring name = nested.name(get_language());
+    return name.empty() ? nested.name(0) : name;
+}
+
+}  // namespace
+
+core::Value QueryTranslator::compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags) {
     parametersDeferred_ = true;
     conditionText_ = text;
     lexer_.reset(conditionText_.c_str());
@@ -180,12 +232,35 @@ core::Value QueryTranslator::compileCondition(const core::wstring& text, bool /*
         throw_select_exception(1, first_word_text(rest));
     condition->check(*this, nullptr, 0);
     checkAggregateNesting(condition.get());
+    if (wrap) {
+        NestedTableRef ref;
+        findNestedTableRef(ref, condition.get());
+        if (ref.table) {
+            ColumnSetNode* columns = nullptr;
+            if (ref.source) {
+                columns = new ColumnSetNode(ref.source->aliasOrName() + u"." + nested_table_name(*ref.table));
+            } else if (ref.base) {
+                auto table = ref.tableObject ? ref.tableObject.query<ITableSource>() : nullptr;
+                columns = new ColumnSetNode(ref.base.get(), ref.table, table.get());
+            } else {
+                columns = new ColumnSetNode(ref.itemIndex, ref.table);
+            }
+            ExprNodeRef set(columns);
+            columns->append(condition.get());
+            if (ref.source) set->check(*this, nullptr, 0);
+            condition = std::move(set);
+        }
+    }
     int32_t usage = 0;
     if (usageFlags & 1) usage |= usageSelect;
     if (usageFlags & 2) usage |= usageCondition;
     if (usageFlags & 4) usage |= usageOrder;
     if (usageFlags & 8) usage |= usageHaving;
     if (!condition->checkUsage(usage, *this)) throw_select_exception(31, {});
+    if (usage == usageHaving) {
+        std::vector<ExprNodeRef> accepted;
+        checkGrouped(condition.get(), accepted);
+    }
     return core::Value(condition->asValue());
 }
 
