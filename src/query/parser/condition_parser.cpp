@@ -11,6 +11,7 @@
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/logical_nodes.h"
+#include "query/parser/name_checks.h"
 
 namespace korvane::query {
 
@@ -212,15 +213,6 @@ ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeyword
     return held;
 }
 
-namespace {
-
-core::wstring nested_table_name(ICompositeColumn& nested) {
-    core::wstring name = nested.name(get_language());
-    return name.empty() ? nested.name(0) : name;
-}
-
-}  // namespace
-
 core::Value QueryTranslator::compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags) {
     parametersDeferred_ = true;
     conditionText_ = text;
@@ -236,15 +228,7 @@ core::Value QueryTranslator::compileCondition(const core::wstring& text, bool wr
         NestedTableRef ref;
         findNestedTableRef(ref, condition.get());
         if (ref.table) {
-            ColumnSetNode* columns = nullptr;
-            if (ref.source) {
-                columns = new ColumnSetNode(ref.source->aliasOrName() + u"." + nested_table_name(*ref.table));
-            } else if (ref.base) {
-                auto table = ref.tableObject ? ref.tableObject.query<ITableSource>() : nullptr;
-                columns = new ColumnSetNode(ref.base.get(), ref.table, table.get());
-            } else {
-                columns = new ColumnSetNode(ref.itemIndex, ref.table);
-            }
+            ColumnSetNode* columns = new_nested_column_set(ref);
             ExprNodeRef set(columns);
             columns->append(condition.get());
             if (ref.source) set->check(*this, nullptr, 0);

@@ -185,16 +185,17 @@ void QueryTranslator::findNestedTableRef(NestedTableRef& ref, ExprNode* node) {
     ref.itemIndex = node->sourceIndex();
 }
 
-void QueryTranslator::wrapNestedTableItem(ExprNodeRef& place, const NestedTableRef& ref) {
-    ColumnSetNode* columns = nullptr;
-    if (ref.source) {
-        columns = new ColumnSetNode(ref.source->aliasOrName() + u"." + nested_table_name(*ref.table));
-    } else if (ref.base) {
+ColumnSetNode* new_nested_column_set(const QueryTranslator::NestedTableRef& ref) {
+    if (ref.source) return new ColumnSetNode(ref.source->aliasOrName() + u"." + nested_table_name(*ref.table));
+    if (ref.base) {
         auto table = ref.tableObject ? ref.tableObject.query<ITableSource>() : nullptr;
-        columns = new ColumnSetNode(ref.base.get(), ref.table, table.get());
-    } else {
-        columns = new ColumnSetNode(ref.itemIndex, ref.table);
+        return new ColumnSetNode(ref.base.get(), ref.table, table.get());
     }
+    return new ColumnSetNode(ref.itemIndex, ref.table);
+}
+
+void QueryTranslator::wrapNestedTableItem(ExprNodeRef& place, const NestedTableRef& ref) {
+    ColumnSetNode* columns = new_nested_column_set(ref);
     ExprNodeRef set(columns);
     if (ref.base && ref.base->refersToSameField(place.get(), ref.table))
         addNestedTableColumns(*columns, ref.table, false);
