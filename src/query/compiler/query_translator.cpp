@@ -149,16 +149,6 @@ const std::vector<QueryParameter>& QueryTranslator::parameters() {
     return none;
 }
 
-void QueryTranslator::sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&,
-                              core::IUnknown*, std::vector<core::CompositeID>&, bool) {
-    out.clear();
-}
-void QueryTranslator::columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) { out.clear(); }
-void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*,
-                                   std::vector<core::CompositeID>& out) {
-    out.clear();
-}
-
 bool QueryTranslator::rootParametersDeferred() const {
     const QueryTranslator* root = this;
     while (root->parent_) root = root->parent_;

@@ -69,7 +69,13 @@ const char16_t* boolean_literal(bool value) { return value ? u"TRUE" : u"FALSE";
 
 }  // namespace
 
-std::vector<core::Value> split_composite_value(core::IUnknown*, const core::Value& value) { return {value}; }
+std::vector<core::Value> split_composite_value(core::IUnknown* component, const core::Value& value) {
+    auto column = component ? core::InterfacePtr<core::IUnknown>(component).query<IRefColumn>() : nullptr;
+    if (!column) return {value};
+    std::vector<core::Value> parts;
+    column->splitValue(parts, value);
+    return parts;
+}
 
 core::wstring negate_boolean_sql(const core::wstring& text) {
     return u" CASE WHEN " + text + u" = TRUE THEN FALSE  WHEN " + text + u" = FALSE THEN TRUE END ";

@@ -8,7 +8,10 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/condition_nodes.h"
+#include "query/nodes/column_set_node.h"
+#include "query/nodes/expr_list_node.h"
 #include "query/nodes/logical_nodes.h"
+#include "query/parser/name_checks.h"
 
 namespace korvane::query {
 
@@ -169,7 +172,48 @@ void QueryTranslator::checkAggregateNesting(ExprNode* node) {
     for (int32_t i = 0; i < count; ++i) checkAggregateNesting(node->operand(i));
 }
 
-core::Value QueryTranslator::compileCondition(const core::wstring& text, bool /*wrap*/, int32_t usageFlags) {
+ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeywordDictionary& dictionary, bool allowEmpty,
+                                               bool allowNestedLists) {
+    auto* list = new ExprListNode();
+    ExprNodeRef held(list);
+    if (readNext) readToken(dictionary);
+    auto emptyArgument = [&] {
+        if (!allowEmpty) throw_select_exception(2, u",");
+        list->append(ExprNodeRef(new EmptyExprNode()).get());
+    };
+    auto argument = [&] {
+        if (allowNestedLists && is_keyword(currentToken_, charOpen)) {
+            ExprNodeRef inner = parseArgumentList(true, dictionary, allowEmpty, allowNestedLists);
+            list->append(inner.get());
+            readToken(dictionary);
+            return;
+        }
+        ExprNodeRef value;
+        parseCondition(value, false, dictionary);
+        list->append(value.get());
+    };
+    if (is_keyword(currentToken_, charClose)) return held;
+    if (is_keyword(currentToken_, charComma))
+        emptyArgument();
+    else
+        argument();
+    while (is_keyword(currentToken_, charComma)) {
+        readToken(dictionary);
+        if (is_keyword(currentToken_, charComma)) {
+            emptyArgument();
+            continue;
+        }
+        if (is_keyword(currentToken_, charClose)) {
+            emptyArgument();
+            break;
+        }
+        argument();
+    }
+    if (!is_keyword(currentToken_, charClose)) throw_select_exception(2, u")");
+    return held;
+}
+
+core::Value QueryTranslator::compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags) {
     parametersDeferred_ = true;
     conditionText_ = text;
     lexer_.reset(conditionText_.c_str());
@@ -180,12 +224,27 @@ core::Value QueryTranslator::compileCondition(const core::wstring& text, bool /*
         throw_select_exception(1, first_word_text(rest));
     condition->check(*this, nullptr, 0);
     checkAggregateNesting(condition.get());
+    if (wrap) {
+        NestedTableRef ref;
+        findNestedTableRef(ref, condition.get());
+        if (ref.table) {
+            ColumnSetNode* columns = new_nested_column_set(ref);
+            ExprNodeRef set(columns);
+            columns->append(condition.get());
+            if (ref.source) set->check(*this, nullptr, 0);
+            condition = std::move(set);
+        }
+    }
     int32_t usage = 0;
     if (usageFlags & 1) usage |= usageSelect;
     if (usageFlags & 2) usage |= usageCondition;
     if (usageFlags & 4) usage |= usageOrder;
     if (usageFlags & 8) usage |= usageHaving;
     if (!condition->checkUsage(usage, *this)) throw_select_exception(31, {});
+    if (usage == usageHaving) {
+        std::vector<ExprNodeRef> accepted;
+        checkGrouped(condition.get(), accepted);
+    }
     return core::Value(condition->asValue());
 }
 

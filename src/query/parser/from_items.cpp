@@ -92,6 +92,17 @@ void QueryTranslator::checkJoinConditions(size_t& position) {
     }
 }
 
+void QueryTranslator::addUnionPart(QueryTranslator* part, bool all) {
+    part->setParent(this);
+    unionParts_.push_back(UnionPart{core::InterfacePtr<IQuery>(static_cast<IQuery*>(part)), all});
+}
+
+std::vector<std::shared_ptr<QueryField>> QueryTranslator::groupFields() const {
+    std::vector<std::shared_ptr<QueryField>> fields;
+    for (const GroupItem& group : groupItems_) fields.push_back(group.field);
+    return fields;
+}
+
 void QueryTranslator::checkSourceAliasUnique(const core::wstring& alias) const {
     for (const std::shared_ptr<QuerySource>& source : sources_)
         if (core::compare_nocase(source->aliasOrName(), alias) == 0) throw_select_exception(11, alias);

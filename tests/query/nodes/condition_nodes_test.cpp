@@ -44,6 +44,57 @@ class StandInField final : public ExprNode {
     bool negated_;
 };
 
+// The component of a composite value: whether it accepts a plain constant, and how it splits one.
+class SplittingComponent final : public core::Implements<IRefColumn> {
+  public:
+    SplittingComponent(bool accepts, std::vector<core::Value> parts) : accepts_(accepts), parts_(std::move(parts)) {}
+    core::wstring name(int32_t) override { return {}; }
+    void presentation(core::wstring& out, int32_t) override { out.clear(); }
+    core::IUnknown* owner() override { return nullptr; }
+    core::CompositeID id() override { return {}; }
+    const core::TypeDomainPattern& types() override { return types_; }
+    void physicalName(core::wstring& out, IObjectNumbers*) override { out.clear(); }
+    const ColumnList& presentationColumns() override { return columns_; }
+    bool firstFlag() override { return false; }
+    bool secondFlag() override { return accepts_; }
+    void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = {}; }
+    void comparisonValue(core::Value& out, const core::Value& value) override { out = value; }
+    void splitValue(std::vector<core::Value>& out, const core::Value&) override { out = parts_; }
+
+  private:
+    bool accepts_;
+    std::vector<core::Value> parts_;
+    core::TypeDomainPattern types_;
+    ColumnList columns_;
+};
+
+// A composite field whose component splits every constant into the given parts.
+class SplitField final : public ExprNode {
+  public:
+    SplitField(std::vector<core::wstring> parts, core::InterfacePtr<IRefColumn> component, core::TypeDomainPattern type)
+        : parts_(std::move(parts)), component_(std::move(component)), type_(std::move(type)) {}
+    ExprNodeRef clone() const override { return ExprNodeRef(new SplitField(parts_, component_, type_)); }
+    const core::GUID& kindId() const override { return stand_in_kind; }
+    bool checkUsage(int32_t, QueryTranslator&) override { return true; }
+    core::TypeDomainPattern resultType() override { return type_; }
+    int32_t componentCount() const override { return static_cast<int32_t>(parts_.size()); }
+    core::InterfacePtr<core::IUnknown> component(int32_t) override {
+        return core::InterfacePtr<core::IUnknown>(static_cast<core::IUnknown*>(component_.get()));
+    }
+    void emitComponentSql(std::vector<core::wstring>& out) override { out = parts_; }
+
+  private:
+    std::vector<core::wstring> parts_;
+    core::InterfacePtr<IRefColumn> component_;
+    core::TypeDomainPattern type_;
+};
+
+ExprNodeRef split_field(std::vector<core::wstring> parts, bool accepts, std::vector<core::Value> split,
+                        core::TypeDomainPattern type = core::TypeDomainPattern(core::type_id_number)) {
+    core::InterfacePtr<IRefColumn> component(new SplittingComponent(accepts, std::move(split)));
+    return ExprNodeRef(new SplitField(std::move(parts), component, std::move(type)));
+}
+
 ExprNodeRef composite(core::wstring name, std::vector<core::wstring> parts) {
     return ExprNodeRef(new StandInField(std::move(name), std::move(parts), false));
 }
@@ -164,6 +215,57 @@ TEST_F(ConditionNodesTest, CompositeValuesCompareByParts) {
     for (const Case& k : cases) EXPECT_EQ(sql(k.node), k.text);
     // Parts that do not line up never write an empty part text.
     EXPECT_EQ(select_error([&] { sql(binary<EqualNode>(p, composite(u"D", {u"d0"}))); }).first, 33);
+}
+
+TEST_F(ConditionNodesTest, ACompositeValueAgainstASplitConstant) {
+    const core::Value undefined;
+    struct Case {
+        std::vector<core::Value> split;
+        core::wstring text;  // empty: refused with 33
+    };
+    const Case cases[] = {
+        {{core::Value(1), core::Value(2), core::Value(3)}, u"(p0 = 1 AND p1 = 2 AND p2 = 3)"},
+        {{core::Value(1), core::Value(2), undefined}, u"(p0 = 1 AND p1 = 2)"},
+        {{undefined, core::Value(2), core::Value(3)}, u"(p0 = UNDEFINED AND p1 = 2 AND p2 = 3)"},
+        {{core::Value(1), undefined, core::Value(3)}, u""},
+        {{core::Value(1), undefined, undefined}, u""},
+        {{core::Value(1)}, u""},
+    };
+    for (const Case& c : cases) {
+        ExprNodeRef field = split_field({u"p0", u"p1", u"p2"}, true, c.split);
+        ExprNodeRef node = binary<EqualNode>(field, constant(u"v"));
+        if (c.text.empty()) {
+            EXPECT_EQ(select_error([&] { sql(node); }).first, 33);
+            continue;
+        }
+        EXPECT_EQ(sql(node), c.text);
+        // the constant may stand on either side
+        EXPECT_EQ(sql(binary<EqualNode>(constant(u"v"), field)).size(), c.text.size());
+    }
+    EXPECT_EQ(sql(binary<LessOrEqualNode>(split_field({u"l0", u"l1"}, true, {core::Value(1), core::Value(2)}),
+                                          constant(u"v"))),
+              u"(l0 <= 1 AND (l0 < 1 OR (l0 = 1 AND (l1 <= 2))))");
+}
+
+TEST_F(ConditionNodesTest, ACompositeValueComparesWithAConstantItAccepts) {
+    struct Case {
+        ExprNodeRef node;
+        bool deferred;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {binary<EqualNode>(split_field({u"p0", u"p1"}, true, {}), constant(1)), false, -1},
+        {binary<EqualNode>(split_field({u"p0", u"p1"}, false, {}), constant(1)), false, 33},
+        {binary<EqualNode>(split_field({u"p0", u"p1"}, true, {}, boolean_), constant(1)), false, 33},
+        {binary<EqualNode>(split_field({u"p0", u"p1"}, true, {}, boolean_), constant(1)), true, -1},
+        {binary<EqualNode>(split_field({u"p0", u"p1"}, true, {}), split_field({u"c0", u"c1"}, true, {})), false, -1},
+        {binary<EqualNode>(split_field({u"p0", u"p1"}, true, {}), split_field({u"c0", u"c1"}, true, {}, boolean_)),
+         false, 33},
+    };
+    for (const Case& c : cases) {
+        query_->setParametersDeferred(c.deferred);
+        EXPECT_EQ(select_error([&] { c.node->check(*query_, nullptr, 0); }).first, c.code);
+    }
 }
 
 TEST_F(ConditionNodesTest, NegatedBooleanColumnsCompareOnRawValues) {

@@ -7,6 +7,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/nodes/arithmetic_nodes.h"
 #include "query/nodes/comparison_nodes.h"
+#include "query/nodes/logical_nodes.h"
 #include "query/nodes/node_test_support.h"
 
 namespace korvane::query::testing {
