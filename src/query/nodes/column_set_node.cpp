@@ -15,13 +15,6 @@ namespace korvane::query {
 
 namespace {
 
-template <class Named>
-core::wstring name_in(Named* object, int32_t language) {
-    if (!object) return {};
-    core::wstring name = object->name(language);
-    return name.empty() ? object->name(0) : name;
-}
-
 core::wstring map_entry(const std::map<int32_t, core::wstring>& map, int32_t index) {
     const auto found = map.find(index);
     return found == map.end() ? core::wstring() : found->second;

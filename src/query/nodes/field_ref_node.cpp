@@ -18,14 +18,6 @@ namespace korvane::query {
 
 namespace {
 
-// The name of an object in a language, or its English name when it has none there.
-template <class Named>
-core::wstring name_in(Named* object, int32_t language) {
-    if (!object) return {};
-    core::wstring name = object->name(language);
-    return name.empty() ? object->name(0) : name;
-}
-
 // The bit of a field kind in the trait flags (kinds 0 to 4).
 constexpr uint32_t kind_bits[] = {0x4, 0x8, 0x10, 0x20, 0x40};
 

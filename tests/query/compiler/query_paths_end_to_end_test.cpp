@@ -16,7 +16,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/field_ref_node.h"
-#include "support/started_module.h"
+#include "query/compiler/file_infobase_query_test.h"
 
 namespace korvane::query {
 namespace {
@@ -27,23 +27,9 @@ const core::GUID named_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F
 const core::GUID coded_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1B02}");
 const core::GUID main_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1B03}");
 
-class QueryPathsEndToEnd : public test_support::StartedModuleTest {
+class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
   protected:
-    void SetUp() override {
-        StartedModuleTest::SetUp();
-        TestTableSources::state().clear();
-        testing::register_test_table_source_provider(*process_);
-        service_ = core::current_service<IInfoBaseService>();
-        ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
-        ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
+    void prepareTables() override {
         for (const char16_t* statement : {
                  u"CREATE TABLE Named (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)",
                  u"CREATE TABLE Coded (FIELD ID REF SELF, FIELD Code STRING(5))",
@@ -73,33 +59,13 @@ class QueryPathsEndToEnd : public test_support::StartedModuleTest {
                  {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
                   make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))})});
         TestTableSources::state().tables = {named_, coded_, main_};
-        infobase_->openObjectManager();
-        service_->setCurrentInfoBase(infobase_.get());
     }
-    void TearDown() override {
-        if (service_) service_->setCurrentInfoBase(nullptr);
-        named_ = coded_ = main_ = nullptr;
-        TestTableSources::state().clear();
-        if (infobase_) {
-            infobase_->closeObjectManager();
-            infobase_->closeDatabase();
-            infobase_->closeConfiguration();
-        }
-        infobase_ = nullptr;
-        service_ = nullptr;
-        StartedModuleTest::TearDown();
-    }
+    void releaseTables() override { named_ = coded_ = main_ = nullptr; }
 
     static core::TypeDomainPattern string_type(uint32_t length) {
         core::TypeDomainPattern type(core::type_id_string);
         type.setStringQualifiers(core::StringQualifiers(length, false));
         return type;
-    }
-
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> result;
-        infobase_->database()->executeString(result, text);
-        return result;
     }
 
     // The cells of the rows: numbers and strings as text, NULL, nested tables as [rows].
@@ -125,14 +91,6 @@ class QueryPathsEndToEnd : public test_support::StartedModuleTest {
         return out;
     }
 
-    core::InterfacePtr<QueryTranslator> newQuery() {
-        auto query = process_->createObject<IQuery>(CLSID_QueryTranslator);
-        return core::InterfacePtr<QueryTranslator>(static_cast<QueryTranslator*>(query.get()));
-    }
-
-    infobase_test::TempDir dir_;
-    core::InterfacePtr<IInfoBaseService> service_;
-    core::InterfacePtr<IInfoBase> infobase_;
     core::InterfacePtr<ITableSource> named_, coded_, main_;
 };
 
