@@ -134,7 +134,8 @@ bool ColumnSetNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring ColumnSetNode::prefix(int32_t usage, SqlSources* substitution, uint32_t options, bool forSelectItem) {
-    IObjectNumbers* language = sql_language_of(translator_);
+    const core::InterfacePtr<IObjectNumbers> languageHolder = sql_language_of(translator_);
+    IObjectNumbers* language = languageHolder.get();
     if (source_) return source_->sqlAlias + u"." + sql_name(nestedTable_.get(), language) + u".";
     if (base_) {
         const core::wstring base =
