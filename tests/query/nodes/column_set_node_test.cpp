@@ -9,6 +9,7 @@
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/node_test_support.h"
+#include "query/nodes/totals_grouping_view.h"
 
 namespace korvane::query {
 namespace {
@@ -152,6 +153,42 @@ TEST_F(ColumnSetTest, CloneSharesTheBaseAndTheHeaderCopyClonesIt) {
     EXPECT_EQ(header->operandCount(), 0);
     // The copy's column belongs to the copy.
     EXPECT_EQ(static_cast<FieldRefNode*>(copy->operand(0))->columnSet(), &set(copy));
+}
+
+TEST(TotalsGroupingViewTest, ReportsTheItem) {
+    ParsedItem item;
+    item.name = u"Goods";
+    item.aliasGiven = true;
+    item.hierarchy = true;
+    item.elementTotals = true;
+    item.boundIndex = 1;
+    item.expression = leaf(u"g", core::TypeDomainPattern(core::type_id_number));
+    item.periodKind() = 6;
+    item.periodsEnd = leaf(u"e", core::TypeDomainPattern(core::type_id_date));
+    auto view = make_totals_grouping_view(item, 2);
+    EXPECT_EQ(view->selectIndex(), 1);
+    EXPECT_EQ(make_totals_grouping_view(item, 1)->selectIndex(), -1) << "not a visible item";
+    EXPECT_EQ(view->reserved(), -1);
+    core::InterfacePtr<IQueryExpression> expression;
+    IQueryExpression* answered = view->expression(expression);
+    EXPECT_EQ(answered, expression.get());
+    EXPECT_EQ(expression->text(0, 0), u"g");
+    EXPECT_TRUE(view->groupsByValues());
+    EXPECT_TRUE(view->hierarchy());
+    EXPECT_FALSE(view->overall());
+    ITotalsGroupingView::Periods periods;
+    ASSERT_TRUE(view->periods(periods));
+    EXPECT_FALSE(periods.begin);
+    EXPECT_EQ(periods.end->text(0, 0), u"e");
+    EXPECT_EQ(periods.period, 6);
+    core::wstring name;
+    EXPECT_TRUE(view->name(name));
+    EXPECT_EQ(name, u"Goods");
+    EXPECT_TRUE(view.query<ITotalsGroupingView>());
+    core::InterfacePtr<core::IUnknown> second;
+    EXPECT_GE(view->queryInterface(ITotalsGroupingView::second_iid, second.putVoid()), 0);
+    item.periodKind() = 0;
+    EXPECT_FALSE(make_totals_grouping_view(item, 2)->periods(periods));
 }
 
 }  // namespace
