@@ -109,6 +109,8 @@ void QueryTranslator::setParameter(const core::wstring& name, const core::Value&
 // Compiling and running come with the compile driver; until then they report that the query
 // cannot be compiled, as a compile error of the text.
 void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>&) { throw_select_exception(2, {}); }
+void QueryTranslator::runPrepasses() { throw_select_exception(2, {}); }
+void QueryTranslator::analyze(bool) { throw_select_exception(2, {}); }
 void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::InterfacePtr<core::IUnknown>&) {
     throw_select_exception(2, {});
 }

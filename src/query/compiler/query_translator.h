@@ -256,6 +256,12 @@ class QueryTranslator final
     // the infobase. The parameters-deferred flag is cleared too: it belongs to one compilation.
     void reset();
 
+    // ---- compile driver: the prepass chain and the semantic pass driver (until the driver
+    // lands, both raise compile error 2)
+    void runPrepasses();
+    void analyze(bool run);
+    // ---- end of compile driver
+
     std::vector<std::shared_ptr<QuerySource>>& sources() { return sources_; }
 
     // ---- fields, name resolution, table numbers, result columns ----

@@ -225,7 +225,7 @@ bool value_usage_allowed(ExprNode& node, int32_t usage);
 // that the node's kind answers with. The binary and aggregate codes are the node's operatorCode
 // and aggregateCode (asked through `code`), the constant's value its evaluate, the parameter's
 // name its suggestName.
-enum class WrapperKind { plain, binary, aggregate, between, constant, parameter };
+enum class WrapperKind { plain, binary, aggregate, between, constant, parameter, subquery };
 core::InterfacePtr<IQueryExpression> wrap_node(ExprNode* node, WrapperKind kind = WrapperKind::plain,
                                                int32_t (*code)(ExprNode&) = nullptr);
 

@@ -4,6 +4,8 @@
 
 #include "query/nodes/expr_wrapper.h"
 
+#include "interfaces/query_nodes.h"
+
 namespace korvane::query {
 
 namespace {
@@ -43,6 +45,7 @@ core::InterfacePtr<IQueryExpression> wrap_node(ExprNode* node, WrapperKind kind,
         case WrapperKind::between: return make_node_wrapper<ExprWrapper<IQueryBetweenExpression>>(node);
         case WrapperKind::constant: return make_node_wrapper<ConstantWrapper>(node);
         case WrapperKind::parameter: return make_node_wrapper<ParameterWrapper>(node);
+        case WrapperKind::subquery: return make_node_wrapper<ExprWrapper<IQuerySubqueryExpression>>(node);
         case WrapperKind::plain: break;
     }
     return make_node_wrapper<ExprWrapper<IQueryExpression>>(node);
