@@ -168,25 +168,34 @@ void FieldRefNode::collectSourceAliases(std::set<core::wstring>& aliases) const 
     if (dot != core::wstring::npos) aliases.insert(name_.substr(0, dot));
 }
 
-void FieldRefNode::checkReadRight(QueryTranslator& translator) const {
-    if (!source_ || !field_) return;
-    const auto refuse_field = [&](ITableSource* table, IColumn* field) {
-        if (!translator.canRead(field->owner()))
-            throw_select_exception(42, name_in(table, get_language()) + u"." + name_in(field, get_language()));
-    };
-    refuse_field(source_->table.get(), field_.get());
-    // Every table and field a path reads is checked as the source's own.
-    std::vector<const FieldPath*> pending{&path_};
+namespace {
+
+void refuse_unreadable_field(QueryTranslator& translator, ITableSource* table, IColumn* field) {
+    if (!translator.canRead(field->owner()))
+        throw_select_exception(42, name_in(table, get_language()) + u"." + name_in(field, get_language()));
+}
+
+}  // namespace
+
+void check_path_read_rights(QueryTranslator& translator, const FieldPath& path) {
+    std::vector<const FieldPath*> pending{&path};
     while (!pending.empty()) {
-        const FieldPath* path = pending.back();
+        const FieldPath* level = pending.back();
         pending.pop_back();
-        for (const auto& node : path->nodes) {
+        for (const auto& node : level->nodes) {
             if (node->table && !translator.canRead(node->table->owner()))
                 throw_select_exception(41, name_in(node->table.get(), get_language()));
-            if (node->field) refuse_field(node->table.get(), node->field.get());
+            if (node->field) refuse_unreadable_field(translator, node->table.get(), node->field.get());
             pending.push_back(&node->children);
         }
     }
+}
+
+void FieldRefNode::checkReadRight(QueryTranslator& translator) const {
+    if (!source_ || !field_) return;
+    refuse_unreadable_field(translator, source_->table.get(), field_.get());
+    // Every table and field a path reads is checked as the source's own.
+    check_path_read_rights(translator, path_);
 }
 
 void FieldRefNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {

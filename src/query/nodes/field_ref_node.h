@@ -105,4 +105,7 @@ class FieldRefNode final : public ExprNode {
 // The SQL language object of a translator, with a new reference (null without one).
 core::InterfacePtr<IObjectNumbers> sql_language_of(QueryTranslator* translator);
 
+// Error 41 (table) or 42 (field) for a table or field of the path the user may not read.
+void check_path_read_rights(QueryTranslator& translator, const FieldPath& path);
+
 }  // namespace korvane::query
