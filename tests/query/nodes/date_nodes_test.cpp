@@ -4,7 +4,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/language.h"
 #include "query/nodes/aggregate_nodes.h"
-#include "query/nodes/argument_list_double.h"
+#include "query/nodes/argument_lists.h"
 #include "query/nodes/date_nodes.h"
 #include "query/nodes/node_test_support.h"
 

@@ -5,19 +5,14 @@
 
 #include <map>
 
-#include "infobase/infobase_test_support.h"
-#include "interfaces/data_base.h"
-#include "interfaces/infobase.h"
-#include "interfaces/infobase_service.h"
 #include "platform/core/numeric.h"
-#include "platform/core/scom_process.h"
+#include "query/compiler/file_infobase_query_test.h"
 #include "query/nodes/aggregate_nodes.h"
-#include "query/nodes/argument_list_double.h"
+#include "query/nodes/argument_lists.h"
 #include "query/nodes/case_node.h"
 #include "query/nodes/date_nodes.h"
 #include "query/nodes/function_nodes.h"
 #include "query/nodes/node_test_support.h"
-#include "support/started_module.h"
 
 namespace korvane::query {
 namespace {
@@ -35,21 +30,9 @@ const core::Date days[] = {
     core::Date(2003, 3, 31, 23, 59, 59), core::Date(2003, 10, 20, 20, 20, 20),
 };
 
-class NodesEndToEndTest : public test_support::StartedModuleTest {
+class NodesEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
-    void SetUp() override {
-        StartedModuleTest::SetUp();
-        service_ = core::current_service<IInfoBaseService>();
-        ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
-        ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
+    void prepareTables() override {
         run(u"CREATE TABLE Days (FIELD ID REF SELF, FIELD D DATETIME, FIELD Y NUMERIC(4,0), FIELD M NUMERIC(2,0), "
             u"FIELD Dd NUMERIC(2,0), FIELD Amount NUMERIC(15,2), FIELD Name STRING(20))");
         int i = 0;
@@ -64,18 +47,7 @@ class NodesEndToEndTest : public test_support::StartedModuleTest {
             ++i;
         }
     }
-    void TearDown() override {
-        if (infobase_) infobase_->closeDatabase(), infobase_->closeConfiguration();
-        infobase_ = nullptr;
-        service_ = nullptr;
-        StartedModuleTest::TearDown();
-    }
-
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> result;
-        infobase_->database()->executeString(result, text);
-        return result;
-    }
+    void releaseTables() override {}
 
     // The rows of one SELECT (the batch's result holds them as its first cell).
     core::InterfacePtr<IRecordReader> select(const core::wstring& text) {
@@ -88,9 +60,6 @@ class NodesEndToEndTest : public test_support::StartedModuleTest {
     // The expression's engine SQL as written for a select list.
     static core::wstring sql(const ExprNodeRef& node) { return node->emitSql(usageSelect, nullptr, false, 0); }
 
-    infobase_test::TempDir dir_;
-    core::InterfacePtr<IInfoBaseService> service_;
-    core::InterfacePtr<IInfoBase> infobase_;
     ExprNodeRef d_ = leaf(u"D", core::TypeDomainPattern(core::type_id_date));
     ExprNodeRef y_ = leaf(u"Y", core::TypeDomainPattern(core::type_id_number));
     ExprNodeRef m_ = leaf(u"M", core::TypeDomainPattern(core::type_id_number));
