@@ -33,15 +33,8 @@ class QueryEndToEndTest : public test_support::StartedModuleTest {
         testing::register_test_table_source_provider(*process_);
         service_ = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
+        infobase_ = infobase_test::open_new_file_infobase(*service_, dir_.file("ib"));
         ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
         core::InterfacePtr<IRecordReader> result;
         infobase_->database()->executeString(result, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         goods_ = testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", goods_type);

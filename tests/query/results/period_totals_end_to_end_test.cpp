@@ -65,16 +65,8 @@ class PeriodTotalsEndToEndTest : public test_support::StartedModuleTest {
         StartedModuleTest::SetUp();
         service_ = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2,
-                          u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
+        infobase_ = infobase_test::open_new_file_infobase(*service_, dir_.file("ib"));
         ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
         db_ = infobase_->database();
         ASSERT_TRUE(db_);
     }
