@@ -183,20 +183,19 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
     for (uint32_t d = 0; d < dimensions_; ++d)
         writer_->copyValue(cursor.source, static_cast<int32_t>(cursor.firstDimension + d), 0);
     for (const ResourceTotals& totals : totals_) {
+        const core::Numeric closing = closingOf(totals);
         for (int32_t value = 0; value < period_value_count; ++value) {
-            if (valueFlags_[value]) writeValue(value, totals);
+            if (valueFlags_[value]) writeValue(value, totals, closing);
         }
     }
     if (withKindColumn_) writer_->putNumeric(core::Numeric(balanceKind_));
     writer_->endRow();
 }
 
-void PeriodTotals::writeValue(int32_t value, const ResourceTotals& totals) {
+void PeriodTotals::writeValue(int32_t value, const ResourceTotals& totals,
+                              const core::Numeric& closing) {
     const core::Numeric zero;
     const core::Numeric& opening = totals.opening;
-    const core::Numeric closing =
-        withChangeColumn_ ? numeric_plus(opening, totals.change)
-                          : numeric_minus(numeric_plus(opening, totals.increase), totals.decrease);
     // A balance is written on the first side for kind 0, on the second (negated) for kind 1, and
     // by its sign for kind 2.
     auto firstSide = [&](const core::Numeric& b) {
@@ -240,11 +239,14 @@ void PeriodTotals::writeValue(int32_t value, const ResourceTotals& totals) {
     }
 }
 
+core::Numeric PeriodTotals::closingOf(const ResourceTotals& totals) const {
+    if (withChangeColumn_) return numeric_plus(totals.opening, totals.change);
+    return numeric_minus(numeric_plus(totals.opening, totals.increase), totals.decrease);
+}
+
 void PeriodTotals::rollForward() {
     for (ResourceTotals& t : totals_) {
-        t.opening = withChangeColumn_
-                        ? numeric_plus(t.opening, t.change)
-                        : numeric_minus(numeric_plus(t.opening, t.increase), t.decrease);
+        t.opening = closingOf(t);
         t.increase = t.decrease = t.change = core::Numeric();
     }
 }

@@ -60,7 +60,9 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     void loadMovements(const Cursor& cursor);
     int compareDimensions(const Cursor& x, const Cursor& y) const;
     void emitRow(const PeriodKey& key, const Cursor& cursor);
-    void writeValue(int32_t value, const ResourceTotals& totals);
+    // B1: opening + change with the change column, else opening + increase - decrease.
+    core::Numeric closingOf(const ResourceTotals& totals) const;
+    void writeValue(int32_t value, const ResourceTotals& totals, const core::Numeric& closing);
     void rollForward();
     void reset();
     uint32_t selectedValueCount() const;
