@@ -28,6 +28,17 @@ uint32_t key_column_count(int32_t periodCode) {
 
 namespace {
 
+constexpr core::TermPair period_code_names[] = {
+    {u"Record", u"Запись"},     {u"Recorder", u"Регистратор"}, {u"Day", u"День"},
+    {u"Week", u"Неделя"},       {u"TenDays", u"Декада"},       {u"Month", u"Месяц"},
+    {u"Quarter", u"Квартал"},   {u"HalfYear", u"Полугодие"},   {u"Year", u"Год"},
+};
+
+constexpr core::TermPair run_mode_names[] = {
+    {u"Actions", u"Движения"},
+    {u"ActionsAndPeriodBoundaries", u"ДвиженияИГраницыПериода"},
+};
+
 core::Date ten_days_start(const core::Date& date) {
     const int day = date.day();
     return core::Date(date.year(), date.month(), day <= 10 ? 1 : (day <= 20 ? 11 : 21));
@@ -67,6 +78,16 @@ PeriodKey round_to_period_start(const PeriodKey& key, int32_t periodCode) {
             return key;
     }
     return rounded;
+}
+
+const core::TermPair* period_code_name(int32_t periodCode) {
+    if (periodCode < period_record || periodCode > period_year) return nullptr;
+    return &period_code_names[periodCode - period_record];
+}
+
+const core::TermPair* run_mode_name(int32_t runMode) {
+    if (runMode < run_actions || runMode > run_actions_and_period_boundaries) return nullptr;
+    return &run_mode_names[runMode];
 }
 
 }  // namespace korvane::query

@@ -7,6 +7,7 @@
 #include "interfaces/table_record_ref.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
+#include "platform/core/term_string.h"
 
 namespace korvane::query {
 
@@ -27,5 +28,10 @@ uint32_t key_column_count(int32_t periodCode);
 // The key of the start of the period holding `key`: codes Day to Year round the date and clear
 // the reference and the number; Record, Recorder and unknown codes keep the key as given.
 PeriodKey round_to_period_start(const PeriodKey& key, int32_t periodCode);
+
+// The names of the period codes 1 to 9 (`Record` / `Запись` … `Year` / `Год`) and of the run
+// modes 0 and 1; null for any other code or mode.
+const core::TermPair* period_code_name(int32_t periodCode);
+const core::TermPair* run_mode_name(int32_t runMode);
 
 }  // namespace korvane::query

@@ -100,5 +100,31 @@ TEST(PeriodKeyTest, RecordRecorderAndUnknownCodesKeepTheKey) {
     }
 }
 
+TEST(PeriodKeyTest, PeriodCodesAndRunModesHaveTheirNames) {
+    const struct {
+        const core::TermPair* name;
+        const char16_t* english;
+        const char16_t* russian;
+    } cases[] = {
+        {period_code_name(period_record), u"Record", u"Запись"},
+        {period_code_name(period_recorder), u"Recorder", u"Регистратор"},
+        {period_code_name(period_ten_days), u"TenDays", u"Декада"},
+        {period_code_name(period_half_year), u"HalfYear", u"Полугодие"},
+        {period_code_name(period_year), u"Year", u"Год"},
+        {run_mode_name(run_actions), u"Actions", u"Движения"},
+        {run_mode_name(run_actions_and_period_boundaries), u"ActionsAndPeriodBoundaries",
+         u"ДвиженияИГраницыПериода"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.name, nullptr);
+        EXPECT_EQ(core::wstring(core::term_string(*c.name, 0)), c.english);
+        EXPECT_EQ(core::wstring(core::term_string(*c.name, 1)), c.russian);
+    }
+    EXPECT_EQ(period_code_name(0), nullptr);
+    EXPECT_EQ(period_code_name(10), nullptr);
+    EXPECT_EQ(run_mode_name(2), nullptr);
+    EXPECT_EQ(run_mode_name(-1), nullptr);
+}
+
 }  // namespace
 }  // namespace korvane::query
