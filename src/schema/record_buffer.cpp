@@ -253,11 +253,11 @@ void RecordBuffer::putStream(core::IFile* stream) {
 }
 
 void RecordBuffer::putDateTime(const core::Date& value) {
-    putAscii(cell_datetime, core::to_utf8(value.toString()));
+    putAscii(cell_datetime, value.toAscii());
 }
 
 void RecordBuffer::putNumeric(const core::Numeric& value) {
-    putAscii(cell_numeric, core::to_utf8(value.toString()));
+    putAscii(cell_numeric, value.toAscii());
 }
 
 void RecordBuffer::putTypeCode(int32_t code) {

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "infobase/infobase_exception.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
 #include "platform/core/url.h"
 #include "platform/core/wstring.h"
 
@@ -41,6 +43,22 @@ class TempDir {
 // The connection string of the file infobase in `directory`, with `rest` after it.
 inline core::wstring file_string(const std::string& directory, const char16_t* rest = u"") {
     return u"File=\"" + core::from_utf8(directory) + u"\";" + rest;
+}
+
+// Creates a file infobase in `directory` (locale en_US) and opens it through `service`, logged in
+// without a user name, with its configuration and database open; null when it does not open.
+inline core::InterfacePtr<korvane::IInfoBase> open_new_file_infobase(
+    korvane::IInfoBaseService& service, const std::string& directory) {
+    core::InterfacePtr<core::IUnknown> made;
+    service.connect(made, file_string(directory, u"Locale=en_US"), 2, u"Config");
+    made = nullptr;
+    service.connect(made, file_string(directory), 0, u"");
+    auto infobase = made.query<korvane::IInfoBase>();
+    if (!infobase) return infobase;
+    infobase->logIn(u"", u"");
+    infobase->openConfiguration();
+    infobase->openDatabase(0);
+    return infobase;
 }
 
 // The code of the InfoBaseException the call raises, 0 when it raises none.

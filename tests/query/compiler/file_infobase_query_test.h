@@ -27,15 +27,8 @@ class FileInfoBaseQueryTest : public ::test_support::StartedModuleTest {
         testing::register_test_table_source_provider(*process_);
         service_ = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
+        infobase_ = infobase_test::open_new_file_infobase(*service_, dir_.file("ib"));
         ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
         prepareTables();
         infobase_->openObjectManager();
         service_->setCurrentInfoBase(infobase_.get());
