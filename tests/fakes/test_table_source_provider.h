@@ -122,6 +122,15 @@ inline core::InterfacePtr<ITableSource> make_table_with_columns(const core::wstr
     return core::InterfacePtr<ITableSource>(static_cast<ITableNames*>(table.get()));
 }
 
+// Gives a table made by make_table_with_columns the field list `items` with its main column (the
+// column a reference to the table stands for).
+inline void set_field_list(ITableSource* table, IColumn* mainColumn, const ColumnList& items) {
+    auto setup = core::query_interface<ITableSourceSetup>(table);
+    UnknownList list;
+    for (const auto& item : items) list.emplace_back(item.get());
+    setup->setParts(mainColumn, list, 0);
+}
+
 inline const core::CategoryMapEntry* test_provider_categories() {
     static const core::CategoryMapEntry entries[] = {{core::category_implemented, &ITableSourceProvider::iid},
                                                      {0, nullptr}};

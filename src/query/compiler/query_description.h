@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "interfaces/query.h"
 #include "platform/core/object.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
@@ -89,6 +90,31 @@ class ResultColumnInfo {
 
   private:
     std::atomic<int32_t> refs_{0};
+};
+
+// The view of one TOTALS BY grouping in a description (also answered as {3FDD31A0-...}).
+class ITotalsGroupingView : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{9FF9899D-23F8-4C52-9D37-68038A3FA1D5}");
+    static constexpr core::GUID second_iid = core::make_guid("{3FDD31A0-7440-4DBD-8396-793FDD038F5D}");
+    static bool also_answers(const core::GUID& riid) { return riid == second_iid; }
+    struct Periods {
+        core::InterfacePtr<IQueryExpression> begin;
+        core::InterfacePtr<IQueryExpression> end;
+        int32_t period = 0;
+    };
+    // slot 3: the select index of the grouping column, -1 when it is not a visible item.
+    virtual int32_t selectIndex() = 0;
+    virtual int32_t reserved() = 0;  // slot 4: always -1
+    // slot 5: the grouping expression into `out`, which is also the answer.
+    virtual IQueryExpression* expression(core::InterfacePtr<IQueryExpression>& out) = 0;
+    virtual bool groupsByValues() = 0;  // slot 6: unless ONLY HIERARCHY
+    virtual bool hierarchy() = 0;       // slot 7
+    virtual bool overall() = 0;         // slot 8
+    // slot 9: false without a PERIODS part; else the begin and end expressions it has, the period.
+    virtual bool periods(Periods& out) = 0;
+    virtual bool name(core::wstring& out) = 0;  // slot 10: the name; answers whether the alias was given
+    virtual bool hasFurther() = 0;              // slot 11
 };
 
 }  // namespace korvane::query

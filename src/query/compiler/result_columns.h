@@ -40,29 +40,38 @@ struct ResultColumnCommon {
     core::wstring nameIn(int32_t language) const { return language == 0 ? name : core::wstring(); }
 };
 
-class ResultColumnSimple final : public core::Implements<IDataColumn, IFieldTraitsSource> {
+// The IColumn operations of a descriptor over the face it answers (IDataColumn, IRefColumn or
+// ICompositeColumn, each an IColumn).
+template <class Face>
+class ResultColumnFace : public Face {
   public:
-    static core::InterfacePtr<ResultColumnSimple> create();
-    void assign(QueryTranslator* owner, const core::TypeDomainPattern& type, const core::wstring& name,
-                const core::CompositeID& id, const core::wstring& sqlName, const DataColumnIds& traits);
-
     core::wstring name(int32_t i) override { return common_.nameIn(i); }
     void presentation(core::wstring& out, int32_t) override { out = common_.name; }
     core::IUnknown* owner() override { return nullptr; }
     core::CompositeID id() override { return common_.id; }
     const core::TypeDomainPattern& types() override { return common_.type; }
     void physicalName(core::wstring& out, IObjectNumbers*) override { out = common_.sqlName; }
+
+  protected:
+    ResultColumnCommon common_;
+};
+
+class ResultColumnSimple final : public core::Implements<ResultColumnFace<IDataColumn>, IFieldTraitsSource> {
+  public:
+    static core::InterfacePtr<ResultColumnSimple> create();
+    void assign(QueryTranslator* owner, const core::TypeDomainPattern& type, const core::wstring& name,
+                const core::CompositeID& id, const core::wstring& sqlName, const DataColumnIds& traits);
+
     uint8_t flag() override { return 0; }
     const DataColumnIds& idRecord() override { return traits_; }
     core::CompositeID secondId() override { return {}; }
     void traits(DataColumnIds& out) override { out = traits_; }
 
   private:
-    ResultColumnCommon common_;
     DataColumnIds traits_;
 };
 
-class ResultColumnReference final : public core::Implements<IRefColumn> {
+class ResultColumnReference final : public core::Implements<ResultColumnFace<IRefColumn>> {
   public:
     static core::InterfacePtr<ResultColumnReference> create();
     // `partAliases` are the part aliases of the select item's node (its alias of each position).
@@ -70,12 +79,6 @@ class ResultColumnReference final : public core::Implements<IRefColumn> {
                 const core::CompositeID& id, const core::wstring& sqlName, bool typePart, int32_t partCount,
                 const TableSet& tables, const std::vector<core::wstring>& partAliases);
 
-    core::wstring name(int32_t i) override { return common_.nameIn(i); }
-    void presentation(core::wstring& out, int32_t) override { out = common_.name; }
-    core::IUnknown* owner() override { return nullptr; }
-    core::CompositeID id() override { return common_.id; }
-    const core::TypeDomainPattern& types() override { return common_.type; }
-    void physicalName(core::wstring& out, IObjectNumbers*) override { out = common_.sqlName; }
     const ColumnList& presentationColumns() override { return children_; }
     bool firstFlag() override { return tableFlag_; }
     bool secondFlag() override { return singleTable_; }
@@ -89,7 +92,6 @@ class ResultColumnReference final : public core::Implements<IRefColumn> {
     int32_t partCount() const { return partCount_; }
 
   private:
-    ResultColumnCommon common_;
     bool typePart_ = false;
     int32_t partCount_ = 0;
     std::map<int32_t, core::InterfacePtr<IRefColumn>> tables_;  // by table number
@@ -98,24 +100,17 @@ class ResultColumnReference final : public core::Implements<IRefColumn> {
     ColumnList children_;
 };
 
-class ResultColumnSet final : public core::Implements<ICompositeColumn> {
+class ResultColumnSet final : public core::Implements<ResultColumnFace<ICompositeColumn>> {
   public:
     static core::InterfacePtr<ResultColumnSet> create();
     void assign(QueryTranslator* owner, const core::TypeDomainPattern& type, const core::wstring& name,
                 const core::CompositeID& id, const core::wstring& sqlName, const ColumnList& children);
 
-    core::wstring name(int32_t i) override { return common_.nameIn(i); }
-    void presentation(core::wstring& out, int32_t) override { out = common_.name; }
-    core::IUnknown* owner() override { return nullptr; }
-    core::CompositeID id() override { return common_.id; }
-    const core::TypeDomainPattern& types() override { return common_.type; }
-    void physicalName(core::wstring& out, IObjectNumbers*) override { out = common_.sqlName; }
     const ColumnList& subColumns() override { return children_; }
     IColumn* subColumnByName(core::wstring_view name) override;
     IColumn* subColumnById(const core::CompositeID& id) override;
 
   private:
-    ResultColumnCommon common_;
     ColumnList children_;
 };
 

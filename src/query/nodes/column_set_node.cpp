@@ -15,13 +15,6 @@ namespace korvane::query {
 
 namespace {
 
-template <class Named>
-core::wstring name_in(Named* object, int32_t language) {
-    if (!object) return {};
-    core::wstring name = object->name(language);
-    return name.empty() ? object->name(0) : name;
-}
-
 core::wstring map_entry(const std::map<int32_t, core::wstring>& map, int32_t index) {
     const auto found = map.find(index);
     return found == map.end() ? core::wstring() : found->second;
@@ -141,7 +134,8 @@ bool ColumnSetNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring ColumnSetNode::prefix(int32_t usage, SqlSources* substitution, uint32_t options, bool forSelectItem) {
-    IObjectNumbers* language = sql_language_of(translator_);
+    const core::InterfacePtr<IObjectNumbers> languageHolder = sql_language_of(translator_);
+    IObjectNumbers* language = languageHolder.get();
     if (source_) return source_->sqlAlias + u"." + sql_name(nestedTable_.get(), language) + u".";
     if (base_) {
         const core::wstring base =

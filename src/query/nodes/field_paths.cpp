@@ -27,6 +27,20 @@ core::wstring sql_table_name(ITableSource* table, IObjectNumbers* language) {
     return table->name(0);
 }
 
+namespace {
+
+template <class Named>
+core::wstring name_or_english(Named* object, int32_t language) {
+    if (!object) return {};
+    core::wstring name = object->name(language);
+    return name.empty() ? object->name(0) : name;
+}
+
+}  // namespace
+
+core::wstring name_in(IColumn* object, int32_t language) { return name_or_english(object, language); }
+core::wstring name_in(ITableSource* object, int32_t language) { return name_or_english(object, language); }
+
 bool is_stored_negated(IColumn* column) {
     auto binding = core::query_interface<IDataColumn>(column);
     return binding && binding->flag() != 0;

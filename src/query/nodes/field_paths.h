@@ -35,6 +35,10 @@ void field_path_check_part_level(const FieldPath& path);
 // The engine SQL name of a column, table or nested table for the SQL language object.
 core::wstring sql_name(IColumn* column, IObjectNumbers* language);
 core::wstring sql_table_name(ITableSource* table, IObjectNumbers* language);
+// The name of a column or table in a language, or its English name when it has none there.
+core::wstring name_in(IColumn* object, int32_t language);
+core::wstring name_in(ITableSource* object, int32_t language);
+
 // Whether a column is a Boolean stored as its negation.
 bool is_stored_negated(IColumn* column);
 // The column as a nested table, when it is one.

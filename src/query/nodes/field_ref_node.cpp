@@ -18,14 +18,6 @@ namespace korvane::query {
 
 namespace {
 
-// The name of an object in a language, or its English name when it has none there.
-template <class Named>
-core::wstring name_in(Named* object, int32_t language) {
-    if (!object) return {};
-    core::wstring name = object->name(language);
-    return name.empty() ? object->name(0) : name;
-}
-
 // The bit of a field kind in the trait flags (kinds 0 to 4).
 constexpr uint32_t kind_bits[] = {0x4, 0x8, 0x10, 0x20, 0x40};
 
@@ -143,10 +135,8 @@ bool key_column_path(FieldPathNode& node, QueryTranslator* translator) {
 
 }  // namespace
 
-IObjectNumbers* sql_language_of(QueryTranslator* translator) {
-    // The translator keeps its infobase for its life; the language object is the infobase's own.
-    if (!translator || !translator->infobase()) return nullptr;
-    return translator->sqlLanguage().get();
+core::InterfacePtr<IObjectNumbers> sql_language_of(QueryTranslator* translator) {
+    return translator ? translator->sqlLanguage() : nullptr;
 }
 
 ExprNode* FieldRefNode::referenced() const {
@@ -255,7 +245,8 @@ bool FieldRefNode::checkUsage(int32_t usage, QueryTranslator&) {
 }
 
 core::wstring FieldRefNode::fieldText() const {
-    IObjectNumbers* language = sql_language_of(translator_);
+    const core::InterfacePtr<IObjectNumbers> languageHolder = sql_language_of(translator_);
+    IObjectNumbers* language = languageHolder.get();
     core::wstring text;
     if (source_) {
         text += source_->sqlAlias + u".";
@@ -265,7 +256,8 @@ core::wstring FieldRefNode::fieldText() const {
 }
 
 core::wstring FieldRefNode::partPrefix() const {
-    IObjectNumbers* language = sql_language_of(translator_);
+    const core::InterfacePtr<IObjectNumbers> languageHolder = sql_language_of(translator_);
+    IObjectNumbers* language = languageHolder.get();
     core::wstring prefix;
     if (source_) prefix += source_->sqlAlias + u".";
     if (nestedTable_) prefix += sql_name(nestedTable_.get(), language) + u".";
@@ -274,13 +266,14 @@ core::wstring FieldRefNode::partPrefix() const {
 
 core::wstring FieldRefNode::valueSql(bool raw) {
     const core::wstring text = fieldText();
-    if (!path_.empty()) return field_path_sql(0, text, path_, raw, sql_language_of(translator_)).value_or(u"");
+    if (!path_.empty()) return field_path_sql(0, text, path_, raw, sql_language_of(translator_).get()).value_or(u"");
     if (!raw && is_stored_negated(field_.get())) return u"NOT(" + text + u")";
     return text;
 }
 
 core::wstring FieldRefNode::emitSubstituted(SqlSources& substitution, bool raw) {
-    IObjectNumbers* language = sql_language_of(translator_);
+    const core::InterfacePtr<IObjectNumbers> languageHolder = sql_language_of(translator_);
+    IObjectNumbers* language = languageHolder.get();
     const std::vector<core::wstring> parts = split_name(name_);
     for (const auto& candidate : substitution.candidates) {
         if (!column_named(candidate.get(), parts.front())) continue;
@@ -436,7 +429,8 @@ int32_t FieldRefNode::componentCount() const {
 void FieldRefNode::emitComponentSql(std::vector<core::wstring>& out) {
     if (itemIndex_ != -1) return referenced()->emitComponentSql(out);
     out.clear();
-    IObjectNumbers* language = sql_language_of(translator_);
+    const core::InterfacePtr<IObjectNumbers> languageHolder = sql_language_of(translator_);
+    IObjectNumbers* language = languageHolder.get();
     const core::wstring prefix = partPrefix();
     if (path_.empty()) {
         if (auto composite = field_.query<IRefColumn>())
@@ -455,8 +449,9 @@ core::wstring FieldRefNode::emitComponentColumn(QueryTranslator* translator) {
     if (itemIndex_ != -1) return referenced()->emitComponentColumn(translator);
     if (componentCount() == 0 || !translator) return u"NULL";
     if (path_.empty()) return core::ascii_to_wide(std::to_string(translator->tableNumber(field_.get())));
-    const core::wstring base = partPrefix() + sql_name(field_.get(), sql_language_of(translator_));
-    return field_path_type_sql(*translator, base, path_, sql_language_of(translator_)).value_or(u"NULL");
+    const core::InterfacePtr<IObjectNumbers> language = sql_language_of(translator_);
+    const core::wstring base = partPrefix() + sql_name(field_.get(), language.get());
+    return field_path_type_sql(*translator, base, path_, language.get()).value_or(u"NULL");
 }
 
 bool FieldRefNode::checkStorageField() const {

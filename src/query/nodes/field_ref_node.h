@@ -102,7 +102,7 @@ class FieldRefNode final : public ExprNode {
     int32_t operandIndex_ = -1;
 };
 
-// The SQL language object of a translator (null without one).
-IObjectNumbers* sql_language_of(QueryTranslator* translator);
+// The SQL language object of a translator, with a new reference (null without one).
+core::InterfacePtr<IObjectNumbers> sql_language_of(QueryTranslator* translator);
 
 }  // namespace korvane::query

@@ -7,7 +7,6 @@
 
 #include "fakes/fake_metadata.h"
 #include "fakes/test_table_source_provider.h"
-#include "query/file_infobase_fixture.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
@@ -15,7 +14,7 @@
 #include "platform/core/scom_process.h"
 #include "query/compiler/query_translator.h"
 #include "query/select_error.h"
-#include "support/started_module.h"
+#include "query/compiler/file_infobase_query_test.h"
 
 namespace korvane::query {
 namespace {
@@ -26,9 +25,9 @@ const core::GUID goods_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F
 
 int32_t select_code(const std::function<void()>& action) { return query_test::select_error(action).first; }
 
-class QueryEndToEndTest : public query_test::FileInfobaseQueryTest {
+class QueryEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
-    void createTables() override {
+    void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         goods_ = testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", goods_type);
         TestTableSources::state().tables = {goods_};

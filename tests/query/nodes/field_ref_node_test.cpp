@@ -284,5 +284,126 @@ TEST_F(FieldRefTest, CloneCopiesThePath) {
     EXPECT_FALSE(ExprNode::isEqual(number.get(), checked(u"T.Customer").get(), nullptr, nullptr));
 }
 
+// A hierarchical table H (key ID, Parent referring to H, Name, nested Lines) with its field list
+// and main column, and a source S over a table whose Ref refers to H.
+class PathBuilderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        const core::GUID h_type = core::make_guid("{1A000000-0000-0000-0000-000000000010}");
+        const core::GUID s_type = core::make_guid("{1A000000-0000-0000-0000-000000000011}");
+        id_ = make_data_column(column_setup(u"ID", u"", u"ID", core::TypeDomainPattern(h_type)));
+        name_ = make_data_column(column_setup(u"Name", u"", u"Name", fixtures::string_type(5)));
+        auto parent = make_data_column(column_setup(u"Parent", u"", u"Parent", core::TypeDomainPattern(h_type)));
+        lines_ = korvane::testing::make_nested_table(column_setup(u"Lines", u"", u"Lines", {}), {name_});
+        h_ = korvane::testing::make_table_with_columns(u"H", u"H", h_type, {id_, parent, name_, lines_}, id_.get());
+        korvane::testing::set_field_list(h_.get(), name_.get(), {id_, name_});
+        ref_ = make_data_column(column_setup(u"Ref", u"", u"Ref", core::TypeDomainPattern(h_type)));
+        s_ = korvane::testing::make_table_with_columns(u"S", u"S", s_type, {ref_});
+        tables_.context->add(h_type, h_);
+        query_ = tables_.translator();
+        hSource_ = Tables::addSource(*query_, u"H", h_, u"Q_000_T_001");
+        sSource_ = Tables::addSource(*query_, u"S", s_, u"Q_000_T_002");
+    }
+    FieldRefNode& bound(QuerySource* source, IColumn* field) {
+        nodes_.emplace_back(new FieldRefNode(source, field, nullptr));
+        auto& node = static_cast<FieldRefNode&>(*nodes_.back());
+        node.setTranslator(query_.get());
+        return node;
+    }
+
+    Tables tables_;
+    core::InterfacePtr<QueryTranslator> query_;
+    core::InterfacePtr<IColumn> id_, name_, lines_, ref_;
+    core::InterfacePtr<ITableSource> h_, s_;
+    std::shared_ptr<QuerySource> hSource_, sSource_;
+    std::vector<ExprNodeRef> nodes_;
+};
+
+TEST_F(PathBuilderTest, SubstituteAndKeyColumns) {
+    FieldRefNode& whole = bound(hSource_.get(), nullptr);
+    ASSERT_TRUE(whole.useSubstituteColumns());
+    EXPECT_EQ(object_identity(whole.field()), object_identity(name_.get()));
+    ASSERT_TRUE(whole.useKeyColumnOfSubstitute());
+    EXPECT_EQ(object_identity(whole.field()), object_identity(id_.get()));
+    EXPECT_FALSE(bound(sSource_.get(), nullptr).useSubstituteColumns()) << "S has no field list";
+
+    FieldRefNode& ref = bound(sSource_.get(), ref_.get());
+    ASSERT_TRUE(ref.pathToKeyColumn());
+    ASSERT_EQ(ref.path().size(), 1u);
+    EXPECT_EQ(object_identity(ref.path().nodes[0]->field.get()), object_identity(id_.get()));
+    EXPECT_FALSE(ref.path().multiTable);
+    EXPECT_TRUE(ref.pathToKeyColumn()) << "a leaf already at the key";
+
+    FieldRefNode& column = bound(sSource_.get(), ref_.get());
+    ASSERT_TRUE(column.pathToColumnOfReferencedTables(1));
+    EXPECT_EQ(object_identity(column.path().nodes[0]->field.get()), object_identity(name_.get()));
+    EXPECT_EQ(column.emitSql(usageSelect, nullptr, false, 0), u"Q_000_T_002.Ref.Name");
+    FieldRefNode& none = bound(sSource_.get(), ref_.get());
+    EXPECT_FALSE(none.pathToColumnOfReferencedTables(5));
+    // The key column of the source's own table becomes column i of that table.
+    FieldRefNode& key = bound(hSource_.get(), id_.get());
+    ASSERT_TRUE(key.pathToColumnOfReferencedTables(1));
+    EXPECT_EQ(object_identity(key.field()), object_identity(name_.get()));
+    EXPECT_TRUE(key.path().empty());
+}
+
+TEST_F(PathBuilderTest, LeavesExpandOverTheReferencedTablesFieldLists) {
+    FieldPathNode root(nullptr, nullptr, ref_.get());
+    int32_t longest = 0;
+    ASSERT_TRUE(query_->expandPathLeaves(root, 0, longest));
+    EXPECT_EQ(longest, 2);
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(object_identity(root.children.nodes[0]->field.get()), object_identity(id_.get()));
+    FieldPathNode second(nullptr, nullptr, ref_.get());
+    ASSERT_TRUE(query_->expandPathLeaves(second, 1, longest));
+    EXPECT_EQ(object_identity(second.children.nodes[0]->field.get()), object_identity(name_.get()));
+    FieldPathNode past(nullptr, nullptr, ref_.get());
+    EXPECT_FALSE(query_->expandPathLeaves(past, 2, longest));
+}
+
+TEST_F(PathBuilderTest, ANestedTableReachedThroughAReferenceIsCut) {
+    ExprNodeRef lines(new FieldRefNode(u"S.Ref.Lines"));
+    lines->check(*query_, nullptr, 0);
+    ExprNodeRef cut;
+    core::InterfacePtr<core::IUnknown> nested, table;
+    ASSERT_TRUE(lines->collectCompositeTypes(cut, nested, table));
+    EXPECT_TRUE(ExprNode::isEqual(cut.get(), lines.get(), nullptr, nullptr)) << "the name ends at the nested table";
+    EXPECT_EQ(object_identity(nested.get()), object_identity(lines_.get()));
+    EXPECT_EQ(object_identity(table.get()), object_identity(h_.get()));
+    ExprNodeRef name(new FieldRefNode(u"S.Ref.Lines.Name"));
+    name->check(*query_, nullptr, 0);
+    ASSERT_TRUE(name->collectCompositeTypes(cut, nested, table));
+    EXPECT_FALSE(ExprNode::isEqual(cut.get(), name.get(), nullptr, nullptr));
+    EXPECT_TRUE(ExprNode::isEqual(cut.get(), lines.get(), nullptr, nullptr));
+    ExprNodeRef plain(new FieldRefNode(u"S.Ref"));
+    plain->check(*query_, nullptr, 0);
+    EXPECT_FALSE(plain->collectCompositeTypes(cut, nested, table));
+}
+
+TEST_F(PathBuilderTest, DependenceOnTheKeyAndCoveringPaths) {
+    FieldRefNode& name = bound(hSource_.get(), name_.get());
+    FieldRefNode& key = bound(hSource_.get(), id_.get());
+    EXPECT_EQ(name.dependenceOn(&key), 0) << "every column depends on the row's key";
+    EXPECT_EQ(key.dependenceOn(&name), 2);
+    EXPECT_EQ(name.dependenceOn(&bound(sSource_.get(), ref_.get())), 2);
+    FieldRefNode& toName = bound(sSource_.get(), ref_.get());
+    ASSERT_TRUE(toName.pathToColumnOfReferencedTables(1));
+    FieldRefNode& toKey = bound(sSource_.get(), ref_.get());
+    ASSERT_TRUE(toKey.pathToKeyColumn());
+    EXPECT_TRUE(field_path_covers(toName.path(), toKey.path())) << "a path that stops at the key";
+    EXPECT_FALSE(field_path_covers(toKey.path(), toName.path()));
+    EXPECT_TRUE(toName.sameFieldAs(toKey));
+    EXPECT_EQ(toName.dependenceOn(&toKey), 0);
+    auto wrapper = toName.asValue().query<IFieldRefExpression>();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(object_identity(wrapper->storageField().get()), object_identity(ref_.get()));
+    EXPECT_TRUE(wrapper->sameFieldAs(toKey.asValue().get()));
+    FieldPath copy;
+    wrapper->path(copy);
+    EXPECT_TRUE(field_paths_equal(copy, toName.path()));
+}
+
 }  // namespace
 }  // namespace korvane::query

@@ -9,7 +9,7 @@
 #include "query/nodes/condition_nodes.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/logical_nodes.h"
-#include "query/file_infobase_fixture.h"
+#include "query/compiler/file_infobase_query_test.h"
 #include "query/parser/query_model_support.h"
 
 namespace korvane::query {
@@ -20,9 +20,9 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 using namespace testing;
 
-class SelectEndToEndTest : public query_test::FileInfobaseQueryTest {
+class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
-    void createTables() override {
+    void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD N NUMERIC(5,0), FIELD Name STRING(20) VARYING NULL)");
         run(u"CREATE TABLE Sales (FIELD GoodsN NUMERIC(5,0), FIELD Amount NUMERIC(10,2), "
             u"FIELD Note STRING(20) VARYING)");
