@@ -391,6 +391,8 @@ class QueryTranslator final
         groupItems_.push_back(GroupItem{std::move(field), std::move(text), 0});
     }
     std::vector<std::shared_ptr<QueryField>> groupFields() const;
+    // Whether GROUP BY entry `index` equals an earlier entry (it is then written and printed once).
+    bool groupItemRepeats(size_t index) const;
     // Appends a UNION part (its parent becomes this translator).
     void addUnionPart(QueryTranslator* part, bool all);
     std::vector<OrderItem>& printedOrderItems() { return writtenOrderItems_; }

@@ -69,22 +69,29 @@ ExprNodeRef QueryTranslator::parseBetween(bool readNext, const QueryKeywordDicti
     return negated ? ExprNodeRef(new NotNode(between.get())) : between;
 }
 
-ExprNodeRef QueryTranslator::parseAnd(bool readNext, const QueryKeywordDictionary& dictionary) {
-    ExprNodeRef left = parseBetween(readNext, dictionary);
-    while (is_keyword(currentToken_, kwAnd)) {
-        ExprNodeRef right = parseBetween(true, dictionary);
-        left = ExprNodeRef(new AndNode(left.get(), right.get()));
+namespace {
+
+// A left-associative chain `level (keyword level)*` joined by nodes of `Node`.
+template <class Node>
+ExprNodeRef parse_chain(QueryTranslator& translator, int32_t keyword, bool readNext,
+                        ExprNodeRef (QueryTranslator::*level)(bool, const QueryKeywordDictionary&),
+                        const QueryKeywordDictionary& dictionary) {
+    ExprNodeRef left = (translator.*level)(readNext, dictionary);
+    while (is_keyword(translator.currentToken(), keyword)) {
+        ExprNodeRef right = (translator.*level)(true, dictionary);
+        left = ExprNodeRef(new Node(left.get(), right.get()));
     }
     return left;
 }
 
+}  // namespace
+
+ExprNodeRef QueryTranslator::parseAnd(bool readNext, const QueryKeywordDictionary& dictionary) {
+    return parse_chain<AndNode>(*this, kwAnd, readNext, &QueryTranslator::parseBetween, dictionary);
+}
+
 ExprNodeRef QueryTranslator::parseOr(bool readNext, const QueryKeywordDictionary& dictionary) {
-    ExprNodeRef left = parseAnd(readNext, dictionary);
-    while (is_keyword(currentToken_, kwOr)) {
-        ExprNodeRef right = parseAnd(true, dictionary);
-        left = ExprNodeRef(new OrNode(left.get(), right.get()));
-    }
-    return left;
+    return parse_chain<OrNode>(*this, kwOr, readNext, &QueryTranslator::parseAnd, dictionary);
 }
 
 void QueryTranslator::parseConditionTerms(std::vector<ExprNodeRef>& terms, bool readNext,

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "query/compiler/query_field.h"
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
@@ -101,6 +102,13 @@ std::vector<std::shared_ptr<QueryField>> QueryTranslator::groupFields() const {
     std::vector<std::shared_ptr<QueryField>> fields;
     for (const GroupItem& group : groupItems_) fields.push_back(group.field);
     return fields;
+}
+
+bool QueryTranslator::groupItemRepeats(size_t index) const {
+    const ExprNode* node = groupItems_[index].field->node.get();
+    for (size_t j = 0; j < index; ++j)
+        if (ExprNode::isEqual(node, groupItems_[j].field->node.get(), nullptr, nullptr)) return true;
+    return false;
 }
 
 void QueryTranslator::checkSourceAliasUnique(const core::wstring& alias) const {

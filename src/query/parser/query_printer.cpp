@@ -48,14 +48,10 @@ core::wstring QueryTranslator::printQueryText(int32_t language) {
         text += u" " + T(termGroupBy) + u" \t";
         bool first = true;
         for (size_t i = 0; i < groupItems_.size(); ++i) {
-            ExprNode* node = groupItems_[i].field->node.get();
-            bool repeated = false;
-            for (size_t j = 0; j < i && !repeated; ++j)
-                repeated = ExprNode::isEqual(node, groupItems_[j].field->node.get(), nullptr, nullptr);
-            if (repeated) continue;
+            if (groupItemRepeats(i)) continue;
             if (!first) text += u", ";
             first = false;
-            text += node->print(language, 0);
+            text += groupItems_[i].field->node->print(language, 0);
         }
     }
     if (havingCondition_) text += u" " + T(termHaving) + u" " + havingCondition_->print(language, 0) + u" ";

@@ -126,11 +126,7 @@ void QueryTranslator::buildSql() {
     if (!groupItems_.empty()) {
         out.appendText(u"\nGROUP BY\n");
         for (size_t i = 0; i < groupItems_.size(); ++i) {
-            ExprNode* node = groupItems_[i].field->node.get();
-            bool repeated = false;
-            for (size_t j = 0; j < i && !repeated; ++j)
-                repeated = ExprNode::isEqual(node, groupItems_[j].field->node.get(), nullptr, nullptr);
-            if (repeated) continue;
+            if (groupItemRepeats(i)) continue;
             if (i > 0) out.appendText(u",\n");
             out.appendText(group_item_text(*this, *groupItems_[i].field));
         }

@@ -2,6 +2,8 @@
 // plain, composite and negated operands, and printing.
 #include <gtest/gtest.h>
 
+#include "dataaccess/ref_column.h"
+#include "fakes/test_table_source_provider.h"
 #include "platform/core/date.h"
 #include "platform/core/language.h"
 #include "query/nodes/arithmetic_nodes.h"
@@ -44,34 +46,21 @@ class StandInField final : public ExprNode {
     bool negated_;
 };
 
-// The component of a composite value: whether it accepts a plain constant, and how it splits one.
-class SplittingComponent final : public core::Implements<IRefColumn> {
+// What a composite value's component splits every constant into.
+class FixedSplit final : public core::Implements<IPresentationTarget> {
   public:
-    SplittingComponent(bool accepts, std::vector<core::Value> parts) : accepts_(accepts), parts_(std::move(parts)) {}
-    core::wstring name(int32_t) override { return {}; }
-    void presentation(core::wstring& out, int32_t) override { out.clear(); }
-    core::IUnknown* owner() override { return nullptr; }
-    core::CompositeID id() override { return {}; }
-    const core::TypeDomainPattern& types() override { return types_; }
-    void physicalName(core::wstring& out, IObjectNumbers*) override { out.clear(); }
-    const ColumnList& presentationColumns() override { return columns_; }
-    bool firstFlag() override { return false; }
-    bool secondFlag() override { return accepts_; }
+    explicit FixedSplit(std::vector<core::Value> parts) : parts_(std::move(parts)) {}
     void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = {}; }
-    void comparisonValue(core::Value& out, const core::Value& value) override { out = value; }
     void splitValue(std::vector<core::Value>& out, const core::Value&) override { out = parts_; }
 
   private:
-    bool accepts_;
     std::vector<core::Value> parts_;
-    core::TypeDomainPattern types_;
-    ColumnList columns_;
 };
 
 // A composite field whose component splits every constant into the given parts.
 class SplitField final : public ExprNode {
   public:
-    SplitField(std::vector<core::wstring> parts, core::InterfacePtr<IRefColumn> component, core::TypeDomainPattern type)
+    SplitField(std::vector<core::wstring> parts, core::InterfacePtr<RefColumn> component, core::TypeDomainPattern type)
         : parts_(std::move(parts)), component_(std::move(component)), type_(std::move(type)) {}
     ExprNodeRef clone() const override { return ExprNodeRef(new SplitField(parts_, component_, type_)); }
     const core::GUID& kindId() const override { return stand_in_kind; }
@@ -79,19 +68,21 @@ class SplitField final : public ExprNode {
     core::TypeDomainPattern resultType() override { return type_; }
     int32_t componentCount() const override { return static_cast<int32_t>(parts_.size()); }
     core::InterfacePtr<core::IUnknown> component(int32_t) override {
-        return core::InterfacePtr<core::IUnknown>(static_cast<core::IUnknown*>(component_.get()));
+        return core::InterfacePtr<core::IUnknown>(static_cast<IRefColumn*>(component_.get()));
     }
     void emitComponentSql(std::vector<core::wstring>& out) override { out = parts_; }
 
   private:
     std::vector<core::wstring> parts_;
-    core::InterfacePtr<IRefColumn> component_;
+    core::InterfacePtr<RefColumn> component_;
     core::TypeDomainPattern type_;
 };
 
 ExprNodeRef split_field(std::vector<core::wstring> parts, bool accepts, std::vector<core::Value> split,
                         core::TypeDomainPattern type = core::TypeDomainPattern(core::type_id_number)) {
-    core::InterfacePtr<IRefColumn> component(new SplittingComponent(accepts, std::move(split)));
+    core::InterfacePtr<FixedSplit> target(new FixedSplit(std::move(split)));
+    core::InterfacePtr<RefColumn> component(new RefColumn());
+    component->setup(korvane::testing::column_setup(u"C", u"", u"C", type), {}, target.get(), false, accepts);
     return ExprNodeRef(new SplitField(std::move(parts), component, std::move(type)));
 }
 

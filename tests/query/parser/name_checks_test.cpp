@@ -137,6 +137,33 @@ TEST_F(NameChecksTest, OneExpressionOverTwoNestedTables) {
     EXPECT_EQ(select_error([&] { query_->resolveSelectNames(); }).first, 16);
 }
 
+TEST_F(NameChecksTest, ASourceNameEndingInANestedTableBindsItsTable) {
+    auto query = tables_.translator();
+    query->reset();
+    auto source = std::make_shared<QuerySource>(u"T.Items", u"I", true);
+    query->sources().push_back(source);
+    query->bindSourceTables();
+    EXPECT_EQ(source->table.get(), tables_.t.get());
+    ASSERT_TRUE(source->nestedTable);
+    EXPECT_EQ(source->sqlText, u"TT.Items");  // the engine SQL names of the table and its nested table
+    EXPECT_EQ(source->sqlAlias, u"Q_000_T_001");
+    // FOR UPDATE OF may not name a nested table
+    query->lockedSources().push_back(std::make_shared<QuerySource>(u"T.Items", u"", false));
+    EXPECT_EQ(select_error([&] { query->bindSourceTables(); }).first, 52);
+}
+
+TEST_F(NameChecksTest, AStandaloneConditionOverANestedTableBecomesItsColumnSet) {
+    query_->setOperandParser(std::make_shared<OperandParserStub>());
+    core::Value plain = query_->compileCondition(u"x > 1", true, 2);
+    EXPECT_EQ(plain.getObject<IQueryExpression>()->text(0, 0), u"x > 1");
+    core::Value wrapped = query_->compileCondition(u"Doc.Items.Qty > 1", true, 2);
+    EXPECT_EQ(wrapped.getObject<IQueryExpression>()->text(0, 0), u"Doc.Items.(Doc.Items.Qty > 1)");
+    core::Value unwrapped = query_->compileCondition(u"Doc.Items.Qty > 1", false, 2);
+    EXPECT_EQ(unwrapped.getObject<IQueryExpression>()->text(0, 0), u"Doc.Items.Qty > 1");
+    EXPECT_EQ(select_error([&] { query_->compileCondition(u"Doc.Items.Qty > Doc.Services.Price", true, 2); }).first,
+              16);
+}
+
 class ArgumentListTest : public ::testing::Test {
   protected:
     void SetUp() override { query_->setOperandParser(std::make_shared<OperandParserStub>()); }

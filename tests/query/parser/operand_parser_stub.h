@@ -1,5 +1,5 @@
 // A small parser of the comparison, additive and leaf levels for the tests of the condition
-// levels: names become number-typed leaves, literals constants, "&x" parameters, SUM(...) a
+// levels: dotted names become field references, other names number-typed leaves, literals constants, "&x" parameters, SUM(...) a
 // stand-in aggregate; comparisons and + and - build the real nodes.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/nodes/arithmetic_nodes.h"
 #include "query/nodes/comparison_nodes.h"
+#include "query/nodes/field_ref_node.h"
 #include "query/nodes/logical_nodes.h"
 #include "query/nodes/node_test_support.h"
 
@@ -81,7 +82,13 @@ class OperandParserStub final : public OperandParser {
             case QueryTokenKind::String:
             case QueryTokenKind::Boolean: node = constant(token.value); break;
             case QueryTokenKind::Parameter: node = parameter(token.text); break;
-            case QueryTokenKind::Name: node = testing::leaf(token.text, core::TypeDomainPattern(core::type_id_number)); break;
+            case QueryTokenKind::Name:
+                // dotted names are field references bound by the check; others number-typed leaves
+                if (token.text.find(u'.') != core::wstring::npos)
+                    node = ExprNodeRef(new FieldRefNode(token.text));
+                else
+                    node = testing::leaf(token.text, core::TypeDomainPattern(core::type_id_number));
+                break;
             case QueryTokenKind::Keyword:
                 if (token.id == kwSum) {
                     t.readToken(d);

@@ -5,14 +5,12 @@
 
 #include "database/file_engine_test.h"
 #include "fakes/test_table_source_provider.h"
-#include "infobase/infobase_test_support.h"
-#include "interfaces/infobase_service.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/condition_nodes.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/logical_nodes.h"
+#include "query/compiler/file_infobase_query_test.h"
 #include "query/parser/query_model_support.h"
-#include "support/started_module.h"
 
 namespace korvane::query {
 namespace {
@@ -22,23 +20,9 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 using namespace testing;
 
-class SelectEndToEndTest : public test_support::StartedModuleTest {
+class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
-    void SetUp() override {
-        StartedModuleTest::SetUp();
-        TestTableSources::state().clear();
-        korvane::testing::register_test_table_source_provider(*process_);
-        service_ = core::current_service<IInfoBaseService>();
-        ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
-        ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
+    void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD N NUMERIC(5,0), FIELD Name STRING(20) VARYING NULL)");
         run(u"CREATE TABLE Sales (FIELD GoodsN NUMERIC(5,0), FIELD Amount NUMERIC(10,2), "
             u"FIELD Note STRING(20) VARYING)");
@@ -57,27 +41,9 @@ class SelectEndToEndTest : public test_support::StartedModuleTest {
                 {make_data_column(column_setup(u"GoodsN", u"ТоварН", u"GoodsN", number)),
                  make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number)),
                  make_data_column(column_setup(u"Note", u"Заметка", u"Note", text))})};
-        infobase_->openObjectManager();
-        service_->setCurrentInfoBase(infobase_.get());
     }
-    void TearDown() override {
-        query_ = nullptr;
-        if (service_) service_->setCurrentInfoBase(nullptr);
-        TestTableSources::state().clear();
-        if (infobase_) {
-            infobase_->closeObjectManager();
-            infobase_->closeDatabase();
-            infobase_->closeConfiguration();
-        }
-        infobase_ = nullptr;
-        service_ = nullptr;
-        StartedModuleTest::TearDown();
-    }
-    core::InterfacePtr<IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<IRecordReader> result;
-        infobase_->database()->executeString(result, text);
-        return result;
-    }
+    void releaseTables() override { query_ = nullptr; }
+
     ExprNodeRef fieldRef(const core::wstring& name) {
         ExprNodeRef node(new FieldRefNode(name));
         node->check(*query_, nullptr, 0);
@@ -88,9 +54,7 @@ class SelectEndToEndTest : public test_support::StartedModuleTest {
     // WHERE S.Amount BETWEEN 1 AND 10 AND (G.Name IS NULL OR S.Note LIKE "%""%%" ESCAPE """")
     // ORDER BY S.Amount DESC
     void buildModel(int32_t top) {
-        auto process = core::current_process();
-        auto made = process->createObject<IQuery>(CLSID_QueryTranslator);
-        query_ = core::InterfacePtr<QueryTranslator>(static_cast<QueryTranslator*>(made.get()));
+        query_ = newQuery();
         query_->reset();
         auto sales = std::make_shared<QuerySource>(u"Doc.Sales", u"S", true);
         auto goods = std::make_shared<QuerySource>(u"Catalog.Goods", u"G", true);
@@ -115,9 +79,6 @@ class SelectEndToEndTest : public test_support::StartedModuleTest {
         return first_result_rows(run(query_->statementText()).get());
     }
 
-    infobase_test::TempDir dir_;
-    core::InterfacePtr<IInfoBaseService> service_;
-    core::InterfacePtr<IInfoBase> infobase_;
     core::InterfacePtr<QueryTranslator> query_;
 };
 
