@@ -107,6 +107,14 @@ bool column_of_referenced_tables(FieldPathNode& node, QueryTranslator* translato
         return changed;
     }
     if (!node.field) return false;
+    // A leaf at its table's key column moves to column i of that table.
+    auto referenced = core::query_interface<IObjectClass>(node.table.get());
+    if (referenced && same_object(referenced->keyColumn(), node.field.get())) {
+        core::InterfacePtr<IColumn> column = column_at(node.table.get(), index);
+        if (!column) return false;
+        node.field = column;
+        return true;
+    }
     return extend_by_tables(node.children, translator, node.field->types(),
                             [index](ITableSource* table) { return column_at(table, index); });
 }

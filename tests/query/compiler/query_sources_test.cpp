@@ -91,6 +91,42 @@ TEST(QuerySources, ASourceThatIsAQueryTakesItsText) {
     EXPECT_TRUE(delegate->seenAllRows);
 }
 
+// A table object that stands for another table (ITableWrapper).
+class WrappingTable final : public core::Implements<ITableSource, ITableWrapper> {
+  public:
+    explicit WrappingTable(ITableSource* table) : table_(table) {}
+    core::InterfacePtr<ITableSource> table() override { return table_; }
+    core::wstring name(int32_t) override { return u"Wrapping"; }
+    void presentation(core::wstring& out, int32_t) override { out.clear(); }
+    core::IUnknown* owner() override { return nullptr; }
+    int32_t kind() override { return 0; }
+    const ColumnList& columns() override { return columns_; }
+    IColumn* columnByName(core::wstring_view) override { return nullptr; }
+    IColumn* columnById(const core::CompositeID&) override { return nullptr; }
+    const UnknownList& extra() override { return extra_; }
+
+  private:
+    core::InterfacePtr<ITableSource> table_;
+    ColumnList columns_;
+    UnknownList extra_;
+};
+
+TEST(QuerySources, AWrappedQueryAndANestedTableOfIt) {
+    auto query = QueryTranslator::newTranslator();
+    auto wrapped = query_table(u"SELECT 1", nullptr);
+    QuerySource source(u"Wrapping", u"", false);
+    source.table = core::InterfacePtr<ITableSource>(new WrappingTable(wrapped.get()));
+    source.writeNestedText(*query);
+    EXPECT_EQ(source.sqlText, u"(SELECT 1)") << "the query the wrapper stands for";
+    EXPECT_EQ(query->sourceTable(source).get(), source.table.get());
+    query->setAlternateTables(true);
+    EXPECT_EQ(query->sourceTable(source).get(), wrapped.get());
+
+    source.nestedTable = Tables().items.query<ICompositeColumn>();
+    source.writeNestedText(*query);
+    EXPECT_EQ(source.sqlText, u"(SELECT 1).Items");
+}
+
 TEST(QuerySources, ReferencedFieldsAreKeptOnceEach) {
     Tables tables;
     QuerySource source(u"T", u"", false);

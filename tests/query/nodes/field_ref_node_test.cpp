@@ -342,6 +342,12 @@ TEST_F(PathBuilderTest, SubstituteAndKeyColumns) {
     EXPECT_EQ(column.emitSql(usageSelect, nullptr, false, 0), u"Q_000_T_002.Ref.Name");
     FieldRefNode& none = bound(sSource_.get(), ref_.get());
     EXPECT_FALSE(none.pathToColumnOfReferencedTables(5));
+    // A path that ends at the key of its table moves to column i of that table.
+    FieldRefNode& viaKey = bound(sSource_.get(), ref_.get());
+    ASSERT_TRUE(viaKey.pathToKeyColumn());
+    ASSERT_TRUE(viaKey.pathToColumnOfReferencedTables(1));
+    EXPECT_EQ(object_identity(viaKey.path().nodes[0]->field.get()), object_identity(name_.get()));
+    EXPECT_TRUE(viaKey.path().nodes[0]->children.empty());
     // The key column of the source's own table becomes column i of that table.
     FieldRefNode& key = bound(hSource_.get(), id_.get());
     ASSERT_TRUE(key.pathToColumnOfReferencedTables(1));
