@@ -4,7 +4,7 @@
 // root's rights table.
 #pragma once
 
-#include "interfaces/config_storage.h"
+#include "fakes/config_storage_stub.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "interfaces/rights.h"
@@ -17,7 +17,7 @@
 
 namespace korvane::testing {
 
-class MetadataConfigStorage final : public core::Implements<IConfigStorage> {
+class MetadataConfigStorage final : public core::Implements<ConfigStorageStub> {
   public:
     ~MetadataConfigStorage() override {
         if (root_) root_->setContentStorage(nullptr);
@@ -27,8 +27,8 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage> {
         if (!root_) load();
         return core::query_interface<core::IUnknown>(root_.get());
     }
-    void reset() override { root_ = nullptr; }
-    bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
+    void reload() override { root_ = nullptr; }
+    bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                   const std::vector<core::GUID>& roles) override {
         IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
         return rights != nullptr && rights->isAllowed(objectId, rightId, roles);
