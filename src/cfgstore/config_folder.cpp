@@ -164,17 +164,36 @@ void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
     marker->flush();
 }
 
-void ConfigFolder::viewPendingCommit(const std::vector<const char16_t*>& deletionLists) {
+void ConfigFolder::viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo) {
     pending_ = false;
     stagedEntries_.clear();
     pendingDeletions_.clear();
     for (const core::wstring& staged : files(config_entry::every_staged)) stagedEntries_.insert(unstaged_name(staged));
-    for (const char16_t* list : deletionLists) {
-        NameMap<bool> names;
-        readList(list, [&](core::ListInStream& in) { read_deleted_list(in, names); });
-        for (const auto& [name, flag] : names) pendingDeletions_.insert(name);
+    for (const char16_t* list : deletionLists)
+        for (const auto& [name, flag] : readDeletedList(list)) pendingDeletions_.insert(name);
+    if (listsGo) {
+        stagedEntries_.erase(config_entry::deleted);
+        pendingDeletions_.insert(config_entry::deleted);
     }
     pending_ = true;
+}
+
+NameMap<bool> ConfigFolder::readDeletedList(core::wstring_view name) const {
+    NameMap<bool> names;
+    readList(name, [&](core::ListInStream& in) { read_deleted_list(in, names); });
+    return names;
+}
+
+void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& target, core::wstring_view targetName) const {
+    auto source = openRaw(name);
+    if (!source) return;
+    core::InterfacePtr<core::IFile> copy;
+    file_system().open(copy, target.fileURL(targetName), mode_write_create);
+    copy->seek(0, core::seek_begin);
+    copy->setEndOfFile();
+    core::copy_file(source.get(), copy.get());
+    copy->setEndOfFile();
+    copy->flush();
 }
 
 core::wstring ConfigFolder::resolve(core::wstring_view name) const {

@@ -52,12 +52,18 @@ class ConfigFolder {
     void move(core::wstring_view from, core::wstring_view to) const;
     // Moves every staged copy onto its entry.
     void moveStagedIntoPlace() const;
+    // Copies a file as it lies into a file of another folder, complete and flushed.
+    void copyFileTo(core::wstring_view name, const ConfigFolder& target, core::wstring_view targetName) const;
+    // The names of a deletion list kept in the file (absent: none).
+    NameMap<bool> readDeletedList(core::wstring_view name) const;
     // Creates an empty marker file (mode 18), flushed.
     void createMarker(core::wstring_view name, int mode = 18) const;
 
     // Reads the folder as a pending commit will leave it: staged copies stand for their entries
-    // and the names of the deletion lists given are gone. Only a reader that writes nothing uses it.
-    void viewPendingCommit(const std::vector<const char16_t*>& deletionLists);
+    // and the names of the deletion lists given are gone; with `listsGo` the lists themselves go
+    // too (a carry-over removes them), else "deleted.new" becomes "deleted". Only a reader that
+    // writes nothing uses it.
+    void viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo);
     bool viewsPendingCommit() const { return pending_; }
 
   private:

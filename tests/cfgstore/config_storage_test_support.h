@@ -1,0 +1,93 @@
+// Support of the configuration storage tests: a started module, a private temporary directory (so
+// that leftover temporary files show), configuration folders and storages over them.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "infobase/infobase_test_support.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/md_object.h"
+#include "platform/core/file.h"
+#include "platform/core/file_system.h"
+#include "platform/core/scom_process.h"
+#include "support/started_module.h"
+
+namespace cfgstore_test {
+
+using infobase_test::TempDir;
+
+inline core::URL relative(const char16_t* name) { return core::URL::parse(name, false); }
+
+inline core::InterfacePtr<core::IFile> memory_file(const std::string& bytes) {
+    auto file = core::create_memory_file();
+    file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->seek(0, core::seek_begin);
+    return file;
+}
+
+inline std::string read_all(core::IFile* file) {
+    std::string bytes;
+    if (file == nullptr) return bytes;
+    char buffer[4096];
+    for (uint32_t n; (n = file->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    return bytes;
+}
+
+// The names of the files in a folder, sorted.
+inline std::set<std::string> listing(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    if (!std::filesystem::exists(folder)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class ConfigStorageTest : public test_support::StartedModuleTest {
+  protected:
+    void SetUp() override {
+        previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+        ::setenv("TMPDIR", tmp_.path().c_str(), 1);
+        std::filesystem::create_directories(dir_.path() / "Config");
+        std::filesystem::create_directories(dir_.path() / "ConfigSave");
+        StartedModuleTest::SetUp();
+    }
+    void TearDown() override {
+        StartedModuleTest::TearDown();
+        if (previousTmp_.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", previousTmp_.c_str(), 1);
+    }
+
+    core::URL configURL() const { return core::URL::fromNativePath((dir_.path() / "Config").string() + "/"); }
+    core::URL saveURL() const { return core::URL::fromNativePath((dir_.path() / "ConfigSave").string() + "/"); }
+    std::filesystem::path configPath() const { return dir_.path() / "Config"; }
+    std::filesystem::path savePath() const { return dir_.path() / "ConfigSave"; }
+
+    core::InterfacePtr<korvane::IConfigStorage> open(int32_t mode, int32_t twoFolders = 0) {
+        auto storage = process_->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+        if (storage) storage->open(configURL(), mode, twoFolders, saveURL());
+        return storage;
+    }
+    // The root of the storage's configuration.
+    static core::InterfacePtr<korvane::IConfiguration> root(korvane::IConfigStorage* storage) {
+        return core::query_interface<korvane::IConfiguration>(storage->metadata().get());
+    }
+    // Temporary files left in the private temporary directory.
+    std::set<std::string> temporaryFiles() const {
+        std::set<std::string> files;
+        for (const std::string& name : listing(tmp_.path()))
+            if (name.rfind("k5tmp-", 0) == 0) files.insert(name);
+        return files;
+    }
+
+    TempDir dir_;
+    TempDir tmp_;
+
+  private:
+    std::string previousTmp_;
+};
+
+}  // namespace cfgstore_test

@@ -1,0 +1,222 @@
+// The child side runs from a static initialiser of the test program when its environment asks for
+// it, before any test; the parent side starts it with fork and exec.
+#include "cfgstore/crash_child.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
+#include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/object.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/uuid.h"
+#include "platform/host/process_bootstrap.h"
+
+namespace cfgstore_test {
+
+namespace {
+
+constexpr const char* config_variable = "KORVANE_CFGSTORE_CHILD_CONFIG";
+constexpr const char* save_variable = "KORVANE_CFGSTORE_CHILD_SAVE";
+constexpr const char* two_folders_variable = "KORVANE_CFGSTORE_CHILD_TWO";
+constexpr const char* kill_variable = "KORVANE_CFGSTORE_CHILD_KILL_AT";
+constexpr const char16_t* scheme_name = u"crashfs";
+
+int changes = 0;
+int kill_at = 0;
+
+void count_change() {
+    if (++changes == kill_at) ::raise(SIGKILL);
+}
+
+core::URL to_file(const core::URL& url) { return core::URL(u"file", url.path()); }
+
+// A file of the forwarding scheme: every write and cut counts as a change.
+class CountingFile final : public core::Implements<core::IFile> {
+  public:
+    explicit CountingFile(core::InterfacePtr<core::IFile> inner) : inner_(std::move(inner)) {}
+    void getURL(core::URL& out) override { inner_->getURL(out); }
+    uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
+    void write(const void* buffer, uint32_t count) override {
+        count_change();
+        inner_->write(buffer, count);
+    }
+    void flush() override { inner_->flush(); }
+    uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    void setEndOfFile() override {
+        count_change();
+        inner_->setEndOfFile();
+    }
+
+  private:
+    core::InterfacePtr<core::IFile> inner_;
+};
+
+// "crashfs://<path>": the disk file of the same path, counting every change.
+class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
+  public:
+    CountingScheme() : file_(core::current_file_system()->getScheme(u"file")) {}
+    core::wstring schemeName() override { return scheme_name; }
+    core::wstring createURLString(const core::wstring& path) override { return core::wstring(scheme_name) + u"://" + path; }
+    bool parseURL(const core::wstring& text, core::URL& out) override {
+        const core::wstring prefix = core::wstring(scheme_name) + u"://";
+        if (text.rfind(prefix, 0) != 0) return false;
+        out = core::URL(scheme_name, text.substr(prefix.size()));
+        return true;
+    }
+    void normalizeURL(core::URL&) override {}
+    bool equal(const core::URL& a, const core::URL& b) override { return a == b; }
+    core::wstring escape(const core::wstring& text) override { return text; }
+    void open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) override {
+        const bool changes = (mode & core::open_write) != 0;
+        if (changes) count_change();
+        core::InterfacePtr<core::IFile> file;
+        file_->open(file, to_file(url), mode);
+        out = changes ? core::InterfacePtr<core::IFile>(new CountingFile(file)) : file;
+    }
+    void find(core::InterfacePtr<core::IFileIterator>& out, const core::URL& folder, const char16_t* mask) override {
+        file_->find(out, to_file(folder), mask);
+    }
+    void createFolder(const core::URL& url) override { file_->createFolder(to_file(url)); }
+    void remove(const core::URL& url, const char16_t* mask) override {
+        count_change();
+        file_->remove(to_file(url), mask);
+    }
+    void copy(const core::URL& from, const core::URL& to) override {
+        count_change();
+        file_->copy(to_file(from), to_file(to));
+    }
+    void move(const core::URL& from, const core::URL& to) override {
+        count_change();
+        file_->move(to_file(from), to_file(to));
+    }
+
+  private:
+    core::InterfacePtr<core::IFileSystemScheme> file_;
+};
+
+core::InterfacePtr<korvane::IConfiguration> root_of(korvane::IConfigStorage* storage) {
+    return core::query_interface<korvane::IConfiguration>(storage->metadata().get());
+}
+
+core::InterfacePtr<core::IFile> bytes_file(const std::string& bytes) {
+    auto file = core::create_memory_file();
+    file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->seek(0, core::seek_begin);
+    return file;
+}
+
+std::string entry_text(korvane::IConfigStorage* storage, const char16_t* name) {
+    auto file = storage->openEntry(core::URL::parse(name, false));
+    if (!file) return "<absent>";
+    std::string bytes;
+    char buffer[256];
+    for (uint32_t n; (n = file->read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    return bytes;
+}
+
+void add_language(korvane::IConfiguration* root, const char16_t* name) {
+    auto language = core::current_service<korvane::IMDService>()->createObject(korvane::CLSID_MDLanguage);
+    root->addChild(language.get());
+    language->setName(name);
+}
+
+// C1 into C2: a rename, an addition, a changed entry and a removed entry, saved and committed.
+void make_second_configuration(const core::URL& config, const core::URL& save, bool twoFolders) {
+    auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+    storage->open(config, 1, twoFolders ? 1 : 0, save);
+    auto root = root_of(storage.get());
+    for (int32_t i = 0; i < root->childCount(korvane::CLSID_MDLanguage); ++i) {
+        auto language = root->childAt(korvane::CLSID_MDLanguage, i);
+        if (language->name() == u"A") language->setName(u"A2");
+    }
+    add_language(root.get(), u"C");
+    storage->writeEntry(core::URL::parse(u"c1", false), bytes_file("c1 second").get());
+    storage->removeEntry(core::URL::parse(u"c2", false));
+    storage->saveAll(true);
+    storage->setCommitMarker(true);
+    storage->commitNew();
+    storage->setCommitMarker(false);
+    if (!twoFolders) return;
+    storage->copySavedToConfig();
+    storage->setConfigCommitMarker(true);
+    storage->commitSaved();
+    storage->setConfigCommitMarker(false);
+}
+
+core::URL counting_url(const std::string& path) { return core::URL(scheme_name, core::from_utf8(path + "/")); }
+
+const bool child_started = [] {
+    const char* config = ::getenv(config_variable);
+    if (config == nullptr) return false;
+    kill_at = std::atoi(::getenv(kill_variable));
+    const bool twoFolders = std::strcmp(::getenv(two_folders_variable), "1") == 0;
+    try {
+        auto process = host::start_process();
+        host::ModuleLibrary module(host::default_module_path());
+        module.callMain(process.get(), 0);
+        core::current_file_system()->registerScheme(scheme_name, core::InterfacePtr<core::IFileSystemScheme>(
+                                                                     new CountingScheme()).get());
+        use_deterministic_ids(2);
+        make_second_configuration(counting_url(config), counting_url(::getenv(save_variable)), twoFolders);
+        test_support::child_say("done " + std::to_string(changes));
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+    }
+    _exit(0);
+}();
+
+}  // namespace
+
+void use_deterministic_ids(uint64_t seed) {
+    auto engine = std::make_shared<std::mt19937_64>(seed);
+    core::set_uuid_random_source([engine](uint8_t* out, size_t size) {
+        for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>((*engine)());
+    });
+}
+
+std::string describe_configuration(korvane::IConfigStorage* storage) {
+    auto root = root_of(storage);
+    std::vector<std::string> languages;
+    for (int32_t i = 0; i < root->childCount(korvane::CLSID_MDLanguage); ++i) {
+        auto language = root->childAt(korvane::CLSID_MDLanguage, i);
+        languages.push_back(core::to_utf8(core::to_string(language->id()) + u" " + language->name()));
+    }
+    std::sort(languages.begin(), languages.end());
+    std::string text = "root " + core::to_utf8(core::to_string(root->id())) + "\n";
+    for (const std::string& language : languages) text += "language " + language + "\n";
+    for (const char16_t* name : {u"c1", u"c2", u""}) {
+        const core::URL url = core::URL::parse(name, false);
+        if (*name != 0) text += "entry " + core::to_utf8(name) + " " + entry_text(storage, name) + "\n";
+        text += "version " + core::to_utf8(name) + " " + core::to_utf8(core::to_string(storage->entryVersion(url))) + "\n";
+    }
+    return text;
+}
+
+void make_first_configuration(const core::URL& config) {
+    auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+    storage->open(config, 2, 0, core::URL());
+    auto root = root_of(storage.get());
+    add_language(root.get(), u"A");
+    add_language(root.get(), u"B");
+    storage->writeEntry(core::URL::parse(u"c1", false), bytes_file("c1 first").get());
+    storage->writeEntry(core::URL::parse(u"c2", false), bytes_file("c2 first").get());
+    storage->saveAll(true);
+    storage->commitNew();
+}
+
+CrashChild::CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt)
+    : process_("cfgstore-crash-child", {{config_variable, config},
+                                        {save_variable, save},
+                                        {two_folders_variable, twoFolders ? "1" : "0"},
+                                        {kill_variable, std::to_string(killAt)}}) {}
+
+}  // namespace cfgstore_test

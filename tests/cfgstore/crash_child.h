@@ -1,0 +1,41 @@
+// The crash-safety child of the configuration storage tests (this test program, run again): it
+// turns the committed configuration C1 of a folder into C2 and commits it, through a forwarding
+// file-system scheme that kills the process at its k-th change of a file (an open for writing, a
+// write, a cut, a move or a remove). Both sides describe a configuration by one text.
+#pragma once
+
+#include <string>
+
+#include "interfaces/config_storage.h"
+#include "support/child_process.h"
+
+namespace cfgstore_test {
+
+// The ids of the crash child's configurations come from this deterministic source, so that every
+// run of the child makes the same C2.
+void use_deterministic_ids(uint64_t seed);
+
+// A configuration as text: the root's id, every Language (id and name, in id order), the bytes of
+// the entries "c1" and "c2", and the versions of both and of the storage.
+std::string describe_configuration(korvane::IConfigStorage* storage);
+
+// Makes C1 in the folder(s): a new configuration with the Languages "A" and "B" besides the first,
+// and the entries "c1" and "c2", committed into the configuration folder.
+void make_first_configuration(const core::URL& config);
+
+class CrashChild {
+  public:
+    // `twoFolders`: C2 is committed into the save folder and carried over into the configuration
+    // folder. `killAt` 0 runs to the end. The folders are given as native paths; `k5srvr` names an
+    // infobase directory instead, whose "Config" and "ConfigSave" storages are used.
+    CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt);
+    // "done <count of changes>" when the child finished, empty when it was killed.
+    std::string readLine() { return process_.readLine(); }
+    void kill() { process_.kill(); }
+    void finish() { process_.finish(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
+}  // namespace cfgstore_test
