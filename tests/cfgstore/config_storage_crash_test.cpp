@@ -3,6 +3,7 @@
 // or C2, and a writable open leaves neither staged copies nor markers and finds the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -71,6 +72,7 @@ TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
     second_ = describe();
     ASSERT_NE(first_, second_);
     ASSERT_GT(changes, 0);
+    RecordProperty("changes", changes);
 
     for (int k = 1; k <= changes; ++k) {
         restore();
@@ -97,5 +99,19 @@ TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, CrashSafetyTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "TwoFolders" : "OneFolder"; });
+
+}  // namespace
+
+namespace {
+
+class OtherProcessTest : public ConfigStorageTest {};
+
+TEST_F(OtherProcessTest, AnotherProcessReadsTheSameConfiguration) {
+    make_first_configuration(configURL());
+    std::string here = describe_configuration(open(0).get());
+    std::replace(here.begin(), here.end(), '\n', '|');
+    DescribingChild other(configPath().string(), savePath().string(), false);
+    EXPECT_EQ(here, other.readLine());
+}
 
 }  // namespace

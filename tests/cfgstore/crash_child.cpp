@@ -27,7 +27,6 @@ namespace {
 constexpr const char* config_variable = "KORVANE_CFGSTORE_CHILD_CONFIG";
 constexpr const char* save_variable = "KORVANE_CFGSTORE_CHILD_SAVE";
 constexpr const char* two_folders_variable = "KORVANE_CFGSTORE_CHILD_TWO";
-constexpr const char* kill_variable = "KORVANE_CFGSTORE_CHILD_KILL_AT";
 constexpr const char16_t* scheme_name = u"crashfs";
 
 int changes = 0;
@@ -39,17 +38,22 @@ void count_change() {
 
 core::URL to_file(const core::URL& url) { return core::URL(u"file", url.path()); }
 
-// A file of the forwarding scheme: every write and cut counts as a change.
+// A file of the forwarding scheme: its first write (a part of the content is there), every cut
+// and every flush count as changes.
 class CountingFile final : public core::Implements<core::IFile> {
   public:
     explicit CountingFile(core::InterfacePtr<core::IFile> inner) : inner_(std::move(inner)) {}
     void getURL(core::URL& out) override { inner_->getURL(out); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override {
-        count_change();
+        if (!written_) count_change();
+        written_ = true;
         inner_->write(buffer, count);
     }
-    void flush() override { inner_->flush(); }
+    void flush() override {
+        count_change();
+        inner_->flush();
+    }
     uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
     void setEndOfFile() override {
         count_change();
@@ -58,6 +62,7 @@ class CountingFile final : public core::Implements<core::IFile> {
 
   private:
     core::InterfacePtr<core::IFile> inner_;
+    bool written_ = false;
 };
 
 // "crashfs://<path>": the disk file of the same path, counting every change.
@@ -154,20 +159,33 @@ void make_second_configuration(const core::URL& config, const core::URL& save, b
 
 core::URL counting_url(const std::string& path) { return core::URL(scheme_name, core::from_utf8(path + "/")); }
 
-const bool child_started = [] {
+core::URL folder_url(const std::string& path) { return core::URL::fromNativePath(path + "/"); }
+
+void run_crash_child(const std::string& config, const std::string& save, bool twoFolders, int killAt) {
+    changes = 0;
+    kill_at = killAt;
+    core::current_file_system()->registerScheme(scheme_name,
+                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    use_deterministic_ids(2);
+    make_second_configuration(counting_url(config), counting_url(save), twoFolders);
+    test_support::child_say("done " + std::to_string(changes));
+    _exit(0);
+}
+
+const bool describing_child_started = [] {
     const char* config = ::getenv(config_variable);
     if (config == nullptr) return false;
-    kill_at = std::atoi(::getenv(kill_variable));
     const bool twoFolders = std::strcmp(::getenv(two_folders_variable), "1") == 0;
     try {
         auto process = host::start_process();
         host::ModuleLibrary module(host::default_module_path());
         module.callMain(process.get(), 0);
-        core::current_file_system()->registerScheme(scheme_name, core::InterfacePtr<core::IFileSystemScheme>(
-                                                                     new CountingScheme()).get());
-        use_deterministic_ids(2);
-        make_second_configuration(counting_url(config), counting_url(::getenv(save_variable)), twoFolders);
-        test_support::child_say("done " + std::to_string(changes));
+        auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+        storage->open(folder_url(config), 0, twoFolders ? 1 : 0, folder_url(::getenv(save_variable)));
+        std::string text = describe_configuration(storage.get());
+        std::replace(text.begin(), text.end(), '\n', '|');
+        storage = nullptr;
+        test_support::child_say(text);
     } catch (const std::exception& e) {
         test_support::child_say(std::string("error ") + e.what());
     }
@@ -214,9 +232,10 @@ void make_first_configuration(const core::URL& config) {
 }
 
 CrashChild::CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt)
-    : process_("cfgstore-crash-child", {{config_variable, config},
-                                        {save_variable, save},
-                                        {two_folders_variable, twoFolders ? "1" : "0"},
-                                        {kill_variable, std::to_string(killAt)}}) {}
+    : process_([&] { run_crash_child(config, save, twoFolders, killAt); }) {}
+
+DescribingChild::DescribingChild(const std::string& config, const std::string& save, bool twoFolders)
+    : process_("cfgstore-describing-child",
+               {{config_variable, config}, {save_variable, save}, {two_folders_variable, twoFolders ? "1" : "0"}}) {}
 
 }  // namespace cfgstore_test

@@ -1,7 +1,7 @@
-// The crash-safety child of the configuration storage tests (this test program, run again): it
-// turns the committed configuration C1 of a folder into C2 and commits it, through a forwarding
-// file-system scheme that kills the process at its k-th change of a file (an open for writing, a
-// write, a cut, a move or a remove). Both sides describe a configuration by one text.
+// The children of the configuration storage tests. The crash-safety child turns the committed
+// configuration C1 of a folder into C2 and commits it, through a forwarding file-system scheme that
+// kills the process at its k-th change of a file (an open for writing, a first write, a cut, a
+// flush, a move or a remove). Both sides describe a configuration by one text.
 #pragma once
 
 #include <string>
@@ -25,14 +25,24 @@ void make_first_configuration(const core::URL& config);
 
 class CrashChild {
   public:
-    // `twoFolders`: C2 is committed into the save folder and carried over into the configuration
-    // folder. `killAt` 0 runs to the end. The folders are given as native paths; `k5srvr` names an
-    // infobase directory instead, whose "Config" and "ConfigSave" storages are used.
+    // A copy of this process (its module started) that turns C1 into C2: with `twoFolders` C2 is
+    // committed into the save folder and carried over into the configuration folder. `killAt` 0
+    // runs to the end.
     CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt);
     // "done <count of changes>" when the child finished, empty when it was killed.
     std::string readLine() { return process_.readLine(); }
     void kill() { process_.kill(); }
-    void finish() { process_.finish(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
+// This test program run again: it starts its own process and module, opens the folder read only
+// and reports describe_configuration with its lines joined by "|".
+class DescribingChild {
+  public:
+    DescribingChild(const std::string& config, const std::string& save, bool twoFolders);
+    std::string readLine() { return process_.readLine(); }
 
   private:
     test_support::ChildProcess process_;
