@@ -164,10 +164,14 @@ void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
     marker->flush();
 }
 
-void ConfigFolder::viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo) {
+void ConfigFolder::clearView() {
     pending_ = false;
     stagedEntries_.clear();
     pendingDeletions_.clear();
+}
+
+void ConfigFolder::viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo) {
+    clearView();
     for (const core::wstring& staged : files(config_entry::every_staged)) stagedEntries_.insert(unstaged_name(staged));
     for (const char16_t* list : deletionLists)
         for (const auto& [name, flag] : readDeletedList(list)) pendingDeletions_.insert(name);

@@ -65,6 +65,8 @@ class ConfigFolder {
     // writes nothing uses it.
     void viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo);
     bool viewsPendingCommit() const { return pending_; }
+    // Reads the folder as it lies again.
+    void clearView();
 
   private:
     // The file that holds the entry under the view, or empty when the view hides it.

@@ -63,6 +63,8 @@ void ConfigStorage::recoverFolders() {
 }
 
 void ConfigStorage::viewPendingCommits() {
+    config_.clearView();
+    save_.clearView();
     if (config_.hasFile(config_entry::commit_marker))
         config_.viewPendingCommit({deleted_staged.c_str(), config_entry::deleted}, true);
     if (twoFolders_ == 1 && !save_.empty() && save_.hasFile(config_entry::commit_marker))

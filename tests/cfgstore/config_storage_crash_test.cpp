@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
+#include "cfgstore/config_folder.h"
 #include "cfgstore/config_storage_test_support.h"
 #include "cfgstore/crash_child.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -112,6 +116,95 @@ TEST_F(OtherProcessTest, AnotherProcessReadsTheSameConfiguration) {
     std::replace(here.begin(), here.end(), '\n', '|');
     DescribingChild other(configPath().string(), savePath().string(), false);
     EXPECT_EQ(here, other.readLine());
+}
+
+}  // namespace
+
+namespace {
+
+// The same run over the "k5srvr" "Config" storage of a real file infobase.
+class InfoBaseCrashTest : public ConfigStorageTest {
+  protected:
+    void SetUp() override {
+        ConfigStorageTest::SetUp();
+        service_ = core::current_service<IInfoBaseService>();
+        ASSERT_TRUE(service_);
+        core::InterfacePtr<core::IUnknown> made;
+        service_->connect(made, infobase_test::file_string(infoBasePath().string(), u"Locale=en_US"), 2, u"Config");
+        made = nullptr;
+        withInfoBase([&](IConfigStorage* storage) { make_first_configuration(storage->configUrl()); });
+        first_ = describeInfoBase();
+        std::filesystem::copy(infoBasePath(), backupPath(), std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override {
+        service_ = nullptr;
+        ConfigStorageTest::TearDown();
+    }
+    std::filesystem::path infoBasePath() const { return dir_.path() / "ib"; }
+    std::filesystem::path backupPath() const { return dir_.path() / "backup"; }
+    void restore() {
+        std::filesystem::remove_all(infoBasePath());
+        std::filesystem::copy(backupPath(), infoBasePath(), std::filesystem::copy_options::recursive);
+    }
+    // Runs the call with the infobase open read only, logged in, its configuration open.
+    void withInfoBase(const std::function<void(IConfigStorage*)>& call) {
+        core::InterfacePtr<core::IUnknown> made;
+        service_->connect(made, infobase_test::file_string(infoBasePath().string()), 0, u"");
+        auto infoBase = made.query<IInfoBase>();
+        infoBase->logIn(u"", u"");
+        infoBase->openConfiguration();
+        call(infoBase->configStorage().get());
+        infoBase->closeConfiguration();
+    }
+    std::string describeInfoBase() {
+        std::string text;
+        withInfoBase([&](IConfigStorage* storage) {
+            auto reader = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            reader->open(storage->configUrl(), 0, 0, storage->saveUrl());
+            text = describe_configuration(reader.get());
+        });
+        return text;
+    }
+    // A writable open cleans up; what it leaves holds no staged copy or marker.
+    void cleanInfoBase() {
+        withInfoBase([&](IConfigStorage* storage) {
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(storage->configUrl(), 1, 0, storage->saveUrl());
+            writer = nullptr;
+            for (const core::wstring& name : ConfigFolder(storage->configUrl()).files(u"*")) {
+                EXPECT_FALSE(is_staged_name(name)) << core::to_utf8(name);
+                EXPECT_NE(u"commit", name);
+            }
+        });
+    }
+
+    core::InterfacePtr<IInfoBaseService> service_;
+    std::string first_;
+};
+
+TEST_F(InfoBaseCrashTest, KilledAtEveryChangeLeavesC1OrC2) {
+    restore();
+    int changes = 0;
+    {
+        InfoBaseCrashChild run(infoBasePath().string(), 0);
+        const std::string line = run.readLine();
+        ASSERT_EQ(0u, line.rfind("done ", 0)) << line;
+        changes = std::stoi(line.substr(5));
+    }
+    const std::string second = describeInfoBase();
+    ASSERT_NE(first_, second);
+    for (int k = 1; k <= changes; ++k) {
+        SCOPED_TRACE("killed at change " + std::to_string(k));
+        restore();
+        {
+            InfoBaseCrashChild run(infoBasePath().string(), k);
+            EXPECT_EQ("", run.readLine());
+        }
+        const std::string seen = describeInfoBase();
+        EXPECT_TRUE(seen == first_ || seen == second) << seen;
+        cleanInfoBase();
+        EXPECT_EQ(seen, describeInfoBase());
+    }
 }
 
 }  // namespace

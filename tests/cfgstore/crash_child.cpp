@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "platform/core/file_system.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr const char* config_variable = "KORVANE_CFGSTORE_CHILD_CONFIG";
 constexpr const char* save_variable = "KORVANE_CFGSTORE_CHILD_SAVE";
 constexpr const char* two_folders_variable = "KORVANE_CFGSTORE_CHILD_TWO";
+constexpr const char* infobase_variable = "KORVANE_CFGSTORE_CHILD_INFOBASE";
+constexpr const char* kill_variable = "KORVANE_CFGSTORE_CHILD_KILL_AT";
 constexpr const char16_t* scheme_name = u"crashfs";
 
 int changes = 0;
@@ -36,7 +40,12 @@ void count_change() {
     if (++changes == kill_at) ::raise(SIGKILL);
 }
 
-core::URL to_file(const core::URL& url) { return core::URL(u"file", url.path()); }
+// "crashfs://<scheme>:<path>" stands for "<scheme>://<path>".
+core::URL to_target(const core::URL& url) {
+    const core::wstring& path = url.path();
+    const size_t colon = path.find(u':');
+    return core::URL(path.substr(0, colon), path.substr(colon + 1));
+}
 
 // A file of the forwarding scheme: its first write (a part of the content is there), every cut
 // and every flush count as changes.
@@ -65,10 +74,9 @@ class CountingFile final : public core::Implements<core::IFile> {
     bool written_ = false;
 };
 
-// "crashfs://<path>": the disk file of the same path, counting every change.
+// "crashfs://<scheme>:<path>": the file of that scheme and path, counting every change.
 class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
   public:
-    CountingScheme() : file_(core::current_file_system()->getScheme(u"file")) {}
     core::wstring schemeName() override { return scheme_name; }
     core::wstring createURLString(const core::wstring& path) override { return core::wstring(scheme_name) + u"://" + path; }
     bool parseURL(const core::wstring& text, core::URL& out) override {
@@ -84,28 +92,25 @@ class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
         const bool changes = (mode & core::open_write) != 0;
         if (changes) count_change();
         core::InterfacePtr<core::IFile> file;
-        file_->open(file, to_file(url), mode);
+        core::current_file_system()->open(file, to_target(url), mode);
         out = changes ? core::InterfacePtr<core::IFile>(new CountingFile(file)) : file;
     }
     void find(core::InterfacePtr<core::IFileIterator>& out, const core::URL& folder, const char16_t* mask) override {
-        file_->find(out, to_file(folder), mask);
+        core::current_file_system()->find(out, to_target(folder), mask);
     }
-    void createFolder(const core::URL& url) override { file_->createFolder(to_file(url)); }
+    void createFolder(const core::URL& url) override { core::current_file_system()->createFolder(to_target(url)); }
     void remove(const core::URL& url, const char16_t* mask) override {
         count_change();
-        file_->remove(to_file(url), mask);
+        core::current_file_system()->remove(to_target(url), mask);
     }
     void copy(const core::URL& from, const core::URL& to) override {
         count_change();
-        file_->copy(to_file(from), to_file(to));
+        core::current_file_system()->copy(to_target(from), to_target(to));
     }
     void move(const core::URL& from, const core::URL& to) override {
         count_change();
-        file_->move(to_file(from), to_file(to));
+        core::current_file_system()->move(to_target(from), to_target(to));
     }
-
-  private:
-    core::InterfacePtr<core::IFileSystemScheme> file_;
 };
 
 core::InterfacePtr<korvane::IConfiguration> root_of(korvane::IConfigStorage* storage) {
@@ -157,9 +162,9 @@ void make_second_configuration(const core::URL& config, const core::URL& save, b
     storage->setConfigCommitMarker(false);
 }
 
-core::URL counting_url(const std::string& path) { return core::URL(scheme_name, core::from_utf8(path + "/")); }
-
 core::URL folder_url(const std::string& path) { return core::URL::fromNativePath(path + "/"); }
+
+core::URL counting_url(const core::URL& url) { return core::URL(scheme_name, url.scheme() + u":" + url.path()); }
 
 void run_crash_child(const std::string& config, const std::string& save, bool twoFolders, int killAt) {
     changes = 0;
@@ -167,12 +172,41 @@ void run_crash_child(const std::string& config, const std::string& save, bool tw
     core::current_file_system()->registerScheme(scheme_name,
                                                 core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
     use_deterministic_ids(2);
-    make_second_configuration(counting_url(config), counting_url(save), twoFolders);
+    make_second_configuration(counting_url(folder_url(config)), counting_url(folder_url(save)), twoFolders);
+    test_support::child_say("done " + std::to_string(changes));
+    _exit(0);
+}
+
+void run_infobase_crash_child(const std::string& directory, int killAt) {
+    auto process = host::start_process();
+    host::ModuleLibrary module(host::default_module_path());
+    module.callMain(process.get(), 0);
+    auto service = core::current_service<korvane::IInfoBaseService>();
+    core::InterfacePtr<core::IUnknown> made;
+    service->connect(made, u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
+    auto infoBase = made.query<korvane::IInfoBase>();
+    infoBase->logIn(u"", u"");
+    infoBase->openConfiguration();
+    auto storage = infoBase->configStorage();
+    changes = 0;
+    kill_at = killAt;
+    core::current_file_system()->registerScheme(scheme_name,
+                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    use_deterministic_ids(2);
+    make_second_configuration(counting_url(storage->configUrl()), counting_url(storage->saveUrl()), false);
     test_support::child_say("done " + std::to_string(changes));
     _exit(0);
 }
 
 const bool describing_child_started = [] {
+    if (const char* directory = ::getenv(infobase_variable)) {
+        try {
+            run_infobase_crash_child(directory, std::atoi(::getenv(kill_variable)));
+        } catch (const std::exception& e) {
+            test_support::child_say(std::string("error ") + e.what());
+        }
+        _exit(0);
+    }
     const char* config = ::getenv(config_variable);
     if (config == nullptr) return false;
     const bool twoFolders = std::strcmp(::getenv(two_folders_variable), "1") == 0;
@@ -233,6 +267,10 @@ void make_first_configuration(const core::URL& config) {
 
 CrashChild::CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt)
     : process_([&] { run_crash_child(config, save, twoFolders, killAt); }) {}
+
+InfoBaseCrashChild::InfoBaseCrashChild(const std::string& directory, int killAt)
+    : process_("cfgstore-infobase-crash-child",
+               {{infobase_variable, directory}, {kill_variable, std::to_string(killAt)}}) {}
 
 DescribingChild::DescribingChild(const std::string& config, const std::string& save, bool twoFolders)
     : process_("cfgstore-describing-child",

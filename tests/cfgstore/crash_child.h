@@ -37,6 +37,18 @@ class CrashChild {
     test_support::ChildProcess process_;
 };
 
+// This test program run again: it starts its own process and module, connects to the file infobase
+// of the directory (read only, logged in) and turns C1 into C2 in its "Config" storage through
+// the counting scheme, one-folder.
+class InfoBaseCrashChild {
+  public:
+    InfoBaseCrashChild(const std::string& directory, int killAt);
+    std::string readLine() { return process_.readLine(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
 // This test program run again: it starts its own process and module, opens the folder read only
 // and reports describe_configuration with its lines joined by "|".
 class DescribingChild {

@@ -176,3 +176,27 @@ TEST_F(RegistrationTest, SecondRunChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistrationTest, ServiceKeepsTheFirstRecordAndIgnoresNull) {
+    const core::GUID name = core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}");
+    const MDPropertyInfo* first = service_->findProperty(name);
+    service_->registerProperty(nullptr);
+    EXPECT_EQ(first, service_->findProperty(name));
+
+    auto* second = new MDPropertyInfo();
+    second->id = name;
+    second->addRef();
+    service_->registerProperty(second);
+    EXPECT_EQ(first, service_->findProperty(name));
+    EXPECT_EQ(1, second->refCount.load()) << "the service took no reference";
+    second->release();
+
+    service_->addConfigurationPart(CLSID_MDMainPart, 100);
+    service_->addConfigurationPart(CLSID_MDMainPart, 50);
+    auto* rootClass = dynamic_cast<ConfigurationClass*>(service_->findClass(CLSID_MDConfiguration));
+    EXPECT_EQ(1, rootClass->partClassCount());
+}
+
+}  // namespace
