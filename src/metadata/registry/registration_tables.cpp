@@ -3,6 +3,7 @@
 // the properties whose type it is.
 #include "metadata/registry/registration_tables.h"
 
+#include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "platform/core/type_ids.h"
 
@@ -20,9 +21,6 @@ constexpr core::GUID movement_deletion = core::make_guid("{BAA56FA0-1F2A-11D6-A3
 constexpr core::GUID template_type = core::make_guid("{57B6CABD-60A1-4294-9AB2-124FC995D1F3}");
 constexpr core::GUID catalog_code_type = core::make_guid("{37F2FAA0-B276-11D4-9435-004095E12FC7}");
 constexpr core::GUID edit_type = core::make_guid("{CF4ABEA1-37B2-11D4-940F-008048DA11F9}");
-
-// The value type of references to metadata objects.
-constexpr core::GUID md_object_ref = core::make_guid("{157FA490-4CE9-11D4-9415-008048DA11F9}");
 
 }  // namespace
 
@@ -68,7 +66,7 @@ const std::vector<PropertyRow>& property_names() {
     const core::Type boolean(core::Type::Boolean);
     const core::Type local(core::type_id_local_string);
     const core::Type content(MDContentTypeId);
-    const core::Type ref(md_object_ref);
+    const core::Type ref(TYPE_MDObjectRef);
     constexpr const char16_t* none = u"";
     constexpr const char16_t* common = u"CommonMDProp";
     constexpr const char16_t* main = u"MainMDProp";
