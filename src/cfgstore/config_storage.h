@@ -21,6 +21,9 @@ namespace korvane {
 
 class ConfigStorageSite;
 
+// Whether the object's class keeps its objects in tree streams of their own.
+bool is_stored_separately(IMDObject* object);
+
 class ConfigStorage final : public core::Implements<IConfigStorage> {
   public:
     ConfigStorage() = default;

@@ -27,11 +27,6 @@ bool is_marker(core::wstring_view name) {
 // Whether a file of a folder is a stored entry that copies and deletions carry.
 bool is_stored_entry(core::wstring_view name) { return !is_marker(name) && !is_staged_name(name); }
 
-bool stored_separately(IMDObject* object) {
-    IMDClass* mdClass = object->getClass();
-    return mdClass != nullptr && mdClass->hasCategory(md_category::stored_separately);
-}
-
 const core::wstring deleted_staged = staged_name(config_entry::deleted);
 
 }  // namespace
@@ -138,7 +133,7 @@ void ConfigStorage::saveAll(bool newVersion) {
         }
     }
     for (const auto& [id, object] : changed_) {
-        if (!stored_separately(object.get())) continue;
+        if (!is_stored_separately(object.get())) continue;
         auto persist = core::query_interface<IMDTreePersist>(object.get());
         if (!persist || !container_) continue;
         auto stream = openStreamForWrite(core::to_string(id));

@@ -18,17 +18,6 @@ namespace korvane {
 
 namespace {
 
-IMDObject* parent_of(IMDObject* object) {
-    IMDOwner* owner = object->getOwner();
-    IMDObject* parent = owner != nullptr ? owner->owner() : nullptr;
-    return parent == object ? nullptr : parent;
-}
-
-bool stored_separately(IMDObject* object) {
-    IMDClass* mdClass = object->getClass();
-    return mdClass != nullptr && mdClass->hasCategory(md_category::stored_separately);
-}
-
 // The system locale's description up to its first blank.
 core::wstring system_language_name() {
     const core::wstring& description = core::Locale::system().description();
@@ -36,6 +25,11 @@ core::wstring system_language_name() {
 }
 
 }  // namespace
+
+bool is_stored_separately(IMDObject* object) {
+    IMDClass* mdClass = object->getClass();
+    return mdClass != nullptr && mdClass->hasCategory(md_category::stored_separately);
+}
 
 void ConfigStorage::setRootClass(const core::GUID& classId, int32_t argument) {
     rootClass_ = classId;
@@ -132,8 +126,8 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
         list.push_back({object->id(), service != nullptr && service->hasContent(classId)});
         if (changed != nullptr && (!modifiedOnly || object->isModified())) {
             (*changed)[object->id()] = core::InterfacePtr<IMDObject>(object);
-            for (IMDObject* up = object; up != nullptr; up = parent_of(up))
-                if (stored_separately(up)) {
+            for (IMDObject* up = object; up != nullptr; up = md_parent_of(up))
+                if (is_stored_separately(up)) {
                     if (up != object) (*changed)[up->id()] = core::InterfacePtr<IMDObject>(up);
                     break;
                 }

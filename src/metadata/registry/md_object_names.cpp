@@ -8,12 +8,6 @@ namespace korvane {
 
 namespace {
 
-IMDObject* parent_of(IMDObject* object) {
-    IMDOwner* owner = object->getOwner();
-    IMDObject* parent = owner != nullptr ? owner->owner() : nullptr;
-    return parent == object ? nullptr : parent;
-}
-
 void append_part(core::wstring& out, const core::wstring& part) {
     if (!out.empty()) out += u'.';
     out += part;
@@ -36,7 +30,7 @@ core::wstring object_name(IMDObject* object) {
 
 core::wstring full_name(IMDObject* object, int32_t language) {
     std::vector<IMDObject*> chain;
-    for (IMDObject* link = object; link != nullptr; link = parent_of(link)) chain.push_back(link);
+    for (IMDObject* link = object; link != nullptr; link = md_parent_of(link)) chain.push_back(link);
     const bool belowRoot = chain.size() > 1;
     if (belowRoot) chain.pop_back();
     core::wstring out;
