@@ -174,3 +174,30 @@ TEST_F(ConfigCommitTest, StoredDeletionListReachesOnlyEntriesOfTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigCommitTest, TextWrittenThroughAContentReadsBackAfterReopening) {
+    const std::string utf8 = "Процедура Старт()\nКонецПроцедуры";
+    core::GUID owner{};
+    {
+        auto storage = open(2);
+        auto language = root(storage.get())->childAt(CLSID_MDLanguage, 0);
+        owner = language->id();
+        auto content = process_->createObject<IMDContent>(CLSID_MDContent);
+        content->attach(language.get(), 7);
+        EXPECT_TRUE(content->writeEntry(memory_file(utf8)));
+        storage->saveAll(true);
+        storage->commitNew();
+    }
+    auto storage = open(0);
+    auto language = root(storage.get())->findChild(CLSID_MDLanguage, owner);
+    ASSERT_TRUE(language);
+    auto content = process_->createObject<IMDContent>(CLSID_MDContent);
+    content->attach(language.get(), 7);
+    auto text = core::query_interface<ITextContent>(content->readObject(CLSID_TextContent).get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(core::from_utf8(utf8), *text->text());
+}
+
+}  // namespace
