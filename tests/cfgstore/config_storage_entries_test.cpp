@@ -145,6 +145,7 @@ TEST_F(ConfigEntriesTest, ModeZeroChangesNothing) {
 }
 
 TEST_F(ConfigEntriesTest, ReleasedStorageLeavesNoTemporaryFile) {
+    const std::set<std::string> before = temporaryFiles();
     {
         auto storage = open(1);
         storage->setKeepReadCopies(true);
@@ -152,9 +153,9 @@ TEST_F(ConfigEntriesTest, ReleasedStorageLeavesNoTemporaryFile) {
         storage->writeEntry(relative(u"big"), memory_file(std::string(100000, 'b')).get());
         EXPECT_EQ(100000u, read_all(storage->openEntry(relative(u"read")).get()).size());
         root(storage.get());
-        EXPECT_FALSE(temporaryFiles().empty());
+        EXPECT_NE(before, temporaryFiles());
     }
-    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_EQ(before, temporaryFiles());
 }
 
 TEST_F(ConfigEntriesTest, ContainerStreams) {

@@ -44,21 +44,30 @@ inline std::set<std::string> listing(const std::filesystem::path& folder) {
     return names;
 }
 
+// The temporary directory of this test program: its own, set before anything makes a temporary
+// file (the file-lock companions keep the directory they first used), removed at its end.
+inline const std::string& private_temp_directory() {
+    static const std::string directory = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cfgstore-tmp-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        if (made == nullptr) return std::string();
+        ::setenv("TMPDIR", made, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(private_temp_directory(), ignored);
+        });
+        return std::string(made);
+    }();
+    return directory;
+}
+inline const bool private_temp_directory_set = !private_temp_directory().empty();
+
 class ConfigStorageTest : public test_support::StartedModuleTest {
   protected:
     void SetUp() override {
-        previousTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        ::setenv("TMPDIR", tmp_.path().c_str(), 1);
         std::filesystem::create_directories(dir_.path() / "Config");
         std::filesystem::create_directories(dir_.path() / "ConfigSave");
         StartedModuleTest::SetUp();
-    }
-    void TearDown() override {
-        StartedModuleTest::TearDown();
-        if (previousTmp_.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", previousTmp_.c_str(), 1);
     }
 
     core::URL configURL() const { return core::URL::fromNativePath((dir_.path() / "Config").string() + "/"); }
@@ -78,16 +87,12 @@ class ConfigStorageTest : public test_support::StartedModuleTest {
     // Temporary files left in the private temporary directory.
     std::set<std::string> temporaryFiles() const {
         std::set<std::string> files;
-        for (const std::string& name : listing(tmp_.path()))
+        for (const std::string& name : listing(private_temp_directory()))
             if (name.rfind("k5tmp-", 0) == 0) files.insert(name);
         return files;
     }
 
     TempDir dir_;
-    TempDir tmp_;
-
-  private:
-    std::string previousTmp_;
 };
 
 }  // namespace cfgstore_test
