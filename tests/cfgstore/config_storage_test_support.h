@@ -47,18 +47,19 @@ inline std::set<std::string> listing(const std::filesystem::path& folder) {
 // The temporary directory of this test program: its own, set before anything makes a temporary
 // file (the file-lock companions keep the directory they first used), removed at its end.
 inline const std::string& private_temp_directory() {
-    static const std::string directory = [] {
+    // Never destroyed: the handler that removes the directory at exit still reads it.
+    static const std::string* const directory = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "cfgstore-tmp-XXXXXX").string();
         const char* made = ::mkdtemp(pattern.data());
-        if (made == nullptr) return std::string();
+        if (made == nullptr) return new std::string();
         ::setenv("TMPDIR", made, 1);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(private_temp_directory(), ignored);
         });
-        return std::string(made);
+        return new std::string(made);
     }();
-    return directory;
+    return *directory;
 }
 inline const bool private_temp_directory_set = !private_temp_directory().empty();
 
