@@ -143,6 +143,13 @@ class IMDObject : public core::IUnknown {
     virtual core::TypeDomainPattern typePattern() { return {}; }
 };
 
+// The parent an object's owner link names (no reference), null for the top of a tree.
+inline IMDObject* md_parent_of(IMDObject* object) {
+    IMDOwner* owner = object->getOwner();
+    IMDObject* parent = owner != nullptr ? owner->owner() : nullptr;
+    return parent == object ? nullptr : parent;
+}
+
 // The same table as IMDObject, answered by every metadata object except the configuration root.
 inline constexpr core::GUID IID_IMDItem = core::make_guid("{D3624077-1010-45F0-A596-77ADD399D777}");
 

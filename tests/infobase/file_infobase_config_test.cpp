@@ -298,10 +298,10 @@ TEST_F(ConfigurationTest, ConfigurationFileFailures) {
     } catch (const core::FileException& e) {
         EXPECT_EQ(8, e.code());
     }
-    // Without a configuration storage class the mount goes again.
+    // Without the process's class the module's own configuration storage serves; the mount goes
+    // with it.
     process_->revokeClass(CLSID_ConfigStorage);
-    EXPECT_THROW(InfoBaseService::openConfigFileByURL(core::URL::fromNativePath(dir_.file("new.cf")), 2),
-                 core::Exception);
+    EXPECT_TRUE(InfoBaseService::openConfigFileByURL(core::URL::fromNativePath(dir_.file("new.cf")), 2));
     core::InterfacePtr<core::IFile> file;
     core::current_file_system()->open(file, core::URL::fromNativePath(dir_.file("new.cf")), core::open_read);
     EXPECT_TRUE(file) << "the file was made and is free again";

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,6 +24,32 @@ public:
 
     // Starts the child under `name` (its argv[0]) with the variables set.
     ChildProcess(const char* name, const Environment& environment) {
+        start([&] {
+            for (const auto& [variable, value] : environment) ::setenv(variable.c_str(), value.c_str(), 1);
+            ::execl("/proc/self/exe", name, static_cast<char*>(nullptr));
+        });
+    }
+    // Starts a copy of this process (fork without exec) that runs `body` and ends: for children
+    // started many times over, whose state the parent has already set up (the loaded module).
+    explicit ChildProcess(const std::function<void()>& body) {
+        start([&] {
+            try {
+                body();
+            } catch (...) {
+            }
+        });
+    }
+    ~ChildProcess() {
+        finish();
+        if (fromChild_ >= 0) ::close(fromChild_);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+private:
+    // Forks; the child gets the pipes as its standard input and output, runs `inChild` and ends.
+    template <class InChild>
+    void start(const InChild& inChild) {
         int input[2], output[2];
         if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
         if (::pipe(output) != 0) {
@@ -39,8 +66,7 @@ public:
             ::close(input[1]);
             ::close(output[0]);
             ::close(output[1]);
-            for (const auto& [variable, value] : environment) ::setenv(variable.c_str(), value.c_str(), 1);
-            ::execl("/proc/self/exe", name, static_cast<char*>(nullptr));
+            inChild();
             _exit(127);
         }
         ::close(input[0]);
@@ -48,13 +74,8 @@ public:
         toChild_ = input[1];
         fromChild_ = output[0];
     }
-    ~ChildProcess() {
-        finish();
-        if (fromChild_ >= 0) ::close(fromChild_);
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
 
+public:
     // The next line the child reports (empty when it has ended).
     std::string readLine() {
         std::string line;

@@ -14,12 +14,6 @@ namespace korvane {
 
 namespace {
 
-IMDObject* parent_of(IMDObject* object) {
-    IMDOwner* link = object->getOwner();
-    IMDObject* parent = link != nullptr ? link->owner() : nullptr;
-    return parent == object ? nullptr : parent;
-}
-
 // Visits the object, then its children class by class, recursively.
 template <class Visit>
 void walk_subtree(IMDObject* object, const Visit& visit) {
@@ -54,7 +48,7 @@ core::wstring& MDNavigator::fullName(core::wstring& out, IMDObject* object, int3
     out.clear();
     if (object == nullptr) return out;
     std::vector<IMDObject*> chain;
-    for (IMDObject* link = object; link != nullptr; link = parent_of(link)) chain.push_back(link);
+    for (IMDObject* link = object; link != nullptr; link = md_parent_of(link)) chain.push_back(link);
     const size_t n = chain.size();
     for (size_t k = n; k-- > 0;) {
         IMDObject* item = chain[k];
@@ -128,8 +122,8 @@ IMDObject* MDNavigator::objectById(IMDObject* scope, const core::GUID& id) {
         IMDObject* s = scope;
         IMDClass* scopeClass = scope->getClass();
         if (scopeClass != nullptr && scopeClass->hasCategory(md_category::configuration_part))
-            if (IMDObject* parent = parent_of(scope)) s = parent;
-        for (IMDObject* link = found.get(); link != nullptr; link = parent_of(link))
+            if (IMDObject* parent = md_parent_of(scope)) s = parent;
+        for (IMDObject* link = found.get(); link != nullptr; link = md_parent_of(link))
             if (link == s) return found.get();
         return nullptr;
     }
@@ -143,7 +137,7 @@ bool MDNavigator::inSubsystems(IMDObject* object, const std::set<core::GUID>& su
     const core::GUID rootId = root->id();
     IMDClass* mdClass = object->getClass();
     if (mdClass == nullptr || mdClass->propertyOrdinal(md_property::subsystems) < 0) {
-        IMDObject* parent = parent_of(object);
+        IMDObject* parent = md_parent_of(object);
         if (parent != nullptr && parent->id() == rootId) return subsystems.count(rootId) != 0;
         return true;
     }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "fakes/fake_config_storage.h"
 #include "globalctx/service_accessors.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
@@ -229,12 +228,6 @@ TEST(ConfigurationTypeDomain, AFailingExtensionFailsTheCreation) {
 
 class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
   protected:
-    void SetUp() override {
-        MetadataTest::SetUp();
-        static const core::SCOM_ClassRecord storage = core::make_class_record(
-            CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>);
-        process_->registerClass(storage);
-    }
     core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
     infobase_test::TempDir dir_;
 };
@@ -245,9 +238,12 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
     ASSERT_TRUE(infoBase);
     infoBase->logIn(u"", u"");
     infoBase->openConfiguration();
-    auto root = process_->createObject<IConfiguration>(CLSID_ConfigurationObject);
-    root->initNew();
-    root->attach();
+    // A new configuration written into the infobase's "Config" by a second storage; its first
+    // Language goes, so that the test's three are all.
+    auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+    writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+    auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+    root->removeChild(CLSID_MDLanguage, 0);
     std::vector<core::GUID> ids;
     for (const char16_t* code : {u"en", u"ru", u"de"}) {
         IMDObject* language = addLanguage(root.get());
@@ -257,7 +253,9 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
     auto* main = core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart)).get();
     main->setDefaultLanguage(ids[1]);
     main->setVendor(u"Vendor");
-    static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get())->keep(root.get());
+    writer->saveAll(true);
+    writer->commitNew();
+    writer = nullptr;
     root = nullptr;
 
     infoBase->closeConfiguration();

@@ -70,7 +70,11 @@ TEST_F(QueryEndToEndTest, ReadRightsAreAskedOfTheInfobase) {
     core::InterfacePtr<testing::FakeMDNode> metadata(new testing::FakeMDNode());
     addSource(*query, testing::make_engine_table(u"Catalog.Secret", u"Справочник.Секрет", u"Secret", {},
                                                  metadata.get()));
-    EXPECT_EQ(select_code([&] { query->checkReadRights(); }), 41);
+    // The infobase answers through its configuration's rights table, which does not restrict an
+    // object the configuration does not know.
+    EXPECT_EQ(select_code([&] { query->checkReadRights(); }), -1);
+    infobase_->closeConfiguration();
+    EXPECT_EQ(select_code([&] { query->checkReadRights(); }), 41) << "without a configuration nothing is allowed";
 }
 
 TEST_F(QueryEndToEndTest, WithoutACurrentInfobaseTheQueryHoldsNone) {

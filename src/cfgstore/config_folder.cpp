@@ -1,0 +1,210 @@
+// Folder operations of the configuration storage. Every whole file it writes is complete, has its
+// end set and is flushed before the call returns, so that a later step (a move, a marker) never
+// publishes a file that a crash could have left short.
+#include "cfgstore/config_folder.h"
+
+#include "cfgstore/config_entry_formats.h"
+
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
+#include "platform/core/packing_filter.h"
+#include "platform/core/persistence_storage.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int mode_read = core::open_read | core::open_share_read;                      // 264
+constexpr int mode_write_create = core::open_read | core::open_write | core::open_create;  // 26
+
+core::IFileSystem& file_system() { return *core::current_file_system(); }
+
+bool is_absence(const core::FileException& e) { return e.code() == 1 || e.code() == 2; }
+
+}  // namespace
+
+core::InterfacePtr<core::IFile> list_file(const std::function<void(core::ListOutStream&)>& write) {
+    auto file = core::create_memory_file();
+    auto storage = core::open_out_persistence_storage(file.get());
+    write(storage->stream());
+    core::close_persistence_storage(storage.get());
+    file->seek(0, core::seek_begin);
+    return file;
+}
+
+void read_list_file(core::IFile* file, const std::function<void(core::ListInStream&)>& read) {
+    file->seek(0, core::seek_begin);
+    auto storage = core::open_in_persistence_storage(file);
+    read(storage->stream());
+    core::close_persistence_storage(storage.get());
+}
+
+ConfigFolder::ConfigFolder(const core::URL& folder) : url_(folder) {
+    if (!url_.empty() && !url_.endsWithSeparator()) url_ = core::URL(url_.scheme(), url_.path() + u"/");
+}
+
+core::URL ConfigFolder::fileURL(core::wstring_view name) const { return url_.combine(name); }
+
+core::InterfacePtr<core::IFile> ConfigFolder::openRaw(core::wstring_view name) const {
+    core::InterfacePtr<core::IFile> file;
+    try {
+        file_system().open(file, fileURL(name), mode_read);
+    } catch (const core::FileException& e) {
+        if (!is_absence(e)) throw;
+        return nullptr;
+    }
+    return file;
+}
+
+core::InterfacePtr<core::IFile> ConfigFolder::readPacked(core::wstring_view name) const {
+    const core::wstring file = resolve(name);
+    if (file.empty()) return nullptr;
+    auto source = openRaw(file);
+    if (!source) return nullptr;
+    auto content = core::create_memory_file();
+    try {
+        auto reader = core::open_unpacking_reader(source.get());
+        core::copy_file(reader.get(), content.get());
+    } catch (const core::FileException& e) {
+        // An entry written unpacked (format 1) reads as it lies.
+        if (e.code() != 8 || content->size() != 0) throw;
+        source->seek(0, core::seek_begin);
+        core::copy_file(source.get(), content.get());
+    }
+    content->seek(0, core::seek_begin);
+    return content;
+}
+
+void ConfigFolder::writePacked(core::wstring_view name, core::IFile* source) const {
+    core::InterfacePtr<core::IFile> target;
+    file_system().open(target, fileURL(name), mode_write_create);
+    target->seek(0, core::seek_begin);
+    target->setEndOfFile();
+    {
+        auto writer = core::open_packing_writer(target.get(), -1);
+        core::copy_file(source, writer.get());
+        writer->flush();
+    }
+    target->setEndOfFile();
+    target->flush();
+}
+
+void ConfigFolder::writeList(core::wstring_view name, const std::function<void(core::ListOutStream&)>& write) const {
+    auto content = list_file(write);
+    writePacked(name, content.get());
+}
+
+bool ConfigFolder::readList(core::wstring_view name, const std::function<void(core::ListInStream&)>& read) const {
+    auto content = readPacked(name);
+    if (!content) return false;
+    read_list_file(content.get(), read);
+    return true;
+}
+
+bool ConfigFolder::hasFile(core::wstring_view name) const {
+    core::InterfacePtr<core::IFileIterator> found;
+    file_system().find(found, url_, core::wstring(name).c_str());
+    return static_cast<bool>(found);
+}
+
+std::vector<core::wstring> ConfigFolder::files(const char16_t* mask) const {
+    std::vector<core::wstring> names;
+    core::InterfacePtr<core::IFileIterator> found;
+    try {
+        file_system().find(found, url_, mask);
+    } catch (const core::FileException& e) {
+        if (!is_absence(e)) throw;
+        return names;
+    }
+    for (bool more = static_cast<bool>(found); more; more = found->next()) names.push_back(found->url().baseName());
+    return names;
+}
+
+std::vector<core::wstring> ConfigFolder::entries(const char16_t* mask) const {
+    std::vector<core::wstring> names;
+    NameSet seen;
+    for (const core::wstring& file : files(mask)) {
+        core::wstring name = file;
+        if (is_staged_name(file)) {
+            if (!pending_) continue;
+            name = unstaged_name(file);
+        }
+        if (resolve(name).empty()) continue;
+        if (seen.insert(name).second) names.push_back(name);
+    }
+    return names;
+}
+
+bool ConfigFolder::hasEntry(core::wstring_view name) const {
+    const core::wstring file = resolve(name);
+    return !file.empty() && hasFile(file);
+}
+
+void ConfigFolder::remove(core::wstring_view name) const { file_system().remove(fileURL(name), nullptr); }
+
+void ConfigFolder::removeMask(const char16_t* mask) const {
+    try {
+        file_system().remove(url_, mask);
+    } catch (const core::FileException& e) {
+        if (!is_absence(e)) throw;
+    }
+}
+
+void ConfigFolder::move(core::wstring_view from, core::wstring_view to) const {
+    file_system().move(fileURL(from), fileURL(to));
+}
+
+void ConfigFolder::moveStagedIntoPlace() const {
+    for (const core::wstring& staged : files(config_entry::every_staged)) move(staged, unstaged_name(staged));
+}
+
+void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
+    core::InterfacePtr<core::IFile> marker;
+    file_system().open(marker, fileURL(name), mode);
+    marker->flush();
+}
+
+void ConfigFolder::clearView() {
+    pending_ = false;
+    stagedEntries_.clear();
+    pendingDeletions_.clear();
+}
+
+void ConfigFolder::viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo) {
+    clearView();
+    for (const core::wstring& staged : files(config_entry::every_staged)) stagedEntries_.insert(unstaged_name(staged));
+    for (const char16_t* list : deletionLists)
+        for (const auto& [name, flag] : readDeletedList(list)) pendingDeletions_.insert(name);
+    if (listsGo) {
+        stagedEntries_.erase(config_entry::deleted);
+        pendingDeletions_.insert(config_entry::deleted);
+    }
+    pending_ = true;
+}
+
+NameMap<bool> ConfigFolder::readDeletedList(core::wstring_view name) const {
+    NameMap<bool> names;
+    readList(name, [&](core::ListInStream& in) { read_deleted_list(in, names); });
+    return names;
+}
+
+void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& target, core::wstring_view targetName) const {
+    auto source = openRaw(name);
+    if (!source) return;
+    core::InterfacePtr<core::IFile> copy;
+    file_system().open(copy, target.fileURL(targetName), mode_write_create);
+    copy->seek(0, core::seek_begin);
+    copy->setEndOfFile();
+    core::copy_file(source.get(), copy.get());
+    copy->setEndOfFile();
+    copy->flush();
+}
+
+core::wstring ConfigFolder::resolve(core::wstring_view name) const {
+    if (!pending_) return core::wstring(name);
+    if (stagedEntries_.count(core::wstring(name))) return staged_name(name);
+    if (pendingDeletions_.count(core::wstring(name))) return {};
+    return core::wstring(name);
+}
+
+}  // namespace korvane

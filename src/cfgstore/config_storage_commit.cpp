@@ -1,0 +1,394 @@
+// The save and commit protocol of the configuration storage. New content is staged as "name.new"
+// and becomes current by renames; commitNew and commitSaved run under their folder's "commit"
+// marker (made here when the caller has not set it), so that a process killed half-way leaves a
+// folder that the next writable open finishes (marker present) or cleans (marker absent), and that
+// a read-only open reads as the commit will leave it: never a mix of two configurations.
+#include <algorithm>
+
+#include "cfgstore/config_entry_formats.h"
+#include "cfgstore/config_storage.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/uuid.h"
+
+namespace korvane {
+
+namespace {
+
+bool is_marker(core::wstring_view name) {
+    return core::equals_nocase(name, config_entry::commit_marker) ||
+           core::equals_nocase(name, config_entry::convert_phase_marker) ||
+           core::equals_nocase(name, config_entry::erase_save_marker);
+}
+
+// Whether a file of a folder is a stored entry that copies and deletions carry.
+bool is_stored_entry(core::wstring_view name) { return !is_marker(name) && !is_staged_name(name); }
+
+const core::wstring deleted_staged = staged_name(config_entry::deleted);
+
+}  // namespace
+
+// ---- opening: finishing or cleaning what an earlier process left ----
+
+void ConfigStorage::recoverFolders() {
+    const bool withSave = twoFolders_ == 1 && !save_.empty();
+    if (withSave && save_.hasFile(config_entry::erase_save_marker)) {
+        for (const core::wstring& file : save_.files(config_entry::every))
+            if (!core::equals_nocase(file, config_entry::erase_save_marker)) save_.remove(file);
+        save_.remove(config_entry::erase_save_marker);
+    }
+    if (config_.hasFile(config_entry::commit_marker)) {
+        finishConfigCommit(withSave);
+        config_.remove(config_entry::commit_marker);
+    } else {
+        config_.removeMask(config_entry::every_staged);
+        if (twoFolders_ != 1) config_.remove(config_entry::deleted);
+    }
+    if (!withSave) return;
+    if (save_.hasFile(config_entry::commit_marker)) {
+        finishTargetDeletions(save_);
+        save_.moveStagedIntoPlace();
+        save_.remove(config_entry::commit_marker);
+    } else {
+        save_.removeMask(config_entry::every_staged);
+    }
+}
+
+void ConfigStorage::viewPendingCommits() {
+    config_.clearView();
+    save_.clearView();
+    if (config_.hasFile(config_entry::commit_marker))
+        config_.viewPendingCommit({deleted_staged.c_str(), config_entry::deleted}, true);
+    if (twoFolders_ == 1 && !save_.empty() && save_.hasFile(config_entry::commit_marker))
+        save_.viewPendingCommit({deleted_staged.c_str()}, false);
+}
+
+// The configuration folder's commit: its deletion lists (the carried-over "deleted.new", or the
+// one-folder "deleted") are applied, the staged copies moved into place, and a carry-over ends by
+// emptying the save folder. Every step may run again.
+void ConfigStorage::finishConfigCommit(bool carryOver) {
+    for (const core::wstring& list : {deleted_staged, core::wstring(config_entry::deleted)}) {
+        for (const auto& [name, flag] : config_.readDeletedList(list))
+            if (is_single_entry_name(name) && is_stored_entry(name)) config_.remove(name);
+        config_.remove(list);
+    }
+    config_.moveStagedIntoPlace();
+    if (carryOver) save_.removeMask(config_entry::every);
+}
+
+// The target folder's deletions of a commit of new entries.
+void ConfigStorage::finishTargetDeletions(const ConfigFolder& folder) {
+    if (&folder == &config_) {
+        for (const auto& [name, flag] : config_.readDeletedList(config_entry::deleted))
+            if (is_single_entry_name(name) && is_stored_entry(name)) config_.remove(name);
+        config_.remove(config_entry::deleted);
+        deleted_.clear();
+        return;
+    }
+    if (!folder.hasFile(deleted_staged)) return;
+    deleted_.clear();
+    for (const auto& [name, flag] : folder.readDeletedList(deleted_staged)) {
+        if (!is_single_entry_name(name) || !is_stored_entry(name)) continue;
+        if (flag) folder.remove(name);
+        // The configuration folder may hold the entry too: the deletion travels on to it.
+        deleted_[name] = false;
+    }
+    if (!deleted_.empty()) {
+        folder.move(deleted_staged, config_entry::deleted);
+    } else {
+        folder.remove(deleted_staged);
+        folder.remove(config_entry::deleted);
+    }
+}
+
+// ---- saving ----
+
+void ConfigStorage::writeDeletedList() {
+    const ConfigFolder& folder = twoFolders_ == 1 ? save_ : config_;
+    const core::wstring name = twoFolders_ == 1 ? deleted_staged : core::wstring(config_entry::deleted);
+    folder.writeList(name, [&](core::ListOutStream& out) { write_deleted_list(out, deleted_); });
+}
+
+void ConfigStorage::saveAll(bool newVersion) {
+    if (!writable()) return;
+    const bool empty = isEmpty();
+    metadata();
+    ChangedObjects changed;
+    std::vector<ListedObject> fresh = walkTree(&changed, !empty);
+    changed_ = std::move(changed);
+    if (!empty) {
+        auto byId = [](const ListedObject& a, const ListedObject& b) { return core::bytes_less(a.id, b.id); };
+        std::vector<ListedObject> gone;
+        std::set_difference(objectList_.begin(), objectList_.end(), fresh.begin(), fresh.end(),
+                            std::back_inserter(gone), byId);
+        for (const ListedObject& object : gone) {
+            removeStream(core::URL::parse(core::to_string(object.id), false));
+            if (!object.registered) continue;
+            std::vector<core::URL> files;
+            findObjectFiles(object.id, files);
+            for (const core::URL& file : files) removeEntry(file);
+        }
+    }
+    for (const auto& [id, object] : changed_) {
+        if (!is_stored_separately(object.get())) continue;
+        auto persist = core::query_interface<IMDTreePersist>(object.get());
+        if (!persist || !container_) continue;
+        auto stream = openStreamForWrite(core::to_string(id));
+        auto storage = core::open_out_persistence_storage(stream.get());
+        persist->saveTree(storage.get());
+        core::close_persistence_storage(storage.get());
+        stream->setEndOfFile();
+        stream->flush();
+        metadataChanged_ = true;
+    }
+    const bool onlyContainer =
+        workingCopies_.empty() || (workingCopies_.size() == 1 && workingCopies_.count(config_entry::metadata));
+    // A deletion since the last commit is a change too: without it being saved, the entry would
+    // come back at the next open.
+    const bool newDeletions = std::any_of(deleted_.begin(), deleted_.end(), [](const auto& d) { return d.second; });
+    if (!metadataChanged_ && onlyContainer && !newDeletions) return;
+    writeVersion();
+    if (newVersion) entryVersions_[core::wstring()] = core::create_UUID();
+    if (container_) {
+        auto rootStream = list_file([&](core::ListOutStream& out) {
+            write_root_stream(out, configurationId_, streamVersions_);
+        });
+        core::InterfacePtr<core::IFile> stream;
+        container_->openStream(stream, config_entry::root_stream, core::open_read | core::open_write | core::open_create);
+        stream->seek(0, core::seek_begin);
+        stream->setEndOfFile();
+        core::copy_file(rootStream.get(), stream.get());
+        stream->setEndOfFile();
+        stream->flush();
+    }
+    closeContainer(true);
+    // A save folder that keeps a list of deletions gets a new one even when nothing is deleted any
+    // more, so that the commit replaces the old list instead of leaving it to hide entries.
+    if (!deleted_.empty() || (twoFolders_ == 1 && isSaved(config_entry::deleted))) writeDeletedList();
+    {
+        bool isNew = false;
+        auto file = beginWrite(config_entry::versions, isNew);
+        // The entry's own version is renewed before its text is taken.
+        auto text = list_file([&](core::ListOutStream& out) { write_entry_versions(out, entryVersions_); });
+        core::copy_file(text.get(), file.get());
+        endWrite(config_entry::versions, file.get(), isNew);
+    }
+    for (const auto& [name, url] : workingCopies_) {
+        if (!metadataChanged_ && core::equals_nocase(name, config_entry::metadata)) continue;
+        core::InterfacePtr<core::IFile> source;
+        core::current_file_system()->open(source, url, core::open_read | core::open_share_read);
+        target().writePacked(staged_name(name), source.get());
+    }
+    openContainer(false);
+}
+
+// ---- committing ----
+
+void ConfigStorage::commitNew() {
+    if (!writable()) return;
+    const ConfigFolder& folder = target();
+    const bool marked = folder.hasFile(config_entry::commit_marker);
+    if (!marked) folder.createMarker(config_entry::commit_marker);
+    finishTargetDeletions(folder);
+    folder.moveStagedIntoPlace();
+    if (!marked) folder.remove(config_entry::commit_marker);
+    for (auto& [id, object] : changed_) object->setModified(false);
+    changed_.clear();
+    metadataChanged_ = false;
+    metadata();
+    objectList_ = walkTree(nullptr, false);
+    versionCache_ = {2, 0};
+}
+
+void ConfigStorage::discardNew() {
+    target().removeMask(config_entry::every_staged);
+    if (twoFolders_ != 1) config_.remove(config_entry::deleted);
+}
+
+void ConfigStorage::setCommitMarker(bool set) {
+    if (set) {
+        target().createMarker(config_entry::commit_marker);
+        return;
+    }
+    target().remove(config_entry::commit_marker);
+    removeWorkingCopies(true);
+    if (twoFolders_ == 1) {
+        savedNames_.clear();
+        for (const core::wstring& name : save_.entries(config_entry::every)) savedNames_.insert(name);
+    }
+}
+
+bool ConfigStorage::noCommitMarker() { return !target().hasFile(config_entry::commit_marker); }
+
+// ---- carrying committed entries into the configuration folder ----
+
+void ConfigStorage::copySavedToConfig() {
+    if (twoFolders_ != 1) return;
+    for (const core::wstring& file : save_.files(config_entry::every))
+        if (is_stored_entry(file)) save_.copyFileTo(file, config_, staged_name(file));
+}
+
+void ConfigStorage::commitSaved() {
+    if (twoFolders_ != 1) return;
+    const bool marked = config_.hasFile(config_entry::commit_marker);
+    if (!marked) config_.createMarker(config_entry::commit_marker);
+    for (const auto& [name, flag] : config_.readDeletedList(deleted_staged)) {
+        if (!is_single_entry_name(name) || !is_stored_entry(name)) continue;
+        config_.remove(name);
+        if (auto listed = deleted_.find(name); listed != deleted_.end() && !listed->second) deleted_.erase(listed);
+    }
+    config_.remove(deleted_staged);
+    config_.moveStagedIntoPlace();
+    save_.removeMask(config_entry::every);
+    savedNames_.clear();
+    if (!marked) config_.remove(config_entry::commit_marker);
+}
+
+void ConfigStorage::cleanConfigNew() {
+    if (twoFolders_ != 1) return;
+    config_.removeMask(config_entry::deleted_lists);
+    config_.removeMask(config_entry::every_staged);
+}
+
+void ConfigStorage::setConfigCommitMarker(bool set) {
+    if (twoFolders_ != 1) return;
+    if (set)
+        config_.createMarker(config_entry::commit_marker);
+    else
+        config_.remove(config_entry::commit_marker);
+}
+
+bool ConfigStorage::noConfigCommitMarker() {
+    return twoFolders_ != 1 || !config_.hasFile(config_entry::commit_marker);
+}
+
+void ConfigStorage::setConvertPhaseMarker(bool set) {
+    if (twoFolders_ != 1) return;
+    if (set)
+        config_.createMarker(config_entry::convert_phase_marker);
+    else
+        config_.remove(config_entry::convert_phase_marker);
+}
+
+bool ConfigStorage::noConvertPhaseMarker() {
+    return twoFolders_ != 1 || !config_.hasFile(config_entry::convert_phase_marker);
+}
+
+// ---- whole storages ----
+
+void ConfigStorage::markStoredContentDeleted() {
+    discardReadCopies();
+    removeWorkingCopies(false);
+    for (const core::wstring& name : savedNames_)
+        if (is_stored_entry(name)) deleted_[name] = true;
+    for (const core::wstring& name : config_.entries(config_entry::every))
+        if (is_stored_entry(name)) deleted_[name] = true;
+    streamVersions_.clear();
+    entryVersions_.clear();
+}
+
+void ConfigStorage::reset() {
+    closeContainer(false);
+    markStoredContentDeleted();
+    openContainer(true);
+}
+
+void ConfigStorage::copyTo(IConfigStorage* other) {
+    if (other == nullptr) return;
+    other->reset();
+    other->setConfigurationId(configurationId_);
+    other->setStreamVersions(streamVersions_);
+    other->setEntryVersions(entryVersions_);
+    const ConfigFolder destination(other->twoFolders() == 1 ? other->saveUrl() : other->configUrl());
+    for (const core::wstring& name : savedNames_)
+        if (!deleted_.count(name) && is_stored_entry(name)) save_.copyFileTo(name, destination, name);
+    for (const core::wstring& name : config_.entries(config_entry::every))
+        if (!deleted_.count(name) && !isSaved(name) && is_stored_entry(name)) config_.copyFileTo(name, destination, name);
+}
+
+void ConfigStorage::copyFrom(IConfigStorage* other) {
+    if (other == nullptr) return;
+    markStoredContentDeleted();
+    configurationId_ = other->configurationId();
+    streamVersions_ = other->streamVersions();
+    entryVersions_ = other->entryVersions();
+    const ConfigFolder source(other->configUrl());
+    for (const core::wstring& name : source.entries(config_entry::every)) {
+        if (!is_stored_entry(name)) continue;
+        deleted_.erase(name);
+        source.copyFileTo(name, target(), staged_name(name));
+    }
+    if (twoFolders_ == 1 && other->twoFolders() == 1) {
+        const ConfigFolder otherSave(other->saveUrl());
+        for (const core::wstring& name : otherSave.entries(config_entry::every)) {
+            if (!is_stored_entry(name)) continue;
+            deleted_.erase(name);
+            otherSave.copyFileTo(name, save_, staged_name(name));
+        }
+    }
+    if (!deleted_.empty()) writeDeletedList();
+}
+
+void ConfigStorage::eraseSave() {
+    if (twoFolders_ != 1) return;
+    closeContainer(false);
+    {
+        core::InterfacePtr<core::IFile> marker;
+        core::current_file_system()->open(marker, save_.fileURL(config_entry::erase_save_marker),
+                                          core::open_read | core::open_write | core::open_create);
+        marker->flush();
+        for (const core::wstring& file : save_.files(config_entry::every))
+            if (!core::equals_nocase(file, config_entry::erase_save_marker)) save_.remove(file);
+    }
+    save_.remove(config_entry::erase_save_marker);
+    discardReadCopies();
+    removeWorkingCopies(false);
+    savedNames_.clear();
+    for (const core::wstring& name : save_.entries(config_entry::every)) savedNames_.insert(name);
+    openContainer(false);
+}
+
+bool ConfigStorage::noEraseSaveMarker() {
+    return twoFolders_ != 1 || !save_.hasFile(config_entry::erase_save_marker);
+}
+
+// ---- format upgrade ----
+
+bool ConfigStorage::upgradeFormat() {
+    const ConfigStorageVersion current = version();
+    if (current.major >= 2) return false;
+    if (current == ConfigStorageVersion{0, 1}) {
+        auto file = config_.openRaw(config_entry::metadata);
+        auto root = createRoot();
+        if (file) {
+            if (auto serializable = core::query_interface<core::ISerializableObject>(root.get())) {
+                auto storage = core::open_in_persistence_storage(file.get());
+                serializable->load(storage.get());
+                core::close_persistence_storage(storage.get());
+            }
+        }
+        root->attach();
+        root->setNextRoot(rootClassArgument_);
+        root->setContentStorage(this);
+        dropRoot();
+        root_ = root;
+        configurationId_ = root->id();
+        removeEntry(core::URL::parse(config_entry::uuids, false));
+        metadataChanged_ = true;
+        return true;
+    }
+    for (const core::wstring& name : savedNames_)
+        if (!deleted_.count(name) && is_stored_entry(name) && !core::equals_nocase(name, config_entry::metadata))
+            if (auto raw = save_.openRaw(name)) save_.writePacked(staged_name(name), raw.get());
+    for (const core::wstring& name : config_.entries(config_entry::every))
+        if (!deleted_.count(name) && !isSaved(name) && is_stored_entry(name) &&
+            !core::equals_nocase(name, config_entry::metadata))
+            if (auto raw = config_.openRaw(name)) config_.writePacked(staged_name(name), raw.get());
+    metadataChanged_ = true;
+    return true;
+}
+
+}  // namespace korvane

@@ -1,0 +1,165 @@
+// The configuration storage's metadata tree: the root loaded from the tree streams of the
+// "metadata" container or made as a new configuration, the list of the tree's objects, the root
+// class, and the rights check through the root.
+#include <algorithm>
+
+#include "cfgstore/config_storage.h"
+#include "globalctx/service_accessors.h"
+#include "interfaces/md_service.h"
+#include "interfaces/rights.h"
+#include "module/module_instance.h"
+#include "platform/core/exception.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/locale.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/text.h"
+
+namespace korvane {
+
+namespace {
+
+// The system locale's description up to its first blank.
+core::wstring system_language_name() {
+    const core::wstring& description = core::Locale::system().description();
+    return description.substr(0, description.find(u' '));
+}
+
+}  // namespace
+
+bool is_stored_separately(IMDObject* object) {
+    IMDClass* mdClass = object->getClass();
+    return mdClass != nullptr && mdClass->hasCategory(md_category::stored_separately);
+}
+
+void ConfigStorage::setRootClass(const core::GUID& classId, int32_t argument) {
+    rootClass_ = classId;
+    rootClassArgument_ = argument;
+    if (root_) root_->setNextRoot(argument);
+}
+
+core::InterfacePtr<IConfiguration> ConfigStorage::createRoot() {
+    auto root = create_module_instance<IConfiguration>(rootClass_);
+    // Every later step needs the root: a class that cannot be made is an error, never a null root.
+    if (!root) throw core::Exception(u"the configuration class " + core::to_string(rootClass_) + u" cannot be created");
+    return root;
+}
+
+core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
+    if (root_) return core::InterfacePtr<core::IUnknown>(root_.get());
+    auto root = createRoot();
+    if (core::is_null(configurationId_)) readRootStream();
+    bool loaded = false;
+    if (!core::is_null(configurationId_))
+        loaded = loadTreeFrom(core::to_string(configurationId_), nullptr, 0, root.get());
+    if (loaded) {
+        root->setNextRoot(rootClassArgument_);
+    } else {
+        root = createRoot();
+        createNewConfiguration(root.get());
+        configurationId_ = root->id();
+    }
+    root->setContentStorage(this);
+    root_ = root;
+    objectList_ = walkTree(nullptr, false);
+    return core::InterfacePtr<core::IUnknown>(root_.get());
+}
+
+bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, int32_t index, IMDObject* object) {
+    auto persist = core::query_interface<IMDTreePersist>(object);
+    if (!persist) return false;
+    auto content = readStream(name);
+    if (!content) return false;
+    MDStoredChildren children;
+    {
+        auto storage = core::open_in_persistence_storage(content.get());
+        persist->loadTree(storage.get(), children);
+        core::close_persistence_storage(storage.get());
+    }
+    if (parent != nullptr)
+        parent->insertChild(index, object);
+    else
+        object->attach();
+    IMDService* service = current_metadata_registry();
+    for (const auto& [classId, ids] : children) {
+        IMDClass* childClass = service != nullptr ? service->findClass(classId) : nullptr;
+        if (childClass == nullptr) continue;
+        int32_t position = 0;
+        for (const core::GUID& id : ids) {
+            auto child = childClass->createObject();
+            if (!child) continue;
+            // A child whose stream is missing stays out of the tree.
+            if (loadTreeFrom(core::to_string(id), object, position, child.get())) ++position;
+        }
+    }
+    return true;
+}
+
+void ConfigStorage::createNewConfiguration(IConfiguration* root) {
+    root->setNextRoot(rootClassArgument_);
+    root->initNew();
+    root->attach();
+    IMDObject* mainPart = root->findPart(CLSID_MDMainPart);
+    auto main = core::query_interface<IConfigurationMainObject>(mainPart);
+    if (!main) return;
+    IMDService* service = current_metadata_registry();
+    IMDClass* languageClass = service != nullptr ? service->findClass(CLSID_MDLanguage) : nullptr;
+    if (languageClass == nullptr) return;
+    auto language = languageClass->createObject();
+    if (!language) return;
+    mainPart->addChild(language.get());
+    const core::wstring name = system_language_name();
+    const core::wstring code = load_message(509);
+    language->setName(name);
+    language->setSynonym(core::to_utf8(code), name);
+    if (auto languageObject = core::query_interface<ILanguageObject>(language.get()))
+        languageObject->setLanguageCode(code);
+    main->setDefaultLanguage(language->id());
+}
+
+std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects* changed, bool modifiedOnly) {
+    std::vector<ListedObject> list;
+    if (!root_) return list;
+    IMDService* service = current_metadata_registry();
+    auto visit = [&](auto&& self, IMDObject* object) -> void {
+        IMDClass* mdClass = object->getClass();
+        const core::GUID classId = mdClass != nullptr ? mdClass->classId() : core::GUID{};
+        list.push_back({object->id(), service != nullptr && service->hasContent(classId)});
+        if (changed != nullptr && (!modifiedOnly || object->isModified())) {
+            (*changed)[object->id()] = core::InterfacePtr<IMDObject>(object);
+            for (IMDObject* up = object; up != nullptr; up = md_parent_of(up))
+                if (is_stored_separately(up)) {
+                    if (up != object) (*changed)[up->id()] = core::InterfacePtr<IMDObject>(up);
+                    break;
+                }
+        }
+        if (mdClass == nullptr) return;
+        const int32_t classCount = mdClass->childClassCount();
+        for (int32_t i = 0; i < classCount; ++i) {
+            const core::GUID childClass = mdClass->childClassId(i);
+            const int32_t count = object->childCount(childClass);
+            for (int32_t j = 0; j < count; ++j)
+                if (auto child = object->childAt(childClass, j)) self(self, child.get());
+        }
+    };
+    visit(visit, root_.get());
+    std::sort(list.begin(), list.end(),
+              [](const ListedObject& a, const ListedObject& b) { return core::bytes_less(a.id, b.id); });
+    return list;
+}
+
+void ConfigStorage::dropRoot() {
+    if (!root_) return;
+    root_->setContentStorage(nullptr);
+    root_ = nullptr;
+}
+
+void ConfigStorage::releaseMetadata() { dropRoot(); }
+
+bool ConfigStorage::checkRight(const core::GUID& objectId, const core::GUID& rightId,
+                               const std::vector<core::GUID>& roles) {
+    metadata();
+    IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
+    return rights != nullptr && rights->isAllowed(objectId, rightId, roles);
+}
+
+}  // namespace korvane

@@ -1,0 +1,210 @@
+// Crash safety with real child processes: a child that commits C2 over C1 is killed at each of its
+// changes of a file in turn, and at random moments; every time, a read-only open finds exactly C1
+// or C2, and a writable open leaves neither staged copies nor markers and finds the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "cfgstore/config_folder.h"
+#include "cfgstore/config_storage_test_support.h"
+#include "cfgstore/crash_child.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+
+using namespace korvane;
+using namespace cfgstore_test;
+
+namespace {
+
+class CrashSafetyTest : public ConfigStorageTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        ConfigStorageTest::SetUp();
+        make_first_configuration(configURL());
+        std::filesystem::copy(configPath(), backupPath());
+        first_ = describe();
+    }
+
+    bool twoFolders() const { return GetParam(); }
+    std::filesystem::path backupPath() const { return dir_.path() / "C1"; }
+
+    void restore() {
+        std::filesystem::remove_all(configPath());
+        std::filesystem::remove_all(savePath());
+        std::filesystem::copy(backupPath(), configPath());
+        std::filesystem::create_directories(savePath());
+    }
+    std::string describe() { return describe_configuration(open(0, twoFolders() ? 1 : 0).get()); }
+    CrashChild child(int killAt) {
+        return CrashChild(configPath().string(), savePath().string(), twoFolders(), killAt);
+    }
+
+    // After a kill: C1 or C2 read only; a writable open cleans up and changes nothing of it.
+    void checkAfterKill(const std::string& context) {
+        SCOPED_TRACE(context);
+        const std::string seen = describe();
+        EXPECT_TRUE(seen == first_ || seen == second_) << seen;
+        open(1, twoFolders() ? 1 : 0);
+        for (const auto& folder : {configPath(), savePath()})
+            for (const std::string& name : listing(folder)) {
+                EXPECT_EQ(std::string::npos, name.find(".new")) << name;
+                EXPECT_NE("commit", name);
+                EXPECT_NE("erase_save", name);
+            }
+        EXPECT_EQ(seen, describe());
+    }
+
+    std::string first_;
+    std::string second_;
+};
+
+TEST_P(CrashSafetyTest, KilledAtEveryChangeLeavesC1OrC2) {
+    restore();
+    const auto started = std::chrono::steady_clock::now();
+    int changes = 0;
+    {
+        auto run = child(0);
+        const std::string line = run.readLine();
+        ASSERT_EQ(0u, line.rfind("done ", 0)) << line;
+        changes = std::stoi(line.substr(5));
+    }
+    const auto duration = std::chrono::steady_clock::now() - started;
+    second_ = describe();
+    ASSERT_NE(first_, second_);
+    ASSERT_GT(changes, 0);
+    RecordProperty("changes", changes);
+
+    for (int k = 1; k <= changes; ++k) {
+        restore();
+        {
+            auto run = child(k);
+            EXPECT_EQ("", run.readLine());
+        }
+        checkAfterKill("killed at change " + std::to_string(k));
+    }
+
+    std::mt19937 random(7);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
+    for (int i = 0; i < 100; ++i) {
+        restore();
+        {
+            auto run = child(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+            run.kill();
+        }
+        checkAfterKill("killed at random moment " + std::to_string(i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CrashSafetyTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TwoFolders" : "OneFolder"; });
+
+}  // namespace
+
+namespace {
+
+class OtherProcessTest : public ConfigStorageTest {};
+
+TEST_F(OtherProcessTest, AnotherProcessReadsTheSameConfiguration) {
+    make_first_configuration(configURL());
+    std::string here = describe_configuration(open(0).get());
+    std::replace(here.begin(), here.end(), '\n', '|');
+    DescribingChild other(configPath().string(), savePath().string(), false);
+    EXPECT_EQ(here, other.readLine());
+}
+
+}  // namespace
+
+namespace {
+
+// The same run over the "k5srvr" "Config" storage of a real file infobase.
+class InfoBaseCrashTest : public ConfigStorageTest {
+  protected:
+    void SetUp() override {
+        ConfigStorageTest::SetUp();
+        service_ = core::current_service<IInfoBaseService>();
+        ASSERT_TRUE(service_);
+        core::InterfacePtr<core::IUnknown> made;
+        service_->connect(made, infobase_test::file_string(infoBasePath().string(), u"Locale=en_US"), 2, u"Config");
+        made = nullptr;
+        withInfoBase([&](IConfigStorage* storage) { make_first_configuration(storage->configUrl()); });
+        first_ = describeInfoBase();
+        std::filesystem::copy(infoBasePath(), backupPath(), std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override {
+        service_ = nullptr;
+        ConfigStorageTest::TearDown();
+    }
+    std::filesystem::path infoBasePath() const { return dir_.path() / "ib"; }
+    std::filesystem::path backupPath() const { return dir_.path() / "backup"; }
+    void restore() {
+        std::filesystem::remove_all(infoBasePath());
+        std::filesystem::copy(backupPath(), infoBasePath(), std::filesystem::copy_options::recursive);
+    }
+    // Runs the call with the infobase open read only, logged in, its configuration open.
+    void withInfoBase(const std::function<void(IConfigStorage*)>& call) {
+        core::InterfacePtr<core::IUnknown> made;
+        service_->connect(made, infobase_test::file_string(infoBasePath().string()), 0, u"");
+        auto infoBase = made.query<IInfoBase>();
+        infoBase->logIn(u"", u"");
+        infoBase->openConfiguration();
+        call(infoBase->configStorage().get());
+        infoBase->closeConfiguration();
+    }
+    std::string describeInfoBase() {
+        std::string text;
+        withInfoBase([&](IConfigStorage* storage) {
+            auto reader = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            reader->open(storage->configUrl(), 0, 0, storage->saveUrl());
+            text = describe_configuration(reader.get());
+        });
+        return text;
+    }
+    // A writable open cleans up; what it leaves holds no staged copy or marker.
+    void cleanInfoBase() {
+        withInfoBase([&](IConfigStorage* storage) {
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(storage->configUrl(), 1, 0, storage->saveUrl());
+            writer = nullptr;
+            for (const core::wstring& name : ConfigFolder(storage->configUrl()).files(u"*")) {
+                EXPECT_FALSE(is_staged_name(name)) << core::to_utf8(name);
+                EXPECT_NE(u"commit", name);
+            }
+        });
+    }
+
+    core::InterfacePtr<IInfoBaseService> service_;
+    std::string first_;
+};
+
+TEST_F(InfoBaseCrashTest, KilledAtEveryChangeLeavesC1OrC2) {
+    restore();
+    int changes = 0;
+    {
+        InfoBaseCrashChild run(infoBasePath().string(), 0);
+        const std::string line = run.readLine();
+        ASSERT_EQ(0u, line.rfind("done ", 0)) << line;
+        changes = std::stoi(line.substr(5));
+    }
+    const std::string second = describeInfoBase();
+    ASSERT_NE(first_, second);
+    for (int k = 1; k <= changes; ++k) {
+        SCOPED_TRACE("killed at change " + std::to_string(k));
+        restore();
+        {
+            InfoBaseCrashChild run(infoBasePath().string(), k);
+            EXPECT_EQ("", run.readLine());
+        }
+        const std::string seen = describeInfoBase();
+        EXPECT_TRUE(seen == first_ || seen == second) << seen;
+        cleanInfoBase();
+        EXPECT_EQ(seen, describeInfoBase());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The configuration storage's entries on a disk folder: formats, the read and write paths, the
+// deleted list, objects kept in entries, and what the storage leaves behind.
+#include <gtest/gtest.h>
+
+#include "cfgstore/config_folder.h"
+#include "cfgstore/config_storage_test_support.h"
+#include "interfaces/content_object.h"
+#include "platform/core/class_record.h"
+#include "platform/core/object.h"
+
+using namespace korvane;
+using namespace cfgstore_test;
+
+namespace {
+
+constexpr core::GUID test_object_class = core::make_guid("{5E7A0001-0000-4000-8000-00000000C0DE}");
+
+// An object kept in an entry as its bytes, which takes a site from the storage.
+class TestContent final : public core::Implements<IFilePersistent, IContentLifetime> {
+  public:
+    ~TestContent() override {
+        if (site_) site_->detach();
+    }
+    void save(core::IFile* file) override { file->write(text.data(), static_cast<uint32_t>(text.size())); }
+    void load(core::IFile* file) override { text = read_all(file); }
+    void setLink(core::IUnknown* link) override { site_ = core::query_interface<IConfigStorageSite>(link); }
+    void destroy() override { site_ = nullptr; }
+
+    std::string text;
+
+  private:
+    core::InterfacePtr<IConfigStorageSite> site_;
+};
+
+class ConfigEntriesTest : public ConfigStorageTest {
+  protected:
+    void SetUp() override {
+        ConfigStorageTest::SetUp();
+        static const core::SCOM_ClassRecord record =
+            core::make_class_record(test_object_class, &core::create_instance<TestContent>);
+        process_->registerClass(record);
+    }
+    // Writes the file into the configuration folder as it lies, or packed.
+    void putFile(const char16_t* name, const std::string& bytes, bool packed) {
+        ConfigFolder folder(configURL());
+        auto source = memory_file(bytes);
+        if (packed) {
+            folder.writePacked(name, source.get());
+            return;
+        }
+        core::InterfacePtr<core::IFile> file;
+        core::current_file_system()->open(file, folder.fileURL(name), core::open_write | core::open_create);
+        file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+};
+
+TEST_F(ConfigEntriesTest, FormatVersions) {
+    EXPECT_EQ((ConfigStorageVersion{2, 0}), open(0)->version());
+
+    putFile(u"other", "x", true);
+    auto storage = open(0);
+    EXPECT_EQ((ConfigStorageVersion{0, 1}), storage->version());
+    // Not cached: the folder is read again.
+    putFile(u"version", "\xEF\xBB\xBF{{1,7}}", false);
+    EXPECT_EQ((ConfigStorageVersion{1, 7}), storage->version());
+
+    for (bool packed : {false, true}) {
+        putFile(u"version", "\xEF\xBB\xBF{{2,0,9},{7}}", packed);
+        EXPECT_EQ((ConfigStorageVersion{2, 0}), open(0)->version()) << packed;
+    }
+}
+
+TEST_F(ConfigEntriesTest, WriteAndReadAnEntry) {
+    auto storage = open(1);
+    const core::GUID before = storage->entryVersion(relative(u"a"));
+    storage->writeEntry(relative(u"A"), memory_file("bytes of A").get());
+    EXPECT_EQ("bytes of A", read_all(storage->openEntry(relative(u"a")).get()));
+    EXPECT_NE(before, storage->entryVersion(relative(u"a")));
+    EXPECT_TRUE(storage->entryExists(relative(u"a")));
+    // Nothing reaches the folder before a save.
+    EXPECT_TRUE(listing(configPath()).empty());
+}
+
+TEST_F(ConfigEntriesTest, RemovedEntryIsInvisibleUntilWrittenAgain) {
+    const core::GUID id = core::make_guid("{11111111-2222-3333-4444-555555555555}");
+    const char16_t* name = u"{11111111-2222-3333-4444-555555555555}.0";
+    putFile(name, "stored", true);
+    auto storage = open(1);
+    std::vector<core::URL> files;
+    storage->findObjectFiles(id, files);
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(name, files[0].text());
+
+    storage->removeEntry(relative(name));
+    EXPECT_FALSE(storage->openEntry(relative(name)));
+    EXPECT_FALSE(storage->entryExists(relative(name)));
+    files.clear();
+    storage->findObjectFiles(id, files);
+    EXPECT_TRUE(files.empty());
+
+    storage->writeEntry(relative(name), memory_file("again").get());
+    EXPECT_EQ("again", read_all(storage->openEntry(relative(name)).get()));
+    EXPECT_TRUE(storage->entryExists(relative(name)));
+}
+
+TEST_F(ConfigEntriesTest, EmptyWriteLeavesNoWorkingCopyButAFreshVersion) {
+    auto storage = open(1);
+    storage->writeEntry(relative(u"empty"), memory_file("").get());
+    EXPECT_FALSE(storage->entryExists(relative(u"empty")));
+    EXPECT_FALSE(core::is_null(storage->entryVersion(relative(u"empty"))));
+}
+
+TEST_F(ConfigEntriesTest, LoadObjectIsCachedUntilRemoved) {
+    auto storage = open(1);
+    storage->writeEntry(relative(u"content"), memory_file("text").get());
+    bool created = true;
+    auto first = storage->loadObject(relative(u"content"), test_object_class, &created);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(created);
+    EXPECT_EQ("text", static_cast<TestContent*>(core::query_interface<IFilePersistent>(first.get()).get())->text);
+    auto second = storage->loadObject(relative(u"CONTENT"), test_object_class, &created);
+    EXPECT_EQ(first.get(), second.get());
+
+    storage->removeEntry(relative(u"content"));
+    auto third = storage->loadObject(relative(u"content"), test_object_class, &created);
+    EXPECT_NE(first.get(), third.get());
+    EXPECT_TRUE(created);
+    // An object that goes leaves the cache through its site.
+    third = nullptr;
+    auto fourth = storage->loadObject(relative(u"content"), test_object_class, &created);
+    EXPECT_TRUE(fourth);
+}
+
+TEST_F(ConfigEntriesTest, ModeZeroChangesNothing) {
+    putFile(u"kept", "stored", true);
+    auto storage = open(0);
+    storage->writeEntry(relative(u"kept"), memory_file("changed").get());
+    storage->removeEntry(relative(u"kept"));
+    storage->writeStream(relative(u"s"), memory_file("x").get());
+    storage->saveAll(true);
+    storage->commitNew();
+    EXPECT_EQ("stored", read_all(storage->openEntry(relative(u"kept")).get()));
+    EXPECT_FALSE(storage->streamExists(relative(u"s")));
+    EXPECT_EQ(std::set<std::string>{"kept"}, listing(configPath()));
+}
+
+TEST_F(ConfigEntriesTest, ReleasedStorageLeavesNoTemporaryFile) {
+    const std::set<std::string> before = temporaryFiles();
+    {
+        auto storage = open(1);
+        storage->setKeepReadCopies(true);
+        putFile(u"read", std::string(100000, 'r'), true);
+        storage->writeEntry(relative(u"big"), memory_file(std::string(100000, 'b')).get());
+        EXPECT_EQ(100000u, read_all(storage->openEntry(relative(u"read")).get()).size());
+        root(storage.get());
+        EXPECT_NE(before, temporaryFiles());
+    }
+    EXPECT_EQ(before, temporaryFiles());
+}
+
+TEST_F(ConfigEntriesTest, ContainerStreams) {
+    auto storage = open(1);
+    EXPECT_FALSE(storage->openStream(relative(u"s")));
+    storage->writeStream(relative(u"s"), memory_file("stream").get());
+    EXPECT_TRUE(storage->streamExists(relative(u"S")));
+    EXPECT_EQ("stream", read_all(storage->openStream(relative(u"s")).get()));
+    EXPECT_FALSE(core::is_null(storage->streamVersion(relative(u"s"))));
+    storage->removeStream(relative(u"s"));
+    EXPECT_FALSE(storage->streamExists(relative(u"s")));
+    EXPECT_TRUE(core::is_null(storage->streamVersion(relative(u"s"))));
+}
+
+}  // namespace

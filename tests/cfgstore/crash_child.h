@@ -1,0 +1,63 @@
+// The children of the configuration storage tests. The crash-safety child turns the committed
+// configuration C1 of a folder into C2 and commits it, through a forwarding file-system scheme that
+// kills the process at its k-th change of a file (an open for writing, a first write, a cut, a
+// flush, a move or a remove). Both sides describe a configuration by one text.
+#pragma once
+
+#include <string>
+
+#include "interfaces/config_storage.h"
+#include "support/child_process.h"
+
+namespace cfgstore_test {
+
+// The ids of the crash child's configurations come from this deterministic source, so that every
+// run of the child makes the same C2.
+void use_deterministic_ids(uint64_t seed);
+
+// A configuration as text: the root's id, every Language (id and name, in id order), the bytes of
+// the entries "c1" and "c2", and the versions of both and of the storage.
+std::string describe_configuration(korvane::IConfigStorage* storage);
+
+// Makes C1 in the folder(s): a new configuration with the Languages "A" and "B" besides the first,
+// and the entries "c1" and "c2", committed into the configuration folder.
+void make_first_configuration(const core::URL& config);
+
+class CrashChild {
+  public:
+    // A copy of this process (its module started) that turns C1 into C2: with `twoFolders` C2 is
+    // committed into the save folder and carried over into the configuration folder. `killAt` 0
+    // runs to the end.
+    CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt);
+    // "done <count of changes>" when the child finished, empty when it was killed.
+    std::string readLine() { return process_.readLine(); }
+    void kill() { process_.kill(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
+// This test program run again: it starts its own process and module, connects to the file infobase
+// of the directory (read only, logged in) and turns C1 into C2 in its "Config" storage through
+// the counting scheme, one-folder.
+class InfoBaseCrashChild {
+  public:
+    InfoBaseCrashChild(const std::string& directory, int killAt);
+    std::string readLine() { return process_.readLine(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
+// This test program run again: it starts its own process and module, opens the folder read only
+// and reports describe_configuration with its lines joined by "|".
+class DescribingChild {
+  public:
+    DescribingChild(const std::string& config, const std::string& save, bool twoFolders);
+    std::string readLine() { return process_.readLine(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
+}  // namespace cfgstore_test

@@ -1,0 +1,202 @@
+// The start-up registration as the host runs it (SCOM_Main mode 0 of the real module): what the
+// metadata service holds afterwards, record by record, and a second run.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "fakes/marked_messages.h"
+#include "globalctx/shared_routines.h"
+#include "interfaces/md_object.h"
+#include "interfaces/md_service.h"
+#include "metadata/core/configuration_class.h"
+#include "metadata/registry/registration_tables.h"
+#include "module/startup_routines.h"
+#include "platform/core/object.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
+
+using namespace korvane;
+
+namespace {
+
+// Marked texts, with a presentation message that holds a line feed.
+const char16_t* texts_with_description(unsigned id, int language) {
+    static const core::wstring name = u"Name\nThe name of the object";
+    if (id == 6) return name.c_str();
+    return korvane::testing::marked_message(id, language);
+}
+
+class RegistrationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        core::register_message_table(&texts_with_description);
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+        module_->callMain(process_.get(), 0);
+        service_ = core::current_service<IMDService>();
+        ASSERT_TRUE(service_);
+    }
+    void TearDown() override {
+        service_ = nullptr;
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+        core::register_message_table(&korvane::testing::marked_message);
+    }
+
+    size_t classCount() {
+        std::vector<IMDClass*> classes;
+        service_->classes(classes);
+        return classes.size();
+    }
+
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+    core::InterfacePtr<IMDService> service_;
+};
+
+constexpr core::GUID name_property = core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}");
+constexpr core::GUID attribute_type = core::make_guid("{B1053250-ABE6-11D4-9434-004095E12FC7}");
+constexpr core::GUID style_element_kind = core::make_guid("{1AB4BA03-E4E6-4BF0-93E9-FCC28CC67567}");
+constexpr core::GUID parent_configurations = core::make_guid("{75C3042F-989A-47E4-A142-37A2E1B93F12}");
+constexpr core::GUID edit_type = core::make_guid("{CF4ABEA1-37B2-11D4-940F-008048DA11F9}");
+constexpr core::GUID template_type = core::make_guid("{57B6CABD-60A1-4294-9AB2-124FC995D1F3}");
+
+TEST_F(RegistrationTest, ServiceHoldsTheModel) {
+    IMDClass* root = service_->findClass(CLSID_MDConfiguration);
+    ASSERT_NE(nullptr, root);
+    std::vector<core::GUID> enums;
+    service_->enumIds(enums);
+    EXPECT_EQ(10u, enums.size());
+    EXPECT_EQ(54u, property_names().size());
+    for (const PropertyRow& row : property_names()) {
+        const MDPropertyInfo* info = service_->findProperty(row.id);
+        ASSERT_NE(nullptr, info) << core::to_utf8(row.names.english);
+        EXPECT_EQ(row.names.english, info->names[0]);
+        EXPECT_EQ(row.names.russian, info->names[1]);
+        EXPECT_EQ(row.group, info->groupName);
+        EXPECT_EQ(row.listValued, info->listValued);
+        EXPECT_EQ(row.type, info->type);
+    }
+    // The root, then every descriptor of the registration.
+    EXPECT_EQ(3u, classCount());
+    for (const core::GUID& id : {CLSID_MDMainPart, CLSID_MDLanguage})
+        EXPECT_NE(nullptr, service_->findClass(id));
+    // The main part is the root's one part.
+    auto* rootClass = dynamic_cast<ConfigurationClass*>(root);
+    ASSERT_NE(nullptr, rootClass);
+    ASSERT_EQ(1, rootClass->partClassCount());
+    EXPECT_EQ(CLSID_MDMainPart, rootClass->partClass(0)->classId());
+}
+
+TEST_F(RegistrationTest, PropertyRecords) {
+    struct Case {
+        core::GUID id;
+        const char16_t* english;
+        const char16_t* russian;
+        const char16_t* group;
+        const char16_t* presentation;
+        const char16_t* description;
+        const char16_t* section;
+    };
+    const Case cases[] = {
+        {name_property, u"Name", u"Имя", u"CommonMDProp", u"Name", u"The name of the object", u"M55"},
+        {attribute_type, u"Type", u"Тип", u"", u"M17", u"", u"M54"},
+        {style_element_kind, u"Type", u"Вид", u"", u"M45", u"", u"M55"},
+        {parent_configurations, u"ParentConfigurations", u"РодительскиеКонфигурации", u"", u"M185", u"", u"M492"},
+    };
+    for (const Case& c : cases) {
+        const MDPropertyInfo* info = service_->findProperty(c.id);
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(c.english, info->names[0]);
+        EXPECT_EQ(c.russian, info->names[1]);
+        EXPECT_EQ(c.group, info->groupName);
+        EXPECT_EQ(c.presentation, info->presentation);
+        EXPECT_EQ(c.description, info->description);
+        EXPECT_EQ(c.section, info->section);
+    }
+    // ParentConfigurations alone has flagC.
+    std::set<core::GUID> withFlagC;
+    for (const PropertyRow& row : property_names())
+        if (service_->findProperty(row.id)->flagC) withFlagC.insert(row.id);
+    EXPECT_EQ(std::set<core::GUID>{parent_configurations}, withFlagC);
+}
+
+TEST_F(RegistrationTest, EnumerationValues) {
+    struct Case {
+        core::GUID typeId;
+        int32_t ordinal;
+        const char16_t* english;
+        const char16_t* russian;
+        const char16_t* presentation;
+    };
+    const Case cases[] = {
+        {edit_type, 0, u"InList", u"ВСписке", u"M526"},
+        {edit_type, 1, u"InDialog", u"ВДиалоге", u"M533"},
+        {edit_type, 2, u"BothWays", u"ОбоимиСпособами", u"M534"},
+        {template_type, 2, u"ActiveDocument", u"ActiveDocument", u"M5058"},
+        {template_type, 3, u"HTMLDocument", u"HTMLДокумент", u"M106"},
+    };
+    for (const Case& c : cases) {
+        MDEnumInfo* info = service_->findEnum(c.typeId);
+        ASSERT_NE(nullptr, info);
+        ASSERT_LT(static_cast<size_t>(c.ordinal), info->values.size());
+        const MDEnumValue* value = info->values[static_cast<size_t>(c.ordinal)];
+        EXPECT_EQ(c.ordinal, value->ordinal);
+        EXPECT_EQ(c.english, value->names[0]);
+        EXPECT_EQ(c.russian, value->names[1]);
+        EXPECT_EQ(c.presentation, value->presentation);
+    }
+    MDEnumInfo* editType = service_->findEnum(edit_type);
+    EXPECT_EQ(u"EditType", editType->names[0]);
+    EXPECT_EQ(u"СпособРедактирования", editType->names[1]);
+    EXPECT_EQ(u"M524", editType->presentation);
+    EXPECT_EQ(3u, editType->values.size());
+}
+
+TEST_F(RegistrationTest, SecondRunChangesNothing) {
+    std::map<core::GUID, const MDPropertyInfo*> properties;
+    for (const PropertyRow& row : property_names()) properties[row.id] = service_->findProperty(row.id);
+    MDEnumInfo* editType = service_->findEnum(edit_type);
+    IMDClass* language = service_->findClass(CLSID_MDLanguage);
+    const size_t classes = classCount();
+
+    register_metadata_classes();
+
+    for (const auto& [id, info] : properties) EXPECT_EQ(info, service_->findProperty(id));
+    EXPECT_EQ(editType, service_->findEnum(edit_type));
+    EXPECT_EQ(language, service_->findClass(CLSID_MDLanguage));
+    EXPECT_EQ(classes, classCount());
+    std::vector<core::GUID> enums;
+    service_->enumIds(enums);
+    EXPECT_EQ(10u, enums.size());
+    auto* rootClass = dynamic_cast<ConfigurationClass*>(service_->findClass(CLSID_MDConfiguration));
+    EXPECT_EQ(1, rootClass->partClassCount());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegistrationTest, ServiceKeepsTheFirstRecordAndIgnoresNull) {
+    const core::GUID name = core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}");
+    const MDPropertyInfo* first = service_->findProperty(name);
+    service_->registerProperty(nullptr);
+    EXPECT_EQ(first, service_->findProperty(name));
+
+    auto* second = new MDPropertyInfo();
+    second->id = name;
+    second->addRef();
+    service_->registerProperty(second);
+    EXPECT_EQ(first, service_->findProperty(name));
+    EXPECT_EQ(1, second->refCount.load()) << "the service took no reference";
+    second->release();
+
+    service_->addConfigurationPart(CLSID_MDMainPart, 100);
+    service_->addConfigurationPart(CLSID_MDMainPart, 50);
+    auto* rootClass = dynamic_cast<ConfigurationClass*>(service_->findClass(CLSID_MDConfiguration));
+    EXPECT_EQ(1, rootClass->partClassCount());
+}
+
+}  // namespace
