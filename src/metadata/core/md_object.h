@@ -154,6 +154,9 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     void initNewData();
     void assignDefaultName();
     void initSubsystems();
+    // The default Subsytems list: one reference, to the id of the root above the object; null
+    // without a root (or without the reference factories).
+    core::InterfacePtr<IMDRefList> defaultSubsystems();
 
     // MDOwnerHost: an ordinary parent shows itself and keeps names unique among its children.
     IMDObject* ownerSeenByChildren() override { return this; }

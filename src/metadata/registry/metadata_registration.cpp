@@ -7,7 +7,14 @@
 #include "interfaces/md_service.h"
 #include "metadata/classes/configuration_main.h"
 #include "metadata/classes/language.h"
+#include "metadata/classes/role.h"
+#include "metadata/classes/style_classes.h"
+#include "metadata/classes/subsystem.h"
+#include "metadata/classes/template_object.h"
+#include "metadata/core/common_module.h"
+#include "metadata/core/common_template.h"
 #include "metadata/core/configuration_class.h"
+#include "metadata/core/interface_object.h"
 #include "module/startup_routines.h"
 #include "platform/core/type_ids.h"
 
@@ -16,6 +23,7 @@ namespace korvane {
 namespace {
 
 constexpr core::GUID md_object_ref_type = core::make_guid("{157FA490-4CE9-11D4-9415-008048DA11F9}");
+constexpr core::GUID md_object_ref_list_type = core::make_guid("{9CD510D6-ABFC-11D4-9434-004095E12FC7}");
 constexpr core::GUID password_property = core::make_guid("{B06A28C6-99A5-45A2-8DC2-60CDC9713281}");
 
 struct PropertyRecord {
@@ -70,22 +78,72 @@ std::vector<PropertyRecord> property_records() {
     };
 }
 
-// BuiltInLanguageVariant: English 0, Russian 1.
-MDEnumInfo* built_in_language_variant() {
+// The records of the properties of the top-level classes (Subsystem's are the main part's Help and
+// IncludeHelpInContents), and BasedOn, which classes of other modules carry.
+std::vector<PropertyRecord> top_level_property_records() {
+    const core::Type boolean(core::Type::Boolean);
+    const core::Type content(MDContentTypeId);
+    const core::Type references(md_object_ref_list_type);
+    return {
+        {&md_property::subsystems, {u"Subsytems", u"Подсистемы"}, 10, 55, references, true, false, u"CommonMDProp"},
+        {&common_module_property::module, {u"Module", u"Модуль"}, 0, 55, content, true, false, u""},
+        {&common_module_property::client, {u"Client", u"Клиент"}, 0, 55, boolean, true, false, u""},
+        {&common_module_property::server, {u"Server", u"Сервер"}, 0, 55, boolean, true, false, u""},
+        {&common_module_property::external_connection, {u"ExternalConnection", u"ВнешнееСоединение"}, 0, 55, boolean,
+         true, false, u""},
+        {&template_property::template_type, {u"TemplateType", u"ТипМакета"}, 5059, 55,
+         core::Type(TemplateTypeTypeId), true, false, u"CommonMDProp"},
+        {&template_property::document, {u"Template", u"Макет"}, 51, 55, content, true, false, u""},
+        {&interface_property::description, {u"Interface", u"Интерфейс"}, 171, 55, content, true, false, u""},
+        {&interface_property::switchable, {u"Switchable", u"Переключаемый"}, 4957, 55, boolean, true, false, u""},
+        {&style_property::element_type, {u"Type", u"Вид"}, 45, 55, core::Type(StyleElementTypeTypeId), true, false,
+         u""},
+        {&style_property::style, {u"Style", u"Стиль"}, 46, 55, content, true, false, u""},
+        {&style_property::picture, {u"Picture", u"Картинка"}, 53, 55, content, true, false, u""},
+        {&role_property::rights, {u"Rights", u"Права"}, 528, 55, content, true, false, u""},
+        {&md_property::based_on, {u"BasedOn", u"ВводитсяНаОсновании"}, 4958, 4959, references, true, false, u""},
+    };
+}
+
+struct EnumValueRecord {
+    core::TermPair names;
+    unsigned message;  // 0: no presentation
+};
+
+// A new enumeration record; its values get the ordinals 0, 1, ... in order.
+MDEnumInfo* make_enum(const core::GUID& typeId, const core::TermPair& names, unsigned message,
+                      std::initializer_list<EnumValueRecord> values) {
     auto* info = new MDEnumInfo();
-    info->typeId = BuiltInLanguageVariantTypeId;
-    info->names[0] = u"BuiltInLanguageVariant";
-    info->names[1] = u"ВариантВстроенногоЯзыка";
-    const core::TermPair values[] = {{u"English", u"Английский"}, {u"Russian", u"Русский"}};
-    for (int32_t ordinal = 0; ordinal < 2; ++ordinal) {
+    info->typeId = typeId;
+    info->names[0] = names.english;
+    info->names[1] = names.russian;
+    if (message != 0) info->presentation = load_message(message);
+    int32_t ordinal = 0;
+    for (const EnumValueRecord& record : values) {
         auto* value = new MDEnumValue();
-        value->ordinal = ordinal;
-        value->names[0] = values[ordinal].english;
-        value->names[1] = values[ordinal].russian;
+        value->ordinal = ordinal++;
+        value->names[0] = record.names.english;
+        value->names[1] = record.names.russian;
+        if (record.message != 0) value->presentation = load_message(record.message);
         value->addRef();
         info->values.push_back(value);
     }
     return info;
+}
+
+// The enumerations of the model: BuiltInLanguageVariant, StyleElementType, TemplateType.
+std::vector<MDEnumInfo*> metadata_enums() {
+    return {
+        make_enum(BuiltInLanguageVariantTypeId, {u"BuiltInLanguageVariant", u"ВариантВстроенногоЯзыка"}, 0,
+                  {{{u"English", u"Английский"}, 0}, {{u"Russian", u"Русский"}, 0}}),
+        make_enum(StyleElementTypeTypeId, {u"StyleElementType", u"ВидЭлементаСтиля"}, 41,
+                  {{{u"Color", u"Цвет"}, 42}, {{u"Font", u"Шрифт"}, 43}, {{u"Border", u"Рамка"}, 44}}),
+        make_enum(TemplateTypeTypeId, {u"TemplateType", u"ТипМакета"}, 5055,
+                  {{{u"LedraDocument", u"ТабличныйДокумент"}, 5056},
+                   {{u"BinaryData", u"ДвоичныеДанные"}, 5057},
+                   {{u"ActiveDocument", u"ActiveDocument"}, 5058},
+                   {{u"HTMLDocument", u"HTMLДокумент"}, 106}}),
+    };
 }
 
 // Hands a new record to the service; the service's entry keeps it alive, a refused one goes.
@@ -102,14 +160,26 @@ void register_metadata_classes() {
     IMDService* service = current_metadata_registry();
     if (service == nullptr) return;
     service->registerClass(core::InterfacePtr<IMDClass>(new ConfigurationClass()).get());
-    hand_over(built_in_language_variant(), [&](MDEnumInfo* info) { service->registerEnum(info); });
-    for (const PropertyRecord& record : property_records())
+    for (MDEnumInfo* info : metadata_enums()) hand_over(info, [&](MDEnumInfo* record) { service->registerEnum(record); });
+    std::vector<PropertyRecord> records = property_records();
+    for (const PropertyRecord& record : top_level_property_records()) records.push_back(record);
+    for (const PropertyRecord& record : records)
         hand_over(new MDPropertyInfo(*record.id, record.names, record.presentationMessage, record.sectionMessage,
                                      record.type, false, record.flagB, record.group, record.flagC),
                   [&](MDPropertyInfo* info) { service->registerProperty(info); });
-    service->registerClass(core::InterfacePtr<IMDClass>(new ConfigurationMainClass()).get());
+    const auto add = [&](IMDClass* descriptor) { service->registerClass(core::InterfacePtr<IMDClass>(descriptor).get()); };
+    add(new ConfigurationMainClass());
     service->addConfigurationPart(CLSID_MDMainPart, 100);
-    service->registerClass(core::InterfacePtr<IMDClass>(new LanguageClass()).get());
+    add(new LanguageClass());
+    add(new SubsystemClass());
+    add(new StyleElementClass());
+    add(new StyleClass());
+    add(new TemplateClass());
+    add(new CommonPictureClass());
+    add(new InterfaceClass());
+    add(new RoleClass());
+    add(new CommonTemplateClass());
+    add(new CommonModuleClass());
 }
 
 }  // namespace korvane
