@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fake_md_values.h"
 #include "fakes/text_storages.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
@@ -45,6 +46,37 @@ class MetadataTest : public test_support::StartedModuleTest {
 
   private:
     core::InterfacePtr<korvane::IMDService> service_;
+};
+
+// A started module with the metadata values (references, lists, content parts) registered, and
+// roots whose content store records what it is asked.
+class ValuesTest : public MetadataTest {
+  protected:
+    void SetUp() override {
+        MetadataTest::SetUp();
+        korvane::testing::register_fake_md_values(*process_);
+        store_ = core::InterfacePtr<korvane::testing::RecordingContentStore>(new korvane::testing::RecordingContentStore());
+    }
+    void TearDown() override {
+        store_ = nullptr;
+        MetadataTest::TearDown();
+    }
+    // A new root whose content store is `store()`.
+    core::InterfacePtr<korvane::IConfiguration> storedRoot() {
+        auto root = newRoot();
+        root->setContentStorage(store_.get());
+        return root;
+    }
+    // A new object of the class added under the parent; the parent keeps it.
+    korvane::IMDObject* add(korvane::IMDObject* parent, const core::GUID& classId) {
+        auto object = service()->createObject(classId);
+        parent->addChild(object.get());
+        return object.get();
+    }
+    korvane::testing::RecordingContentStore& store() { return *store_; }
+
+  private:
+    core::InterfacePtr<korvane::testing::RecordingContentStore> store_;
 };
 
 }  // namespace metadata_test
