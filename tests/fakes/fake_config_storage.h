@@ -1,8 +1,8 @@
 // A configuration storage and profile objects of the process, until the configuration storage folder
 // lands: the storage records how it was opened, answers rights from the script, and hands out a real
 // configuration root (the metadata model's classes registered with the process) built from one
-// shared script (FakeConfiguration::state()): its id, default role and language, languages, common
-// modules and roles.
+// shared script (FakeConfiguration::state()): its id, default role and language, languages, real
+// common modules and real roles.
 #pragma once
 
 #include <map>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "interfaces/config_storage.h"
-#include "fakes/md_object_stub.h"
 #include "fakes/text_storages.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
@@ -30,15 +29,14 @@ namespace korvane::testing {
 struct FakeConfiguration {
     // What the configuration answers.
     core::GUID rootId{};
-    int32_t roleCount = 0;  // Role children of the root
+    int32_t roleCount = 0;  // Role children of the root, with the ids 1, 2, ... in their first field
     core::GUID defaultRole{};
     core::GUID defaultLanguage{};
     std::map<core::GUID, core::wstring> languages;  // Language id -> code
-    // CommonModule objects in order: name and the flags for the client, everyone, the external
-    // connection.
+    // CommonModule objects in order: the name and the flags Client, Server, ExternalConnection.
     struct CommonModule {
         core::wstring name;
-        bool client = false, everyone = false, external = false;
+        bool client = false, server = false, externalConnection = false;
     };
     std::vector<CommonModule> commonModules;
     // (object, right, role) triples that are granted.
@@ -51,32 +49,6 @@ struct FakeConfiguration {
         return configuration;
     }
     void clear() { *this = FakeConfiguration{}; }
-};
-
-// A common module: a child of the main part's CommonModule class that answers the three flags.
-class FakeCommonModule final : public core::Implements<MDObjectStub<IMDObject>, IMDCommonModule> {
-  public:
-    FakeConfiguration::CommonModule module;
-    IMDClass* getClass() override { return &mdClass_; }
-    core::wstring name() override { return module.name; }
-    bool forClient() override { return module.client; }
-    bool forEveryone() override { return module.everyone; }
-    bool forExternalConnection() override { return module.external; }
-
-  private:
-    MDClassStub mdClass_{CLSID_MDCommonModule};
-};
-
-// A Role object as far as the infobase counts roles.
-class FakeRoleObject final : public core::Implements<MDObjectStub<IMDObject>> {
-  public:
-    explicit FakeRoleObject(const core::GUID& id) : id_(id) {}
-    IMDClass* getClass() override { return &mdClass_; }
-    core::GUID id() override { return id_; }
-
-  private:
-    core::GUID id_;
-    MDClassStub mdClass_{CLSID_MDRole};
 };
 
 // A real configuration root built from the script: its id, the main part's default role and
@@ -101,14 +73,20 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
         root->insertChild(-1, language.get());
     }
     for (const FakeConfiguration::CommonModule& module : script.commonModules) {
-        core::InterfacePtr<FakeCommonModule> object(new FakeCommonModule());
-        object->module = module;
+        auto object = service->createObject(CLSID_MDCommonModule);
+        object->setName(module.name);
+        auto flags = core::query_interface<IMDCommonModule>(object.get());
+        flags->setClient(module.client);
+        flags->setServer(module.server);
+        flags->setExternalConnection(module.externalConnection);
         root->insertChild(-1, object.get());
     }
     for (int32_t i = 0; i < script.roleCount; ++i) {
         core::GUID id{};
         id.Data1 = static_cast<uint32_t>(i + 1);
-        root->insertChild(-1, core::InterfacePtr<IMDObject>(new FakeRoleObject(id)).get());
+        auto role = service->createObject(CLSID_MDRole);
+        role->setId(id);
+        root->insertChild(-1, role.get());
     }
     root->attach();
     return root;
