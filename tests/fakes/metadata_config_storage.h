@@ -1,9 +1,14 @@
 // A configuration storage over real metadata objects, until the configuration storage folder lands:
 // it keeps the root under the URL it is opened with, the root's tree block in the entry "metadata"
 // and each separately stored object in an entry named by its id; it answers rights through the
-// root's rights table.
+// root's rights table. As the root's content store it keeps one content object per content key,
+// made by class id and loaded from the entry of that name (a new empty one while the entry is
+// absent), and writes it back to that entry.
 #pragma once
 
+#include <map>
+
+#include "fakes/fake_md_values.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
@@ -17,7 +22,7 @@
 
 namespace korvane::testing {
 
-class MetadataConfigStorage final : public core::Implements<IConfigStorage> {
+class MetadataConfigStorage final : public core::Implements<IConfigStorage, ITestContentStore> {
   public:
     ~MetadataConfigStorage() override {
         if (root_) root_->setContentStorage(nullptr);
@@ -27,7 +32,29 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage> {
         if (!root_) load();
         return core::query_interface<core::IUnknown>(root_.get());
     }
-    void reset() override { root_ = nullptr; }
+    void reset() override {
+        contents_.clear();
+        root_ = nullptr;
+    }
+
+    core::InterfacePtr<core::IUnknown> loadObject(const core::wstring& key, const core::GUID& classId,
+                                                  bool* loaded) override {
+        auto& object = contents_[key];
+        if (!object) object = makeContent(key, classId, loaded, false);
+        return object;
+    }
+    core::InterfacePtr<core::IUnknown> readObject(const core::wstring& key, const core::GUID& classId) override {
+        return makeContent(key, classId, nullptr, true);
+    }
+    bool saveObject(const core::wstring& key) override {
+        auto found = contents_.find(key);
+        auto persist = found != contents_.end()
+                           ? core::query_interface<core::ISerializableObject>(found->second.get())
+                           : nullptr;
+        if (!persist) return false;
+        write(key, [&](core::IOutPersistenceStorage* out) { persist->save(out); });
+        return true;
+    }
     bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
                   const std::vector<core::GUID>& roles) override {
         IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
@@ -76,6 +103,24 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage> {
         }
     }
 
+    core::InterfacePtr<core::IUnknown> makeContent(const core::wstring& key, const core::GUID& classId, bool* loaded,
+                                                   bool entryNeeded) {
+        core::InterfacePtr<core::IFile> file;
+        try {
+            core::current_file_system()->open(file, entry(key), core::open_read);
+        } catch (const core::Exception&) {
+            file = nullptr;  // no entry of that name
+        }
+        if (entryNeeded && !file) return nullptr;
+        auto object = core::current_process()->createObject<core::IUnknown>(classId);
+        auto persist = core::query_interface<core::ISerializableObject>(object.get());
+        if (persist && file) {
+            persist->load(core::open_in_persistence_storage(file.get()).get());
+            if (loaded != nullptr) *loaded = true;
+        }
+        return object;
+    }
+
     core::InterfacePtr<core::IInPersistenceStorage> reader(const core::wstring& name) {
         core::InterfacePtr<core::IFile> file;
         core::current_file_system()->open(file, entry(name), core::open_read);
@@ -101,6 +146,7 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage> {
 
     core::URL config_;
     core::InterfacePtr<IConfiguration> root_;
+    std::map<core::wstring, core::InterfacePtr<core::IUnknown>> contents_;
 };
 
 }  // namespace korvane::testing
