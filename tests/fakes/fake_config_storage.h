@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "interfaces/config_storage.h"
+#include "fakes/config_storage_stub.h"
 #include "fakes/text_storages.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
@@ -92,7 +92,7 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
     return root;
 }
 
-class FakeConfigStorage final : public core::Implements<IConfigStorage> {
+class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
   public:
     ~FakeConfigStorage() override { FakeConfiguration::state().calls.push_back("release"); }
     void open(const core::URL& config, int32_t mode, int32_t flags, const core::URL& configSave) override {
@@ -104,8 +104,8 @@ class FakeConfigStorage final : public core::Implements<IConfigStorage> {
     core::InterfacePtr<core::IUnknown> metadata() override {
         return core::InterfacePtr<core::IUnknown>(scripted_configuration());
     }
-    void reset() override { FakeConfiguration::state().calls.push_back("reset"); }
-    bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
+    void reload() override { FakeConfiguration::state().calls.push_back("reload"); }
+    bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                   const std::vector<core::GUID>& roles) override {
         for (const core::GUID& role : roles)
             if (FakeConfiguration::state().granted.count({objectId, rightId, role})) return true;

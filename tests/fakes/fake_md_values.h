@@ -1,8 +1,9 @@
 // The metadata values of the configuration, until their own folder lands: references, reference
-// lists (saved as {0, n, id, ...}) and content parts, registered under their class ids by
-// register_fake_md_values; and a content store (RecordingContentStore) that keeps one content object
-// per key, made by class id and loaded from the entry text of that key (a new empty one while the
-// entry is absent), written back by saveContent, recording what it is asked.
+// lists (saved as {0, n, id, ...}) and contents, registered under their class ids by
+// register_fake_md_values; and a configuration storage (RecordingContentStore) that keeps one content
+// object per entry, made by class id and loaded from the entry's text (a new empty one while the
+// entry is absent), written back by saveObject, recording what it is asked. A content's entry URL
+// has the entry name "<owner id>.<number in hexadecimal>" as its path; stores key by that name.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/config_storage_stub.h"
 #include "fakes/text_storages.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
@@ -22,15 +24,12 @@
 
 namespace korvane::testing {
 
-// What the content parts ask of their root's content store.
-class ITestContentStore : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{7A0C3E51-6F2B-4C8D-9E1A-3B5D7F9A1C20}");
-    virtual core::InterfacePtr<core::IUnknown> loadObject(const core::wstring& key, const core::GUID& classId,
-                                                          bool* loaded) = 0;
-    virtual core::InterfacePtr<core::IUnknown> readObject(const core::wstring& key, const core::GUID& classId) = 0;
-    virtual bool saveObject(const core::wstring& key) = 0;
-};
+// The entry name of a content's URL: the last part of its path.
+inline core::wstring entry_name(const core::URL& url) {
+    const core::wstring& path = url.path();
+    const size_t slash = path.find_last_of(u'/');
+    return slash == core::wstring::npos ? path : path.substr(slash + 1);
+}
 
 class FakeMDObjectRef final : public core::Implements<IMDContentItem> {
   public:
@@ -66,6 +65,7 @@ class FakeMDRefList final : public core::Implements<IMDRefList, core::ISerializa
     core::Value item(int32_t index) override {
         return index >= 0 && index < count() ? items[static_cast<size_t>(index)] : core::Value();
     }
+    void getItems(std::vector<core::Value>& out) override { out = items; }
     core::GUID classId() override { return core::make_guid("{9CD510D7-ABFC-11D4-9434-004095E12FC7}"); }
     void save(core::IOutPersistenceStorage* storage) override {
         core::ListOutStream& out = storage->stream();
@@ -96,37 +96,63 @@ class FakeMDRefListFactory final : public core::Implements<IMDObjectRefListFacto
     }
 };
 
-// A content part: its key is the owner's id text, "." and the sub-index in hexadecimal; the content
-// comes from the store of the root above the owner.
-class FakeMDContentPart final : public core::Implements<IMDContentPart> {
+// A content: its entry is named by the owner's id text, "." and the number in hexadecimal, and
+// lives in the storage of the root above the owner.
+class FakeMDContent final : public core::Implements<IMDContent> {
   public:
-    void bind(IMDObject* owner, uint32_t subIndex) override {
+    void attach(IMDObject* owner, uint32_t number) override {
         owner_ = owner;
-        subIndex_ = subIndex;
+        number_ = number;
     }
-    core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
-        if (loaded != nullptr) *loaded = false;
-        auto store = contentStore();
-        return store ? store->loadObject(contentKey(), classId, loaded) : nullptr;
+    core::InterfacePtr<core::IUnknown> loadObject(const core::GUID& classId, bool* created) override {
+        if (created != nullptr) *created = false;
+        IConfigStorage* store = storage();
+        return store != nullptr ? store->loadObject(url(), classId, created) : nullptr;
     }
-    bool saveContent() override {
-        if (auto store = contentStore()) store->saveObject(contentKey());
+    bool saveObject() override {
+        if (IConfigStorage* store = storage()) store->saveObject(url());
         return true;
     }
-    core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) override {
-        auto store = contentStore();
-        return store ? store->readObject(contentKey(), classId) : nullptr;
+    core::InterfacePtr<core::IUnknown> readObject(const core::GUID& classId) override {
+        IConfigStorage* store = storage();
+        return store != nullptr ? store->readObject(url(), classId) : nullptr;
     }
-    core::wstring contentKey() override {
+    bool writeObject(core::IUnknown* object) override {
+        if (IConfigStorage* store = storage()) store->writeObject(url(), object);
+        return true;
+    }
+    bool removeEntry() override {
+        if (IConfigStorage* store = storage()) store->removeEntry(url());
+        return true;
+    }
+    core::InterfacePtr<core::IFile> openEntry() override {
+        IConfigStorage* store = storage();
+        return store != nullptr ? store->openEntry(url()) : nullptr;
+    }
+    bool writeEntry(core::InterfacePtr<core::IFile> file) override {
+        if (IConfigStorage* store = storage()) store->writeEntry(url(), file.get());
+        return true;
+    }
+    bool entryExists() override {
+        IConfigStorage* store = storage();
+        return store != nullptr && store->entryExists(url());
+    }
+    core::GUID entryVersion() override {
+        IConfigStorage* store = storage();
+        return store != nullptr ? store->entryVersion(url()) : core::GUID{};
+    }
+    void setEntryVersion(const core::GUID& version) override {
+        if (IConfigStorage* store = storage()) store->setEntryVersion(url(), version);
+    }
+    core::URL url() override {
         if (owner_ == nullptr) return {};
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%x", subIndex_);
-        return core::to_string(owner_->id()) + u"." + core::from_utf8(hex);
+        std::snprintf(hex, sizeof hex, "%x", number_);
+        return core::URL(u"", core::to_string(owner_->id()) + u"." + core::from_utf8(hex));
     }
-    IMDObject* owner() const { return owner_; }
 
   private:
-    core::InterfacePtr<ITestContentStore> contentStore() {
+    IConfigStorage* storage() {
         IMDObject* top = owner_;
         while (top != nullptr) {
             IMDOwner* link = top->getOwner();
@@ -135,66 +161,65 @@ class FakeMDContentPart final : public core::Implements<IMDContentPart> {
             top = parent;
         }
         auto root = core::query_interface<IConfiguration>(top);
-        return root ? core::query_interface<ITestContentStore>(root->contentStorage()) : nullptr;
+        return root ? root->contentStorage() : nullptr;
     }
 
-    IMDObject* owner_ = nullptr;  // the owner holds the part
-    uint32_t subIndex_ = 0;
+    IMDObject* owner_ = nullptr;  // the owner holds the content
+    uint32_t number_ = 0;
 };
 
-// Registers the reference, list and content-part classes with the process.
+// Registers the reference, list and content classes with the process.
 inline void register_fake_md_values(core::SCOM_Process& process) {
     static const core::SCOM_ClassRecord records[] = {
         core::make_class_record(CLSID_MDObjectRefFactory, &core::create_instance<FakeMDObjectRefFactory>),
         core::make_class_record(CLSID_MDObjectRefListFactory, &core::create_instance<FakeMDRefListFactory>),
-        core::make_class_record(CLSID_MDContentPart, &core::create_instance<FakeMDContentPart>),
+        core::make_class_record(CLSID_MDContent, &core::create_instance<FakeMDContent>),
     };
     for (const core::SCOM_ClassRecord& record : records) process.registerClass(record);
 }
 
-// A content store: objects by key, entries as list texts. Its calls are recorded as
-// "load <key> <class>", "read <key> <class>", "save <key>".
-class RecordingContentStore final : public core::Implements<IConfigStorage, ITestContentStore> {
+// A configuration storage of contents: objects by entry name, entries as list texts. Its calls are
+// recorded as "load <entry> <class>", "read <entry> <class>", "save <entry>".
+class RecordingContentStore final : public core::Implements<ConfigStorageStub> {
   public:
     std::map<core::wstring, core::wstring> entries;
     std::vector<std::string> calls;
 
-    void open(const core::URL&, int32_t, int32_t, const core::URL&) override {}
-    core::InterfacePtr<core::IUnknown> metadata() override { return nullptr; }
-    void reset() override {}
-    bool hasRight(const core::GUID&, const core::GUID&, const std::vector<core::GUID>&) override { return false; }
-
-    core::InterfacePtr<core::IUnknown> loadObject(const core::wstring& key, const core::GUID& classId,
-                                                  bool* loaded) override {
+    core::InterfacePtr<core::IUnknown> loadObject(const core::URL& url, const core::GUID& classId,
+                                                  bool* created) override {
+        const core::wstring key = entry_name(url);
         calls.push_back("load " + core::to_utf8(key) + " " + core::to_utf8(core::to_string(classId)));
+        if (created != nullptr) *created = false;
         auto& object = cache_[key];
-        if (!object) object = make(key, classId, loaded);
+        if (!object) object = make(key, classId, created);
         return object;
     }
-    core::InterfacePtr<core::IUnknown> readObject(const core::wstring& key, const core::GUID& classId) override {
+    core::InterfacePtr<core::IUnknown> readObject(const core::URL& url, const core::GUID& classId) override {
+        const core::wstring key = entry_name(url);
         calls.push_back("read " + core::to_utf8(key) + " " + core::to_utf8(core::to_string(classId)));
         return entries.count(key) != 0 ? make(key, classId, nullptr) : nullptr;
     }
-    bool saveObject(const core::wstring& key) override {
+    void saveObject(const core::URL& url) override {
+        const core::wstring key = entry_name(url);
         calls.push_back("save " + core::to_utf8(key));
         auto cached = cache_.find(key);
         auto persist = cached != cache_.end() ? core::query_interface<core::ISerializableObject>(cached->second.get())
                                               : nullptr;
-        if (!persist) return false;
+        if (!persist) return;
         auto out = out_storage();
         persist->save(out.get());
         entries[key] = out->text();
-        return true;
     }
 
   private:
-    core::InterfacePtr<core::IUnknown> make(const core::wstring& key, const core::GUID& classId, bool* loaded) {
+    core::InterfacePtr<core::IUnknown> make(const core::wstring& key, const core::GUID& classId, bool* created) {
         auto object = core::current_process()->createObject<core::IUnknown>(classId);
         auto entry = entries.find(key);
         auto persist = core::query_interface<core::ISerializableObject>(object.get());
         if (persist && entry != entries.end()) {
             persist->load(in_storage(entry->second).get());
-            if (loaded != nullptr) *loaded = true;
+        } else if (created != nullptr) {
+            *created = true;
         }
         return object;
     }

@@ -8,8 +8,8 @@
 
 #include <map>
 
+#include "fakes/config_storage_stub.h"
 #include "fakes/fake_md_values.h"
-#include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "interfaces/rights.h"
@@ -22,7 +22,7 @@
 
 namespace korvane::testing {
 
-class MetadataConfigStorage final : public core::Implements<IConfigStorage, ITestContentStore> {
+class MetadataConfigStorage final : public core::Implements<ConfigStorageStub> {
   public:
     ~MetadataConfigStorage() override {
         if (root_) root_->setContentStorage(nullptr);
@@ -32,30 +32,29 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage, ITes
         if (!root_) load();
         return core::query_interface<core::IUnknown>(root_.get());
     }
-    void reset() override {
+    void reload() override {
         contents_.clear();
         root_ = nullptr;
     }
 
-    core::InterfacePtr<core::IUnknown> loadObject(const core::wstring& key, const core::GUID& classId,
-                                                  bool* loaded) override {
-        auto& object = contents_[key];
-        if (!object) object = makeContent(key, classId, loaded, false);
+    core::InterfacePtr<core::IUnknown> loadObject(const core::URL& url, const core::GUID& classId,
+                                                  bool* created) override {
+        if (created != nullptr) *created = false;
+        auto& object = contents_[entry_name(url)];
+        if (!object) object = makeContent(entry_name(url), classId, created, false);
         return object;
     }
-    core::InterfacePtr<core::IUnknown> readObject(const core::wstring& key, const core::GUID& classId) override {
-        return makeContent(key, classId, nullptr, true);
+    core::InterfacePtr<core::IUnknown> readObject(const core::URL& url, const core::GUID& classId) override {
+        return makeContent(entry_name(url), classId, nullptr, true);
     }
-    bool saveObject(const core::wstring& key) override {
-        auto found = contents_.find(key);
+    void saveObject(const core::URL& url) override {
+        auto found = contents_.find(entry_name(url));
         auto persist = found != contents_.end()
                            ? core::query_interface<core::ISerializableObject>(found->second.get())
                            : nullptr;
-        if (!persist) return false;
-        write(key, [&](core::IOutPersistenceStorage* out) { persist->save(out); });
-        return true;
+        if (persist) write(entry_name(url), [&](core::IOutPersistenceStorage* out) { persist->save(out); });
     }
-    bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
+    bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                   const std::vector<core::GUID>& roles) override {
         IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
         return rights != nullptr && rights->isAllowed(objectId, rightId, roles);
@@ -103,8 +102,8 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage, ITes
         }
     }
 
-    core::InterfacePtr<core::IUnknown> makeContent(const core::wstring& key, const core::GUID& classId, bool* loaded,
-                                                   bool entryNeeded) {
+    core::InterfacePtr<core::IUnknown> makeContent(const core::wstring& key, const core::GUID& classId,
+                                                   bool* created, bool entryNeeded) {
         core::InterfacePtr<core::IFile> file;
         try {
             core::current_file_system()->open(file, entry(key), core::open_read);
@@ -114,10 +113,10 @@ class MetadataConfigStorage final : public core::Implements<IConfigStorage, ITes
         if (entryNeeded && !file) return nullptr;
         auto object = core::current_process()->createObject<core::IUnknown>(classId);
         auto persist = core::query_interface<core::ISerializableObject>(object.get());
-        if (persist && file) {
+        if (persist && file)
             persist->load(core::open_in_persistence_storage(file.get()).get());
-            if (loaded != nullptr) *loaded = true;
-        }
+        else if (created != nullptr)
+            *created = true;
         return object;
     }
 

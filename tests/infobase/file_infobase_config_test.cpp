@@ -110,7 +110,7 @@ TEST_F(ConfigurationTest, OpensResetsReplacesAndClosesTheStorage) {
     ASSERT_TRUE(infoBase->configStorage());
     EXPECT_TRUE(infoBase->configurationRoot());
     infoBase->resetConfiguration();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"open k5srvr 0 0 k5srvr", "reset"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"open k5srvr 0 0 k5srvr", "reload"}));
     calls().clear();
     infoBase->openConfiguration();
     EXPECT_EQ(calls(), (std::vector<std::string>{"release", "open k5srvr 0 0 k5srvr"})) << "replaced";

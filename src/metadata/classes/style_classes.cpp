@@ -131,7 +131,7 @@ bool CommonPictureObject::getClassProperty(int32_t ordinal, core::Value& out) {
 bool CommonPictureObject::setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) {
     switch (ordinal) {
         case 3: {
-            auto part = value.getObject<IMDContentPart>();
+            auto part = value.getObject<IMDContent>();
             accepted = static_cast<bool>(part);
             if (part) content_ = part;
             return true;

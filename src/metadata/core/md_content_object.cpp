@@ -17,8 +17,8 @@ MDContentObject::MDContentObject(const core::GUID& mdClassId, const core::GUID& 
     if ((parts & content_part) == 0) return;
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return;
-    content_ = process->createObject<IMDContentPart>(CLSID_MDContentPart);
-    if (content_) content_->bind(static_cast<IMDObject*>(this), 0);
+    content_ = process->createObject<IMDContent>(CLSID_MDContent);
+    if (content_) content_->attach(static_cast<IMDObject*>(this), 0);
 }
 
 core::Value MDContentObject::contentValue() const { return core::Value(content_); }
@@ -42,14 +42,14 @@ bool MDContentObject::getContentOrList(int32_t ordinal, core::Value& out) {
 
 core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContent(const core::GUID& classId, bool* loaded) {
     if (loaded != nullptr) *loaded = false;
-    return content_ ? content_->loadContent(classId, loaded) : nullptr;
+    return content_ ? content_->loadObject(classId, loaded) : nullptr;
 }
 
 core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContentUncached(const core::GUID& classId) {
-    return content_ ? content_->loadContentUncached(classId) : nullptr;
+    return content_ ? content_->readObject(classId) : nullptr;
 }
 
-bool MDContentObject::savePartContent() { return !content_ || content_->saveContent(); }
+bool MDContentObject::savePartContent() { return !content_ || content_->saveObject(); }
 
 void MDContentObject::saveSubsystems(core::IOutPersistenceStorage* storage) {
     if (auto persist = core::query_interface<core::ISerializableObject>(subsystems_.get())) {

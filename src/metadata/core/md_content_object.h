@@ -1,5 +1,6 @@
 // korvane::MDContentObject: the base of the top-level metadata objects that keep content outside
-// their blocks (a content part bound with sub-index 0) and a Subsytems list, with the helpers their
+// their blocks (a content value, MDContent, attached with number 0: its entry is the object's id
+// followed by ".0") and a Subsytems list, with the helpers their
 // properties, operations and class blocks share. The classes differ in which of the two they have
 // and in whether setting the list marks them modified; those rules stay in each class.
 #pragma once
@@ -24,7 +25,8 @@ class MDContentObject : public MDObject {
     void replaceSubsystems(IMDRefList* list) { subsystems_ = core::InterfacePtr<IMDRefList>(list); }
     core::InterfacePtr<IMDRefList> heldSubsystems() const { return subsystems_; }
 
-    // The content operations of the part; null or true without a part.
+    // The content operations (the storage's cached object, an uncached copy, saving the cached
+    // one); null or true without a content value.
     core::InterfacePtr<core::IUnknown> loadPartContent(const core::GUID& classId, bool* loaded);
     core::InterfacePtr<core::IUnknown> loadPartContentUncached(const core::GUID& classId);
     bool savePartContent();
@@ -36,7 +38,7 @@ class MDContentObject : public MDObject {
     // An empty list becomes the default one (the root's id) without marking the object modified.
     void fillEmptySubsystems();
 
-    core::InterfacePtr<IMDContentPart> content_;
+    core::InterfacePtr<IMDContent> content_;
     core::InterfacePtr<IMDRefList> subsystems_;
 };
 

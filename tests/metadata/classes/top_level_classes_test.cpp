@@ -229,19 +229,19 @@ TEST_F(TopLevelClassesTest, ContentPropertiesKeepTheirPartAndFollowTheId) {
         auto object = service()->createObject(c.classId);
         core::Value before;
         object->getProperty(c.ordinal, before);
-        auto part = before.getObject<IMDContentPart>();
+        auto part = before.getObject<IMDContent>();
         ASSERT_TRUE(part);
         object->setId(core::make_guid("{11111111-2222-3333-4444-555555555555}"));
-        EXPECT_EQ(u"{11111111-2222-3333-4444-555555555555}.0", part->contentKey());
+        EXPECT_EQ(u"{11111111-2222-3333-4444-555555555555}.0", korvane::testing::entry_name(part->url()));
         object->setId(core::make_guid("{0000000A-2222-3333-4444-555555555555}"));
-        EXPECT_EQ(u"{0000000A-2222-3333-4444-555555555555}.0", part->contentKey());
+        EXPECT_EQ(u"{0000000A-2222-3333-4444-555555555555}.0", korvane::testing::entry_name(part->url()));
         if (c.classId == CLSID_MDCommonPicture) continue;  // Picture takes a part (below)
         EXPECT_FALSE(object->isModified());
         EXPECT_TRUE(object->setProperty(c.ordinal, core::Value(u"anything")));
         EXPECT_TRUE(object->isModified());
         core::Value after;
         object->getProperty(c.ordinal, after);
-        EXPECT_EQ(part.get(), after.getObject<IMDContentPart>().get());
+        EXPECT_EQ(part.get(), after.getObject<IMDContent>().get());
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(TopLevelClassesTest, PictureTakesAnotherObjectsContentPart) {
     EXPECT_TRUE(picture->isModified());
     core::Value now;
     picture->getProperty(3, now);
-    EXPECT_EQ(u"{00000000-0000-0000-0000-0000000000B1}.0", now.getObject<IMDContentPart>()->contentKey());
+    EXPECT_EQ(u"{00000000-0000-0000-0000-0000000000B1}.0", korvane::testing::entry_name(now.getObject<IMDContent>()->url()));
 }
 
 TEST_F(TopLevelClassesTest, OrdinalsPastTheClassAreRefused) {

@@ -72,8 +72,8 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
     static core::wstring keyOf(IMDObject* object, int32_t ordinal) {
         core::Value part;
         object->getProperty(ordinal, part);
-        auto content = part.getObject<IMDContentPart>();
-        return content ? content->contentKey() : core::wstring();
+        auto content = part.getObject<IMDContent>();
+        return content ? korvane::testing::entry_name(content->url()) : core::wstring();
     }
 
     infobase_test::TempDir dir_;
