@@ -58,11 +58,7 @@ class TestPartObject final : public TestMDObject {
 class TestIdSetObject final : public TestMDObject, public korvane::IMDIdSetSource {
   public:
     TestIdSetObject() : TestMDObject(id_set_class) {}
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
     void collectIds(std::set<core::GUID>& out) override { out.insert(ids.begin(), ids.end()); }
 
     std::set<core::GUID> ids;

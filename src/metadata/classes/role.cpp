@@ -34,11 +34,6 @@ core::InterfacePtr<IRoleRights> RoleObject::rights(bool uncached) {
     return table;
 }
 
-void RoleObject::setSubsystems(IMDRefList* list) {
-    replaceSubsystems(list);
-    data_.modified = true;
-}
-
 bool RoleObject::getClassProperty(int32_t ordinal, core::Value& out) { return getContentOrList(ordinal, out); }
 
 bool RoleObject::setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) {

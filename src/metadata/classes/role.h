@@ -25,16 +25,12 @@ class RoleObject final : public MDContentObject, public IRoleObject {
   public:
     RoleObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     core::InterfacePtr<IRoleRights> rights(bool uncached) override;
     bool saveContent() override { return savePartContent(); }
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override;
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
   protected:
     void* findInterface(const core::GUID& riid) override;

@@ -36,16 +36,12 @@ class StyleElementObject final : public ListedContentObject, public IStyleElemen
   public:
     StyleElementObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     int32_t elementType() override { return elementType_; }
     void setElementType(int32_t ordinal) override;
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list); }
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
   protected:
     void* findInterface(const core::GUID& riid) override;
@@ -69,11 +65,7 @@ class StyleObject final : public ListedContentObject, public IStyleObject {
   public:
     StyleObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
         return loadPartContent(classId, loaded);
@@ -83,7 +75,7 @@ class StyleObject final : public ListedContentObject, public IStyleObject {
         return loadPartContentUncached(classId);
     }
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list); }
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
   protected:
     void* findInterface(const core::GUID& riid) override;
@@ -101,18 +93,14 @@ class CommonPictureObject final : public ListedContentObject, public ICommonPict
   public:
     CommonPictureObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
         return loadPartContent(classId, loaded);
     }
     bool saveContent() override { return savePartContent(); }
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list); }
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, false); }
 
   protected:
     void* findInterface(const core::GUID& riid) override;

@@ -23,11 +23,7 @@ class TemplateObject final : public MDContentObject, public IMDTemplateObject {
   public:
     TemplateObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     int32_t templateType() override { return templateType_; }
     core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {

@@ -28,11 +28,6 @@ void* CommonModuleObject::findInterface(const core::GUID& riid) {
     return MDObject::findInterface(riid);
 }
 
-void CommonModuleObject::setSubsystems(IMDRefList* list) {
-    replaceSubsystems(list);
-    data_.modified = true;
-}
-
 void CommonModuleObject::setClient(bool value) {
     client_ = value;
     data_.modified = true;

@@ -29,14 +29,10 @@ class CommonModuleObject final : public MDContentObject, public IMDCommonModule 
   public:
     CommonModuleObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override;
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
     core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId) override {
         return loadPartContent(classId, nullptr);
     }

@@ -38,11 +38,6 @@ void* CommonTemplateObject::findInterface(const core::GUID& riid) {
     return MDObject::findInterface(riid);
 }
 
-void CommonTemplateObject::setSubsystems(IMDRefList* list) {
-    replaceSubsystems(list);
-    data_.modified = true;
-}
-
 bool CommonTemplateObject::getClassProperty(int32_t ordinal, core::Value& out) {
     switch (ordinal) {
         case 3: out = subsystemsValue(); return true;

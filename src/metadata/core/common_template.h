@@ -31,11 +31,7 @@ class CommonTemplateObject final : public MDContentObject, public ICommonTemplat
   public:
     CommonTemplateObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     int32_t templateType() override { return templateType_; }
     core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
@@ -46,7 +42,7 @@ class CommonTemplateObject final : public MDContentObject, public ICommonTemplat
     }
     bool saveContent() override { return savePartContent(); }
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override;
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
   protected:
     void* findInterface(const core::GUID& riid) override;

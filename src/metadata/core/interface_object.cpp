@@ -47,11 +47,6 @@ void InterfaceObject::setNonSwitchable(uint8_t value) {
     data_.modified = true;
 }
 
-void InterfaceObject::setSubsystems(IMDRefList* list) {
-    replaceSubsystems(list);
-    data_.modified = true;
-}
-
 bool InterfaceObject::getClassProperty(int32_t ordinal, core::Value& out) {
     switch (ordinal) {
         case 3: out = contentValue(); return true;

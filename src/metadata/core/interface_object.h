@@ -45,11 +45,7 @@ class InterfaceObject final : public MDContentObject, public IInterfaceObject {
   public:
     InterfaceObject();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDObject::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDObject::addRef(); }
-    uint32_t release() override { return MDObject::release(); }
+    KORVANE_MD_OBJECT_UNKNOWN
 
     core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) override {
         return loadPartContent(classId, loaded);
@@ -58,7 +54,7 @@ class InterfaceObject final : public MDContentObject, public IInterfaceObject {
     uint8_t nonSwitchable() override { return nonSwitchable_; }
     void setNonSwitchable(uint8_t value) override;
     core::InterfacePtr<IMDRefList> subsystems() override { return heldSubsystems(); }
-    void setSubsystems(IMDRefList* list) override;
+    void setSubsystems(IMDRefList* list) override { replaceSubsystems(list, true); }
 
   protected:
     void* findInterface(const core::GUID& riid) override;

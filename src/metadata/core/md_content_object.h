@@ -22,7 +22,11 @@ class MDContentObject : public MDObject {
     bool acceptSubsystems(const core::Value& value);
     // Ordinal 3 the content part, 4 the list (the layout of Style, CommonPicture and Role).
     bool getContentOrList(int32_t ordinal, core::Value& out);
-    void replaceSubsystems(IMDRefList* list) { subsystems_ = core::InterfacePtr<IMDRefList>(list); }
+    // setSubsystems of the class interfaces: the list held as given; some classes mark the object.
+    void replaceSubsystems(IMDRefList* list, bool markModified) {
+        subsystems_ = core::InterfacePtr<IMDRefList>(list);
+        if (markModified) data_.modified = true;
+    }
     core::InterfacePtr<IMDRefList> heldSubsystems() const { return subsystems_; }
 
     // The content operations (the storage's cached object, an uncached copy, saving the cached
