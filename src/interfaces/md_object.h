@@ -273,14 +273,14 @@ class ILanguageObject : public core::IUnknown {
 };
 
 // The value types of metadata properties: references, reference lists, contents (type id = the
-// type class's id) and their value classes, which save themselves (core::ISerializableObject).
+// type class's id; the content type is MDContentTypeId of md_service.h) and their value classes,
+// which save themselves (core::ISerializableObject).
 inline constexpr core::GUID TYPE_MDObjectRef = core::make_guid("{157FA490-4CE9-11D4-9415-008048DA11F9}");
 inline constexpr core::GUID CLSID_MDObjectRefValue = core::make_guid("{45B81B4B-9540-11D4-9427-008048DA11F9}");
 inline constexpr core::GUID TYPE_MDObjectRefEx = core::make_guid("{91F722A0-4CC1-11D6-A3C9-0050BAE0A776}");
 inline constexpr core::GUID CLSID_MDObjectRefExValue = core::make_guid("{A03475C0-4CC1-11D6-A3C9-0050BAE0A776}");
 inline constexpr core::GUID TYPE_MDObjectRefList = core::make_guid("{9CD510D6-ABFC-11D4-9434-004095E12FC7}");
 inline constexpr core::GUID CLSID_MDObjectRefListValue = core::make_guid("{9CD510D7-ABFC-11D4-9434-004095E12FC7}");
-inline constexpr core::GUID TYPE_MDContent = core::make_guid("{BAED4E2F-21A9-4308-8E6F-5754B5B9B040}");
 
 // The value of a reference to one metadata object (MDObjectRef), and the content items of a
 // filter criterion, which are such references. Also known as IMDObjectRefValue (slot 3 getId).
@@ -379,6 +379,14 @@ class ITextContent : public core::IUnknown {
     static constexpr core::GUID iid = core::make_guid("{37F3BCA7-C4BF-4BE1-9A9D-1CB0A5615204}");
     virtual const core::wstring* text() = 0;             // slot 3: valid while the object is held
     virtual void setText(const core::wstring& text) = 0;  // slot 4
+};
+
+// The source of a type description (the configuration's generated type's domain object,
+// created by the type id that the configuration registers with the process).
+class ITypeDomainSource : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{B02D79FD-E43E-4880-917A-B9EB1392353D}");
+    virtual core::TypeDomainPattern* pattern() = 0;  // slot 3: the object's own description
 };
 
 // The metadata navigation service: an ordinary class, not a process service; callers make a new

@@ -48,13 +48,11 @@ class MetadataTest : public test_support::StartedModuleTest {
     core::InterfacePtr<korvane::IMDService> service_;
 };
 
-// A started module with the metadata values (references, lists, content parts) registered, and
-// roots whose content store records what it is asked.
+// A started module, and roots whose content store records what it is asked.
 class ValuesTest : public MetadataTest {
   protected:
     void SetUp() override {
         MetadataTest::SetUp();
-        korvane::testing::register_fake_md_values(*process_);
         store_ = core::InterfacePtr<korvane::testing::RecordingContentStore>(new korvane::testing::RecordingContentStore());
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "interfaces/md_service.h"
+#include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/list_out_stream.h"
 
@@ -25,10 +26,17 @@ class TopLevelBlocksTest : public metadata_test::ValuesTest {
     }
 };
 
-// The common block, a reference list and the empty list, as the texts stand in the blocks.
+// The block of a list of references to the ids.
+core::wstring list_block(std::vector<core::GUID> ids) {
+    std::vector<core::Value> references;
+    for (const core::GUID& id : ids) make_md_ref(references.emplace_back(), &id);
+    auto out = out_storage();
+    core::query_interface<core::ISerializableObject>(make_md_ref_list(references).get())->save(out.get());
+    return out->text();
+}
+
+// The common block, as it stands in the blocks.
 const core::wstring C = u"{0,{0,0,00000000-0000-0000-0000-000000000001},\"N\",{},\"\"}";
-const core::wstring L = u"{0,1,00000000-0000-0000-0000-000000000002}";
-const core::wstring E = u"{0,0}";
 
 struct BlockCase {
     const char* name;
@@ -39,6 +47,9 @@ struct BlockCase {
 };
 
 TEST_F(TopLevelBlocksTest, EveryVersionReadsAndTheCurrentOneIsWritten) {
+    // A reference list and the empty list.
+    const core::wstring L = list_block({core::make_guid("{00000000-0000-0000-0000-000000000002}")});
+    const core::wstring E = list_block({});
     const core::wstring subsystemEntry =
         u"1,{" + core::ListOutStream::guidText(CLSID_MDSubsystem) + u",0}}";
     const BlockCase cases[] = {

@@ -3,7 +3,7 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
-#include "fakes/metadata_config_storage.h"
+#include "fakes/fake_config_storage.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
@@ -44,7 +44,7 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         ValuesTest::SetUp();
         metadata_test::register_test_md_classes(service());
         static const core::SCOM_ClassRecord records[] = {
-            core::make_class_record(CLSID_ConfigStorage, &core::create_instance<korvane::testing::MetadataConfigStorage>),
+            core::make_class_record(CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>),
             core::make_class_record(CLSID_TestText, &core::create_instance<TestText>),
         };
         for (const core::SCOM_ClassRecord& record : records) process_->registerClass(record);
@@ -61,8 +61,8 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
                          mode, u"");
         return core::query_interface<IInfoBase>(infoBase.get());
     }
-    static korvane::testing::MetadataConfigStorage* storage(IInfoBase* infoBase) {
-        return static_cast<korvane::testing::MetadataConfigStorage*>(infoBase->configStorage().get());
+    static korvane::testing::FakeConfigStorage* storage(IInfoBase* infoBase) {
+        return static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get());
     }
     static core::wstring saved(IMDObject* object) {
         auto out = metadata_test::out_storage();
