@@ -245,6 +245,43 @@ TEST_F(TopLevelClassesTest, ContentPropertiesKeepTheirPartAndFollowTheId) {
     }
 }
 
+TEST_F(TopLevelClassesTest, CommonModuleAndInterfaceFlags) {
+    auto module = service()->createObject(CLSID_MDCommonModule);
+    auto flags = core::query_interface<IMDCommonModule>(module.get());
+    EXPECT_TRUE(flags->client());
+    EXPECT_FALSE(flags->server());
+    EXPECT_FALSE(flags->externalConnection());
+    const std::pair<int32_t, bool> properties[] = {{5, true}, {6, false}, {7, false}};
+    for (const auto& [ordinal, expected] : properties) {
+        core::Value value;
+        module->getProperty(ordinal, value);
+        EXPECT_EQ(core::Value(expected), value) << ordinal;
+    }
+    EXPECT_FALSE(module->setProperty(6, core::Value(u"text")));
+    EXPECT_FALSE(module->isModified());
+    EXPECT_TRUE(module->setPropertyById(common_module_property::server, core::Value(true)));
+    EXPECT_TRUE(flags->server());
+    module->setModified(false);
+    flags->setExternalConnection(true);
+    EXPECT_TRUE(module->isModified());
+    EXPECT_TRUE(flags->externalConnection());
+
+    auto object = service()->createObject(CLSID_MDInterface);
+    auto face = core::query_interface<IInterfaceObject>(object.get());
+    core::Value switchable;
+    object->getProperty(4, switchable);
+    EXPECT_EQ(core::Value(true), switchable);
+    EXPECT_TRUE(object->setProperty(4, core::Value(false)));
+    EXPECT_EQ(1, face->nonSwitchable());
+    EXPECT_FALSE(object->setProperty(4, core::Value(u"text")));
+    object->setModified(false);
+    face->setNonSwitchable(5);  // stored as given
+    EXPECT_EQ(5, face->nonSwitchable());
+    EXPECT_TRUE(object->isModified());
+    object->getProperty(4, switchable);
+    EXPECT_EQ(core::Value(false), switchable);
+}
+
 TEST_F(TopLevelClassesTest, PictureTakesAnotherObjectsContentPart) {
     auto picture = service()->createObject(CLSID_MDCommonPicture);
     auto style = service()->createObject(CLSID_MDStyle);
