@@ -4,6 +4,7 @@
 #include "dataaccess/db_view_select_exception.h"
 #include "globalctx/literal_formatter.h"
 #include "interfaces/filter_condition.h"
+#include "interfaces/infobase.h"
 #include "platform/core/messages.h"
 
 namespace korvane {
@@ -12,15 +13,21 @@ namespace {
 
 constexpr unsigned msg_no_selection_condition = 408;
 
+// The infobase's component that writes filter criteria's conditions, or null.
+core::InterfacePtr<IFilterConditionWriter> condition_writer(core::IUnknown* infobase) {
+    auto base = core::query_interface<IInfoBase>(infobase);
+    if (!base) return nullptr;
+    return core::query_interface<IFilterConditionWriter>(base->component(IFilterConditionWriter::iid).get());
+}
+
 }  // namespace
 
 void FilterConditionBuilder::sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
-                                     core::IUnknown* /*reserved*/, core::IUnknown* queryContext,
-                                     std::vector<core::CompositeID>& columnIds) {
+                                     const ColumnList& /*fields*/, core::IUnknown* infobase,
+                                     std::vector<core::CompositeID>& columnIds, bool /*allRows*/) {
     const core::GenericValue value = parameters.empty() ? core::GenericValue() : parameters.front();
     LiteralFormatter formatter;
-    if (auto writer = core::query_interface<IFilterConditionWriter>(queryContext))
-        writer->writeCondition(formatter, criterion_.get(), value);
+    if (auto writer = condition_writer(infobase)) writer->writeCondition(formatter, criterion_.get(), value);
     core::wstring text = formatter.text();
     // A criterion that gives no condition would select every object: the query fails instead.
     if (text.empty()) throw DBViewSelectException(core::format_message(msg_no_selection_condition, {1}));

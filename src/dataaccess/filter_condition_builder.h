@@ -16,10 +16,10 @@ class FilterConditionBuilder final : public core::Implements<IQuerySourceDelegat
   public:
     explicit FilterConditionBuilder(IMDObject* criterion) : criterion_(criterion) {}
 
-    // The condition comes from the query context's condition writer (IFilterConditionWriter) for
+    // The condition comes from the infobase's condition writer (its component IFilterConditionWriter) for
     // the first parameter's value; none, or an empty one, is DBViewSelectException (message 408).
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, core::IUnknown* reserved,
-                 core::IUnknown* queryContext, std::vector<core::CompositeID>& columnIds) override;
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
+                 core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
     void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
     void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
                       std::vector<core::CompositeID>& out) override;

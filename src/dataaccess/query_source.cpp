@@ -16,10 +16,10 @@ void QuerySource::appendAllColumnIds(std::vector<core::CompositeID>& out) const 
 }
 
 void QuerySource::sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
-                          core::IUnknown* reserved, core::IUnknown* queryContext,
-                          std::vector<core::CompositeID>& columnIds) {
+                          const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
+                          bool allRows) {
     if (sqlText_.empty() && delegate_) {
-        delegate_->sqlText(out, parameters, reserved, queryContext, columnIds);
+        delegate_->sqlText(out, parameters, fields, infobase, columnIds, allRows);
         return;
     }
     appendAllColumnIds(columnIds);

@@ -24,8 +24,8 @@ class QuerySource final : public core::Implements<IQuerySource, IQuerySourceSetu
     const UnknownList& extra() override { return core_.extra(); }
     // IQuerySource
     const std::vector<QueryParameter>& parameters() override { return parameters_; }
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, core::IUnknown* reserved,
-                 core::IUnknown* queryContext, std::vector<core::CompositeID>& columnIds) override;
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
+                 core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
     void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
     void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
                       std::vector<core::CompositeID>& out) override;

@@ -36,4 +36,13 @@ void RefColumn::comparisonValue(core::Value& out, const core::Value& value) {
     target->comparisonValue(out, value);
 }
 
+void RefColumn::splitValue(std::vector<core::Value>& out, const core::Value& value) {
+    auto target = core::query_interface<IPresentationTarget>(target_.get());
+    if (!target) {
+        out = {value};
+        return;
+    }
+    target->splitValue(out, value);
+}
+
 }  // namespace korvane

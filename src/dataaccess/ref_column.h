@@ -26,6 +26,7 @@ class RefColumn final : public core::Implements<IRefColumn, IRefColumnSetup> {
     bool secondFlag() override { return secondFlag_; }
     void presentationValue(core::Value& out, const std::vector<core::Value>& values) override;
     void comparisonValue(core::Value& out, const core::Value& value) override;
+    void splitValue(std::vector<core::Value>& out, const core::Value& value) override;
 
   private:
     ColumnCore core_;

@@ -10,7 +10,7 @@ namespace korvane {
 
 class LiteralFormatter;
 
-// The query context answers it by query-interface.
+// The infobase hands it out as its component of that id (IInfoBase::component).
 class IFilterConditionWriter : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{6A972721-0311-4EB9-99DA-DCD824E54B03}");

@@ -31,7 +31,9 @@ class IQuery : public core::IUnknown {
     virtual void setParameter(const core::wstring& name, const core::Value& value) = 0;  // slot 7
     virtual void compile(core::InterfacePtr<core::IUnknown>& description,
                          core::InterfacePtr<core::IUnknown>& lists) = 0;          // slot 8
-    virtual void compileExpression(core::Value& out, const core::wstring& text) = 0;     // slot 9
+    // slot 9: a condition compiled against the query's sources (usage flags 1 select value, 2
+    // WHERE or ON, 4 ORDER BY, 8 HAVING; `wrap` makes a column set of a nested table's fields).
+    virtual void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) = 0;
     virtual void parseParameters(std::vector<core::Value>& out, core::IUnknown* source,
                                  const core::wstring& text) = 0;                  // slot 10
     virtual void sourceParameter(core::Value& out, core::IUnknown* source,

@@ -70,6 +70,9 @@ class IRefColumn : public IColumn {
     // The value a query compares the column with for a value given in a filter (answered by the
     // target object); the value unchanged without a target.
     virtual void comparisonValue(core::Value& out, const core::Value& value) = 0;  // slot 13
+    // The values of the part columns, one per presentation column in order, that a value stands
+    // for (answered by the target object); the value alone without a target.
+    virtual void splitValue(std::vector<core::Value>& out, const core::Value& value) = 0;  // slot 14
 };
 
 // The object that a reference column refers to, as far as presentations go.
@@ -79,6 +82,8 @@ class IPresentationTarget : public core::IUnknown {
     virtual void presentationValue(core::Value& out, const std::vector<core::Value>& values) = 0;  // slot 3
     // slot 4: the value compared for a value given in a filter; by default the value itself.
     virtual void comparisonValue(core::Value& out, const core::Value& value) { out = value; }
+    // slot 5: the part values of a value; by default the value alone.
+    virtual void splitValue(std::vector<core::Value>& out, const core::Value& value) { out = {value}; }
 };
 
 class ICompositeColumn : public IColumn {
@@ -132,8 +137,8 @@ class IQuerySourceDelegate : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{766F84A0-1175-4265-B5D2-07FCAB5E55F7}");
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
-                         core::IUnknown* reserved, core::IUnknown* queryContext,
-                         std::vector<core::CompositeID>& columnIds) = 0;  // slot 3
+                         const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
+                         bool allRows) = 0;  // slot 3
     virtual void columnIds(core::IUnknown* first, core::IUnknown* second,
                            std::vector<core::CompositeID>& out) = 0;  // slot 4
     virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
@@ -145,9 +150,12 @@ class IQuerySource : public ITableSource {
     static constexpr core::GUID iid = core::make_guid("{240B0EEA-3F38-4367-949A-C9308C223249}");
     static bool also_answers(const core::GUID& riid) { return riid == ITableSource::iid; }
     virtual const std::vector<QueryParameter>& parameters() = 0;  // slot 11
+    // slot 12: the engine SQL text for the parameter values; `fields` are the fields a query reads
+    // of it, `infobase` the infobase the query runs in (an IInfoBase, or null), `allRows` whether
+    // every row is asked for.
     virtual void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters,
-                         core::IUnknown* reserved, core::IUnknown* queryContext,
-                         std::vector<core::CompositeID>& columnIds) = 0;  // slot 12
+                         const ColumnList& fields, core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds,
+                         bool allRows) = 0;
     virtual void columnIds(core::IUnknown* first, core::IUnknown* second,
                            std::vector<core::CompositeID>& out) = 0;  // slot 13
     virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
@@ -264,6 +272,13 @@ class ITableIds : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{40ED4C21-A6A4-4091-96EB-A3297F308F2D}");
     virtual const std::vector<core::GUID>& ids() = 0;  // slot 3
+};
+
+// An object that stands for a table (a query sees the table through it).
+class ITableWrapper : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{AAEB2D30-860E-474D-863A-8777E44EC97A}");
+    virtual core::InterfacePtr<ITableSource> table() = 0;  // slot 3
 };
 
 // The components of category ITableSourceProvider::iid hand out the tables of a configuration.

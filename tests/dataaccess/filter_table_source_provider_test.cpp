@@ -11,6 +11,7 @@
 #include "dataaccess/db_view_select_exception.h"
 #include "dataaccess/filter_condition_builder.h"
 #include "dataaccess/filter_table_source_provider.h"
+#include "fakes/fake_restructure.h"
 #include "fakes/marked_messages.h"
 #include "globalctx/literal_formatter.h"
 #include "interfaces/filter_condition.h"
@@ -119,6 +120,18 @@ class QueryContext : public core::Implements<IFilterConditionWriter> {
         formatter.appendLiteral(value);
     }
     IMDObject* seen = nullptr;
+};
+
+// The infobase hands the condition writer out as its component.
+class WriterInfoBase final : public korvane::testing::FakeInfoBase {
+  public:
+    explicit WriterInfoBase(core::IUnknown* writer) : writer_(writer) {}
+    core::InterfacePtr<core::IUnknown> component(const core::GUID& id) override {
+        return id == IFilterConditionWriter::iid ? writer_ : nullptr;
+    }
+
+  private:
+    core::InterfacePtr<core::IUnknown> writer_;
 };
 
 // Another provider of the category: it contributes one reference type of its own.
@@ -243,9 +256,10 @@ TEST_F(FilterTableSources, TheTextIsTheCriterionsConditionForTheValue) {
     ASSERT_FALSE(tables.empty());
     auto query = core::query_interface<IQuerySource>(tables[0].get());
     core::InterfacePtr<QueryContext> context(new QueryContext());
+    core::InterfacePtr<WriterInfoBase> infobase(new WriterInfoBase(static_cast<IFilterConditionWriter*>(context.get())));
     core::wstring text;
     std::vector<core::CompositeID> ids;
-    query->sqlText(text, {core::GenericValue(core::Value(u"A-1"))}, nullptr, context.get(), ids);
+    query->sqlText(text, {core::GenericValue(core::Value(u"A-1"))}, {}, infobase.get(), ids, false);
     EXPECT_EQ(text, u"SELECT ID FROM Goods WHERE Code = \"A-1\"");
     EXPECT_EQ(ids, (std::vector<core::CompositeID>{core::CompositeID(-2)}));
     EXPECT_EQ(context->seen, configuration_->criteria[0].get());
@@ -255,14 +269,26 @@ TEST_F(FilterTableSources, TheTextIsTheCriterionsConditionForTheValue) {
     query->columnIdsFor(nullptr, nullptr, nullptr, columns);
     EXPECT_EQ(columns, (std::vector<core::CompositeID>{core::CompositeID(-2), core::CompositeID(-2)}));
 
-    // No condition (an Undefined value, no value, no writer in the context): the query fails.
+    // No condition (an Undefined value, no value, no infobase, an infobase without the writer, the
+    // writer passed instead of the infobase): the query fails.
+    core::InterfacePtr<WriterInfoBase> without_writer(new WriterInfoBase(nullptr));
     const std::vector<std::vector<core::GenericValue>> without = {{core::GenericValue()}, {}};
+    // A value but no writer to be reached through the infobase.
+    for (core::IUnknown* queryContext : {static_cast<core::IUnknown*>(without_writer.get()),
+                                         static_cast<core::IUnknown*>(context.get())}) {
+        text = u"kept";
+        EXPECT_THROW(query->sqlText(text, {core::GenericValue(core::Value(u"A-1"))}, {}, queryContext, ids, false),
+                     DBViewSelectException);
+        EXPECT_EQ(text, u"kept");
+    }
     for (const auto& parameters : without) {
-        for (core::IUnknown* queryContext : {static_cast<core::IUnknown*>(context.get()), static_cast<core::IUnknown*>(nullptr)}) {
+        for (core::IUnknown* queryContext :
+             {static_cast<core::IUnknown*>(infobase.get()), static_cast<core::IUnknown*>(nullptr),
+              static_cast<core::IUnknown*>(without_writer.get()), static_cast<core::IUnknown*>(context.get())}) {
             text = u"kept";
             ids.clear();
             try {
-                query->sqlText(text, parameters, nullptr, queryContext, ids);
+                query->sqlText(text, parameters, {}, queryContext, ids, false);
                 ADD_FAILURE() << "no error";
             } catch (const DBViewSelectException& e) {
                 EXPECT_EQ(e.text(), core::format_message(408, {1}));

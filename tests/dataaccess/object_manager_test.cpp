@@ -101,6 +101,7 @@ class PresentationColumns final : public core::Implements<IRefColumn> {
     bool secondFlag() override { return false; }
     void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = core::Value(); }
     void comparisonValue(core::Value& out, const core::Value& value) override { out = value; }
+    void splitValue(std::vector<core::Value>& out, const core::Value& value) override { out = {value}; }
 
     ColumnList columns;
 

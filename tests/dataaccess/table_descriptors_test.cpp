@@ -114,6 +114,7 @@ class Target final : public core::Implements<IPresentationTarget> {
     void comparisonValue(core::Value& out, const core::Value& value) override {
         out = core::Value(u"compared " + value.stringOrEmpty());
     }
+    void splitValue(std::vector<core::Value>& out, const core::Value& value) override { out = {value, value}; }
 };
 
 TEST(ColumnDescriptors, ReferenceColumnForwardsToItsTarget) {
@@ -130,6 +131,12 @@ TEST(ColumnDescriptors, ReferenceColumnForwardsToItsTarget) {
     alone->setup(named(u"Ref", u"Ссылка", 2), {}, nullptr, false, false);
     alone->comparisonValue(value, core::Value(u"x"));
     EXPECT_EQ(value, core::Value(u"x"));
+    // The part values: the target's, or the value alone.
+    std::vector<core::Value> parts;
+    column->splitValue(parts, core::Value(3));
+    EXPECT_EQ(parts, (std::vector<core::Value>{core::Value(3), core::Value(3)}));
+    alone->splitValue(parts, core::Value(4));
+    EXPECT_EQ(parts, (std::vector<core::Value>{core::Value(4)}));
 }
 
 TEST(ColumnDescriptors, CompositeColumnFindsSubColumnsByNameOrId) {
@@ -194,8 +201,8 @@ TEST(TableDescriptors, HoldersAreAnsweredOnlyOnceSet) {
 
 class TextDelegate final : public core::Implements<IQuerySourceDelegate> {
   public:
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, core::IUnknown*, core::IUnknown*,
-                 std::vector<core::CompositeID>& ids) override {
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
+                 std::vector<core::CompositeID>& ids, bool) override {
         out = u"SELECT ID FROM X";
         ids.push_back(core::CompositeID(-2));
     }
@@ -230,7 +237,7 @@ TEST(TableDescriptors, QuerySourceTextIsItsOwnOrTheDelegates) {
         source->setup(setup, c.text, c.withDelegate ? delegate.get() : nullptr, {});
         core::wstring text;
         std::vector<core::CompositeID> ids;
-        source->sqlText(text, {}, nullptr, nullptr, ids);
+        source->sqlText(text, {}, {}, nullptr, ids, false);
         EXPECT_EQ(text, c.expectedText);
         EXPECT_EQ(ids, c.expectedIds) << core::wstring(c.text).size();
         std::vector<core::CompositeID> columnIds;

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+#include "dataaccess/composite_column.h"
+#include "dataaccess/data_column.h"
+#include "dataaccess/ref_column.h"
 #include "dataaccess/table_source.h"
 #include "interfaces/table_source.h"
 #include "platform/core/class_record.h"
@@ -58,6 +61,74 @@ inline core::InterfacePtr<ITableSource> make_engine_table(const core::wstring& e
         table->setObjectClass(ids, nullptr, nullptr, nullptr);
     }
     return core::InterfacePtr<ITableSource>(static_cast<ITableNames*>(table.get()));
+}
+
+// The setup of a column named in both languages, stored under `physicalName`.
+inline ColumnSetup column_setup(const core::wstring& english, const core::wstring& russian,
+                                const core::wstring& physicalName, const core::TypeDomainPattern& types,
+                                core::IUnknown* owner = nullptr, int32_t id = 0) {
+    ColumnSetup setup;
+    setup.names[0] = english;
+    setup.names[1] = russian;
+    setup.owner = core::InterfacePtr<core::IUnknown>(owner);
+    setup.id = core::CompositeID(id);
+    setup.types = types;
+    setup.physicalName = physicalName;
+    return setup;
+}
+
+// A data column; `negated` marks a Boolean stored as its negation; `traitFlags` the flag word of
+// its id record.
+inline core::InterfacePtr<IColumn> make_data_column(const ColumnSetup& setup, bool negated = false,
+                                                    int32_t traitFlags = 1) {
+    core::InterfacePtr<DataColumn> column(new DataColumn());
+    DataColumnIds ids;
+    ids.flag = traitFlags;
+    column->setup(setup, negated ? 1 : 0, ids, core::CompositeID(-1));
+    return core::InterfacePtr<IColumn>(static_cast<IDataColumn*>(column.get()));
+}
+
+// A nested table (a column made of sub-columns).
+inline core::InterfacePtr<IColumn> make_nested_table(const ColumnSetup& setup, const ColumnList& columns) {
+    core::InterfacePtr<CompositeColumn> column(new CompositeColumn());
+    column->setup(setup, columns);
+    return core::InterfacePtr<IColumn>(static_cast<ICompositeColumn*>(column.get()));
+}
+
+// A value stored in several part columns.
+inline core::InterfacePtr<IColumn> make_composite_value(const ColumnSetup& setup, const ColumnList& parts,
+                                                        core::IUnknown* target = nullptr) {
+    core::InterfacePtr<RefColumn> column(new RefColumn());
+    column->setup(setup, parts, target, false, false);
+    return core::InterfacePtr<IColumn>(static_cast<IRefColumn*>(column.get()));
+}
+
+// A table made with engine SQL with its columns and, when `key` is given, that key column.
+inline core::InterfacePtr<ITableSource> make_table_with_columns(const core::wstring& english,
+                                                                const core::wstring& physicalName,
+                                                                const core::GUID& typeId, const ColumnList& columns,
+                                                                IColumn* key = nullptr, core::IUnknown* owner = nullptr) {
+    core::InterfacePtr<TableSource> table(new TableSource());
+    TableSetup setup;
+    setup.names[0] = english;
+    setup.names[1] = english;
+    setup.owner = core::InterfacePtr<core::IUnknown>(owner);
+    setup.columns = columns;
+    table->setup(setup, physicalName, core::GUID());
+    if (!(typeId == core::GUID()) || key) {
+        const core::GUID ids[4] = {typeId, {}, {}, {}};
+        table->setObjectClass(ids, key, nullptr, nullptr);
+    }
+    return core::InterfacePtr<ITableSource>(static_cast<ITableNames*>(table.get()));
+}
+
+// Gives a table made by make_table_with_columns the field list `items` with its main column (the
+// column a reference to the table stands for).
+inline void set_field_list(ITableSource* table, IColumn* mainColumn, const ColumnList& items) {
+    auto setup = core::query_interface<ITableSourceSetup>(table);
+    UnknownList list;
+    for (const auto& item : items) list.emplace_back(item.get());
+    setup->setParts(mainColumn, list, 0);
 }
 
 inline const core::CategoryMapEntry* test_provider_categories() {

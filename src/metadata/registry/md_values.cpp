@@ -130,14 +130,16 @@ void MDObjectRefEx::load(core::IInPersistenceStorage* storage) {
     id_ = read_ref_id(in, version);
     if (version != 1) {
         name_ = in.getString();
-        ids_.resize(in.getUnsigned());
-        for (core::CompositeID& id : ids_) {
+        const unsigned count = in.getUnsigned();
+        // Grown item by item: a count the block does not hold allocates nothing.
+        ids_.clear();
+        for (unsigned i = 0; i < count; ++i) {
             if (version == 0)
-                id = core::CompositeID(static_cast<int32_t>(in.getInt()));
+                ids_.emplace_back(static_cast<int32_t>(in.getInt()));
             else if (version == 2)
-                id = core::CompositeID(in.getGUID());
+                ids_.emplace_back(in.getGUID());
             else
-                id.deserialize(in);
+                ids_.emplace_back().deserialize(in);
         }
     }
     in.getEndOfList();
@@ -180,8 +182,11 @@ void MDObjectRefList::load(core::IInPersistenceStorage* storage) {
     core::ListInStream& in = storage->stream();
     in.getBeginOfList();
     in.getUnsigned();  // every version reads alike
-    items_.assign(in.getUnsigned(), core::Value());
-    for (core::Value& item : items_) core::GenericValue::deserialize(storage, item);
+    const unsigned count = in.getUnsigned();
+    // Grown item by item: a count the block does not hold allocates nothing; after an error the
+    // items read before it stay.
+    items_.clear();
+    for (unsigned i = 0; i < count; ++i) core::GenericValue::deserialize(storage, items_.emplace_back());
     in.getEndOfList();
 }
 

@@ -19,6 +19,7 @@ int32_t ValueTableCore::columnPosition(int32_t id) const {
 }
 
 int32_t ValueTableCore::columnIDByName(wstring_view name) const {
+    if (name.empty()) return -1;  // an unnamed column is found by no name
     for (const Column& c : columns_)
         if (equals_nocase(c.info.name0, name) || (!c.info.name1.empty() && equals_nocase(c.info.name1, name)))
             return c.id;
@@ -33,7 +34,9 @@ wstring ValueTableCore::columnCode(int32_t id, int32_t lang) const {
 }
 
 int32_t ValueTableCore::insertTableColumn(int32_t position, const VTColumnInfo& info, int32_t id) {
-    if (!is_valid_name(info.name0) || columnIDByName(info.name0) >= 0) return -1;
+    // A column without names (a query's unnamed result column) is allowed; a name must be a name.
+    if (info.name0.empty() && !info.name1.empty()) return -1;
+    if (!info.name0.empty() && (!is_valid_name(info.name0) || columnIDByName(info.name0) >= 0)) return -1;
     if (!info.name1.empty() && (!is_valid_name(info.name1) || columnIDByName(info.name1) >= 0)) return -1;
     if (id < 0) id = nextColumnId_;
     if (columnPosition(id) >= 0) return -1;

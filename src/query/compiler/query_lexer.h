@@ -113,6 +113,10 @@ struct QueryToken {
     core::wstring text;  // as written; a compound keyword keeps its first word only
     core::Value value;   // empty except for Number, String and Boolean
     int32_t id = 0;      // keyword id or operator character code; 0 otherwise
+
+    // The text when the token may serve as an alias (a name, or SELECT, SUM, COUNT, MIN, MAX,
+    // AVG, END, REFS as written); else empty.
+    core::wstring aliasWord() const;
 };
 
 struct QueryKeywordEntry {

@@ -18,15 +18,15 @@ namespace {
 
 constexpr core::TermPair text_property{u"Text", u"Текст"};
 
-// The name of a table in the process language, or in English when it has none there.
-core::wstring table_name(ITableSource& table) {
+// The name of a table or nested table in the process language, or in English when it has none there.
+template <class Named>
+core::wstring table_name(Named& table) {
     core::wstring name = table.name(get_language());
     return name.empty() ? table.name(0) : name;
 }
 
-// The id of the metadata object a table is owned by, when it has one.
-bool metadata_id(ITableSource& table, core::GUID& id) {
-    core::IUnknown* owner = table.owner();
+// The id of a metadata object, when it is one.
+bool metadata_id(core::IUnknown* owner, core::GUID& id) {
     if (!owner) return false;
     auto object = core::InterfacePtr<core::IUnknown>(owner).query<IMDObject>();
     if (!object) return false;
@@ -109,10 +109,14 @@ void QueryTranslator::setParameter(const core::wstring& name, const core::Value&
 // Compiling and running come with the compile driver; until then they report that the query
 // cannot be compiled, as a compile error of the text.
 void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>&) { throw_select_exception(2, {}); }
+void QueryTranslator::runPrepasses() { throw_select_exception(2, {}); }
+void QueryTranslator::analyze(bool) { throw_select_exception(2, {}); }
 void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::InterfacePtr<core::IUnknown>&) {
     throw_select_exception(2, {});
 }
-void QueryTranslator::compileExpression(core::Value&, const core::wstring&) { throw_select_exception(2, {}); }
+void QueryTranslator::compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) {
+    out = compileCondition(text, wrap, usageFlags);
+}
 void QueryTranslator::parseParameters(std::vector<core::Value>&, core::IUnknown*, const core::wstring&) {
     throw_select_exception(2, {});
 }
@@ -125,8 +129,17 @@ core::wstring QueryTranslator::name(int32_t) {
     return empty;
 }
 
-IColumn* QueryTranslator::columnByName(core::wstring_view) { return nullptr; }
-IColumn* QueryTranslator::columnById(const core::CompositeID&) { return nullptr; }
+IColumn* QueryTranslator::columnByName(core::wstring_view name) {
+    for (const std::shared_ptr<QueryField>& item : selectItems_)
+        if (item->columnObject && core::equals_nocase(item->alias, name)) return item->columnObject.get();
+    return nullptr;
+}
+
+IColumn* QueryTranslator::columnById(const core::CompositeID& id) {
+    for (const std::shared_ptr<QueryField>& item : selectItems_)
+        if (item->columnObject && item->columnObject->id() == id) return item->columnObject.get();
+    return nullptr;
+}
 
 const std::vector<core::InterfacePtr<core::IUnknown>>& QueryTranslator::extra() {
     static const std::vector<core::InterfacePtr<core::IUnknown>> none;
@@ -136,16 +149,6 @@ const std::vector<core::InterfacePtr<core::IUnknown>>& QueryTranslator::extra() 
 const std::vector<QueryParameter>& QueryTranslator::parameters() {
     static const std::vector<QueryParameter> none;
     return none;
-}
-
-void QueryTranslator::sqlText(core::wstring& out, const std::vector<core::GenericValue>&, core::IUnknown*,
-                              core::IUnknown*, std::vector<core::CompositeID>&) {
-    out.clear();
-}
-void QueryTranslator::columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>& out) { out.clear(); }
-void QueryTranslator::columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*,
-                                   std::vector<core::CompositeID>& out) {
-    out.clear();
 }
 
 bool QueryTranslator::rootParametersDeferred() const {
@@ -171,13 +174,16 @@ core::Value QueryTranslator::parameterValue(core::wstring_view name) const {
 void QueryTranslator::checkReadRights() {
     for (const std::shared_ptr<QuerySource>& source : sources_) {
         if (!source->table) continue;
-        core::GUID id;
-        if (metadata_id(*source->table, id) && !(infobase_ && infobase_->hasRight(id, right_ids::read)))
-            throw_select_exception(41, table_name(*source->table));
-        if (source->nestedTable && metadata_id(*source->nestedTable, id) &&
-            !(infobase_ && infobase_->hasRight(id, right_ids::read)))
+        if (!canRead(source->table->owner())) throw_select_exception(41, table_name(*source->table));
+        if (source->nestedTable && !canRead(source->nestedTable->owner()))
             throw_select_exception(42, table_name(*source->table) + u"." + table_name(*source->nestedTable));
     }
+}
+
+bool QueryTranslator::canRead(core::IUnknown* owner) const {
+    core::GUID id;
+    if (!metadata_id(owner, id)) return true;
+    return infobase_ && infobase_->hasRight(id, right_ids::read);
 }
 
 LiteralFormatter& QueryTranslator::engineSql() {
@@ -239,8 +245,15 @@ void QueryTranslator::reset() {
     totalsAuxColumns_.clear();
     storageGroupColumns_.clear();
     topTotalsAggregateCount_ = 0;
+    alternateTables_ = false;
+    nestedAllRows_ = false;
+    partColumnMaps_.clear();
+    braceSections_.clear();
+    braceSectionCounter_ = 0;
     braceMode_ = false;
     parametersDeferred_ = false;
+    statementText_.clear();
+    partOfColumn_.clear();
 }
 
 }  // namespace korvane::query

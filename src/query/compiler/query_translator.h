@@ -10,11 +10,14 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "globalctx/literal_formatter.h"
 #include "interfaces/infobase.h"
+#include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
+#include "interfaces/query_nodes.h"
 #include "interfaces/table_source.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/composite_id.h"
@@ -23,16 +26,29 @@
 #include "platform/core/value.h"
 #include "platform/core/value_impl_base.h"
 #include "query/compiler/expr_node_ref.h"
+#include "query/compiler/order_column_spec.h"
+#include "query/compiler/query_field.h"
 #include "query/compiler/query_lexer.h"
 
 namespace korvane::query {
 
-class QueryField;             // a select item, condition or grouping entry with its node
 class QueryFunction;          // a built-in function descriptor
 class QueryResultData;        // the result of a run
 class QueryDescription;       // the compile-only description
 class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
+class ColumnSetNode;          // a node of the column sets (query/nodes)
+
+// The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
+// IS NULL and REFS; the additive level), which the compile driver supplies.
+class OperandParser {
+  public:
+    virtual ~OperandParser() = default;
+    virtual ExprNodeRef parseComparison(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
+                                        bool readNext) = 0;
+    virtual ExprNodeRef parseAdditive(QueryTranslator& translator, const QueryKeywordDictionary& dictionary,
+                                      bool readNext) = 0;
+};
 
 // 1 LEFT, 2 RIGHT, 3 FULL, 4 INNER (also a bare JOIN).
 enum JoinKind : int32_t { joinLeft = 1, joinRight = 2, joinFull = 3, joinInner = 4 };
@@ -52,33 +68,65 @@ class QuerySource {
     // The alias, or the name when no alias is set.
     const core::wstring& aliasOrName() const { return alias.empty() ? name : alias; }
 
+    // ---- source operations (name resolution, nested source text) ----
+    const core::wstring& sourceName() const { return name; }
+    // Sets the alias and marks it as given.
+    void setAlias(core::wstring newAlias) {
+        alias = std::move(newAlias);
+        aliasGiven = true;
+    }
+    // Notes a field the query reads of the source (once; the set holds a reference).
+    void addReferencedField(IColumn* field);
+    // A source whose table is a query (directly or through ITableWrapper) takes that query's
+    // engine SQL text for its referenced fields and parameters: "(" + text + ")", followed by
+    // "." and the nested table's engine SQL name for a nested table. Error 32 with the name, ":"
+    // and the text of a DBViewSelectException of the query.
+    void writeNestedText(QueryTranslator& translator);
+    // ---- end of source operations ----
+
     core::wstring name;   // as written; empty for a subquery
     core::wstring alias;  // for a table written without alias, its name
     bool aliasGiven = false;
     core::wstring sqlText;   // a stored table's engine SQL name, or a subquery's statement
     core::wstring sqlAlias;  // the alias in the engine SQL statement
     core::InterfacePtr<ITableSource> table;        // the bound table (a subquery's IQuerySource)
-    core::InterfacePtr<ITableSource> nestedTable;  // the nested table read, when the source reads one
+    core::InterfacePtr<ICompositeColumn> nestedTable;  // the nested table read, when the source reads one
     core::InterfacePtr<IQuery> subquery;           // the nested translator of a subquery
     std::vector<Join> joins;
     ExprNodeRef parameters;  // the parsed virtual-table arguments (an expression list), or null
     std::vector<core::wstring> parameterTexts;
     std::vector<std::vector<core::wstring>> parameterSectionTexts;
     std::vector<std::shared_ptr<QueryDescriptionLists>> parameterSectionLists;
-    std::map<ExprNode*, ExprNodeRef> referencedFields;  // ordered by node identity
+    std::map<core::IUnknown*, core::InterfacePtr<IColumn>> referencedFields;  // ordered by object identity
     core::InterfacePtr<core::IUnknown> description;     // made on first request
     int32_t sectionId = -1;
     bool forUpdate = false;
     bool allRows = false;
     int32_t index = -1;
+
+    // ---- joins
+    // The alias of the source in engine SQL statements.
+    void setSqlAlias(core::wstring alias) { sqlAlias = std::move(alias); }
+    const core::wstring& sqlAliasText() const { return sqlAlias; }
+    // Binds the source to a table object (a stored table, or a nested query's IQuerySource) and,
+    // for a stored table, names it in engine SQL; error 25 when a stored table has parameters.
+    void bindTable(QueryTranslator& translator, ITableSource* table, ICompositeColumn* nested);
+
+    // Appends a join to `right` with its ON condition.
+    void addJoin(std::shared_ptr<QuerySource> right, int32_t kind, ExprNode* condition) {
+        joins.push_back(Join{std::move(right), kind, ExprNodeRef(condition)});
+    }
 };
 
 // One entry of ORDER BY, or one that an ordering expansion adds. Copies share the expression and
 // the expansion.
 struct OrderItem {
     std::shared_ptr<QueryField> expression;
-    int32_t direction = 0;  // 0 ASC, 1 DESC, 2 HIERARCHY, 3 HIERARCHY DESC
+    int32_t direction = 0;  // 0 ASC, 1 DESC, 2 HIERARCHY, 3 HIERARCHY DESC (bit 0 DESC, bit 1 HIERARCHY)
+    // The columns of the ordering in the result: own reference, parent reference, compared
+    // column, column count, grouping number (orderWord); the others are the passes'.
     int32_t indexWords[7] = {};
+    enum OrderWord { ownReferenceColumn = 0, parentColumn = 1, comparedColumn = 2, columnCount = 3, groupingNumber = 4 };
     int32_t selectIndex = -1;
     int32_t columnIndex = -1;
     bool generated = false;
@@ -120,6 +168,13 @@ struct ParsedItem {
     int32_t& periodKind() { return words[4]; }
 };
 
+// Element `index` of a vector; the range error "vector" outside it.
+template <class T>
+const T& checked_at(const std::vector<T>& items, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) throw std::out_of_range("vector");
+    return items[static_cast<size_t>(index)];
+}
+
 struct NoCaseLess {
     bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
 };
@@ -155,7 +210,7 @@ class QueryTranslator final
     void execute(core::InterfacePtr<core::IUnknown>& result) override;
     void setParameter(const core::wstring& name, const core::Value& value) override;
     void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
-    void compileExpression(core::Value& out, const core::wstring& text) override;
+    void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
@@ -170,8 +225,8 @@ class QueryTranslator final
     IColumn* columnById(const core::CompositeID& id) override;
     const std::vector<core::InterfacePtr<core::IUnknown>>& extra() override;
     const std::vector<QueryParameter>& parameters() override;
-    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, core::IUnknown* reserved,
-                 core::IUnknown* queryContext, std::vector<core::CompositeID>& columnIds) override;
+    void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
+                 core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;
     void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
     void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
                       std::vector<core::CompositeID>& out) override;
@@ -201,12 +256,213 @@ class QueryTranslator final
     // the infobase. The parameters-deferred flag is cleared too: it belongs to one compilation.
     void reset();
 
+    // ---- compile driver: the prepass chain and the semantic pass driver (until the driver
+    // lands, both raise compile error 2)
+    void runPrepasses();
+    void analyze(bool run);
+    // ---- end of compile driver
+
     std::vector<std::shared_ptr<QuerySource>>& sources() { return sources_; }
+
+    // ---- fields, name resolution, table numbers, result columns ----
+    std::vector<std::shared_ptr<QueryField>>& selectItems() { return selectItems_; }
+    // Select item i (range error "vector" past the last).
+    std::shared_ptr<QueryField> selectItem(int32_t index) const { return checked_at(selectItems_, index); }
+    bool selectItemFlag(int32_t index) const { return checked_at(selectItems_, index)->itemFlag; }
+    uint8_t selectItemPartFlag(int32_t index, int32_t position) const {
+        return checked_at(checked_at(selectItems_, index)->partFlags, position);
+    }
+    // The SQL language object of the infobase (names in engine SQL), with a new reference; null
+    // without an infobase.
+    core::InterfacePtr<IObjectNumbers> sqlLanguage() const;
+    // Whether the user may read what `owner` (a table's or field's metadata object, or null) owns;
+    // true without a metadata object, false without an infobase.
+    bool canRead(core::IUnknown* owner) const;
+    int32_t queryNumber() const { return queryNumber_; }
+    void setQueryNumber(int32_t number) { queryNumber_ = number; }
+
+    // The table a source reads: with the alternate-table flag, the table an ITableWrapper stands for.
+    core::InterfacePtr<ITableSource> sourceTable(const QuerySource& source) const;
+    void setAlternateTables(bool on) { alternateTables_ = on; }
+    // Whether a subquery may resolve names in its enclosing query.
+    void setOuterNames(bool on) { outerNames_ = on; }
+    // The sources names are resolved in while ON conditions are checked (all when empty).
+    std::set<QuerySource*>& sourcesInScope() { return sourcesInScope_; }
+
+    // What a dotted name binds to. Defined with the nodes (query/nodes/name_resolution.cpp),
+    // since select items and column sets are read.
+    struct FieldBinding {
+        QueryTranslator* translator = nullptr;
+        QuerySource* source = nullptr;
+        core::InterfacePtr<IColumn> field;
+        core::InterfacePtr<ICompositeColumn> nestedTable;
+        FieldPath path;
+        int32_t itemIndex = -1;
+        int32_t columnIndex = -1;
+    };
+    // False when the name binds to nothing (the caller raises 15); error 45 when it binds twice.
+    bool resolveFieldName(const core::wstring& name, ColumnSetNode* owner, FieldBinding& out, bool selectAliases,
+                          bool wantItemIndexes = true);
+    bool expandPathLeaves(FieldPathNode& node, int32_t position, int32_t& longest);
+    bool resolveNestedTableName(const core::wstring& name, QuerySource*& source,
+                                core::InterfacePtr<ICompositeColumn>& nestedTable);
+    bool resolveTableName(const core::wstring& name, QuerySource*& source, core::InterfacePtr<ITableSource>& table,
+                          core::InterfacePtr<ICompositeColumn>& nestedTable);
+    static bool expandTableStar(ExprNodeRef& node);
+
+    // Tables (and composite columns) numbered in order of first request, across the root query
+    // and its subqueries; -1 for null.
+    int32_t tableNumber(core::IUnknown* table);
+    void writeNestedSourceTexts();
+    // The values of a source's virtual-table parameters for its query (none without parameters).
+    void bindVirtualTableParameters(IQuerySource* query, ExprNode* parameters, std::vector<core::GenericValue>& out);
+    // The nested texts ask every row of their query unless this is cleared or conditions follow.
+    void setNestedAllRows(bool on) { nestedAllRows_ = on; }
+    bool nestedAllRows() const { return nestedAllRows_ && whereConditions_.empty(); }
+    std::vector<int32_t>& resultColumnMap() { return columnMaps_[0]; }
+    std::vector<int32_t>& columnItemMap() { return columnMaps_[1]; }
+    std::vector<std::vector<int32_t>>& partColumnMaps() { return partColumnMaps_; }
+    int32_t resultColumn(int32_t column) const;
+    int32_t partColumn(int32_t part, int32_t column) const;
+    std::vector<OrderItem>& orderItems() { return orderItems_; }
+    std::map<int32_t, std::vector<OrderItem>>& groupingOrderItems() { return expandedOrderItems_; }
+    // Defined with the nodes (the reversed flag asks the select item's expression).
+    void fillOrderSpecs(IRecordReader* reader, OrderColumnSpecList& first, OrderColumnSpecList& second);
+    void fillOrderSpec(OrderColumnSpec& spec, IRecordReader* reader, const OrderItem& item);
+    // Moves the candidates whose parent reference is the node's own reference into its children
+    // (and, unless stopped, theirs in turn). The candidates are ordered by parent_reference_less.
+    void attachChildRows(ResultRowNode& node, std::vector<std::shared_ptr<ResultRowNode>>& candidates,
+                         const OrderColumnSpec& spec, bool stop);
+    void attachChildRowsAll(std::vector<std::shared_ptr<ResultRowNode>>& rows,
+                            std::vector<std::shared_ptr<ResultRowNode>>& candidates, const OrderColumnSpec& spec,
+                            bool stop);
+    // The number of a brace section by the lexer's key, numbered in order of first meeting by the root.
+    int32_t braceSectionNumber(int32_t key);
+    // ---- end of fields, name resolution, table numbers, result columns ----
     // The value-literal codec and the statement text, made on first use (it needs the database
     // component's codec class, which a translator made outside an infobase may lack).
     LiteralFormatter& engineSql();
 
+    // ---- Condition parsing (query_condition_parser.cpp): the logical levels of a condition above
+    // the comparison level, argument lists, parenthesized texts, aliases, AUTOORDER, the nesting
+    // check of aggregates and standalone conditions. A routine with `readNext` first reads the
+    // next token; on return the current token is the first one after what it read.
+    void setOperandParser(std::shared_ptr<OperandParser> parser) { operandParser_ = std::move(parser); }
+    QueryToken& currentToken() { return currentToken_; }
+    QueryLexer& lexer() { return lexer_; }
+    void readToken(const QueryKeywordDictionary& dictionary) { currentToken_ = lexer_.nextToken(dictionary); }
+    // Error 2 while no operand parser is set.
+    ExprNodeRef parseComparison(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseAdditive(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseNot(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseBetween(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseAnd(bool readNext, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseOr(bool readNext, const QueryKeywordDictionary& dictionary);
+    void parseCondition(ExprNodeRef& out, bool readNext, const QueryKeywordDictionary& dictionary) {
+        out = parseOr(readNext, dictionary);
+    }
+    void parseConditionTerms(std::vector<ExprNodeRef>& terms, bool readNext, const QueryKeywordDictionary& dictionary);
+    static void splitAndTerms(ExprNode* node, std::vector<ExprNodeRef>& terms);
+    // The arguments up to ")" (which stays the current token); an absent argument is an
+    // EmptyExprNode, a nested list a list of its own.
+    ExprNodeRef parseArgumentList(bool readNext, const QueryKeywordDictionary& dictionary, bool allowEmpty,
+                                  bool allowNestedLists);
+    // Entered at "(": the raw text of each top-level argument.
+    void readParenthesizedTexts(std::vector<core::wstring>& texts);
+    core::wstring parseAlias();
+    void parseAutoOrder();
+    static void checkAggregateNesting(ExprNode* node);
+    // Compiles a condition given as a text of its own against this query's sources: usage flags 1
+    // select value, 2 WHERE or ON, 4 ORDER BY, 8 HAVING. Defers the parameters of this compilation.
+    core::Value compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags);
+
+    // ---- Checks, aliases, the statement writer, the printer and the layout passes
+    // (query/parser: name_checks.cpp, aliases.cpp, select_writer.cpp, query_printer.cpp,
+    // layout_passes.cpp).
+    // The clauses of the query model as the passes, the writer and the printer read them.
+    bool& distinct() { return distinct_; }
+    int32_t& top() { return top_; }
+    std::vector<ExprNodeRef>& whereConditions() { return whereConditions_; }
+    ExprNodeRef& havingCondition() { return havingCondition_; }
+    bool& forUpdate() { return forUpdate_; }
+    std::vector<std::shared_ptr<QuerySource>>& lockedSources() { return lockedSources_; }
+    // Appends a GROUP BY entry.
+    void addGroupItem(std::shared_ptr<QueryField> field, core::wstring text = {}) {
+        groupItems_.push_back(GroupItem{std::move(field), std::move(text), 0});
+    }
+    std::vector<std::shared_ptr<QueryField>> groupFields() const;
+    // Appends a UNION part (its parent becomes this translator).
+    void addUnionPart(QueryTranslator* part, bool all);
+    std::vector<OrderItem>& printedOrderItems() { return writtenOrderItems_; }
+    std::map<int32_t, std::vector<OrderItem>>& orderItemsByColumnSet() { return orderItemsByColumnSet_; }
+    int32_t& visibleItemCount() { return selectItemCount_; }
+    bool& skipLatePasses() { return skipLatePasses_; }
+    bool& aggregatesNestedRows() { return aggregatedFieldsFlag_; }
+    bool& unionPartFlag() { return sectionMode_; }
+
+    // Checks of names and select items. Errors: 11 an alias used twice, 17 aggregates over
+    // nested and plain fields mixed, 6 a field neither grouped nor aggregated, 62 and 63 items
+    // DISTINCT or UNION cannot compare.
+    void checkSourceAliasUnique(const core::wstring& alias) const;
+    bool nestedAggregateKind(ExprNode* node, bool insideAggregate, bool& nested) const;
+    void checkItemFlagsAgree();
+    void checkGrouped(ExprNode* node, std::vector<ExprNodeRef>& accepted);
+    void checkSimpleTypeItems();
+    void assignDefaultAliases();
+
+    // Select items and entries over the rows of a nested table become column sets (error 16 for
+    // two nested tables in one expression).
+    struct NestedTableRef {
+        ICompositeColumn* table = nullptr;  // the nested table referred to, or null
+        QuerySource* source = nullptr;      // the source a field reaches it through
+        core::InterfacePtr<core::IUnknown> tableObject;  // the table a path reaches it in
+        ExprNodeRef base;                   // the node of that path
+        int32_t itemIndex = -1;             // the select item that is its column set
+        core::InterfacePtr<ICompositeColumn> keepTable;  // holds `table` when a path gave it
+    };
+    void findNestedTableRef(NestedTableRef& ref, ExprNode* node);
+    void wrapNestedTableItem(ExprNodeRef& place, const NestedTableRef& ref);
+    void addNestedTableColumns(ColumnSetNode& set, ICompositeColumn* nested, bool allColumns);
+    void resolveSelectNames();
+
+    // Aliases: translator numbers, source binding with table aliases (errors 9, 25, 52), the
+    // output column aliases with the result column descriptors (pass 19) and the sub-field
+    // aliases of ORDER BY (pass 21).
+    uint32_t translatorNumber();
+    int32_t nextTranslatorNumber();
+    void bindSourceTables();
+    void assignFieldAliases();
+    void assignSubfieldAliases();
+    void aliasOrderEntries(std::vector<OrderItem>& entries, int32_t& counter);
+
+    // The engine SQL statement: written anew by buildSql, or once by statementText.
+    void buildSql();
+    const core::wstring& statementText();
+    void writeFromItem(core::wstring& out, size_t& position);
+    void printFromItem(core::wstring& out, size_t& position, int32_t language);
+    void checkJoinConditions(size_t& position);
+    void writeOrderItem(core::wstring& out, const OrderItem& entry);
+
+    // The query text in language 0 (English) or 1 (Russian).
+    core::wstring printQueryText(int32_t language);
+
+    // Layout passes: folding of every clause (unless parameters are deferred), the column layout
+    // of GROUP BY items, and the maps of select items to SQL columns.
+    void foldClauseConstants();
+    void normalizeColumnSets();
+    void buildColumnMaps();
+    int32_t itemOfColumn(int32_t column) const;
+    int32_t partOfColumn(int32_t position, int32_t column) const;
+
   private:
+    core::wstring statementText_;  // the last statement written
+    std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
+    // ---- end of checks, aliases, writer, printer and layout passes
+
+    std::shared_ptr<OperandParser> operandParser_;
+    core::wstring conditionText_;  // the text a standalone condition is read from
+    // ---- end of condition parsing
+
     core::InterfacePtr<IInfoBase> infobase_;
     core::wstring queryText_;
     QueryLexer lexer_;
@@ -235,7 +491,7 @@ class QueryTranslator final
     int32_t queryNumberCounter_ = 0;
     std::shared_ptr<QueryResultData> resultData_;
     bool aggregatedFieldsFlag_ = false;
-    std::vector<std::shared_ptr<QueryFunction>> functions_;
+    std::vector<core::InterfacePtr<QueryFunction>> functions_;  // counted component objects
     int32_t language_ = 0;
     bool hierarchyOrdering_ = false;
     std::set<int32_t> hierarchyOrderingKeys_;
@@ -263,7 +519,11 @@ class QueryTranslator final
     std::vector<PositionEntry> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
     bool skipLatePasses_ = false;
     std::vector<int32_t> columnMaps_[4];
-    std::map<ITableSource*, int32_t> tableNumbers_;
+    struct NumberedTable {
+        core::InterfacePtr<core::IUnknown> table;
+        int32_t number = 0;
+    };
+    std::map<core::IUnknown*, NumberedTable> tableNumbers_;
     core::InterfacePtr<IQueryContext> context_;
     bool described_ = false;
     std::shared_ptr<QueryDescription> description_;
@@ -288,6 +548,12 @@ class QueryTranslator final
     };
     std::vector<StorageGroupColumn> storageGroupColumns_;
     int32_t topTotalsAggregateCount_ = 0;
+    // ---- name resolution and result columns ----
+    bool alternateTables_ = false;
+    bool nestedAllRows_ = false;
+    std::vector<std::vector<int32_t>> partColumnMaps_;
+    std::map<int32_t, int32_t> braceSections_;
+    int32_t braceSectionCounter_ = 0;
 };
 
 }  // namespace korvane::query

@@ -30,7 +30,7 @@ namespace korvane::query {
 
 class QueryTranslator;
 class QueryScope;          // what name binding looks in (the field references' business)
-class SqlSources;          // the sources an emitted expression refers to
+class SqlSources;          // the field substitution of an emitted expression (field_substitution.h)
 class TotalsAccumulator;   // an aggregate's in-memory accumulator
 struct TotalsValue;        // one value record of a totals computation
 
@@ -188,6 +188,13 @@ class ExprNode {
     void setAlias(int32_t part, core::wstring alias) { aliases_[part] = std::move(alias); }
     const std::map<int32_t, core::wstring>& aliases() const { return aliases_; }
 
+    // ---- field references and lists ----
+    // The dotted name of a field reference as written (empty for other kinds).
+    virtual core::wstring name() const { return {}; }
+    // The SQL alias of one part of the value (the aliasing pass sets them).
+    void setPartAlias(int32_t position, core::wstring alias) { setAlias(position, std::move(alias)); }
+    // ---- end of field references and lists ----
+
   protected:
     virtual ~ExprNode() = default;
     void copyAliasesFrom(const ExprNode& other) { aliases_ = other.aliases_; }
@@ -218,7 +225,7 @@ bool value_usage_allowed(ExprNode& node, int32_t usage);
 // that the node's kind answers with. The binary and aggregate codes are the node's operatorCode
 // and aggregateCode (asked through `code`), the constant's value its evaluate, the parameter's
 // name its suggestName.
-enum class WrapperKind { plain, binary, aggregate, between, constant, parameter };
+enum class WrapperKind { plain, binary, aggregate, between, constant, parameter, subquery };
 core::InterfacePtr<IQueryExpression> wrap_node(ExprNode* node, WrapperKind kind = WrapperKind::plain,
                                                int32_t (*code)(ExprNode&) = nullptr);
 

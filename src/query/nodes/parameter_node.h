@@ -10,7 +10,7 @@ class ParameterNode final : public ExprNode {
   public:
     explicit ParameterNode(core::wstring name) : name_(std::move(name)) {}
 
-    const core::wstring& name() const { return name_; }
+    core::wstring name() const override { return name_; }
     QueryTranslator* query() const { return query_; }
 
     ExprNodeRef clone() const override;

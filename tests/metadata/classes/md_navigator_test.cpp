@@ -16,6 +16,7 @@
 #include "metadata/metadata_test_support.h"
 #include "platform/core/basic_local_string.h"
 #include "platform/core/class_record.h"
+#include "platform/core/exception.h"
 #include "platform/core/local_string.h"
 #include "support/vtable_slot.h"
 
@@ -199,6 +200,31 @@ TEST(ConfigurationTypeDomain, TheRegisteredFactoryMakesAFilledDomainPerRequest) 
     core::set_current_process(nullptr);
 }
 
+// An extension that fails while it adds its types.
+class FailingExtension final : public core::Implements<ITableSourceProvider> {
+  public:
+    void tableSources(core::IUnknown*, TableSourceList&) override {}
+    void compositeTypes(core::IUnknown*, std::vector<CompositeType>&) override {}
+    void addReferenceTypes(core::IUnknown*, core::TypeDomainPattern&) override {
+        throw core::Exception(u"no types today");
+    }
+};
+
+TEST(ConfigurationTypeDomain, AFailingExtensionFailsTheCreation) {
+    auto process = core::SCOM_Process::create();
+    core::set_current_process(process.get());
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        extension_b, &core::create_instance<FailingExtension>, 0, nullptr, nullptr, &extension_category_map);
+    process->registerClass(record);
+    const core::GUID typeId = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
+    register_configuration_type_domain(nullptr, nullptr, typeId);
+    void* raw = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process->createObject(typeId, nullptr, ITypeDomainSource::iid, &raw));
+    EXPECT_EQ(nullptr, raw);
+    process->revokeType(typeId);
+    core::set_current_process(nullptr);
+}
+
 // ---- a configuration in a real file infobase ----
 
 class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
@@ -209,13 +235,7 @@ class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
             CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>);
         process_->registerClass(storage);
     }
-    core::InterfacePtr<IInfoBase> open(int32_t mode) {
-        auto service = core::current_service<IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> infoBase;
-        service->connect(infoBase, infobase_test::file_string(dir_.file("ib"), mode == 2 ? u"Locale=en_US" : u""),
-                         mode, u"");
-        return core::query_interface<IInfoBase>(infoBase.get());
-    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
     infobase_test::TempDir dir_;
 };
 

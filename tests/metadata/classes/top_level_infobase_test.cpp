@@ -54,13 +54,7 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         infobase_ = nullptr;
         ValuesTest::TearDown();
     }
-    core::InterfacePtr<IInfoBase> open(int32_t mode) {
-        auto service = core::current_service<IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> infoBase;
-        service->connect(infoBase, infobase_test::file_string(dir_.file("ib"), mode == 2 ? u"Locale=en_US" : u""),
-                         mode, u"");
-        return core::query_interface<IInfoBase>(infoBase.get());
-    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
     static korvane::testing::FakeConfigStorage* storage(IInfoBase* infoBase) {
         return static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get());
     }

@@ -173,6 +173,21 @@ TEST_F(MDContentTest, TwoContentsOfOneOwnerAndNumberNameOneEntry) {
     EXPECT_NE(content(owner_, 5)->url().text(), first->url().text());
 }
 
+TEST_F(MDContentTest, TheMainPartsContentsReachTheConfigurationsStorage) {
+    auto main = core::query_interface<IConfigurationMainObject>(root_->findPart(CLSID_MDMainPart));
+    ASSERT_TRUE(main);
+    const std::string entryName =
+        core::to_utf8(core::to_string(core::query_interface<IMDObject>(main.get())->id())) + ".4";
+    bool loaded = true;
+    EXPECT_FALSE(main->loadParentConfigurations(some_class, &loaded));
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(main->saveParentConfigurations());
+    const std::vector<std::string> expected = {
+        "loadObject(" + entryName + ", " + core::to_utf8(core::to_string(some_class)) + ", flag)",
+        "saveObject(" + entryName + ")"};
+    EXPECT_EQ(expected, storage_->calls);
+}
+
 TEST_F(MDContentTest, ContentTypeMakesUnattachedContents) {
     core::InterfacePtr<core::IType> type = core::Type(MDContentTypeId).getIType();
     ASSERT_TRUE(type);

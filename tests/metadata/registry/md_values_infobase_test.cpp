@@ -18,13 +18,7 @@ namespace {
 
 class ValuesInInfoBaseTest : public metadata_test::MetadataTest {
   protected:
-    core::InterfacePtr<IInfoBase> open(int32_t mode) {
-        auto service = core::current_service<IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> infoBase;
-        service->connect(infoBase, infobase_test::file_string(dir_.file("ib"), mode == 2 ? u"Locale=en_US" : u""),
-                         mode, u"");
-        return core::query_interface<IInfoBase>(infoBase.get());
-    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
     core::InterfacePtr<core::IFile> openFile(const core::URL& url, uint32_t mode) {
         core::InterfacePtr<core::IFile> file;
         core::current_file_system()->open(file, url, mode);

@@ -7,6 +7,7 @@
 #include "platform/core/generic_value.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/itype.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/type.h"
 
@@ -229,6 +230,20 @@ TEST_F(MDValuesTest, ListBlocksOfAnyVersionReadAlike) {
         ASSERT_EQ(1, loadedList->count()) << core::to_utf8(block);
         EXPECT_TRUE(plain(first_id)->isEqual(loadedList->item(0).getObject<core::IValue>().get()));
     }
+}
+
+TEST_F(MDValuesTest, ACountTheBlockDoesNotHoldFailsAfterTheItemsItHolds) {
+    const core::wstring item = u"{100," + guid_text(CLSID_MDObjectRefValue) + u",{1," + guid_text(first_id) + u"}}";
+    auto list = process_->createObject<core::ISerializableObject>(CLSID_MDObjectRefListValue);
+    EXPECT_THROW(list->load(in_storage(u"{0,4000000000," + item + u"}").get()), core::ListStreamException);
+    auto items = list.query<IMDRefList>();
+    ASSERT_GE(items->count(), 1);
+    EXPECT_TRUE(plain(first_id)->isEqual(items->item(0).getObject<core::IValue>().get()));
+
+    auto reference = process_->createObject<core::ISerializableObject>(CLSID_MDObjectRefExValue);
+    EXPECT_THROW(reference->load(in_storage(u"{3," + guid_text(first_id) + u",\"N\",4000000000,5}").get()),
+                 core::ListStreamException);
+    EXPECT_EQ(first_id, idOf(reference.get()));
 }
 
 }  // namespace

@@ -142,6 +142,17 @@ TEST(ValueTableTest, PositionsOutsideTheTableReportBadIndexAndChangeNothing) {
     EXPECT_FALSE(t->row(1));
 }
 
+TEST(ValueTableTest, ColumnsMayBeUnnamed) {
+    InterfacePtr<IValueTableBase> t = make_value_table();
+    EXPECT_EQ(t->addColumn(column(u"", u"Имя"), -1, -1), -1) << "a second name needs a first";
+    EXPECT_EQ(t->addColumn(column(u"", u""), -1, -1), 0);
+    EXPECT_EQ(t->addColumn(column(u"", u""), -1, -1), 1) << "unnamed columns do not clash";
+    EXPECT_EQ(t->addColumn(column(u"A", u""), -1, -1), 2);
+    EXPECT_EQ(t->columnCount(), 3);
+    EXPECT_EQ(t->columnIDByName(u""), -1) << "found by no name";
+    EXPECT_EQ(t->columnIDByName(u"a"), 2);
+}
+
 TEST(ValueTableTest, ColumnsRoundTripThroughTheirInterfaces) {
     InterfacePtr<IValueTableBase> t = make_value_table();
     TypeDomainPattern type(type_id_number);

@@ -14,7 +14,7 @@
 #include "platform/core/scom_process.h"
 #include "query/compiler/query_translator.h"
 #include "query/select_error.h"
-#include "support/started_module.h"
+#include "query/compiler/file_infobase_query_test.h"
 
 namespace korvane::query {
 namespace {
@@ -25,49 +25,14 @@ const core::GUID goods_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F
 
 int32_t select_code(const std::function<void()>& action) { return query_test::select_error(action).first; }
 
-class QueryEndToEndTest : public test_support::StartedModuleTest {
+class QueryEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
-    void SetUp() override {
-        StartedModuleTest::SetUp();
-        TestTableSources::state().clear();
-        testing::register_test_table_source_provider(*process_);
-        service_ = core::current_service<IInfoBaseService>();
-        ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> made;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config");
-        made = nullptr;
-        service_->connect(made, infobase_test::file_string(dir_.file("ib")), 0, u"");
-        infobase_ = made.query<IInfoBase>();
-        ASSERT_TRUE(infobase_);
-        infobase_->logIn(u"", u"");
-        infobase_->openConfiguration();
-        infobase_->openDatabase(0);
-        core::InterfacePtr<IRecordReader> result;
-        infobase_->database()->executeString(result, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
+    void prepareTables() override {
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         goods_ = testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", goods_type);
         TestTableSources::state().tables = {goods_};
-        infobase_->openObjectManager();
-        service_->setCurrentInfoBase(infobase_.get());
     }
-    void TearDown() override {
-        if (service_) service_->setCurrentInfoBase(nullptr);
-        goods_ = nullptr;
-        TestTableSources::state().clear();
-        if (infobase_) {
-            infobase_->closeObjectManager();
-            infobase_->closeDatabase();
-            infobase_->closeConfiguration();
-        }
-        infobase_ = nullptr;
-        service_ = nullptr;
-        StartedModuleTest::TearDown();
-    }
-
-    // A translator made by class id through the process.
-    core::InterfacePtr<QueryTranslator> newQuery() {
-        auto query = process_->createObject<IQuery>(CLSID_QueryTranslator);
-        return core::InterfacePtr<QueryTranslator>(static_cast<QueryTranslator*>(query.get()));
-    }
+    void releaseTables() override { goods_ = nullptr; }
 
     void addSource(QueryTranslator& query, const core::InterfacePtr<ITableSource>& table) {
         auto source = std::make_shared<QuerySource>(table->name(0), core::wstring(), false);
@@ -75,9 +40,6 @@ class QueryEndToEndTest : public test_support::StartedModuleTest {
         query.sources().push_back(source);
     }
 
-    infobase_test::TempDir dir_;
-    core::InterfacePtr<IInfoBaseService> service_;
-    core::InterfacePtr<IInfoBase> infobase_;
     core::InterfacePtr<ITableSource> goods_;
 };
 

@@ -84,7 +84,8 @@ class CheckReadRightsTest : public ::testing::Test {
   protected:
     void TearDown() override { core::set_current_language(0); }
 
-    void addSource(const core::InterfacePtr<ITableSource>& table, const core::InterfacePtr<ITableSource>& nested = {}) {
+    void addSource(const core::InterfacePtr<ITableSource>& table, const core::InterfacePtr<IColumn>& nestedColumn = {}) {
+        auto nested = nestedColumn.query<ICompositeColumn>();
         auto source = std::make_shared<QuerySource>(table->name(0), core::wstring(), false);
         source->table = table;
         source->nestedTable = nested;
@@ -110,7 +111,7 @@ TEST_F(CheckReadRightsTest, WithoutAnInfobaseATableWithMetadataIsRefused) {
 
 TEST_F(CheckReadRightsTest, ANestedTableIsNamedAfterItsTable) {
     addSource(testing::make_engine_table(u"Goods", u"", u"T2", {}),
-              testing::make_engine_table(u"Prices", u"Цены", u"T3", {}, metadata_.get()));
+              testing::make_nested_table(testing::column_setup(u"Prices", u"Цены", u"T3", {}, metadata_.get()), {}));
     EXPECT_EQ(select_error([&] { query_->checkReadRights(); }),
               std::make_pair(42, core::wstring(u"M504 \"Goods.Prices\"")));
     core::set_current_language(1);

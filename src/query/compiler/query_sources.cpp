@@ -1,0 +1,176 @@
+// The operations on FROM sources and the translator's small operations around them: referenced
+// fields, the nested text of sources that are queries, the numbering of tables, the column maps,
+// the attaching of child rows of a hierarchy, brace-section numbers and the comment stripping of
+// clause texts.
+#include <algorithm>
+
+#include "listsettings/list_settings_functions.h"
+#include "platform/core/case_fold.h"
+#include "query/compiler/field_substitution.h"
+#include "query/compiler/query_text_helpers.h"
+#include "query/compiler/query_translator.h"
+#include "query/compiler/select_exception.h"
+
+namespace korvane::query {
+
+namespace {
+
+// The kind of the data-access layer's DBViewSelectException (a query source's failure).
+constexpr core::GUID view_select_exception_kind = core::make_guid("{4775C762-429D-47C5-ACF9-B91FEA41A880}");
+
+constexpr char16_t pilcrow = u'\u00B6';
+
+}  // namespace
+
+void QuerySource::addReferencedField(IColumn* field) {
+    core::IUnknown* key = object_identity(field);
+    if (!key || referencedFields.count(key)) return;
+    referencedFields.emplace(key, core::InterfacePtr<IColumn>(field));
+}
+
+void QuerySource::writeNestedText(QueryTranslator& translator) {
+    if (!table) return;
+    core::InterfacePtr<IQuerySource> query;
+    if (auto wrapper = table.query<ITableWrapper>()) {
+        if (auto wrapped = wrapper->table()) query = wrapped.query<IQuerySource>();
+    } else {
+        query = table.query<IQuerySource>();
+    }
+    if (!query) return;
+    std::vector<core::GenericValue> values;
+    translator.bindVirtualTableParameters(query.get(), parameters.get(), values);
+    ColumnList fields;
+    fields.reserve(referencedFields.size());
+    for (const auto& entry : referencedFields) fields.push_back(entry.second);
+    const bool wantAllRows = allRows || translator.nestedAllRows();
+    core::wstring text;
+    std::vector<core::CompositeID> ids;
+    try {
+        query->sqlText(text, values, fields, translator.infobase(), ids, wantAllRows);
+    } catch (const core::Exception& e) {
+        if (!(e.kind() == view_select_exception_kind)) throw;
+        throw_select_exception(32, name + u":" + e.text());
+    }
+    sqlText = u"(" + text + u")";
+    if (nestedTable) {
+        core::wstring nestedName;
+        nestedTable->physicalName(nestedName, translator.sqlLanguage().get());
+        sqlText += u"." + nestedName;
+    }
+}
+
+core::InterfacePtr<IObjectNumbers> QueryTranslator::sqlLanguage() const {
+    return infobase_ ? infobase_->objectNumbers() : nullptr;
+}
+
+core::InterfacePtr<ITableSource> QueryTranslator::sourceTable(const QuerySource& source) const {
+    if (alternateTables_ && source.table) {
+        if (auto wrapper = source.table.query<ITableWrapper>()) return wrapper->table();
+    }
+    return source.table;
+}
+
+int32_t QueryTranslator::tableNumber(core::IUnknown* table) {
+    if (parent_) return parent_->tableNumber(table);
+    core::IUnknown* key = object_identity(table);
+    if (!key) return -1;
+    const auto found = tableNumbers_.find(key);
+    if (found != tableNumbers_.end()) return found->second.number;
+    const auto number = static_cast<int32_t>(tableNumbers_.size());
+    tableNumbers_.emplace(key, NumberedTable{core::InterfacePtr<core::IUnknown>(table), number});
+    return number;
+}
+
+void QueryTranslator::writeNestedSourceTexts() {
+    for (const std::shared_ptr<QuerySource>& source : sources_) source->writeNestedText(*this);
+}
+
+int32_t QueryTranslator::resultColumn(int32_t column) const {
+    const std::vector<int32_t>& map = columnMaps_[0];
+    return column >= 0 && static_cast<size_t>(column) < map.size() ? map[column] : column;
+}
+
+int32_t QueryTranslator::partColumn(int32_t part, int32_t column) const {
+    if (part < 0 || static_cast<size_t>(part) >= partColumnMaps_.size()) return column;
+    const std::vector<int32_t>& map = partColumnMaps_[part];
+    return column >= 0 && static_cast<size_t>(column) < map.size() ? map[column] : column;
+}
+
+bool read_row_reference(IRecordReader* reader, int32_t row, int32_t column, TableRecordRef& out) {
+    return reader && reader->seek(row) && reader->getReference(column, out);
+}
+
+bool parent_reference_less(const ResultRowNode& candidate, const TableRecordRef& reference,
+                           const OrderColumnSpec& spec) {
+    TableRecordRef parent;
+    const bool known = read_row_reference(spec.parentReader.get(), candidate.row, spec.parentColumn, parent);
+    if (!spec.descending()) return !known || parent < reference;
+    return known && reference < parent;
+}
+
+void QueryTranslator::attachChildRows(ResultRowNode& node, std::vector<std::shared_ptr<ResultRowNode>>& candidates,
+                                      const OrderColumnSpec& spec, bool stop) {
+    TableRecordRef own;
+    if (!read_row_reference(spec.ownReader.get(), node.row, spec.ownColumn, own)) return;
+    auto first = std::lower_bound(candidates.begin(), candidates.end(), own,
+                                  [&spec](const std::shared_ptr<ResultRowNode>& candidate, const TableRecordRef& ref) {
+                                      return parent_reference_less(*candidate, ref, spec);
+                                  });
+    auto last = first;
+    while (last != candidates.end()) {
+        TableRecordRef parent;
+        if (!read_row_reference(spec.parentReader.get(), (*last)->row, spec.parentColumn, parent) || !(parent == own))
+            break;
+        ++last;
+    }
+    if (first == last) return;
+    if (!node.children) node.children = std::make_unique<std::vector<std::shared_ptr<ResultRowNode>>>();
+    node.children->insert(node.children->end(), std::make_move_iterator(first), std::make_move_iterator(last));
+    candidates.erase(first, last);
+    if (!stop) attachChildRowsAll(*node.children, candidates, spec, stop);
+}
+
+void QueryTranslator::attachChildRowsAll(std::vector<std::shared_ptr<ResultRowNode>>& rows,
+                                         std::vector<std::shared_ptr<ResultRowNode>>& candidates,
+                                         const OrderColumnSpec& spec, bool stop) {
+    for (const std::shared_ptr<ResultRowNode>& row : rows) {
+        if (candidates.empty()) return;
+        attachChildRows(*row, candidates, spec, stop);
+    }
+}
+
+int32_t QueryTranslator::braceSectionNumber(int32_t key) {
+    const auto found = braceSections_.find(key);
+    if (found != braceSections_.end()) return found->second;
+    QueryTranslator* counterOwner = parent_ ? parent_ : this;
+    const int32_t number = counterOwner->braceSectionCounter_++;
+    braceSections_.emplace(key, number);
+    return number;
+}
+
+core::wstring strip_query_comments(core::wstring_view text) {
+    core::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'/' && i + 1 < text.size() && text[i + 1] == u'/') {
+            while (i < text.size() && text[i] != u'\n' && text[i] != pilcrow) ++i;
+            continue;  // the line feed or pilcrow that ends the comment goes too
+        }
+        out.push_back(text[i]);
+    }
+    return trim_whitespace(out);
+}
+
+core::wstring apply_name_map(const core::wstring& text, const std::vector<NameMapEntry>& map) {
+    core::wstring prefix;
+    for (const NameMapEntry& entry : map) {
+        if (entry.from.empty()) {
+            prefix = entry.to;
+            continue;
+        }
+        if (core::equals_nocase(entry.from, text)) return entry.to;
+    }
+    return prefix.empty() ? text : prefix + u"." + text;
+}
+
+}  // namespace korvane::query

@@ -1,0 +1,176 @@
+// The name and usage checks over field references of the data-access descriptors: aggregates over
+// nested and plain fields, grouping, DISTINCT items, and select items over nested tables.
+#include <gtest/gtest.h>
+
+#include "query/field_fixtures.h"
+#include "query/nodes/column_set_node.h"
+#include "query/nodes/field_ref_node.h"
+#include "query/parser/operand_parser_stub.h"
+#include "query/parser/query_model_support.h"
+
+namespace korvane::query {
+namespace {
+
+using fixtures::Tables;
+using namespace testing;
+
+class NameChecksTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        services_ = korvane::testing::make_nested_table(
+            column_setup(u"Services", u"Услуги", u"Services", {}),
+            {make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
+        doc_ = korvane::testing::make_table_with_columns(
+            u"Doc", u"Док", {},
+            {make_data_column(column_setup(u"Number", u"Номер", u"Number", core::TypeDomainPattern(core::type_id_number))),
+             tables_.items, services_});
+        query_ = tables_.translator();
+        Tables::addSource(*query_, u"", doc_);
+    }
+    ExprNodeRef fieldRef(const core::wstring& name) {
+        ExprNodeRef node(new FieldRefNode(name));
+        node->check(*query_, nullptr, 0);
+        return node;
+    }
+    ExprNodeRef sum(const ExprNodeRef& operand) { return ExprNodeRef(new StandInAggregate(operand.get())); }
+    std::shared_ptr<QueryField> select(ExprNodeRef node, core::wstring alias = {}) {
+        auto item = field(std::move(node), std::move(alias));
+        query_->selectItems().push_back(item);
+        return item;
+    }
+
+    Tables tables_;
+    core::InterfacePtr<IColumn> services_;
+    core::InterfacePtr<ITableSource> doc_;
+    core::InterfacePtr<QueryTranslator> query_;
+};
+
+TEST_F(NameChecksTest, AggregatesMayNotMixNestedAndPlainFields) {
+    select(sum(fieldRef(u"Doc.Items.Qty")));
+    select(sum(fieldRef(u"Doc.Number")));
+    EXPECT_EQ(select_error([&] { query_->checkItemFlagsAgree(); }).first, 17);
+
+    query_->selectItems().clear();
+    select(sum(fieldRef(u"Doc.Items.Qty")));
+    select(fieldRef(u"Doc.Number"));  // outside an aggregate: undetermined
+    EXPECT_EQ(select_error([&] { query_->checkItemFlagsAgree(); }).first, -1);
+    EXPECT_TRUE(query_->aggregatesNestedRows());
+
+    query_->addGroupItem(field(sum(fieldRef(u"Doc.Number"))));
+    EXPECT_EQ(select_error([&] { query_->checkItemFlagsAgree(); }).first, 17);
+
+    // within one expression
+    ExprNodeRef mixed = binary<AddNode>(fieldRef(u"Doc.Items.Qty"), fieldRef(u"Doc.Number"));
+    bool nested = false;
+    EXPECT_EQ(select_error([&] { query_->nestedAggregateKind(sum(mixed).get(), false, nested); }).first, 17);
+}
+
+TEST_F(NameChecksTest, FieldsOutsideAggregatesMustBeGrouped) {
+    query_->addGroupItem(field(fieldRef(u"Doc.Number")));
+    std::vector<ExprNodeRef> accepted;
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(fieldRef(u"Doc.Number").get(), accepted); }).first, -1);
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(sum(fieldRef(u"Doc.Items.Qty")).get(), accepted); }).first, -1);
+    ExprNodeRef plus = binary<AddNode>(fieldRef(u"Doc.Number"), constant(1));
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(plus.get(), accepted); }).first, -1);
+    // a nested-table field is not the grouped query's business while aggregates are over plain rows
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(fieldRef(u"Doc.Items.Qty").get(), accepted); }).first, -1);
+
+    query_->addGroupItem(field(binary<AddNode>(fieldRef(u"Doc.Number"), constant(2))));
+    ExprNodeRef grouped = binary<AddNode>(fieldRef(u"Doc.Number"), constant(2));
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(grouped.get(), accepted); }).first, -1);
+
+    auto other = korvane::testing::make_table_with_columns(
+        u"Other", u"Другая", {},
+        {korvane::testing::make_data_column(korvane::testing::column_setup(
+            u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
+    Tables::addSource(*query_, u"O", other, u"Q_000_T_002");
+    EXPECT_EQ(select_error([&] { query_->checkGrouped(fieldRef(u"O.Price").get(), accepted); }),
+              std::make_pair(6, select_error_text(6, u"O.Price")));
+}
+
+TEST_F(NameChecksTest, DistinctItemsMustCompare) {
+    query_->distinct() = true;
+    select(fieldRef(u"Doc.Number"), u"Number");
+    EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }).first, -1);
+    select(leaf(u"Note", string_type(0)), u"Note");
+    EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }), std::make_pair(63, select_error_text(63, u"Note")));
+    query_->selectItems().clear();
+    select(ExprNodeRef(new ColumnSetNode(u"Doc")));
+    EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }).first, 62);
+    query_->distinct() = false;
+    EXPECT_EQ(select_error([&] { query_->checkSimpleTypeItems(); }).first, -1);
+}
+
+TEST_F(NameChecksTest, AUnionPartIsCheckedWhenItsHeadLacksAll) {
+    auto head = tables_.translator();
+    auto part = tables_.translator();
+    head->addUnionPart(part.get(), false);
+    part->unionPartFlag() = true;
+    part->selectItems().push_back(field(leaf(u"Note", string_type(0)), u"Note"));
+    EXPECT_EQ(select_error([&] { part->checkSimpleTypeItems(); }).first, 63);
+    auto allHead = tables_.translator();
+    auto allPart = tables_.translator();
+    allHead->addUnionPart(allPart.get(), true);
+    allPart->unionPartFlag() = true;
+    allPart->selectItems().push_back(field(leaf(u"Note", string_type(0)), u"Note"));
+    EXPECT_EQ(select_error([&] { allPart->checkSimpleTypeItems(); }).first, -1);
+}
+
+TEST_F(NameChecksTest, NestedTableItemsBecomeColumnSets) {
+    auto qty = select(fieldRef(u"Doc.Items.Qty"));
+    auto price = select(fieldRef(u"Doc.Items.Price"));
+    auto number = select(fieldRef(u"Doc.Number"));
+    ExprNode* plain = number->node.get();
+    query_->resolveSelectNames();
+    for (const auto& item : {qty, price}) {
+        ASSERT_EQ(item->node->kindId(), node_kind::column_set);
+        EXPECT_EQ(item->node->name(), u"Doc.Items");
+        EXPECT_EQ(item->node->operandCount(), 1);
+    }
+    EXPECT_EQ(number->node.get(), plain);
+}
+
+TEST_F(NameChecksTest, OneExpressionOverTwoNestedTables) {
+    select(binary<MultiplyNode>(fieldRef(u"Doc.Items.Price"), fieldRef(u"Doc.Services.Price")));
+    EXPECT_EQ(select_error([&] { query_->resolveSelectNames(); }).first, 16);
+}
+
+class ArgumentListTest : public ::testing::Test {
+  protected:
+    void SetUp() override { query_->setOperandParser(std::make_shared<OperandParserStub>()); }
+    std::string list(core::wstring text, bool allowEmpty, bool nested = false) {
+        text_ = std::move(text);
+        query_->lexer().reset(text_.c_str());
+        query_->readToken(keywordDictionary);  // the "(" the list follows
+        ExprNodeRef node = query_->parseArgumentList(true, keywordDictionary, allowEmpty, nested);
+        EXPECT_EQ(query_->currentToken().id, u')');
+        return shape(node.get());
+    }
+    static std::string shape(ExprNode* node) {
+        if (node->kindId() == node_kind::empty) return "_";
+        if (node->kindId() != node_kind::expr_list) return core::to_utf8(node->print(0, 0));
+        std::string text = "[";
+        for (int32_t i = 0; i < node->operandCount(); ++i) text += (i ? ", " : "") + shape(node->operand(i));
+        return text + "]";
+    }
+
+    core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
+    core::wstring text_;
+};
+
+TEST_F(ArgumentListTest, Arguments) {
+    EXPECT_EQ(list(u"()", false), "[]");
+    EXPECT_EQ(list(u"(a, b > 1)", false), "[a, b > 1]");
+    EXPECT_EQ(list(u"(,x)", true), "[_, x]");
+    EXPECT_EQ(list(u"(x,)", true), "[x, _]");
+    EXPECT_EQ(list(u"(x,,y)", true), "[x, _, y]");
+    EXPECT_EQ(list(u"((a, b), c)", false, true), "[[a, b], c]");
+    EXPECT_EQ(select_error([&] { list(u"(,x)", false); }), std::make_pair(2, select_error_text(2, u",")));
+    EXPECT_EQ(select_error([&] { list(u"(x,)", false); }), std::make_pair(2, select_error_text(2, u",")));
+    EXPECT_EQ(select_error([&] { list(u"(x y)", false); }), std::make_pair(2, select_error_text(2, u")")));
+}
+
+}  // namespace
+}  // namespace korvane::query
