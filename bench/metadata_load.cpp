@@ -1,7 +1,8 @@
-// Loading a saved configuration: a root with 10,000 languages is saved as one inline block; the
-// program then loads and attaches it again and again, and reads the same text with the core's list
-// reader alone (every item parsed, nothing built). It prints the objects per second and the ratio
-// of the two times (ours / reader alone).
+// Loading a saved configuration: a root with 10,000 languages, and one with 10,000 top-level objects
+// (common modules, roles and subsystems nested three deep), are each saved as one inline block; the
+// program then loads and attaches each again and again, and reads the same text with the core's
+// list reader alone (every item parsed, nothing built). It prints the objects per second and the
+// ratio of the two times (ours / reader alone) for each.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -61,39 +62,102 @@ core::wstring saved_configuration(core::SCOM_Process& process) {
     return out->text();
 }
 
+korvane::IMDObject* named(korvane::IMDObject* object, const char* kind, int i) {
+    object->setId(core::create_UUID());
+    object->setName(core::ascii_to_wide(kind) + core::ascii_to_wide(std::to_string(i)));
+    object->setSynonym("en", core::ascii_to_wide(kind) + u" number " + core::ascii_to_wide(std::to_string(i)));
+    return object;
+}
+
+// The saved text of a root with 3,000 common modules, 3,001 roles and 1,333 subsystems, each with
+// one nested subsystem holding one more: 10,000 objects.
+core::wstring saved_top_level_configuration(core::SCOM_Process& process) {
+    using namespace korvane;
+    auto root = process.createObject<IConfiguration>(CLSID_ConfigurationObject);
+    root->initNew();
+    auto service = core::current_service<IMDService>();
+    for (int i = 0; i < 3000; ++i) {
+        auto module = service->createObject(CLSID_MDCommonModule);
+        root->insertChild(-1, named(module.get(), "Module", i));
+    }
+    for (int i = 0; i < 3001; ++i) {
+        auto role = service->createObject(CLSID_MDRole);
+        root->insertChild(-1, named(role.get(), "Role", i));
+    }
+    for (int i = 0; i < 1333; ++i) {
+        auto top = service->createObject(CLSID_MDSubsystem);
+        auto middle = service->createObject(CLSID_MDSubsystem);
+        auto bottom = service->createObject(CLSID_MDSubsystem);
+        middle->insertChild(-1, named(bottom.get(), "Bottom", i));
+        top->insertChild(-1, named(middle.get(), "Middle", i));
+        root->insertChild(-1, named(top.get(), "Subsystem", i));
+    }
+    core::InterfacePtr<TextOutStorage> out(new TextOutStorage());
+    core::query_interface<core::ISerializableObject>(root.get())->save(out.get());
+    return out->text();
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Timing {
+    double ours = 0;
+    double reader = 0;
+};
+
+// Loads and attaches the text into new roots, `rounds` times, beside the reader alone; `loaded`
+// tells whether a root holds what was saved.
+template <class Check>
+Timing time_loads(core::SCOM_Process& process, const core::wstring& text, Check loaded) {
+    Timing timing;
+    for (int round = 0; round < rounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        auto root = process.createObject<korvane::IConfiguration>(korvane::CLSID_ConfigurationObject);
+        core::InterfacePtr<TextInStorage> in(new TextInStorage(text));
+        core::query_interface<core::ISerializableObject>(root.get())->load(in.get());
+        root->attach();
+        timing.ours += seconds_since(start);
+        if (!loaded(root.get())) std::fprintf(stderr, "lost objects\n");
+
+        start = std::chrono::steady_clock::now();
+        core::ListInStream plain(text);
+        plain.skipItem();
+        timing.reader += seconds_since(start);
+    }
+    return timing;
+}
+
+void print(const char* name, const Timing& timing) {
+    std::printf("%s\n", name);
+    std::printf("  load and attach: %.0f objects/s\n", object_count * rounds / timing.ours);
+    std::printf("  reader alone:    %.0f objects/s\n", object_count * rounds / timing.reader);
+    std::printf("  ratio ours / reader alone: %.2f (target <= 4)\n", timing.ours / timing.reader);
 }
 
 }  // namespace
 
 int main() {
+    using namespace korvane;
     auto process = host::start_process();
-    double ours = 0;
-    double reader = 0;
+    Timing languages;
+    Timing topLevel;
     {
         host::ModuleLibrary module(KORVANE_MODULE_PATH);
         module.callMain(process.get(), 0);
-        const core::wstring text = saved_configuration(*process);
-        for (int round = 0; round < rounds; ++round) {
-            auto start = std::chrono::steady_clock::now();
-            auto root = process->createObject<korvane::IConfiguration>(korvane::CLSID_ConfigurationObject);
-            core::InterfacePtr<TextInStorage> in(new TextInStorage(text));
-            core::query_interface<core::ISerializableObject>(root.get())->load(in.get());
-            root->attach();
-            ours += seconds_since(start);
-            if (root->childCount(korvane::CLSID_MDLanguage) != object_count) std::fprintf(stderr, "lost objects\n");
-
-            start = std::chrono::steady_clock::now();
-            core::ListInStream plain(text);
-            plain.skipItem();
-            reader += seconds_since(start);
-        }
+        languages = time_loads(*process, saved_configuration(*process), [](IConfiguration* root) {
+            return root->childCount(CLSID_MDLanguage) == object_count;
+        });
+        topLevel = time_loads(*process, saved_top_level_configuration(*process), [](IConfiguration* root) {
+            auto top = root->childAt(CLSID_MDSubsystem, 0);
+            auto middle = top ? top->childAt(CLSID_MDSubsystem, 0) : nullptr;
+            return root->childCount(CLSID_MDCommonModule) == 3000 && root->childCount(CLSID_MDRole) == 3001 &&
+                   root->childCount(CLSID_MDSubsystem) == 1333 && middle && middle->childCount(CLSID_MDSubsystem) == 1;
+        });
         module.callMain(process.get(), 1);
     }
     host::stop_process(*process);
-    std::printf("load and attach: %.0f objects/s\n", object_count * rounds / ours);
-    std::printf("reader alone:    %.0f objects/s\n", object_count * rounds / reader);
-    std::printf("ratio ours / reader alone: %.2f (target <= 4)\n", ours / reader);
+    print("10,000 languages", languages);
+    print("10,000 common modules, roles and nested subsystems", topLevel);
     return 0;
 }

@@ -23,8 +23,8 @@ struct ModuleList {
 };
 
 bool runs_common_module(IMDCommonModule& module, int32_t kind) {
-    if (kind == 0) return module.forClient() || module.forEveryone();
-    if (kind == 1) return module.forExternalConnection() || module.forEveryone();
+    if (kind == 0) return module.client() || module.server();
+    if (kind == 1) return module.externalConnection() || module.server();
     return false;
 }
 

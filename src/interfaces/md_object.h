@@ -439,15 +439,6 @@ class IMDNavigator : public core::IUnknown {
                                           const core::wstring& languageCode) = 0;
 };
 
-// A Role metadata object.
-class IMDRole : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{979A7E45-5C60-4A36-9CD1-3C50B6D3C46C}");
-    // slot 38: the role's rights table, a new one when `create`, else the stored one, stamped
-    // with the role's id.
-    virtual core::InterfacePtr<IRoleRights> rights(bool create) = 0;
-};
-
 // A filter criterion: the content items whose attributes it filters by.
 class IMDFilterCriterion : public core::IUnknown {
   public:
@@ -470,13 +461,139 @@ class IMDAttributeIndex : public core::IUnknown {
     virtual int32_t indexSetting() = 0;  // slot 51: 1 the field gets an index of its own
 };
 
-// Where a CommonModule object's module is compiled (the three flags the script environment reads).
+// The class interfaces of the top-level metadata classes. Each holds a class's own operations,
+// which follow the 35 of IMDObject in the object's main table: the slot numbers in comments count
+// from 38. Other folders call those noted with their callers.
+
+// A CommonModule object: its subsystems, its module and where the module is compiled. The script
+// environment of an infobase reads slots 42, 44 and 46: the client connection runs the modules of
+// `client` or `server`, the external connection those of `externalConnection` or `server`.
 class IMDCommonModule : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{6E9733C0-252C-11D6-A3C7-0050BAE0A776}");
-    virtual bool forClient() = 0;              // slot 42
-    virtual bool forEveryone() = 0;            // slot 44: the client and the external connection
-    virtual bool forExternalConnection() = 0;  // slot 46
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;                            // 38
+    virtual void setSubsystems(IMDRefList* list) = 0;                                   // 39: marks modified
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId) = 0;  // 40: cached
+    virtual bool saveContent() = 0;                                                     // 41
+    virtual bool client() = 0;                                                          // 42
+    virtual void setClient(bool value) = 0;                                             // 43
+    virtual bool server() = 0;                                                          // 44
+    virtual void setServer(bool value) = 0;                                             // 45
+    virtual bool externalConnection() = 0;                                              // 46
+    virtual void setExternalConnection(bool value) = 0;                                 // 47
+};
+
+// The template operations of CommonTemplate and Template objects.
+class IMDTemplateObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{A89A2BF1-F23F-486C-B22C-D7511CCA96B8}");
+    virtual int32_t templateType() = 0;  // 38: the TemplateType ordinal
+    // 39: the document from the content store (cached; `loaded` cleared, then set by the store).
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;
+    // 40: a document of its own, null when the entry cannot be opened.
+    virtual core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) = 0;
+    virtual bool saveContent() = 0;  // 41
+};
+
+// A CommonTemplate object: the template operations, then its subsystems.
+class ICommonTemplateObject : public IMDTemplateObject {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{47D2E1E2-2389-11D5-B979-0050BAE0A95D}");
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 42
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 43: marks modified
+};
+
+// An Interface object.
+class IInterfaceObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{5F084452-37DD-463B-8F52-DA1ED946DC98}");
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                           // 39
+    virtual uint8_t nonSwitchable() = 0;                      // 40: the negation of Switchable
+    virtual void setNonSwitchable(uint8_t value) = 0;         // 41: stored as given; marks modified
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 42
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 43: marks modified
+};
+
+// A StyleElement object.
+class IStyleElementObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{9E266284-E4AF-4128-917B-8D640BA0EC01}");
+    virtual int32_t elementType() = 0;                        // 38: the StyleElementType ordinal
+    virtual void setElementType(int32_t ordinal) = 0;         // 39: no range check; marks modified
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 41: leaves the modified flag
+};
+
+// A Style object (saveContent stands between the two loads here).
+class IStyleObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{276142B4-9130-4DFD-83DB-C583110CCB91}");
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                                                          // 39
+    virtual core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) = 0;  // 40
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 41
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 42: leaves the modified flag
+};
+
+// A CommonPicture object.
+class ICommonPictureObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{7B77F6C8-57FE-4E75-B81F-6E7B13CCAFB5}");
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;  // 38
+    virtual bool saveContent() = 0;                           // 39
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 41: leaves the modified flag
+};
+
+// A Role object. The rights catalogue of the users folder calls slot 38 with `uncached` false.
+class IRoleObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{979A7E45-5C60-4A36-9CD1-3C50B6D3C46C}");
+    // 38: the role's rights table stamped with the role's id: the table the content store shares
+    // (uncached false) or a copy of its own (true); null when the content part yields none.
+    virtual core::InterfacePtr<IRoleRights> rights(bool uncached) = 0;
+    virtual bool saveContent() = 0;                           // 39: writes the shared table back
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 40
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 41: marks modified
+};
+
+// Metadata classes of the top level not named above, and properties other folders read.
+inline constexpr core::GUID CLSID_MDTemplate = core::make_guid("{3DAEA016-69B7-4ED4-9453-127911372FE6}");
+
+// The metadata link index: a process service found by its interface id (its category). Every
+// operation runs under the index's lock; out vectors hold one reference per element.
+inline constexpr core::GUID CLSID_MDLinkIndex = core::make_guid("{F81C9532-45FF-491A-81DF-367EA47CB157}");
+class IMDLinkIndex : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BFD90C0A-2E48-4997-8E9E-51D67BBB0815}");
+    // slot 3: builds the caches for the root (entries present from an earlier build stay).
+    virtual void rebuild(IMDObject* root) = 0;
+    virtual void clear() = 0;  // slot 4: empties the caches and lets the root go
+    // slot 5: the objects whose BasedOn names the object.
+    virtual void basedOnThis(IMDObject* object, std::vector<core::InterfacePtr<IMDObject>>& out) = 0;
+    // slot 6: the objects the object's BasedOn names.
+    virtual void basedOnList(IMDObject* object, std::vector<core::InterfacePtr<IMDObject>>& out) = 0;
+    // slot 7: the top-level objects of id-set classes whose set holds the object's id.
+    virtual void usersOf(IMDObject* object, std::vector<core::InterfacePtr<IMDObject>>& out) = 0;
+};
+
+// Categories and the interface through which the link index finds links defined by other modules.
+namespace md_category {
+// Objects of such a class have the property BasedOn.
+inline constexpr core::GUID based_on_holder = core::make_guid("{4C5DCF59-BE65-45A8-AF86-7A32FBD1FADD}");
+// Top-level objects of such a class answer IMDIdSetSource.
+inline constexpr core::GUID id_set_source = core::make_guid("{75A6DFAE-49D5-487B-AE61-B0078B77BDA3}");
+}  // namespace md_category
+namespace md_property {
+inline constexpr core::GUID based_on = core::make_guid("{A1F564FD-C8E2-4AEA-9E6E-2EE5FD5C2ED4}");
+}  // namespace md_property
+
+// The ids of the objects an object uses.
+class IMDIdSetSource : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BA3C9210-01B2-4165-964B-186C5B5B4685}");
+    virtual void collectIds(std::set<core::GUID>& out) = 0;  // slot 3: adds the ids
 };
 
 }  // namespace korvane

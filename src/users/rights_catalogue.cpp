@@ -110,7 +110,7 @@ core::InterfacePtr<IRoleRights> RightsCatalogue::roleTable(const core::GUID& rol
     auto root = core::query_interface<IMDObject>(configuration_);
     if (!root) return nullptr;
     core::InterfacePtr<IMDObject> roleObject = root->findChild(CLSID_MDRole, roleId);
-    auto role = core::query_interface<IMDRole>(roleObject.get());
+    auto role = core::query_interface<IRoleObject>(roleObject.get());
     if (!role) return nullptr;
     return role->rights(false);
 }

@@ -4,8 +4,10 @@
 // root's tree block into the entry "metadata" of the URL it is opened with and each separately
 // stored object into an entry named by its id), else the one those entries hold, else one built
 // anew from the shared script (FakeConfiguration::state()): its id, default role and language,
-// languages, common modules and roles. Rights come from the root's rights table; the script's
-// granted triples are what its Role objects' tables grant.
+// languages, real common modules and real roles. Rights come from the root's rights table; the
+// script's granted triples are what its Role objects' tables (their content) grant. As the root's
+// content store it keeps one content object per entry, made by class id and loaded from the entry
+// of that name (a new empty one while the entry is absent), and writes it back to that entry.
 #pragma once
 
 #include <map>
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "fakes/config_storage_stub.h"
-#include "fakes/md_object_stub.h"
+#include "fakes/fake_md_values.h"
 #include "fakes/text_storages.h"
 #include "interfaces/rights.h"
 #include "interfaces/md_object.h"
@@ -38,15 +40,14 @@ namespace korvane::testing {
 struct FakeConfiguration {
     // What the configuration answers.
     core::GUID rootId{};
-    int32_t roleCount = 0;  // Role children of the root
+    int32_t roleCount = 0;  // Role children of the root, with the ids 1, 2, ... in their first field
     core::GUID defaultRole{};
     core::GUID defaultLanguage{};
     std::map<core::GUID, core::wstring> languages;  // Language id -> code
-    // CommonModule objects in order: name and the flags for the client, everyone, the external
-    // connection.
+    // CommonModule objects in order: the name and the flags Client, Server, ExternalConnection.
     struct CommonModule {
         core::wstring name;
-        bool client = false, everyone = false, external = false;
+        bool client = false, server = false, externalConnection = false;
     };
     std::vector<CommonModule> commonModules;
     // (object, right, role) triples that are granted.
@@ -59,44 +60,6 @@ struct FakeConfiguration {
         return configuration;
     }
     void clear() { *this = FakeConfiguration{}; }
-};
-
-// A common module: a child of the main part's CommonModule class that answers the three flags.
-class FakeCommonModule final : public core::Implements<MDObjectStub<IMDObject>, IMDCommonModule> {
-  public:
-    FakeConfiguration::CommonModule module;
-    IMDClass* getClass() override { return &mdClass_; }
-    core::wstring name() override { return module.name; }
-    bool forClient() override { return module.client; }
-    bool forEveryone() override { return module.everyone; }
-    bool forExternalConnection() override { return module.external; }
-
-  private:
-    MDClassStub mdClass_{CLSID_MDCommonModule};
-};
-
-// A Role object: its rights table grants what the script's triples give the role.
-class FakeRoleObject final : public core::Implements<MDObjectStub<IMDObject>, IMDRole> {
-  public:
-    FakeRoleObject(const core::GUID& id, IConfiguration* root) : id_(id), root_(root) {}
-    IMDClass* getClass() override { return &mdClass_; }
-    core::GUID id() override { return id_; }
-    core::InterfacePtr<IRoleRights> rights(bool create) override {
-        auto table = core::make_object<RoleRights, IRoleRights>();
-        table->setRoleId(id_);
-        if (create) return table;
-        auto catalogue = core::query_interface<IRightsCatalogue>(root_->rightsTableView());
-        table->bind(catalogue.get());
-        for (const auto& [object, right, role] : FakeConfiguration::state().granted)
-            if (role == id_)
-                if (auto rights = table->rightsFor(object)) rights->set(right, 1);
-        return table;
-    }
-
-  private:
-    core::GUID id_;
-    IConfiguration* root_;  // the root holds the role
-    MDClassStub mdClass_{CLSID_MDRole};
 };
 
 // A real configuration root built from the script: its id, the main part's default role and
@@ -121,8 +84,12 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
         root->insertChild(-1, language.get());
     }
     for (const FakeConfiguration::CommonModule& module : script.commonModules) {
-        core::InterfacePtr<FakeCommonModule> object(new FakeCommonModule());
-        object->module = module;
+        auto object = service->createObject(CLSID_MDCommonModule);
+        object->setName(module.name);
+        auto flags = core::query_interface<IMDCommonModule>(object.get());
+        flags->setClient(module.client);
+        flags->setServer(module.server);
+        flags->setExternalConnection(module.externalConnection);
         root->insertChild(-1, object.get());
     }
     std::set<core::GUID> roles;
@@ -132,16 +99,34 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
         roles.insert(id);
     }
     for (const auto& granted : script.granted) roles.insert(std::get<2>(granted));
-    for (const core::GUID& id : roles)
-        root->insertChild(-1, core::InterfacePtr<IMDObject>(new FakeRoleObject(id, root.get())).get());
+    for (const core::GUID& id : roles) {
+        auto role = service->createObject(CLSID_MDRole);
+        role->setId(id);
+        root->insertChild(-1, role.get());
+    }
     root->attach();
     return root;
+}
+
+// Each Role's shared table (its content in the root's store) grants the script's triples of that role.
+inline void grant_scripted_rights(IConfiguration* root) {
+    const int32_t count = root->childCount(CLSID_MDRole);
+    for (int32_t i = 0; i < count; ++i) {
+        auto role = core::query_interface<IRoleObject>(root->childAt(CLSID_MDRole, i).get());
+        auto table = role ? role->rights(false) : nullptr;
+        if (!table) continue;
+        table->bind(root->rightsTable());
+        for (const auto& [object, right, roleId] : FakeConfiguration::state().granted)
+            if (roleId == table->roleId())
+                if (auto rights = table->rightsFor(object)) rights->set(right, 1);
+    }
 }
 
 class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
   public:
     ~FakeConfigStorage() override {
         if (root_) root_->setContentStorage(nullptr);
+        if (scripted_) scripted_->setContentStorage(nullptr);
         FakeConfiguration::state().calls.push_back("release");
     }
     void open(const core::URL& config, int32_t mode, int32_t twoFolders, const core::URL& save) override {
@@ -155,6 +140,25 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
         FakeConfiguration::state().calls.push_back("reload");
         if (root_) root_->setContentStorage(nullptr);
         root_ = nullptr;
+        contents_.clear();
+    }
+
+    core::InterfacePtr<core::IUnknown> loadObject(const core::URL& url, const core::GUID& classId,
+                                                  bool* created) override {
+        if (created != nullptr) *created = false;
+        auto& object = contents_[entry_name(url)];
+        if (!object) object = makeContent(entry_name(url), classId, created, false);
+        return object;
+    }
+    core::InterfacePtr<core::IUnknown> readObject(const core::URL& url, const core::GUID& classId) override {
+        return makeContent(entry_name(url), classId, nullptr, true);
+    }
+    void saveObject(const core::URL& url) override {
+        auto found = contents_.find(entry_name(url));
+        auto persist = found != contents_.end()
+                           ? core::query_interface<core::ISerializableObject>(found->second.get())
+                           : nullptr;
+        if (persist) write(entry_name(url), [&](core::IOutPersistenceStorage* out) { persist->save(out); });
     }
     bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                     const std::vector<core::GUID>& roles) override {
@@ -175,10 +179,33 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
     }
 
   private:
-    // The kept root, else the saved one (then kept), else one built from the script.
+    // The kept root, else the saved one (then kept), else one built anew from the script, whose
+    // roles' tables grant the script's triples.
     core::InterfacePtr<IConfiguration> root() {
         if (!root_ && exists(u"metadata")) load();
-        return root_ ? root_ : scripted_configuration();
+        if (root_) return root_;
+        if (scripted_) scripted_->setContentStorage(nullptr);
+        contents_.clear();
+        scripted_ = scripted_configuration();
+        if (!scripted_) return nullptr;
+        scripted_->setContentStorage(this);
+        grant_scripted_rights(scripted_.get());
+        return scripted_;
+    }
+
+    // A content object of the class, loaded from the entry when there is one; null without an
+    // entry when `entryNeeded`.
+    core::InterfacePtr<core::IUnknown> makeContent(const core::wstring& name, const core::GUID& classId,
+                                                   bool* created, bool entryNeeded) {
+        const bool present = exists(name);
+        if (entryNeeded && !present) return nullptr;
+        auto object = core::current_process()->createObject<core::IUnknown>(classId);
+        auto persist = core::query_interface<core::ISerializableObject>(object.get());
+        if (persist && present)
+            persist->load(reader(name).get());
+        else if (created != nullptr)
+            *created = true;
+        return object;
     }
 
     core::URL entry(const core::wstring& name) const {
@@ -243,6 +270,8 @@ class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
 
     core::URL config_;
     core::InterfacePtr<IConfiguration> root_;
+    core::InterfacePtr<IConfiguration> scripted_;  // the last root built from the script
+    std::map<core::wstring, core::InterfacePtr<core::IUnknown>> contents_;
 };
 
 class FakeProfile final : public core::Implements<IProfile> {
@@ -253,8 +282,9 @@ class FakeProfile final : public core::Implements<IProfile> {
 };
 
 // Registers both classes with the process, and the metadata model (the module's records of its
-// service, value factory, root, main part, Language, navigator and rights catalogue) with its
-// start-up registration; the process must be the current one.
+// service, value factory, root, main part, Language, navigator, rights catalogue, contents,
+// reference factories and role tables) with its start-up registration; the process must be the
+// current one.
 inline void register_fake_configuration(core::SCOM_Process& process) {
     static const core::SCOM_ClassRecord records[] = {
         core::make_class_record(CLSID_ConfigStorage, &core::create_instance<FakeConfigStorage>),
@@ -268,6 +298,8 @@ inline void register_fake_configuration(core::SCOM_Process& process) {
         core::make_guid("{B1053247-ABE6-11D4-9434-004095E12FC7}"),  // its descriptor
         core::make_guid("{B1053248-ABE6-11D4-9434-004095E12FC7}"),  // Language's descriptor
         core::make_guid("{B105324A-ABE6-11D4-9434-004095E12FC7}"),  // Language's object
+        CLSID_MDContent, CLSID_MDObjectRefFactory, CLSID_MDObjectRefListFactory,
+        CLSID_RoleRights,  // a Role's content
     };
     for (const core::SCOM_ClassRecord* record : module_object().records())
         for (const core::GUID& id : metadata_classes)

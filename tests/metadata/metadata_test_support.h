@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/fake_md_values.h"
 #include "fakes/text_storages.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
@@ -58,5 +59,34 @@ inline core::InterfacePtr<korvane::IInfoBase> connect_file_infobase(const std::s
     service->connect(infoBase, infobase_test::file_string(folder, mode == 2 ? u"Locale=en_US" : u""), mode, u"");
     return core::query_interface<korvane::IInfoBase>(infoBase.get());
 }
+
+// A started module, and roots whose content store records what it is asked.
+class ValuesTest : public MetadataTest {
+  protected:
+    void SetUp() override {
+        MetadataTest::SetUp();
+        store_ = core::InterfacePtr<korvane::testing::RecordingContentStore>(new korvane::testing::RecordingContentStore());
+    }
+    void TearDown() override {
+        store_ = nullptr;
+        MetadataTest::TearDown();
+    }
+    // A new root whose content store is `store()`.
+    core::InterfacePtr<korvane::IConfiguration> storedRoot() {
+        auto root = newRoot();
+        root->setContentStorage(store_.get());
+        return root;
+    }
+    // A new object of the class added under the parent; the parent keeps it.
+    korvane::IMDObject* add(korvane::IMDObject* parent, const core::GUID& classId) {
+        auto object = service()->createObject(classId);
+        parent->addChild(object.get());
+        return object.get();
+    }
+    korvane::testing::RecordingContentStore& store() { return *store_; }
+
+  private:
+    core::InterfacePtr<korvane::testing::RecordingContentStore> store_;
+};
 
 }  // namespace metadata_test

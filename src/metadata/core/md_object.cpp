@@ -88,16 +88,20 @@ void MDObject::assignDefaultName() {
     data_.name = next_numbered_text(base, names);
 }
 
-void MDObject::initSubsystems() {
-    if (data_.mdClass == nullptr) return;
-    const int32_t ordinal = data_.mdClass->propertyOrdinal(md_property::subsystems);
+core::InterfacePtr<IMDRefList> MDObject::defaultSubsystems() {
     IConfiguration* root = md_root_of(this);
-    if (ordinal < 0 || root == nullptr) return;
+    if (root == nullptr) return nullptr;
     const core::GUID rootId = root->id();
     core::Value reference;
     make_md_ref(reference, &rootId);
-    core::InterfacePtr<IMDRefList> list = make_md_ref_list({reference});
-    if (list) setProperty(ordinal, core::Value(list));
+    return make_md_ref_list({reference});
+}
+
+void MDObject::initSubsystems() {
+    if (data_.mdClass == nullptr) return;
+    const int32_t ordinal = data_.mdClass->propertyOrdinal(md_property::subsystems);
+    if (ordinal < 0) return;
+    if (core::InterfacePtr<IMDRefList> list = defaultSubsystems()) setProperty(ordinal, core::Value(list));
 }
 
 void MDObject::initNew() {

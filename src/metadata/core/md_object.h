@@ -154,6 +154,9 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     void initNewData();
     void assignDefaultName();
     void initSubsystems();
+    // The default Subsytems list: one reference, to the id of the root above the object; null
+    // without a root (or without the reference factories).
+    core::InterfacePtr<IMDRefList> defaultSubsystems();
 
     // MDOwnerHost: an ordinary parent shows itself and keeps names unique among its children.
     IMDObject* ownerSeenByChildren() override { return this; }
@@ -173,6 +176,15 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
 
     core::GUID componentClassId_;
 };
+
+// The IUnknown operations of an object class that derives from MDObject and from a class interface
+// of its own: both bases answer with the object's one reference count and interface map.
+#define KORVANE_MD_OBJECT_UNKNOWN                                                     \
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {       \
+        return MDObject::queryInterface(riid, out);                                   \
+    }                                                                                 \
+    uint32_t addRef() override { return MDObject::addRef(); }                         \
+    uint32_t release() override { return MDObject::release(); }
 
 // A reference value to the object with that id (null when the reference factory cannot be made).
 core::Value& make_md_ref(core::Value& out, const core::GUID* id);

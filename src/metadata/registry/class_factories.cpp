@@ -6,7 +6,14 @@
 
 #include "metadata/classes/configuration_main.h"
 #include "metadata/classes/language.h"
+#include "metadata/classes/role.h"
+#include "metadata/classes/style_classes.h"
+#include "metadata/classes/subsystem.h"
+#include "metadata/classes/template_object.h"
+#include "metadata/core/common_module.h"
+#include "metadata/core/common_template.h"
 #include "metadata/core/configuration_class.h"
+#include "metadata/core/interface_object.h"
 
 namespace korvane {
 
@@ -30,6 +37,42 @@ core::InterfacePtr<IMDClass>& create_ConfigurationMainClass(core::InterfacePtr<I
 
 core::InterfacePtr<IMDClass>& create_LanguageClass(core::InterfacePtr<IMDClass>& out) {
     return make_descriptor<LanguageClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_SubsystemClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<SubsystemClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_StyleElementClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<StyleElementClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_StyleClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<StyleClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_TemplateClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<TemplateClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_CommonPictureClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<CommonPictureClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_InterfaceClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<InterfaceClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_RoleClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<RoleClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_CommonTemplateClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<CommonTemplateClass>(out);
+}
+
+core::InterfacePtr<IMDClass>& create_CommonModuleClass(core::InterfacePtr<IMDClass>& out) {
+    return make_descriptor<CommonModuleClass>(out);
 }
 
 }  // namespace korvane

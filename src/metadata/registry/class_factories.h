@@ -12,5 +12,14 @@ using MDClassFactory = core::InterfacePtr<IMDClass>& (*)(core::InterfacePtr<IMDC
 core::InterfacePtr<IMDClass>& create_ConfigurationClass(core::InterfacePtr<IMDClass>& out);
 core::InterfacePtr<IMDClass>& create_ConfigurationMainClass(core::InterfacePtr<IMDClass>& out);
 core::InterfacePtr<IMDClass>& create_LanguageClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_SubsystemClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_StyleElementClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_StyleClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_TemplateClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_CommonPictureClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_InterfaceClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_RoleClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_CommonTemplateClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_CommonModuleClass(core::InterfacePtr<IMDClass>& out);
 
 }  // namespace korvane

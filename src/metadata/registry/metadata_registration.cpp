@@ -24,6 +24,15 @@ struct DescriptorRow {
 const DescriptorRow descriptor_rows[] = {
     {CLSID_MDMainPart, &create_ConfigurationMainClass},
     {CLSID_MDLanguage, &create_LanguageClass},
+    {CLSID_MDSubsystem, &create_SubsystemClass},
+    {CLSID_MDStyleElement, &create_StyleElementClass},
+    {CLSID_MDStyle, &create_StyleClass},
+    {CLSID_MDTemplate, &create_TemplateClass},
+    {CLSID_MDCommonPicture, &create_CommonPictureClass},
+    {CLSID_MDInterface, &create_InterfaceClass},
+    {CLSID_MDRole, &create_RoleClass},
+    {CLSID_MDCommonTemplate, &create_CommonTemplateClass},
+    {CLSID_MDCommonModule, &create_CommonModuleClass},
 };
 
 constexpr uint32_t main_part_order = 100;

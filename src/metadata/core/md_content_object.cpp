@@ -1,0 +1,78 @@
+// The shared part of the top-level metadata objects: the content part and the Subsytems list.
+#include "metadata/core/md_content_object.h"
+
+#include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
+
+namespace korvane {
+
+void skip_nested_list(core::ListInStream& in) {
+    in.getBeginOfList();
+    in.getEndOfList();
+}
+
+MDContentObject::MDContentObject(const core::GUID& mdClassId, const core::GUID& componentClassId, unsigned parts)
+    : MDObject(mdClassId, componentClassId) {
+    if ((parts & subsystems_list) != 0) subsystems_ = make_md_ref_list({});
+    if ((parts & content_part) == 0) return;
+    core::SCOM_Process* process = core::current_process();
+    if (process == nullptr) return;
+    content_ = process->createObject<IMDContent>(CLSID_MDContent);
+    if (content_) content_->attach(static_cast<IMDObject*>(this), 0);
+}
+
+core::Value MDContentObject::contentValue() const { return core::Value(content_); }
+
+core::Value MDContentObject::subsystemsValue() const { return core::Value(subsystems_); }
+
+bool MDContentObject::acceptSubsystems(const core::Value& value) {
+    auto list = value.getObject<IMDRefList>();
+    if (!list) return false;
+    subsystems_ = list;
+    return true;
+}
+
+bool MDContentObject::getContentOrList(int32_t ordinal, core::Value& out) {
+    switch (ordinal) {
+        case 3: out = contentValue(); return true;
+        case 4: out = subsystemsValue(); return true;
+        default: return false;
+    }
+}
+
+core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContent(const core::GUID& classId, bool* loaded) {
+    if (loaded != nullptr) *loaded = false;
+    return content_ ? content_->loadObject(classId, loaded) : nullptr;
+}
+
+core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContentUncached(const core::GUID& classId) {
+    return content_ ? content_->readObject(classId) : nullptr;
+}
+
+bool MDContentObject::savePartContent() { return !content_ || content_->saveObject(); }
+
+void MDContentObject::saveSubsystems(core::IOutPersistenceStorage* storage) {
+    if (auto persist = core::query_interface<core::ISerializableObject>(subsystems_.get())) {
+        persist->save(storage);
+        return;
+    }
+    // Without the list factory there is no list: an empty list keeps the block's shape.
+    storage->stream().putBeginOfList();
+    storage->stream().putEndOfList();
+}
+
+void MDContentObject::loadSubsystems(core::IInPersistenceStorage* storage, bool present) {
+    subsystems_ = make_md_ref_list({});
+    if (!present) return;
+    if (auto persist = core::query_interface<core::ISerializableObject>(subsystems_.get()))
+        persist->load(storage);
+    else
+        skip_nested_list(storage->stream());
+}
+
+void MDContentObject::fillEmptySubsystems() {
+    if (subsystems_ && subsystems_->count() != 0) return;
+    if (auto list = defaultSubsystems()) subsystems_ = list;
+}
+
+}  // namespace korvane

@@ -1,0 +1,350 @@
+// The top-level metadata classes under a real configuration root: their descriptors, new objects
+// with their Subsytems lists, content properties and keys, the modified-flag and attach rules that
+// set the classes apart, every older class block each reads, and the blocks each writes.
+#include <gtest/gtest.h>
+
+#include "globalctx/service_accessors.h"
+#include "globalctx/shared_routines.h"
+#include "interfaces/md_service.h"
+#include "metadata/classes/role.h"
+#include "metadata/classes/style_classes.h"
+#include "metadata/classes/subsystem.h"
+#include "metadata/classes/template_object.h"
+#include "metadata/core/common_module.h"
+#include "metadata/core/common_template.h"
+#include "metadata/core/interface_object.h"
+#include "metadata/metadata_test_support.h"
+#include "platform/core/guid_text.h"
+
+using namespace korvane;
+using korvane::testing::ref_ids;
+using metadata_test::in_storage;
+using metadata_test::out_storage;
+
+namespace {
+
+class TopLevelClassesTest : public metadata_test::ValuesTest {
+  protected:
+    // The object's Subsytems property as a list.
+    static core::InterfacePtr<IMDRefList> subsystemsOf(IMDObject* object) {
+        core::Value value;
+        object->getPropertyById(md_property::subsystems, value);
+        return value.getObject<IMDRefList>();
+    }
+    static core::wstring saved(IMDObject* object) {
+        auto out = out_storage();
+        core::query_interface<core::ISerializableObject>(object)->save(out.get());
+        return out->text();
+    }
+    core::InterfacePtr<IMDObject> loaded(const core::GUID& classId, const core::wstring& block) {
+        auto object = service()->createObject(classId);
+        core::query_interface<core::ISerializableObject>(object.get())->load(in_storage(block).get());
+        return object;
+    }
+};
+
+struct DescriptorCase {
+    const char* name;
+    core::GUID classId;
+    core::TermPair names, pluralNames;
+    unsigned presentation, pluralPresentation;
+    std::vector<std::pair<core::GUID, int32_t>> ownProperties;  // by position, with ordinals
+    std::vector<core::GUID> childClasses;
+    std::vector<core::GUID> categories;
+};
+
+TEST_F(TopLevelClassesTest, DescriptorsListTheirPropertiesClassesAndCategories) {
+    using namespace md_category;
+    const std::vector<core::GUID> separately{stored_separately};
+    const DescriptorCase cases[] = {
+        {"CommonModule", CLSID_MDCommonModule, {u"CommonModule", u"ОбщийМодуль"}, {u"CommonModules", u"ОбщиеМодули"},
+         5027, 5028,
+         {{md_property::subsystems, 3}, {common_module_property::module, 4}, {common_module_property::client, 5},
+          {common_module_property::server, 6}, {common_module_property::external_connection, 7}},
+         {}, separately},
+        {"CommonTemplate", CLSID_MDCommonTemplate, {u"CommonTemplate", u"ОбщийМакет"},
+         {u"CommonTemplates", u"ОбщиеМакеты"}, 529, 530,
+         {{md_property::subsystems, 3}, {template_property::template_type, 5}, {template_property::document, 4}},
+         {}, separately},
+        {"Template", CLSID_MDTemplate, {u"Template", u"Макет"}, {u"Templates", u"Макеты"}, 50, 56,
+         {{template_property::template_type, 4}, {template_property::document, 3}}, {}, separately},
+        {"Interface", CLSID_MDInterface, {u"Interface", u"Интерфейс"}, {u"Interfaces", u"Интерфейсы"}, 172, 173,
+         {{interface_property::description, 3}, {interface_property::switchable, 4}, {md_property::subsystems, 5}},
+         {}, {interface_like, rights_object, stored_separately}},
+        {"StyleElement", CLSID_MDStyleElement, {u"StyleElement", u"ЭлементСтиля"},
+         {u"StyleElements", u"ЭлементыСтиля"}, 39, 58,
+         {{style_property::element_type, 3}, {md_property::subsystems, 4}}, {}, separately},
+        {"Style", CLSID_MDStyle, {u"Style", u"Стиль"}, {u"Styles", u"Стили"}, 40, 59,
+         {{style_property::style, 3}, {md_property::subsystems, 4}}, {}, separately},
+        {"CommonPicture", CLSID_MDCommonPicture, {u"CommonPicture", u"ОбщаяКартинка"},
+         {u"CommonPictures", u"ОбщиеКартинки"}, 52, 57,
+         {{style_property::picture, 3}, {md_property::subsystems, 4}}, {}, separately},
+        {"Role", CLSID_MDRole, {u"Role", u"Роль"}, {u"Roles", u"Роли"}, 514, 515,
+         {{role_property::rights, 3}, {md_property::subsystems, 4}}, {}, separately},
+        {"Subsystem", CLSID_MDSubsystem, {u"Subsystem", u"Подсистема"}, {u"Subsystems", u"Подсистемы"}, 5, 63,
+         {{core::make_guid("{1F2B167A-25FE-4F47-8710-933567DFA7D9}"), 4},
+          {core::make_guid("{038B5C85-FB1C-4082-9C4C-E69F8928BF3A}"), 3}},
+         {CLSID_MDSubsystem}, {}},
+    };
+    for (const DescriptorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IMDClass* mdClass = service()->findClass(c.classId);
+        ASSERT_NE(nullptr, mdClass);
+        EXPECT_EQ(c.names.english, mdClass->name(0));
+        EXPECT_EQ(c.names.russian, mdClass->name(1));
+        EXPECT_EQ(c.pluralNames.english, mdClass->pluralName(0));
+        EXPECT_EQ(c.pluralNames.russian, mdClass->pluralName(1));
+        EXPECT_EQ(load_message(c.presentation), mdClass->presentation());
+        EXPECT_EQ(load_message(c.pluralPresentation), mdClass->pluralPresentation());
+        ASSERT_EQ(static_cast<int32_t>(3 + c.ownProperties.size()), mdClass->propertyCount());
+        EXPECT_EQ(md_property::name, mdClass->propertyId(0));
+        EXPECT_EQ(2, mdClass->propertyOrdinal(md_property::comment));
+        for (size_t i = 0; i < c.ownProperties.size(); ++i) {
+            EXPECT_EQ(c.ownProperties[i].first, mdClass->propertyId(static_cast<int32_t>(3 + i))) << i;
+            EXPECT_EQ(c.ownProperties[i].second, mdClass->propertyOrdinal(c.ownProperties[i].first)) << i;
+        }
+        ASSERT_EQ(static_cast<int32_t>(c.childClasses.size()), mdClass->childClassCount());
+        for (size_t i = 0; i < c.childClasses.size(); ++i)
+            EXPECT_EQ(c.childClasses[i], mdClass->childClassId(static_cast<int32_t>(i)));
+        std::vector<core::GUID> categories{core::GUID{}};
+        mdClass->categories(categories);
+        EXPECT_EQ(c.categories, categories);
+        EXPECT_EQ(core::GUID{}, mdClass->secondId());
+    }
+}
+
+TEST_F(TopLevelClassesTest, OnlyInterfaceDeclaresRights) {
+    const core::GUID classes[] = {CLSID_MDCommonModule, CLSID_MDCommonTemplate, CLSID_MDTemplate,
+                                  CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDCommonPicture,
+                                  CLSID_MDRole, CLSID_MDSubsystem};
+    for (const core::GUID& classId : classes)
+        EXPECT_FALSE(core::query_interface<IMDRightsProvider>(service()->findClass(classId)))
+            << core::to_utf8(core::to_string(classId));
+    EXPECT_TRUE(core::query_interface<IMDRightsProvider>(service()->findClass(CLSID_MDInterface)));
+}
+
+// The classes with a Subsytems list, with the rules that set them apart.
+struct ListedCase {
+    const char* name;
+    core::GUID classId;
+    bool setMarksModified;  // setSubsystems marks the object modified
+    bool attachFills;       // attach fills an empty list
+};
+const ListedCase listed_cases[] = {
+    {"CommonModule", CLSID_MDCommonModule, true, false}, {"CommonTemplate", CLSID_MDCommonTemplate, true, false},
+    {"Interface", CLSID_MDInterface, true, false},       {"StyleElement", CLSID_MDStyleElement, false, true},
+    {"Style", CLSID_MDStyle, false, true},               {"CommonPicture", CLSID_MDCommonPicture, false, true},
+    {"Role", CLSID_MDRole, true, false},
+};
+
+// setSubsystems of each class interface.
+void set_subsystems(IMDObject* object, IMDRefList* list) {
+    if (auto o = core::query_interface<IMDCommonModule>(object)) return o->setSubsystems(list);
+    if (auto o = core::query_interface<ICommonTemplateObject>(object)) return o->setSubsystems(list);
+    if (auto o = core::query_interface<IInterfaceObject>(object)) return o->setSubsystems(list);
+    if (auto o = core::query_interface<IStyleElementObject>(object)) return o->setSubsystems(list);
+    if (auto o = core::query_interface<IStyleObject>(object)) return o->setSubsystems(list);
+    if (auto o = core::query_interface<ICommonPictureObject>(object)) return o->setSubsystems(list);
+    if (auto o = core::query_interface<IRoleObject>(object)) return o->setSubsystems(list);
+    FAIL() << "no class interface";
+}
+
+core::InterfacePtr<IMDRefList> subsystems_of_interface(IMDObject* object) {
+    if (auto o = core::query_interface<IMDCommonModule>(object)) return o->subsystems();
+    if (auto o = core::query_interface<ICommonTemplateObject>(object)) return o->subsystems();
+    if (auto o = core::query_interface<IInterfaceObject>(object)) return o->subsystems();
+    if (auto o = core::query_interface<IStyleElementObject>(object)) return o->subsystems();
+    if (auto o = core::query_interface<IStyleObject>(object)) return o->subsystems();
+    if (auto o = core::query_interface<ICommonPictureObject>(object)) return o->subsystems();
+    if (auto o = core::query_interface<IRoleObject>(object)) return o->subsystems();
+    return nullptr;
+}
+
+TEST_F(TopLevelClassesTest, NewObjectsGetTheRootAsTheirSubsystem) {
+    auto root = storedRoot();
+    for (const ListedCase& c : listed_cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = service()->createObject(c.classId);
+        auto empty = subsystemsOf(fresh.get());
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(0, empty->count());
+        IMDObject* object = add(root.get(), c.classId);
+        EXPECT_TRUE(object->isModified());
+        EXPECT_EQ(std::vector<core::GUID>{root->id()}, ref_ids(subsystemsOf(object).get()));
+        EXPECT_EQ(subsystemsOf(object).get(), subsystems_of_interface(object).get());
+    }
+}
+
+TEST_F(TopLevelClassesTest, SettingSubsystemsAndAttachingFollowTheClassRules) {
+    auto root = storedRoot();
+    for (const ListedCase& c : listed_cases) {
+        SCOPED_TRACE(c.name);
+        IMDObject* object = add(root.get(), c.classId);
+        object->setModified(false);
+        auto empty = make_md_ref_list({});
+        set_subsystems(object, empty.get());
+        EXPECT_EQ(c.setMarksModified, object->isModified());
+        EXPECT_EQ(empty.get(), subsystems_of_interface(object).get());
+
+        // A value that is no list is refused and leaves the flag.
+        object->setModified(false);
+        EXPECT_FALSE(object->setPropertyById(md_property::subsystems, core::Value(u"text")));
+        EXPECT_FALSE(object->isModified());
+
+        // Attach fills an empty list (without marking the object) only in some classes.
+        object->detach();
+        object->attach();
+        EXPECT_FALSE(object->isModified());
+        const std::vector<core::GUID> expected =
+            c.attachFills ? std::vector<core::GUID>{root->id()} : std::vector<core::GUID>{};
+        EXPECT_EQ(expected, ref_ids(subsystems_of_interface(object).get()));
+
+        // A list that is not empty stays.
+        core::Value other;
+        const core::GUID otherId = core::make_guid("{00000000-0000-0000-0000-0000000000AA}");
+        make_md_ref(other, &otherId);
+        auto held = make_md_ref_list({other});
+        set_subsystems(object, held.get());
+        object->attach();
+        EXPECT_EQ(held.get(), subsystems_of_interface(object).get());
+    }
+}
+
+// The content properties: setting one answers true, changes nothing and marks the object.
+struct ContentCase {
+    const char* name;
+    core::GUID classId;
+    int32_t ordinal;
+};
+const ContentCase content_cases[] = {
+    {"CommonModule Module", CLSID_MDCommonModule, 4}, {"CommonTemplate Template", CLSID_MDCommonTemplate, 4},
+    {"Template Template", CLSID_MDTemplate, 3},       {"Interface Interface", CLSID_MDInterface, 3},
+    {"Style Style", CLSID_MDStyle, 3},                {"Role Rights", CLSID_MDRole, 3},
+    {"Subsystem Help", CLSID_MDSubsystem, 3},         {"CommonPicture Picture", CLSID_MDCommonPicture, 3},
+};
+
+TEST_F(TopLevelClassesTest, ContentPropertiesKeepTheirPartAndFollowTheId) {
+    for (const ContentCase& c : content_cases) {
+        SCOPED_TRACE(c.name);
+        auto object = service()->createObject(c.classId);
+        core::Value before;
+        object->getProperty(c.ordinal, before);
+        auto part = before.getObject<IMDContent>();
+        ASSERT_TRUE(part);
+        object->setId(core::make_guid("{11111111-2222-3333-4444-555555555555}"));
+        EXPECT_EQ(u"{11111111-2222-3333-4444-555555555555}.0", korvane::testing::entry_name(part->url()));
+        object->setId(core::make_guid("{0000000A-2222-3333-4444-555555555555}"));
+        EXPECT_EQ(u"{0000000A-2222-3333-4444-555555555555}.0", korvane::testing::entry_name(part->url()));
+        if (c.classId == CLSID_MDCommonPicture) continue;  // Picture takes a part (below)
+        EXPECT_FALSE(object->isModified());
+        EXPECT_TRUE(object->setProperty(c.ordinal, core::Value(u"anything")));
+        EXPECT_TRUE(object->isModified());
+        core::Value after;
+        object->getProperty(c.ordinal, after);
+        EXPECT_EQ(part.get(), after.getObject<IMDContent>().get());
+    }
+}
+
+TEST_F(TopLevelClassesTest, CommonModuleAndInterfaceFlags) {
+    auto module = service()->createObject(CLSID_MDCommonModule);
+    auto flags = core::query_interface<IMDCommonModule>(module.get());
+    EXPECT_TRUE(flags->client());
+    EXPECT_FALSE(flags->server());
+    EXPECT_FALSE(flags->externalConnection());
+    const std::pair<int32_t, bool> properties[] = {{5, true}, {6, false}, {7, false}};
+    for (const auto& [ordinal, expected] : properties) {
+        core::Value value;
+        module->getProperty(ordinal, value);
+        EXPECT_EQ(core::Value(expected), value) << ordinal;
+    }
+    EXPECT_FALSE(module->setProperty(6, core::Value(u"text")));
+    EXPECT_FALSE(module->isModified());
+    EXPECT_TRUE(module->setPropertyById(common_module_property::server, core::Value(true)));
+    EXPECT_TRUE(flags->server());
+    module->setModified(false);
+    flags->setExternalConnection(true);
+    EXPECT_TRUE(module->isModified());
+    EXPECT_TRUE(flags->externalConnection());
+
+    auto object = service()->createObject(CLSID_MDInterface);
+    auto face = core::query_interface<IInterfaceObject>(object.get());
+    core::Value switchable;
+    object->getProperty(4, switchable);
+    EXPECT_EQ(core::Value(true), switchable);
+    EXPECT_TRUE(object->setProperty(4, core::Value(false)));
+    EXPECT_EQ(1, face->nonSwitchable());
+    EXPECT_FALSE(object->setProperty(4, core::Value(u"text")));
+    object->setModified(false);
+    face->setNonSwitchable(5);  // stored as given
+    EXPECT_EQ(5, face->nonSwitchable());
+    EXPECT_TRUE(object->isModified());
+    object->getProperty(4, switchable);
+    EXPECT_EQ(core::Value(false), switchable);
+}
+
+TEST_F(TopLevelClassesTest, PictureTakesAnotherObjectsContentPart) {
+    auto picture = service()->createObject(CLSID_MDCommonPicture);
+    auto style = service()->createObject(CLSID_MDStyle);
+    style->setId(core::make_guid("{00000000-0000-0000-0000-0000000000B1}"));
+    EXPECT_FALSE(picture->setProperty(3, core::Value(u"no part")));
+    EXPECT_FALSE(picture->isModified());
+    core::Value stylePart;
+    style->getProperty(3, stylePart);
+    EXPECT_TRUE(picture->setProperty(3, stylePart));
+    EXPECT_TRUE(picture->isModified());
+    core::Value now;
+    picture->getProperty(3, now);
+    EXPECT_EQ(u"{00000000-0000-0000-0000-0000000000B1}.0", korvane::testing::entry_name(now.getObject<IMDContent>()->url()));
+}
+
+TEST_F(TopLevelClassesTest, OrdinalsPastTheClassAreRefused) {
+    const core::GUID classes[] = {CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDCommonPicture, CLSID_MDRole};
+    for (const core::GUID& classId : classes) {
+        auto object = service()->createObject(classId);
+        EXPECT_FALSE(object->setProperty(5, core::Value(true)));
+        core::Value out(u"kept");
+        object->getProperty(5, out);
+        EXPECT_EQ(core::Value(u"kept"), out);
+        EXPECT_FALSE(object->isModified());
+    }
+}
+
+TEST_F(TopLevelClassesTest, EnumerationPropertiesReadTheirFirstValue) {
+    struct Case {
+        core::GUID classId;
+        core::GUID propertyId;
+        core::GUID typeId;
+        const char16_t* value;
+    };
+    const Case cases[] = {
+        {CLSID_MDCommonTemplate, template_property::template_type, TemplateTypeTypeId, u"LedraDocument"},
+        {CLSID_MDTemplate, template_property::template_type, TemplateTypeTypeId, u"LedraDocument"},
+        {CLSID_MDStyleElement, style_property::element_type, StyleElementTypeTypeId, u"Color"},
+    };
+    for (const Case& c : cases) {
+        auto object = service()->createObject(c.classId);
+        core::Value value;
+        object->getPropertyById(c.propertyId, value);
+        auto enumValue = value.getObject<IEnumValue>();
+        ASSERT_TRUE(enumValue);
+        EXPECT_EQ(c.typeId, enumValue->typeId());
+        EXPECT_EQ(0, enumValue->ordinal());
+        EXPECT_EQ(c.value, enumValue->valueInfo()->names[0]);
+        // An ordinal out of the enumeration's range is stored as given.
+        int32_t outOfRange = 7;
+        core::Value seven;
+        create_value_by_type_id(seven, c.typeId, &outOfRange);
+        EXPECT_TRUE(object->setPropertyById(c.propertyId, seven));
+        core::Value read;
+        object->getPropertyById(c.propertyId, read);
+        EXPECT_EQ(7, read.getObject<IEnumValue>()->ordinal());
+        object->setModified(false);
+        EXPECT_FALSE(object->setPropertyById(c.propertyId, core::Value(1)));
+        EXPECT_FALSE(object->isModified());
+    }
+    auto element = core::query_interface<IStyleElementObject>(service()->createObject(CLSID_MDStyleElement).get());
+    element->setElementType(2);
+    EXPECT_EQ(2, element->elementType());
+}
+
+}  // namespace

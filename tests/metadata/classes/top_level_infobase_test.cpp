@@ -1,0 +1,204 @@
+// The top-level classes end to end in a real file infobase, whose test configuration storage keeps
+// the configuration in "Config": one object of each class saved and reloaded, a module's content
+// written and read back, and user management decided by the rights tables of real roles.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_config_storage.h"
+#include "infobase/infobase_exception.h"
+#include "infobase/infobase_test_support.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/rights.h"
+#include "interfaces/user_mngr.h"
+#include "metadata/core/md_content_object.h"
+#include "metadata/metadata_test_support.h"
+#include "metadata/test_md_classes.h"
+#include "platform/core/messages.h"
+#include "platform/core/uuid.h"
+
+using namespace korvane;
+
+namespace {
+
+// A content object holding a text.
+inline constexpr core::GUID CLSID_TestText = core::make_guid("{6A1D0001-0000-4000-8000-0000000000A0}");
+class TestText final : public core::Implements<core::ISerializableObject> {
+  public:
+    core::wstring text;
+    core::GUID classId() override { return CLSID_TestText; }
+    void save(core::IOutPersistenceStorage* storage) override {
+        storage->stream().putBeginOfList();
+        storage->stream().put(text);
+        storage->stream().putEndOfList();
+    }
+    void load(core::IInPersistenceStorage* storage) override {
+        storage->stream().getBeginOfList();
+        text = storage->stream().getString();
+        storage->stream().getEndOfList();
+    }
+};
+
+class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
+  protected:
+    void SetUp() override {
+        ValuesTest::SetUp();
+        metadata_test::register_test_md_classes(service());
+        static const core::SCOM_ClassRecord records[] = {
+            core::make_class_record(CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>),
+            core::make_class_record(CLSID_TestText, &core::create_instance<TestText>),
+        };
+        for (const core::SCOM_ClassRecord& record : records) process_->registerClass(record);
+        infobase_ = nullptr;
+    }
+    void TearDown() override {
+        infobase_ = nullptr;
+        ValuesTest::TearDown();
+    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+    static korvane::testing::FakeConfigStorage* storage(IInfoBase* infoBase) {
+        return static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get());
+    }
+    static core::wstring saved(IMDObject* object) {
+        auto out = metadata_test::out_storage();
+        core::query_interface<core::ISerializableObject>(object)->save(out.get());
+        return out->text();
+    }
+    static core::wstring keyOf(IMDObject* object, int32_t ordinal) {
+        core::Value part;
+        object->getProperty(ordinal, part);
+        auto content = part.getObject<IMDContent>();
+        return content ? korvane::testing::entry_name(content->url()) : core::wstring();
+    }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<IInfoBase> infobase_;
+};
+
+TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
+    open(2) = nullptr;
+    auto infoBase = open(0);
+    ASSERT_TRUE(infoBase);
+    infoBase->logIn(u"", u"");
+    infoBase->openConfiguration();
+    auto root = process_->createObject<IConfiguration>(CLSID_ConfigurationObject);
+    root->initNew();
+    root->attach();
+    struct Kept {
+        IMDObject* object;
+        int32_t contentOrdinal;  // -1: none
+    };
+    IMDObject* subsystem = add(root.get(), CLSID_MDSubsystem);
+    IMDObject* module = add(root.get(), CLSID_MDCommonModule);
+    const std::vector<Kept> kept = {
+        {subsystem, 3},
+        {add(subsystem, CLSID_MDSubsystem), 3},
+        {module, 4},
+        {add(root.get(), CLSID_MDCommonTemplate), 4},
+        {add(root->findPart(metadata_test::test_part_class), CLSID_MDTemplate), 3},
+        {add(root.get(), CLSID_MDInterface), 3},
+        {add(root.get(), CLSID_MDStyleElement), -1},
+        {add(root.get(), CLSID_MDStyle), 3},
+        {add(root.get(), CLSID_MDCommonPicture), 3},
+        {add(root.get(), CLSID_MDRole), 3},
+    };
+    core::query_interface<IMDCommonModule>(module)->setServer(true);
+    core::query_interface<IInterfaceObject>(root->findObject(kept[5].object->id()).get())->setNonSwitchable(1);
+    core::query_interface<IStyleElementObject>(kept[6].object)->setElementType(2);
+    std::vector<core::wstring> blocks;
+    for (const Kept& k : kept) blocks.push_back(saved(k.object));
+    storage(infoBase.get())->keep(root.get());
+
+    auto text = core::query_interface<IMDCommonModule>(module)->loadContent(CLSID_TestText);
+    ASSERT_TRUE(text);
+    static_cast<TestText*>(core::query_interface<core::ISerializableObject>(text.get()).get())->text = u"Процедура";
+    EXPECT_TRUE(core::query_interface<IMDCommonModule>(module)->saveContent());
+    std::vector<std::pair<core::GUID, core::wstring>> identity;
+    for (const Kept& k : kept) identity.emplace_back(k.object->id(), k.contentOrdinal >= 0 ? keyOf(k.object, k.contentOrdinal) : u"");
+    root = nullptr;
+    text = nullptr;
+
+    infoBase->closeConfiguration();
+    infoBase->openConfiguration();
+    auto loaded = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
+    ASSERT_TRUE(loaded);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto object = loaded->findObject(identity[i].first);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(blocks[i], saved(object.get()));
+        if (kept[i].contentOrdinal >= 0) {
+            EXPECT_EQ(identity[i].second, keyOf(object.get(), kept[i].contentOrdinal));
+            EXPECT_EQ(core::to_string(identity[i].first) + u".0", identity[i].second);
+        }
+    }
+    auto loadedModule = core::query_interface<IMDCommonModule>(loaded->findObject(identity[2].first).get());
+    auto loadedText = core::query_interface<core::ISerializableObject>(loadedModule->loadContent(CLSID_TestText).get());
+    ASSERT_TRUE(loadedText);
+    EXPECT_EQ(u"Процедура", static_cast<TestText*>(loadedText.get())->text);
+}
+
+TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
+    const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
+    const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
+    open(2) = nullptr;
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}}) {
+            InfoBaseUser user;
+            user.id = core::create_UUID();
+            user.name = name;
+            user.setPassword(u"pw");
+            user.roles = {role};
+            infoBase->userMngr()->write(user);
+        }
+        infoBase->openConfiguration();
+        auto root = process_->createObject<IConfiguration>(CLSID_ConfigurationObject);
+        root->initNew();
+        root->attach();
+        storage(infoBase.get())->keep(root.get());
+        for (const core::GUID& id : {admins, clerks}) {
+            IMDObject* role = add(root.get(), CLSID_MDRole);
+            role->detach();
+            role->setId(id);
+            role->attach();
+        }
+        // A new table grants what it does not deny: the clerks' table denies Administration.
+        for (const auto& [id, value] : {std::pair{admins, 1}, std::pair{clerks, -1}}) {
+            auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, id).get());
+            auto table = role->rights(false);
+            ASSERT_TRUE(table);
+            table->bind(root->rightsTable());
+            auto rootRights = table->rightsFor(root->id());
+            ASSERT_TRUE(rootRights);
+            rootRights->set(right_ids::administration, value);
+            EXPECT_TRUE(role->saveContent());
+        }
+        storage(infoBase.get())->keep(root.get());
+    }
+    struct Case {
+        const char16_t* user;
+        bool administrator;
+    };
+    for (const Case& c : {Case{u"anna", true}, Case{u"boris", false}}) {
+        SCOPED_TRACE(core::to_utf8(c.user));
+        auto infoBase = open(0);
+        infoBase->logIn(c.user, u"pw");
+        infoBase->openConfiguration();
+        if (c.administrator) {
+            EXPECT_NO_THROW(infoBase->reloadUserMngr());
+            EXPECT_TRUE(infoBase->userMngr());
+            continue;
+        }
+        try {
+            infoBase->userMngr();
+            ADD_FAILURE() << "refused nobody";
+        } catch (const InfoBaseException& e) {
+            EXPECT_EQ(16, e.code());
+            EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
+        }
+    }
+}
+
+}  // namespace
