@@ -161,7 +161,10 @@ void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32
         if (composite) {
             const core::wstring name = physical_type_column_name(field.get());
             if (named) {
-                add(write_type_code, source, column_type, nullptr, name);
+                // NULL given to a field that may be null leaves its kind column NULL; the
+                // component columns take their empty values.
+                add(write_type_code, source, column_type, nullptr, name)->nullCode =
+                    field->nullable() ? write_null : write_empty_value;
             } else if (field->nullable()) {
                 add(write_null, no_source_column, column_type, nullptr, name);
             } else {

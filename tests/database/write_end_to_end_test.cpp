@@ -447,3 +447,15 @@ TEST_F(WriteEndToEnd, AnInsertFollowedByMoreInsertsNothing) {
 }
 
 }  // namespace
+
+// NULL given to a field of several kinds stays NULL: the kind column is NULL, not the first kind's
+// empty value; a value of either kind reads back as given.
+TEST_F(WriteEndToEnd, NullInAFieldOfSeveralKindsStaysNull) {
+    run(u"CREATE TABLE Mixed (FIELD ID REF SELF, FIELD N NUMERIC(3,0), FIELD V (NUMERIC(10,2), STRING(10) VARYING) NULL)");
+    run(u"INSERT INTO Mixed (N, V) VALUES (1, NULL); INSERT INTO Mixed (N, V) VALUES (2, 5); "
+        u"INSERT INTO Mixed (N, V) VALUES (3, \"x\")");
+    EXPECT_EQ(rows(u"SELECT M.N AS N FROM Mixed M WHERE M.V IS NULL"), u"1");
+    EXPECT_EQ(rows(u"SELECT M.N AS N FROM Mixed M WHERE M.V IS NOT NULL ORDER BY M.N"), u"2;3");
+    run(u"UPDATE Mixed SET V = NULL WHERE Mixed.N = 2");
+    EXPECT_EQ(rows(u"SELECT M.N AS N FROM Mixed M WHERE M.V IS NULL ORDER BY M.N"), u"1;2");
+}
