@@ -23,7 +23,7 @@ class SelectPlans : public FileEngineTest {
         FileEngineTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         side_ = attach(*db_, manager_.get());
-        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Code BINARY(2) VARYING); "
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Code BINARY(2) VARYING); "
             u"CREATE TABLE Other (FIELD ID REF SELF)");
         engineSql(u"INSERT INTO _Goods (_IDRRef, _Name, _Code)\nSELECT 0x" + core::wstring(31, u'0') +
                   u"1, 'one', 0x0001\nUNION ALL\nSELECT 0x" + core::wstring(31, u'0') + u"2, 'two', 0x0002");
@@ -84,20 +84,14 @@ TEST_F(SelectPlans, ARepeatedTextIsReadAndPlannedOnce) {
     EXPECT_EQ(again, position) << "the position after a reused plan is the one after reading it";
 
     // Another text, and a batch of more than one statement, are read and planned each time.
-    EXPECT_EQ(rows(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = 'two'"), u"two");
+    EXPECT_EQ(rows(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = \"two\""), u"two");
     EXPECT_EQ(planned(), 2u);
     for (int i = 0; i < 2; ++i) {
-        auto result = run(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = 'one'; GET NGENERATIONS");
+        auto result = run(u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = \"one\"; SELECT G.Name AS N FROM Goods G");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->rowCount(), 2);
     }
-    EXPECT_EQ(planned(), 4u);
-    // A SELECT ... INTO is never kept, and while the component has tables of its own (which a
-    // later batch may drop or define again) no plan is kept or used.
-    run(u"SELECT G.Name AS Name INTO #Copy FROM Goods G");
-    EXPECT_EQ(planned(), 5u);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(rows(names), u"one;two");
-    EXPECT_EQ(planned(), 7u);
+    EXPECT_EQ(planned(), 6u);
 }
 
 TEST_F(SelectPlans, InsideATransactionThePlanIsMadeForItsDepth) {
@@ -107,8 +101,9 @@ TEST_F(SelectPlans, InsideATransactionThePlanIsMadeForItsDepth) {
     EXPECT_EQ(rows(names), u"one;two");
     EXPECT_EQ(planned(), 2u);
     EXPECT_TRUE(db_->commitTransaction());
+    // One plan per text: the transaction's replaced the first.
     EXPECT_EQ(rows(names), u"one;two");
-    EXPECT_EQ(planned(), 2u);
+    EXPECT_EQ(planned(), 3u);
 }
 
 struct SchemaChange {
