@@ -48,7 +48,7 @@ class ConfigRightsCheck final : public IRightsCheck {
     void clearRoleTables() override {}
     bool isAllowed(const core::GUID& objectId, const core::GUID& rightId,
                    const std::vector<core::GUID>& roleIds) override {
-        return storage_.hasRight(objectId, rightId, roleIds);
+        return storage_.checkRight(objectId, rightId, roleIds);
     }
 
   private:
@@ -78,7 +78,7 @@ void FileInfoBase::openConfiguration() {
 }
 
 void FileInfoBase::resetConfiguration() {
-    if (configStorage_) configStorage_->reset();
+    if (configStorage_) configStorage_->reload();
     if (objectNumbers_) objectNumbers_->load();
 }
 

@@ -10,12 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/composite_id.h"
+#include "platform/core/file.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
+#include "platform/core/url.h"
 #include "platform/core/value.h"
 #include "platform/core/wstring.h"
 
 namespace core {
+class IFile;
 class ILocalString;
 class IInPersistenceStorage;
 class IOutPersistenceStorage;
@@ -268,12 +272,46 @@ class ILanguageObject : public core::IUnknown {
     virtual void setLanguageCode(const core::wstring& code) = 0;  // 39: no check
 };
 
+// The value types of metadata properties: references, reference lists, contents (type id = the
+// type class's id; the content type is MDContentTypeId of md_service.h) and their value classes,
+// which save themselves (core::ISerializableObject).
+inline constexpr core::GUID TYPE_MDObjectRef = core::make_guid("{157FA490-4CE9-11D4-9415-008048DA11F9}");
+inline constexpr core::GUID CLSID_MDObjectRefValue = core::make_guid("{45B81B4B-9540-11D4-9427-008048DA11F9}");
+inline constexpr core::GUID TYPE_MDObjectRefEx = core::make_guid("{91F722A0-4CC1-11D6-A3C9-0050BAE0A776}");
+inline constexpr core::GUID CLSID_MDObjectRefExValue = core::make_guid("{A03475C0-4CC1-11D6-A3C9-0050BAE0A776}");
+inline constexpr core::GUID TYPE_MDObjectRefList = core::make_guid("{9CD510D6-ABFC-11D4-9434-004095E12FC7}");
+inline constexpr core::GUID CLSID_MDObjectRefListValue = core::make_guid("{9CD510D7-ABFC-11D4-9434-004095E12FC7}");
+
 // The value of a reference to one metadata object (MDObjectRef), and the content items of a
-// filter criterion, which are such references.
+// filter criterion, which are such references. Also known as IMDObjectRefValue (slot 3 getId).
 class IMDContentItem : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{18DFB3D0-4CFA-11D4-9415-008048DA11F9}");
     virtual core::GUID attributeId() = 0;  // slot 3: the referenced object's id; null when none
+};
+
+// The extended reference (MDObjectRefEx): the id, a name and a list of compound ids.
+class IMDObjectRefEx : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{7886AF20-4CC1-11D6-A3C9-0050BAE0A776}");
+    // slot 3: assigns the three parts to the caller's objects.
+    virtual void getAll(core::GUID& id, core::wstring& name, std::vector<core::CompositeID>& ids) = 0;
+};
+
+// What compares two references by their ids, given by the caller of compareWith.
+class IMDRefComparer : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{3692DB1D-0816-463F-A7F0-EB9B18BE52C7}");
+    virtual bool compare(const core::GUID& first, const core::GUID& second) = 0;  // slot 3
+};
+
+// A reference compared through a comparer (both kinds of reference answer it).
+class IMDRefComparable : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{7BAD40D3-C47F-41A2-B08C-0452AB1752CC}");
+    // slot 3: false when other is no reference of the same kind or comparer no IMDRefComparer;
+    // otherwise comparer's compare (own id, other's id). The third argument is not read.
+    virtual bool compareWith(core::IUnknown* other, core::IUnknown* comparer, int32_t reserved) = 0;
 };
 
 // A list of metadata references (MDObjectRefList).
@@ -282,35 +320,73 @@ class IMDRefList : public core::IUnknown {
     static constexpr core::GUID iid = core::make_guid("{9CD510D5-ABFC-11D4-9434-004095E12FC7}");
     virtual int32_t count() = 0;                     // slot 3
     virtual core::Value item(int32_t index) = 0;     // slot 4: empty past the end
+    virtual void getItems(std::vector<core::Value>& out) = 0;  // slot 5: replaces out's contents
 };
 
-// The factories of reference values and reference lists.
+// The factories of reference values and reference lists: made by class id for one create.
 inline constexpr core::GUID CLSID_MDObjectRefFactory = core::make_guid("{AF20F51A-55E8-4660-B11C-79F4AB1AC225}");
 class IMDObjectRefFactory : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{36D0C450-55E9-44F3-B70A-67358313940B}");
-    virtual core::Value& create(core::Value& out, const core::GUID* id) = 0;  // slot 3
+    // slot 3: out becomes a new reference to the id (the null id when id is null).
+    virtual core::Value& create(core::Value& out, const core::GUID* id) = 0;
+};
+inline constexpr core::GUID CLSID_MDObjectRefExFactory = core::make_guid("{47D0692F-12A4-4864-A406-D70D28C7D999}");
+class IMDObjectRefExFactory : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{223CB25F-BA2F-4820-B83D-5235CB213212}");
+    // slot 3: a new extended reference holding copies of the three parts.
+    virtual core::InterfacePtr<IMDObjectRefEx> create(const core::GUID& id, const core::wstring& name,
+                                                      const std::vector<core::CompositeID>& ids) = 0;
 };
 inline constexpr core::GUID CLSID_MDObjectRefListFactory = core::make_guid("{482E3EFD-95C1-4795-9308-08069B02532F}");
 class IMDObjectRefListFactory : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{4EA8A96C-5B95-403F-848C-12DD1BDBD303}");
-    // slot 3: a new list of those values, in order.
+    // slot 3: a new list of those values, in order (the item values are shared).
     virtual core::InterfacePtr<IMDRefList> create(const std::vector<core::Value>& items) = 0;
 };
 
-// The content part of one MDContent property of an object: the content lives in the root's
-// content store under contentKey.
-inline constexpr core::GUID CLSID_MDContentPart = core::make_guid("{93A4D103-D9C9-40F2-872B-46042C0417E1}");
-class IMDContentPart : public core::IUnknown {
+// The content value of one content property of an object (MDContent): it names the entry
+// "<owner id>.<number in lower-case hexadecimal>" of the configuration's storage and forwards the
+// storage's entry operations to it. Without an owner under a configuration with a storage the
+// loads answer null and the other entry operations do nothing (false, the null GUID).
+inline constexpr core::GUID CLSID_MDContent = core::make_guid("{93A4D103-D9C9-40F2-872B-46042C0417E1}");
+class IMDContent : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{E80EA0D4-FE4C-446F-9567-9833A72DD396}");
-    virtual void bind(IMDObject* owner, uint32_t subIndex) = 0;                          // slot 3
-    // slot 4: the cached content object of the class, or null (no root, no store).
-    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;
-    virtual bool saveContent() = 0;                                                      // slot 5
-    virtual core::InterfacePtr<core::IUnknown> loadContentUncached(const core::GUID& classId) = 0;  // slot 6
-    virtual core::wstring contentKey() = 0;                                              // slot 14
+    virtual void attach(IMDObject* owner, uint32_t number) = 0;  // slot 3: the owner is not counted
+    // slot 4: the entry's object through the storage's cache; `created` (may be null) is false
+    // unless the storage set it.
+    virtual core::InterfacePtr<core::IUnknown> loadObject(const core::GUID& classId, bool* created) = 0;
+    virtual bool saveObject() = 0;                                                  // 5: true
+    virtual core::InterfacePtr<core::IUnknown> readObject(const core::GUID& classId) = 0;  // 6: uncached
+    virtual bool writeObject(core::IUnknown* object) = 0;                           // 7: true
+    virtual bool removeEntry() = 0;                                                 // 8: true
+    virtual core::InterfacePtr<core::IFile> openEntry() = 0;                        // 9
+    // slot 10: copies the file into the entry; the file passed in is released when done.
+    virtual bool writeEntry(core::InterfacePtr<core::IFile> file) = 0;
+    virtual bool entryExists() = 0;                                                 // 11
+    virtual core::GUID entryVersion() = 0;                                          // 12
+    virtual void setEntryVersion(const core::GUID& version) = 0;                    // 13
+    virtual core::URL url() = 0;  // 14: the entry's URL; empty without an owner
+};
+
+// A text kept in a storage entry as UTF-8 (TextContent); made by class id by the storage.
+inline constexpr core::GUID CLSID_TextContent = core::make_guid("{D74EC4A5-387E-4132-AF53-BB79C998FD3B}");
+class ITextContent : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{37F3BCA7-C4BF-4BE1-9A9D-1CB0A5615204}");
+    virtual const core::wstring* text() = 0;             // slot 3: valid while the object is held
+    virtual void setText(const core::wstring& text) = 0;  // slot 4
+};
+
+// The source of a type description (the configuration's generated type's domain object,
+// created by the type id that the configuration registers with the process).
+class ITypeDomainSource : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{B02D79FD-E43E-4880-917A-B9EB1392353D}");
+    virtual core::TypeDomainPattern* pattern() = 0;  // slot 3: the object's own description
 };
 
 // The metadata navigation service: an ordinary class, not a process service; callers make a new

@@ -7,7 +7,7 @@ namespace korvane {
 
 void* RoleRights::findInterface(const core::GUID& riid) {
     if (riid == IRoleRights::role_content_iid) return static_cast<IRoleRights*>(this);
-    return Implements::findInterface(riid);
+    return ContentObject::findInterface(riid);
 }
 
 void RoleRights::setRoleId(const core::GUID& roleId) {
@@ -98,8 +98,7 @@ void RoleRights::load(core::IInPersistenceStorage* storage) {
 
 void RoleRights::destroy() {
     // The owner and the link may hold this object in turn; letting go of them ends the cycle.
-    core::InterfacePtr<core::IUnknown> owner = std::move(owner_);
-    core::InterfacePtr<core::IUnknown> link = std::move(link_);
+    ContentObject::destroy();
     objects_.clear();
     catalogue_ = nullptr;
 }

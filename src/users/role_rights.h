@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "interfaces/content_object.h"
+#include "cfgstore/content_object.h"
 #include "interfaces/reference_holder.h"
 #include "interfaces/rights.h"
 #include "platform/core/object.h"
@@ -15,8 +15,7 @@ namespace korvane {
 // A table is consulted once it is bound to the rights catalogue of its configuration: binding
 // drops the objects the catalogue no longer has and completes the maps of the others over their
 // current graphs. The catalogue's id tells when a binding is stale.
-class RoleRights : public core::Implements<IRoleRights, core::ISerializableObject, IContentOwner,
-                                           IContentLifetime, IReferenceHolder> {
+class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, IReferenceHolder> {
   public:
     // IRoleRights
     core::GUID roleId() override { return roleId_; }
@@ -35,14 +34,7 @@ class RoleRights : public core::Implements<IRoleRights, core::ISerializableObjec
     // bound at the next binding. ListStreamException for malformed text.
     void loadFrom(core::ListInStream& in);
 
-    // IContentOwner, IContentLifetime
-    void setOwner(core::IUnknown* owner) override {
-        owner_ = core::InterfacePtr<core::IUnknown>(owner);
-    }
-    core::InterfacePtr<core::IUnknown> owner() override { return owner_; }
-    void setLink(core::IUnknown* link) override {
-        link_ = core::InterfacePtr<core::IUnknown>(link);
-    }
+    // IContentLifetime: lets go of both links and of the table.
     void destroy() override;
 
     // IReferenceHolder
@@ -59,8 +51,6 @@ class RoleRights : public core::Implements<IRoleRights, core::ISerializableObjec
     IRightsCatalogue* catalogue_ = nullptr;  // not counted: the catalogue counts its tables
     core::GUID catalogueId_{};
     std::map<core::GUID, core::InterfacePtr<ObjectRights>> objects_;  // ordered saves
-    core::InterfacePtr<core::IUnknown> owner_;
-    core::InterfacePtr<core::IUnknown> link_;
 };
 
 }  // namespace korvane

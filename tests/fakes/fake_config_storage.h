@@ -1,8 +1,11 @@
 // A configuration storage and profile objects of the process, until the configuration storage folder
-// lands: the storage records how it was opened, answers rights from the script, and hands out a real
-// configuration root (the metadata model's classes registered with the process) built from one
-// shared script (FakeConfiguration::state()): its id, default role and language, languages, common
-// modules and roles.
+// lands. The storage records how it was opened and reloaded. It hands out a real configuration root
+// (the metadata model's classes registered with the process): the one it keeps (`keep` writes the
+// root's tree block into the entry "metadata" of the URL it is opened with and each separately
+// stored object into an entry named by its id), else the one those entries hold, else one built
+// anew from the shared script (FakeConfiguration::state()): its id, default role and language,
+// languages, common modules and roles. Rights come from the root's rights table; the script's
+// granted triples are what its Role objects' tables grant.
 #pragma once
 
 #include <map>
@@ -11,9 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "interfaces/config_storage.h"
+#include "fakes/config_storage_stub.h"
 #include "fakes/md_object_stub.h"
 #include "fakes/text_storages.h"
+#include "interfaces/rights.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "module/module_object.h"
@@ -21,9 +25,13 @@
 #include "platform/core/list_out_stream.h"
 #include "platform/core/class_record.h"
 #include "platform/core/guid_text.h"
+#include "platform/core/file_system.h"
 #include "platform/core/object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/text.h"
+#include "users/role_rights.h"
 
 namespace korvane::testing {
 
@@ -67,15 +75,27 @@ class FakeCommonModule final : public core::Implements<MDObjectStub<IMDObject>, 
     MDClassStub mdClass_{CLSID_MDCommonModule};
 };
 
-// A Role object as far as the infobase counts roles.
-class FakeRoleObject final : public core::Implements<MDObjectStub<IMDObject>> {
+// A Role object: its rights table grants what the script's triples give the role.
+class FakeRoleObject final : public core::Implements<MDObjectStub<IMDObject>, IMDRole> {
   public:
-    explicit FakeRoleObject(const core::GUID& id) : id_(id) {}
+    FakeRoleObject(const core::GUID& id, IConfiguration* root) : id_(id), root_(root) {}
     IMDClass* getClass() override { return &mdClass_; }
     core::GUID id() override { return id_; }
+    core::InterfacePtr<IRoleRights> rights(bool create) override {
+        auto table = core::make_object<RoleRights, IRoleRights>();
+        table->setRoleId(id_);
+        if (create) return table;
+        auto catalogue = core::query_interface<IRightsCatalogue>(root_->rightsTableView());
+        table->bind(catalogue.get());
+        for (const auto& [object, right, role] : FakeConfiguration::state().granted)
+            if (role == id_)
+                if (auto rights = table->rightsFor(object)) rights->set(right, 1);
+        return table;
+    }
 
   private:
     core::GUID id_;
+    IConfiguration* root_;  // the root holds the role
     MDClassStub mdClass_{CLSID_MDRole};
 };
 
@@ -105,38 +125,124 @@ inline core::InterfacePtr<IConfiguration> scripted_configuration() {
         object->module = module;
         root->insertChild(-1, object.get());
     }
+    std::set<core::GUID> roles;
     for (int32_t i = 0; i < script.roleCount; ++i) {
         core::GUID id{};
         id.Data1 = static_cast<uint32_t>(i + 1);
-        root->insertChild(-1, core::InterfacePtr<IMDObject>(new FakeRoleObject(id)).get());
+        roles.insert(id);
     }
+    for (const auto& granted : script.granted) roles.insert(std::get<2>(granted));
+    for (const core::GUID& id : roles)
+        root->insertChild(-1, core::InterfacePtr<IMDObject>(new FakeRoleObject(id, root.get())).get());
     root->attach();
     return root;
 }
 
-class FakeConfigStorage final : public core::Implements<IConfigStorage> {
+class FakeConfigStorage final : public core::Implements<ConfigStorageStub> {
   public:
-    ~FakeConfigStorage() override { FakeConfiguration::state().calls.push_back("release"); }
-    void open(const core::URL& config, int32_t mode, int32_t flags, const core::URL& configSave) override {
+    ~FakeConfigStorage() override {
+        if (root_) root_->setContentStorage(nullptr);
+        FakeConfiguration::state().calls.push_back("release");
+    }
+    void open(const core::URL& config, int32_t mode, int32_t twoFolders, const core::URL& save) override {
         FakeConfiguration::state().calls.push_back("open " + core::to_utf8(config.scheme()) + " " +
-                                                   std::to_string(mode) + " " + std::to_string(flags) + " " +
-                                                   core::to_utf8(configSave.scheme()));
+                                                   std::to_string(mode) + " " + std::to_string(twoFolders) + " " +
+                                                   core::to_utf8(save.scheme()));
         config_ = config;
     }
-    core::InterfacePtr<core::IUnknown> metadata() override {
-        return core::InterfacePtr<core::IUnknown>(scripted_configuration());
+    core::InterfacePtr<core::IUnknown> metadata() override { return core::InterfacePtr<core::IUnknown>(root().get()); }
+    void reload() override {
+        FakeConfiguration::state().calls.push_back("reload");
+        if (root_) root_->setContentStorage(nullptr);
+        root_ = nullptr;
     }
-    void reset() override { FakeConfiguration::state().calls.push_back("reset"); }
-    bool hasRight(const core::GUID& objectId, const core::GUID& rightId,
-                  const std::vector<core::GUID>& roles) override {
-        for (const core::GUID& role : roles)
-            if (FakeConfiguration::state().granted.count({objectId, rightId, role})) return true;
-        return false;
+    bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
+                    const std::vector<core::GUID>& roles) override {
+        core::InterfacePtr<IConfiguration> configuration = root();
+        IRightsCheck* rights = configuration ? configuration->rightsTableView() : nullptr;
+        return rights != nullptr && rights->isAllowed(objectId, rightId, roles);
     }
     const core::URL& config() const { return config_; }
 
+    // Takes the root and writes it into the storage's entries.
+    void keep(IConfiguration* root) {
+        root_ = core::InterfacePtr<IConfiguration>(root);
+        root_->setContentStorage(this);
+        write(u"metadata", [&](core::IOutPersistenceStorage* out) {
+            core::query_interface<IMDTreePersist>(root)->saveTree(out);
+        });
+        saveSeparately(root);
+    }
+
   private:
+    // The kept root, else the saved one (then kept), else one built from the script.
+    core::InterfacePtr<IConfiguration> root() {
+        if (!root_ && exists(u"metadata")) load();
+        return root_ ? root_ : scripted_configuration();
+    }
+
+    core::URL entry(const core::wstring& name) const {
+        const core::wstring& path = config_.path();
+        const bool separated = !path.empty() && path.back() == u'/';
+        return core::URL(config_.scheme(), path + (separated ? u"" : u"/") + name);
+    }
+    bool exists(const core::wstring& name) const {
+        if (config_.empty()) return false;
+        core::InterfacePtr<core::IFileIterator> found;
+        core::current_file_system()->find(found, entry(name), nullptr);
+        return static_cast<bool>(found);
+    }
+
+    template <class Write>
+    void write(const core::wstring& name, const Write& writeBlock) {
+        core::InterfacePtr<core::IFile> file;
+        core::current_file_system()->open(file, entry(name), core::open_write | core::open_create);
+        file->setEndOfFile();
+        auto out = core::open_out_persistence_storage(file.get());
+        writeBlock(out.get());
+        core::close_persistence_storage(out.get());
+    }
+
+    void saveSeparately(IMDObject* object) {
+        IMDClass* mdClass = object->getClass();
+        for (int32_t i = 0; mdClass != nullptr && i < mdClass->childClassCount(); ++i) {
+            const core::GUID classId = mdClass->childClassId(i);
+            for (int32_t j = 0; j < object->childCount(classId); ++j) {
+                auto child = object->childAt(classId, j);
+                if (child->getClass()->hasCategory(md_category::stored_separately))
+                    write(core::ListOutStream::guidText(child->id()), [&](core::IOutPersistenceStorage* out) {
+                        core::query_interface<core::ISerializableObject>(child.get())->save(out);
+                    });
+                saveSeparately(child.get());
+            }
+        }
+    }
+
+    core::InterfacePtr<core::IInPersistenceStorage> reader(const core::wstring& name) {
+        core::InterfacePtr<core::IFile> file;
+        core::current_file_system()->open(file, entry(name), core::open_read);
+        return core::open_in_persistence_storage(file.get());
+    }
+
+    void load() {
+        auto root = core::current_process()->createObject<IConfiguration>(CLSID_ConfigurationObject);
+        MDStoredChildren stored;
+        core::query_interface<IMDTreePersist>(root.get())->loadTree(reader(u"metadata").get(), stored);
+        auto service = core::current_service<IMDService>();
+        for (const auto& [classId, ids] : stored)
+            for (const core::GUID& id : ids) {
+                auto object = service->createObject(classId);
+                core::query_interface<core::ISerializableObject>(object.get())
+                    ->load(reader(core::ListOutStream::guidText(id)).get());
+                root->insertChild(-1, object.get());
+            }
+        root->attach();
+        root->setContentStorage(this);
+        root_ = root;
+    }
+
     core::URL config_;
+    core::InterfacePtr<IConfiguration> root_;
 };
 
 class FakeProfile final : public core::Implements<IProfile> {

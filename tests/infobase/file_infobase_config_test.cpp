@@ -34,6 +34,7 @@
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
 #include "users/user_login.h"
+#include "support/vtable_slot.h"
 
 using namespace korvane;
 using korvane::testing::FakeConfiguration;
@@ -43,18 +44,7 @@ namespace {
 using infobase_test::error_code;
 using infobase_test::file_string;
 
-// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
-// vtable offset plus one in the pointer's first word).
-template <class F>
-size_t slot_of(F member) {
-    struct Representation {
-        uintptr_t pointer;
-        ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof member == sizeof representation);
-    std::memcpy(&representation, &member, sizeof representation);
-    return (representation.pointer - 1) / sizeof(void*);
-}
+using test_support::slot_of;
 
 TEST(InfoBaseSlots, EachOperationSitsAtItsSlot) {
     const std::vector<std::pair<size_t, size_t>> cases = {
@@ -110,7 +100,7 @@ TEST_F(ConfigurationTest, OpensResetsReplacesAndClosesTheStorage) {
     ASSERT_TRUE(infoBase->configStorage());
     EXPECT_TRUE(infoBase->configurationRoot());
     infoBase->resetConfiguration();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"open k5srvr 0 0 k5srvr", "reset"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"open k5srvr 0 0 k5srvr", "reload"}));
     calls().clear();
     infoBase->openConfiguration();
     EXPECT_EQ(calls(), (std::vector<std::string>{"release", "open k5srvr 0 0 k5srvr"})) << "replaced";
@@ -122,8 +112,10 @@ TEST_F(ConfigurationTest, OpensResetsReplacesAndClosesTheStorage) {
 }
 
 TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
+    // The configuration itself and one of its rights (ExclusiveMode): rights are checked on the
+    // root's rights table, which knows the root.
     const core::GUID object = core::make_guid("{11111111-0000-0000-0000-000000000001}");
-    const core::GUID right = core::make_guid("{11111111-0000-0000-0000-000000000002}");
+    const core::GUID right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
     const core::GUID role = core::make_guid("{11111111-0000-0000-0000-000000000003}");
     const core::GUID russian = core::make_guid("{11111111-0000-0000-0000-000000000004}");
     InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
@@ -135,8 +127,9 @@ TEST_F(ConfigurationTest, RightsAndLanguageOfTheBuiltInUser) {
     EXPECT_FALSE(infoBase->hasRight(object, right_ids::administration));
     EXPECT_EQ(u"", infoBase->userLanguageCode());
 
-    infoBase->openConfiguration();
     FakeConfiguration& configuration = FakeConfiguration::state();
+    configuration.rootId = object;
+    infoBase->openConfiguration();
     EXPECT_TRUE(infoBase->hasRight(object, right_ids::administration));
     EXPECT_TRUE(infoBase->hasRight(object, right)) << "no default role: every right";
     configuration.defaultRole = role;

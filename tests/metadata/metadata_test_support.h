@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "fakes/text_storages.h"
+#include "infobase/infobase_test_support.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "platform/core/file.h"
@@ -46,5 +49,14 @@ class MetadataTest : public test_support::StartedModuleTest {
   private:
     core::InterfacePtr<korvane::IMDService> service_;
 };
+
+// A file infobase in the folder, connected through the process's infobase service: mode 2 creates
+// it (English locale), 0 opens it.
+inline core::InterfacePtr<korvane::IInfoBase> connect_file_infobase(const std::string& folder, int32_t mode) {
+    auto service = core::current_service<korvane::IInfoBaseService>();
+    core::InterfacePtr<core::IUnknown> infoBase;
+    service->connect(infoBase, infobase_test::file_string(folder, mode == 2 ? u"Locale=en_US" : u""), mode, u"");
+    return core::query_interface<korvane::IInfoBase>(infoBase.get());
+}
 
 }  // namespace metadata_test

@@ -97,11 +97,11 @@ ConfigurationMainObject::ConfigurationMainObject() : MDObject(CLSID_MDMainPart, 
     helpPart_ = makePart(3);
 }
 
-core::InterfacePtr<IMDContentPart> ConfigurationMainObject::makePart(uint32_t subIndex) {
+core::InterfacePtr<IMDContent> ConfigurationMainObject::makePart(uint32_t subIndex) {
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return nullptr;
-    auto part = process->createObject<IMDContentPart>(CLSID_MDContentPart);
-    if (part) part->bind(this, subIndex);
+    auto part = process->createObject<IMDContent>(CLSID_MDContent);
+    if (part) part->attach(this, subIndex);
     return part;
 }
 
@@ -157,7 +157,7 @@ bool ConfigurationMainObject::validateChildProperty(IMDObject* child, const core
 
 // ---- properties ----
 
-IMDContentPart* ConfigurationMainObject::contentPart(int32_t ordinal) {
+IMDContent* ConfigurationMainObject::contentPart(int32_t ordinal) {
     switch (ordinal) {
         case 7: return logoPart_.get();
         case 8: return splashPart_.get();
@@ -278,14 +278,14 @@ void ConfigurationMainObject::setVersion(const core::wstring& text) {
 }
 
 namespace {
-core::InterfacePtr<core::IUnknown> base_of(IMDContentPart* part) {
+core::InterfacePtr<core::IUnknown> base_of(IMDContent* part) {
     return core::query_interface<core::IUnknown>(part);
 }
-core::InterfacePtr<core::IUnknown> load_part(IMDContentPart* part, const core::GUID& classId, bool* loaded) {
+core::InterfacePtr<core::IUnknown> load_part(IMDContent* part, const core::GUID& classId, bool* loaded) {
     if (loaded != nullptr) *loaded = false;
-    return part != nullptr ? part->loadContent(classId, loaded) : nullptr;
+    return part != nullptr ? part->loadObject(classId, loaded) : nullptr;
 }
-bool save_part(IMDContentPart* part) { return part == nullptr || part->saveContent(); }
+bool save_part(IMDContent* part) { return part == nullptr || part->saveObject(); }
 }  // namespace
 
 core::InterfacePtr<core::IUnknown> ConfigurationMainObject::logo() { return base_of(logoPart_.get()); }

@@ -99,8 +99,8 @@ class ConfigurationMainObject final : public MDObject, public IConfigurationMain
                                core::wstring& message, bool allowFix) override;
 
   private:
-    core::InterfacePtr<IMDContentPart> makePart(uint32_t subIndex);
-    IMDContentPart* contentPart(int32_t ordinal);
+    core::InterfacePtr<IMDContent> makePart(uint32_t subIndex);
+    IMDContent* contentPart(int32_t ordinal);
     // Stores the hashed form of a password text (an empty text stays empty).
     void storePassword(const core::wstring& text);
 
@@ -112,15 +112,15 @@ class ConfigurationMainObject final : public MDObject, public IConfigurationMain
     core::GUID defaultLanguage_{};
     core::GUID defaultInerface_{};
     core::GUID defaultRole_{};
-    core::InterfacePtr<IMDContentPart> applicationModulePart_;
-    core::InterfacePtr<IMDContentPart> externalConnectionModulePart_;
-    core::InterfacePtr<IMDContentPart> logoPart_;
-    core::InterfacePtr<IMDContentPart> splashPart_;
+    core::InterfacePtr<IMDContent> applicationModulePart_;
+    core::InterfacePtr<IMDContent> externalConnectionModulePart_;
+    core::InterfacePtr<IMDContent> logoPart_;
+    core::InterfacePtr<IMDContent> splashPart_;
     core::wstring vendor_;
     core::wstring version_;
-    core::InterfacePtr<IMDContentPart> parentConfigurationsPart_;
+    core::InterfacePtr<IMDContent> parentConfigurationsPart_;
     bool includeHelpInContents_ = false;
-    core::InterfacePtr<IMDContentPart> helpPart_;
+    core::InterfacePtr<IMDContent> helpPart_;
 };
 
 // Fills the type domain of the configuration's generated type: every class the process lists

@@ -15,7 +15,6 @@ namespace korvane {
 
 namespace {
 
-constexpr core::GUID md_object_ref_type = core::make_guid("{157FA490-4CE9-11D4-9415-008048DA11F9}");
 constexpr core::GUID password_property = core::make_guid("{B06A28C6-99A5-45A2-8DC2-60CDC9713281}");
 
 struct PropertyRecord {
@@ -35,7 +34,7 @@ std::vector<PropertyRecord> property_records() {
     const core::Type boolean(core::Type::Boolean);
     const core::Type localString(core::type_id_local_string);
     const core::Type content(MDContentTypeId);
-    const core::Type reference(md_object_ref_type);
+    const core::Type reference(TYPE_MDObjectRef);
     return {
         {&password_property, {u"Password", u"Пароль"}, 29, 55, string, true, false, u""},
         {&main_property::built_in_language_variant, {u"BuiltInLanguageVariant", u"ВариантВстроенногоЯзыка"}, 31, 55,

@@ -10,6 +10,10 @@ class IOutPersistenceStorage;
 class ListInStream;
 class ListOutStream;
 
+// The category of value classes whose object form the generic value reader may re-create by class
+// id, beside the classes registered as script value types (their class records list it).
+inline constexpr GUID CATID_PersistentValueClass = make_guid("{C4DC153B-AC3E-4B4B-9C49-455F574EF916}");
+
 // A Value that can be saved in the generic value form:
 //   {0} Undefined, {1} Null, {2,true|false}, {3,number}, {4,"text"},
 //   {5,YYYYMMDDhhmmss} or {5,YYYYMMDDhhmmss,ticks} when the date has a fraction of a second,

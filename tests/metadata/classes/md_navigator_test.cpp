@@ -4,35 +4,27 @@
 
 #include <cstring>
 
-#include "fakes/metadata_config_storage.h"
+#include "fakes/fake_config_storage.h"
 #include "globalctx/service_accessors.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/table_source.h"
 #include "metadata/classes/configuration_main.h"
+#include "metadata/classes/configuration_type_domain.h"
 #include "metadata/classes/md_navigator.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/basic_local_string.h"
 #include "platform/core/class_record.h"
+#include "platform/core/exception.h"
 #include "platform/core/local_string.h"
+#include "support/vtable_slot.h"
 
 using namespace korvane;
 
 namespace {
 
-// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
-// vtable offset plus one in the pointer's first word).
-template <class F>
-size_t slot_of(F member) {
-    struct Representation {
-        uintptr_t pointer;
-        ptrdiff_t adjustment;
-    } representation;
-    static_assert(sizeof member == sizeof representation);
-    std::memcpy(&representation, &member, sizeof representation);
-    return (representation.pointer - 1) / sizeof(void*);
-}
+using test_support::slot_of;
 
 TEST(MetadataSlots, OperationsOtherFoldersCallSitAtTheirSlots) {
     const std::pair<size_t, size_t> cases[] = {
@@ -168,6 +160,71 @@ TEST(ConfigurationTypeDomain, EachExtensionOncePerFillInOrder) {
     core::set_current_process(nullptr);
 }
 
+// A domain source that is also an outer object: it keeps the inner object it aggregates.
+class OuterObject final : public core::Implements<core::IClassFactory> {
+  public:
+    core::HRESULT createInstance(core::IUnknown*, const core::GUID&, void**) override { return core::E_NOTIMPL; }
+    core::HRESULT lockServer(bool) override { return core::S_OK; }
+};
+
+TEST(ConfigurationTypeDomain, TheRegisteredFactoryMakesAFilledDomainPerRequest) {
+    auto process = core::SCOM_Process::create();
+    core::set_current_process(process.get());
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        extension_a, &core::create_instance<Extension<'A'>>, 0, nullptr, nullptr, &extension_category_map);
+    process->registerClass(record);
+    const core::GUID typeId = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
+    register_configuration_type_domain(nullptr, nullptr, typeId);
+    extension_calls().clear();
+
+    auto first = process->createObject<ITypeDomainSource>(typeId);
+    auto second = process->createObject<ITypeDomainSource>(typeId);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->pattern(), second->pattern());
+    EXPECT_EQ((std::vector<std::string>{"make A", "add A none", "make A", "add A none"}), extension_calls());
+
+    // Aggregated: IUnknown only; anything else is refused before any filling.
+    core::InterfacePtr<OuterObject> outer(new OuterObject());
+    extension_calls().clear();
+    void* raw = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::CLASS_E_NOAGGREGATION, process->createObject(typeId, outer.get(), ITypeDomainSource::iid, &raw));
+    EXPECT_EQ(nullptr, raw);
+    EXPECT_TRUE(extension_calls().empty());
+    core::InterfacePtr<core::IUnknown> inner = process->createAggregated(typeId, outer.get());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ((std::vector<std::string>{"make A", "add A none"}), extension_calls());
+    EXPECT_EQ(core::E_POINTER, process->createObject(typeId, nullptr, ITypeDomainSource::iid, nullptr));
+    inner = nullptr;
+    first = second = nullptr;
+    process->revokeType(typeId);
+    core::set_current_process(nullptr);
+}
+
+// An extension that fails while it adds its types.
+class FailingExtension final : public core::Implements<ITableSourceProvider> {
+  public:
+    void tableSources(core::IUnknown*, TableSourceList&) override {}
+    void compositeTypes(core::IUnknown*, std::vector<CompositeType>&) override {}
+    void addReferenceTypes(core::IUnknown*, core::TypeDomainPattern&) override {
+        throw core::Exception(u"no types today");
+    }
+};
+
+TEST(ConfigurationTypeDomain, AFailingExtensionFailsTheCreation) {
+    auto process = core::SCOM_Process::create();
+    core::set_current_process(process.get());
+    static const core::SCOM_ClassRecord record = core::make_class_record(
+        extension_b, &core::create_instance<FailingExtension>, 0, nullptr, nullptr, &extension_category_map);
+    process->registerClass(record);
+    const core::GUID typeId = core::make_guid("{280F5F0E-9C8A-49CC-BF6D-4D296CC17A63}");
+    register_configuration_type_domain(nullptr, nullptr, typeId);
+    void* raw = reinterpret_cast<void*>(1);
+    EXPECT_EQ(core::E_FAIL, process->createObject(typeId, nullptr, ITypeDomainSource::iid, &raw));
+    EXPECT_EQ(nullptr, raw);
+    process->revokeType(typeId);
+    core::set_current_process(nullptr);
+}
+
 // ---- a configuration in a real file infobase ----
 
 class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
@@ -175,16 +232,10 @@ class ConfigurationInInfoBaseTest : public metadata_test::MetadataTest {
     void SetUp() override {
         MetadataTest::SetUp();
         static const core::SCOM_ClassRecord storage = core::make_class_record(
-            CLSID_ConfigStorage, &core::create_instance<korvane::testing::MetadataConfigStorage>);
+            CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>);
         process_->registerClass(storage);
     }
-    core::InterfacePtr<IInfoBase> open(int32_t mode) {
-        auto service = core::current_service<IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> infoBase;
-        service->connect(infoBase, infobase_test::file_string(dir_.file("ib"), mode == 2 ? u"Locale=en_US" : u""),
-                         mode, u"");
-        return core::query_interface<IInfoBase>(infoBase.get());
-    }
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
     infobase_test::TempDir dir_;
 };
 
@@ -206,7 +257,7 @@ TEST_F(ConfigurationInInfoBaseTest, SavedAndLoadedThroughTheConfigurationStorage
     auto* main = core::query_interface<IConfigurationMainObject>(root->findPart(CLSID_MDMainPart)).get();
     main->setDefaultLanguage(ids[1]);
     main->setVendor(u"Vendor");
-    static_cast<korvane::testing::MetadataConfigStorage*>(infoBase->configStorage().get())->keep(root.get());
+    static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get())->keep(root.get());
     root = nullptr;
 
     infoBase->closeConfiguration();

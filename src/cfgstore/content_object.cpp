@@ -1,0 +1,28 @@
+#include "cfgstore/content_object.h"
+
+#include "interfaces/config_storage.h"
+
+namespace korvane {
+
+ContentLinks::~ContentLinks() { detachSite(); }
+
+void ContentLinks::setLinked(core::IUnknown* linked) { linked_ = core::InterfacePtr<core::IUnknown>(linked); }
+
+void ContentLinks::setSite(core::IUnknown* site) {
+    if (site == site_.get()) return;
+    core::InterfacePtr<core::IUnknown> kept(site);
+    detachSite();
+    site_ = std::move(kept);
+}
+
+void ContentLinks::letGo() {
+    detachSite();
+    core::InterfacePtr<core::IUnknown> linked = std::move(linked_);
+}
+
+void ContentLinks::detachSite() {
+    core::InterfacePtr<core::IUnknown> site = std::move(site_);
+    if (auto storageSite = core::query_interface<IConfigStorageSite>(site.get())) storageSite->detach();
+}
+
+}  // namespace korvane

@@ -1,0 +1,23 @@
+// The slot of a virtual operation, read from its member pointer (the Itanium C++ ABI keeps the
+// vtable offset plus one in the pointer's first word): what the slot comments of an interface
+// promise, checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace test_support {
+
+template <class F>
+size_t slot_of(F member) {
+    struct Representation {
+        uintptr_t pointer;
+        ptrdiff_t adjustment;
+    } representation;
+    static_assert(sizeof member == sizeof representation);
+    std::memcpy(&representation, &member, sizeof representation);
+    return (representation.pointer - 1) / sizeof(void*);
+}
+
+}  // namespace test_support
