@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SchemaChange{u"NewGeneration", u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF, FIELD F BOOLEAN)"},
                       SchemaChange{u"Restructure",
                                    u"CREATE NEW GENERATION TABLE Other (FIELD ID REF SELF, FIELD F BOOLEAN); "
-                                   u"COMMIT NEW GENERATION"},
+                                   u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"},
                       SchemaChange{u"GenerationView", u"SET GENERATION OLD"}),
     [](const ::testing::TestParamInfo<SchemaChange>& info) { return core::to_utf8(info.param.name); });
 
