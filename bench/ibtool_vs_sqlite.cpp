@@ -2,11 +2,11 @@
 // dlopen as ibtool loads it, a file infobase opened through the infobase service, 1,000,000 rows
 // written through the database component, then (timed) a SELECT with a join, GROUP BY and SUM over
 // NUMERIC(15,2), and a point lookup by reference repeated 100,000 times, each also run straight on
-// SQLite (native types, the same indexes); prints the times and each ratio ours / raw.
+// SQLite (native types, the same indexes); prints the times and each ratio ours / raw, and exits
+// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.5).
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -21,27 +21,25 @@
 #include "platform/core/scom_process.h"
 #include "platform/host/cell_text.h"
 #include "platform/host/process_bootstrap.h"
+#include "ratio_timing.h"
 
 namespace {
 
 using namespace korvane;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 1000000;
 constexpr int kGroups = 100;
 constexpr int kLookups = 100000;
 
 struct Times {
-    double aggregate = 0;
-    double lookups = 0;
+    bench::Timing aggregate;
+    bench::Timing lookups;
     std::string total;  // the aggregate's sum of sums, to check that both sides agree
 };
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
-
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 void make_id(int i, uint8_t (&id)[16]) {
     for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
@@ -114,10 +112,10 @@ Times ours(const std::filesystem::path& dir) {
             db->keyedTableAccess(u"Items", itemRows.query<IRecordReader>().get(), nullptr);
             itemRows = nullptr;
 
-            auto start = Clock::now();
+            bench::Stopwatch watch;
             core::InterfacePtr<IRecordReader> result;
             db->executeString(result, aggregate_text);
-            times.aggregate = seconds(start);
+            times.aggregate = watch.elapsed();
             core::InterfacePtr<IRecordReader> sums;
             if (!result || !result->next() || !result->getTable(0, sums) || !sums)
                 throw std::runtime_error("the aggregate answered nothing");
@@ -138,12 +136,12 @@ Times ours(const std::filesystem::path& dir) {
                 texts.push_back(u"SELECT I.Amount AS A FROM Items I WHERE I.ID = " +
                                 host::reference_text(TableRecordRef(items, id)));
             }
-            start = Clock::now();
+            bench::Stopwatch lookupWatch;
             for (const core::wstring& text : texts) {
                 core::InterfacePtr<IRecordReader> found;
                 db->executeString(found, text);
             }
-            times.lookups = seconds(start);
+            times.lookups = lookupWatch.elapsed();
             infoBase->closeDatabase();
         }
         process->releaseServices();
@@ -192,7 +190,7 @@ Times raw(const std::filesystem::path& dir) {
     sqlite3_finalize(st);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 
-    auto start = Clock::now();
+    bench::Stopwatch watch;
     check(sqlite3_prepare_v2(db,
                              "SELECT G.Name, SUM(I.Cents) FROM Items I INNER JOIN Groups G ON I.GroupCode = G.Code "
                              "GROUP BY G.Name",
@@ -201,11 +199,11 @@ Times raw(const std::filesystem::path& dir) {
     int64_t total = 0;
     while (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_int64(st, 1);
     sqlite3_finalize(st);
-    times.aggregate = seconds(start);
+    times.aggregate = watch.elapsed();
     times.total = core::to_utf8(core::Numeric::fromScaled(total, 2).toString());
 
     check(sqlite3_prepare_v2(db, "SELECT Cents FROM Items WHERE Id = ?", -1, &st, nullptr), db);
-    start = Clock::now();
+    bench::Stopwatch lookupWatch;
     for (int n = 0; n < kLookups; ++n) {
         uint8_t id[16];
         make_id(lookup_row(n), id);
@@ -213,7 +211,7 @@ Times raw(const std::filesystem::path& dir) {
         if (sqlite3_step(st) != SQLITE_ROW) throw std::runtime_error("a lookup found nothing");
         sqlite3_reset(st);
     }
-    times.lookups = seconds(start);
+    times.lookups = lookupWatch.elapsed();
     sqlite3_finalize(st);
     sqlite3_close(db);
     return times;
@@ -232,10 +230,11 @@ int main() {
         if (rawTimes.total != ourTimes.total)
             throw std::runtime_error("the sums differ: " + ourTimes.total + " / " + rawTimes.total);
         std::printf("%d rows, sum of the group sums %s\n", kRows, ourTimes.total.c_str());
-        std::printf("join + GROUP BY + SUM: ours %.3f s, SQLite %.3f s, ratio %.2f (target <= 1.5)\n",
-                    ourTimes.aggregate, rawTimes.aggregate, ourTimes.aggregate / rawTimes.aggregate);
-        std::printf("%d point lookups by reference: ours %.3f s, SQLite %.3f s, ratio %.2f (target <= 3.0)\n",
-                    kLookups, ourTimes.lookups, rawTimes.lookups, ourTimes.lookups / rawTimes.lookups);
+        const bool aggregateMet =
+            bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
+        const bool lookupsMet = bench::report_ratio("100,000 point lookups by reference through executeString",
+                                                    ourTimes.lookups, rawTimes.lookups, 1.5);
+        if (!aggregateMet || !lookupsMet) status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         status = 1;

@@ -1,16 +1,20 @@
-// Summing 10,000,000 amounts with two decimals: core::Numeric against plain int64 cents.
-#include <benchmark/benchmark.h>
-
+// Summing 10,000,000 amounts with two decimals: core::Numeric against plain int64 cents, in one
+// program and one run; prints both times and the ratio Numeric / int64, and exits non-zero when the
+// ratio is above its target or the two sums disagree.
 #include <cstdint>
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/core/numeric.h"
+#include "ratio_timing.h"
 
 namespace {
 
 constexpr int64_t value_count = 10'000'000;
 constexpr size_t pool_size = 10'000;  // the values repeat, so the data stays in cache for both
+constexpr int repetitions = 25;  // the best of 25 for each side: the machine is shared
+constexpr double target = 1.5;
 
 // Amounts from -500.00 to 499.99, as cents.
 std::vector<int64_t> make_cents() {
@@ -25,43 +29,43 @@ std::vector<int64_t> make_cents() {
     return cents;
 }
 
-int64_t expected_cents() {
-    int64_t sum = 0;
-    std::vector<int64_t> cents = make_cents();
-    for (int64_t i = 0; i < value_count; ++i) sum += cents[static_cast<size_t>(i) % pool_size];
-    return sum;
-}
-
-void BM_SumNumeric(benchmark::State& state) {
-    std::vector<core::Numeric> values;
-    for (int64_t c : make_cents()) values.push_back(core::Numeric::fromScaled(c, 2));
-    core::Numeric sum;
-    for (auto _ : state) {
-        sum = core::Numeric();
-        for (int64_t i = 0; i < value_count; ++i) sum += values[static_cast<size_t>(i) % pool_size];
-        benchmark::DoNotOptimize(sum);
-    }
-    if (sum != core::Numeric::fromScaled(expected_cents(), 2)) state.SkipWithError("wrong sum");
-    state.SetItemsProcessed(state.iterations() * value_count);
-}
-
-void BM_SumInt64Cents(benchmark::State& state) {
-    std::vector<int64_t> values = make_cents();
-    int64_t sum = 0;
-    for (auto _ : state) {
-        sum = 0;
-        for (int64_t i = 0; i < value_count; ++i) {
-            sum += values[static_cast<size_t>(i) % pool_size];
-            benchmark::DoNotOptimize(sum);  // keep the loop a loop of additions, as the Numeric one is
-        }
-    }
-    if (sum != expected_cents()) state.SkipWithError("wrong sum");
-    state.SetItemsProcessed(state.iterations() * value_count);
-}
+bench::Timing fastest(bench::Timing a, bench::Timing b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
 
 }  // namespace
 
-BENCHMARK(BM_SumNumeric)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SumInt64Cents)->Unit(benchmark::kMillisecond);
+int main() {
+    const std::vector<int64_t> cents = make_cents();
+    std::vector<core::Numeric> values;
+    values.reserve(pool_size);
+    for (int64_t c : cents) values.push_back(core::Numeric::fromScaled(c, 2));
 
-BENCHMARK_MAIN();
+    bench::Timing numericTime{1e30, 1e30};
+    bench::Timing centsTime{1e30, 1e30};
+    core::Numeric numericSum;
+    int64_t centsSum = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        bench::Stopwatch numericWatch;
+        core::Numeric sum;
+        for (int64_t i = 0; i < value_count; ++i) sum += values[static_cast<size_t>(i) % pool_size];
+        numericTime = fastest(numericTime, numericWatch.elapsed());
+        numericSum = sum;
+
+        bench::Stopwatch centsWatch;
+        int64_t plain = 0;
+        for (int64_t i = 0; i < value_count; ++i) {
+            plain += cents[static_cast<size_t>(i) % pool_size];
+            // Keep the loop a loop of additions, as the Numeric one is (what benchmark::DoNotOptimize does).
+            asm volatile("" : "+r,m"(plain) : : "memory");
+        }
+        centsTime = fastest(centsTime, centsWatch.elapsed());
+        centsSum = plain;
+    }
+    if (numericSum != core::Numeric::fromScaled(centsSum, 2)) {
+        std::fprintf(stderr, "the sums differ: %s / %lld\n", numericSum.toAscii().c_str(),
+                     static_cast<long long>(centsSum));
+        return 1;
+    }
+    std::printf("%lld amounts, sum %s, the fastest of %d runs each\n", static_cast<long long>(value_count),
+                numericSum.toAscii().c_str(), repetitions);
+    return bench::report_ratio("core::Numeric sum against int64 cents", numericTime, centsTime, target) ? 0 : 1;
+}

@@ -2,12 +2,10 @@
 // NUMERIC(15,2), STRING(50), DATETIME) written through the database component's applyRecordSet
 // into a table keyed by its own ids, and the same rows inserted straight into SQLite with one
 // prepared statement in one transaction (native types, an index on the key as the engine keeps
-// one); prints both times and the ratio ours / raw.
+// one); prints both times and the ratio ours / raw, and exits non-zero above the target (1.3).
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -25,11 +23,11 @@
 #include "platform/engine/interfaces.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
+#include "ratio_timing.h"
 
 namespace {
 
 using namespace korvane;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 1000000;
 
@@ -61,22 +59,7 @@ std::vector<Row> makeRows() {
     return rows;
 }
 
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// The processor time of this process (on a machine shared with other work, the wall-clock times
-// swing with the load; the processor times less so).
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-struct Timing {
-    double wall = 0;
-    double cpu = 0;
-};
+using bench::Timing;
 
 Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     core::InterfacePtr<lodrix::IDatabase> engine = lodrix::create_database();
@@ -108,10 +91,9 @@ Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
                                                   uint64_t(r.seconds) * core::Date::ticks_per_second));
         buffer->endRow();
     }
-    const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
+    const bench::Stopwatch watch;
     db->keyedTableAccess(u"Bench", buffer.get(), nullptr);
-    const Timing elapsed{seconds(start), cpuSeconds() - cpuStart};
+    const Timing elapsed = watch.elapsed();
 
     core::InterfacePtr<IRecordReader> count;
     storage->execute(count, u"SELECT COUNT(*) FROM _Bench", {cell_int32}, {}, {});
@@ -134,8 +116,7 @@ Timing raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
                        "CREATE INDEX ById ON Bench(Id);",
                        nullptr, nullptr, nullptr),
           db);
-    const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
+    const bench::Stopwatch watch;
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO Bench VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
@@ -149,7 +130,7 @@ Timing raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     }
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_finalize(st);
-    const Timing elapsed{seconds(start), cpuSeconds() - cpuStart};
+    const Timing elapsed = watch.elapsed();
     sqlite3_close(db);
     return elapsed;
 }
@@ -165,12 +146,8 @@ int main() {
         const std::vector<Row> rows = makeRows();
         const Timing rawTime = raw(dir, rows);
         const Timing ourTime = ours(dir, rows);
-        std::printf("applyRecordSet of %d rows: %.3f s (processor %.3f s)\n", kRows, ourTime.wall,
-                    ourTime.cpu);
-        std::printf("SQLite, one prepared INSERT in one transaction: %.3f s (processor %.3f s)\n",
-                    rawTime.wall, rawTime.cpu);
-        std::printf("ratio ours / raw: %.2f (target <= 2.0); processor time %.2f\n",
-                    ourTime.wall / rawTime.wall, ourTime.cpu / rawTime.cpu);
+        std::printf("%d rows: applyRecordSet against one prepared INSERT in one transaction\n", kRows);
+        if (!bench::report_ratio("bulk insert through the record writer", ourTime, rawTime, 1.3)) status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         status = 1;

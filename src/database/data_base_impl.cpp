@@ -182,12 +182,12 @@ void DataBaseImpl::checkNotBroken() const {
 }
 
 void DataBaseImpl::execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
-                           const LiteralTextBuffer* statement) {
+                           const LiteralTextBuffer* statement, const core::wstring* text) {
     checkNotBroken();
     out = nullptr;
     BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
     try {
-        out = side_->runStatements(input, statement);
+        out = text != nullptr ? side_->runBatchText(input, statement, *text) : side_->runStatements(input, statement);
     } catch (const DataBaseException& e) {
         brokenByScriptError_ = e.isForScriptAuthor();
         if (transactionDepth_ > 0) broken_ = true;
@@ -207,7 +207,8 @@ void DataBaseImpl::executeStatement(core::InterfacePtr<IRecordReader>& out,
                                     const LiteralTextBuffer& statement) {
     const core::WideRope empty;
     core::WideRopeStream input(statement.text ? *statement.text : empty);
-    execute(out, input, &statement);
+    const core::wstring text = statement.str();
+    execute(out, input, &statement, &text);
 }
 
 void DataBaseImpl::executeText(core::InterfacePtr<IRecordReader>& out, const core::WideRope& text) {
@@ -222,7 +223,7 @@ void DataBaseImpl::executeStream(core::InterfacePtr<IRecordReader>& out,
 
 void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) {
     core::WideStringStream input(text);
-    execute(out, input, nullptr);
+    execute(out, input, nullptr, &text);
 }
 
 void DataBaseImpl::takeHold(HoldKind kind) {

@@ -130,8 +130,9 @@ private:
     enum class HoldKind { explicitHold, transactionHold };
 
     // Runs a batch under the break guard.
+    // `text`, when given, is the whole text that `input` reads.
     void execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
-                 const LiteralTextBuffer* statement);
+                 const LiteralTextBuffer* statement, const core::wstring* text = nullptr);
     // Runs work in a transaction of its own (outside exclusive mode), rolled back on any error.
     template <class Work>
     void inOwnTransaction(Work&& work);

@@ -136,10 +136,12 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
 void DBStructureManager::refreshCopies() {
     Guard g(mutex_);
     if (!currentSchema_ || currentModified_) {
+        ++version_;
         currentSchema_ = copy_schema(storedSchema_.get());
         currentModified_ = false;
     }
     if (storedNewSchema_ && (!newSchema_ || newModified_)) {
+        ++version_;
         newSchema_ = copy_schema(storedNewSchema_.get());
         newModified_ = false;
     }
@@ -148,11 +150,13 @@ void DBStructureManager::refreshCopies() {
 void DBStructureManager::save(IEngineConnection* engine) {
     Guard g(mutex_);
     if (currentModified_ && currentSchema_) {
+        ++version_;
         engine->storeObject(schema_object, DBSchema::from(currentSchema_.get()));
         storedSchema_ = copy_schema(currentSchema_.get());
         currentModified_ = false;
     }
     if (storedNewSchema_ && newModified_) {
+        ++version_;
         storedNewSchema_ = copy_schema(newSchema_.get());
         newModified_ = false;
     }
@@ -160,12 +164,19 @@ void DBStructureManager::save(IEngineConnection* engine) {
 
 void DBStructureManager::markCurrentModified() {
     Guard g(mutex_);
+    ++version_;
     currentModified_ = true;
 }
 
 void DBStructureManager::markNewModified() {
     Guard g(mutex_);
+    ++version_;
     newModified_ = true;
+}
+
+uint64_t DBStructureManager::version() {
+    Guard g(mutex_);
+    return version_;
 }
 
 int32_t DBStructureManager::mode() {
@@ -175,6 +186,7 @@ int32_t DBStructureManager::mode() {
 
 void DBStructureManager::createNewGeneration() {
     Guard g(mutex_);
+    ++version_;
     storedNewSchema_ = copy_schema(currentSchema_.get());
     newSchema_ = copy_schema(currentSchema_.get());
     newModified_ = false;
@@ -182,12 +194,14 @@ void DBStructureManager::createNewGeneration() {
 
 void DBStructureManager::setCommitted() {
     Guard g(mutex_);
+    ++version_;
     mode_ = generation_committed;
 }
 
 void DBStructureManager::commitNewGeneration(IStatementPosition* position,
                                              IEngineConnection* engine) {
     Guard g(mutex_);
+    ++version_;
     assert(newSchema_);
     core::wstring field, owner;
     for (const auto& table : newSchema_->tables())
@@ -205,6 +219,7 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
 
 void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnection* engine) {
     Guard g(mutex_);
+    ++version_;
     if (engine->tableExists(old_schema_object)) {
         engine->dropTable(schema_object);
         engine->renameTable(old_schema_object, schema_object);
@@ -226,6 +241,7 @@ void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnect
 
 void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnection* engine) {
     Guard g(mutex_);
+    ++version_;
     engine->dropTable(changes_object);
     if (!changes_->entries().empty()) {
         for (const auto& [name, entry] : changes_->entries())
@@ -257,6 +273,7 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
 
 void DBStructureManager::reset(IDBSchema* schema) {
     Guard g(mutex_);
+    ++version_;
     mode_ = generation_normal;
     changes_->entries().clear();
     storedSchema_ = copy_schema(schema);
@@ -281,6 +298,7 @@ int32_t DBStructureManager::releaseClient() {
 }
 
 void DBStructureManager::clearAll() {
+    ++version_;
     storedSchema_ = nullptr;
     currentSchema_ = nullptr;
     storedNewSchema_ = nullptr;

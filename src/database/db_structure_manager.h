@@ -35,6 +35,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     void addClient() override;
     int32_t releaseClient() override;
     std::recursive_mutex& lock() override { return mutex_; }
+    uint64_t version() override;
 
   private:
     void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
@@ -50,6 +51,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     int32_t mode_ = generation_normal;
     core::InterfacePtr<DBChangeList> changes_;
     int32_t clientCount_ = 0;
+    uint64_t version_ = 0;
 };
 
 // A deep copy of a schema (its own tables), taken as IDBSchema.

@@ -30,9 +30,12 @@ void SqlBatchRunner::raise1(int32_t messageId, const core::wstring& text) {
 }
 
 core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source,
-                                                      const LiteralTextBuffer* statement) {
+                                                      const LiteralTextBuffer* statement,
+                                                      const core::wstring* text) {
     assert(engine_ != nullptr);
     parameters_ = statement != nullptr ? &statement->parameters : nullptr;
+    batchText_ = text;
+    statementNumber_ = 0;
     reader_.setSource(&source);
     lexer_.reset();
     manager_->attach(position_, engine_, 0);
@@ -49,6 +52,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
             runner.result_ = nullptr;
             runner.resultRows_ = nullptr;
             runner.parameters_ = nullptr;
+            runner.batchText_ = nullptr;
         }
     } release{*this};
     runStatements();
@@ -93,6 +97,19 @@ void SqlBatchRunner::runStatements() {
         pendingColumns_.clear();
         switch (token) {
             case tok_commit:
+            case tok_create:
+            case tok_drop:
+            case tok_remove:
+            case tok_rename:
+            case tok_restore:
+            case tok_set:
+                ++schemaStatements_;
+                break;
+            default:
+                break;
+        }
+        switch (token) {
+            case tok_commit:
                 executeCommit();
                 break;
             case tok_create:
@@ -127,6 +144,7 @@ void SqlBatchRunner::runStatements() {
         // Every statement leaves the token after it current, checked already.
         if (lexer_.token() != tok_semicolon && lexer_.token() != tok_end) raise(121);
         token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
+        ++statementNumber_;
     }
     manager_->save(engine_);
 }

@@ -61,8 +61,22 @@ class SqlBatchRunner {
     // Runs the batch read from the source and answers its result (one column, one row per
     // reporting statement). Errors pass to the caller; the schema is stored only when the batch
     // ends normally.
+    // `text`, when given, is the whole text the source reads: the key under which a batch of one
+    // SELECT keeps its plan.
     core::InterfacePtr<IRecordReader> run(core::WideInputStream& source,
-                                          const LiteralTextBuffer* statement = nullptr);
+                                          const LiteralTextBuffer* statement = nullptr,
+                                          const core::wstring* text = nullptr);
+    IDBStructureManager& structureManager() const { return *manager_; }
+    // The whole text of the running batch when the caller gave it, else null.
+    const core::wstring* batchText() const { return batchText_; }
+    // Whether the statement being run is the batch's first.
+    bool firstStatement() const { return statementNumber_ == 0; }
+    // How many statements that steer the schema, the generations or the view (CREATE, DROP,
+    // RENAME, SET, COMMIT, REMOVE, RESTORE) this runner began, whether or not they succeeded.
+    uint64_t schemaStatementCount() const { return schemaStatements_; }
+    // Leaves the batch's input as read to its end, at the given error position (a planned SELECT
+    // that is the whole batch).
+    void finishInputAt(int32_t errorPosition) { lexer_.finishAt(errorPosition); }
     // The named binary parameters of the running batch's statement; null when it came as text.
     const std::map<core::wstring, StatementParameter>* statementParameters() const {
         return parameters_;
@@ -167,6 +181,9 @@ class SqlBatchRunner {
     SqlLexer lexer_;
     core::InterfacePtr<SqlErrorPosition> ownPosition_;
     IStatementPosition* position_;
+    const core::wstring* batchText_ = nullptr;
+    int32_t statementNumber_ = 0;
+    uint64_t schemaStatements_ = 0;
     core::InterfacePtr<IRecordWriter> result_;
     IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
     std::vector<int32_t> reports_;

@@ -32,6 +32,14 @@ class SqlLexer {
     const core::wstring& tokenText() const { return text_; }
     int32_t errorPosition() const { return errorPosition_; }
     void setErrorPosition(int32_t position) { errorPosition_ = position; }
+    // Leaves the lexer as after the last token of its input, at that error position: a batch
+    // whose one statement was planned before is not read again.
+    void finishAt(int32_t errorPosition) {
+        tokenPushedBack_ = false;
+        token_ = tok_end;
+        text_.clear();
+        errorPosition_ = errorPosition;
+    }
 
     // The integer part of the last number; false when it is above 2^32-1.
     bool numberValue(uint32_t& out) const;

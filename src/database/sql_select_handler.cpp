@@ -29,11 +29,48 @@ void SqlSelectHandler::startBatch() {
     parser_.reset();
 }
 
+std::optional<SelectPlanKey> SqlSelectHandler::planKey(IEngineConnection& engine,
+                                                       const IDBSchema* schema) const {
+    const core::wstring* text = runner_.batchText();
+    if (text == nullptr || !runner_.firstStatement() || !runner_.generatedTables().empty())
+        return std::nullopt;
+    SelectPlanKey key;
+    key.text = *text;
+    if (const auto* parameters = runner_.statementParameters()) {
+        for (const auto& [name, p] : *parameters) {
+            int64_t length = 0;
+            if (p.kind == StatementParameter::memory && p.bytes) length = static_cast<int64_t>(p.bytes->size());
+            else if (p.kind == StatementParameter::stream && p.file) length = static_cast<int64_t>(p.file->size());
+            key.parameters.push_back({name, p.kind, length});
+        }
+    }
+    key.schema = schema;
+    key.schemaVersion = runner_.structureManager().version();
+    key.schemaStatements = runner_.schemaStatementCount();
+    key.newGenerationView = runner_.newGenerationView();
+    key.transactionDepth = transactionDepth_ ? transactionDepth_() : 0;
+    key.scopeDepth = scopeDepth_ ? scopeDepth_() : 0;
+    key.engine = &engine;
+    key.dbmsKind = engine.dbmsKind();
+    key.yearOffset = key.dbmsKind == dbms_sql_server ? engine.serverValue() : 0;
+    key.dates = dates_;
+    return key;
+}
+
 void SqlSelectHandler::executeSelect() {
     IEngineConnection* engine = runner_.engine();
     assert(engine != nullptr);
     runner_.setStatementMode(2);
     core::InterfacePtr<IDBSchema> schema = runner_.currentSchema();
+    const std::optional<SelectPlanKey> key = planKey(*engine, schema.get());
+    if (key) {
+        if (std::shared_ptr<SelectPlan> plan = plans_.find(*key)) {
+            runner_.finishInputAt(plan->endPosition);
+            sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+            return;
+        }
+    }
+    ++planned_;
     if (!parser_) parser_ = std::make_unique<SqlStatementParser>(runner_.lexer(), runner_.positionSource());
     SqlStatementParser& parser = *parser_;
     parser.setCurrentSchema(schema.get());
@@ -90,24 +127,40 @@ void SqlSelectHandler::executeSelect() {
     writer.writeSelectParts(*context);
     assembleLevelTexts(*context);
 
+    sendPlanned(*context, *engine, schema.get(), transactionDepth);
+    // Kept when the statement was the whole batch (its end is the batch's end) and stored nothing.
+    if (key && runner_.lexer().token() == tok_end && !context->parts.front()->intoTable) {
+        auto plan = std::make_shared<SelectPlan>();
+        plan->schema = schema;
+        plan->context = context;
+        plan->endPosition = runner_.lexer().errorPosition();
+        parser.finishStatement();
+        plan->parser = std::move(parser_);
+        plans_.store(*key, std::move(plan));
+    }
+}
+
+void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnection& engine,
+                                   IDBSchema* schema, int32_t transactionDepth) {
     // The tables the statement changes (FOR UPDATE) are kept by the engine for the transaction.
-    for (const auto& part : context->parts)
-        noteChangedTables(*engine, transactionDepth, *part,
+    for (const auto& part : context.parts)
+        noteChangedTables(engine, transactionDepth, *part,
                           [this](const IDBTable* table) { return runner_.physicalTableName(table, name_mode_schema); });
 
     IRecordWriter* result = runner_.result();
-    SqlQueryBlock& first = *context->parts.front();
+    SqlQueryBlock& first = *context.parts.front();
     if (first.intoTable) {
         int32_t rows = 0;
-        if (kind == dbms_file_engine) rows = selectIntoEngine(*context);
-        if (kind == dbms_sql_server) rows = selectIntoTransactSql(*context);
+        const int32_t kind = engine.dbmsKind();
+        if (kind == dbms_file_engine) rows = selectIntoEngine(context);
+        if (kind == dbms_sql_server) rows = selectIntoTransactSql(context);
         result->putInt32(rows);
         result->endRow();
         return;
     }
-    SelectStatementRunner sender(engine, schema.get(), dates_, RequestParameters(runner_.statementParameters()));
+    SelectStatementRunner sender(&engine, schema, dates_, RequestParameters(runner_.statementParameters()));
     std::vector<BatchResultColumn> columns;
-    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(*context, result, nullptr, &columns);
+    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns);
     runner_.noteResultColumns(std::move(columns));
     result->putTable(rows.get());
     result->endRow();

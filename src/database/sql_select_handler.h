@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "database/result_value_reader.h"
+#include "database/select_plan_cache.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_statement_parser.h"
 #include "interfaces/date_converter.h"
@@ -36,9 +38,21 @@ class SqlSelectHandler {
     void startBatch();
     // The statement handler; the current token is SELECT, the token after the statement is left
     // current.
+    // A batch that is one SELECT keeps its plan: the same batch again (same text, schema,
+    // generation view, parameters' types, transaction and scope depth, connection) is sent without
+    // being read and planned again.
     void executeSelect();
 
+    // How many SELECT statements were read and planned (a plan reused is not counted again).
+    uint64_t plannedStatements() const { return planned_; }
+
   private:
+    // The key of the running SELECT's plan, when it may have one: the batch came as a whole text,
+    // this is its first statement, and the component defined no tables of its own.
+    std::optional<SelectPlanKey> planKey(IEngineConnection& engine, const IDBSchema* schema) const;
+    // Sends a planned statement and appends its result.
+    void sendPlanned(SqlStatementContext& context, IEngineConnection& engine, IDBSchema* schema,
+                     int32_t transactionDepth);
     int32_t selectIntoEngine(SqlStatementContext& context);
     int32_t selectIntoTransactSql(SqlStatementContext& context);
 
@@ -48,6 +62,8 @@ class SqlSelectHandler {
     Depth transactionDepth_;
     Depth scopeDepth_;
     IDateConverter* dates_ = nullptr;
+    SelectPlanCache plans_;
+    uint64_t planned_ = 0;
 };
 
 }  // namespace korvane

@@ -93,6 +93,18 @@ SqlStatementSide::~SqlStatementSide() { manager_->releaseClient(); }
 
 core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInputStream& input,
                                                                   const LiteralTextBuffer* statement) {
+    return run(input, statement, nullptr);
+}
+
+core::InterfacePtr<IRecordReader> SqlStatementSide::runBatchText(core::WideInputStream& input,
+                                                                 const LiteralTextBuffer* statement,
+                                                                 const core::wstring& text) {
+    return run(input, statement, &text);
+}
+
+core::InterfacePtr<IRecordReader> SqlStatementSide::run(core::WideInputStream& input,
+                                                        const LiteralTextBuffer* statement,
+                                                        const core::wstring* text) {
     IEngineConnection* engine = component_.engine();
     runner_.setEngine(engine);
     select_.startBatch();
@@ -114,7 +126,7 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::runStatements(core::WideInpu
             if (runner.takeGenerationViewChanged()) component.setSchemaChanged();
         }
     } viewChange{runner_, component_};
-    return runner_.run(input, statement);
+    return runner_.run(input, statement, text);
 }
 
 core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core::wstring& tableName,

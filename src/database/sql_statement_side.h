@@ -25,6 +25,9 @@ class SqlStatementSide final : public StatementSide {
 
     core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input,
                                                     const LiteralTextBuffer* statement) override;
+    core::InterfacePtr<IRecordReader> runBatchText(core::WideInputStream& input,
+                                                   const LiteralTextBuffer* statement,
+                                                   const core::wstring& text) override;
     core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,
                                                        IRecordReader* source,
                                                        core::IUnknown* further,
@@ -43,11 +46,15 @@ class SqlStatementSide final : public StatementSide {
     std::vector<std::vector<BatchResultColumn>> resultColumns() override { return runner_.resultColumns(); }
 
     SqlBatchRunner& runner() { return runner_; }
+    const SqlSelectHandler& selectHandler() const { return select_; }
     // The record writer of the component (INSERT hands its rows to it).
     SqlRecordWriter& recordWriter() { return writer_; }
     SqlWriteStatements& writeStatements() { return writes_; }
 
   private:
+    core::InterfacePtr<IRecordReader> run(core::WideInputStream& input, const LiteralTextBuffer* statement,
+                                          const core::wstring* text);
+
     DataBaseImpl& component_;
     core::InterfacePtr<IDBStructureManager> manager_;
     SqlBatchRunner runner_;

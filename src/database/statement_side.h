@@ -21,6 +21,13 @@ public:
     // per statement that answers something), or null.
     virtual core::InterfacePtr<IRecordReader> runStatements(core::WideInputStream& input,
                                                             const LiteralTextBuffer* statement) = 0;
+    // The same for a batch given as one whole text (`input` reads it): a side may keep what it
+    // planned for the text and skip reading it again.
+    virtual core::InterfacePtr<IRecordReader> runBatchText(core::WideInputStream& input,
+                                                           const LiteralTextBuffer* statement,
+                                                           const core::wstring& /*text*/) {
+        return runStatements(input, statement);
+    }
     // Resolves the table in the schema in force and runs the key-based statements for the rows
     // of `source`; answers a result interface or null.
     virtual core::InterfacePtr<core::IUnknown> openTableByName(const core::wstring& tableName,

@@ -66,6 +66,10 @@ class IDBStructureManager : public core::IUnknown {
     virtual int32_t releaseClient() = 0;                               // slot 21
     // The manager's lock: held by the statement side while it changes a working schema.
     virtual std::recursive_mutex& lock() = 0;  // slot 22
+    // A count that changes whenever a schema, the generation or the change list may have changed
+    // (marked, copied, loaded, stored, committed, removed, reset): a plan made for one value is
+    // stale under another.
+    virtual uint64_t version() = 0;  // slot 23
 };
 
 inline constexpr core::GUID CLSID_DBStructureManager =

@@ -88,13 +88,15 @@ public:
     std::string toSortKey() const;
     static Numeric fromSortKey(std::string_view key);  // raises NumericException (bad_text)
 
-    // Sums of equal scales that stay within 38 digits take the inline path: totals are hot loops.
+    // Sums of equal scales below 2^125 in magnitude (so within 38 digits) take the inline path:
+    // totals are hot loops. The sum is taken wrapping; one that overflowed 128 bits has a high word
+    // far from zero, so the one test of the result's high word covers both. The slow path gets
+    // copies, so a running total never has its address taken and stays in registers.
     friend Numeric operator+(const Numeric& a, const Numeric& b) {
-        __int128 r;
-        if (a.scale_ == b.scale_ && !__builtin_add_overflow(a.coefficient_, b.coefficient_, &r) &&
-            r < coefficient_limit && r > -coefficient_limit)
-            return Numeric(r, a.scale_);
-        return addSlow(a, b);
+        const __int128 r = static_cast<__int128>(static_cast<unsigned __int128>(a.coefficient_) +
+                                                 static_cast<unsigned __int128>(b.coefficient_));
+        if (a.scale_ == b.scale_ && isFastCoefficient(r)) return Numeric(r, a.scale_);
+        return addSlow(Numeric(a), Numeric(b));
     }
     friend Numeric operator-(const Numeric& a, const Numeric& b) { return a + (-b); }
     friend Numeric operator*(const Numeric& a, const Numeric& b);
@@ -144,6 +146,12 @@ private:
         for (int i = 0; i < max_digits; ++i) p *= 10;
         return p;
     }();
+
+    // |c| < 2^125: the high 64 bits of c, plus 2^61, are below 2^62.
+    static bool isFastCoefficient(__int128 c) {
+        const auto high = static_cast<uint64_t>(static_cast<unsigned __int128>(c) >> 64);
+        return high + (uint64_t(1) << 61) < (uint64_t(1) << 62);
+    }
 
     static Numeric addSlow(const Numeric& a, const Numeric& b);
 

@@ -71,7 +71,7 @@ bool SqlExecutor::stillValid(const Cached& c) const {
 }
 
 SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
-    core::wstring key(text);
+    const core::wstring key(text);
     auto it = cache_.find(key);
     if (it != cache_.end() && stillValid(*it->second)) return *it->second;
     if (it != cache_.end()) cache_.erase(it);

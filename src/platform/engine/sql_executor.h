@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -89,7 +90,9 @@ class SqlExecutor {
 
     sqlite3* db_;
     SqlCatalog& catalog_;
-    std::map<core::wstring, std::unique_ptr<Cached>> cache_;
+    // Hashed: the texts of one shape share long beginnings (literals come last), which an ordered
+    // map compares again at every node.
+    std::unordered_map<core::wstring, std::unique_ptr<Cached>> cache_;
 };
 
 }  // namespace lodrix

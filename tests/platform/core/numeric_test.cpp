@@ -196,6 +196,43 @@ TEST(NumericTest, ArithmeticIsExact) {
     for (const ArithmeticCase& c : cases) EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
 }
 
+// Sums of equal scales below 2^125 in magnitude are added inline; the others go the exact way.
+// Either way the result is the exact one.
+TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
+    const std::string two125 = "42535295865117307932921825928971026432";  // 2^125
+    const std::string below = "42535295865117307932921825928971026431";
+    const ArithmeticCase cases[] = {
+        {"999999999999999999", '+', "1", "1000000000000000000"},  // 18 to 19 digits
+        {"9223372036854775807", '+', "1", "9223372036854775808"},  // past int64
+        {"-9223372036854775808", '+', "-1", "-9223372036854775809"},
+        {"18446744073709551615", '+', "1", "18446744073709551616"},  // a carry into the high word
+        {"-18446744073709551616", '+', "1", "-18446744073709551615"},  // a borrow out of it
+        {"99999999999999999.99", '+', "0.01", "100000000000000000"},
+        {below, '+', "1", two125},
+        {two125, '+', "-1", below},
+        {("-" + below), '+', "-1", "-" + two125},
+        {("-" + two125), '+', "-1", "-42535295865117307932921825928971026433"},
+        {two125, '+', ("-" + two125), "0"},
+        {two125, '+', two125, "85070591730234615865843651857942052864"},
+        {nines38, '+', nines38, "!2"},  // wraps 128 bits
+        {("-" + nines38), '+', ("-" + nines38), "!2"},
+        {"0.01", '+', "1", "1.01"},  // scales differ
+        {"12345678901234567.89", '+', "0.011", "12345678901234567.901"},
+        {"-0.5", '+', "0.25", "-0.25"},
+        {"-0.25", '-', "-0.25", "0"},
+    };
+    for (const ArithmeticCase& c : cases) EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+
+    // A running total that crosses the edge and comes back.
+    Numeric total = N(below);
+    total += N("2");
+    total += N("-3");
+    EXPECT_EQ(total.toAscii(), "42535295865117307932921825928971026430");
+    Numeric cents;
+    for (int i = 0; i < 1000; ++i) cents += Numeric::fromScaled(i % 2 == 0 ? 1 : -3, 2);
+    EXPECT_EQ(cents.toAscii(), "-10");
+}
+
 TEST(NumericTest, DivisionToAnExplicitScaleRoundsHalfAwayFromZero) {
     struct Case {
         const char* a;

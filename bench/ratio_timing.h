@@ -1,0 +1,49 @@
+// The clocks of the ratio programs (ours against a floor in one run): wall-clock and processor
+// time of this process, and the line each ratio is printed as. On a machine shared with other
+// work the wall clock swings with the load, the processor time much less; a ratio is judged by its
+// processor time, and both are printed.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace bench {
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+inline double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class Stopwatch {
+  public:
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(cpu_seconds()) {}
+    Timing elapsed() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+                cpu_seconds() - cpu_};
+    }
+
+  private:
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_;
+};
+
+// Prints "what: ours … s, floor … s, ratio … (processor time …), target <= …" and answers whether
+// the processor-time ratio is within the target.
+inline bool report_ratio(const char* what, Timing ours, Timing floor, double target) {
+    const double wall = ours.wall / floor.wall;
+    const double cpu = ours.cpu / floor.cpu;
+    std::printf("%s: ours %.3f s (processor %.3f s), floor %.3f s (processor %.3f s), ratio %.2f, "
+                "processor-time ratio %.2f (target <= %.1f)%s\n",
+                what, ours.wall, ours.cpu, floor.wall, floor.cpu, wall, cpu, target,
+                cpu <= target ? "" : "  ABOVE TARGET");
+    return cpu <= target;
+}
+
+}  // namespace bench
