@@ -61,8 +61,8 @@ void register_enumerations(IMDService* service, const std::vector<EnumRow>& rows
     for (const EnumRow& row : rows) service->registerEnum(make_enum_record(row).get());
 }
 
-void register_property_names(IMDService* service) {
-    for (const PropertyRow& row : property_names()) {
+void register_property_names(IMDService* service, const std::vector<PropertyRow>& rows) {
+    for (const PropertyRow& row : rows) {
         // A record the service does not keep goes with this reference.
         core::InterfacePtr<MDPropertyInfo> info(new MDPropertyInfo(row.id, row.names, row.presentationMessage,
                                                                    row.sectionMessage, row.type, row.listValued,
@@ -88,7 +88,8 @@ void register_metadata_classes() {
     core::InterfacePtr<IMDClass> root;
     service->registerClass(create_ConfigurationClass(root).get());
     register_enumerations(service, property_type_enumerations());
-    register_property_names(service);
+    register_property_names(service, property_names());
+    register_property_names(service, common_module_flag_names());
     register_descriptors(service);
     register_enumerations(service, late_enumerations());
 }

@@ -95,10 +95,6 @@ const std::vector<PropertyRow>& property_names() {
         {core::make_guid("{9F36FD70-4BF4-47F6-B235-935F73AAB43F}"), {u"RecordSetModule", u"МодульНабораЗаписей"}, 105, 55, content,
          false, true, false, none},
         {core::make_guid("{D5963243-262E-4398-B4D7-FB16D06484F6}"), {u"Module", u"Модуль"}, 5067, 55, content, false, true, false, none},
-        {core::make_guid("{436AF77A-E846-4084-818B-740A3378518E}"), {u"Client", u"Клиент"}, 0, 55, boolean, false, true, false, none},
-        {core::make_guid("{6275A02E-96F0-4347-975A-2D661E6A0675}"), {u"Server", u"Сервер"}, 0, 55, boolean, false, true, false, none},
-        {core::make_guid("{D12660A6-7298-4AE2-A332-B95A6459A280}"), {u"ExternalConnection", u"ВнешнееСоединение"}, 0, 55, boolean,
-         false, true, false, none},
         {core::make_guid("{B1053250-ABE6-11D4-9434-004095E12FC7}"), {u"Type", u"Тип"}, 17, 54,
          core::Type(core::type_id_type_description), false, true, false, none},
         {core::make_guid("{A93A67A0-1955-11D6-A3C7-0050BAE0A776}"), {u"Indexing", u"Индексирование"}, 5008, 55, core::Type(indexing),
@@ -167,6 +163,18 @@ const std::vector<PropertyRow>& property_names() {
         {core::make_guid("{436AF77A-E846-4084-818B-740A3378518E}"), {u"Client", u"Клиент"}, 5090, 55, boolean, false, true, false, none},
         {core::make_guid("{6275A02E-96F0-4347-975A-2D661E6A0675}"), {u"Server", u"Сервер"}, 5089, 55, boolean, false, true, false, none},
         {core::make_guid("{D12660A6-7298-4AE2-A332-B95A6459A280}"), {u"ExternalConnection", u"ВнешнееСоединение"}, 5091, 55, boolean,
+         false, true, false, none},
+    };
+    return rows;
+}
+
+const std::vector<PropertyRow>& common_module_flag_names() {
+    const core::Type boolean(core::Type::Boolean);
+    constexpr const char16_t* none = u"";
+    static const std::vector<PropertyRow> rows = {
+        {core::make_guid("{436AF77A-E846-4084-818B-740A3378518E}"), {u"Client", u"Клиент"}, 0, 55, boolean, false, true, false, none},
+        {core::make_guid("{6275A02E-96F0-4347-975A-2D661E6A0675}"), {u"Server", u"Сервер"}, 0, 55, boolean, false, true, false, none},
+        {core::make_guid("{D12660A6-7298-4AE2-A332-B95A6459A280}"), {u"ExternalConnection", u"ВнешнееСоединение"}, 0, 55, boolean,
          false, true, false, none},
     };
     return rows;

@@ -40,6 +40,9 @@ const std::vector<EnumRow>& property_type_enumerations();
 // The enumerations registered after the class descriptors.
 const std::vector<EnumRow>& late_enumerations();
 // The property names, in registration order.
+// The three flags of a common module (Client, Server, ExternalConnection), which have no
+// presentation message; registered after the property names.
+const std::vector<PropertyRow>& common_module_flag_names();
 const std::vector<PropertyRow>& property_names();
 
 }  // namespace korvane
