@@ -3,6 +3,7 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
+#include "cfgstore/content_object.h"
 #include "fakes/fake_config_storage.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_test_support.h"
@@ -22,7 +23,8 @@ namespace {
 
 // A content object holding a text.
 inline constexpr core::GUID CLSID_TestText = core::make_guid("{6A1D0001-0000-4000-8000-0000000000A0}");
-class TestText final : public core::Implements<core::ISerializableObject> {
+// A content object of the test: the storage keeps it as the entry's object and saves it again.
+class TestText final : public ContentObject<core::ISerializableObject> {
   public:
     core::wstring text;
     core::GUID classId() override { return CLSID_TestText; }
@@ -38,15 +40,12 @@ class TestText final : public core::Implements<core::ISerializableObject> {
     }
 };
 
-// Disabled until they write through the module's configuration storage, which now serves every
-// infobase in place of the test storage they keep their root in.
 class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
   protected:
     void SetUp() override {
         ValuesTest::SetUp();
         metadata_test::register_test_md_classes(service());
         static const core::SCOM_ClassRecord records[] = {
-            core::make_class_record(CLSID_ConfigStorage, &core::create_instance<korvane::testing::FakeConfigStorage>),
             core::make_class_record(CLSID_TestText, &core::create_instance<TestText>),
         };
         for (const core::SCOM_ClassRecord& record : records) process_->registerClass(record);
@@ -57,9 +56,6 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         ValuesTest::TearDown();
     }
     core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
-    static korvane::testing::FakeConfigStorage* storage(IInfoBase* infoBase) {
-        return static_cast<korvane::testing::FakeConfigStorage*>(infoBase->configStorage().get());
-    }
     static core::wstring saved(IMDObject* object) {
         auto out = metadata_test::out_storage();
         core::query_interface<core::ISerializableObject>(object)->save(out.get());
@@ -76,15 +72,17 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
     core::InterfacePtr<IInfoBase> infobase_;
 };
 
-TEST_F(TopLevelInInfoBaseTest, DISABLED_EveryClassIsSavedAndReloaded) {
+TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
     open(2) = nullptr;
     auto infoBase = open(0);
     ASSERT_TRUE(infoBase);
     infoBase->logIn(u"", u"");
     infoBase->openConfiguration();
-    auto root = process_->createObject<IConfiguration>(CLSID_ConfigurationObject);
-    root->initNew();
-    root->attach();
+    // A new configuration written into the infobase's "Config" by a second storage.
+    auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+    writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+    auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+    ASSERT_TRUE(root);
     struct Kept {
         IMDObject* object;
         int32_t contentOrdinal;  // -1: none
@@ -108,7 +106,6 @@ TEST_F(TopLevelInInfoBaseTest, DISABLED_EveryClassIsSavedAndReloaded) {
     core::query_interface<IStyleElementObject>(kept[6].object)->setElementType(2);
     std::vector<core::wstring> blocks;
     for (const Kept& k : kept) blocks.push_back(saved(k.object));
-    storage(infoBase.get())->keep(root.get());
 
     auto text = core::query_interface<IMDCommonModule>(module)->loadContent(CLSID_TestText);
     ASSERT_TRUE(text);
@@ -116,6 +113,9 @@ TEST_F(TopLevelInInfoBaseTest, DISABLED_EveryClassIsSavedAndReloaded) {
     EXPECT_TRUE(core::query_interface<IMDCommonModule>(module)->saveContent());
     std::vector<std::pair<core::GUID, core::wstring>> identity;
     for (const Kept& k : kept) identity.emplace_back(k.object->id(), k.contentOrdinal >= 0 ? keyOf(k.object, k.contentOrdinal) : u"");
+    writer->saveAll(true);
+    writer->commitNew();
+    writer = nullptr;
     root = nullptr;
     text = nullptr;
 
@@ -139,7 +139,7 @@ TEST_F(TopLevelInInfoBaseTest, DISABLED_EveryClassIsSavedAndReloaded) {
     EXPECT_EQ(u"Процедура", static_cast<TestText*>(loadedText.get())->text);
 }
 
-TEST_F(TopLevelInInfoBaseTest, DISABLED_UserManagementFollowsTheRolesRightsTables) {
+TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
     const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
     const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
     open(2) = nullptr;
@@ -156,10 +156,10 @@ TEST_F(TopLevelInInfoBaseTest, DISABLED_UserManagementFollowsTheRolesRightsTable
             infoBase->userMngr()->write(user);
         }
         infoBase->openConfiguration();
-        auto root = process_->createObject<IConfiguration>(CLSID_ConfigurationObject);
-        root->initNew();
-        root->attach();
-        storage(infoBase.get())->keep(root.get());
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
         for (const core::GUID& id : {admins, clerks}) {
             IMDObject* role = add(root.get(), CLSID_MDRole);
             role->detach();
@@ -177,7 +177,8 @@ TEST_F(TopLevelInInfoBaseTest, DISABLED_UserManagementFollowsTheRolesRightsTable
             rootRights->set(right_ids::administration, value);
             EXPECT_TRUE(role->saveContent());
         }
-        storage(infoBase.get())->keep(root.get());
+        writer->saveAll(true);
+        writer->commitNew();
     }
     struct Case {
         const char16_t* user;
