@@ -4,10 +4,15 @@
 
 #include "cfgstore/config_storage_test_support.h"
 #include "interfaces/item_storage.h"
+#include "interfaces/object_id_index.h"
+#include "interfaces/stored_list.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/cloneable.h"
 #include "platform/core/container_file.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+#include "interfaces/content_object.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -237,6 +242,22 @@ TEST_F(ItemStorageTest, LoadOnlyFaces) {
     EXPECT_TRUE(plain->getText(manager));
     auto unloaded = process_->createObject<IItemText>(CLSID_PlainTextItem);
     EXPECT_FALSE(unloaded->getText(text));
+}
+
+TEST_F(ItemStorageTest, ClassesAreMadeByClassId) {
+    const struct {
+        core::GUID classId;
+        core::GUID iid;
+    } cases[] = {{CLSID_ItemStorage, IItemStorage::iid},      {CLSID_ItemStorage, IItemStorage::iid_alias},
+                 {CLSID_ItemStorage, core::ICloneable::iid},  {CLSID_PlainTextItem, IItemText::iid},
+                 {CLSID_ItemStorageView, IItemPicture::iid},  {CLSID_ObjectIdIndex, IObjectIdIndex::iid},
+                 {CLSID_ObjectIdIndex, IContentLifetime::iid}, {CLSID_StoredList, IStoredList::iid},
+                 {CLSID_StoredList, core::ISerializableObject::iid}};
+    for (const auto& c : cases) {
+        core::InterfacePtr<core::IUnknown> object;
+        EXPECT_EQ(core::S_OK, process_->createObject(c.classId, c.iid, object.putVoid())) << core::to_utf8(core::to_string(c.classId));
+        EXPECT_TRUE(object);
+    }
 }
 
 }  // namespace
