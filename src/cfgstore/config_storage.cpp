@@ -519,6 +519,7 @@ void ConfigStorage::setStreamVersion(const core::URL& url, const core::GUID& ver
 void ConfigStorage::reload() {
     dropRoot();
     objectList_.clear();
+    wholeTreeUnsaved_ = false;
     closeContainer(false);
     discardReadCopies();
     removeWorkingCopies(false);
