@@ -106,46 +106,46 @@ bool ObjectIdIndex::removePair(const core::GUID& key, const core::GUID& parentOb
     return true;
 }
 
-bool ObjectIdIndex::findByParentId(const core::GUID& key, const core::GUID& parentObjectId, core::GUID& objectId,
-                                   int32_t& ownRule, int32_t& sharedRule) {
-    Record* record = find(key);
-    const Pair* pair = record ? record->pairByParentId(parentObjectId) : nullptr;
+bool ObjectIdIndex::copyRules(const Pair* pair, const core::GUID Pair::*other, core::GUID& otherId,
+                              int32_t& ownRule, int32_t& sharedRule) {
     if (pair == nullptr) return false;
-    objectId = pair->objectId;
+    otherId = pair->*other;
     ownRule = pair->ownRule;
     sharedRule = pair->sharedRule;
     return true;
+}
+
+bool ObjectIdIndex::setRules(Pair* pair, int32_t ownRule, int32_t sharedRule) {
+    if (pair == nullptr) return false;
+    pair->ownRule = ownRule;
+    pair->sharedRule = sharedRule;
+    return true;
+}
+
+bool ObjectIdIndex::findByParentId(const core::GUID& key, const core::GUID& parentObjectId, core::GUID& objectId,
+                                   int32_t& ownRule, int32_t& sharedRule) {
+    Record* record = find(key);
+    return copyRules(record ? record->pairByParentId(parentObjectId) : nullptr, &Pair::objectId, objectId, ownRule,
+                     sharedRule);
 }
 
 bool ObjectIdIndex::findByObjectId(const core::GUID& key, const core::GUID& objectId, core::GUID& parentObjectId,
                                    int32_t& ownRule, int32_t& sharedRule) {
     Record* record = find(key);
-    const Pair* pair = record ? record->pairByObjectId(objectId) : nullptr;
-    if (pair == nullptr) return false;
-    parentObjectId = pair->parentObjectId;
-    ownRule = pair->ownRule;
-    sharedRule = pair->sharedRule;
-    return true;
+    return copyRules(record ? record->pairByObjectId(objectId) : nullptr, &Pair::parentObjectId, parentObjectId,
+                     ownRule, sharedRule);
 }
 
 bool ObjectIdIndex::setRulesByParentId(const core::GUID& key, const core::GUID& parentObjectId, int32_t ownRule,
                                        int32_t sharedRule) {
     Record* record = find(key);
-    Pair* pair = record ? record->pairByParentId(parentObjectId) : nullptr;
-    if (pair == nullptr) return false;
-    pair->ownRule = ownRule;
-    pair->sharedRule = sharedRule;
-    return true;
+    return setRules(record ? record->pairByParentId(parentObjectId) : nullptr, ownRule, sharedRule);
 }
 
 bool ObjectIdIndex::setRulesByObjectId(const core::GUID& key, const core::GUID& objectId, int32_t ownRule,
                                        int32_t sharedRule) {
     Record* record = find(key);
-    Pair* pair = record ? record->pairByObjectId(objectId) : nullptr;
-    if (pair == nullptr) return false;
-    pair->ownRule = ownRule;
-    pair->sharedRule = sharedRule;
-    return true;
+    return setRules(record ? record->pairByObjectId(objectId) : nullptr, ownRule, sharedRule);
 }
 
 // ---- rule states ----

@@ -100,6 +100,10 @@ class ObjectIdIndex final : public ContentObject<IObjectIdIndex, core::ISerializ
     };
 
     Record* find(const core::GUID& key);
+    // A pair's other id and rules copied out, or its rules set; false without a pair.
+    static bool copyRules(const Pair* pair, const core::GUID Pair::*other, core::GUID& otherId, int32_t& ownRule,
+                          int32_t& sharedRule);
+    static bool setRules(Pair* pair, int32_t ownRule, int32_t sharedRule);
     // The entry of a record's file in a storage: "<configuration id>.<key>".
     static core::URL entryName(IConfigStorage* storage, const core::GUID& key);
     // Packs the file at `source` (level 9) into the record's entry.
