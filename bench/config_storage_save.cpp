@@ -201,6 +201,7 @@ bool report(const char* where, const Measured& m) {
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "bench-cfgstore-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 2;
@@ -228,8 +229,7 @@ int main() {
         infoBase->openConfiguration();
         const core::URL config = infoBase->configStorage()->configUrl();
         std::printf("(\"k5srvr\" Config: %s)\n", core::to_utf8(config.text()).c_str());
-        // The infobase's own storage of the configuration goes, so that the run stands alone.
-        infoBase->closeConfiguration();
+        // The infobase keeps its own read-only storage of "Config" open, as a running infobase does.
         const Measured server = measure(config);
         within = report("\"k5srvr\" Config", server) && within;
         within = bench::report_ratio("\"k5srvr\" / disk folder: metadata", server.load, disk.load, 2.0) && within;
