@@ -260,4 +260,23 @@ TEST_F(ItemStorageTest, ClassesAreMadeByClassId) {
     }
 }
 
+TEST_F(ItemStorageTest, TextManagerForms) {
+    core::TextManager source;
+    source.load(core::wstring_view(u"line one\nline two"));
+    auto item = newItem();
+    item->setText(source);
+    core::TextManager out;
+    EXPECT_TRUE(item->getText(out));
+    core::wstring text;
+    out.save(text);
+    EXPECT_EQ(u"line one\nline two", text);
+
+    item->setProtectedText(1, u"pw", source, nullptr);
+    core::TextManager deciphered;
+    EXPECT_FALSE(item->getProtectedText(u"wrong", deciphered));
+    EXPECT_TRUE(item->getProtectedText(u"pw", deciphered));
+    deciphered.save(text);
+    EXPECT_EQ(u"line one\nline two", text);
+}
+
 }  // namespace
