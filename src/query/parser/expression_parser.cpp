@@ -47,6 +47,22 @@ int32_t int32_literal(const QueryToken& token) {
     return *value;
 }
 
+bool contains_parameter(ExprNode& node) {
+    if (node.kindId() == node_kind::parameter) return true;
+    for (int32_t i = 0; i < node.operandCount(); ++i)
+        if (node.operand(i) && contains_parameter(*node.operand(i))) return true;
+    return false;
+}
+
+// DATETIME's parts are checked when they are constants that need no parameter value.
+bool checkable_date_parts(ExprNode& arguments) {
+    for (int32_t i = 0; i < arguments.operandCount(); ++i) {
+        ExprNode* part = arguments.operand(i);
+        if (!part->isConstant() || contains_parameter(*part)) return false;
+    }
+    return true;
+}
+
 ExprNodeRef comparison_node(int32_t op, ExprNode* left, ExprNode* right) {
     switch (op) {
         case u'<': return ExprNodeRef(new LessNode(left, right));
@@ -398,7 +414,7 @@ ExprNodeRef QueryTranslator::parseDateTime(const QueryKeywordDictionary& diction
     const int32_t count = arguments->operandCount();
     auto invalid = [] { throw_select_exception(7, keyword_term(termDatetime)); };
     if (count != 3 && count != 6) invalid();
-    if (arguments->operand(0)->isConstant()) {
+    if (checkable_date_parts(*arguments)) {
         int32_t parts[6] = {0, 0, 0, 0, 0, 0};
         for (int32_t i = 0; i < count; ++i) {
             std::optional<core::Numeric> number = arguments->operand(i)->evaluate().getNumeric();
