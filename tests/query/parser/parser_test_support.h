@@ -11,6 +11,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/nodes/fake_query_tables.h"
 #include "query/nodes/field_ref_node.h"
+#include "query/parser/operand_parser_stub.h"
 #include "query/select_error.h"
 
 namespace korvane::query::testing {
@@ -62,6 +63,7 @@ inline std::string shape(ExprNode* node) {
         {node_kind::expr_list, "List"},
         {node_kind::column_set, "Columns"},
         {node_kind::subquery, "Subquery"},
+        {stand_in_aggregate_kind, "Sum"},
     };
     if (node->kindId() == node_kind::field_ref) return core::to_utf8(node->name());
     for (const Kind& kind : kinds) {
