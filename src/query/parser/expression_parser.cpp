@@ -75,7 +75,17 @@ ExprNodeRef comparison_node(int32_t op, ExprNode* left, ExprNode* right) {
     }
 }
 
+constexpr int32_t max_parse_depth = 256;
+thread_local int32_t parse_depth = 0;
+
 }  // namespace
+
+ParseDepth::ParseDepth(const QueryToken& token) {
+    if (parse_depth >= max_parse_depth) throw_select_exception(1, token.text);
+    ++parse_depth;
+}
+
+ParseDepth::~ParseDepth() { --parse_depth; }
 
 int32_t period_unit(const QueryToken& token) {
     if (token.kind != QueryTokenKind::Keyword) return 0;
@@ -211,6 +221,7 @@ ExprNodeRef QueryTranslator::parseMultiplicative(const QueryKeywordDictionary& d
 
 ExprNodeRef QueryTranslator::parsePrimary(const QueryKeywordDictionary& dictionary, bool readNext) {
     if (readNext) readToken(dictionary);
+    const ParseDepth depth(currentToken_);
     switch (currentToken_.kind) {
         case QueryTokenKind::Number:
         case QueryTokenKind::String:

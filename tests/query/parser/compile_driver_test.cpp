@@ -105,6 +105,10 @@ TEST_F(CompileDriverTest, TheRunEndsTheSequenceOfARootThatRuns) {
     args.run = true;
     query_->compileText(args);
     EXPECT_EQ(steps_.back(), "a:run");
+    // Blanks and comments after the statement end it as well.
+    query_->setText(u"SELECT a FROM T  // the goods\n  ");
+    query_->compileText(args);
+    EXPECT_EQ(steps_.back(), "a:run");
 
     steps_.clear();
     query_->setText(u"SELECT a FROM T WHERE x = 1 garbage");

@@ -123,6 +123,29 @@ TEST_F(ParserTest, ExpressionErrors) {
     }
 }
 
+TEST_F(ParserTest, TextsNestedWithoutEndAreRefused) {
+    auto repeat = [](const core::wstring& piece, int count) {
+        core::wstring text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    const core::wstring deep[] = {
+        u"SELECT " + repeat(u"(", 100000) + u"a",
+        u"SELECT " + repeat(u"NOT ", 100000) + u"a",
+        u"SELECT " + repeat(u"- ", 100000) + u"a",
+        u"SELECT a FROM T WHERE " + repeat(u"a IN (SELECT b FROM U WHERE ", 5000) + u"b",
+        u"SELECT a FROM " + repeat(u"(SELECT a FROM ", 5000) + u"T",
+    };
+    for (const core::wstring& text : deep) {
+        SCOPED_TRACE(core::to_utf8(text.substr(0, 40)));
+        EXPECT_EQ(parseError(text).first, 1);
+    }
+    // Nesting well past what queries are written with is accepted.
+    const core::wstring nested = u"SELECT " + repeat(u"(", 100) + u"a" + repeat(u")", 100) + u" FROM T";
+    EXPECT_EQ(parseError(nested).first, -1);
+    EXPECT_EQ(parseError(u"SELECT a FROM T WHERE a > 1").first, -1) << "the depth is back to zero";
+}
+
 TEST_F(ParserTest, LikePatternParameters) {
     query_->setParameter(u"Mask", core::Value(u"a%"));
     EXPECT_EQ(shape(condition(u"x LIKE &Mask").get()), "Like(x, &Mask)");
