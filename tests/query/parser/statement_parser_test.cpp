@@ -246,6 +246,8 @@ TEST_F(ParserTest, SelectItemsAndAliases) {
     EXPECT_EQ(query_->selectItem(2)->alias, u"C1");
     EXPECT_FALSE(query_->selectItem(0)->viewFlag);
     EXPECT_EQ(parseError(u"SELECT T.*, a FROM U"), error(9, u"T"));
+    // A star that inserts nothing does not hide the item after it from the expansion.
+    EXPECT_EQ(parseError(u"SELECT *, T.* FROM U"), error(9, u"T"));
     // A lone star with no sources at all leaves no items.
     parse(u"SELECT *");
     EXPECT_EQ(query_->visibleItemCount(), 0);
