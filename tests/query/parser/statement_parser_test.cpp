@@ -39,6 +39,7 @@ TEST_F(ParserTest, StatementErrors) {
         {u"ВЫБОР a", error(2, u"SELECT")},
         {u"", error(2, u"SELECT")},
         {u"SELECT a AND b FROM T", error(1, u"AND")},
+        {u"SELECT Foo(d) FROM T", error(1, u"(d)")},
         {u"SELECT a FROM T WHERE x = 1 garbage", error(1, u"garbage")},
         {u"SELECT TOP a FROM T", error(3)},
         {u"SELECT TOP 3000000000 a FROM T", error(3)},
