@@ -124,9 +124,9 @@ TEST_F(ParserTest, ExpressionErrors) {
 }
 
 TEST_F(ParserTest, TextsNestedWithoutEndAreRefused) {
-    auto repeat = [](const core::wstring& piece, int count) {
+    auto repeat = [](const core::wstring& unit, int count) {
         core::wstring text;
-        for (int i = 0; i < count; ++i) text += piece;
+        for (int i = 0; i < count; ++i) text += unit;
         return text;
     };
     const core::wstring deep[] = {
