@@ -12,10 +12,6 @@ namespace {
 
 using namespace testing;
 
-std::pair<int32_t, core::wstring> error(int32_t code, core::wstring_view token = {}) {
-    return {code, select_error_text(code, token)};
-}
-
 TEST_F(ParserTest, ExpressionTrees) {
     struct Case {
         const char16_t* text;

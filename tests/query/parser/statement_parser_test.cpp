@@ -9,10 +9,6 @@ namespace {
 
 using namespace testing;
 
-std::pair<int32_t, core::wstring> error(int32_t code, core::wstring_view token = {}) {
-    return {code, select_error_text(code, token)};
-}
-
 TEST_F(ParserTest, TopAndDistinctStandAnywhereInTheSelectList) {
     const char16_t* texts[] = {u"SELECT TOP 10 DISTINCT a FROM T", u"SELECT DISTINCT TOP 10 a FROM T",
                                u"SELECT a, DISTINCT TOP 10 b FROM T"};
