@@ -51,6 +51,17 @@ class MetadataTest : public test_support::StartedModuleTest {
     core::InterfacePtr<korvane::IMDService> service_;
 };
 
+// A new object of the class, added under the parent (which keeps it) and then named (adding gives
+// an object a name of its own).
+inline korvane::IMDObject* add_named(korvane::IMDService* service, korvane::IMDObject* parent,
+                                     const core::GUID& classId, const core::wstring& name) {
+    auto object = service->createObject(classId);
+    object->initNew();
+    parent->addChild(object.get());
+    object->setName(name);
+    return object.get();
+}
+
 // A file infobase in the folder, connected through the process's infobase service: mode 2 creates
 // it (English locale), 0 opens it.
 inline core::InterfacePtr<korvane::IInfoBase> connect_file_infobase(const std::string& folder, int32_t mode) {

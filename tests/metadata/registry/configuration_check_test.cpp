@@ -71,11 +71,7 @@ class ConfigurationCheckTest : public metadata_test::MetadataTest {
     }
     // A new named object of the class under the parent; the parent keeps it.
     IMDObject* add(IMDObject* parent, const core::GUID& classId, const core::wstring& name) {
-        auto object = service()->createObject(classId);
-        object->initNew();
-        parent->addChild(object.get());
-        object->setName(name);  // after adding, which gives the object a name of its own
-        return object.get();
+        return metadata_test::add_named(service(), parent, classId, name);
     }
     bool run(int32_t language = 0) {
         auto source = core::make_object<LanguageSource, ILanguageSource>();

@@ -54,11 +54,7 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
         MetadataTest::TearDown();
     }
     IMDObject* add(IMDObject* parent, const core::GUID& classId, const core::wstring& name) {
-        auto object = service()->createObject(classId);
-        object->initNew();
-        parent->addChild(object.get());
-        object->setName(name);
-        return object.get();
+        return metadata_test::add_named(service(), parent, classId, name);
     }
     core::Value reference(const core::GUID& id) {
         core::Value value;

@@ -47,11 +47,7 @@ TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReac
         writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
         auto root = core::query_interface<IConfiguration>(writer->metadata().get());
         ASSERT_TRUE(root);
-        auto goods = service()->createObject(CLSID_MDSubsystem);
-        goods->initNew();
-        root->addChild(goods.get());
-        goods->setName(u"Goods");
-        goods->setSynonym("ru", u"Товары");
+        metadata_test::add_named(service(), root.get(), CLSID_MDSubsystem, u"Goods")->setSynonym("ru", u"Товары");
         writer->saveAll(true);
         writer->commitNew();
     }
