@@ -1,6 +1,7 @@
-// The class record of the filter-criterion types: a provider of generated types, which the host
-// finds by its category.
+// The class records of the filter criteria: the generated-types provider, which the host finds by
+// its category, and the definitions of the criteria collection and of a criterion's manager.
 #include "metadata/registry/filter_criterion_types.h"
+#include "metadata/registry/filter_definitions.h"
 #include "module/class_registrar.h"
 
 namespace korvane {
@@ -14,6 +15,10 @@ const core::CategoryMapEntry* provider_category_map() { return provider_categori
 const ClassRegistrar filter_criterion_types_record{core::make_class_record(
     CLSID_FilterCriterionTypes, &core::create_instance<FilterCriterionTypes>, 1, nullptr, nullptr,
     &provider_category_map)};
+const ClassRegistrar filters_manager_definition_record{
+    core::make_class_record(CLSID_FiltersManagerDefinition, &core::create_instance<FiltersManagerDefinition>)};
+const ClassRegistrar filter_manager_definition_record{
+    core::make_class_record(CLSID_FilterManagerDefinition, &core::create_instance<FilterManagerDefinition>)};
 
 }  // namespace
 

@@ -138,9 +138,13 @@ const core::ContextMethodDef manager_methods[] = {
     {{u"Find", u"Найти"}, 1, true, 0},
     {{u"GetForm", u"ПолучитьФорму"}, 3, true, 0},
 };
-const core::ContextTables manager_tables{nullptr, 0, manager_methods, 2};
 
 }  // namespace
+
+const core::ContextTables& filter_manager_tables() {
+    static const core::ContextTables tables{nullptr, 0, manager_methods, 2};
+    return tables;
+}
 
 // ---- registration ----
 
@@ -312,7 +316,7 @@ void FiltersManagerValue::load(core::IInPersistenceStorage* storage) { read_vers
 
 // ---- a criterion's manager ----
 
-FilterManagerValue::FilterManagerValue() { setTables(&manager_tables); }
+FilterManagerValue::FilterManagerValue() { setTables(&filter_manager_tables()); }
 
 void FilterManagerValue::bind(core::IUnknown* infoBase, IMDObject* criterion, core::IType* type) {
     infoBase_ = core::InterfacePtr<core::IUnknown>(infoBase);

@@ -27,6 +27,10 @@ inline constexpr core::GUID CLSID_FiltersManagerValue = core::make_guid("{B6F038
 // The saved class id of a manager value that takes none from a criterion.
 inline constexpr core::GUID CLSID_FilterManagerValueDefault = core::make_guid("{F59227A0-09E7-11D6-A3C7-0050BAE0A776}");
 
+// The method table of a criterion's manager: Find (1 parameter) and GetForm (3), every parameter
+// optional, both with a result.
+const core::ContextTables& filter_manager_tables();
+
 class FilterCriterionTypes final : public core::Implements<IGeneratedTypesProvider> {
   public:
     // Registers the types of the infobase's configuration (nothing without a configuration).

@@ -8,7 +8,11 @@
 #include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
 #include "metadata/metadata_test_support.h"
+#include "interfaces/context_change_sink.h"
+#include "platform/core/child_contexts.h"
 #include "platform/core/class_factory.h"
+#include "platform/core/connection_point.h"
+#include "platform/core/event_recipient.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
@@ -63,6 +67,8 @@ class Criterion final : public core::Implements<korvane::testing::MDObjectStub<I
         return classId == CLSID_MDForm ? forms_.at(size_t(i)) : nullptr;
     }
     void getPropertyById(const core::GUID&, core::Value& out) override { out = defaultForm_; }
+    IMDClass* getClass() override { return &class_; }
+    korvane::testing::MDClassStub class_{CLSID_MDFilterCriterion};
     core::wstring name_;
     uint32_t base_ = 0;
     std::vector<core::InterfacePtr<IMDObject>> forms_;
@@ -82,6 +88,11 @@ class Root final : public core::Implements<korvane::testing::ConfigurationStub> 
     }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
         return classId == CLSID_MDFilterCriterion ? criteria_.at(size_t(i)) : nullptr;
+    }
+    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
+        for (const auto& criterion : criteria_)
+            if (classId == CLSID_MDFilterCriterion && criterion->id() == id) return criterion;
+        return nullptr;
     }
     std::vector<core::InterfacePtr<IMDObject>> criteria_;
 };
@@ -298,6 +309,132 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
     for (const core::Value& wrong : {core::Value(u"Missing"), core::Value(5)})
         EXPECT_THROW(call({wrong}), core::ContextException);
     provider()->revokeTypes(infoBase_.get());
+}
+
+// A listener of a definition: records "id change" per call.
+class ChangeSink final : public core::Implements<IContextChangeSink> {
+  public:
+    void childContextChanged(const core::CompositeID& id, int32_t change) override {
+        calls.push_back((id.isGuid() ? core::to_utf8(core::to_string(id.guid())) : std::to_string(id.number())) + " " +
+                        std::to_string(change));
+    }
+    std::vector<std::string> calls;
+};
+
+const core::GUID CLSID_FiltersManagerDefinition = core::make_guid("{4073E22B-5E19-4902-ADC3-C23FA97642DF}");
+const core::GUID CLSID_FilterManagerDefinition = core::make_guid("{FB085729-1160-4502-BDE7-3628C48CC85C}");
+const core::GUID property_predefined = core::make_guid("{F440939A-F130-413B-9C9A-2B18C4AF69C6}");
+
+struct Event {
+    const char* what;
+    uint8_t suppressed;
+    int32_t kind;
+    int object;  // 0 the root, 1 the criterion, 2 an object of another class
+    int parent;  // as object; -1 none
+    core::GUID property;
+};
+
+class FilterDefinitionsTest : public FilterCriterionTypesTest {
+  protected:
+    std::vector<std::string> raise(core::IUnknown* definition, const Event& e) {
+        core::InterfacePtr<ChangeSink> sink(new ChangeSink());
+        core::InterfacePtr<core::IConnectionPoint> point;
+        core::query_interface<core::IConnectionPointContainer>(definition)
+            ->findConnectionPoint(IContextChangeSink::iid, point.put());
+        uint32_t cookie = 0;
+        point->advise(static_cast<IContextChangeSink*>(sink.get()), &cookie);
+        core::IUnknown* objects[] = {root_.get(), static_cast<IMDObject*>(criterion_), other_.get()};
+        core::MetadataChangeRecord record;
+        record.suppressed = e.suppressed;
+        record.kind = e.kind;
+        record.object = objects[e.object];
+        record.parent = e.parent >= 0 ? objects[e.parent] : nullptr;
+        record.property = e.property;
+        core::raise_event(core::metadata_change_event, &record);
+        point->unadvise(cookie);
+        return sink->calls;
+    }
+    void SetUp() override {
+        FilterCriterionTypesTest::SetUp();
+        criterion_ = addCriterion(u"Goods", 0x100);
+        other_ = core::make_object<Form, IMDObject>();
+    }
+    void TearDown() override {
+        other_ = nullptr;
+        FilterCriterionTypesTest::TearDown();
+    }
+    Criterion* criterion_ = nullptr;
+    core::InterfacePtr<IMDObject> other_;
+};
+
+TEST_F(FilterDefinitionsTest, TheCollectionDefinitionFollowsItsCriteria) {
+    auto definition = process_->createObject<core::IContextDefBase>(CLSID_FiltersManagerDefinition);
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->getNProps(), 0) << "unbound";
+    EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->isCollection());
+    const Event kindAdded{"added", 0, 0, 1, 0, {}};
+    EXPECT_TRUE(raise(definition.get(), kindAdded).empty()) << "events before binding are ignored";
+
+    core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+    EXPECT_EQ(definition->getNProps(), 1);
+    EXPECT_EQ(std::u16string_view(definition->getPropName(0, 1)), u"Goods");
+    EXPECT_FALSE(definition->isPropWritable(0));
+    EXPECT_EQ(definition->getNMethods(), 0);
+    auto children = core::query_interface<core::IChildContexts>(definition.get());
+    EXPECT_EQ(children->childId(0), core::CompositeID(criterion_->id()));
+    EXPECT_EQ(children->childId(1), core::CompositeID(-1));
+    core::ContextValueInfo info;
+    EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->getPropInfo(0, info));
+    EXPECT_EQ(info.type.types(), std::vector<core::GUID>{criterion_->typeId(0)});
+    core::TypeDomainPattern types;
+    EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->reserved10(0, types));
+    EXPECT_EQ(types.types(), std::vector<core::GUID>{criterion_->typeId(0)});
+
+    const std::string id = core::to_utf8(core::to_string(criterion_->id()));
+    const std::pair<Event, std::vector<std::string>> cases[] = {
+        {{"a criterion added", 0, 0, 1, 0, {}}, {id + " 0"}},
+        {{"a criterion removed", 0, 2, 1, 0, {}}, {id + " 1"}},
+        {{"the configuration as a whole", 0, 3, 0, -1, {}}, {"-1 2"}},
+        {{"suppressed", 1, 0, 1, 0, {}}, {}},
+        {{"another class", 0, 0, 2, 0, {}}, {}},
+        {{"a property", 0, 1, 1, -1, property_predefined}, {}},
+    };
+    for (const auto& [event, expected] : cases) EXPECT_EQ(raise(definition.get(), event), expected) << event.what;
+}
+
+TEST_F(FilterDefinitionsTest, TheManagerDefinitionDescribesFindAndGetForm) {
+    auto definition = process_->createObject<core::IContextDefBase>(CLSID_FilterManagerDefinition);
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->getNProps(), 0);
+    EXPECT_EQ(definition->getNMethods(), 2);
+    EXPECT_EQ(definition->getNParams(0), 1);
+    EXPECT_EQ(definition->getNParams(1), 3);
+    core::GenericValue defaultValue(core::Value(u"x"));
+    EXPECT_TRUE(definition->getParamDefValue(1, 2, &defaultValue));
+    EXPECT_TRUE(defaultValue.isUndefined());
+    EXPECT_TRUE(definition->hasRetVal(0) && definition->hasRetVal(1));
+    EXPECT_EQ(definition->findMethod(u"получитьформу"), 1);
+    auto ext = core::query_interface<core::IContextDefExt>(definition.get());
+    core::ContextValueInfo find;
+    EXPECT_TRUE(ext->getMethodReturnInfo(0, find));
+    EXPECT_EQ(find.type.types(), std::vector<core::GUID>{core::make_guid("{51E7A0D2-530B-11D4-B98A-008048DA3034}")});
+    EXPECT_FALSE(find.anyType);
+    core::ContextValueInfo getForm;
+    EXPECT_FALSE(ext->getMethodReturnInfo(1, getForm));
+    EXPECT_TRUE(getForm.anyType);
+    EXPECT_EQ(getForm.englishName, u"GetForm");
+
+    core::query_interface<core::IBindObjectId>(definition.get())->setObjectId(criterion_->id());
+    core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+    const std::pair<Event, std::vector<std::string>> cases[] = {
+        {{"the criterion as a whole", 0, 3, 1, -1, {}}, {"-1 2"}},
+        {{"its predefined items", 0, 1, 1, -1, property_predefined}, {"-1 2"}},
+        {{"another property", 0, 1, 1, -1, core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}")}, {}},
+        {{"the criterion removed", 0, 2, 1, 0, {}}, {"-1 2"}},
+        {{"suppressed", 1, 3, 1, -1, {}}, {}},
+        {{"the configuration", 0, 3, 0, -1, {}}, {}},
+    };
+    for (const auto& [event, expected] : cases) EXPECT_EQ(raise(definition.get(), event), expected) << event.what;
 }
 
 }  // namespace
