@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "globalctx/service_accessors.h"
+#include "interfaces/filter_criterion_index.h"
 #include "interfaces/infobase.h"
 #include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
@@ -20,6 +21,7 @@
 #include "platform/core/rows_collection.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type.h"
+#include "platform/core/value_array.h"
 
 namespace korvane {
 
@@ -335,10 +337,37 @@ void FilterManagerValue::save(core::IOutPersistenceStorage* storage) { write_ver
 void FilterManagerValue::load(core::IInPersistenceStorage* storage) { read_version_list(storage); }
 
 bool FilterManagerValue::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
-    if (method != method_get_form) return false;  // Find needs the infobase's filter service
-    core::Value form = getForm(params);
-    if (result != nullptr) *result = form;
+    core::Value answer;
+    switch (method) {
+    case method_find:
+        answer = find(params);
+        break;
+    case method_get_form:
+        answer = getForm(params);
+        break;
+    default:
+        return false;
+    }
+    if (result != nullptr) *result = answer;
     return true;
+}
+
+core::Value FilterManagerValue::find(const std::vector<core::GenericValue*>& params) {
+    const core::Value value = parameter(params, 0);
+    core::SCOM_Process* process = core::current_process();
+    auto array = process != nullptr ? process->createObject<core::IValue>(core::CLSID_Array) : nullptr;
+    core::Value result = array ? core::Value(array) : core::Value();
+    auto infoBase = core::query_interface<IInfoBase>(infoBase_.get());
+    if (!infoBase || !criterion_) return result;
+    core::InterfacePtr<core::IUnknown> component = infoBase->component(CLSID_FilterCriterionIndex);
+    if (!component) {
+        // The service is attached once for the infobase and stays until the infobase closes.
+        infoBase->attachComponent(CLSID_FilterCriterionIndex);
+        component = infoBase->component(CLSID_FilterCriterionIndex);
+    }
+    if (auto index = core::query_interface<IFilterCriterionIndex>(component.get()))
+        index->findByCriterion(criterion_.get(), value, result);
+    return result;
 }
 
 core::Value FilterManagerValue::getForm(const std::vector<core::GenericValue*>& params) {

@@ -120,8 +120,9 @@ class FiltersManagerValue final : public core::Implements<core::ValueImplBase, c
     std::vector<core::wstring> names_;  // the names last reported, kept while the caller reads them
 };
 
-// The manager of one criterion: no properties; GetForm opens one of its forms through the host's
-// forms service. Saved {0} under the criterion's manager value class.
+// The manager of one criterion: no properties; Find gives, in a new array, what the infobase's
+// filter service selects for a value; GetForm opens one of its forms through the host's forms
+// service. Saved {0} under the criterion's manager value class.
 class FilterManagerValue final
     : public core::Implements<core::ValueImplBase, core::ContextCore, core::ISerializableObject> {
   public:
@@ -136,6 +137,7 @@ class FilterManagerValue final
     void load(core::IInPersistenceStorage* storage) override;
 
   private:
+    core::Value find(const std::vector<core::GenericValue*>& params);
     core::Value getForm(const std::vector<core::GenericValue*>& params);
 
     core::InterfacePtr<core::IUnknown> infoBase_;

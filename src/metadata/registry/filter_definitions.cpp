@@ -3,14 +3,13 @@
 #include "metadata/registry/filter_definitions.h"
 
 #include "metadata/registry/filter_criterion_types.h"
+#include "platform/core/type_ids.h"
 
 namespace korvane {
 
 namespace {
 
 constexpr core::GUID property_predefined = core::make_guid("{F440939A-F130-413B-9C9A-2B18C4AF69C6}");
-// The type of what Find returns.
-constexpr core::GUID type_find_result = core::make_guid("{51E7A0D2-530B-11D4-B98A-008048DA3034}");
 
 bool same_object(core::IUnknown* a, core::IUnknown* b) {
     if (a == nullptr || b == nullptr) return false;
@@ -147,7 +146,7 @@ bool FilterManagerDefinition::getMethodReturnInfo(int32_t method, core::ContextV
     const char16_t* russian = getMethodName(method, 1);
     info.russianName = russian != nullptr ? russian : u"";
     const bool typed = method == 0;
-    info.type = typed ? core::TypeDomainPattern(type_find_result) : core::TypeDomainPattern();
+    info.type = typed ? core::TypeDomainPattern(core::type_id_array) : core::TypeDomainPattern();
     info.anyType = !typed;
     return typed;
 }

@@ -9,6 +9,7 @@
 #include "interfaces/object_manager.h"
 #include "metadata/metadata_test_support.h"
 #include "interfaces/context_change_sink.h"
+#include "interfaces/filter_criterion_index.h"
 #include "platform/core/child_contexts.h"
 #include "platform/core/class_factory.h"
 #include "platform/core/connection_point.h"
@@ -19,6 +20,7 @@
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/type_ids.h"
 #include "platform/host/recording_stand_ins.h"
 
 using namespace korvane;
@@ -97,7 +99,20 @@ class Root final : public core::Implements<korvane::testing::ConfigurationStub> 
     std::vector<core::InterfacePtr<IMDObject>> criteria_;
 };
 
-// An infobase that gives its configuration root and the language "en".
+// The filter service: records what it is asked.
+class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
+  public:
+    void notification(core::IUnknown*, core::IUnknown*) override {}
+    void buildQueryText(LiteralFormatter&, IMDObject*, const core::GenericValue&) override {}
+    void findByCriterion(IMDObject* criterion, const core::Value& value, core::Value& target) override {
+        calls.push_back("find " + core::to_utf8(criterion->name()) + " " + core::to_utf8(value.toText()) +
+                        (target.isObject() ? " into an object" : " into nothing"));
+    }
+    std::vector<std::string> calls;
+};
+
+// An infobase that gives its configuration root, the language "en" and, once attached, the filter
+// service.
 class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBaseWork {
   public:
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override { return FakeInfoBase::queryInterface(riid, out); }
@@ -108,7 +123,18 @@ class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBa
     core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
     core::InterfacePtr<IObjectManager> objectManager() override { return nullptr; }
     core::wstring userLanguageCode() override { return u"en"; }
+    void attachComponent(const core::GUID& classId) override {
+        calls.push_back("attach " + core::to_utf8(core::to_string(classId)));
+        attached_ = true;
+    }
+    core::InterfacePtr<core::IUnknown> component(const core::GUID& classId) override {
+        if (!attached_ || !(classId == CLSID_FilterCriterionIndex)) return nullptr;
+        return core::query_interface<core::IUnknown>(static_cast<IFilterCriterionIndex*>(index_.get()));
+    }
     core::InterfacePtr<core::IUnknown> root_;
+    core::InterfacePtr<CriterionIndex> index_{new CriterionIndex()};
+    bool attached_ = false;
+    std::vector<std::string> calls;
 
   protected:
     void* findInterface(const core::GUID& riid) override {
@@ -256,7 +282,10 @@ TEST_F(FilterCriterionTypesTest, TheCollectionShowsOneManagerPerCriterion) {
     EXPECT_EQ(std::u16string_view(collection->getPropName(1, 0)), u"Prices");
     EXPECT_EQ(collection->getPropName(1, 1), nullptr);
     EXPECT_FALSE(collection->isPropWritable(0));
+    EXPECT_EQ(collection->getPropName(2, 0), nullptr);
     core::GenericValue manager;
+    EXPECT_FALSE(collection->getPropVal(2, manager));
+    EXPECT_FALSE(collection->getPropVal(-1, manager));
     ASSERT_TRUE(collection->getPropVal(collection->findProp(u"goods"), manager));
     EXPECT_EQ(manager.typeId(), goods->typeId(0));
 
@@ -274,6 +303,25 @@ TEST_F(FilterCriterionTypesTest, TheCollectionShowsOneManagerPerCriterion) {
     EXPECT_EQ(managerSaved->text(), u"{0}");
     EXPECT_EQ(manager.getObject<core::ISerializableObject>()->classId(), goods->typeId(1));
     collection.query<core::ISerializableObject>()->load(metadata_test::in_storage(u"{0,{1,2},\"x\"}").get());
+    provider()->revokeTypes(infoBase_.get());
+}
+
+TEST_F(FilterCriterionTypesTest, FindAsksTheInfoBasesFilterServiceOnce) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    auto manager = process_->createObject<core::IContext>(goods->typeId(1));
+    ASSERT_TRUE(manager);
+    for (const core::Value& argument : {core::Value(u"Tea"), core::Value()}) {
+        std::vector<core::GenericValue> values{core::GenericValue(argument)};
+        std::vector<core::GenericValue*> params{&values[0]};
+        core::GenericValue result;
+        ASSERT_TRUE(manager->call(manager->findMethod(u"Найти"), &result, params));
+        EXPECT_EQ(result.typeId(), core::type_id_array) << "a new array, filled by the service";
+    }
+    auto* infoBase = static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get());
+    EXPECT_EQ(infoBase->calls, std::vector<std::string>{"attach {6A972721-0311-4EB9-99DA-DCD824E54B03}"});
+    EXPECT_EQ(infoBase->index_->calls,
+              (std::vector<std::string>{"find Goods Tea into an object", "find Goods  into an object"}));
     provider()->revokeTypes(infoBase_.get());
 }
 
