@@ -12,6 +12,7 @@
 #include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
 #include "metadata/classes/configuration_type_domain.h"
+#include "metadata/registry/object_identity.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/list_in_stream.h"
@@ -19,6 +20,7 @@
 #include "platform/core/parameter_reports.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/rows_collection.h"
+#include "platform/core/script_args.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type.h"
 #include "platform/core/value_array.h"
@@ -41,11 +43,6 @@ enum CriterionId : int32_t { manager_type, manager_class, list_type, list_class 
 core::GUID criterion_id(IMDObject* criterion, CriterionId which) {
     auto provider = core::query_interface<IMDTypeProvider>(criterion);
     return provider ? provider->typeId(which) : core::GUID{};
-}
-
-core::IUnknown* identity_of(core::IUnknown* object) {
-    auto unknown = core::query_interface<core::IUnknown>(object);
-    return unknown.get();  // only the address is kept, as the key of the infobase
 }
 
 // ---- what was registered, per infobase ----
@@ -128,11 +125,6 @@ bool same_type(core::IValue* mine, core::IValue* other) {
     core::InterfacePtr<core::IType> a = mine->getIType();
     core::InterfacePtr<core::IType> b = other->getIType();
     return a && b && *a->getTypeID() == *b->getTypeID();
-}
-
-const core::Value& parameter(const std::vector<core::GenericValue*>& params, size_t index) {
-    static const core::Value undefined;
-    return index < params.size() && params[index] != nullptr ? *params[index] : undefined;
 }
 
 enum ManagerMethod : int32_t { method_find, method_get_form };
@@ -353,7 +345,7 @@ bool FilterManagerValue::call(int32_t method, core::GenericValue* result, std::v
 }
 
 core::Value FilterManagerValue::find(const std::vector<core::GenericValue*>& params) {
-    const core::Value value = parameter(params, 0);
+    const core::Value value = core::script_arg(params, 0);
     core::SCOM_Process* process = core::current_process();
     auto array = process != nullptr ? process->createObject<core::IValue>(core::CLSID_Array) : nullptr;
     core::Value result = array ? core::Value(array) : core::Value();
@@ -372,7 +364,7 @@ core::Value FilterManagerValue::find(const std::vector<core::GenericValue*>& par
 
 core::Value FilterManagerValue::getForm(const std::vector<core::GenericValue*>& params) {
     FormOpenParams open;
-    const core::Value& form = parameter(params, 0);
+    const core::Value& form = core::script_arg(params, 0);
     if (!form.isUndefined()) {
         IMDObject* formObject = nullptr;
         if (auto wrapper = form.getObject<IMDScriptObject>()) {
@@ -390,9 +382,9 @@ core::Value FilterManagerValue::getForm(const std::vector<core::GenericValue*>& 
         criterion_->getPropertyById(property_default_form, defaultForm);
         if (auto reference = defaultForm.getObject<IMDContentItem>()) open.formId = reference->attributeId();
     }
-    const core::Value& owner = parameter(params, 1);
+    const core::Value& owner = core::script_arg(params, 1);
     if (!owner.isUndefined()) open.owner = owner.object().get();
-    const core::Value& key = parameter(params, 2);
+    const core::Value& key = core::script_arg(params, 2);
     if (!key.isUndefined()) open.key = key;
 
     core::SCOM_Process* process = core::current_process();

@@ -3,6 +3,7 @@
 #include "metadata/registry/filter_definitions.h"
 
 #include "metadata/registry/filter_criterion_types.h"
+#include "metadata/registry/object_identity.h"
 #include "platform/core/type_ids.h"
 
 namespace korvane {
@@ -10,11 +11,6 @@ namespace korvane {
 namespace {
 
 constexpr core::GUID property_predefined = core::make_guid("{F440939A-F130-413B-9C9A-2B18C4AF69C6}");
-
-bool same_object(core::IUnknown* a, core::IUnknown* b) {
-    if (a == nullptr || b == nullptr) return false;
-    return core::query_interface<core::IUnknown>(a).get() == core::query_interface<core::IUnknown>(b).get();
-}
 
 core::InterfacePtr<IMDObject> bound_configuration(const core::GUID& riid, core::IUnknown* object) {
     if (!(riid == IConfiguration::iid)) return {};

@@ -6,10 +6,12 @@
 #include "globalctx/service_accessors.h"
 #include "interfaces/infobase.h"
 #include "interfaces/md_service.h"
+#include "metadata/registry/object_identity.h"
 #include "platform/core/enumerator.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/local_string.h"
 #include "platform/core/parameter_reports.h"
+#include "platform/core/script_args.h"
 #include "platform/core/text.h"
 #include "platform/core/type_ids.h"
 
@@ -46,21 +48,6 @@ const core::ContextMethodDef property_value_collection_methods[] = {
     {{u"Contains", u"Содержит"}, 1, true},
 };
 const core::ContextTables property_value_collection_tables{nullptr, 0, property_value_collection_methods, 2};
-
-void set_result(core::GenericValue* result, const core::Value& value) {
-    if (result != nullptr) *result = value;
-}
-
-const core::Value& first_parameter(const std::vector<core::GenericValue*>& params) {
-    static const core::Value undefined;
-    return !params.empty() && params[0] != nullptr ? *params[0] : undefined;
-}
-
-// The object behind a value, compared by identity.
-core::IUnknown* identity_of(core::IUnknown* object) {
-    auto unknown = core::query_interface<core::IUnknown>(object);
-    return unknown.get();  // the object keeps itself alive; only the address is compared
-}
 
 // The object that `id` names in the tree of `owner`; null for the null id or a deleted object.
 IMDObject* referenced_object(IMDObject* owner, const core::GUID& id) {
@@ -185,11 +172,11 @@ bool MetadataObjectWrapper::call(int32_t method, core::GenericValue* result, std
     switch (method) {
     case method_parent: {
         IMDObject* parent = object_ ? md_parent_of(object_.get()) : nullptr;
-        set_result(result, context_.scriptObject(parent));
+        core::set_script_result(result, context_.scriptObject(parent));
         return true;
     }
     case method_presentation:
-        set_result(result, core::Value(presentation()));
+        core::set_script_result(result, core::Value(presentation()));
         return true;
     default:
         return false;
@@ -215,7 +202,7 @@ bool MetadataObjectWrapper::isEqual(core::IValue* other) {
     auto wrapper = core::query_interface<IMDScriptObject>(other);
     if (!wrapper || !object_) return false;
     IMDObject* otherObject = wrapper->boundObject();
-    return otherObject != nullptr && identity_of(otherObject) == identity_of(object_.get());
+    return same_object(otherObject, object_.get());
 }
 
 // ---- MetadataObjectCollection ----
@@ -266,10 +253,10 @@ bool MetadataObjectCollectionValue::call(int32_t method, core::GenericValue* res
                                          std::vector<core::GenericValue*>& params) {
     switch (method) {
     case method_count:
-        set_result(result, core::Value(count()));
+        core::set_script_result(result, core::Value(count()));
         return true;
     case method_index_of: {
-        const core::Value& wanted = first_parameter(params);
+        const core::Value& wanted = core::script_arg(params, 0);
         int32_t found = -1;
         const int32_t total = count();
         for (int32_t i = 0; i < total && found < 0; ++i) {
@@ -277,25 +264,25 @@ bool MetadataObjectCollectionValue::call(int32_t method, core::GenericValue* res
             item(value, i);
             if (value == wanted) found = i;
         }
-        set_result(result, core::Value(found));
+        core::set_script_result(result, core::Value(found));
         return true;
     }
     case method_find: {
-        const std::optional<core::wstring> name = first_parameter(params).getString();
+        const std::optional<core::wstring> name = core::script_arg(params, 0).getString();
         if (!name) core::parameter_type_mismatch(0, u"");
         const int32_t index = findProp(*name);
         core::Value value;
         if (index >= 0) item(value, index);
-        set_result(result, value);
+        core::set_script_result(result, value);
         return true;
     }
     case method_get: {
-        const std::optional<core::Numeric> number = first_parameter(params).getNumeric();
+        const std::optional<core::Numeric> number = core::script_arg(params, 0).getNumeric();
         if (!number) core::parameter_type_mismatch(0, u"");
         const std::optional<int32_t> index = number->tryToInt32();
         core::Value value;
         if (!index || !item(value, *index)) core::raise_bad_index();
-        set_result(result, value);
+        core::set_script_result(result, value);
         return true;
     }
     default:
@@ -330,15 +317,15 @@ bool MetadataObjectPropertyValueCollectionValue::call(int32_t method, core::Gene
                                                       std::vector<core::GenericValue*>& params) {
     switch (method) {
     case method_values_count:
-        set_result(result, core::Value(count()));
+        core::set_script_result(result, core::Value(count()));
         return true;
     case method_contains: {
-        const core::Value& wanted = first_parameter(params);
+        const core::Value& wanted = core::script_arg(params, 0);
         if (!wanted.getObject<IMDScriptObject>()) core::parameter_type_mismatch(0, u"");
         bool found = false;
         const int32_t total = count();
         for (int32_t i = 0; i < total && !found; ++i) found = item(i) == wanted;
-        set_result(result, core::Value(found));
+        core::set_script_result(result, core::Value(found));
         return true;
     }
     default:

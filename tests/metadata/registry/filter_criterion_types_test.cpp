@@ -312,10 +312,7 @@ TEST_F(FilterCriterionTypesTest, FindAsksTheInfoBasesFilterServiceOnce) {
     auto manager = process_->createObject<core::IContext>(goods->typeId(1));
     ASSERT_TRUE(manager);
     for (const core::Value& argument : {core::Value(u"Tea"), core::Value()}) {
-        std::vector<core::GenericValue> values{core::GenericValue(argument)};
-        std::vector<core::GenericValue*> params{&values[0]};
-        core::GenericValue result;
-        ASSERT_TRUE(manager->call(manager->findMethod(u"Найти"), &result, params));
+        const core::Value result = metadata_test::call_method(manager.get(), u"Найти", {argument});
         EXPECT_EQ(result.typeId(), core::type_id_array) << "a new array, filled by the service";
     }
     auto* infoBase = static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get());
@@ -339,12 +336,7 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
     auto manager = process_->createObject<core::IContext>(goods->typeId(1));
     ASSERT_TRUE(manager);
     auto call = [&](std::vector<core::Value> args) {
-        std::vector<core::GenericValue> values(args.begin(), args.end());
-        std::vector<core::GenericValue*> params;
-        for (core::GenericValue& value : values) params.push_back(&value);
-        core::GenericValue result;
-        EXPECT_TRUE(manager->call(manager->findMethod(u"ПолучитьФорму"), &result, params));
-        return result;
+        return metadata_test::call_method(manager.get(), u"ПолучитьФорму", std::move(args));
     };
     EXPECT_THROW(call({}), core::ContextException) << "no forms service";
     host::register_recording_host_components(*process_);

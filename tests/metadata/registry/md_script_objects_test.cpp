@@ -75,14 +75,7 @@ class ScriptObjectsTest : public metadata_test::MetadataTest {
         return value;
     }
     static core::Value call(core::IContext* context, const core::wstring& method, std::vector<core::Value> args = {}) {
-        const int32_t index = context->findMethod(method);
-        EXPECT_GE(index, 0) << core::to_utf8(method);
-        std::vector<core::GenericValue> values(args.begin(), args.end());
-        std::vector<core::GenericValue*> params;
-        for (core::GenericValue& value : values) params.push_back(&value);
-        core::GenericValue result;
-        EXPECT_TRUE(context->call(index, &result, params));
-        return result;
+        return metadata_test::call_method(context, method, std::move(args));
     }
     static IMDObject* boundOf(const core::Value& value) {
         auto wrapper = value.getObject<IMDScriptObject>();

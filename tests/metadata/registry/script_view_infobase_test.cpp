@@ -24,14 +24,6 @@ class ScriptViewInInfoBaseTest : public metadata_test::MetadataTest {
         object->addRef();
         return static_cast<int32_t>(object->release());
     }
-    static core::Value call(core::IContext* context, const core::wstring& method, std::vector<core::Value> args = {}) {
-        std::vector<core::GenericValue> values(args.begin(), args.end());
-        std::vector<core::GenericValue*> params;
-        for (core::GenericValue& value : values) params.push_back(&value);
-        core::GenericValue result;
-        EXPECT_TRUE(context->call(context->findMethod(method), &result, params)) << core::to_utf8(method);
-        return result;
-    }
 
     infobase_test::TempDir dir_;
 };
@@ -65,9 +57,9 @@ TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReac
         ASSERT_TRUE(wrapper->getPropVal(wrapper->findProp(u"Подсистемы"), subsystems));
         auto collection = subsystems.getObject<core::IContext>();
         ASSERT_TRUE(collection);
-        auto goods = call(collection.get(), u"Find", {core::Value(u"goods")}).getObject<core::IContext>();
+        auto goods = metadata_test::call_method(collection.get(), u"Find", {core::Value(u"goods")}).getObject<core::IContext>();
         ASSERT_TRUE(goods);
-        EXPECT_EQ(call(goods.get(), u"Presentation").toText(), u"Goods") << "the user's language has no synonym";
+        EXPECT_EQ(metadata_test::call_method(goods.get(), u"Presentation").toText(), u"Goods") << "the user's language has no synonym";
         EXPECT_GT(references(infoBase.get()), before) << "the wrappers hold the infobase";
     }
     EXPECT_EQ(references(infoBase.get()), before) << "nothing holds it once the wrappers go";
