@@ -17,6 +17,8 @@ const ClassRegistrar filter_criterion_types_record{core::make_class_record(
     &provider_category_map)};
 const ClassRegistrar filters_manager_definition_record{
     core::make_class_record(CLSID_FiltersManagerDefinition, &core::create_instance<FiltersManagerDefinition>)};
+const ClassRegistrar filter_list_definition_record{
+    core::make_class_record(CLSID_FilterListDefinition, &core::create_instance<FilterListDefinition>)};
 const ClassRegistrar filter_manager_definition_record{
     core::make_class_record(CLSID_FilterManagerDefinition, &core::create_instance<FilterManagerDefinition>)};
 

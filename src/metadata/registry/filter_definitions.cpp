@@ -17,6 +17,12 @@ core::InterfacePtr<IMDObject> bound_configuration(const core::GUID& riid, core::
     return core::query_interface<IMDObject>(object);
 }
 
+// Names of a definition entry, empty where the definition gives none.
+void put_names(core::ContextValueInfo& info, const char16_t* english, const char16_t* russian) {
+    info.englishName = english != nullptr ? english : u"";
+    info.russianName = russian != nullptr ? russian : u"";
+}
+
 // The type ids the object and its descendants declare, depth first.
 void collect_type_ids(IMDObject* object, std::vector<core::GUID>& out) {
     if (auto provider = core::query_interface<IMDTypeProvider>(object)) provider->typeIds(out);
@@ -88,10 +94,7 @@ const char16_t* FiltersManagerDefinition::getPropName(int32_t prop, int32_t lang
 }
 
 bool FiltersManagerDefinition::getPropInfo(int32_t prop, core::ContextValueInfo& info) {
-    const char16_t* english = getPropName(prop, 0);
-    info.englishName = english != nullptr ? english : u"";
-    const char16_t* russian = getPropName(prop, 1);
-    info.russianName = russian != nullptr ? russian : u"";
+    put_names(info, getPropName(prop, 0), getPropName(prop, 1));
     const core::CompositeID id = childId(prop);
     core::ContextValueInfo child;
     const bool found = !(id == core::CompositeID(-1)) && childInfo(id, child);
@@ -125,6 +128,85 @@ void FiltersManagerDefinition::onEvent(const core::GUID& eventId, void* record, 
     notify(core::CompositeID(object->id()), change.kind == core::MetadataChangeRecord::child_added ? 0 : 1);
 }
 
+// ---- a criterion's list ----
+
+namespace {
+
+constexpr int32_t filter_child = -60001;
+const core::ContextPropDef list_props[] = {{{u"Filter", u"Отбор"}, false}};
+const core::ContextMethodDef list_methods[] = {{{u"Refresh", u"Обновить"}, 0, false}};
+const core::ContextTables list_tables{list_props, 1, list_methods, 1};
+
+}  // namespace
+
+FilterListDefinition::FilterListDefinition() { setTables(&list_tables); }
+
+void* FilterListDefinition::findInterface(const core::GUID& riid) {
+    if (riid == core::IChildContextLookup::iid) return static_cast<core::IChildContextLookup*>(this);
+    return FilterDefinitionBase::findInterface(riid);
+}
+
+core::CompositeID FilterListDefinition::childId(int32_t index) {
+    return criterion_ && index == 0 ? core::CompositeID(filter_child) : core::CompositeID(-1);
+}
+
+bool FilterListDefinition::childInfo(const core::CompositeID& id, core::ContextValueInfo& out) {
+    if (!(id == core::CompositeID(filter_child))) return false;
+    put_names(out, u"Filter", u"Отбор");
+    out.type = core::TypeDomainPattern(TYPE_ListSettingsFilter);
+    out.anyType = true;
+    return true;
+}
+
+void FilterListDefinition::childContext(core::InterfacePtr<core::IUnknown>& out, const core::CompositeID& id) {
+    out = nullptr;
+    if (!(id == core::CompositeID(filter_child)) || !filterSettings_) return;
+    out = core::query_interface<core::IUnknown>(core::query_interface<core::IChildContexts>(filterSettings_.get()).get());
+}
+
+bool FilterListDefinition::getPropInfo(int32_t prop, core::ContextValueInfo& info) {
+    put_names(info, getPropName(prop, 0), getPropName(prop, 1));
+    core::ContextValueInfo child;
+    const bool found = prop == 0 && childInfo(core::CompositeID(filter_child), child);
+    if (found) info.type = child.type;
+    info.anyType = !found;
+    return found;
+}
+
+bool FilterListDefinition::getMethodReturnInfo(int32_t method, core::ContextValueInfo& info) {
+    put_names(info, getMethodName(method, 0), getMethodName(method, 1));
+    info.anyType = true;  // Refresh gives no value
+    return false;
+}
+
+bool FilterListDefinition::reserved8(int32_t index, void** out) {
+    if (out == nullptr) return false;
+    *out = nullptr;
+    if (index != 0) return false;
+    core::InterfacePtr<core::IUnknown> context;
+    childContext(context, core::CompositeID(filter_child));
+    *out = context.detach();
+    return *out != nullptr;
+}
+
+void FilterListDefinition::setObjectId(const core::GUID& id) {
+    criterionId_ = id;
+    rebind();
+}
+
+void FilterListDefinition::bindObject(const core::GUID& riid, core::IUnknown* object) {
+    core::InterfacePtr<IMDObject> configuration = bound_configuration(riid, object);
+    if (!configuration) return;
+    configuration_ = configuration;
+    rebind();
+}
+
+void FilterListDefinition::rebind() {
+    filterSettings_ = nullptr;
+    if (!configuration_ || core::is_null(criterionId_)) return;
+    criterion_ = configuration_->findChild(CLSID_MDFilterCriterion, criterionId_);
+}
+
 // ---- a criterion's manager ----
 
 FilterManagerDefinition::FilterManagerDefinition() { setTables(&filter_manager_tables()); }
@@ -137,10 +219,7 @@ void FilterManagerDefinition::bindObject(const core::GUID& riid, core::IUnknown*
 }
 
 bool FilterManagerDefinition::getMethodReturnInfo(int32_t method, core::ContextValueInfo& info) {
-    const char16_t* english = getMethodName(method, 0);
-    info.englishName = english != nullptr ? english : u"";
-    const char16_t* russian = getMethodName(method, 1);
-    info.russianName = russian != nullptr ? russian : u"";
+    put_names(info, getMethodName(method, 0), getMethodName(method, 1));
     const bool typed = method == 0;
     info.type = typed ? core::TypeDomainPattern(core::type_id_array) : core::TypeDomainPattern();
     info.anyType = !typed;

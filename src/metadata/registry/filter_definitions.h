@@ -18,9 +18,13 @@
 namespace korvane {
 
 inline constexpr core::GUID CLSID_FiltersManagerDefinition = core::make_guid("{4073E22B-5E19-4902-ADC3-C23FA97642DF}");
+inline constexpr core::GUID CLSID_FilterListDefinition = core::make_guid("{D68ACD32-8C31-4BD2-8857-614605C0E098}");
 inline constexpr core::GUID CLSID_FilterManagerDefinition = core::make_guid("{FB085729-1160-4502-BDE7-3628C48CC85C}");
 
-// The parts both definitions share: the change point, the event subscription and the binding to a
+// The type of the list's "Filter" property: the list settings' script class Filter.
+inline constexpr core::GUID TYPE_ListSettingsFilter = core::make_guid("{4652C4EC-1D1D-4AF4-B835-E33FCB43AF8C}");
+
+// The parts the definitions share: the change point, the event subscription and the binding to a
 // configuration.
 class FilterDefinitionBase
     : public core::Implements<core::IChildContexts, core::IBindObjectId, core::ContextCore, core::IBindConfiguration,
@@ -60,6 +64,42 @@ class FiltersManagerDefinition final : public FilterDefinitionBase {
   private:
     core::InterfacePtr<IMDObject> criterion(int32_t index);
     std::vector<core::wstring> names_;  // the names last reported, kept while the caller reads them
+};
+
+// A criterion's list: one read-only property "Filter" (the child context -60001) and the method
+// "Refresh". It accepts listeners and tells them nothing. The child context of "Filter" is the own
+// filter settings, which a bound definition would take from its list filter; the list filter is
+// not built here yet, so there are none and the child context is null.
+class FilterListDefinition final : public FilterDefinitionBase, public core::IChildContextLookup {
+  public:
+    FilterListDefinition();
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
+        return FilterDefinitionBase::queryInterface(riid, out);
+    }
+    uint32_t addRef() override { return FilterDefinitionBase::addRef(); }
+    uint32_t release() override { return FilterDefinitionBase::release(); }
+
+    int32_t count() override { return 1; }
+    core::CompositeID childId(int32_t index) override;
+    bool childInfo(const core::CompositeID& id, core::ContextValueInfo& out) override;
+    void childContext(core::InterfacePtr<core::IUnknown>& out, const core::CompositeID& id) override;
+    void setObjectId(const core::GUID& id) override;
+    void bindObject(const core::GUID& riid, core::IUnknown* object) override;
+    bool isPropWritable(int32_t prop) override { return prop != 0; }
+    bool getPropInfo(int32_t prop, core::ContextValueInfo& info) override;
+    bool getMethodReturnInfo(int32_t method, core::ContextValueInfo& info) override;
+    bool reserved8(int32_t index, void** out) override;  // the property's child context
+    void onEvent(const core::GUID&, void*, void*) override {}
+
+  protected:
+    void* findInterface(const core::GUID& riid) override;
+
+  private:
+    void rebind();
+
+    core::GUID criterionId_{};
+    core::InterfacePtr<IMDObject> criterion_;
+    core::InterfacePtr<core::IUnknown> filterSettings_;  // null: no own filter settings
 };
 
 class FilterManagerDefinition final : public FilterDefinitionBase {

@@ -442,6 +442,46 @@ TEST_F(FilterDefinitionsTest, TheCollectionDefinitionFollowsItsCriteria) {
     for (const auto& [event, expected] : cases) EXPECT_EQ(raise(definition.get(), event), expected) << event.what;
 }
 
+TEST_F(FilterDefinitionsTest, TheListDefinitionDescribesFilterAndRefresh) {
+    const core::GUID CLSID_FilterListDefinition = core::make_guid("{D68ACD32-8C31-4BD2-8857-614605C0E098}");
+    auto definition = process_->createObject<core::IContextDefBase>(CLSID_FilterListDefinition);
+    ASSERT_TRUE(definition);
+    auto children = core::query_interface<core::IChildContexts>(definition.get());
+    auto lookup = core::query_interface<core::IChildContextLookup>(definition.get());
+    auto ext = core::query_interface<core::IContextDefExt>(definition.get());
+    ASSERT_TRUE(children && lookup && ext);
+    EXPECT_EQ(definition->getNProps(), 1);
+    EXPECT_EQ(std::u16string_view(definition->getPropName(0, 1)), u"Отбор");
+    EXPECT_EQ(definition->getPropName(0, 2), nullptr);
+    EXPECT_FALSE(definition->isPropWritable(0));
+    EXPECT_EQ(definition->findProp(u"filter"), 0);
+    EXPECT_EQ(definition->findMethod(u"ОБНОВИТЬ"), 0);
+    EXPECT_EQ(definition->getNParams(0), 0);
+    EXPECT_FALSE(definition->hasRetVal(0));
+    EXPECT_FALSE(ext->isCollection());
+    EXPECT_EQ(children->childId(0), core::CompositeID(-1)) << "unbound";
+    core::InterfacePtr<core::IUnknown> context;
+    lookup->childContext(context, core::CompositeID(-60001));
+    EXPECT_FALSE(context);
+    core::ContextValueInfo refresh;
+    EXPECT_FALSE(ext->getMethodReturnInfo(0, refresh));
+    EXPECT_EQ(refresh.englishName, u"Refresh");
+    EXPECT_EQ(refresh.russianName, u"Обновить");
+    EXPECT_TRUE(refresh.anyType);
+
+    core::query_interface<core::IBindObjectId>(definition.get())->setObjectId(criterion_->id());
+    core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+    EXPECT_EQ(children->count(), 1);
+    EXPECT_EQ(children->childId(0), core::CompositeID(-60001));
+    EXPECT_EQ(children->childId(1), core::CompositeID(-1));
+    core::ContextValueInfo filter;
+    EXPECT_TRUE(ext->getPropInfo(0, filter));
+    EXPECT_EQ(filter.type.types(), std::vector<core::GUID>{core::make_guid("{4652C4EC-1D1D-4AF4-B835-E33FCB43AF8C}")});
+    EXPECT_FALSE(filter.anyType);
+    EXPECT_FALSE(children->childInfo(core::CompositeID(-60002), filter));
+    EXPECT_TRUE(raise(definition.get(), {"the criterion as a whole", 0, 3, 1, -1, {}}).empty()) << "tells nothing";
+}
+
 TEST_F(FilterDefinitionsTest, TheManagerDefinitionDescribesFindAndGetForm) {
     auto definition = process_->createObject<core::IContextDefBase>(CLSID_FilterManagerDefinition);
     ASSERT_TRUE(definition);
