@@ -456,6 +456,53 @@ class QueryTranslator final
     int32_t itemOfColumn(int32_t column) const;
     int32_t partOfColumn(int32_t position, int32_t column) const;
 
+    // ---- Semantic passes (query/parser: source_binding.cpp, star_expansion.cpp, column_naming.cpp,
+    // type_checks.cpp, order_expansion.cpp, union_positions.cpp, implicit_grouping.cpp).
+    // Binds every clause to the sources (phase 0 after parsing, 1 after the query-defined tables
+    // are instantiated): errors 15, 27, 39.
+    void bindSources(int32_t phase);
+    // Inserts at `position` the columns of the sources a star prefix names; the count inserted.
+    int32_t expandStar(const core::wstring& prefix, std::vector<std::shared_ptr<QueryField>>& items, size_t& position);
+    int32_t expandSourceColumns(QuerySource& source, const ColumnList& columns,
+                                std::vector<std::shared_ptr<QueryField>>& items, size_t& position,
+                                bool withNestedTables);
+    // Final names of the select items and of column-set columns (error 11).
+    void nameSelectColumns();
+    // Where each expression stands may it stand (errors 31, 43, 44, 51, 56).
+    void checkExpressionTypes();
+    // The replacement entries of an ordering entry over a field with a substitute ordering field,
+    // and, for AUTOORDER, over the ordering fields of the referenced tables.
+    bool expandSubstituteOrder(const OrderItem& entry, std::vector<OrderItem>& out);
+    bool expandAutoOrder(const OrderItem& entry, std::vector<OrderItem>& out);
+    // A UNION's orderings and totals groupings as select positions, and rebuilt from them in a part.
+    void computeUnionPositions();
+    void applyUnionPositions();
+    // Fields that depend only on a grouped field join GROUP BY (errors 6 and 61).
+    void collectGroupedFields();
+    bool matchOrderItemByName(OrderItem& entry);
+    void matchOrderItemByExpression(OrderItem& entry);
+
+    struct PositionEntry {
+        int32_t selectIndex = -1;
+        int32_t columnIndex = -1;
+        int32_t flags = 0;  // an ordering: its direction; a grouping: 0x10 OVERALL, 2 HIERARCHY, 1 element totals
+        int32_t count = 0;  // the AUTOORDER expansion of the entry in the main query
+    };
+    std::vector<PositionEntry>& orderPositions() { return orderPositions_; }
+    std::vector<PositionEntry>& totalsPositions() { return totalsPositions_; }
+    std::vector<PositionEntry>& parentOrderPositions() { return parentOrderPositions_; }
+    std::vector<PositionEntry>& parentTotalsPositions() { return parentTotalsPositions_; }
+    std::map<int32_t, std::vector<ParsedItem>>& totalsGroupings() { return totalsGroupings_; }
+    std::map<int32_t, std::vector<std::vector<ExprNodeRef>>>& totalsAggregates() { return totalsAggregates_; }
+    bool& grouped() { return grouped_; }
+    bool& autoOrder() { return autoOrder_; }
+    bool& dropUnboundOrderItems() { return dropUnboundOrderItems_; }
+    bool hasUnionParts() const { return !unionParts_.empty(); }
+    // The GROUP BY entries with their implicit flag (1 for an entry the passes added).
+    size_t groupItemCount() const { return groupItems_.size(); }
+    bool groupItemImplicit(size_t index) const { return groupItems_[index].flag != 0; }
+    // ---- end of semantic passes
+
   private:
     core::wstring statementText_;  // the last statement written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
@@ -514,10 +561,6 @@ class QueryTranslator final
         bool all = false;  // UNION ALL
     };
     std::list<UnionPart> unionParts_;
-    struct PositionEntry {
-        int32_t index = -1;
-        int32_t position = -1;
-    };
     std::vector<PositionEntry> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
     bool skipLatePasses_ = false;
     std::vector<int32_t> columnMaps_[4];
