@@ -88,12 +88,13 @@ void QueryTranslator::checkExpressionTypes() {
         if (is_column_set(node) && entry.columnIndex != -1) node = ordered_field(entry);
         if (!node) continue;
         checkAggregateNesting(node);
-        if (!node->checkUsage(usageOrder, *this)) refuse_in(termOrder);
+        // A column set orders by its one column (it refuses the ordering usage with several).
         ExprNode* value = node;
         if (is_column_set(node)) {
             if (node->operandCount() != 1) throw_select_exception(44, suggested_name(*node));
             value = node->operand(0);
         }
+        if (!node->checkUsage(usageOrder, *this)) refuse_in(termOrder);
         if (value->componentCount() == 0 && !check_operand_types(context, value->resultType(), simpleTypes, true, true))
             throw_select_exception(44, suggested_name(*value));
     }
