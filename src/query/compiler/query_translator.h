@@ -168,6 +168,13 @@ struct ParsedItem {
     int32_t& periodKind() { return words[4]; }
 };
 
+// One aggregate of TOTALS: its expression and the select column it totals.
+struct TotalsAggregate {
+    ExprNodeRef expression;
+    int32_t selectIndex = -1;
+    int32_t columnIndex = -1;  // the column of a column-set item, -1 for a whole item
+};
+
 // Element `index` of a vector; the range error "vector" outside it.
 template <class T>
 const T& checked_at(const std::vector<T>& items, int32_t index) {
@@ -479,6 +486,13 @@ class QueryTranslator final
     void applyUnionPositions();
     // Fields that depend only on a grouped field join GROUP BY (errors 6 and 61).
     void collectGroupedFields();
+    // Totals aggregates tied to their select columns (errors 21, 22, 23, 40), taken from the select
+    // list when TOTALS names none, and the value types of the result columns.
+    void keepWrittenOrder();
+    void bindTotalsAggregates();
+    void expandTotalsColumns();
+    void computeResultColumns();
+    int32_t topTotalsAggregateCount() const { return topTotalsAggregateCount_; }
     bool matchOrderItemByName(OrderItem& entry);
     void matchOrderItemByExpression(OrderItem& entry);
 
@@ -493,7 +507,8 @@ class QueryTranslator final
     std::vector<PositionEntry>& parentOrderPositions() { return parentOrderPositions_; }
     std::vector<PositionEntry>& parentTotalsPositions() { return parentTotalsPositions_; }
     std::map<int32_t, std::vector<ParsedItem>>& totalsGroupings() { return totalsGroupings_; }
-    std::map<int32_t, std::vector<std::vector<ExprNodeRef>>>& totalsAggregates() { return totalsAggregates_; }
+    // Key 0: the aggregates of the query's rows; key k: those over the column-set select item k - 1.
+    std::map<int32_t, std::vector<TotalsAggregate>>& totalsAggregates() { return totalsAggregates_; }
     bool& grouped() { return grouped_; }
     bool& autoOrder() { return autoOrder_; }
     bool& dropUnboundOrderItems() { return dropUnboundOrderItems_; }
@@ -579,7 +594,7 @@ class QueryTranslator final
     bool compiled_ = false;
     bool sectionMode_ = false;
     std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
-    std::map<int32_t, std::vector<std::vector<ExprNodeRef>>> totalsAggregates_;
+    std::map<int32_t, std::vector<TotalsAggregate>> totalsAggregates_;
     struct AuxColumn {
         ExprNodeRef column;
         ExprNodeRef aggregate;

@@ -119,10 +119,9 @@ void QueryTranslator::bindSources(int32_t phase) {
             reference->setTranslator(this);
         }
 
-    for (auto& [key, lists] : totalsAggregates_)
-        for (std::vector<ExprNodeRef>& list : lists)
-            for (ExprNodeRef& aggregate : list)
-                if (aggregate) bind(*this, aggregate, true);
+    for (auto& [key, aggregates] : totalsAggregates_)
+        for (TotalsAggregate& aggregate : aggregates)
+            if (aggregate.expression) bind(*this, aggregate.expression, true);
 
     if (selectItems_.empty()) throw_select_exception(39, {});
 }
