@@ -32,7 +32,7 @@ class TotalsColumnsTest : public ::testing::Test {
         query_->selectItems().push_back(field(std::move(node)));
         query_->visibleItemCount() = static_cast<int32_t>(query_->selectItems().size());
     }
-    void total(ExprNodeRef node) { query_->totalsAggregates()[0].push_back(TotalsAggregate{std::move(node)}); }
+    void total(ExprNodeRef node) { query_->totalsAggregates()[0].push_back(QueryTranslator::TotalsAggregate{std::move(node)}); }
 
     Tables tables_;
     core::InterfacePtr<QueryTranslator> query_;
