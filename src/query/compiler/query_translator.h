@@ -640,6 +640,14 @@ class QueryTranslator final
     // and, for AUTOORDER, over the ordering fields of the referenced tables.
     bool expandSubstituteOrder(const OrderItem& entry, std::vector<OrderItem>& out);
     bool expandAutoOrder(const OrderItem& entry, std::vector<OrderItem>& out);
+    // Ordering entries tied to select columns: the substitute fields of the entries, an entry
+    // tied (with `createColumn`, a hidden column made when none matches, or always with
+    // `forceNewColumn`; error 44), a hidden select column appended, and the hierarchy path of
+    // ORDER BY ... HIERARCHY (errors 20 and 6).
+    void resolveOrderItems();
+    void bindOrderItem(OrderItem& entry, bool createColumn, bool forceNewColumn);
+    void appendSelectItem(std::shared_ptr<QueryField> item) { selectItems_.push_back(std::move(item)); }
+    void buildHierarchyOrder();
     // ---- end of semantic passes
 
   private:

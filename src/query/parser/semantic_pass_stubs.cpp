@@ -5,9 +5,6 @@
 namespace korvane::query {
 
 void QueryTranslator::instantiateQuerySources() {}
-void QueryTranslator::buildQueryFields() {}
-void QueryTranslator::distributeOrderItems() {}
 void QueryTranslator::matchUnionFields() {}
-void QueryTranslator::addAutoOrderItems() {}
 
 }  // namespace korvane::query
