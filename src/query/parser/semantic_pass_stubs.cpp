@@ -5,6 +5,5 @@
 namespace korvane::query {
 
 void QueryTranslator::instantiateQuerySources() {}
-void QueryTranslator::matchUnionFields() {}
 
 }  // namespace korvane::query
