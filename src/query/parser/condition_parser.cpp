@@ -46,6 +46,7 @@ ExprNodeRef QueryTranslator::parseAdditive(const QueryKeywordDictionary& diction
 ExprNodeRef QueryTranslator::parseNot(bool readNext, const QueryKeywordDictionary& dictionary) {
     if (readNext) readToken(dictionary);
     if (!is_keyword(currentToken_, kwNot)) return parseComparison(dictionary, false);
+    const ParseDepth depth(currentToken_);
     ExprNodeRef operand = parseNot(true, dictionary);
     return ExprNodeRef(new NotNode(operand.get()));
 }

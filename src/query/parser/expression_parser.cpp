@@ -47,6 +47,22 @@ int32_t int32_literal(const QueryToken& token) {
     return *value;
 }
 
+bool contains_parameter(ExprNode& node) {
+    if (node.kindId() == node_kind::parameter) return true;
+    for (int32_t i = 0; i < node.operandCount(); ++i)
+        if (node.operand(i) && contains_parameter(*node.operand(i))) return true;
+    return false;
+}
+
+// DATETIME's parts are checked when they are constants that need no parameter value.
+bool checkable_date_parts(ExprNode& arguments) {
+    for (int32_t i = 0; i < arguments.operandCount(); ++i) {
+        ExprNode* part = arguments.operand(i);
+        if (!part->isConstant() || contains_parameter(*part)) return false;
+    }
+    return true;
+}
+
 ExprNodeRef comparison_node(int32_t op, ExprNode* left, ExprNode* right) {
     switch (op) {
         case u'<': return ExprNodeRef(new LessNode(left, right));
@@ -59,7 +75,17 @@ ExprNodeRef comparison_node(int32_t op, ExprNode* left, ExprNode* right) {
     }
 }
 
+constexpr int32_t max_parse_depth = 256;
+thread_local int32_t parse_depth = 0;
+
 }  // namespace
+
+ParseDepth::ParseDepth(const QueryToken& token) {
+    if (parse_depth >= max_parse_depth) throw_select_exception(1, token.text);
+    ++parse_depth;
+}
+
+ParseDepth::~ParseDepth() { --parse_depth; }
 
 int32_t period_unit(const QueryToken& token) {
     if (token.kind != QueryTokenKind::Keyword) return 0;
@@ -195,6 +221,7 @@ ExprNodeRef QueryTranslator::parseMultiplicative(const QueryKeywordDictionary& d
 
 ExprNodeRef QueryTranslator::parsePrimary(const QueryKeywordDictionary& dictionary, bool readNext) {
     if (readNext) readToken(dictionary);
+    const ParseDepth depth(currentToken_);
     switch (currentToken_.kind) {
         case QueryTokenKind::Number:
         case QueryTokenKind::String:
@@ -398,7 +425,7 @@ ExprNodeRef QueryTranslator::parseDateTime(const QueryKeywordDictionary& diction
     const int32_t count = arguments->operandCount();
     auto invalid = [] { throw_select_exception(7, keyword_term(termDatetime)); };
     if (count != 3 && count != 6) invalid();
-    if (arguments->operand(0)->isConstant()) {
+    if (checkable_date_parts(*arguments)) {
         int32_t parts[6] = {0, 0, 0, 0, 0, 0};
         for (int32_t i = 0; i < count; ++i) {
             std::optional<core::Numeric> number = arguments->operand(i)->evaluate().getNumeric();

@@ -21,6 +21,17 @@ inline bool is_hierarchy(const QueryToken& token) {
     return is_keyword(token, kwHierarchy) || is_keyword(token, kwHierarchyRu);
 }
 
+// One level of nesting of the parse on this thread (a primary, a NOT, a nested statement). Past
+// 256 levels the parse ends with error 1 quoting the token where the limit was reached, before a
+// text nested without end can exhaust the stack.
+class ParseDepth {
+  public:
+    explicit ParseDepth(const QueryToken& token);
+    ~ParseDepth();
+    ParseDepth(const ParseDepth&) = delete;
+    ParseDepth& operator=(const ParseDepth&) = delete;
+};
+
 // The period unit of a period word (1 SECOND ... 10 HALFYEAR), 0 for any other token.
 int32_t period_unit(const QueryToken& token);
 

@@ -44,6 +44,9 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
     skipLatePasses_ = args.skipLatePasses;
     functions_ = make_query_functions();
 
+    QueryToken start;
+    start.text = first_word_text(queryText_.c_str());
+    const ParseDepth depth(start);
     const int32_t consumed = parseStatement();
     const char16_t* rest = queryText_.c_str() + consumed;
     if (!args.noEndCheck && fullStatement_ && !ends_statement(rest)) throw_select_exception(1, first_word_text(rest));
