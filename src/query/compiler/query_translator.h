@@ -648,6 +648,11 @@ class QueryTranslator final
     void bindOrderItem(OrderItem& entry, bool createColumn, bool forceNewColumn);
     void appendSelectItem(std::shared_ptr<QueryField> item) { selectItems_.push_back(std::move(item)); }
     void buildHierarchyOrder();
+    // The parameter texts of a query-defined table parsed into an expression list, one entry per
+    // table parameter (null without texts); error 7 with the table's name for texts beyond its
+    // parameters. The lexer is left where it was, also when an error passes.
+    ExprNodeRef parseTableParameters(IQuerySource& table, const std::vector<core::wstring>& texts,
+                                     std::vector<std::vector<core::wstring>>* sectionTexts);
     // ---- end of semantic passes
 
   private:
