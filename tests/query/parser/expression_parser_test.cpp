@@ -12,10 +12,6 @@ namespace {
 
 using namespace testing;
 
-std::pair<int32_t, core::wstring> error(int32_t code, core::wstring_view token = {}) {
-    return {code, select_error_text(code, token)};
-}
-
 TEST_F(ParserTest, ExpressionTrees) {
     struct Case {
         const char16_t* text;
@@ -124,9 +120,9 @@ TEST_F(ParserTest, ExpressionErrors) {
 }
 
 TEST_F(ParserTest, TextsNestedWithoutEndAreRefused) {
-    auto repeat = [](const core::wstring& piece, int count) {
+    auto repeat = [](const core::wstring& unit, int count) {
         core::wstring text;
-        for (int i = 0; i < count; ++i) text += piece;
+        for (int i = 0; i < count; ++i) text += unit;
         return text;
     };
     const core::wstring deep[] = {

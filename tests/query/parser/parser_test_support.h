@@ -9,6 +9,7 @@
 #include "platform/core/language.h"
 #include "platform/core/text.h"
 #include "query/compiler/query_translator.h"
+#include "query/compiler/select_exception.h"
 #include "query/nodes/fake_query_tables.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/parser/operand_parser_stub.h"
@@ -73,6 +74,11 @@ inline std::string shape(ExprNode* node) {
         return text + ")";
     }
     return core::to_utf8(node->print(0, 0));
+}
+
+// The code of a compile error and its text with the quoted token.
+inline std::pair<int32_t, core::wstring> error(int32_t code, core::wstring_view token = {}) {
+    return {code, select_error_text(code, token)};
 }
 
 class ParserTest : public ::testing::Test {

@@ -9,10 +9,6 @@ namespace {
 
 using namespace testing;
 
-std::pair<int32_t, core::wstring> error(int32_t code, core::wstring_view token = {}) {
-    return {code, select_error_text(code, token)};
-}
-
 TEST_F(ParserTest, TopAndDistinctStandAnywhereInTheSelectList) {
     const char16_t* texts[] = {u"SELECT TOP 10 DISTINCT a FROM T", u"SELECT DISTINCT TOP 10 a FROM T",
                                u"SELECT a, DISTINCT TOP 10 b FROM T"};
@@ -39,6 +35,7 @@ TEST_F(ParserTest, StatementErrors) {
         {u"ВЫБОР a", error(2, u"SELECT")},
         {u"", error(2, u"SELECT")},
         {u"SELECT a AND b FROM T", error(1, u"AND")},
+        {u"SELECT Foo(d) FROM T", error(1, u"(d)")},
         {u"SELECT a FROM T WHERE x = 1 garbage", error(1, u"garbage")},
         {u"SELECT TOP a FROM T", error(3)},
         {u"SELECT TOP 3000000000 a FROM T", error(3)},
