@@ -103,22 +103,12 @@ bool QueryTranslator::expandAutoOrder(const OrderItem& entry, std::vector<OrderI
     if (!field.path().empty()) {
         int32_t longest = 1;
         for (int32_t k = 0; k < longest; ++k) {
-            FieldPath copy;
-            FieldPath::cloneInto(field.path(), copy);
-            bool gave = false;
-            auto& nodes = copy.nodes;
-            for (size_t i = 0; i < nodes.size();) {
-                if (expandPathLeaves(*nodes[i], k, longest)) {
-                    gave = true;
-                    ++i;
-                } else if (k != 0) {
-                    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
-                }
-            }
-            if (!gave) continue;
-            out.push_back(generated_entry(entry, clone_with_path(field, copy)));
+            // A root over a copy of the paths: its leaves are expanded (and, after the first
+            // pass, subtrees that gave nothing pruned) as those of any path node.
+            FieldPathNode root;
+            FieldPath::cloneInto(field.path(), root.children);
+            if (!expandPathLeaves(root, k, longest)) continue;
+            out.push_back(generated_entry(entry, clone_with_path(field, root.children)));
             appended = true;
         }
         if (!appended) out.push_back(entry);

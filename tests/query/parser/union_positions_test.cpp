@@ -11,13 +11,9 @@
 namespace korvane::query {
 namespace {
 
+using fixtures::number_column;
 using fixtures::Tables;
 using namespace testing;
-
-core::InterfacePtr<IColumn> number_column(const core::wstring& name) {
-    return korvane::testing::make_data_column(
-        korvane::testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number)));
-}
 
 class UnionPositionsTest : public ::testing::Test {
   protected:
