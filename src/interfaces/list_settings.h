@@ -1,0 +1,210 @@
+// The list settings' interfaces: filter items and filters, the sinks they notify, and their ids.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "interfaces/md_object.h"
+#include "interfaces/table_source.h"
+#include "platform/core/composite_id.h"
+#include "platform/core/type_domain_pattern.h"
+#include "platform/core/unknown.h"
+#include "platform/core/value.h"
+#include "platform/core/value_list.h"
+
+namespace korvane {
+
+class LiteralFormatter;
+
+// Usage bits of a custom field.
+enum CustomFieldFlag : uint32_t {
+    custom_field_as_field = 0x01,
+    custom_field_as_dimension = 0x02,
+    custom_field_in_filter = 0x04,
+    custom_field_in_filter_more = 0x08,
+    custom_field_in_order = 0x10,
+    custom_field_in_filter_list = 0x20,
+};
+// The bits by which a field may be used in a filter.
+inline constexpr uint32_t custom_field_filter_bits = 0x2c;
+
+// One field that list settings may use; a node of a tree of fields.
+class ICustomField : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{A3A4B94D-CA45-4A8C-90AA-518BE3D00021}");
+    // slot 3: each non-null, non-empty text replaces that language's name; notifies.
+    virtual void setNames(const char16_t* english, const char16_t* russian) = 0;
+    virtual core::wstring getName(int32_t language) = 0;                          // slot 4
+    virtual void setValueList(core::IValueList* list) = 0;                         // slot 5
+    virtual core::InterfacePtr<core::IValueList> getValueList() = 0;               // slot 6
+    virtual void setPresentation(const core::wstring& text) = 0;                   // slot 7
+    virtual core::wstring getPresentation(std::string_view localeCode) = 0;        // slot 8
+    virtual const core::TypeDomainPattern& valueType() = 0;                        // slot 9
+    virtual void setValueType(const core::TypeDomainPattern& type) = 0;            // slot 10
+    virtual void setFlags(uint32_t flags) = 0;                                     // slot 11
+    virtual uint32_t getFlags() = 0;                                               // slot 12
+    virtual void setUserData(int32_t value) = 0;                                   // slot 13
+    virtual int32_t getUserData() = 0;                                             // slot 14
+    virtual core::wstring getPath(int32_t language) = 0;                           // slot 15
+    virtual ICustomField* getParent() = 0;                                         // slot 16: no reference
+    virtual void setParent(ICustomField* parent) = 0;                              // slot 17
+    virtual void addChild(ICustomField* child) = 0;                                // slot 18
+    virtual void getChildren(std::vector<core::InterfacePtr<ICustomField>>& out) = 0;  // slot 19
+};
+
+// The available fields of filters and orders: top-level fields in order, found by name.
+class ICustomFields : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{C30229E1-1F7B-4255-B101-D4641E91E88F}");
+    // slot 3: before `position`, or appended when it is beyond the count (compared unsigned).
+    virtual void insert(ICustomField* field, uint32_t position) = 0;
+    virtual int32_t count() = 0;                                                   // slot 4
+    virtual core::InterfacePtr<ICustomField> get(int32_t index) = 0;               // slot 5
+    virtual int32_t indexOf(ICustomField* field) = 0;                              // slot 6: -1 when absent
+    virtual core::InterfacePtr<ICustomField> find(core::wstring_view name) = 0;    // slot 7
+    virtual void remove(ICustomField* field) = 0;                                  // slot 8
+    virtual void clear() = 0;                                                      // slot 9
+    virtual void move(ICustomField* field, int32_t offset) = 0;                    // slot 10
+};
+
+inline constexpr core::GUID CLSID_CustomFields = core::make_guid("{1CF40763-8995-492C-82D6-B31EA13BDB48}");
+
+// The script classes (the class id is also the type id of the values).
+inline constexpr core::GUID CLSID_FilterItemType = core::make_guid("{3BFFCD36-90C6-4CAC-958F-EE9B65288C98}");
+inline constexpr core::GUID CLSID_FilterType = core::make_guid("{4652C4EC-1D1D-4AF4-B835-E33FCB43AF8C}");
+inline constexpr core::GUID CLSID_FilterItemControlType = core::make_guid("{4C4BEAA0-EFC3-45BF-8698-D7BD951F0FC7}");
+inline constexpr core::GUID CLSID_OrderingItemType = core::make_guid("{7B17CF9A-7924-43F3-A2B0-25C566383147}");
+inline constexpr core::GUID CLSID_OrderingItemControlType = core::make_guid("{EBB120B8-C62E-4555-9036-6A4087A94856}");
+inline constexpr core::GUID CLSID_OrderType = core::make_guid("{0BBD3A56-3629-40A6-BF30-F3EA76D721A5}");
+inline constexpr core::GUID CLSID_ListColumnType = core::make_guid("{66D3E735-17B6-44E2-B499-2DB791FF42A5}");
+inline constexpr core::GUID CLSID_ListColumnsType = core::make_guid("{99D350DE-2DE4-490D-9B01-53FDBFBEBBE6}");
+inline constexpr core::GUID CLSID_FilterSettingsType = core::make_guid("{B6CD02C9-A2F5-4F5B-8678-D62EF585DDDC}");
+inline constexpr core::GUID CLSID_OrderSettingType = core::make_guid("{A246DF8A-68B3-43C2-9271-5081AAC52701}");
+inline constexpr core::GUID CLSID_CustomFieldType = core::make_guid("{AAD92BB0-9DED-4842-994D-DF04E4A3DAA9}");
+inline constexpr core::GUID CLSID_CustomFieldsType = core::make_guid("{4D599114-9432-447F-AB67-2D9AAFBCE68E}");
+// The filter object itself (created by this id; saved and re-created by it).
+inline constexpr core::GUID CLSID_Filter = core::make_guid("{D28B4599-CC62-4BA4-91D5-EF767FAF6DCF}");
+// The description of filter items in general (property ids and their types).
+inline constexpr core::GUID CLSID_FilterItemDescriptor = core::make_guid("{CBF4D263-FAAC-4593-B6D9-6CE018F628F6}");
+
+// Property ids by which controls reach an item's properties (core::CompositeID of the number).
+enum FilterItemPropertyId : int32_t {
+    filter_item_whole = -1,
+    filter_item_value = -2,
+    filter_item_use = -3,
+    filter_item_value_from = -4,
+    filter_item_value_to = -5,
+    filter_item_comparison = -6,
+};
+
+// One record of the content list handed over with a metadata object; kept and copied whole.
+struct FilterEntry {
+    core::GUID id;
+    core::wstring text;
+    uint8_t extra[32] = {};
+};
+using FilterEntryList = std::vector<FilterEntry>;
+
+// One condition of a filter. No operation checks its arguments: the filter, the persistence reader
+// and controls may set any value, kind and flag. "Effective" answers prefer the field, then the
+// metadata object, then what the item stores.
+class IFilterItem : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{E0F8F1BC-A212-4C62-8F93-3798673EB317}");
+    virtual void setField(IColumn* field) = 0;                                   // slot 3: retypes
+    virtual core::InterfacePtr<IColumn> getField() = 0;                          // slot 4
+    virtual void setMetadataObject(IMDObject* object) = 0;                       // slot 5: retypes
+    virtual core::InterfacePtr<IMDObject> getMetadataObject() = 0;               // slot 6
+    virtual void setStoredId(const core::CompositeID& id) = 0;                   // slot 7
+    virtual core::CompositeID getStoredId() = 0;                                 // slot 8
+    virtual void setEntries(const FilterEntryList& entries) = 0;                 // slot 9
+    virtual FilterEntryList getEntries() = 0;                                    // slot 10
+    virtual core::TypeDomainPattern getValueType() = 0;                          // slot 11: effective
+    virtual void setValueType(const core::TypeDomainPattern& type) = 0;          // slot 12
+    virtual void setPresentation(const core::wstring& text) = 0;                 // slot 13
+    virtual void getPresentation(core::wstring& out, int32_t language) = 0;      // slot 14: effective
+    virtual core::Value getValue() = 0;                                          // slot 15
+    virtual void setValue(const core::Value& value) = 0;                         // slot 16
+    virtual core::Value getValueFrom() = 0;                                      // slot 17
+    virtual void setValueFrom(const core::Value& value) = 0;                     // slot 18
+    virtual core::Value getValueTo() = 0;                                        // slot 19
+    virtual void setValueTo(const core::Value& value) = 0;                       // slot 20
+    virtual int32_t getComparisonType() = 0;                                     // slot 21
+    virtual void setComparisonType(int32_t kind) = 0;                            // slot 22
+    virtual bool getUse() = 0;                                                   // slot 23
+    virtual void setUse(bool use) = 0;                                           // slot 24
+    virtual bool getReadOnly() = 0;                                              // slot 25
+    virtual void setReadOnly(bool readOnly) = 0;                                 // slot 26
+    virtual bool getConditionChangeable() = 0;                                   // slot 27
+    virtual void setConditionChangeable(bool changeable) = 0;                    // slot 28
+    // slot 29: the item's condition on the field written as `fieldText`, used or not.
+    virtual LiteralFormatter conditionText(const core::wstring& fieldText) = 0;
+    virtual core::CompositeID getDataId() = 0;                                   // slot 30: effective
+    virtual void setNames(const core::wstring& name0, const core::wstring& name1) = 0;  // slot 31
+    virtual void setNames(const char16_t* name0, const char16_t* name1) = 0;    // slot 32: null = ""
+    virtual core::wstring getName(int32_t language) = 0;                         // slot 33: effective
+    virtual void setValueChecker(core::IUnknown* checker) = 0;                   // slot 34
+    virtual core::InterfacePtr<core::IUnknown> getValueChecker() = 0;            // slot 35
+    virtual void setValueOnly(bool valueOnly) = 0;                               // slot 36
+    virtual void setKeyName(const core::wstring& name) = 0;                      // slot 37
+    virtual core::wstring getKeyName() = 0;                                      // slot 38
+};
+
+// A list's filter: its items in order. The list source is kept without a reference: whoever
+// attaches it keeps it alive and detaches it (null) before it goes.
+class IFilter : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{4357C13A-705C-4912-95E4-443629F06AD4}");
+    virtual void setListSource(ITableSource* source) = 0;                        // slot 3
+    virtual int32_t count() = 0;                                                 // slot 4
+    // slot 5: a new unused item for a dotted path in the available fields; null when unresolved.
+    virtual core::InterfacePtr<IFilterItem> addItemByPath(const core::wstring& path, const core::wstring& name,
+                                                          const core::wstring& presentation) = 0;
+    // slot 6: a new unused item for an available field (and a path below it); null when the
+    // available fields do not hold it.
+    virtual core::InterfacePtr<IFilterItem> addItemForField(ICustomField* field, const core::wstring& subPath,
+                                                            const core::wstring& name,
+                                                            const core::wstring& presentation) = 0;
+    virtual core::InterfacePtr<IFilterItem> addItemForObject(IMDObject* object,
+                                                             const FilterEntryList& entries) = 0;  // slot 7
+    // slot 8: bound to the list source's field of that id when it knows it, else keeping the id.
+    virtual core::InterfacePtr<IFilterItem> addItemById(const core::CompositeID& dataId) = 0;
+    virtual void setItemPath(IFilterItem* item, const core::wstring& path,
+                             const core::wstring& presentation) = 0;              // slot 9
+    virtual core::InterfacePtr<IFilterItem> findItem(const core::CompositeID& dataId) = 0;  // slot 10
+    // slot 11: null outside the items.
+    virtual core::InterfacePtr<IFilterItem> item(int32_t index) = 0;
+    virtual void removeAt(int32_t index) = 0;                                    // slot 12: std::out_of_range
+    virtual void removeAll() = 0;                                                // slot 13
+    // slot 14: the used items' conditions joined by AND; fields named in `language`, each after
+    // `prefix` and "." when the prefix is not empty.
+    virtual LiteralFormatter conditionText(int32_t language, const core::wstring& prefix) = 0;
+    virtual void setAvailableFields(ICustomFields* fields) = 0;                  // slot 15
+    virtual core::InterfacePtr<ICustomFields> getAvailableFields() = 0;          // slot 16
+    virtual void assignFrom(IFilter* other) = 0;                                 // slot 17
+    virtual void moveItem(IFilterItem* item, int32_t offset) = 0;                // slot 18
+    virtual bool isComplete() = 0;                                               // slot 19
+};
+
+// Told of any change of a filter (its items, their order or their conditions).
+class IFilterChangeSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{67465A45-0D1F-4118-B545-547C189DBEBB}");
+    virtual void changed() = 0;  // slot 3
+};
+
+// Told of items added to (0) or removed from (1) a filter, by the item's data id.
+class IFilterItemsSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{14A8665C-C007-4BE8-BA7D-FF3BAB6FD300}");
+    virtual void itemsChanged(const core::CompositeID& dataId, int32_t removed) = 0;  // slot 3
+};
+
+// Told of a changed property of one filter item, by its property id.
+class IFilterItemSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{876ACDD1-D1A3-48DC-8F87-3A9C5DB9BC41}");
+    virtual void propertyChanged(const core::CompositeID& propertyId) = 0;  // slot 3
+};
+
+}  // namespace korvane
