@@ -1,4 +1,4 @@
-// A process with the module's classes registered and the host's message table installed.
+// A process with the platform's and the module's classes registered and the host's message table installed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/message_table.h"
+#include "platform/host/platform_classes.h"
 
 namespace korvane_test {
 
@@ -15,6 +16,7 @@ protected:
     void SetUp() override {
         process_ = core::SCOM_Process::create();
         core::set_current_process(process_.get());
+        host::register_platform_classes(*process_);
         korvane::module_object().registerAll(process_.get());
         host::install_message_table();
     }
