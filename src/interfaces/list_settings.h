@@ -67,6 +67,28 @@ class ICustomFields : public core::IUnknown {
     virtual void move(ICustomField* field, int32_t offset) = 0;                    // slot 10
 };
 
+// Told of a change of a custom field, and of a custom fields collection.
+class ICustomFieldSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{D6318FA5-5CED-4F49-ABEE-E4F6A4B14D51}");
+    virtual void fieldChanged() = 0;  // slot 3
+};
+class ICustomFieldsSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{11E04EBE-88B6-4AA7-8A02-D32D4268A119}");
+    virtual void fieldsChanged() = 0;  // slot 3
+};
+
+// The script value of a custom field: the field object it shows.
+class ICustomFieldValue : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{B1D2C4A1-C626-431E-92C5-F2D28D477E40}");
+    virtual void setField(ICustomField* field) = 0;  // slot 3
+    virtual ICustomField* getField() = 0;            // slot 4: no reference
+};
+
+inline constexpr core::GUID CLSID_CustomFieldObject = core::make_guid("{54817B18-42E1-4AE5-9A09-1924CFBFF6B3}");
+inline constexpr core::GUID CLSID_CustomFieldValue = core::make_guid("{78F78AA6-3DE7-4F17-BB86-4E2129E0345C}");
 inline constexpr core::GUID CLSID_CustomFields = core::make_guid("{1CF40763-8995-492C-82D6-B31EA13BDB48}");
 
 // The script classes (the class id is also the type id of the values).

@@ -1,5 +1,7 @@
 // The class records of the list settings: the type objects of the script classes and the
 // component classes created by class id.
+#include "listsettings/custom_field.h"
+#include "listsettings/custom_fields.h"
 #include "listsettings/filter.h"
 #include "listsettings/filter_item.h"
 #include "listsettings/list_settings_types.h"
@@ -32,6 +34,44 @@ core::InterfacePtr<core::IValue> new_filter(core::IType*, core::IContextDefBase*
     return filter ? filter.query<core::IValue>() : nullptr;
 }
 
+bool custom_field_prop_type(int32_t prop, core::TypeDomainPattern& out) {
+    static const core::GUID types[] = {core::type_id_string,           core::type_id_string,  core::type_id_value_list,
+                                       core::type_id_type_description, core::type_id_boolean, core::type_id_boolean,
+                                       core::type_id_boolean,          core::type_id_boolean};
+    if (prop < 0 || prop >= 8) return false;
+    out = core::TypeDomainPattern(types[prop]);
+    return true;
+}
+
+bool custom_fields_method_type(int32_t method, core::TypeDomainPattern& out) {
+    switch (method) {
+        case 3:
+        case 4: out = core::TypeDomainPattern(core::type_id_number); return true;
+        case 0:
+        case 5:
+        case 7:
+        case 8: out = core::TypeDomainPattern(CLSID_CustomFieldType); return true;
+        default: return false;
+    }
+}
+
+core::InterfacePtr<core::IValue> new_custom_field(core::IType*, core::IContextDefBase* definition) {
+    core::InterfacePtr<ICustomFieldValue> made = core::make_object<CustomFieldValue, ICustomFieldValue>();
+    if (!made) return nullptr;
+    static_cast<CustomFieldValue*>(made.get())->bindDefinition(definition);
+    return made.query<core::IValue>();
+}
+
+core::InterfacePtr<core::IValue> new_custom_fields(core::IType*, core::IContextDefBase*) {
+    return core::make_object<CustomFieldsObject, core::IValue>();
+}
+
+const ListSettingsTypeDef custom_field_type{&CLSID_CustomFieldType, &custom_field_names, 5107, &custom_field_tables,
+                                           nullptr, &custom_field_prop_type, nullptr, &new_custom_field};
+const ListSettingsTypeDef custom_fields_type{&CLSID_CustomFieldsType, &custom_fields_names, 5108,
+                                            &custom_fields_tables, &CLSID_CustomFieldType, nullptr,
+                                            &custom_fields_method_type, &new_custom_fields};
+
 const ListSettingsTypeDef filter_item_type{&CLSID_FilterItemType, &filter_item_names, 5110, &filter_item_tables,
                                            nullptr, &filter_item_prop_type, nullptr, &new_filter_item};
 const ListSettingsTypeDef filter_type{&CLSID_FilterType, &filter_names, 5109, nullptr, nullptr, nullptr, nullptr,
@@ -47,6 +87,16 @@ const ClassRegistrar filter_item_type_record{
 const ClassRegistrar filter_type_record{
     list_settings_type_record(filter_type, &type_creator<filter_type>, &core::class_names_of<filter_names>)};
 const ClassRegistrar filter_record{core::make_class_record(CLSID_Filter, &core::create_instance<Filter>)};
+const ClassRegistrar custom_field_type_record{list_settings_type_record(
+    custom_field_type, &type_creator<custom_field_type>, &core::class_names_of<custom_field_names>)};
+const ClassRegistrar custom_fields_type_record{list_settings_type_record(
+    custom_fields_type, &type_creator<custom_fields_type>, &core::class_names_of<custom_fields_names>)};
+const ClassRegistrar custom_field_object_record{
+    core::make_class_record(CLSID_CustomFieldObject, &core::create_instance<CustomFieldObject>)};
+const ClassRegistrar custom_field_value_record{
+    core::make_class_record(CLSID_CustomFieldValue, &core::create_instance<CustomFieldValue>)};
+const ClassRegistrar custom_fields_record{
+    core::make_class_record(CLSID_CustomFields, &core::create_instance<CustomFieldsObject>)};
 
 }  // namespace
 
