@@ -229,4 +229,70 @@ class IFilterItemSink : public core::IUnknown {
     virtual void propertyChanged(const core::CompositeID& propertyId) = 0;  // slot 3
 };
 
+// The order object (created by this id; saved and re-created by it).
+inline constexpr core::GUID CLSID_Order = core::make_guid("{C07CCEA1-FCD4-420F-B40E-C9E7991CAE25}");
+// The data id that stands for no field: an item made with it is not bound.
+inline const core::CompositeID no_field_id{-1};
+
+// One entry of an order: sort by this data, in this direction (0 ascending, 1 descending).
+class IOrderingItem : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{46A6230F-975C-4B1E-B9A9-719B5AA25A26}");
+    virtual void setField(IColumn* field) = 0;                                   // slot 3
+    virtual core::InterfacePtr<IColumn> getField() = 0;                          // slot 4
+    virtual int32_t getDirection() = 0;                                          // slot 5
+    virtual void setDirection(int32_t direction) = 0;                            // slot 6
+    virtual void setStoredId(const core::CompositeID& id) = 0;                   // slot 7
+    virtual core::CompositeID getStoredId() = 0;                                 // slot 8
+    virtual void setPresentation(const core::wstring& text) = 0;                 // slot 9
+    virtual void getPresentation(core::wstring& out, int32_t language) = 0;      // slot 10: effective
+    virtual void setNames(const core::wstring& name0, const core::wstring& name1) = 0;  // slot 11
+    virtual void setNames(const char16_t* name0, const char16_t* name1) = 0;    // slot 12: null = ""
+    virtual core::wstring getName(int32_t language) = 0;                         // slot 13
+    virtual void setPath(const core::wstring& path) = 0;                         // slot 14
+    virtual core::wstring getPath() = 0;                                         // slot 15
+    virtual core::CompositeID getDataId() = 0;                                   // slot 16
+};
+
+// A list's sort order: fixed items (from the host, first, never stored) and user items. With a
+// data source (kept without a reference) items refer to its fields; without, to paths in the
+// available fields.
+class IOrder : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{C01A9414-C5BA-4E3F-A1E5-E7ED1670A4FF}");
+    virtual void setDataSource(ITableSource* source) = 0;                        // slot 3
+    virtual void setFixedItems(const std::vector<core::CompositeID>& ids) = 0;   // slot 4
+    virtual bool fixedContains(const core::CompositeID& id) = 0;                 // slot 5
+    virtual int32_t count() = 0;                                                 // slot 6
+    // slot 7: null when the path does not resolve in the available fields.
+    virtual core::InterfacePtr<IOrderingItem> addByPath(const core::wstring& path, int32_t direction,
+                                                        const core::wstring& name,
+                                                        const core::wstring& presentation) = 0;
+    // slot 8: the creating half of addByPath for an available field and the path's segments.
+    virtual core::InterfacePtr<IOrderingItem> createByPath(ICustomField* field, const std::vector<core::wstring>& segments,
+                                                           int32_t direction, const core::wstring& name,
+                                                           const core::wstring& presentation) = 0;
+    virtual core::InterfacePtr<IOrderingItem> append(const core::CompositeID& dataId, int32_t direction) = 0;  // 9
+    virtual core::InterfacePtr<IOrderingItem> insertAt(int32_t position, const core::CompositeID& dataId,
+                                                       int32_t direction) = 0;  // slot 10
+    virtual core::InterfacePtr<IOrderingItem> get(int32_t index) = 0;            // slot 11: null outside
+    virtual void removeAt(int32_t index) = 0;                                    // slot 12: fixed ones stay
+    virtual void clearUserItems() = 0;                                           // slot 13
+    virtual bool setFromText(const core::wstring& text) = 0;                     // slot 14
+    virtual bool contains(const core::CompositeID& dataId) = 0;                  // slot 15
+    virtual void setAvailableFields(core::IUnknown* fields) = 0;                 // slot 16
+    virtual core::InterfacePtr<ICustomFields> getAvailableFields() = 0;          // slot 17
+    virtual void mergeFrom(IOrder* other) = 0;                                   // slot 18
+    virtual void changePath(IOrderingItem* item, const core::wstring& path,
+                            const core::wstring& presentation) = 0;              // slot 19
+    virtual void move(IOrderingItem* item, int32_t offset) = 0;                  // slot 20
+};
+
+// Told of every change of an order.
+class IOrderSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{FF7A36B1-63D3-4052-951A-905518A2B17F}");
+    virtual void orderChanged() = 0;  // slot 3
+};
+
 }  // namespace korvane
