@@ -98,7 +98,7 @@ TEST_F(FilterTest, AddFindDeleteAndMoveByScript) {
 
 TEST_F(FilterTest, AttachedFilterRefusesChangesToItsSet) {
     InterfacePtr<Filter> filter = Filter::create();
-    auto source = make_object<FakeListSource, ITableSource>();
+    auto source = make_object<FakeListSource, ITableNames>();
     addNamed(*filter, u"A");
     addNamed(*filter, u"B");
     filter->setListSource(source.get());
@@ -251,7 +251,7 @@ TEST_F(FilterTest, BlockWithoutListSourceLoadsIntoAFilterThatHasOne) {
     auto out = out_storage();
     filter->save(out.get());
 
-    auto source = make_object<FakeListSource, ITableSource>();
+    auto source = make_object<FakeListSource, ITableNames>();
     static_cast<FakeListSource*>(source.get())->columns_.push_back(
         FakeColumn::make(u"Other", TypeDomainPattern(type_id_number), CompositeID(9)));
     InterfacePtr<Filter> loaded = Filter::create();
@@ -264,7 +264,7 @@ TEST_F(FilterTest, BlockWithoutListSourceLoadsIntoAFilterThatHasOne) {
 }
 
 TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
-    auto source = make_object<FakeListSource, ITableSource>();
+    auto source = make_object<FakeListSource, ITableNames>();
     static_cast<FakeListSource*>(source.get())->columns_.push_back(
         FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
     InterfacePtr<Filter> filter = Filter::create();

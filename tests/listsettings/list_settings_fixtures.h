@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "interfaces/query.h"
 #include "interfaces/table_source.h"
 #include "platform/core/object.h"
 
@@ -36,8 +37,9 @@ private:
     core::CompositeID id_;
 };
 
-// A list source of fixed columns, kind and owner (no reference on the owner).
-class FakeListSource final : public core::Implements<korvane::ITableSource> {
+// A list source of fixed columns, kind and owner (no reference on the owner); also a field source
+// of a type.
+class FakeListSource final : public core::Implements<korvane::ITableNames> {
 public:
     FakeListSource() = default;
     core::wstring name(int32_t) override { return u"Doc"; }
@@ -56,6 +58,7 @@ public:
         return nullptr;
     }
     const std::vector<core::InterfacePtr<core::IUnknown>>& extra() override { return extra_; }
+    void physicalName(core::wstring& out, korvane::IObjectNumbers*) override { out = u"Doc"; }
 
     korvane::ColumnList columns_;
     core::IUnknown* owner_ = nullptr;
@@ -63,6 +66,24 @@ public:
 
 private:
     std::vector<core::InterfacePtr<core::IUnknown>> extra_;
+};
+
+// The field sources of value types, as the query compiler's context lists them.
+class FakeTypeFields final : public core::Implements<korvane::IQueryContext> {
+public:
+    FakeTypeFields() = default;
+    const korvane::TableSourceList& classes() override { return none_; }
+    korvane::ITableSource* findTable(core::wstring_view) override { return nullptr; }
+    void tablesOfType(const core::GUID& typeId, std::vector<core::InterfacePtr<korvane::ITableNames>>& out) override {
+        for (auto& [id, source] : sources)
+            if (id == typeId) out.push_back(source);
+    }
+    void substituteTypes(const core::TypeDomainPattern& pattern, core::TypeDomainPattern& out) override { out = pattern; }
+
+    std::vector<std::pair<core::GUID, core::InterfacePtr<korvane::ITableNames>>> sources;
+
+private:
+    korvane::TableSourceList none_;
 };
 
 }  // namespace korvane_test
