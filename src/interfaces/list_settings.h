@@ -7,6 +7,7 @@
 #include "interfaces/md_object.h"
 #include "interfaces/table_source.h"
 #include "platform/core/composite_id.h"
+#include "platform/core/term_string.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/unknown.h"
 #include "platform/core/value.h"
@@ -294,5 +295,76 @@ class IOrderSink : public core::IUnknown {
     static constexpr core::GUID iid = core::make_guid("{FF7A36B1-63D3-4052-951A-905518A2B17F}");
     virtual void orderChanged() = 0;  // slot 3
 };
+
+// An item control: a field that the user may choose for the order or the filter, with its names
+// and an Enabled flag. The order side and the filter side have one design and two ids.
+class IItemControl : public core::IUnknown {
+  public:
+    // slot 3: the names term_string gives for languages 0, 1, ... until it gives none.
+    virtual void setControlNames(const core::TermPair& names) = 0;
+    virtual const char16_t* controlName(int32_t language) = 0;  // slot 4: null when there is none
+    virtual void setEnabled(bool enabled) = 0;                  // slot 5
+    virtual bool isEnabled() = 0;                               // slot 6
+};
+class IOrderingItemControl : public IItemControl {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{51763673-1CBB-4408-A01B-BBC2789EFE41}");
+};
+class IFilterItemControl : public IItemControl {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{4CDDDDC4-D3D7-424D-8AA6-51833576703E}");
+};
+
+// The host's side of OrderSetting and FilterSettings: the controls in order, by data id and by name.
+class IItemControls : public core::IUnknown {
+  public:
+    // slot 3: names holding a non-space character enter the name map (taking a name over); no
+    // notification.
+    virtual void addControl(const core::wstring& name0, const core::wstring& name1, IItemControl* control,
+                            const core::CompositeID& dataId) = 0;
+    virtual int32_t controlCount() = 0;                                          // slot 4
+    virtual core::InterfacePtr<IItemControl> controlAt(int32_t index) = 0;       // slot 5: null past the end
+    virtual int32_t indexOfControl(IItemControl* control) = 0;                   // slot 6: -1 when absent
+    virtual core::InterfacePtr<IItemControl> findById(const core::CompositeID& dataId) = 0;   // slot 7
+    virtual core::InterfacePtr<IItemControl> findByName(core::wstring_view name) = 0;        // slot 8
+    virtual void removeControl(IItemControl* control) = 0;                       // slot 9: notifies
+    virtual void clearControls() = 0;                                            // slot 10: notifies
+};
+class IOrderSetting : public IItemControls {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{777B552C-98ED-43EF-AAD4-9648C04B3D31}");
+};
+class IFilterSettings : public IItemControls {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{451E2475-66E8-42CA-A9CB-0238FA3CD1EE}");
+};
+
+// Told of a change of OrderSetting or FilterSettings (op 3, no arguments), and of a control
+// (the entry sinks).
+class IOrderSettingSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{8FBC1C65-1AAF-48CE-8F15-DEDE0FDCC9FA}");
+    virtual void settingsChanged() = 0;  // slot 3
+};
+class IFilterSettingsSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{666B8A1B-11F9-454A-AF79-9BDC5EAB8FD1}");
+    virtual void settingsChanged() = 0;  // slot 3
+};
+class IOrderingControlSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{27E4738E-1214-4234-941F-A146734B3690}");
+    virtual void controlChanged() = 0;  // slot 3
+};
+class IFilterControlSink : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{CA49C215-E30C-4C46-BE8D-8B94F3BBF78E}");
+    virtual void controlChanged() = 0;  // slot 3
+};
+
+inline constexpr core::GUID CLSID_OrderSetting = core::make_guid("{18319B51-8A23-4440-97DD-E726918A9C32}");
+inline constexpr core::GUID CLSID_FilterSettings = core::make_guid("{ED670E82-012C-4383-84B4-F19FA89C7FEF}");
+inline constexpr core::GUID CLSID_OrderingItemControl = core::make_guid("{2CF3BB51-330B-4F3E-A65C-261D6652B363}");
+inline constexpr core::GUID CLSID_FilterItemControl = core::make_guid("{5DCD3AC7-69D3-4F7C-8BF8-6DE28D2A7B15}");
 
 }  // namespace korvane

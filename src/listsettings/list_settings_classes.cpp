@@ -121,25 +121,20 @@ const ListSettingsTypeDef filter_item_type{&CLSID_FilterItemType, &filter_item_n
 const ListSettingsTypeDef filter_type{&CLSID_FilterType, &filter_names, 5109, nullptr, nullptr, nullptr, nullptr,
                                       &new_filter};
 
-template <const ListSettingsTypeDef& Def>
-core::HRESULT type_creator(core::IUnknown* outer, const core::GUID& riid, void** out) {
-    return create_list_settings_type(Def, outer, riid, out);
-}
-
 const ClassRegistrar filter_item_type_record{
-    list_settings_type_record(filter_item_type, &type_creator<filter_item_type>, &core::class_names_of<filter_item_names>)};
+    list_settings_type_record(filter_item_type, &list_settings_type_creator<filter_item_type>, &core::class_names_of<filter_item_names>)};
 const ClassRegistrar filter_type_record{
-    list_settings_type_record(filter_type, &type_creator<filter_type>, &core::class_names_of<filter_names>)};
+    list_settings_type_record(filter_type, &list_settings_type_creator<filter_type>, &core::class_names_of<filter_names>)};
 const ClassRegistrar filter_record{core::make_class_record(CLSID_Filter, &core::create_instance<Filter>)};
 const ClassRegistrar ordering_item_type_record{list_settings_type_record(
-    ordering_item_type, &type_creator<ordering_item_type>, &core::class_names_of<ordering_item_names>)};
+    ordering_item_type, &list_settings_type_creator<ordering_item_type>, &core::class_names_of<ordering_item_names>)};
 const ClassRegistrar order_type_record{
-    list_settings_type_record(order_type, &type_creator<order_type>, &core::class_names_of<order_names>)};
+    list_settings_type_record(order_type, &list_settings_type_creator<order_type>, &core::class_names_of<order_names>)};
 const ClassRegistrar order_record{core::make_class_record(CLSID_Order, &create_order)};
 const ClassRegistrar custom_field_type_record{list_settings_type_record(
-    custom_field_type, &type_creator<custom_field_type>, &core::class_names_of<custom_field_names>)};
+    custom_field_type, &list_settings_type_creator<custom_field_type>, &core::class_names_of<custom_field_names>)};
 const ClassRegistrar custom_fields_type_record{list_settings_type_record(
-    custom_fields_type, &type_creator<custom_fields_type>, &core::class_names_of<custom_fields_names>)};
+    custom_fields_type, &list_settings_type_creator<custom_fields_type>, &core::class_names_of<custom_fields_names>)};
 const ClassRegistrar custom_field_object_record{
     core::make_class_record(CLSID_CustomFieldObject, &core::create_instance<CustomFieldObject>)};
 const ClassRegistrar custom_field_value_record{

@@ -64,15 +64,14 @@ private:
 // The creator protocol for a member (full form when it has tables, else the simple form).
 core::HRESULT create_list_settings_type(const ListSettingsTypeDef& def, core::IUnknown* outer, const core::GUID& riid,
                                         void** out);
+// The class-record creator of a member of static storage.
+template <const ListSettingsTypeDef& Def>
+core::HRESULT list_settings_type_creator(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    return create_list_settings_type(Def, outer, riid, out);
+}
 // The class record of a member: flag 1, its names, the type category.
 core::SCOM_ClassRecord list_settings_type_record(const ListSettingsTypeDef& def, core::InstanceCreator creator,
                                                  core::ClassNameFunction names);
-// The name function of the records: fills a static record on its first call.
-template <const core::TermPair& Names>
-const char16_t* const* list_settings_class_names() {
-    return core::class_names_of<Names>();
-}
-
 // The definition of a member's values: its type object created through the process by class id.
 core::InterfacePtr<core::IContextDefBase> list_settings_definition(const core::GUID& classId);
 
