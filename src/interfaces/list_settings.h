@@ -12,6 +12,7 @@
 #include "platform/core/unknown.h"
 #include "platform/core/value.h"
 #include "platform/core/value_list.h"
+#include "platform/core/value_table_interfaces.h"
 
 namespace korvane {
 
@@ -366,5 +367,29 @@ inline constexpr core::GUID CLSID_OrderSetting = core::make_guid("{18319B51-8A23
 inline constexpr core::GUID CLSID_FilterSettings = core::make_guid("{ED670E82-012C-4383-84B4-F19FA89C7FEF}");
 inline constexpr core::GUID CLSID_OrderingItemControl = core::make_guid("{2CF3BB51-330B-4F3E-A65C-261D6652B363}");
 inline constexpr core::GUID CLSID_FilterItemControl = core::make_guid("{5DCD3AC7-69D3-4F7C-8BF8-6DE28D2A7B15}");
+
+// The host object a row change tracker tells of every event of its table (an id of this system).
+class IRowChangeOwner : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{5E0C2B7A-3D41-4A8E-9F17-6B2C8D4E1A90}");
+    virtual void tableEvent() = 0;  // slot 3
+};
+
+// Follows the events of a value table and records, since the last reset, the rows appended at the
+// end and the rows the table reported changed or moved; anything else marks everything changed.
+class IRowChangeTracker : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{9C92ECE4-CFD2-4F8E-9083-1DC5DB5A43E4}");
+    virtual void attach(IRowChangeOwner* owner, core::IUnknown* table) = 0;     // slot 3
+    virtual void detach() = 0;                                                  // slot 4
+    virtual void reset() = 0;                                                   // slot 5
+    virtual void markAllChanged() = 0;                                          // slot 6
+    virtual bool isAllChanged() = 0;                                            // slot 7
+    virtual const std::vector<core::InterfacePtr<core::IValueTableRow>>& addedRows() = 0;     // slot 8
+    virtual const std::vector<core::InterfacePtr<core::IValueTableRow>>& reportedRows() = 0;  // slot 9
+    virtual bool hasChanges() = 0;                                              // slot 10
+};
+
+inline constexpr core::GUID CLSID_RowChangeTracker = core::make_guid("{294C3E30-0679-47BD-A471-5579BB65375B}");
 
 }  // namespace korvane
