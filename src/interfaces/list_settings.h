@@ -392,4 +392,43 @@ class IRowChangeTracker : public core::IUnknown {
 
 inline constexpr core::GUID CLSID_RowChangeTracker = core::make_guid("{294C3E30-0679-47BD-A471-5579BB65375B}");
 
+// The host's column source of a list, as the list columns use it (an id of this system): the
+// columns' keys, names and AutoDelete flags come through core::IK5DSColumnInfo and
+// IColumnAutoDelete of the same object.
+class IListColumnSource : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{3F6A9D21-8C4B-4E57-A1D3-7B90E2C64F18}");
+    virtual bool addColumn(const core::wstring& name, core::wstring& error) = 0;     // slot 3
+    virtual bool deleteColumn(const core::wstring& name, core::wstring& error) = 0;  // slot 4
+    virtual void clearColumns() = 0;                                                 // slot 5
+    virtual bool setColumns(const core::wstring& text, core::wstring& error) = 0;    // slot 6
+};
+
+// The AutoDelete flag of a column by key; the source's other operations of this interface are not
+// used here.
+class IColumnAutoDelete : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{AEDA25B0-AB1D-42ED-B2C5-9C74CA754469}");
+    virtual void reserved3() {}
+    virtual void reserved4() {}
+    virtual void reserved5() {}
+    virtual void reserved6() {}
+    virtual void reserved7() {}
+    virtual void reserved8() {}
+    virtual void reserved9() {}
+    virtual void setAutoDelete(int32_t key, bool autoDelete) = 0;  // slot 10
+    virtual bool autoDelete(int32_t key) = 0;                      // slot 11
+};
+
+// How the host attaches its column source to the list columns (kept without a reference).
+class IColumnSourceHolder : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{AA84579B-4F7A-4D00-9269-4C1FD168B14E}");
+    virtual void setColumnSource(core::IUnknown* source) = 0;  // slot 3
+    virtual void clearColumnSource() = 0;                      // slot 4
+};
+
+inline constexpr core::GUID CLSID_ListColumns = core::make_guid("{0298F4DA-AFE4-428E-AC16-096B388E6D4A}");
+inline constexpr core::GUID CLSID_ListColumn = core::make_guid("{F4FF6A35-C762-405E-B6D1-A4ABA09F8EE0}");
+
 }  // namespace korvane
