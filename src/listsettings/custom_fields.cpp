@@ -2,28 +2,39 @@
 #include "listsettings/custom_fields.h"
 
 #include "listsettings/custom_field.h"
+#include "listsettings/list_settings_functions.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/key_and_value.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/script_args.h"
+#include "platform/core/text.h"
 #include "platform/core/type.h"
 #include "platform/core/type_description_value.h"
 
 namespace korvane {
 
 // One top-level field of the collection: it hears of the field's changes and tells the collection.
-class FieldNode final : public core::Implements<ICustomFieldSink> {
+// One node of the field tree (a top-level field or a sub-field built by expandNode): it hears of
+// its field's changes and tells the collection; the node is its line's bookmark.
+class FieldNode final : public core::Implements<ICustomFieldSink, core::IK5Bookmark> {
 public:
     FieldNode() = default;
     void fieldChanged() override {
         if (collection != nullptr) collection->notify();
     }
+    int32_t depth() const { return parent ? parent->depth() + 1 : 0; }
 
     CustomFieldsObject* collection = nullptr;  // not counted; cleared when disconnected
     core::InterfacePtr<ICustomField> field;
     uint32_t cookie = 0;
+    std::vector<core::InterfacePtr<FieldNode>> children;
+    FieldNode* parent = nullptr;  // not counted
+    core::wstring name;
+    core::wstring presentation;
+    core::TypeDomainPattern type;
+    bool expanded = false;
 };
 
 namespace {
@@ -85,17 +96,24 @@ void CustomFieldsObject::disconnect(FieldNode& node) {
     node.cookie = 0;
     node.collection = nullptr;
     node.field = nullptr;
+    for (auto& child : node.children) disconnect(*child);
 }
 
-void CustomFieldsObject::insert(ICustomField* field, uint32_t position) {
-    if (field == nullptr) return;
+core::InterfacePtr<FieldNode> CustomFieldsObject::connect(ICustomField* field) {
     core::InterfacePtr<ICustomFieldSink> made = core::make_object<FieldNode, ICustomFieldSink>();
-    if (!made) return;
+    if (!made) return nullptr;
     core::InterfacePtr<FieldNode> node(static_cast<FieldNode*>(made.get()));
     node->collection = this;
     node->field = core::InterfacePtr<ICustomField>(field);
     if (core::InterfacePtr<core::IConnectionPoint> point = sink_point(field))
         point->advise(static_cast<ICustomFieldSink*>(node.get()), &node->cookie);
+    return node;
+}
+
+void CustomFieldsObject::insert(ICustomField* field, uint32_t position) {
+    if (field == nullptr) return;
+    core::InterfacePtr<FieldNode> node = connect(field);
+    if (!node) return;
     if (position >= nodes_.size())
         nodes_.push_back(node);
     else
@@ -243,6 +261,162 @@ bool CustomFieldsObject::call(int32_t method, core::GenericValue* result, std::v
         }
         default: return false;
     }
+}
+
+// --- the field tree ---
+
+FieldNode* CustomFieldsObject::findNode(core::IK5Bookmark* line) {
+    if (line == nullptr) return nullptr;
+    std::vector<FieldNode*> pending;
+    for (auto& node : nodes_) pending.push_back(node.get());
+    while (!pending.empty()) {
+        FieldNode* node = pending.back();
+        pending.pop_back();
+        if (static_cast<core::IK5Bookmark*>(node) == line) return node;
+        for (auto& child : node->children) pending.push_back(child.get());
+    }
+    return nullptr;
+}
+
+void CustomFieldsObject::addSubField(FieldNode& node, const core::wstring& name, const core::wstring& presentation,
+                                     const core::TypeDomainPattern& type) {
+    core::InterfacePtr<ICustomField> field = CustomFieldObject::create();
+    if (!field) return;
+    field->setNames(name.c_str(), nullptr);
+    field->setPresentation(presentation);
+    field->setValueType(type);
+    if (node.field) {
+        field->setFlags(node.field->getFlags());
+        field->setUserData(node.field->getUserData());
+    }
+    core::InterfacePtr<FieldNode> child = connect(field.get());
+    if (!child) return;
+    child->name = name;
+    child->presentation = presentation;
+    child->type = type;
+    child->parent = &node;
+    node.children.push_back(child);
+    if (node.field) node.field->addChild(field.get());
+}
+
+namespace {
+
+// The name of a field source's attribute in the process language, else in English.
+core::wstring attribute_name(IColumn& attribute) {
+    core::wstring name = attribute.name(get_language());
+    return name.empty() ? attribute.name(0) : name;
+}
+
+
+// An attribute is offered unless it is the source's own attribute, or it stands for fields that
+// have names of their own.
+bool offered(IColumn& attribute, ITableSource& source) {
+    if (core::InterfacePtr<IObjectClass> owner = core::query_interface<IObjectClass>(&source))
+        if (owner->keyColumn() == &attribute) return false;
+    if (core::InterfacePtr<IRefColumn> ref = core::query_interface<IRefColumn>(&attribute))
+        for (const auto& entry : ref->presentationColumns())
+            if (!entry->name(0).empty() || !entry->name(1).empty()) return false;
+    return true;
+}
+
+}  // namespace
+
+void CustomFieldsObject::expandNode(FieldNode& node) {
+    if (node.expanded) return;
+    const core::TypeDomainPattern type = node.field ? node.field->valueType() : node.type;
+    std::vector<std::pair<core::GUID, std::vector<core::InterfacePtr<ITableNames>>>> sourcesByType;
+    size_t total = 0;
+    for (const core::GUID& typeId : type.types()) {
+        sourcesByType.emplace_back(typeId, std::vector<core::InterfacePtr<ITableNames>>());
+        typeFields_.sourcesOf(typeId, sourcesByType.back().second);
+        total += sourcesByType.back().second.size();
+    }
+    if (total == 1) {
+        for (auto& [typeId, sources] : sourcesByType)
+            for (auto& source : sources)
+                for (const auto& attribute : source->columns()) {
+                    if (!offered(*attribute, *source)) continue;
+                    const core::wstring name = attribute_name(*attribute);
+                    if (core::is_blank(name)) continue;
+                    core::wstring presentation;
+                    attribute->presentation(presentation, get_language());
+                    addSubField(node, name, presentation, attribute->types());
+                }
+    } else if (total > 1) {
+        for (auto& [typeId, sources] : sourcesByType) {
+            std::map<core::wstring, std::vector<IColumn*>, NameLess> groups;
+            for (auto& source : sources)
+                for (const auto& attribute : source->columns()) {
+                    if (core::query_interface<ICompositeColumn>(attribute.get())) continue;
+                    if (!offered(*attribute, *source)) continue;
+                    const core::wstring name = attribute_name(*attribute);
+                    if (!core::is_blank(name)) groups[name].push_back(attribute.get());
+                }
+            for (auto& [name, members] : groups) {
+                core::wstring presentation;
+                for (IColumn* member : members) {
+                    member->presentation(presentation, get_language());
+                    if (!presentation.empty()) break;
+                }
+                core::TypeDomainPattern merged = members.front()->types();
+                for (size_t i = 1; i < members.size(); ++i) merge_type_domain_patterns(merged, members[i]->types());
+                addSubField(node, name, presentation, merged);
+            }
+        }
+    }
+    node.expanded = true;
+}
+
+bool CustomFieldsObject::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) {
+    FieldNode* node = findNode(line);
+    if (node == nullptr) return false;
+    out.level = node->depth();
+    out.parent = node->parent ? core::InterfacePtr<core::IK5Bookmark>(node->parent) : nullptr;
+    out.flags = 1;
+    expandNode(*node);
+    out.index = node->children.empty() ? 0 : 1;
+    return true;
+}
+
+bool CustomFieldsObject::getCellValue(core::IK5Bookmark* line, int32_t, core::GenericValue& out) {
+    FieldNode* node = findNode(line);
+    if (node == nullptr) return false;
+    out = wrap_field(node->field.get());
+    return true;
+}
+
+core::InterfacePtr<core::IK5Bookmark> CustomFieldsObject::getLinkedBookmark(core::IK5Bookmark* line,
+                                                                             core::LinkType link) {
+    FieldNode* node = findNode(line);
+    if (line != nullptr && node == nullptr) return nullptr;
+    auto bookmark = [](FieldNode* n) { return core::InterfacePtr<core::IK5Bookmark>(n); };
+    const std::vector<core::InterfacePtr<FieldNode>>* siblings =
+        node && node->parent ? &node->parent->children : &nodes_;
+    switch (link) {
+        case core::LinkType::Parent: return node && node->parent ? bookmark(node->parent) : nullptr;
+        case core::LinkType::First:
+        case core::LinkType::Last: {
+            const std::vector<core::InterfacePtr<FieldNode>>* children = &nodes_;
+            if (node != nullptr) {
+                expandNode(*node);
+                children = &node->children;
+            }
+            if (children->empty()) return nullptr;
+            return bookmark(link == core::LinkType::First ? children->front().get() : children->back().get());
+        }
+        case core::LinkType::Previous:
+        case core::LinkType::Next: {
+            if (node == nullptr) return nullptr;
+            for (size_t i = 0; i < siblings->size(); ++i) {
+                if ((*siblings)[i].get() != node) continue;
+                if (link == core::LinkType::Previous) return i > 0 ? bookmark((*siblings)[i - 1].get()) : nullptr;
+                return i + 1 < siblings->size() ? bookmark((*siblings)[i + 1].get()) : nullptr;
+            }
+            return nullptr;
+        }
+        case core::LinkType::Same: return node ? bookmark(node) : nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace korvane

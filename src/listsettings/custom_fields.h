@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "interfaces/list_settings.h"
+#include "listsettings/type_fields.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/connection_point.h"
 #include "platform/core/context_core.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/object.h"
 #include "platform/core/value_impl_base.h"
 
@@ -19,7 +21,7 @@ class FieldNode;
 
 class CustomFieldsObject final
     : public core::Implements<ICustomFields, core::IIndexedValues, core::IItemByKey, core::ValueImplBase,
-                              core::ContextCore, core::ConnectionPointContainerPart> {
+                              core::ContextCore, core::ConnectionPointContainerPart, core::IK5DataSource> {
 public:
     CustomFieldsObject();
     ~CustomFieldsObject();
@@ -49,8 +51,19 @@ public:
     bool getPropVal(int32_t prop, core::GenericValue& out) override;
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
 
+    // IK5DataSource: the field tree as lines; a node is its own bookmark, null the invisible root.
+    int32_t getSourceType() override { return 1; }
+    bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override;
+    bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;
+    core::InterfacePtr<core::IK5Bookmark> getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) override;
+    void setPageSize(int32_t) override {}
+
+    // Builds the sub-fields of a node once, from the field sources of its type.
+    void expandNode(FieldNode& node);
     // Tells the listeners of a change.
     void notify();
+    // The type fields used to expand nodes (tests give their own).
+    void setTypeFields(IQueryContext* context) { typeFields_ = TypeFields(context); }
 
 private:
     struct NameLess {
@@ -58,10 +71,16 @@ private:
     };
 
     void disconnect(FieldNode& node);
+    core::InterfacePtr<FieldNode> connect(ICustomField* field);
+    FieldNode* findNode(core::IK5Bookmark* line);
+    // Adds a sub-field below `node` named `name` with the presentation and type given.
+    void addSubField(FieldNode& node, const core::wstring& name, const core::wstring& presentation,
+                     const core::TypeDomainPattern& type);
 
     std::vector<core::InterfacePtr<FieldNode>> nodes_;
     std::map<core::wstring, core::InterfacePtr<ICustomField>, NameLess> names_;
     core::wstring lastName_;
+    TypeFields typeFields_;
 };
 
 }  // namespace korvane

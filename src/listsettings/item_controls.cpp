@@ -10,7 +10,6 @@
 #include "listsettings/list_settings_vocabulary.h"
 #include "module/class_registrar.h"
 #include "platform/core/case_fold.h"
-#include "platform/core/char_class.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/connection_point.h"
 #include "platform/core/context_core.h"
@@ -20,6 +19,7 @@
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/script_args.h"
+#include "platform/core/text.h"
 #include "platform/core/type.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_impl_base.h"
@@ -54,11 +54,6 @@ enum SettingsMethod : int32_t {
     settings_get = 6,
 };
 
-bool has_nonspace(const core::wstring& text) {
-    for (char16_t c : text)
-        if (core::is_nonspace(c)) return true;
-    return false;
-}
 
 template <class ControlItf, const ControlSide& Side>
 class ItemControlObject final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, ControlItf> {
@@ -148,7 +143,7 @@ public:
         entry->dataId = dataId;
         entry->onChange = [this] { notify(); };
         for (const core::wstring* name : {&name0, &name1})
-            if (has_nonspace(*name)) byName_.insert_or_assign(*name, entry->control);
+            if (!core::is_blank(*name)) byName_.insert_or_assign(*name, entry->control);
         entries_.emplace_back(entry);
     }
     int32_t controlCount() override { return static_cast<int32_t>(entries_.size()); }

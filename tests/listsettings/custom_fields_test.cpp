@@ -5,6 +5,7 @@
 #include "listsettings/custom_field.h"
 #include "listsettings/custom_fields.h"
 #include "listsettings/filter.h"
+#include "listsettings/list_settings_fixtures.h"
 #include "listsettings/module_process_fixture.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/type_ids.h"
@@ -122,6 +123,64 @@ TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
     InterfacePtr<Filter> empty = Filter::create();
     filter->assignFrom(empty.get());
     EXPECT_EQ(filter->count(), 0);
+}
+
+TEST_F(CustomFieldsTest, ExpandingANodeBuildsItsSubFieldsOnce) {
+    const GUID ref = make_guid("{5A5A5A5A-0000-1111-2222-333344445555}");
+    auto sourceWith = [](const char16_t* name, const TypeDomainPattern& type) {
+        InterfacePtr<ITableNames> source = make_object<korvane_test::FakeListSource, ITableNames>();
+        static_cast<korvane_test::FakeListSource*>(source.get())->columns_.push_back(korvane_test::FakeColumn::make(name, type));
+        return source;
+    };
+    TypeDomainPattern text(type_id_string);
+    text.setStringQualifiers(StringQualifiers(10, true));
+    InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
+    auto& sources = static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources;
+    sources.emplace_back(ref, sourceWith(u"Name", text));
+    sources.emplace_back(ref, sourceWith(u"NAME", TypeDomainPattern(type_id_number)));
+
+    InterfacePtr<CustomFieldsObject> fields = make();
+    fields->setTypeFields(typeFields.get());
+    InterfacePtr<ICustomField> owner = CustomFieldObject::create();
+    owner->setNames(u"Owner", nullptr);
+    owner->setValueType(TypeDomainPattern(ref));
+    owner->setFlags(custom_field_in_order);
+    InterfacePtr<ICustomField> plain = CustomFieldObject::create();
+    plain->setNames(u"Plain", nullptr);
+    fields->insert(owner.get(), 0);
+    fields->insert(plain.get(), uint32_t(-1));
+
+    IK5DataSource& tree = *fields;
+    InterfacePtr<IK5Bookmark> top = tree.getLinkedBookmark(nullptr, LinkType::First);
+    ASSERT_TRUE(top);
+    InterfacePtr<IK5Bookmark> child = tree.getLinkedBookmark(top.get(), LinkType::First);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(tree.getLinkedBookmark(top.get(), LinkType::Last).get(), child.get());
+    EXPECT_EQ(tree.getLinkedBookmark(child.get(), LinkType::Parent).get(), top.get());
+    GenericValue value;
+    ASSERT_TRUE(tree.getCellValue(child.get(), 0, value));
+    InterfacePtr<ICustomField> sub = field_of(value);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->getName(0), u"Name");
+    EXPECT_TRUE(sub->valueType().contains(type_id_string));
+    EXPECT_TRUE(sub->valueType().contains(type_id_number));
+    EXPECT_EQ(sub->getFlags(), uint32_t(custom_field_in_order));
+    EXPECT_EQ(sub->getPath(0), u"Owner.Name");
+    std::vector<InterfacePtr<ICustomField>> children;
+    owner->getChildren(children);
+    EXPECT_EQ(children.size(), 1u);
+
+    // Once expanded, a node keeps its sub-fields.
+    sources.clear();
+    LineInfo info;
+    ASSERT_TRUE(tree.getLineInfo(top.get(), info));
+    EXPECT_EQ(info.index, 1);
+    EXPECT_EQ(info.level, 0);
+    InterfacePtr<IK5Bookmark> second = tree.getLinkedBookmark(top.get(), LinkType::Next);
+    ASSERT_TRUE(tree.getLineInfo(second.get(), info));
+    EXPECT_EQ(info.index, 0) << "a type with no field sources has no children";
+    ASSERT_TRUE(tree.getLineInfo(child.get(), info));
+    EXPECT_EQ(info.level, 1);
 }
 
 }  // namespace
