@@ -129,6 +129,38 @@ struct FilterEntry {
 };
 using FilterEntryList = std::vector<FilterEntry>;
 
+class IFilterItem;
+
+// Properties reached by property id (a filter item's by the ids above; a filter's items by their
+// data ids), for the controls of forms.
+class IPropertiesById : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{C7E20ADB-7D36-40A1-BD51-10830BD48BE5}");
+    virtual void setById(const core::CompositeID& id, const core::Value& value) = 0;  // slot 3
+    virtual bool getById(const core::CompositeID& id, core::Value& out) = 0;          // slot 4
+    virtual bool isEditable() = 0;                                                    // slot 5
+    virtual bool isReadOnly() = 0;                                                    // slot 6
+};
+
+// The description of what may be reached by property id: the exposed ids and, per id, the names
+// (English, Russian) and the type.
+class IPropertyDescriptions : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{174FD971-DF4E-4B5E-9EC6-A05527338A45}");
+    virtual int32_t describedCount() = 0;                                                 // slot 3
+    virtual core::CompositeID describedId(int32_t index) = 0;                             // slot 4: -1 past the end
+    virtual core::CompositeID wholeId() = 0;                                              // slot 5: -1
+    virtual bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                          core::TypeDomainPattern& type) = 0;                             // slot 6
+};
+
+// A filter's item by data id.
+class IFilterItemById : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{091CE740-CE5B-4CE6-9ED9-FE2E75BFE686}");
+    virtual core::InterfacePtr<IFilterItem> itemById(const core::CompositeID& dataId) = 0;  // slot 3
+};
+
 // One condition of a filter. No operation checks its arguments: the filter, the persistence reader
 // and controls may set any value, kind and flag. "Effective" answers prefer the field, then the
 // metadata object, then what the item stores.

@@ -2,6 +2,7 @@
 // its script face and its change notifications.
 #include "listsettings/filter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 
@@ -415,6 +416,111 @@ bool Filter::call(int32_t method, core::GenericValue* result, std::vector<core::
         }
         default: return false;
     }
+}
+
+// --- lines, properties by id and scroll positions ---
+
+int32_t Filter::lineIndex(core::IK5Bookmark* line) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (static_cast<core::IK5Bookmark*>(items_[i].get()) == line) return static_cast<int32_t>(i);
+    return -1;
+}
+
+core::InterfacePtr<core::IK5Bookmark> Filter::bookmarkAt(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(items_.size())) return nullptr;
+    return core::InterfacePtr<core::IK5Bookmark>(items_[static_cast<size_t>(index)].get());
+}
+
+bool Filter::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) {
+    if (!core::query_interface<IFilterItem>(line)) return false;
+    out.index = 0;
+    out.level = 0;
+    out.parent = core::InterfacePtr<core::IK5Bookmark>(line);
+    return true;
+}
+
+bool Filter::getCellValue(core::IK5Bookmark* line, int32_t, core::GenericValue& out) {
+    const int32_t index = lineIndex(line);
+    if (index < 0) return false;
+    out = item_value(items_[static_cast<size_t>(index)].get());
+    return true;
+}
+
+core::InterfacePtr<core::IK5Bookmark> Filter::getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) {
+    if (line == nullptr) {
+        if (link == core::LinkType::First) return bookmarkAt(0);
+        if (link == core::LinkType::Last) return bookmarkAt(count() - 1);
+        return nullptr;
+    }
+    const int32_t index = lineIndex(line);
+    if (index < 0) return nullptr;
+    switch (link) {
+        case core::LinkType::Previous: return bookmarkAt(index - 1);
+        case core::LinkType::Next: return bookmarkAt(index + 1);
+        case core::LinkType::Same: return bookmarkAt(index);
+        default: return nullptr;
+    }
+}
+
+core::InterfacePtr<core::IK5Bookmark> Filter::addLine(core::IK5Bookmark*) {
+    core::InterfacePtr<FilterItem> item = newItem();
+    if (!item) return nullptr;
+    item->setUse(true);
+    item->setStoredId(core::CompositeID(core::create_UUID()));
+    addItem(item.get());
+    return core::InterfacePtr<core::IK5Bookmark>(item.get());
+}
+
+bool Filter::deleteLine(core::IK5Bookmark* line) {
+    const int32_t index = lineIndex(line);
+    if (index < 0) return false;
+    removeAt(index);
+    return true;
+}
+
+bool Filter::setCellValue(core::IK5Bookmark* line, int32_t, const core::GenericValue& value) {
+    const int32_t index = lineIndex(line);
+    FilterItem* replacement = filter_item_of(value);
+    if (index < 0 || replacement == nullptr) return false;
+    items_[static_cast<size_t>(index)]->setParent(nullptr);
+    replacement->setParent(this);
+    items_[static_cast<size_t>(index)] = core::InterfacePtr<FilterItem>(replacement);
+    signalChange();
+    return true;
+}
+
+bool Filter::getById(const core::CompositeID& id, core::Value& out) {
+    core::InterfacePtr<IFilterItem> found = findItem(id);
+    if (!found) return false;
+    out = item_value(FilterItem::of(found.get()));
+    return true;
+}
+
+core::CompositeID Filter::describedId(int32_t index) {
+    if (index < 0 || index >= count()) return core::CompositeID(filter_item_whole);
+    return items_[static_cast<size_t>(index)]->getDataId();
+}
+
+bool Filter::describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                      core::TypeDomainPattern& type) {
+    core::InterfacePtr<IFilterItem> found = findItem(id);
+    if (!found) return false;
+    name0 = found->getName(0);
+    name1 = found->getName(1);
+    type = found->getValueType();
+    return true;
+}
+
+core::InterfacePtr<core::IK5Bookmark> Filter::getLineByScrollPos(double position) {
+    if (items_.empty()) return nullptr;
+    int32_t index = static_cast<int32_t>(static_cast<double>(count() - 1) * position);
+    return bookmarkAt(std::clamp(index, 0, count() - 1));
+}
+
+double Filter::getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark*) {
+    const int32_t index = lineIndex(line);
+    if (count() < 2 || index < 0) return 0.0;
+    return static_cast<double>(index) / static_cast<double>(count() - 1);
 }
 
 bool Filter::getPropType(int32_t, core::TypeDomainPattern& out) {

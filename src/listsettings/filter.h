@@ -11,6 +11,7 @@
 #include "platform/core/connection_point.h"
 #include "platform/core/context_core.h"
 #include "platform/core/context_def_ext_core.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/object.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/value_impl_base.h"
@@ -20,7 +21,8 @@ namespace korvane {
 class Filter final
     : public core::Implements<IFilter, core::IIndexedValues, core::IValueEnumerable, core::ValueImplBase,
                               core::ContextCore, core::ContextDefExtCore, core::ConnectionPointContainerPart,
-                              core::ISerializableObject> {
+                              core::IK5DataSourceEdit, IPropertiesById, IPropertyDescriptions, IFilterItemById,
+                              core::IK5ScrollInfo, core::ISerializableObject> {
 public:
     Filter();
     ~Filter();
@@ -69,6 +71,36 @@ public:
     bool getPropType(int32_t prop, core::TypeDomainPattern& out) override;
     bool getMethodReturnType(int32_t method, core::TypeDomainPattern& out) override;
 
+    // IK5DataSourceEdit: the items as lines of a table control; an item is its line's bookmark.
+    int32_t getSourceType() override { return 0; }
+    bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override;
+    bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;
+    core::InterfacePtr<core::IK5Bookmark> getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) override;
+    void setPageSize(int32_t) override {}
+    core::InterfacePtr<core::IK5Bookmark> addLine(core::IK5Bookmark* before) override;
+    bool startEditLine(core::IK5Bookmark* line) override { return lineIndex(line) >= 0; }
+    bool finishEditLine(core::IK5Bookmark* line) override { return lineIndex(line) >= 0; }
+    bool cancelEditLine(core::IK5Bookmark*) override { return true; }
+    bool deleteLine(core::IK5Bookmark* line) override;
+    bool setCellValue(core::IK5Bookmark* line, int32_t column, const core::GenericValue& value) override;
+
+    // IPropertiesById and IPropertyDescriptions: the items by data id.
+    void setById(const core::CompositeID&, const core::Value&) override {}
+    bool getById(const core::CompositeID& id, core::Value& out) override;
+    bool isEditable() override { return true; }
+    bool isReadOnly() override { return true; }
+    int32_t describedCount() override { return count(); }
+    core::CompositeID describedId(int32_t index) override;
+    core::CompositeID wholeId() override { return core::CompositeID(filter_item_whole); }
+    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                  core::TypeDomainPattern& type) override;
+    core::InterfacePtr<IFilterItem> itemById(const core::CompositeID& dataId) override { return findItem(dataId); }
+
+    // IK5ScrollInfo: relative positions of items.
+    int32_t getApproxLinesCnt() override { return count(); }
+    core::InterfacePtr<core::IK5Bookmark> getLineByScrollPos(double position) override;
+    double getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark* top) override;
+
     // ISerializableObject: the filter block (FilterItems::save / load).
     core::GUID classId() override { return CLSID_Filter; }
     void save(core::IOutPersistenceStorage* storage) override;
@@ -94,6 +126,9 @@ private:
                                                  const core::wstring& name, const core::wstring& presentation,
                                                  bool append);
     void clearItemsQuietly();
+    // The index of the item that is `line`, or -1.
+    int32_t lineIndex(core::IK5Bookmark* line) const;
+    core::InterfacePtr<core::IK5Bookmark> bookmarkAt(int32_t index) const;
 
     std::vector<core::InterfacePtr<FilterItem>> items_;
     ITableSource* listSource_ = nullptr;

@@ -369,6 +369,105 @@ bool FilterItem::call(int32_t method, core::GenericValue* result, std::vector<co
     return true;
 }
 
+// --- properties by id ---
+
+namespace {
+
+// The names of the properties that controls reach by id.
+const core::TermPair* property_names(int32_t id) {
+    static const core::TermPair names[] = {{u"Value", u"Значение"},
+                                           {u"Use", u"Использование"},
+                                           {u"ValueFrom", u"ЗначениеС"},
+                                           {u"ValueTo", u"ЗначениеПо"},
+                                           {u"ComparisonType", u"ВидСравнения"}};
+    if (id > filter_item_value || id < filter_item_comparison) return nullptr;
+    return &names[filter_item_value - id];
+}
+
+bool describe_property(const core::CompositeID& id, const core::TypeDomainPattern& valueType,
+                       const core::TypeDomainPattern& valueTypeWithLists, core::wstring& name0, core::wstring& name1,
+                       core::TypeDomainPattern& type) {
+    if (!id.isNumber()) return false;
+    const core::TermPair* names = property_names(id.number());
+    if (names == nullptr) return false;
+    name0 = names->english;
+    name1 = names->russian;
+    switch (id.number()) {
+        case filter_item_value: type = valueTypeWithLists; break;
+        case filter_item_use: type = core::TypeDomainPattern(core::type_id_boolean); break;
+        case filter_item_comparison: type = core::TypeDomainPattern(CLSID_ComparisonTypeValueType); break;
+        default: type = valueType; break;
+    }
+    return true;
+}
+
+}  // namespace
+
+void FilterItem::setById(const core::CompositeID& id, const core::Value& value) {
+    if (!id.isNumber()) return;
+    switch (id.number()) {
+        case filter_item_value: setValue(value); break;
+        case filter_item_use:
+            if (value.typeCode() == core::Type::Boolean) setUse(value.toBool());
+            break;
+        case filter_item_value_from: setValueFrom(value); break;
+        case filter_item_value_to: setValueTo(value); break;
+        case filter_item_comparison:
+            if (std::optional<int32_t> kind = core::enum_ordinal(value, CLSID_ComparisonTypeValueType))
+                setComparisonType(*kind);
+            break;
+        default: break;
+    }
+}
+
+bool FilterItem::getById(const core::CompositeID& id, core::Value& out) {
+    if (!id.isNumber()) return false;
+    core::GenericValue value;
+    bool known = true;
+    switch (id.number()) {
+        case filter_item_value: known = getPropVal(filter_item_prop_value, value); break;
+        case filter_item_use: known = getPropVal(filter_item_prop_use, value); break;
+        case filter_item_value_from: known = getPropVal(filter_item_prop_value_from, value); break;
+        case filter_item_value_to: known = getPropVal(filter_item_prop_value_to, value); break;
+        case filter_item_comparison: known = getPropVal(filter_item_prop_comparison, value); break;
+        default: known = false; break;
+    }
+    if (known) out = value;
+    return known;
+}
+
+core::CompositeID FilterItem::describedId(int32_t index) {
+    if (index < 0 || index >= describedCount()) return core::CompositeID(filter_item_whole);
+    return exposed_[static_cast<size_t>(index)];
+}
+
+core::CompositeID FilterItem::wholeId() {
+    if (!descriptor_) descriptor_ = core::make_object<FilterItemDescriptor, IPropertyDescriptions>();
+    return descriptor_ ? descriptor_->wholeId() : core::CompositeID(filter_item_whole);
+}
+
+bool FilterItem::describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                          core::TypeDomainPattern& type) {
+    const core::TypeDomainPattern valueType = getValueType();
+    core::TypeDomainPattern withLists = valueType;
+    const ComparisonKindSet listKinds = kinds({comparison_in_list, comparison_in_list_by_hierarchy,
+                                               comparison_not_in_list, comparison_not_in_list_by_hierarchy});
+    if (allowedKinds() & listKinds) withLists.add(core::type_id_value_list);
+    return describe_property(id, valueType, withLists, name0, name1, type);
+}
+
+core::CompositeID FilterItemDescriptor::describedId(int32_t index) {
+    static const int32_t ids[] = {filter_item_value, filter_item_use, filter_item_value_from, filter_item_value_to,
+                                  filter_item_comparison};
+    if (index < 0 || index >= 5) return core::CompositeID(filter_item_whole);
+    return core::CompositeID(ids[index]);
+}
+
+bool FilterItemDescriptor::describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                                    core::TypeDomainPattern& type) {
+    return describe_property(id, core::TypeDomainPattern(), core::TypeDomainPattern(), name0, name1, type);
+}
+
 core::HRESULT FilterItem::clone(core::IUnknown** out) {
     if (out == nullptr) return core::E_POINTER;
     *out = nullptr;

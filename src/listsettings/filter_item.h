@@ -20,8 +20,9 @@ class Filter;
 // A bit per allowed ComparisonType ordinal.
 using ComparisonKindSet = uint32_t;
 
-class FilterItem final : public core::Implements<core::ValueImplBase, core::ContextDefExternBase,
-                                                 core::ConnectionPointContainerPart, IFilterItem, core::ICloneable> {
+class FilterItem final
+    : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, core::ConnectionPointContainerPart,
+                              IFilterItem, IPropertiesById, IPropertyDescriptions, core::IK5Bookmark, core::ICloneable> {
 public:
     FilterItem();
 
@@ -75,6 +76,19 @@ public:
 
     core::HRESULT clone(core::IUnknown** out) override;
 
+    // IPropertiesById: Value, Use, ValueFrom, ValueTo and ComparisonType by property id, unchecked.
+    void setById(const core::CompositeID& id, const core::Value& value) override;
+    bool getById(const core::CompositeID& id, core::Value& out) override;
+    bool isEditable() override { return !readOnly_; }
+    bool isReadOnly() override { return readOnly_; }
+
+    // IPropertyDescriptions: the exposed ids, and each one's names and type for this item.
+    int32_t describedCount() override { return static_cast<int32_t>(exposed_.size()); }
+    core::CompositeID describedId(int32_t index) override;
+    core::CompositeID wholeId() override;
+    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                  core::TypeDomainPattern& type) override;
+
     // The kinds a script may choose for the item's current value type.
     ComparisonKindSet allowedKinds();
     // The filter that holds the item (not counted): set when it adopts the item, cleared when it
@@ -117,6 +131,18 @@ private:
     core::wstring names_[2];
     core::wstring presentation_;
     core::wstring nameTexts_[2];
+    core::InterfacePtr<IPropertyDescriptions> descriptor_;
+};
+
+// The description of filter items in general: the five property ids, any value for the values.
+class FilterItemDescriptor final : public core::Implements<IPropertyDescriptions> {
+public:
+    FilterItemDescriptor() = default;
+    int32_t describedCount() override { return 5; }
+    core::CompositeID describedId(int32_t index) override;
+    core::CompositeID wholeId() override { return core::CompositeID(filter_item_whole); }
+    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                  core::TypeDomainPattern& type) override;
 };
 
 // The allowed kinds of a value type (the union over its types); value-only items allow Equal alone.

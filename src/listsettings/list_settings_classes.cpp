@@ -125,6 +125,8 @@ const ClassRegistrar filter_item_type_record{
     list_settings_type_record(filter_item_type, &list_settings_type_creator<filter_item_type>, &core::class_names_of<filter_item_names>)};
 const ClassRegistrar filter_type_record{
     list_settings_type_record(filter_type, &list_settings_type_creator<filter_type>, &core::class_names_of<filter_names>)};
+const ClassRegistrar filter_item_descriptor_record{
+    core::make_class_record(CLSID_FilterItemDescriptor, &core::create_instance<FilterItemDescriptor>, 1)};
 const ClassRegistrar filter_record{core::make_class_record(CLSID_Filter, &core::create_instance<Filter>)};
 const ClassRegistrar ordering_item_type_record{list_settings_type_record(
     ordering_item_type, &list_settings_type_creator<ordering_item_type>, &core::class_names_of<ordering_item_names>)};

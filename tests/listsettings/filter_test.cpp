@@ -15,6 +15,7 @@
 #include "platform/core/type_ids.h"
 #include "platform/core/uuid.h"
 #include "platform/core/value_list.h"
+#include "platform/core/data_source_interfaces.h"
 
 namespace {
 
@@ -288,6 +289,58 @@ TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
     EXPECT_EQ(loaded->conditionText(0, u"T").text(), u"(T.Amount=3)");
     loaded->setListSource(nullptr);
     filter->setListSource(nullptr);
+}
+
+TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
+    InterfacePtr<Filter> filter = Filter::create();
+    InterfacePtr<FilterItem> a = addNamed(*filter, u"A");
+    a->setStoredId(CompositeID(4));
+    InterfacePtr<FilterItem> b = addNamed(*filter, u"B");
+    b->setStoredId(CompositeID(5));
+    addNamed(*filter, u"C")->setStoredId(CompositeID(6));
+
+    // The item's properties by id, unchecked, and their descriptions.
+    IPropertiesById& byId = *a;
+    byId.setById(CompositeID(filter_item_value), Value(9));
+    byId.setById(CompositeID(filter_item_use), Value(1));  // not a Boolean: ignored
+    Value out;
+    ASSERT_TRUE(byId.getById(CompositeID(filter_item_value), out));
+    EXPECT_EQ(out, Value(9));
+    EXPECT_FALSE(a->getUse());
+    IPropertyDescriptions& described = *a;
+    ASSERT_EQ(described.describedCount(), 5);
+    EXPECT_EQ(described.describedId(1), CompositeID(filter_item_use));
+    EXPECT_EQ(described.describedId(5), CompositeID(filter_item_whole));
+    wstring name0, name1;
+    TypeDomainPattern type;
+    ASSERT_TRUE(described.describe(CompositeID(filter_item_value), name0, name1, type));
+    EXPECT_EQ(name1, u"Значение");
+    EXPECT_EQ(type, TypeDomainPattern({type_id_number, type_id_value_list}));
+    EXPECT_FALSE(described.describe(CompositeID(-7), name0, name1, type));
+    InterfacePtr<IPropertyDescriptions> general = process_->createObject<IPropertyDescriptions>(CLSID_FilterItemDescriptor);
+    ASSERT_TRUE(general);
+    ASSERT_TRUE(general->describe(CompositeID(filter_item_value_to), name0, name1, type));
+    EXPECT_TRUE(type.isEmpty());
+
+    // The filter's items by data id, as lines and by scroll position.
+    EXPECT_EQ(filter->itemById(CompositeID(5)).get(), static_cast<IFilterItem*>(b.get()));
+    ASSERT_TRUE(static_cast<IPropertiesById&>(*filter).getById(CompositeID(5), out));
+    EXPECT_EQ(out, Value(static_cast<IFilterItem*>(b.get())));
+    const struct {
+        double position;
+        FilterItem* expected;
+    } positions[] = {{0.0, a.get()}, {0.5, b.get()}, {0.99, b.get()}, {2.0, filter->items()[2].get()}};
+    for (const auto& p : positions)
+        EXPECT_EQ(filter->getLineByScrollPos(p.position).get(), static_cast<IK5Bookmark*>(p.expected)) << p.position;
+    EXPECT_EQ(filter->getScrollPos(b.get(), nullptr), 0.5);
+    EXPECT_EQ(filter->getLinkedBookmark(b.get(), LinkType::Next).get(),
+              static_cast<IK5Bookmark*>(filter->items()[2].get()));
+    InterfacePtr<IK5Bookmark> line = filter->addLine(nullptr);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(filter->count(), 4);
+    EXPECT_TRUE(filter->items()[3]->getUse());
+    EXPECT_TRUE(filter->deleteLine(line.get()));
+    EXPECT_FALSE(filter->deleteLine(line.get()));
 }
 
 }  // namespace
