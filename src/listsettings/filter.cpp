@@ -37,6 +37,23 @@ FilterItem* filter_item_of(const core::Value& value) {
 
 core::Value item_value(FilterItem* item) { return core::Value(static_cast<IFilterItem*>(item)); }
 
+// An item for a whole available field: a field with a value list checks values by that list and
+// has no type of its own; one with bit 0x20 compares with a new value list of its type.
+void take_field_type(FilterItem& item, ICustomField& field) {
+    if (core::InterfacePtr<core::IValueList> list = field.getValueList()) {
+        item.setValueChecker(list.get());
+        item.setValueType(core::TypeDomainPattern());
+        return;
+    }
+    item.setValueChecker(nullptr);
+    item.setValueType(field.valueType());
+    if ((field.getFlags() & custom_field_in_filter_list) == 0) return;
+    core::InterfacePtr<core::IValueList> values = core::make_value_list();
+    if (values) values->setValueType(field.valueType());
+    item.setComparisonType(comparison_in_list);
+    item.setValue(values ? core::Value(values.get()) : core::Value());
+}
+
 // A script argument that must be a number: its whole part.
 int64_t number_arg(std::vector<core::GenericValue*>& params, size_t i) { return core::script_int_arg(params, i); }
 
@@ -107,29 +124,33 @@ core::InterfacePtr<IFilterItem> Filter::itemForField(ICustomField* field, const 
                                                      const core::wstring& name, const core::wstring& presentation,
                                                      bool append) {
     if (field == nullptr || !availableFields_ || availableFields_->indexOf(field) < 0) return nullptr;
-    // A path below a field would be resolved through the metadata of the field's value type, which
-    // the available fields do not describe: such a path is not resolved.
-    if (!subPath.empty()) return nullptr;
+    core::TypeDomainPattern resolvedType;
+    core::wstring resolvedPresentation;
+    if (!subPath.empty()) {
+        std::vector<core::wstring> segments{field->getName(0)};
+        for (const core::wstring& segment : core::string_tokenize(subPath, u".")) segments.push_back(segment);
+        if (!typeFields_.resolvePath(field->valueType(), segments, 1, resolvedType, resolvedPresentation))
+            return nullptr;
+    }
     core::InterfacePtr<FilterItem> item = newItem();
     if (!item) return nullptr;
-    if (name.empty())
-        item->setNames(field->getName(0), field->getName(1));
-    else
-        item->setNames(name, name);
-    item->setKeyName(name.empty() ? field->getName(0) : name);
-    if (core::InterfacePtr<core::IValueList> list = field->getValueList()) {
-        item->setValueChecker(list.get());
-        item->setValueType(core::TypeDomainPattern());
-    } else if (field->getFlags() & custom_field_in_filter_list) {
-        item->setValueType(field->valueType());
-        core::InterfacePtr<core::IValueList> values = core::make_value_list();
-        if (values) values->setValueType(field->valueType());
-        item->setComparisonType(comparison_in_list);
-        item->setValue(values ? core::Value(values.get()) : core::Value());
+    if (subPath.empty()) {
+        if (name.empty())
+            item->setNames(field->getName(0), field->getName(1));
+        else
+            item->setNames(name, name);
+        item->setKeyName(name.empty() ? field->getName(0) : name);
+        take_field_type(*item, *field);
+        item->setPresentation(presentation.empty() ? field->getPresentation({}) : presentation);
     } else {
-        item->setValueType(field->valueType());
+        core::wstring names[2];
+        for (int32_t language : {0, 1})
+            names[language] = name.empty() ? core::replace_all(field->getName(language) + u"." + subPath, u".", u"") : name;
+        item->setNames(names[0], names[1]);
+        item->setKeyName(field->getName(0) + u"." + subPath);
+        item->setValueType(resolvedType);
+        item->setPresentation(presentation.empty() ? resolvedPresentation : presentation);
     }
-    item->setPresentation(presentation.empty() ? field->getPresentation({}) : presentation);
     item->setStoredId(core::CompositeID(core::create_UUID()));
     item->setUse(false);
     if (append) addItem(item.get());
@@ -161,25 +182,24 @@ void Filter::setItemPath(IFilterItem* target, const core::wstring& path, const c
     if (target == nullptr || !availableFields_ || path.empty()) return;
     FilterItem* own = FilterItem::of(target);
     if (indexOf(own) < 0) return;
-    const size_t dot = path.find(u'.');
-    if (dot != core::wstring::npos) return;  // paths below a field are not resolved (see itemForField)
-    core::InterfacePtr<ICustomField> field = availableFields_->find(path);
+    std::vector<core::wstring> segments = core::string_tokenize(path, u".");
+    if (segments.empty()) return;
+    core::InterfacePtr<ICustomField> field = availableFields_->find(segments[0]);
     if (!field || (field->getFlags() & custom_field_filter_bits) == 0) return;
+    core::TypeDomainPattern resolvedType;
+    core::wstring resolvedPresentation;
+    if (segments.size() > 1 &&
+        !typeFields_.resolvePath(field->valueType(), segments, 1, resolvedType, resolvedPresentation))
+        return;
     own->setKeyName(path);
-    if (core::InterfacePtr<core::IValueList> list = field->getValueList()) {
-        own->setValueChecker(list.get());
-        own->setValueType(core::TypeDomainPattern());
-    } else {
+    if (segments.size() > 1) {
         own->setValueChecker(nullptr);
-        own->setValueType(field->valueType());
-        if (field->getFlags() & custom_field_in_filter_list) {
-            core::InterfacePtr<core::IValueList> values = core::make_value_list();
-            if (values) values->setValueType(field->valueType());
-            own->setComparisonType(comparison_in_list);
-            own->setValue(values ? core::Value(values.get()) : core::Value());
-        }
+        own->setValueType(resolvedType);
+    } else {
+        take_field_type(*own, *field);
+        resolvedPresentation = field->getPresentation({});
     }
-    own->setPresentation(presentation.empty() ? field->getPresentation({}) : presentation);
+    own->setPresentation(presentation.empty() ? resolvedPresentation : presentation);
 }
 
 core::InterfacePtr<IFilterItem> Filter::findItem(const core::CompositeID& dataId) {

@@ -7,6 +7,7 @@
 
 #include "interfaces/list_settings.h"
 #include "listsettings/filter_item.h"
+#include "listsettings/type_fields.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/connection_point.h"
 #include "platform/core/context_core.h"
@@ -112,6 +113,8 @@ public:
     void signalChange();
     ITableSource* listSource() const { return listSource_; }
     const std::vector<core::InterfacePtr<FilterItem>>& items() const { return items_; }
+    // The type fields used to resolve paths below a field (tests give their own).
+    void setTypeFields(IQueryContext* context) { typeFields_ = TypeFields(context); }
 
 protected:
     core::TypeDomainPattern elementType() override;
@@ -134,6 +137,7 @@ private:
     ITableSource* listSource_ = nullptr;
     core::InterfacePtr<ICustomFields> availableFields_;
     core::InterfacePtr<core::IContextDefBase> itemDefinition_;
+    TypeFields typeFields_;
 };
 
 }  // namespace korvane

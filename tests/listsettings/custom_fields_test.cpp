@@ -119,6 +119,28 @@ TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
     EXPECT_EQ(list->getComparisonType(), comparison_in_list);
     EXPECT_TRUE(list->getValue().valueObject().query<IValueList>());
 
+    // A path below a field resolves through the field sources of the field's type.
+    const GUID ref = make_guid("{5A5A5A5A-0000-1111-2222-333344445556}");
+    InterfacePtr<ICustomField> owner = CustomFieldObject::create();
+    owner->setNames(u"Owner", u"Владелец");
+    owner->setValueType(TypeDomainPattern(ref));
+    owner->setFlags(custom_field_in_filter);
+    available->insert(owner.get(), uint32_t(-1));
+    InterfacePtr<ITableNames> target = make_object<korvane_test::FakeListSource, ITableNames>();
+    static_cast<korvane_test::FakeListSource*>(target.get())
+        ->columns_.push_back(korvane_test::FakeColumn::make(u"Code", TypeDomainPattern(type_id_number)));
+    InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
+    static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources.emplace_back(ref, target);
+    filter->setTypeFields(typeFields.get());
+    InterfacePtr<IFilterItem> below = filter->addItemByPath(u"Owner.Code", u"", u"");
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->getName(0), u"OwnerCode");
+    EXPECT_EQ(below->getKeyName(), u"Owner.Code");
+    EXPECT_EQ(below->getValueType(), TypeDomainPattern(type_id_number));
+    below->getPresentation(presentation, 0);
+    EXPECT_EQ(presentation, u"[Code]");
+    EXPECT_FALSE(filter->addItemByPath(u"Owner.Missing", u"", u""));
+
     // Taking over an empty filter drops the items made by path.
     InterfacePtr<Filter> empty = Filter::create();
     filter->assignFrom(empty.get());
