@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "globalctx/service_accessors.h"
+#include "listsettings/list_lines.h"
 #include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/case_fold.h"
@@ -467,19 +468,9 @@ bool Filter::getCellValue(core::IK5Bookmark* line, int32_t, core::GenericValue& 
 }
 
 core::InterfacePtr<core::IK5Bookmark> Filter::getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) {
-    if (line == nullptr) {
-        if (link == core::LinkType::First) return bookmarkAt(0);
-        if (link == core::LinkType::Last) return bookmarkAt(count() - 1);
-        return nullptr;
-    }
-    const int32_t index = lineIndex(line);
-    if (index < 0) return nullptr;
-    switch (link) {
-        case core::LinkType::Previous: return bookmarkAt(index - 1);
-        case core::LinkType::Next: return bookmarkAt(index + 1);
-        case core::LinkType::Same: return bookmarkAt(index);
-        default: return nullptr;
-    }
+    const int32_t index = line == nullptr ? -1 : lineIndex(line);
+    if (line != nullptr && index < 0) return nullptr;
+    return bookmarkAt(linked_line_index(index, count(), link));
 }
 
 core::InterfacePtr<core::IK5Bookmark> Filter::addLine(core::IK5Bookmark*) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "globalctx/service_accessors.h"
+#include "listsettings/list_lines.h"
 #include "listsettings/list_settings_functions.h"
 #include "listsettings/list_settings_types.h"
 #include "platform/core/case_fold.h"
@@ -353,6 +354,67 @@ void OrderObject::mergeFrom(IOrder* other) {
         const int32_t index = userIndex(left);
         if (index >= 0) removeAt(static_cast<int32_t>(fixed_.size()) + index);
     }
+}
+
+// --- lines ---
+
+int32_t OrderObject::lineIndex(core::IK5Bookmark* line) const {
+    for (size_t i = 0; i < user_.size(); ++i)
+        if (static_cast<core::IK5Bookmark*>(user_[i].get()) == line) return static_cast<int32_t>(i);
+    return -1;
+}
+
+core::InterfacePtr<core::IK5Bookmark> OrderObject::bookmarkAt(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(user_.size())) return nullptr;
+    return core::InterfacePtr<core::IK5Bookmark>(user_[static_cast<size_t>(index)].get());
+}
+
+bool OrderObject::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) {
+    if (!core::query_interface<IOrderingItem>(line)) return false;
+    out.index = 0;
+    out.level = 0;
+    out.parent = core::InterfacePtr<core::IK5Bookmark>(line);
+    return true;
+}
+
+bool OrderObject::getCellValue(core::IK5Bookmark* line, int32_t, core::GenericValue& out) {
+    const int32_t index = lineIndex(line);
+    if (index < 0) return false;
+    out = ordering_item_value(user_[static_cast<size_t>(index)].get());
+    return true;
+}
+
+core::InterfacePtr<core::IK5Bookmark> OrderObject::getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) {
+    const int32_t index = line == nullptr ? -1 : lineIndex(line);
+    if (line != nullptr && index < 0) return nullptr;
+    return bookmarkAt(linked_line_index(index, static_cast<int32_t>(user_.size()), link));
+}
+
+core::InterfacePtr<core::IK5Bookmark> OrderObject::addLine(core::IK5Bookmark*) {
+    core::InterfacePtr<OrderingItemObject> item = newItem();
+    if (!item) return nullptr;
+    item->setStoredId(core::CompositeID(core::create_UUID()));
+    user_.push_back(item);
+    notify();
+    return core::InterfacePtr<core::IK5Bookmark>(item.get());
+}
+
+bool OrderObject::deleteLine(core::IK5Bookmark* line) {
+    const int32_t index = lineIndex(line);
+    if (index < 0) return false;
+    removeAt(static_cast<int32_t>(fixed_.size()) + index);
+    return true;
+}
+
+bool OrderObject::setCellValue(core::IK5Bookmark* line, int32_t, const core::GenericValue& value) {
+    const int32_t index = lineIndex(line);
+    OrderingItemObject* replacement = ordering_item_of(value);
+    if (index < 0 || replacement == nullptr) return false;
+    user_[static_cast<size_t>(index)]->setOwner(nullptr);
+    replacement->setOwner(this);
+    user_[static_cast<size_t>(index)] = core::InterfacePtr<OrderingItemObject>(replacement);
+    notify();
+    return true;
 }
 
 // --- collection and script face ---

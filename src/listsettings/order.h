@@ -11,6 +11,7 @@
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/connection_point.h"
 #include "platform/core/context_def_extern_base.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/object.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/value_impl_base.h"
@@ -19,7 +20,8 @@ namespace korvane {
 
 class OrderObject final
     : public core::Implements<IOrder, core::IIndexedValues, core::IValueEnumerable, core::ValueImplBase,
-                              core::ContextDefExternBase, core::ConnectionPointContainerPart, core::ISerializableObject> {
+                              core::IK5DataSourceEdit, core::ContextDefExternBase, core::ConnectionPointContainerPart,
+                              core::ISerializableObject> {
 public:
     OrderObject();
     ~OrderObject();
@@ -54,6 +56,19 @@ public:
     bool item(core::Value& out, int32_t index) override;
     core::InterfacePtr<core::IValueIterator> createEnumerator() override;
 
+    // IK5DataSourceEdit: the user items as lines of a table control; an item is its line's bookmark.
+    int32_t getSourceType() override { return 0; }
+    bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override;
+    bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;
+    core::InterfacePtr<core::IK5Bookmark> getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) override;
+    void setPageSize(int32_t) override {}
+    core::InterfacePtr<core::IK5Bookmark> addLine(core::IK5Bookmark* before) override;
+    bool startEditLine(core::IK5Bookmark* line) override { return lineIndex(line) >= 0; }
+    bool finishEditLine(core::IK5Bookmark* line) override { return lineIndex(line) >= 0; }
+    bool cancelEditLine(core::IK5Bookmark*) override { return true; }
+    bool deleteLine(core::IK5Bookmark* line) override;
+    bool setCellValue(core::IK5Bookmark* line, int32_t column, const core::GenericValue& value) override;
+
     // IContext: the methods of Order (no properties).
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
 
@@ -73,6 +88,9 @@ private:
     core::InterfacePtr<OrderingItemObject> newItem();
     void detach(std::vector<core::InterfacePtr<OrderingItemObject>>& items);
     int32_t userIndex(OrderingItemObject* item) const;
+    // The user index of the item that is `line`, or -1; the bookmark of user item `index`.
+    int32_t lineIndex(core::IK5Bookmark* line) const;
+    core::InterfacePtr<core::IK5Bookmark> bookmarkAt(int32_t index) const;
     void refuseWhenBound() const;
     // Resolves `path` in the available fields: the field, its segments, the resolved presentation.
     core::InterfacePtr<ICustomField> resolve(const core::wstring& path, std::vector<core::wstring>& segments,

@@ -8,6 +8,7 @@
 #include "listsettings/module_process_fixture.h"
 #include "listsettings/order.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/data_source_interfaces.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/messages.h"
@@ -149,6 +150,30 @@ TEST_F(OrderTest, MoveUserItems) {
     EXPECT_EQ(items(*order), (std::vector<std::string>{"A 0", "B 0"}));
     EXPECT_EQ(valueMismatch(*order, move_m, {Value(1), Value(-2)}), 1);
     EXPECT_EQ(valueMismatch(*order, move_m, {Value(2), Value(0)}), 0);
+}
+
+TEST_F(OrderTest, UserItemsAsLines) {
+    InterfacePtr<OrderObject> order = freeOrder();
+    InterfacePtr<FakeListSource> list = source();
+    order->setDataSource(list.get());
+    order->setFixedItems({CompositeID(1)});
+    order->setDataSource(nullptr);
+    call(*order, set_m, {Value(u"A, B")});
+    IK5DataSourceEdit& lines = *order;
+    InterfacePtr<IK5Bookmark> first = lines.getLinkedBookmark(nullptr, LinkType::First);
+    EXPECT_EQ(first.get(), static_cast<IK5Bookmark*>(order->userItems()[0].get()));
+    InterfacePtr<IK5Bookmark> second = lines.getLinkedBookmark(first.get(), LinkType::Next);
+    EXPECT_EQ(second.get(), static_cast<IK5Bookmark*>(order->userItems()[1].get()));
+    EXPECT_FALSE(lines.getLinkedBookmark(second.get(), LinkType::Next));
+    EXPECT_FALSE(lines.getLinkedBookmark(order->get(0).query<IK5Bookmark>().get(), LinkType::Same))
+        << "a fixed item is no line";
+    InterfacePtr<IK5Bookmark> added = lines.addLine(nullptr);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(order->userItems().size(), 3u);
+    EXPECT_TRUE(order->userItems()[2]->getStoredId().isGuid());
+    EXPECT_TRUE(lines.deleteLine(first.get()));
+    EXPECT_EQ(order->count(), 3);
+    EXPECT_EQ(OrderingItemObject::of(first.query<IOrderingItem>().get())->owner(), nullptr);
 }
 
 TEST_F(OrderTest, AddAPathBelowAField) {
