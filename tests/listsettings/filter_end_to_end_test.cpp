@@ -8,6 +8,10 @@
 #include "interfaces/record_set.h"
 #include "listsettings/filter.h"
 #include "listsettings/filter_item.h"
+#include "listsettings/order.h"
+#include "platform/core/file.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_list.h"
 #include "query/compiler/file_infobase_query_test.h"
@@ -97,6 +101,47 @@ TEST_F(FilterEndToEndTest, TheConditionKeepsTheRowsItShould) {
     EXPECT_EQ(numbers(condition), u"1;5");
     EXPECT_EQ(numbers(u"TRUE"), u"1;2;3;4;5");
     filter->setListSource(nullptr);
+}
+
+// Saves an object through the platform's persistence writer into a file and loads it into another.
+void save_and_load(ISerializableObject& from, ISerializableObject& into) {
+    InterfacePtr<IFile> file = create_memory_file();
+    InterfacePtr<IOutPersistenceStorage> out = open_out_persistence_storage(file.get());
+    from.save(out.get());
+    close_persistence_storage(out.get());
+    file->seek(0, seek_begin);
+    InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());
+    into.load(in.get());
+    close_persistence_storage(in.get());
+}
+
+TEST_F(FilterEndToEndTest, FilterAndOrderOfAListSourceSurviveAFile) {
+    InterfacePtr<Filter> filter = Filter::create();
+    filter->setListSource(doc_.get());
+    add(*filter, u"Name", comparison_contain)->setValue(Value(u"%_"));
+    InterfacePtr<IFilterItem> list = add(*filter, u"N", comparison_in_list);
+    list->getValue().valueObject().query<IValueList>()->add(value_list_item(Value(5)));
+    InterfacePtr<Filter> loadedFilter = Filter::create();
+    loadedFilter->setListSource(doc_.get());
+    save_and_load(*filter, *loadedFilter);
+    EXPECT_EQ(loadedFilter->conditionText(0, u"Doc").text(), filter->conditionText(0, u"Doc").text());
+    ASSERT_EQ(loadedFilter->count(), 2);
+    EXPECT_EQ(loadedFilter->items()[1]->getField().get(), doc_->columnByName(u"N"));
+    EXPECT_EQ(numbers(loadedFilter->conditionText(0, u"Doc").text()), u"5");
+
+    InterfacePtr<OrderObject> order = OrderObject::create();
+    order->setDataSource(doc_.get());
+    ASSERT_TRUE(order->setFromText(u"Made Desc, N"));
+    InterfacePtr<OrderObject> loadedOrder = OrderObject::create();
+    loadedOrder->setDataSource(doc_.get());
+    save_and_load(*order, *loadedOrder);
+    ASSERT_EQ(loadedOrder->userItems().size(), 2u);
+    EXPECT_EQ(loadedOrder->userItems()[0]->getField().get(), doc_->columnByName(u"Made"));
+    EXPECT_EQ(loadedOrder->userItems()[0]->getDirection(), 1);
+    EXPECT_EQ(loadedOrder->userItems()[1]->getField().get(), doc_->columnByName(u"N"));
+    EXPECT_EQ(loadedOrder->userItems()[1]->getDirection(), 0);
+    for (auto* o : {order.get(), loadedOrder.get()}) o->setDataSource(nullptr);
+    for (auto* f : {filter.get(), loadedFilter.get()}) f->setListSource(nullptr);
 }
 
 }  // namespace
