@@ -441,22 +441,13 @@ bool Filter::call(int32_t method, core::GenericValue* result, std::vector<core::
 
 // --- lines, properties by id and scroll positions ---
 
-int32_t Filter::lineIndex(core::IK5Bookmark* line) const {
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (static_cast<core::IK5Bookmark*>(items_[i].get()) == line) return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t Filter::lineIndex(core::IK5Bookmark* line) const { return line_index(items_, line); }
 
-core::InterfacePtr<core::IK5Bookmark> Filter::bookmarkAt(int32_t index) const {
-    if (index < 0 || index >= static_cast<int32_t>(items_.size())) return nullptr;
-    return core::InterfacePtr<core::IK5Bookmark>(items_[static_cast<size_t>(index)].get());
-}
+core::InterfacePtr<core::IK5Bookmark> Filter::bookmarkAt(int32_t index) const { return line_bookmark(items_, index); }
 
 bool Filter::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) {
     if (!core::query_interface<IFilterItem>(line)) return false;
-    out.index = 0;
-    out.level = 0;
-    out.parent = core::InterfacePtr<core::IK5Bookmark>(line);
+    flat_line_info(line, out);
     return true;
 }
 

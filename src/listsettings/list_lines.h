@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/data_source_interfaces.h"
 
@@ -22,6 +23,28 @@ constexpr int32_t linked_line_index(int32_t index, int32_t count, core::LinkType
         target = index;
     }
     return target >= 0 && target < count ? target : -1;
+}
+
+// The position of the item that is `line` in `items` (items are their lines' bookmarks), or -1.
+template <class Item>
+int32_t line_index(const std::vector<core::InterfacePtr<Item>>& items, core::IK5Bookmark* line) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (static_cast<core::IK5Bookmark*>(items[i].get()) == line) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The bookmark of item `index`, or null outside the items.
+template <class Item>
+core::InterfacePtr<core::IK5Bookmark> line_bookmark(const std::vector<core::InterfacePtr<Item>>& items, int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return nullptr;
+    return core::InterfacePtr<core::IK5Bookmark>(items[static_cast<size_t>(index)].get());
+}
+
+// The line information of a flat list: no level, the line itself as its bookmark.
+inline void flat_line_info(core::IK5Bookmark* line, core::LineInfo& out) {
+    out.index = 0;
+    out.level = 0;
+    out.parent = core::InterfacePtr<core::IK5Bookmark>(line);
 }
 
 }  // namespace korvane

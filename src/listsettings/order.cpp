@@ -358,22 +358,13 @@ void OrderObject::mergeFrom(IOrder* other) {
 
 // --- lines ---
 
-int32_t OrderObject::lineIndex(core::IK5Bookmark* line) const {
-    for (size_t i = 0; i < user_.size(); ++i)
-        if (static_cast<core::IK5Bookmark*>(user_[i].get()) == line) return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t OrderObject::lineIndex(core::IK5Bookmark* line) const { return line_index(user_, line); }
 
-core::InterfacePtr<core::IK5Bookmark> OrderObject::bookmarkAt(int32_t index) const {
-    if (index < 0 || index >= static_cast<int32_t>(user_.size())) return nullptr;
-    return core::InterfacePtr<core::IK5Bookmark>(user_[static_cast<size_t>(index)].get());
-}
+core::InterfacePtr<core::IK5Bookmark> OrderObject::bookmarkAt(int32_t index) const { return line_bookmark(user_, index); }
 
 bool OrderObject::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) {
     if (!core::query_interface<IOrderingItem>(line)) return false;
-    out.index = 0;
-    out.level = 0;
-    out.parent = core::InterfacePtr<core::IK5Bookmark>(line);
+    flat_line_info(line, out);
     return true;
 }
 

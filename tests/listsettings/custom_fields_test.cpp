@@ -24,12 +24,7 @@ protected:
     }
     static IContext& script(CustomFieldsObject& fields) { return static_cast<IContext&>(static_cast<ContextCore&>(fields)); }
     Value call(CustomFieldsObject& fields, int32_t method, std::vector<Value> args) {
-        std::vector<GenericValue> held(args.begin(), args.end());
-        std::vector<GenericValue*> params;
-        for (auto& a : held) params.push_back(&a);
-        GenericValue result;
-        EXPECT_TRUE(script(fields).call(method, &result, params));
-        return result;
+        return korvane_test::script_call(script(fields), method, std::move(args));
     }
     std::vector<wstring> names(CustomFieldsObject& fields) {
         std::vector<wstring> out;

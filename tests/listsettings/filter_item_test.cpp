@@ -45,14 +45,7 @@ public:
     std::vector<std::string>* log = nullptr;
 };
 
-void advise(IUnknown* source, const GUID& outgoing, IUnknown* sink) {
-    InterfacePtr<IConnectionPointContainer> container = query_interface<IConnectionPointContainer>(source);
-    ASSERT_TRUE(container);
-    InterfacePtr<IConnectionPoint> point;
-    ASSERT_EQ(container->findConnectionPoint(outgoing, point.put()), S_OK);
-    uint32_t cookie = 0;
-    ASSERT_EQ(point->advise(sink, &cookie), S_OK);
-}
+using korvane_test::advise_sink;
 
 class FilterItemTest : public korvane_test::ModuleProcessTest {
 protected:
@@ -121,7 +114,7 @@ TEST_F(FilterItemTest, BindingToAnUnlimitedStringSwitchesToContainQuietly) {
     InterfacePtr<FilterItem> item = FilterItem::create();
     auto recorder = make_object<RecordingSink, IFilterItemSink>();
     static_cast<RecordingSink*>(recorder.get())->log = &log;
-    advise(static_cast<IFilterItem*>(item.get()), IFilterItemSink::iid, recorder.get());
+    advise_sink(static_cast<IFilterItem*>(item.get()), IFilterItemSink::iid, recorder.get());
     item->setField(FakeColumn::make(u"Text", string_of(0)).get());
     EXPECT_EQ(item->getComparisonType(), comparison_contain);
     EXPECT_TRUE(log.empty());
@@ -159,8 +152,8 @@ TEST_F(FilterItemTest, NotificationsGoToTheFilterFirstThenTheItemsSinks) {
     filter->addItem(item.get());
     auto sink = make_object<RecordingSink, IFilterItemSink>();
     static_cast<RecordingSink*>(sink.get())->log = &log;
-    advise(static_cast<IFilterItem*>(item.get()), IFilterItemSink::iid, sink.get());
-    advise(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, sink.get());
+    advise_sink(static_cast<IFilterItem*>(item.get()), IFilterItemSink::iid, sink.get());
+    advise_sink(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, sink.get());
 
     item->setComparisonType(comparison_greater);
     EXPECT_EQ(log, (std::vector<std::string>{"filter", "item -6", "filter", "item -2"}));

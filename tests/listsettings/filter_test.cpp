@@ -38,23 +38,11 @@ protected:
         filter.addItem(item.get());
         return item;
     }
-    // Runs a script method with the given arguments (null: left out); the result.
     Value call(Filter& filter, int32_t method, std::vector<Value> args) {
-        std::vector<GenericValue> held(args.begin(), args.end());
-        std::vector<GenericValue*> params;
-        for (auto& a : held) params.push_back(&a);
-        GenericValue result;
-        EXPECT_TRUE(script(filter).call(method, &result, params));
-        return result;
+        return korvane_test::script_call(script(filter), method, std::move(args));
     }
-    // The parameter of the value mismatch a call raises; -2 when it raises another error or none.
     int valueMismatch(Filter& filter, int32_t method, std::vector<Value> args) {
-        try {
-            call(filter, method, std::move(args));
-        } catch (const ParameterException& e) {
-            return e.reason() == ParameterException::Reason::ValueMismatch ? e.parameter() : -2;
-        }
-        return -2;
+        return korvane_test::value_mismatch_of(script(filter), method, std::move(args));
     }
     std::vector<wstring> names(Filter& filter) {
         std::vector<wstring> out;

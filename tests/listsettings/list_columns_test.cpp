@@ -55,12 +55,7 @@ public:
 class ListColumnsTest : public korvane_test::ModuleProcessTest {
 protected:
     Value call(IContext& columns, const char16_t* method, std::vector<Value> args) {
-        std::vector<GenericValue> held(args.begin(), args.end());
-        std::vector<GenericValue*> params;
-        for (auto& a : held) params.push_back(&a);
-        GenericValue result;
-        EXPECT_TRUE(columns.call(columns.findMethod(method), &result, params)) << to_utf8(method);
-        return result;
+        return korvane_test::script_call(columns, method, std::move(args));
     }
     void expectRefused(IContext& columns, const char16_t* method, std::vector<Value> args, const wstring& text) {
         try {

@@ -26,14 +26,7 @@ public:
     int count = 0;
 };
 
-void advise(IUnknown* source, const GUID& outgoing, IUnknown* sink) {
-    InterfacePtr<IConnectionPointContainer> container = query_interface<IConnectionPointContainer>(source);
-    ASSERT_TRUE(container);
-    InterfacePtr<IConnectionPoint> point;
-    ASSERT_EQ(container->findConnectionPoint(outgoing, point.put()), S_OK);
-    uint32_t cookie = 0;
-    ASSERT_EQ(point->advise(sink, &cookie), S_OK);
-}
+using korvane_test::advise_sink;
 
 using ListSettingsClassesTest = korvane_test::ModuleProcessTest;
 
@@ -101,14 +94,9 @@ TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {
         ASSERT_TRUE(settings);
         auto sink = make_object<CountingSink, IFilterSettingsSink>();
         CountingSink& counter = *static_cast<CountingSink*>(sink.get());
-        advise(settings.get(), side.sink, sink.get());
+        advise_sink(settings.get(), side.sink, sink.get());
         auto call = [&](const char16_t* method, std::vector<Value> args) {
-            std::vector<GenericValue> held(args.begin(), args.end());
-            std::vector<GenericValue*> params;
-            for (auto& a : held) params.push_back(&a);
-            GenericValue result;
-            EXPECT_TRUE(settings->call(settings->findMethod(method), &result, params)) << to_utf8(method);
-            return Value(result);
+            return korvane_test::script_call(*settings, method, std::move(args));
         };
         Value first = call(u"Add", {Value(u"Name"), Value(true)});
         Value second = call(u"Add", {Value(u"NAME"), Value(false)});

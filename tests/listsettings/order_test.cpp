@@ -54,20 +54,10 @@ protected:
     }
     static IContext& script(OrderObject& order) { return static_cast<IContext&>(static_cast<ContextDefExternBase&>(order)); }
     Value call(OrderObject& order, int32_t method, std::vector<Value> args) {
-        std::vector<GenericValue> held(args.begin(), args.end());
-        std::vector<GenericValue*> params;
-        for (auto& a : held) params.push_back(&a);
-        GenericValue result;
-        EXPECT_TRUE(script(order).call(method, &result, params));
-        return result;
+        return korvane_test::script_call(script(order), method, std::move(args));
     }
     int valueMismatch(OrderObject& order, int32_t method, std::vector<Value> args) {
-        try {
-            call(order, method, std::move(args));
-        } catch (const ParameterException& e) {
-            return e.reason() == ParameterException::Reason::ValueMismatch ? e.parameter() : -2;
-        }
-        return -2;
+        return korvane_test::value_mismatch_of(script(order), method, std::move(args));
     }
     // Each user item as "name direction".
     std::vector<std::string> items(OrderObject& order) {
