@@ -459,9 +459,7 @@ bool Filter::getCellValue(core::IK5Bookmark* line, int32_t, core::GenericValue& 
 }
 
 core::InterfacePtr<core::IK5Bookmark> Filter::getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) {
-    const int32_t index = line == nullptr ? -1 : lineIndex(line);
-    if (line != nullptr && index < 0) return nullptr;
-    return bookmarkAt(linked_line_index(index, count(), link));
+    return linked_bookmark(items_, line, link);
 }
 
 core::InterfacePtr<core::IK5Bookmark> Filter::addLine(core::IK5Bookmark*) {

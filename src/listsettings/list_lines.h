@@ -40,6 +40,16 @@ core::InterfacePtr<core::IK5Bookmark> line_bookmark(const std::vector<core::Inte
     return core::InterfacePtr<core::IK5Bookmark>(items[static_cast<size_t>(index)].get());
 }
 
+// The bookmark that `link` leads to from `line` (null: from no line); null when it leads nowhere
+// or `line` is none of the items.
+template <class Item>
+core::InterfacePtr<core::IK5Bookmark> linked_bookmark(const std::vector<core::InterfacePtr<Item>>& items,
+                                                      core::IK5Bookmark* line, core::LinkType link) {
+    const int32_t index = line == nullptr ? -1 : line_index(items, line);
+    if (line != nullptr && index < 0) return nullptr;
+    return line_bookmark(items, linked_line_index(index, static_cast<int32_t>(items.size()), link));
+}
+
 // The line information of a flat list: no level, the line itself as its bookmark.
 inline void flat_line_info(core::IK5Bookmark* line, core::LineInfo& out) {
     out.index = 0;

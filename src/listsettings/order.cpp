@@ -376,9 +376,7 @@ bool OrderObject::getCellValue(core::IK5Bookmark* line, int32_t, core::GenericVa
 }
 
 core::InterfacePtr<core::IK5Bookmark> OrderObject::getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) {
-    const int32_t index = line == nullptr ? -1 : lineIndex(line);
-    if (line != nullptr && index < 0) return nullptr;
-    return bookmarkAt(linked_line_index(index, static_cast<int32_t>(user_.size()), link));
+    return linked_bookmark(user_, line, link);
 }
 
 core::InterfacePtr<core::IK5Bookmark> OrderObject::addLine(core::IK5Bookmark*) {
