@@ -180,8 +180,9 @@ bool CustomFieldsObject::item(core::Value& out, const core::Value& key) {
     std::optional<core::wstring> name = key.getString();
     core::InterfacePtr<ICustomField> field = name ? find(*name) : nullptr;
     if (!field) return false;
-    out = wrap_field(field.get());
-    return true;
+    core::InterfacePtr<core::IKeyAndValue> pair = core::make_key_and_value(key, wrap_field(field.get()));
+    out = pair ? core::Value(pair.get()) : core::Value();
+    return static_cast<bool>(pair);
 }
 
 const char16_t* CustomFieldsObject::getPropName(int32_t prop, int32_t lang) {

@@ -37,7 +37,8 @@ public:
     void clear() override;
     void move(ICustomField* field, int32_t offset) override;
 
-    // IIndexedValues and IItemByKey: the fields' script values.
+    // IIndexedValues: the fields' script values; IItemByKey: a key-and-value pair of the name and
+    // the field's script value.
     bool item(core::Value& out, int32_t index) override;
     bool item(core::Value& out, const core::Value& key) override;
 

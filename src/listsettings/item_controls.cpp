@@ -15,6 +15,7 @@
 #include "platform/core/context_core.h"
 #include "platform/core/context_def_extern_base.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/key_and_value.h"
 #include "platform/core/language.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
@@ -192,8 +193,9 @@ public:
         std::optional<core::wstring> name = key.getString();
         core::InterfacePtr<IItemControl> control = name ? findByName(*name) : nullptr;
         if (!control) return false;
-        out = core::Value(control.get());
-        return true;
+        core::InterfacePtr<core::IKeyAndValue> pair = core::make_key_and_value(key, core::Value(control.get()));
+        out = pair ? core::Value(pair.get()) : core::Value();
+        return static_cast<bool>(pair);
     }
 
     // The script face: the controls are the properties.

@@ -7,6 +7,7 @@
 #include "listsettings/filter.h"
 #include "listsettings/list_settings_fixtures.h"
 #include "listsettings/module_process_fixture.h"
+#include "platform/core/collection_interfaces.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_list.h"
@@ -56,6 +57,16 @@ TEST_F(CustomFieldsTest, AddFindDeleteInsertAndMove) {
     call(*fields, move, {x2, Value(5)});
     EXPECT_EQ(names(*fields), (std::vector<wstring>{u"X", u"First", u"A", u"Last", u"Past"}));
     EXPECT_THROW(call(*fields, add, {Value(1), Value(u"")}), Exception);
+
+    // By key: a pair of the name and the field's script value.
+    Value pair;
+    ASSERT_TRUE(static_cast<IItemByKey&>(*fields).item(pair, Value(u"first")));
+    InterfacePtr<IContext> pairContext = pair.valueObject().query<IContext>();
+    ASSERT_TRUE(pairContext);
+    GenericValue value;
+    ASSERT_TRUE(pairContext->getPropVal(pairContext->findProp(u"Value"), value));
+    EXPECT_EQ(field_of(value)->getName(0), u"First");
+    EXPECT_FALSE(static_cast<IItemByKey&>(*fields).item(pair, Value(u"none")));
     EXPECT_THROW(call(*fields, del, {Value(1)}), Exception);
 }
 
