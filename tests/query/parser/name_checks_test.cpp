@@ -132,6 +132,30 @@ TEST_F(NameChecksTest, NestedTableItemsBecomeColumnSets) {
     EXPECT_EQ(number->node.get(), plain);
 }
 
+TEST_F(NameChecksTest, OrderingItemsOfEveryListBecomeColumnSets) {
+    auto grouped = field(fieldRef(u"Doc.Items.Qty"));
+    auto ordered = field(fieldRef(u"Doc.Items.Price"));
+    auto plain = field(fieldRef(u"Doc.Number"));
+    ExprNode* plainNode = plain->node.get();
+    query_->orderItems() = {order_entry(ordered)};
+    query_->groupingOrderItems()[1] = {order_entry(grouped, true), order_entry(plain)};
+    query_->resolveSelectNames();
+    for (const auto& item : {grouped, ordered}) {
+        ASSERT_EQ(item->node->kindId(), node_kind::column_set);
+        EXPECT_EQ(item->node->name(), u"Doc.Items");
+        EXPECT_EQ(item->node->operandCount(), 1);
+    }
+    EXPECT_EQ(plain->node.get(), plainNode);
+    // A second run leaves the column sets as they are.
+    ExprNode* set = grouped->node.get();
+    query_->resolveSelectNames();
+    EXPECT_EQ(grouped->node.get(), set);
+
+    query_->groupingOrderItems()[2] = {
+        order_entry(field(binary<MultiplyNode>(fieldRef(u"Doc.Items.Price"), fieldRef(u"Doc.Services.Price"))))};
+    EXPECT_EQ(select_error([&] { query_->resolveSelectNames(); }).first, 16);
+}
+
 TEST_F(NameChecksTest, OneExpressionOverTwoNestedTables) {
     select(binary<MultiplyNode>(fieldRef(u"Doc.Items.Price"), fieldRef(u"Doc.Services.Price")));
     EXPECT_EQ(select_error([&] { query_->resolveSelectNames(); }).first, 16);
