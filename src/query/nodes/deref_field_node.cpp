@@ -105,6 +105,19 @@ core::InterfacePtr<core::IUnknown> DerefFieldNode::component(int32_t index) {
     return core::InterfacePtr<core::IUnknown>(field_path_component(path_, index));
 }
 
+bool DerefFieldNode::collectCompositeTypes(ExprNodeRef& node, core::InterfacePtr<core::IUnknown>& tablePart,
+                                           core::InterfacePtr<core::IUnknown>& table) {
+    FieldPath cut;
+    if (!field_path_cut_at_nested(path_, cut, tablePart, table)) return false;
+    ExprNodeRef copy = clone();
+    auto* copyNode = static_cast<DerefFieldNode*>(copy.get());
+    copyNode->path_ = std::move(cut);
+    copyNode->resultPattern_ = core::TypeDomainPattern();
+    copyNode->typeKnown_ = false;
+    node = std::move(copy);
+    return true;
+}
+
 bool DerefFieldNode::refersToSameField(ExprNode* other, core::IUnknown* table) {
     if (!other || other->kindId() != node_kind::deref_field) return false;
     const auto& theirs = static_cast<const DerefFieldNode&>(*other);

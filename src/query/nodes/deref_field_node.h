@@ -28,6 +28,9 @@ class DerefFieldNode final : public UnaryExprNode {
     int32_t componentCount() const override;
     core::InterfacePtr<core::IUnknown> component(int32_t index) override;
     bool checkStorageField() const override { return false; }
+    // A clone whose path is cut at the nested table the path leads into (T.Ref.Items).
+    bool collectCompositeTypes(ExprNodeRef& node, core::InterfacePtr<core::IUnknown>& tablePart,
+                               core::InterfacePtr<core::IUnknown>& table) override;
     bool refersToSameField(ExprNode* other, core::IUnknown* table) override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
     core::wstring print(int32_t language, uint32_t options) override;

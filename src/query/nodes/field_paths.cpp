@@ -253,6 +253,28 @@ bool nested_through(const FieldPath& path, bool raised) {
 
 bool field_path_nested_through_alternatives(const FieldPath& path) { return nested_through(path, false); }
 
+bool field_path_cut_at_nested(const FieldPath& path, FieldPath& cut, core::InterfacePtr<core::IUnknown>& tablePart,
+                              core::InterfacePtr<core::IUnknown>& table) {
+    FieldPath copy;
+    FieldPath::cloneInto(path, copy);
+    for (FieldPath* level = &copy; level->size() == 1;) {
+        FieldPathNode& current = *level->nodes.front();
+        core::InterfacePtr<ICompositeColumn> nested = current.nestedTable;
+        if (!nested) nested = as_nested_table(current.field.get());
+        if (nested) {
+            current.nestedTable = nested;
+            current.field = nullptr;
+            current.children.clear();
+            tablePart = core::InterfacePtr<core::IUnknown>(nested.get());
+            table = core::InterfacePtr<core::IUnknown>(current.table.get());
+            cut = std::move(copy);
+            return true;
+        }
+        level = &current.children;
+    }
+    return false;
+}
+
 bool field_path_branches(const FieldPath& path) {
     if (multiple(path)) return true;
     for (const auto& node : path.nodes)

@@ -29,6 +29,11 @@ bool field_path_same_field(const FieldPath& a, const FieldPath& b, core::IUnknow
 bool field_path_covers(const FieldPath& path, const FieldPath& other);
 bool field_path_any_negated(const FieldPath& path);
 void field_path_union_types(core::TypeDomainPattern& pattern, const FieldPath& path);
+// A copy of the path cut at the first nested table that it reaches through single nodes only
+// (that node keeps its nested table and loses its column and children), with the nested table and
+// the table holding it; false when a level with no node or several nodes comes first.
+bool field_path_cut_at_nested(const FieldPath& path, FieldPath& cut, core::InterfacePtr<core::IUnknown>& tablePart,
+                              core::InterfacePtr<core::IUnknown>& table);
 // Error 16 with an empty text when some node of the tree holds a nested table.
 void field_path_check_part_level(const FieldPath& path);
 

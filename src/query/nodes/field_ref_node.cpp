@@ -478,30 +478,15 @@ bool FieldRefNode::checkStorageField() const {
 
 bool FieldRefNode::collectCompositeTypes(ExprNodeRef& node, core::InterfacePtr<core::IUnknown>& tablePart,
                                          core::InterfacePtr<core::IUnknown>& table) {
-    FieldPath copy;
-    FieldPath::cloneInto(path_, copy);
-    FieldPath* level = &copy;
-    while (level->size() == 1) {
-        FieldPathNode& current = *level->nodes.front();
-        core::InterfacePtr<ICompositeColumn> nested = current.nestedTable;
-        if (!nested) nested = as_nested_table(current.field.get());
-        if (nested) {
-            current.nestedTable = nested;
-            current.field = nullptr;
-            current.children.clear();
-            ExprNodeRef cut = clone();
-            auto* cutNode = static_cast<FieldRefNode*>(cut.get());
-            cutNode->path_ = std::move(copy);
-            cutNode->resultPattern_ = core::TypeDomainPattern();
-            cutNode->typeKnown_ = false;
-            tablePart = core::InterfacePtr<core::IUnknown>(nested.get());
-            table = core::InterfacePtr<core::IUnknown>(current.table.get());
-            node = std::move(cut);
-            return true;
-        }
-        level = &current.children;
-    }
-    return false;
+    FieldPath cut;
+    if (!field_path_cut_at_nested(path_, cut, tablePart, table)) return false;
+    ExprNodeRef copy = clone();
+    auto* copyNode = static_cast<FieldRefNode*>(copy.get());
+    copyNode->path_ = std::move(cut);
+    copyNode->resultPattern_ = core::TypeDomainPattern();
+    copyNode->typeKnown_ = false;
+    node = std::move(copy);
+    return true;
 }
 
 bool FieldRefNode::refersToSameField(ExprNode* other, core::IUnknown* table) {

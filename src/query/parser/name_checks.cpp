@@ -242,6 +242,9 @@ void QueryTranslator::resolveSelectNames() {
         if (entry.expression) wrap(entry.expression->node);
     for (auto& [key, groups] : totalsGroupings_)
         for (ParsedItem& group : groups) wrap(group.expression);
+    for (auto& [key, entries] : expandedOrderItems_)
+        for (OrderItem& entry : entries)
+            if (entry.expression) wrap(entry.expression->node);
 }
 
 }  // namespace korvane::query

@@ -35,6 +35,7 @@ class FakeTable final : public core::Implements<ITableNames, IObjectClass> {
     void addColumn(const core::wstring& name, core::TypeDomainPattern types) {
         columns_.emplace_back(new FakeColumn(name, std::move(types)));
     }
+    void addColumn(core::InterfacePtr<IColumn> column) { columns_.push_back(std::move(column)); }
     const core::GUID& referenceType() const { return type_; }
 
     core::wstring name(int32_t i) override { return i == 1 ? names_[1] : names_[0]; }

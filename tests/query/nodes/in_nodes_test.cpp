@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
+#include "fakes/test_table_source_provider.h"
 #include "platform/core/language.h"
+#include "platform/core/value_list.h"
 #include "query/compiler/query_field.h"
+#include "query/field_fixtures.h"
+#include "query/nodes/comparison_nodes.h"
 #include "query/nodes/expr_list_node.h"
+#include "query/nodes/field_ref_node.h"
 #include "query/nodes/in_nodes.h"
 #include "query/nodes/node_test_support.h"
 
@@ -97,6 +102,57 @@ TEST_F(InNodesTest, CompositeValuesArePairedPartByPart) {
     EXPECT_EQ(select_error([&] { uneven->emitSql(usageCondition, nullptr, false, 0); }).first, 33);
     EXPECT_EQ(in_list(ExprNodeRef(new CompositeLeaf(u"L", 2)), {})->emitSql(usageCondition, nullptr, false, 0),
               u" FALSE ");
+}
+
+TEST_F(InNodesTest, AListParameterWritesItsValuesOnlyInAList) {
+    auto list = core::make_value_list();
+    for (int32_t value : {1, 2, 3}) list->add(core::value_list_item(core::Value(value)));
+    query_->setParameter(u"P", core::Value(list));
+    ExprNodeRef in = in_list(x_, {parameter(u"P")});
+    ASSERT_EQ(select_error([&] { in->check(*query_, nullptr, 0); }).first, -1);
+    EXPECT_EQ(in->emitSql(usageCondition, nullptr, false, 0), u"T.X IN (1, 2, 3)");
+    ExprNodeRef equal = binary<EqualNode>(leaf(u"X", core::TypeDomainPattern(core::type_id_number)), parameter(u"P"));
+    // A list is no value to compare with: refused when checked, and when written all the same.
+    EXPECT_EQ(select_error([&] { equal->check(*query_, nullptr, 0); }).first, 33);
+    EXPECT_EQ(select_error([&] { equal->emitSql(usageCondition, nullptr, false, 0); }),
+              std::make_pair(7, core::wstring(u"M4975")));
+}
+
+// Splits a number n into the parts 1 and n, as the target of a reference column does.
+class KindAndValue final : public core::Implements<IPresentationTarget> {
+  public:
+    void presentationValue(core::Value& out, const std::vector<core::Value>&) override { out = core::Value(); }
+    void splitValue(std::vector<core::Value>& out, const core::Value& value) override { out = {core::Value(1), value}; }
+};
+
+TEST_F(InNodesTest, AConstantIsSplitByTheReferenceColumnOfTheItems) {
+    using korvane::testing::column_setup;
+    using korvane::testing::make_composite_value;
+    using korvane::testing::make_data_column;
+    const core::TypeDomainPattern number(core::type_id_number);
+    const ColumnList parts = {make_data_column(column_setup(u"Kind", u"", u"AmountKind", number)),
+                              make_data_column(column_setup(u"Value", u"", u"AmountValue", number))};
+    core::InterfacePtr<KindAndValue> target(new KindAndValue());
+    auto table = korvane::testing::make_table_with_columns(
+        u"B", u"B", {},
+        {make_composite_value(column_setup(u"Amount", u"", u"Amount", number), parts, target.get()),
+         make_composite_value(column_setup(u"Untargeted", u"", u"Untargeted", number), parts)});
+    fixtures::Tables::addSource(*query_, u"B1", table, u"Q_000_T_001");
+    fixtures::Tables::addSource(*query_, u"B2", table, u"Q_000_T_002");
+    const auto field = [](const char16_t* name) { return ExprNodeRef(new FieldRefNode(name)); };
+
+    ExprNodeRef node = in_list(constant(5), {field(u"B1.Amount"), field(u"B2.Amount")});
+    ASSERT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }).first, -1);
+    EXPECT_EQ(node->emitSql(usageCondition, nullptr, false, 0),
+              u"((1 = Q_000_T_001.AmountKind AND 5 = Q_000_T_001.AmountValue) OR "
+              u"(1 = Q_000_T_002.AmountKind AND 5 = Q_000_T_002.AmountValue))");
+    // Without a target the column leaves the constant whole: one part against two is refused.
+    ExprNodeRef uneven = in_list(constant(5), {field(u"B1.Untargeted")});
+    ASSERT_EQ(select_error([&] { uneven->check(*query_, nullptr, 0); }).first, -1);
+    EXPECT_EQ(select_error([&] { uneven->emitSql(usageCondition, nullptr, false, 0); }).first, 33);
+    // A constant of another type than the items' is refused when checked.
+    EXPECT_EQ(select_error([&] { in_list(constant(u"5"), {field(u"B1.Amount")})->check(*query_, nullptr, 0); }).first,
+              33);
 }
 
 TEST_F(InNodesTest, ListUsage) {

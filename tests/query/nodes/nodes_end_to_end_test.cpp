@@ -7,10 +7,13 @@
 
 #include "platform/core/numeric.h"
 #include "query/compiler/file_infobase_query_test.h"
+#include "query/field_fixtures.h"
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/argument_lists.h"
 #include "query/nodes/case_node.h"
+#include "query/nodes/cast_nodes.h"
 #include "query/nodes/date_nodes.h"
+#include "query/nodes/deref_field_node.h"
 #include "query/nodes/function_nodes.h"
 #include "query/nodes/node_test_support.h"
 
@@ -35,6 +38,7 @@ class NodesEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
     void prepareTables() override {
         run(u"CREATE TABLE Days (FIELD ID REF SELF, FIELD D DATETIME, FIELD Y NUMERIC(4,0), FIELD M NUMERIC(2,0), "
             u"FIELD Dd NUMERIC(2,0), FIELD Amount NUMERIC(15,2), FIELD Name STRING(20))");
+        run(u"CREATE TABLE Others (FIELD ID REF SELF, FIELD Name STRING(20))");
         int i = 0;
         for (const core::Date& day : days) {
             int y, m, d, hh, mm, ss;
@@ -141,6 +145,40 @@ TEST_F(NodesEndToEndTest, SubstringAndCase) {
         ASSERT_TRUE(rows->getString(3, chosen));
         EXPECT_EQ(piece, full.substr(1, 3));
         EXPECT_EQ(chosen, year == core::Numeric(2004) ? u"new" : u"old");
+        ++count;
+    }
+    EXPECT_EQ(count, static_cast<int>(std::size(days)));
+}
+
+// A field read through the reference of each row to itself, by a cast to one table and through a
+// value that may refer to either of two tables.
+TEST_F(NodesEndToEndTest, FieldsThroughReferences) {
+    using korvane::testing::column_setup;
+    using korvane::testing::make_data_column;
+    const core::GUID days_type = core::make_guid("{5B0E2C61-7D3A-4E19-9A2B-6C4D8E0F1A01}");
+    const core::GUID others_type = core::make_guid("{5B0E2C61-7D3A-4E19-9A2B-6C4D8E0F1A02}");
+    core::InterfacePtr<fixtures::FakeQueryContext> context(new fixtures::FakeQueryContext());
+    for (const auto& [name, type] : {std::pair{u"Days", days_type}, std::pair{u"Others", others_type}})
+        context->add(type, korvane::testing::make_table_with_columns(
+                               name, name, type, {make_data_column(column_setup(u"Name", u"", u"Name", string_type(20)))}));
+    auto query = QueryTranslator::newTranslator();
+    query->setContext(static_cast<IQueryContext*>(context.get()));
+
+    ExprNodeRef cast(new CastNode(leaf(u"ID", core::TypeDomainPattern(days_type)).get(), u"Days"));
+    ExprNodeRef throughCast(new DerefFieldNode(cast.get(), u"Name"));
+    ExprNodeRef throughEither(new DerefFieldNode(leaf(u"ID", core::TypeDomainPattern({days_type, others_type})).get(), u"Name"));
+    for (const ExprNodeRef& node : {throughCast, throughEither})
+        ASSERT_EQ(select_error([&] { node->check(*query, nullptr, 0); }).first, -1);
+    auto rows = select(u"SELECT T.Name AS N, " + sql(throughCast) + u" AS C, " + sql(throughEither) + u" AS E FROM Days T");
+    ASSERT_TRUE(rows);
+    int count = 0;
+    while (rows->next()) {
+        core::wstring name, byCast, byEither;
+        ASSERT_TRUE(rows->getString(0, name));
+        ASSERT_TRUE(rows->getString(1, byCast));
+        ASSERT_TRUE(rows->getString(2, byEither));
+        EXPECT_EQ(byCast, name);
+        EXPECT_EQ(byEither, name);
         ++count;
     }
     EXPECT_EQ(count, static_cast<int>(std::size(days)));

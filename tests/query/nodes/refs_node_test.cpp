@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/marked_messages.h"
+#include "fakes/test_table_source_provider.h"
 #include "platform/core/language.h"
 #include "query/nodes/fake_query_tables.h"
 #include "query/nodes/node_test_support.h"
@@ -25,6 +26,8 @@ class RefsNodeTest : public ::testing::Test {
     void SetUp() override {
         FakeTable* goods = tables_->add(u"Catalog.Goods", u"Справочник.Товары", goods_type, u"_Reference1");
         FakeTable* units = tables_->add(u"Catalog.Units", u"Справочник.Единицы", units_type, u"_Reference2");
+        goods->addColumn(korvane::testing::make_nested_table(
+            korvane::testing::column_setup(u"Parts", u"Части", u"_Parts", {}), {}));
         tables_->addTypeSet(any_catalog, {goods, units});
         query_->setContext(tables_.get());
     }
@@ -45,6 +48,16 @@ TEST_F(RefsNodeTest, SqlAndText) {
     EXPECT_EQ(node->precedence(), 4);
     EXPECT_TRUE(ExprNode::isEqual(node.get(), node->clone().get(), nullptr, nullptr));
     EXPECT_FALSE(ExprNode::isEqual(node.get(), refs(x_, u"Catalog.Goods").get(), nullptr, nullptr));
+}
+
+TEST_F(RefsNodeTest, ANestedTableIsNamedAfterItsTable) {
+    ExprNodeRef node = refs(x_, u"Catalog.Goods.Parts");
+    ASSERT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }).first, -1);
+    EXPECT_EQ(node->emitSql(usageCondition, nullptr, false, 0), u"(T.X REFS _Reference1._Parts)");
+    EXPECT_EQ(node->print(0, 0), u"X REFS Catalog.Goods.Parts");
+    EXPECT_EQ(node->print(1, 0), u"X ССЫЛКА Справочник.Товары.Части");
+    EXPECT_EQ(select_error([&] { refs(x_, u"Catalog.Goods.None")->check(*query_, nullptr, 0); }),
+              std::make_pair(9, core::wstring(u"M4977 \"Catalog.Goods.None\"")));
 }
 
 TEST_F(RefsNodeTest, Usage) {

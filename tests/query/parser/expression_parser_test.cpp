@@ -66,6 +66,25 @@ TEST_F(ParserTest, ExpressionTrees) {
     }
 }
 
+TEST_F(ParserTest, AggregatesInsideCallsMayNotNest) {
+    struct Case {
+        const char16_t* text;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {u"SUM(YEAR(SUM(x))) > 1", 56},
+        {u"MAX(DATETIME(SUM(a), 1, 1))", 56},
+        {u"SUM(YEAR(x)) > 1", -1},
+        {u"YEAR(SUM(x)) + YEAR(MAX(d)) > 1", -1},
+        {u"YEAR(d) > 1", -1},
+    };
+    for (const Case& c : cases) {
+        ExprNodeRef node = condition(c.text);
+        EXPECT_EQ(query_test::select_error([&] { QueryTranslator::checkAggregateNesting(node.get()); }).first, c.error)
+            << core::to_utf8(c.text);
+    }
+}
+
 TEST_F(ParserTest, ExpressionErrors) {
     struct Case {
         const char16_t* text;

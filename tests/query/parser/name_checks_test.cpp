@@ -132,6 +132,58 @@ TEST_F(NameChecksTest, NestedTableItemsBecomeColumnSets) {
     EXPECT_EQ(number->node.get(), plain);
 }
 
+TEST_F(NameChecksTest, OrderingItemsOfEveryListBecomeColumnSets) {
+    auto grouped = field(fieldRef(u"Doc.Items.Qty"));
+    auto ordered = field(fieldRef(u"Doc.Items.Price"));
+    auto plain = field(fieldRef(u"Doc.Number"));
+    ExprNode* plainNode = plain->node.get();
+    query_->orderItems() = {order_entry(ordered)};
+    query_->groupingOrderItems()[1] = {order_entry(grouped, true), order_entry(plain)};
+    query_->resolveSelectNames();
+    for (const auto& item : {grouped, ordered}) {
+        ASSERT_EQ(item->node->kindId(), node_kind::column_set);
+        EXPECT_EQ(item->node->name(), u"Doc.Items");
+        EXPECT_EQ(item->node->operandCount(), 1);
+    }
+    EXPECT_EQ(plain->node.get(), plainNode);
+    // A second run leaves the column sets as they are.
+    ExprNode* set = grouped->node.get();
+    query_->resolveSelectNames();
+    EXPECT_EQ(grouped->node.get(), set);
+
+    query_->groupingOrderItems()[2] = {
+        order_entry(field(binary<MultiplyNode>(fieldRef(u"Doc.Items.Price"), fieldRef(u"Doc.Services.Price"))))};
+    EXPECT_EQ(select_error([&] { query_->resolveSelectNames(); }).first, 16);
+}
+
+TEST_F(NameChecksTest, EveryColumnOfANestedTableIsNamedAtItsOwnIndex) {
+    using korvane::testing::column_setup;
+    using korvane::testing::make_data_column;
+    const core::TypeDomainPattern number(core::type_id_number);
+    auto lines = korvane::testing::make_nested_table(
+        column_setup(u"Lines", u"Строки", u"Lines", {}),
+        {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", number)),
+         korvane::testing::make_composite_value(column_setup(u"Kind", u"Вид", u"Kind", number),
+                                                {make_data_column(column_setup(u"", u"", u"KindPart", number))}),
+         make_data_column(column_setup(u"Price", u"", u"Price", number))});
+    auto* nested = static_cast<ICompositeColumn*>(core::query_interface<ICompositeColumn>(lines.get()).get());
+    struct Case {
+        bool allColumns;
+        std::vector<core::wstring> names;
+    };
+    const Case cases[] = {
+        {false, {u"Qty", u"Price"}},  // a composite field whose parts are all unnamed is left out
+        {true, {u"Qty", u"Kind", u"Price"}},
+    };
+    for (const Case& c : cases) {
+        ColumnSetNode set(0, nested);
+        query_->addNestedTableColumns(set, nested, c.allColumns);
+        std::vector<core::wstring> names;
+        for (int32_t i = 0; i < set.operandCount(); ++i) names.push_back(set.columnName(i));
+        EXPECT_EQ(names, c.names) << c.allColumns;
+    }
+}
+
 TEST_F(NameChecksTest, OneExpressionOverTwoNestedTables) {
     select(binary<MultiplyNode>(fieldRef(u"Doc.Items.Price"), fieldRef(u"Doc.Services.Price")));
     EXPECT_EQ(select_error([&] { query_->resolveSelectNames(); }).first, 16);

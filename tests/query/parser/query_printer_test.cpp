@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/language.h"
+#include "query/nodes/in_nodes.h"
 #include "query/parser/query_model_support.h"
 
 namespace korvane::query {
@@ -78,6 +79,19 @@ TEST_F(QueryPrinterTest, ForUpdateWithoutTablesAndNestedOrderBy) {
     nested->selectItems().push_back(field(text_leaf(u"b")));
     nested->printedOrderItems() = {order_entry(field(text_leaf(u"b")))};
     EXPECT_EQ(nested->printQueryText(0), u"SELECT \tb ");
+}
+
+TEST_F(QueryPrinterTest, ASubqueryKeepsItsFinalBlankInsideItsParentheses) {
+    select(u"a");
+    from(u"Catalog.Goods", u"T");
+    auto nested = QueryTranslator::newTranslator();
+    nested->setParent(query_.get());
+    nested->selectItems().push_back(field(text_leaf(u"b")));
+    nested->sources().push_back(std::make_shared<QuerySource>(u"Catalog.Prices", u"", false));
+    query_->whereConditions().push_back(ExprNodeRef(new InSubqueryNode(text_leaf(u"a").get(), nested.get())));
+    EXPECT_EQ(query_->printQueryText(0), u"SELECT \ta FROM Catalog.Goods T WHERE \ta IN (SELECT \tb FROM Catalog.Prices ) ");
+    EXPECT_EQ(query_->printQueryText(1),
+              u"ВЫБРАТЬ \ta ИЗ Catalog.Goods T ГДЕ \ta В (ВЫБРАТЬ \tb ИЗ Catalog.Prices ) ");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "database/file_engine_test.h"
 #include "fakes/test_table_source_provider.h"
+#include "interfaces/object_manager.h"
+#include "platform/core/object_type_core.h"
+#include "platform/core/object_value_core.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/condition_nodes.h"
 #include "query/nodes/field_ref_node.h"
@@ -20,27 +23,65 @@ using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 using namespace testing;
 
+const core::GUID goods_type = core::make_guid("{4C7A0B12-9E3D-4F58-A1B6-2D8E0F3C5A01}");
+const core::GUID services_type = core::make_guid("{4C7A0B12-9E3D-4F58-A1B6-2D8E0F3C5A02}");
+
+// The type of the references to one table.
+class RecordRefType final : public core::Implements<core::ObjectTypeCore> {
+  public:
+    explicit RecordRefType(const core::GUID& type) { setType(type, {u"Ref", u"Ссылка"}); }
+};
+
+// A reference value of a type, as a query parameter or constant holds it.
+class RecordRefValue final : public core::Implements<core::ObjectValueCore, IStoredObjectRef> {
+  public:
+    void setType(const core::GUID& type) { type_ = core::InterfacePtr<core::IType>(new RecordRefType(type)); }
+    core::InterfacePtr<core::IType> getIType() override { return type_; }
+    void setReference(const TableRecordRef& ref) override { ref_ = ref; }
+    TableRecordRef reference() override { return ref_; }
+
+  private:
+    core::InterfacePtr<core::IType> type_;
+    TableRecordRef ref_;
+};
+
 class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
     void prepareTables() override {
-        run(u"CREATE TABLE Goods (FIELD N NUMERIC(5,0), FIELD Name STRING(20) VARYING NULL)");
+        run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Name STRING(20) VARYING NULL)");
+        run(u"CREATE TABLE Services (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)");
+        run(u"CREATE TABLE Orders (FIELD N NUMERIC(5,0), FIELD Party REF ANY NULL)");
         run(u"CREATE TABLE Sales (FIELD GoodsN NUMERIC(5,0), FIELD Amount NUMERIC(10,2), "
             u"FIELD Note STRING(20) VARYING)");
         run(u"INSERT INTO Goods (N, Name) VALUES ((1, \"Bolt\"), (2, \"Nut\"), (3, NULL))");
         run(u"INSERT INTO Sales (GoodsN, Amount, Note) VALUES ((1, 5, \"5\"\"% off\"), (2, 7.5, \"plain\"), "
             u"(3, 2, \"none\"), (4, 9, \"50\"\"%\"), (1, 12, \"big\"), (2, 0.5, \"small\"))");
+        run(u"INSERT INTO Services (Name) VALUES (\"Repair\")");
+        for (const char16_t* statement : {u"INSERT INTO Orders (N, Party) VALUES (SELECT 1, X.ID FROM Goods X WHERE X.N = 1)",
+                                          u"INSERT INTO Orders (N, Party) VALUES (SELECT 2, X.ID FROM Services X)",
+                                          u"INSERT INTO Orders (N, Party) VALUES (SELECT 3, X.ID FROM Goods X WHERE X.N = 2)",
+                                          u"INSERT INTO Orders (N) VALUES (4)"})
+            run(statement);
         const core::TypeDomainPattern number(core::type_id_number);
         const core::TypeDomainPattern text = string_type(20);
         TestTableSources::state().tables = {
             korvane::testing::make_table_with_columns(
-                u"Catalog.Goods", u"Goods", {},
+                u"Catalog.Goods", u"Goods", goods_type,
                 {make_data_column(column_setup(u"N", u"Н", u"N", number)),
                  make_data_column(column_setup(u"Name", u"Наименование", u"Name", text))}),
             korvane::testing::make_table_with_columns(
                 u"Doc.Sales", u"Sales", {},
                 {make_data_column(column_setup(u"GoodsN", u"ТоварН", u"GoodsN", number)),
                  make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number)),
-                 make_data_column(column_setup(u"Note", u"Заметка", u"Note", text))})};
+                 make_data_column(column_setup(u"Note", u"Заметка", u"Note", text))}),
+            korvane::testing::make_table_with_columns(
+                u"Catalog.Services", u"Services", services_type,
+                {make_data_column(column_setup(u"Name", u"Наименование", u"Name", text))}),
+            korvane::testing::make_table_with_columns(
+                u"Doc.Orders", u"Orders", {},
+                {make_data_column(column_setup(u"N", u"Н", u"N", number)),
+                 make_data_column(
+                     column_setup(u"Party", u"Сторона", u"Party", core::TypeDomainPattern({goods_type, services_type})))})};
     }
     void releaseTables() override { query_ = nullptr; }
 
@@ -74,6 +115,18 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         query_->assignFieldAliases();
         query_->assignSubfieldAliases();
     }
+    // The reference of a type to the first row that a SELECT of an ID gives.
+    core::Value referenceOf(const core::GUID& type, const core::wstring& select) {
+        core::InterfacePtr<IRecordReader> batch = run(select), result;
+        TableRecordRef ref;
+        EXPECT_TRUE(batch && batch->next() && batch->getTable(0, result) && result && result->next() &&
+                    result->getReference(0, ref));
+        core::InterfacePtr<RecordRefValue> value(new RecordRefValue());
+        value->setType(type);
+        value->setReference(ref);
+        return core::Value(core::InterfacePtr<IStoredObjectRef>(value.get()));
+    }
+
     core::wstring rows() {
         query_->buildSql();
         return first_result_rows(run(query_->statementText()).get());
@@ -93,6 +146,52 @@ TEST_F(SelectEndToEndTest, TheWrittenStatementRunsOnTheInfobase) {
     EXPECT_EQ(rows(), u"9|NULL;5|Bolt;2|NULL");
     buildModel(2);
     EXPECT_EQ(rows(), u"9|NULL;5|Bolt");
+}
+
+// SELECT O.N, O.Party.Name FROM Doc.Orders AS O WHERE O.Party = <reference> ORDER BY O.N, with a
+// reference that may point to Catalog.Goods or Catalog.Services. The name is written as a CASE over
+// both tables; the database component reads only the first table's branch right (see below).
+TEST_F(SelectEndToEndTest, AReferenceToTwoTablesIsComparedWithAReferenceValue) {
+    struct Case {
+        core::GUID type;
+        const char16_t* reference;
+        const char16_t* rows;
+    };
+    const Case cases[] = {
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt"},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 3", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.reference));
+        query_ = newQuery();
+        query_->reset();
+        auto orders = std::make_shared<QuerySource>(u"Doc.Orders", u"O", true);
+        query_->sources() = {orders};
+        query_->bindSourceTables();
+        auto number = field(fieldRef(u"O.N"), u"N");
+        query_->selectItems() = {number, field(fieldRef(u"O.Party.Name"), u"Name")};
+        query_->visibleItemCount() = 2;
+        ExprNodeRef equal = binary<EqualNode>(fieldRef(u"O.Party"), constant(referenceOf(c.type, c.reference)));
+        ASSERT_EQ(select_error([&] { equal->check(*query_, nullptr, 0); }).first, -1);
+        query_->whereConditions() = {equal};
+        query_->orderItems() = {order_entry(number, false)};
+        query_->assignFieldAliases();
+        query_->assignSubfieldAliases();
+        EXPECT_EQ(rows(), c.rows);
+    }
+}
+
+// One reference cast to two tables in one statement: the database component reads the second
+// table's field from the row joined for the first (here 1|NULL|NULL;...;5|Corner|Corner), so the
+// Catalog.Services branch of the CASE above gives NULL.
+TEST_F(SelectEndToEndTest, DISABLED_OneReferenceCastToTwoTablesWithFieldsOfOneName) {
+    run(u"CREATE TABLE Shops (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)");
+    run(u"INSERT INTO Shops (Name) VALUES (\"Corner\")");
+    run(u"INSERT INTO Orders (N, Party) VALUES (SELECT 5, X.ID FROM Shops X)");
+    EXPECT_EQ(first_result_rows(run(u"SELECT O.N, CAST(O.Party AS REF(Shops)).Name AS S, "
+                                    u"CAST(O.Party AS REF(Goods)).Name AS G FROM Orders O ORDER BY O.N")
+                                    .get()),
+              u"1|NULL|Bolt;2|NULL|NULL;3|NULL|Nut;4|NULL|NULL;5|Corner|NULL");
 }
 
 }  // namespace
