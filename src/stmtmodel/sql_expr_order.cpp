@@ -38,6 +38,17 @@ int compare_types(const SqlType& a, const SqlType& b) {
     return three_way(a.size(), b.size());
 }
 
+int compare_bindings(const SqlExpr* a, const SqlExpr* b) {
+    if (int c = three_way(a->bindings.size(), b->bindings.size())) return c;
+    for (size_t i = 0; i < a->bindings.size(); ++i) {
+        const auto& x = *a->bindings[i];
+        const auto& y = *b->bindings[i];
+        if (int c = three_way(x.source, y.source)) return c;
+        if (int c = three_way(x.field.get(), y.field.get())) return c;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t sql_expr_height(const SqlExpr* e) {
@@ -72,13 +83,7 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
                 }
                 return a->hasLiteral ? -1 : 1;
             }
-            if (int c = three_way(a->bindings.size(), b->bindings.size())) return c;
-            for (size_t i = 0; i < a->bindings.size(); ++i) {
-                const auto& x = *a->bindings[i];
-                const auto& y = *b->bindings[i];
-                if (int c = three_way(x.source, y.source)) return c;
-                if (int c = three_way(x.field.get(), y.field.get())) return c;
-            }
+            if (int c = compare_bindings(a, b)) return c;
             // Terms without bindings (a bare source step, a constant-table column) differ by text.
             if (a->bindings.empty())
                 return a->text.compare(b->text) < 0 ? -1 : (a->text == b->text ? 0 : 1);
@@ -93,6 +98,9 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
         default:
             break;
     }
+    // A field read through a cast reference is the cast with the field's binding: two casts of
+    // one reference to different tables differ by the rows their bindings read.
+    if (int c = compare_bindings(a, b)) return c;
     const auto& x = a->operands();
     const auto& y = b->operands();
     for (size_t i = 0; i < x.size() && i < y.size(); ++i)

@@ -184,7 +184,7 @@ TEST_F(SelectEndToEndTest, AReferenceToTwoTablesIsComparedWithAReferenceValue) {
 // One reference cast to two tables in one statement: the database component reads the second
 // table's field from the row joined for the first (here 1|NULL|NULL;...;5|Corner|Corner), so the
 // Catalog.Services branch of the CASE above gives NULL.
-TEST_F(SelectEndToEndTest, DISABLED_OneReferenceCastToTwoTablesWithFieldsOfOneName) {
+TEST_F(SelectEndToEndTest, OneReferenceCastToTwoTablesWithFieldsOfOneName) {
     run(u"CREATE TABLE Shops (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)");
     run(u"INSERT INTO Shops (Name) VALUES (\"Corner\")");
     run(u"INSERT INTO Orders (N, Party) VALUES (SELECT 5, X.ID FROM Shops X)");
