@@ -12,6 +12,7 @@
 #include "fakes/test_table_source_provider.h"
 #include "globalctx/global_context.h"
 #include "globalctx/reference_search.h"
+#include "globalctx/described_tables.h"
 #include "globalctx/script_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_service.h"
@@ -31,137 +32,6 @@ namespace {
 using namespace core;
 using namespace korvane;
 using namespace korvane::testing;
-
-const GUID type_ref12 = make_guid("{7B000000-0000-4000-8000-000000000012}");
-const GUID type_doc3 = make_guid("{7B000000-0000-4000-8000-000000000003}");
-const GUID type_ref13 = make_guid("{7B000000-0000-4000-8000-000000000013}");
-const GUID md_ref12 = make_guid("{7C000000-0000-4000-8000-000000000012}");
-const GUID md_doc3 = make_guid("{7C000000-0000-4000-8000-000000000003}");
-const GUID md_ref13 = make_guid("{7C000000-0000-4000-8000-000000000013}");
-const GUID md_reg4 = make_guid("{7C000000-0000-4000-8000-000000000004}");
-
-TableRecordRef ref(uint32_t table, uint8_t last) {
-    uint8_t id[16] = {};
-    id[15] = last;
-    return TableRecordRef(table, id);
-}
-
-// The codec's literal of a reference.
-std::string literal(uint32_t table, uint8_t last) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", last);
-    return std::to_string(table) + ":000000000000000000000000000000" + hex;
-}
-
-class TestRef final : public Implements<IRefValue> {
-  public:
-    explicit TestRef(TableRecordRef r) : ref_(r) {}
-    void setReference(const TableRecordRef& r) override { ref_ = r; }
-    void reservedSlot4() override {}
-    TableRecordRef reference() override { return ref_; }
-
-  private:
-    TableRecordRef ref_;
-};
-
-Value ref_value(TableRecordRef r) { return Value(InterfacePtr<IRefValue>(new TestRef(r))); }
-
-class TestStored final : public Implements<IStoredObject> {
-  public:
-    TestStored(TableRecordRef r, std::vector<TableRecordRef>* removed) : ref_(r), removed_(removed) {}
-    void setReference(const TableRecordRef& r, IUnknown*) override { ref_ = r; }
-    void presentation(wstring& out) override { out.clear(); }
-    void load() override {}
-    void remove() override {
-        if (fail) throw DataBaseException(2, u"locked");
-        removed_->push_back(ref_);
-    }
-    bool exists() override { return true; }
-    bool fail = false;
-
-  private:
-    TableRecordRef ref_;
-    std::vector<TableRecordRef>* removed_;
-};
-
-class DataModel final : public Implements<IObjectManager> {
-  public:
-    TableSourceList tables;
-    std::map<uint32_t, InterfacePtr<ITableSource>> byNumber;
-    std::set<TableRecordRef> unreachable;
-    std::set<TableRecordRef> failing;
-    std::vector<TableRecordRef> removed;
-
-    void add(uint32_t number, InterfacePtr<ITableSource> table) {
-        tables.push_back(table);
-        if (number != 0) byNumber[number] = table;
-    }
-    const TableSourceList& classes() override { return tables; }
-    ITableSource* classByMetadata(IUnknown*, int32_t) override { return nullptr; }
-    ITableSource* classByName(wstring_view) override { return nullptr; }
-    IObjectClass* classByTableNumber(uint32_t n) override {
-        auto it = byNumber.find(n);
-        return it == byNumber.end() ? nullptr : query_interface<IObjectClass>(it->second.get()).get();
-    }
-    uint32_t tableNumberByMetadataId(const GUID&) override { return 0; }
-    void createObject(InterfacePtr<IStoredObjectRef>& out, const TableRecordRef& r) override {
-        out = InterfacePtr<IStoredObjectRef>(new TestRef(r));
-    }
-    void object(InterfacePtr<IStoredObject>& out, const TableRecordRef& r) override {
-        if (unreachable.count(r) != 0) {
-            out = nullptr;
-            return;
-        }
-        auto stored = InterfacePtr<TestStored>(new TestStored(r, &removed));
-        stored->fail = failing.count(r) != 0;
-        out = InterfacePtr<IStoredObject>(stored.get());
-    }
-    void presentation(wstring& out, const TableRecordRef&) override { out.clear(); }
-    void columnToValue(Value& out, IRecordReader*, int32_t) override { out = Value(); }
-    void valueToColumn(const Value&, IRecordWriter*) override {}
-    void addSubscriber(ITransactionSubscriber*) override {}
-    void removeSubscriber(ITransactionSubscriber*) override {}
-    void addChangeSubscriber(IChangeSubscriber*) override {}
-    void removeChangeSubscriber(IChangeSubscriber*) override {}
-    void acquireCodeLock(InterfacePtr<ICodeLock>& out, const GUID&, const wstring&) override { out = nullptr; }
-};
-
-InterfacePtr<IColumn> column(const wstring& physical, const GUID& type) {
-    return make_data_column(column_setup(physical, physical, physical, TypeDomainPattern(type)));
-}
-
-// An object table: key _IDRRef, deletion mark _Marked, then the fields.
-InterfacePtr<ITableSource> object_table(const wstring& physical, const GUID& type, const GUID& md,
-                                        ColumnList fields) {
-    auto key = column(u"_IDRRef", type);
-    auto mark = make_data_column(column_setup(u"_Marked", u"_Marked", u"_Marked", TypeDomainPattern()));
-    ColumnList columns{key, mark};
-    columns.insert(columns.end(), fields.begin(), fields.end());
-    InterfacePtr<IUnknown> owner(static_cast<IMDObject*>(new MDItem(md, physical)));
-    auto table = make_table_with_columns(physical, physical, type, columns, key.get(), owner.get());
-    const GUID ids[4] = {type, {}, {}, {}};
-    query_interface<ITableSourceSetup>(table.get())->setObjectClass(ids, key.get(), mark.get(), nullptr);
-    return table;
-}
-
-// A record table without a reference of its own.
-InterfacePtr<ITableSource> record_table(const wstring& physical, const GUID& md, ColumnList fields) {
-    InterfacePtr<IUnknown> owner(static_cast<IMDObject*>(new MDItem(md, physical)));
-    return make_table_with_columns(physical, physical, GUID{}, fields, nullptr, owner.get());
-}
-
-// Rows of references.
-InterfacePtr<IRecordReader> rows(std::vector<std::vector<TableRecordRef>> lines) {
-    auto buffer = RecordBuffer::create();
-    std::vector<wstring> names;
-    for (size_t i = 0; i < (lines.empty() ? 1 : lines[0].size()); ++i) names.push_back(u"C" + ascii_to_wide(std::to_string(i)));
-    buffer->begin(names);
-    for (const auto& line : lines) {
-        for (const TableRecordRef& r : line) buffer->putReference(r);
-        buffer->endRow();
-    }
-    return InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
-}
 
 class ReferenceSearchTest : public ::testing::Test {
   protected:

@@ -86,15 +86,23 @@ class MainPart final : public core::Implements<ConfigurationMainStub> {
 class Configuration final : public core::Implements<ConfigurationStub> {
   public:
     std::vector<core::InterfacePtr<IMDObject>> roles;
+    std::vector<core::InterfacePtr<IMDObject>> filters;
+    std::vector<core::InterfacePtr<IMDObject>>* childrenOf(const core::GUID& classId) {
+        if (classId == CLSID_MDRole) return &roles;
+        if (classId == CLSID_MDFilterCriterion) return &filters;
+        return nullptr;
+    }
     core::InterfacePtr<MainPart> main{new MainPart()};
     core::InterfacePtr<IRightsCatalogue> rights;
     core::GUID id() override { return configuration_id; }
     int32_t childCount(const core::GUID& classId) override {
-        return classId == CLSID_MDRole ? static_cast<int32_t>(roles.size()) : 0;
+        auto* list = childrenOf(classId);
+        return list != nullptr ? static_cast<int32_t>(list->size()) : 0;
     }
     core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t position) override {
-        if (classId != CLSID_MDRole || position < 0 || position >= static_cast<int32_t>(roles.size())) return nullptr;
-        return roles[position];
+        auto* list = childrenOf(classId);
+        if (list == nullptr || position < 0 || position >= static_cast<int32_t>(list->size())) return nullptr;
+        return (*list)[static_cast<size_t>(position)];
     }
     IMDObject* findPart(const core::GUID& classId) override {
         return classId == CLSID_MDMainPart ? reinterpret_cast<IMDObject*>(static_cast<IConfigurationMainObject*>(main.get()))
