@@ -49,10 +49,26 @@ bool domain_has_type(const core::TypeDomainPattern& pattern, const core::GUID& t
 
 IMDObject* metadata_of(ITableSource* table) { return core::query_interface<IMDObject>(table->owner()).get(); }
 
-core::InterfacePtr<IRecordReader> run(IDataBase& db, LiteralFormatter& text) {
+core::InterfacePtr<IRecordReader> run(IInfoBase& infoBase, LiteralFormatter& text) {
+    auto db = infoBase.database();
+    if (!db) throw core::Exception(u"the infobase has no open database");
     core::InterfacePtr<IRecordReader> rows;
-    db.executeStatement(rows, text.buffer());
+    db->executeStatement(rows, text.buffer());
     return rows;
+}
+
+// "(name IN (L,L…))" for each name, the conditions joined by `separator`.
+void append_in_conditions(LiteralFormatter& text, const std::vector<core::wstring>& names,
+                          core::wstring_view separator, const std::vector<TableRecordRef>& refs) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text.appendText(separator);
+        text.appendText(u"(" + names[i] + u" IN (");
+        for (size_t j = 0; j < refs.size(); ++j) {
+            if (j > 0) text.appendText(u",");
+            text.appendRefLiteral(refs[j]);
+        }
+        text.appendText(u"))");
+    }
 }
 
 bool reference_at(IRecordReader& rows, int32_t column, TableRecordRef& out) {
@@ -68,6 +84,11 @@ struct ReferenceSearch::Batch {
     bool checkViewRight = false;
     bool resolveOwners = false;
     std::vector<SearchObject*> objects;
+    std::vector<TableRecordRef> refs() const {
+        std::vector<TableRecordRef> out;
+        for (const SearchObject* object : objects) out.push_back(object->ref);
+        return out;
+    }
 };
 
 core::HRESULT ReferenceSearch::finalConstruct() {
@@ -110,8 +131,6 @@ bool ReferenceSearch::findMarkedForDeletion() {
     objects_.clear();
     currentObject_ = nullptr;
     searchRecordTables_ = true;
-    auto db = ib.database();
-    if (!db) throw core::Exception(u"the infobase has no open database");
     for (const auto& table : model.classes()) {
         auto names = core::query_interface<ITableNames>(table.get());
         auto objectClass = core::query_interface<IObjectClass>(table.get());
@@ -127,7 +146,7 @@ bool ReferenceSearch::findMarkedForDeletion() {
         LiteralFormatter text;
         text.appendText(u"SELECT " + refName + u" FROM " + tableName + u" WHERE " + markName + u"=");
         text.appendBoolLiteral(true);
-        auto rows = run(*db, text);
+        auto rows = run(ib, text);
         while (rows && rows->next()) {
             auto object = std::make_unique<SearchObject>();
             rows->getReference(0, object->ref);
@@ -268,17 +287,10 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
     text.appendText(u"SELECT " + refName);
     for (const Column& column : columns) text.appendText(u", " + column.name);
     text.appendText(u" FROM " + tableName + u" WHERE ");
-    for (size_t i = 0; i < columns.size(); ++i) {
-        text.appendText((i == 0 ? u"(" : u" OR (") + columns[i].name + u" IN (");
-        for (size_t j = 0; j < batch.objects.size(); ++j) {
-            if (j > 0) text.appendText(u",");
-            text.appendRefLiteral(batch.objects[j]->ref);
-        }
-        text.appendText(u"))");
-    }
-    auto db = ib.database();
-    if (!db) throw core::Exception(u"the infobase has no open database");
-    auto rows = run(*db, text);
+    std::vector<core::wstring> names;
+    for (const Column& column : columns) names.push_back(column.name);
+    append_in_conditions(text, names, u" OR ", batch.refs());
+    auto rows = run(ib, text);
     while (rows && rows->next()) {
         TableRecordRef referencing;
         rows->getReference(0, referencing);
@@ -341,18 +353,11 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     for (IColumn* key : keys) select += u", " + nameOf(key);
     for (IColumn* field : aspectFields) select += u", " + nameOf(field);
     text.appendText(select + u" FROM " + tableName + u" WHERE ");
-    for (size_t i = 0; i < matching.size(); ++i) {
-        // Record tables put "OR " straight after the previous condition.
-        text.appendText((i == 0 ? u"(" : u"OR (") + nameOf(matching[i]) + u" IN (");
-        for (size_t j = 0; j < batch.objects.size(); ++j) {
-            if (j > 0) text.appendText(u",");
-            text.appendRefLiteral(batch.objects[j]->ref);
-        }
-        text.appendText(u"))");
-    }
-    auto db = ib.database();
-    if (!db) throw core::Exception(u"the infobase has no open database");
-    auto rows = run(*db, text);
+    std::vector<core::wstring> names;
+    for (IColumn* field : matching) names.push_back(nameOf(field));
+    // Record tables put "OR " straight after the previous condition.
+    append_in_conditions(text, names, u"OR ", batch.refs());
+    auto rows = run(ib, text);
     core::wstring presentation;
     table->presentation(presentation, core::current_process() ? core::current_process()->currentLanguage() : 0);
     const int32_t keyStart = static_cast<int32_t>(matching.size());

@@ -18,6 +18,9 @@
 #include "interfaces/infobase_service.h"
 #include "interfaces/ref_value.h"
 #include "module/module_object.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/icontext.h"
+#include "platform/host/host_services.h"
 #include "platform/host/process_bootstrap.h"
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
@@ -234,6 +237,48 @@ TEST_F(ReferenceSearchTest, ExclusiveModeSwitch) {
     EXPECT_EQ(error, InfoBaseException(21, u"").text());
     infoBase_->db->lockMode = 0;
     EXPECT_TRUE(s->isExclusiveMode());
+}
+
+TEST_F(ReferenceSearchTest, GlobalContextFindsAndDeletes) {
+    describeTables();
+    const TableRecordRef a = ref(12, 1), blocked = ref(12, 2), outside = ref(3, 9);
+    answers_ = {{"FROM _Reference12 WHERE _Marked=", rows({{a}, {blocked}})}, {"_Fld5 IN", rows({{outside, blocked, TableRecordRef()}})}};
+    auto context = process_->createObject<IContext>(CLSID_GlobalContext);
+    ASSERT_TRUE(context);
+    context.query<host::IGlobalContextInit>()->attach(static_cast<IInfoBase*>(infoBase_.get()));
+    auto call = [&](int32_t method, std::vector<GenericValue> args) {
+        std::vector<GenericValue*> params;
+        for (GenericValue& v : args) params.push_back(&v);
+        GenericValue result;
+        EXPECT_TRUE(context->call(method, &result, params));
+        if (args.size() > 2) result = args[2];  // DeleteObjects hands its table back through "found"
+        return result;
+    };
+    GenericValue marked = call(4, {});
+    auto array = marked.getObject<IValueArray>();
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), 2);
+
+    GenericValue table = call(5, {marked});
+    auto found = table.getObject<IValueTableBase>();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->rowCount(), 1);
+    EXPECT_EQ(to_utf8(found->columnAt(0)->name(0)), "Ref");  // no configuration: its script language is English
+
+    // Checking needs the exclusive mode.
+    try {
+        call(6, {marked, Value(true), Value()});
+        ADD_FAILURE() << "no error";
+    } catch (const ContextException& e) {
+        EXPECT_EQ(to_utf8(e.text()), "M7");
+    }
+    infoBase_->db->lockMode = 0;
+    GenericValue blocking = call(6, {marked, Value(true), Value()});
+    auto blockingRows = blocking.getObject<IValueTableBase>();
+    ASSERT_TRUE(blockingRows);
+    ASSERT_EQ(blockingRows->rowCount(), 1);
+    EXPECT_EQ(blockingRows->getValueAt(0, 0).getObject<IRefValue>()->reference(), blocked);
+    EXPECT_EQ(model_->removed, (std::vector<TableRecordRef>{a}));
 }
 
 TEST_F(ReferenceSearchTest, WithoutACurrentInfoBaseEveryOperationRefuses) {
