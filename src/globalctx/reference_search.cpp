@@ -500,7 +500,7 @@ void ReferenceSearch::fillTable(core::IValueTableBase* table, bool blockingOnly)
     table->clear();
     auto metadataValue = [this](IMDObject* metadata) {
         if (metadata == nullptr) return core::Value();
-        auto script = core::current_process()->createObject<IMDScriptObject>(CLSID_MetadataScriptObject);
+        auto script = core::current_process()->createObject<IMDScriptObject>(CLSID_MetadataObjectWrapper);
         if (!script) return core::Value();
         script->bind(infoBase_.get(), metadata);
         return core::Value(script);
