@@ -53,8 +53,9 @@ class GlobalContextTest : public ::testing::Test {
     void SetUp() override {
         process_ = host::start_process();
         register_message_table(&korvane::testing::marked_message);
-        module_object().registerAll(process_.get());
+        // The recording message output registers first, so it is the process's message service.
         korvane::testing::register_fake_metadata(*process_);
+        module_object().registerAll(process_.get());
         FakeMessageOutput::messages.clear();
 
         configuration_ = InterfacePtr<Configuration>(new Configuration());
