@@ -13,11 +13,11 @@ namespace {
 
 constexpr unsigned msg_no_selection_condition = 408;
 
-// The infobase's component that writes filter criteria's conditions, or null.
-core::InterfacePtr<IFilterConditionWriter> condition_writer(core::IUnknown* infobase) {
+// The infobase's filter-criterion index, or null.
+core::InterfacePtr<IFilterCriterionIndex> criterion_index(core::IUnknown* infobase) {
     auto base = core::query_interface<IInfoBase>(infobase);
     if (!base) return nullptr;
-    return core::query_interface<IFilterConditionWriter>(base->component(IFilterConditionWriter::iid).get());
+    return core::query_interface<IFilterCriterionIndex>(base->component(CLSID_FilterCriterionIndex).get());
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ void FilterConditionBuilder::sqlText(core::wstring& out, const std::vector<core:
                                      std::vector<core::CompositeID>& columnIds, bool /*allRows*/) {
     const core::GenericValue value = parameters.empty() ? core::GenericValue() : parameters.front();
     LiteralFormatter formatter;
-    if (auto writer = condition_writer(infobase)) writer->writeCondition(formatter, criterion_.get(), value);
+    if (auto index = criterion_index(infobase)) index->buildQueryText(formatter, criterion_.get(), value);
     core::wstring text = formatter.text();
     // A criterion that gives no condition would select every object: the query fails instead.
     if (text.empty()) throw DBViewSelectException(core::format_message(msg_no_selection_condition, {1}));

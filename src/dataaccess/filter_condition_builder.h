@@ -16,7 +16,7 @@ class FilterConditionBuilder final : public core::Implements<IQuerySourceDelegat
   public:
     explicit FilterConditionBuilder(IMDObject* criterion) : criterion_(criterion) {}
 
-    // The condition comes from the infobase's condition writer (its component IFilterConditionWriter) for
+    // The condition comes from the infobase's filter-criterion index (its component IFilterCriterionIndex) for
     // the first parameter's value; none, or an empty one, is DBViewSelectException (message 408).
     void sqlText(core::wstring& out, const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
                  core::IUnknown* infobase, std::vector<core::CompositeID>& columnIds, bool allRows) override;

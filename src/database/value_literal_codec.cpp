@@ -84,7 +84,7 @@ void ValueLiteralCodec::appendLiteral(LiteralTextBuffer& statement, const core::
     }
     if (value.isDate()) return appendDate(statement, *value.getDate());
     if (value.isObject()) {
-        if (auto ref = value.getObject<IRefValue>()) return appendRefLiteral(statement, ref->recordRef());
+        if (auto ref = value.getObject<IRefValue>()) return appendRefLiteral(statement, ref->reference());
         if (auto binary = value.getObject<core::IBinaryData>()) {
             const std::vector<uint8_t>& bytes = binary->bytes();
             return appendBinary(statement, bytes.data(), static_cast<uint32_t>(bytes.size()));

@@ -47,7 +47,7 @@ void EventRecordText::splitData(const core::Value& data, core::Value& value, Tab
     ref = TableRecordRef();
     if (data.typeCode() == core::Type::Object) {
         if (auto reference = data.getObject<IRefValue>()) {
-            ref = reference->recordRef();
+            ref = reference->reference();
             value = core::Value();
             return;
         }

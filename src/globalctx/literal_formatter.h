@@ -28,6 +28,7 @@ public:
     void appendLiteral(const core::Value& value) { codec_->appendLiteral(buffer_, value); }
     void appendRefLiteral(const TableRecordRef& ref) { codec_->appendRefLiteral(buffer_, ref); }
     void appendInt32(int32_t value) { codec_->appendInt32(buffer_, value); }
+    void appendBoolLiteral(bool value) { codec_->appendBoolLiteral(buffer_, value); }
     void appendStringLiteral(core::wstring_view text) {
         codec_->appendStringLiteral(buffer_, text.data(), text.size());
     }

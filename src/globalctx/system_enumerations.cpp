@@ -1,6 +1,7 @@
 // The system enumerations: items in list order and the class records of their twelve classes.
 #include "globalctx/system_enumerations.h"
 
+#include "interfaces/event_log.h"
 #include "module/class_registrar.h"
 #include "platform/core/enumeration.h"
 
@@ -29,10 +30,10 @@ constexpr core::EnumValItem message_status_items[] = {
     {message_very_important, {u"VeryImportant", u"ОченьВажное"}},
 };
 constexpr core::EnumValItem event_level_items[] = {
-    {event_note, {u"Note", u"Примечание"}},
-    {event_information, {u"Information", u"Информация"}},
-    {event_warning, {u"Warning", u"Предупреждение"}},
-    {event_error, {u"Error", u"Ошибка"}},
+    {event_level_note, {u"Note", u"Примечание"}},
+    {event_level_information, {u"Information", u"Информация"}},
+    {event_level_warning, {u"Warning", u"Предупреждение"}},
+    {event_level_error, {u"Error", u"Ошибка"}},
 };
 
 }  // namespace

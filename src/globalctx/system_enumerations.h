@@ -19,7 +19,7 @@ enum MessageStatusOrdinal : int32_t {
     message_very_important = 4,
     message_information = 5,
 };
-enum EventLogLevelOrdinal : int32_t { event_note = 0, event_information = 1, event_warning = 2, event_error = 3 };
+// EventLogLevel's ordinals are the event log's levels (EventLogLevelOrdinal, interfaces/event_log.h).
 
 // Each: value type (class id = type id of the values), factory type, factory class, names, items
 // in list order. The twelve classes are on the module's class list; SCOM_Main registers the type

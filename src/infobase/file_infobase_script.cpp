@@ -70,11 +70,11 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
         auto root = core::query_interface<IMDObject>(configurationRoot().get());
 
         ContextList extensions;
-        for (const core::GUID& classId : process->classesOfCategory(host::CATID_GlobalExtensions)) {
+        for (const core::GUID& classId : process->classesOfCategory(host::CATID_GlobalContext)) {
             auto context = process->createObject<core::IContext>(classId);
-            auto init = context.query<host::IGlobalExtensionInit>();
+            auto init = context.query<host::IGlobalContextInit>();
             if (!context || !init) continue;
-            init->init(static_cast<IInfoBaseWork*>(this));
+            init->attach(static_cast<IInfoBaseWork*>(this));
             engine->addContext(context.get());
             extensions.push_back(context);
         }

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "interfaces/ref_value.h"
 #include "interfaces/table_record_ref.h"
 #include "platform/core/date.h"
 #include "platform/core/file.h"
@@ -203,16 +204,6 @@ public:
                                       const core::wstring& presentation) = 0;           // slot 3
     virtual void presentation(core::wstring& out, const core::wstring& eventId) = 0;  // slot 4
     virtual void errorText(core::wstring& out, int code) = 0;                        // slot 5
-};
-
-// A reference value (a value that refers to a stored record). Only the operation the event log
-// uses is named here; slots 3 and 4 belong to the reference values' own subsystem.
-class IRefValue : public core::IUnknown {
-public:
-    static constexpr core::GUID iid = core::make_guid("{A8980ABB-1C1C-4114-8E10-A3225DAA5FF8}");
-    virtual void reservedSlot3() = 0;                  // slot 3
-    virtual void reservedSlot4() = 0;                  // slot 4
-    virtual TableRecordRef recordRef() = 0;            // slot 5
 };
 
 }  // namespace korvane

@@ -27,4 +27,10 @@ class IMDScriptObject : public core::IUnknown {
     virtual IMDObject* boundObject() = 0;
 };
 
+// The metadata object behind a script value, or null when the value is no metadata object.
+inline IMDObject* md_object_of(const core::IUnknown* value) {
+    auto script = core::query_interface<IMDScriptObject>(const_cast<core::IUnknown*>(value));
+    return script ? script->boundObject() : nullptr;
+}
+
 }  // namespace korvane

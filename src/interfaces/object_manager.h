@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "interfaces/ref_value.h"
 #include "interfaces/table_record_ref.h"
 #include "interfaces/table_source.h"
 #include "platform/core/unknown.h"
@@ -41,15 +42,9 @@ class IStoredObject : public core::IUnknown {
     virtual void setReference(const TableRecordRef& ref, core::IUnknown* reserved) = 0;  // slot 3
     virtual void presentation(core::wstring& out) = 0;                                 // slot 7
     virtual void load() = 0;                                                           // slot 8
+    // slot 12: deletes the stored object; raises korvane::DataBaseException when the database refuses.
+    virtual void remove() = 0;
     virtual bool exists() = 0;                                                         // slot 15
-};
-
-// A reference value (made by the reference class of its table's class; nothing is loaded).
-class IStoredObjectRef : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{A8980ABB-1C1C-4114-8E10-A3225DAA5FF8}");
-    virtual void setReference(const TableRecordRef& ref) = 0;  // slot 3
-    virtual TableRecordRef reference() = 0;                    // slot 5
 };
 
 class IObjectClassRegistrySetup : public core::IUnknown {

@@ -19,9 +19,24 @@ namespace korvane {
 inline constexpr core::GUID CLSID_ApplicationModuleObject =
     core::make_guid("{CD230832-136D-4933-944B-522E2A704B4C}");
 
+// Its depth-and-delegate interface: the transaction depth relative to the innermost script call,
+// and the receiver the call events are passed on to.
 class IApplicationModuleObject : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{E6592396-CADA-4A94-9286-13A1D553EA26}");
+    // slot 3: the database's nesting level less the level at the innermost call's entry.
+    virtual int32_t transactionDepth() = 0;
+    virtual void setDelegate(core::IUnknown* delegate) = 0;           // slot 4: held; null clears
+    virtual core::InterfacePtr<core::IUnknown> getDelegate() = 0;     // slot 5
+};
+
+// The optional observer of script calls (a class of this category, created by the guard): told of
+// every call entered (it gives a text) and left (it gets the text back).
+class IScriptCallObserver : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{12DECF5A-819B-4DF9-AB84-9EFF9E04A00A}");
+    virtual core::wstring enterCall() = 0;                  // slot 3
+    virtual void leaveCall(const core::wstring& text) = 0;  // slot 4
 };
 
 class IApplicationModuleBind : public core::IUnknown {

@@ -174,6 +174,9 @@ class IObjectClass : public core::IUnknown {
     virtual core::IUnknown* secondObject() = 0;          // slot 8
     virtual core::IUnknown* presentationHolder() = 0;    // slot 9: answers IRefColumn
     virtual void presentation(core::wstring& out, const std::vector<core::Value>& values) = 0;  // 10
+    // slot 11: the type id of the class's reference values. A class that keeps none answers its
+    // metadata id, which is the type id of the tables that test providers describe.
+    virtual core::GUID referenceTypeId() { return metadataId(); }
 };
 
 // What the metadata classes hand to a column descriptor (a reference column takes only the names,

@@ -111,9 +111,11 @@ class Navigator : public core::Implements<korvane::testing::MDNavigatorStub> {
 
 // The query context's condition writer: "Ref IN (" + the value's literal + ")", nothing for an
 // Undefined value.
-class QueryContext : public core::Implements<IFilterConditionWriter> {
+class QueryContext : public core::Implements<IFilterCriterionIndex> {
   public:
-    void writeCondition(LiteralFormatter& formatter, IMDObject* criterion, const core::GenericValue& value) override {
+    void notify(core::IUnknown*, core::IUnknown*) override {}
+    void findByCriterion(IMDObject*, const core::GenericValue&, core::Value&) override {}
+    void buildQueryText(LiteralFormatter& formatter, IMDObject* criterion, const core::GenericValue& value) override {
         seen = criterion;
         if (value.isUndefined()) return;
         formatter.appendText(u"SELECT ID FROM Goods WHERE Code = ");
@@ -127,7 +129,7 @@ class WriterInfoBase final : public korvane::testing::FakeInfoBase {
   public:
     explicit WriterInfoBase(core::IUnknown* writer) : writer_(writer) {}
     core::InterfacePtr<core::IUnknown> component(const core::GUID& id) override {
-        return id == IFilterConditionWriter::iid ? writer_ : nullptr;
+        return id == CLSID_FilterCriterionIndex ? writer_ : nullptr;
     }
 
   private:
@@ -256,7 +258,7 @@ TEST_F(FilterTableSources, TheTextIsTheCriterionsConditionForTheValue) {
     ASSERT_FALSE(tables.empty());
     auto query = core::query_interface<IQuerySource>(tables[0].get());
     core::InterfacePtr<QueryContext> context(new QueryContext());
-    core::InterfacePtr<WriterInfoBase> infobase(new WriterInfoBase(static_cast<IFilterConditionWriter*>(context.get())));
+    core::InterfacePtr<WriterInfoBase> infobase(new WriterInfoBase(static_cast<IFilterCriterionIndex*>(context.get())));
     core::wstring text;
     std::vector<core::CompositeID> ids;
     query->sqlText(text, {core::GenericValue(core::Value(u"A-1"))}, {}, infobase.get(), ids, false);

@@ -54,6 +54,7 @@ class FakeStoredObject final : public core::Implements<IStoredObject, ICacheEntr
         exists_ = it != store->records.end();
         text_ = exists_ ? it->second : core::wstring();
     }
+    void remove() override {}
     bool exists() override { return exists_; }
     TableRecordRef reference() override { return ref_; }
 
@@ -66,6 +67,7 @@ class FakeStoredObject final : public core::Implements<IStoredObject, ICacheEntr
 class FakeStoredRef final : public core::Implements<IStoredObjectRef> {
   public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
+    void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
   private:

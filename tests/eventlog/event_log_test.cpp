@@ -25,9 +25,9 @@ constexpr core::GUID record_1 = core::make_guid("{0102030A-0B0C-0D0E-0F10-111213
 class FakeReference final : public core::Implements<IRefValue> {
 public:
     explicit FakeReference(TableRecordRef ref) : ref_(ref) {}
-    void reservedSlot3() override {}
+    void setReference(const TableRecordRef& ref) override { ref_ = ref; }
     void reservedSlot4() override {}
-    TableRecordRef recordRef() override { return ref_; }
+    TableRecordRef reference() override { return ref_; }
 
 private:
     TableRecordRef ref_;

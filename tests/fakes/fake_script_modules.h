@@ -24,6 +24,9 @@ class FakeApplicationModuleObject final
     : public core::Implements<IApplicationModuleObject, IApplicationModuleBind, host::IScriptCallEvents> {
   public:
     void setInfoBase(core::IUnknown* infoBase) override { note(infoBase ? "module.setInfoBase" : "module.setInfoBase null"); }
+    int32_t transactionDepth() override { return 0; }
+    void setDelegate(core::IUnknown*) override {}
+    core::InterfacePtr<core::IUnknown> getDelegate() override { return nullptr; }
     void event3(uint32_t) override {}
     void enter(uint32_t) override {}
     void event5(uint32_t) override {}

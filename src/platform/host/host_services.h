@@ -27,12 +27,14 @@ public:
     virtual void open(const core::wstring& connection, int32_t mode, const core::wstring& application) = 0;  // slot 3
 };
 
-// The category of global extensions: each class answers IContext and IGlobalExtensionInit.
-inline constexpr core::GUID CATID_GlobalExtensions = core::make_guid("{151C4C40-37A4-48EA-990C-14B584EF8A6C}");
-class IGlobalExtensionInit : public core::IUnknown {
+// The global-context category: each class answers IContext and IGlobalContextInit; an infobase
+// that runs scripts creates one of each and attaches itself to it.
+inline constexpr core::GUID CATID_GlobalContext = core::make_guid("{151C4C40-37A4-48EA-990C-14B584EF8A6C}");
+class IGlobalContextInit : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{845491E6-70AF-4495-B4E2-D77AC794E797}");
-    virtual void init(core::IUnknown* infoBase) = 0;  // slot 3
+    // slot 3: the object asks what it is handed for IInfoBase and keeps it without a reference.
+    virtual void attach(core::IUnknown* infoBase) = 0;
 };
 
 // A component an infobase attaches by class id and keeps while it is open.

@@ -120,11 +120,11 @@ public:
 constexpr core::ContextPropDef extension_props[] = {{{u"StandInExtension", u"РасширениеЗаглушка"}}};
 constexpr core::ContextTables extension_tables{extension_props, 1, nullptr, 0};
 
-class GlobalExtension final : public core::Implements<IGlobalExtensionInit, core::ContextCore> {
+class GlobalExtension final : public core::Implements<IGlobalContextInit, core::ContextCore> {
 public:
     GlobalExtension() { setTables(&extension_tables); }
     core::HRESULT finalConstruct() override { return fillNameCaches(); }
-    void init(core::IUnknown* infoBase) override {
+    void attach(core::IUnknown* infoBase) override {
         infoBase_ = core::InterfacePtr<core::IUnknown>(infoBase);
         record(infoBase ? "extension.init" : "extension.init null");
     }
@@ -146,7 +146,7 @@ public:
 };
 
 const core::CategoryMapEntry extension_categories[] = {
-    {core::category_implemented, &CATID_GlobalExtensions}, {0, nullptr}};
+    {core::category_implemented, &CATID_GlobalContext}, {0, nullptr}};
 const core::CategoryMapEntry* extension_category_map() { return extension_categories; }
 
 const core::SCOM_ClassRecord stand_in_records[] = {

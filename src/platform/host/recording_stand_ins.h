@@ -35,7 +35,7 @@ StandInBehaviour& stand_in_behaviour();
 // Registers the stand-ins with `process`: the script engine (CLSID_ScriptEngine), the client
 // component and the per-infobase component; with `clientServer` also the client-server service (a
 // file-only host has none), with `globalExtension` the global extension (in
-// CATID_GlobalExtensions, so every script environment would get its property). The host's
+// CATID_GlobalContext, so every script environment would get its property). The host's
 // processes get the first three.
 void register_recording_stand_ins(core::SCOM_Process& process, bool clientServer, bool globalExtension);
 

@@ -128,13 +128,13 @@ TEST_F(StandInsTest, ClientComponentOpensThroughTheAggregate) {
 TEST_F(StandInsTest, GlobalExtensionsAndInfoBaseComponents) {
     // As the infobase: every class of the category, initialised with the infobase.
     auto infoBase = make_object<Extension, IUnknown>();
-    std::vector<GUID> classes = current_process()->classesOfCategory(host::CATID_GlobalExtensions);
+    std::vector<GUID> classes = current_process()->classesOfCategory(host::CATID_GlobalContext);
     ASSERT_EQ(classes.size(), 1u);
     auto context = current_process()->createObject<IContext>(classes[0]);
     ASSERT_TRUE(context);
-    auto init = context.query<host::IGlobalExtensionInit>();
+    auto init = context.query<host::IGlobalContextInit>();
     ASSERT_TRUE(init);
-    init->init(infoBase.get());
+    init->attach(infoBase.get());
     EXPECT_EQ(context->findProp(u"расширениезаглушка"), 0);
     GenericValue value;
     ASSERT_TRUE(context->getPropVal(0, value));

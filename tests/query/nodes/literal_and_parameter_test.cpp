@@ -19,6 +19,7 @@ using namespace testing;
 class FakeRef final : public core::Implements<IStoredObjectRef> {
   public:
     void setReference(const TableRecordRef& ref) override { ref_ = ref; }
+    void reservedSlot4() override {}
     TableRecordRef reference() override { return ref_; }
 
   private:

@@ -1,0 +1,628 @@
+// The reference search: objects marked for deletion, the references to a set of objects (one pass
+// per table of the set's objects, one statement per table that can refer to them), the settling
+// of what can be deleted, and the deletion itself. Statements are engine SQL written with the
+// value-literal codec; rights are tested through the infobase.
+#include "globalctx/reference_search.h"
+
+#include <algorithm>
+
+#include "globalctx/literal_formatter.h"
+#include "globalctx/module_errors.h"
+#include "globalctx/service_accessors.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/data_base.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/md_script_object.h"
+#include "interfaces/record_set.h"
+#include "interfaces/ref_value.h"
+#include "interfaces/rights.h"
+#include "interfaces/table_source.h"
+#include "module/class_registrar.h"
+#include "platform/core/exception.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/type_domain.h"
+#include "platform/core/value_array.h"
+#include "platform/core/value_table_interfaces.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr unsigned message_object_unreachable = 30;
+constexpr unsigned message_no_access = 512;
+constexpr unsigned message_delete_right_title = 531;
+constexpr int32_t type_kind_reference = 8;
+constexpr core::GUID exclusive_mode_right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
+
+// A message's first line: a right's title.
+core::wstring first_line(core::wstring text) {
+    const size_t end = text.find(u'\n');
+    if (end != core::wstring::npos) text.resize(end);
+    return text;
+}
+
+bool domain_has_type(const core::TypeDomainPattern& pattern, const core::GUID& typeId) {
+    for (const core::Type& type : core::TypeDomain(pattern).types())
+        if (type.getTypeID() == typeId) return true;
+    return false;
+}
+
+IMDObject* metadata_of(ITableSource* table) { return core::query_interface<IMDObject>(table->owner()).get(); }
+
+core::InterfacePtr<IRecordReader> run(IInfoBase& infoBase, LiteralFormatter& text) {
+    auto db = infoBase.database();
+    if (!db) throw core::Exception(u"the infobase has no open database");
+    core::InterfacePtr<IRecordReader> rows;
+    db->executeStatement(rows, text.buffer());
+    return rows;
+}
+
+// "(name IN (L,L…))" for each name, the conditions joined by `separator`.
+void append_in_conditions(LiteralFormatter& text, const std::vector<core::wstring>& names,
+                          core::wstring_view separator, const std::vector<TableRecordRef>& refs) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text.appendText(separator);
+        text.appendText(u"(" + names[i] + u" IN (");
+        for (size_t j = 0; j < refs.size(); ++j) {
+            if (j > 0) text.appendText(u",");
+            text.appendRefLiteral(refs[j]);
+        }
+        text.appendText(u"))");
+    }
+}
+
+bool reference_at(IRecordReader& rows, int32_t column, TableRecordRef& out) {
+    return rows.typeKind(column) == type_kind_reference && rows.getReference(column, out);
+}
+
+}  // namespace
+
+// One pass: objects of one table, searched together.
+struct ReferenceSearch::Batch {
+    core::GUID referenceType{};
+    IObjectClass* table = nullptr;
+    bool checkViewRight = false;
+    bool resolveOwners = false;
+    std::vector<SearchObject*> objects;
+    std::vector<TableRecordRef> refs() const {
+        std::vector<TableRecordRef> out;
+        for (const SearchObject* object : objects) out.push_back(object->ref);
+        return out;
+    }
+};
+
+core::HRESULT ReferenceSearch::finalConstruct() {
+    auto service = core::current_service<IInfoBaseService>();
+    core::InterfacePtr<core::IUnknown> current = service ? service->currentInfoBase() : nullptr;
+    infoBase_ = core::query_interface<IInfoBase>(current.get());
+    if (infoBase_) dataModel_ = infoBase_->objectManager();
+    return core::S_OK;
+}
+
+IInfoBase& ReferenceSearch::infoBase() {
+    if (!infoBase_) throw core::Exception(u"the reference search has no current infobase");
+    return *infoBase_;
+}
+
+IObjectManager& ReferenceSearch::dataModel() {
+    if (!dataModel_) throw core::Exception(u"the reference search has no data model of the current infobase");
+    return *dataModel_;
+}
+
+ReferenceSearch::SearchObject* ReferenceSearch::find(const TableRecordRef& ref) {
+    for (const auto& object : objects_)
+        if (object->ref == ref) return object.get();
+    return nullptr;
+}
+
+bool ReferenceSearch::userMay(IMDObject* metadata, const core::GUID& right) {
+    return metadata != nullptr && infoBase().hasRight(metadata->id(), right);
+}
+
+core::Value ReferenceSearch::refValue(const TableRecordRef& ref) {
+    core::InterfacePtr<IStoredObjectRef> value;
+    dataModel().createObject(value, ref);
+    return core::Value(value);
+}
+
+bool ReferenceSearch::findMarkedForDeletion() {
+    IInfoBase& ib = infoBase();
+    IObjectManager& model = dataModel();
+    objects_.clear();
+    currentObject_ = nullptr;
+    searchRecordTables_ = true;
+    for (const auto& table : model.classes()) {
+        auto names = core::query_interface<ITableNames>(table.get());
+        auto objectClass = core::query_interface<IObjectClass>(table.get());
+        if (!names || !objectClass) continue;
+        if (!userMay(metadata_of(table.get()), right_ids::interactive_delete_marked)) continue;
+        IColumn* refField = objectClass->keyColumn();
+        auto markField = core::query_interface<IColumn>(objectClass->secondObject());
+        if (refField == nullptr || !markField) continue;
+        core::wstring refName, tableName, markName;
+        refField->physicalName(refName, ib.objectNumbers().get());
+        names->physicalName(tableName, ib.objectNumbers().get());
+        markField->physicalName(markName, ib.objectNumbers().get());
+        LiteralFormatter text;
+        text.appendText(u"SELECT " + refName + u" FROM " + tableName + u" WHERE " + markName + u"=");
+        text.appendBoolLiteral(true);
+        auto rows = run(ib, text);
+        while (rows && rows->next()) {
+            auto object = std::make_unique<SearchObject>();
+            rows->getReference(0, object->ref);
+            objects_.push_back(std::move(object));
+        }
+    }
+    return true;
+}
+
+void ReferenceSearch::replaceObjects(const std::vector<TableRecordRef>& refs) {
+    for (const auto& object : objects_) object->selected = false;
+    for (const TableRecordRef& ref : refs) {
+        if (SearchObject* known = find(ref)) {
+            known->selected = true;
+            continue;
+        }
+        auto object = std::make_unique<SearchObject>();
+        object->ref = ref;
+        object->selected = true;
+        objects_.push_back(std::move(object));
+    }
+    std::erase_if(objects_, [this](const std::unique_ptr<SearchObject>& object) {
+        if (object->selected) return false;
+        if (currentObject_ == object.get()) currentObject_ = nullptr;
+        return true;
+    });
+    // Found references of the objects that stay may name removed ones.
+    for (const auto& object : objects_)
+        for (auto* list : {&object->objectRefs, &object->recordRefs})
+            for (FoundReference& found : *list) {
+                if (found.referencingObject != nullptr && !find(found.referencingObject->ref))
+                    found.referencingObject = nullptr;
+                std::erase_if(found.owners, [this](SearchObject* owner) {
+                    return std::none_of(objects_.begin(), objects_.end(),
+                                        [owner](const auto& o) { return o.get() == owner; });
+                });
+            }
+}
+
+void ReferenceSearch::setObjects(core::IValueArray* array) {
+    std::vector<TableRecordRef> refs;
+    for (int32_t i = 0; array != nullptr && i < array->count(); ++i) {
+        core::Value element;
+        array->get(i, element);
+        if (auto ref = element.getObject<IRefValue>()) refs.push_back(ref->reference());
+    }
+    replaceObjects(refs);
+}
+
+void ReferenceSearch::setObjectsFromSource(core::IK5DataSource*) {
+    throw core::Exception(u"the reference search reads no data source");
+}
+
+bool ReferenceSearch::arrayHoldsReferences(core::IValueArray* array) {
+    for (int32_t i = 0; array != nullptr && i < array->count(); ++i) {
+        core::Value element;
+        array->get(i, element);
+        if (!element.getObject<IRefValue>()) return false;
+    }
+    return true;
+}
+
+bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) {
+    IObjectManager& model = dataModel();
+    for (const auto& object : objects_) {
+        object->searched = false;
+        object->objectRefs.clear();
+        object->recordRefs.clear();
+    }
+    for (;;) {
+        Batch batch;
+        batch.checkViewRight = checkViewRight;
+        batch.resolveOwners = resolveOwners;
+        for (const auto& object : objects_) {
+            if (!object->selected || object->searched) continue;
+            IObjectClass* table = model.classByTableNumber(object->ref.tableNumber);
+            if (batch.objects.empty()) {
+                batch.table = table;
+                batch.referenceType = table != nullptr ? table->referenceTypeId() : core::GUID{};
+            } else if (table != batch.table) {
+                continue;
+            }
+            object->searched = true;
+            batch.objects.push_back(object.get());
+        }
+        if (batch.objects.empty()) break;
+        if (batch.table != nullptr) searchBatch(batch);
+    }
+    settle();
+    return true;
+}
+
+void ReferenceSearch::searchBatch(Batch& batch) {
+    for (const auto& table : dataModel().classes()) {
+        IMDObject* metadata = metadata_of(table.get());
+        if (batch.checkViewRight && metadata != nullptr && !userMay(metadata, right_ids::view)) continue;
+        if (!core::query_interface<ITableNames>(table.get())) continue;
+        if (core::query_interface<IObjectClass>(table.get()))
+            searchObjectTable(batch, table.get(), metadata);
+        else if (searchRecordTables_)
+            searchRecordTable(batch, table.get(), metadata);
+    }
+}
+
+void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDObject* metadata) {
+    IInfoBase& ib = infoBase();
+    auto numbers = ib.objectNumbers();
+    auto objectClass = core::query_interface<IObjectClass>(table);
+    IColumn* refField = objectClass->keyColumn();
+    if (refField == nullptr) return;
+    struct Column {
+        core::wstring name;
+        bool section;
+    };
+    std::vector<Column> columns;
+    for (const auto& field : table->columns()) {
+        if (field.get() == refField) continue;
+        core::wstring name;
+        if (auto section = core::query_interface<ICompositeColumn>(field.get())) {
+            field->physicalName(name, numbers.get());
+            for (const auto& sub : section->subColumns()) {
+                if (!domain_has_type(sub->types(), batch.referenceType)) continue;
+                core::wstring subName;
+                sub->physicalName(subName, numbers.get());
+                columns.push_back({name + u"." + subName, true});
+            }
+        } else if (domain_has_type(field->types(), batch.referenceType)) {
+            field->physicalName(name, numbers.get());
+            columns.push_back({name, false});
+        }
+    }
+    if (columns.empty()) return;
+
+    core::wstring refName, tableName;
+    refField->physicalName(refName, numbers.get());
+    core::query_interface<ITableNames>(table)->physicalName(tableName, numbers.get());
+    LiteralFormatter text;
+    text.appendText(u"SELECT " + refName);
+    for (const Column& column : columns) text.appendText(u", " + column.name);
+    text.appendText(u" FROM " + tableName + u" WHERE ");
+    std::vector<core::wstring> names;
+    for (const Column& column : columns) names.push_back(column.name);
+    append_in_conditions(text, names, u" OR ", batch.refs());
+    auto rows = run(ib, text);
+    while (rows && rows->next()) {
+        TableRecordRef referencing;
+        rows->getReference(0, referencing);
+        for (SearchObject* x : batch.objects) {
+            bool refers = false;
+            for (size_t c = 0; c < columns.size() && !refers; ++c) {
+                const int32_t column = static_cast<int32_t>(c + 1);
+                TableRecordRef value;
+                if (!columns[c].section) {
+                    refers = reference_at(*rows, column, value) && value == x->ref;
+                    continue;
+                }
+                core::InterfacePtr<IRecordReader> nested;
+                if (!rows->getTable(column, nested) || !nested) continue;
+                nested->reset();
+                while (!refers && nested->next()) refers = reference_at(*nested, 0, value) && value == x->ref;
+            }
+            if (!refers) continue;
+            auto& list = x->objectRefs;
+            if (std::any_of(list.begin(), list.end(), [&](const FoundReference& f) { return f.ref == referencing; }))
+                continue;
+            FoundReference found;
+            found.ref = referencing;
+            found.metadata = core::InterfacePtr<IMDObject>(metadata);
+            found.referencingObject = find(referencing);
+            list.push_back(std::move(found));
+        }
+    }
+}
+
+void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDObject* metadata) {
+    IInfoBase& ib = infoBase();
+    auto numbers = ib.objectNumbers();
+    auto links = core::query_interface<ITableLinks>(table);
+    std::vector<IColumn*> matching;
+    for (const auto& field : table->columns()) {
+        if (!domain_has_type(field->types(), batch.referenceType)) continue;
+        matching.push_back(field.get());
+    }
+    if (matching.empty()) return;
+    std::vector<IColumn*> keys;
+    if (auto items = core::query_interface<ITableItems>(table))
+        for (const auto& item : items->items())
+            if (auto column = core::query_interface<IColumn>(item.get())) keys.push_back(column.get());
+    std::vector<IColumn*> aspectFields;
+    if (links && links->first() == nullptr)
+        for (const auto& item : links->items())
+            if (auto column = core::query_interface<IColumn>(item.get())) aspectFields.push_back(column.get());
+
+    auto nameOf = [&](IColumn* column) {
+        core::wstring name;
+        column->physicalName(name, numbers.get());
+        return name;
+    };
+    core::wstring tableName;
+    core::query_interface<ITableNames>(table)->physicalName(tableName, numbers.get());
+    LiteralFormatter text;
+    core::wstring select = u"SELECT ";
+    for (size_t i = 0; i < matching.size(); ++i) select += (i == 0 ? u"" : u", ") + nameOf(matching[i]);
+    for (IColumn* key : keys) select += u", " + nameOf(key);
+    for (IColumn* field : aspectFields) select += u", " + nameOf(field);
+    text.appendText(select + u" FROM " + tableName + u" WHERE ");
+    std::vector<core::wstring> names;
+    for (IColumn* field : matching) names.push_back(nameOf(field));
+    // Record tables put "OR " straight after the previous condition.
+    append_in_conditions(text, names, u"OR ", batch.refs());
+    auto rows = run(ib, text);
+    core::wstring presentation;
+    table->presentation(presentation, core::current_process() ? core::current_process()->currentLanguage() : 0);
+    const int32_t keyStart = static_cast<int32_t>(matching.size());
+    while (rows && rows->next()) {
+        for (SearchObject* x : batch.objects) {
+            bool refers = false;
+            for (int32_t c = 0; c < keyStart && !refers; ++c) {
+                TableRecordRef value;
+                refers = reference_at(*rows, c, value) && value == x->ref;
+            }
+            if (!refers) continue;
+            FoundReference entry;
+            entry.kind = 1;
+            entry.text = presentation;
+            entry.metadata = core::InterfacePtr<IMDObject>(metadata);
+            if (links) {
+                if (auto ownerField = core::query_interface<IColumn>(links->first())) {
+                    // The owner's reference is in the key column of the owner field.
+                    TableRecordRef owner;
+                    for (size_t k = 0; k < keys.size(); ++k)
+                        if (keys[k] == ownerField.get()) reference_at(*rows, keyStart + static_cast<int32_t>(k), owner);
+                    if (batch.resolveOwners) {
+                        auto& list = x->objectRefs;
+                        if (std::none_of(list.begin(), list.end(), [&](const FoundReference& f) { return f.ref == owner; })) {
+                            FoundReference object;
+                            object.ref = owner;
+                            object.referencingObject = find(owner);
+                            if (auto ownerClass = dataModel().classByTableNumber(owner.tableNumber))
+                                if (auto ownerTable = core::query_interface<ITableSource>(ownerClass))
+                                    object.metadata = core::InterfacePtr<IMDObject>(metadata_of(ownerTable.get()));
+                            list.push_back(std::move(object));
+                        }
+                        continue;
+                    }
+                    core::wstring ownerText;
+                    ownerField->presentation(ownerText, 0);
+                    entry.text += u" " + ownerText;
+                    entry.ownedByObject = true;
+                    entry.ownerRef = owner;
+                } else {
+                    const int32_t first = keyStart + static_cast<int32_t>(keys.size());
+                    for (size_t a = 0; a < aspectFields.size(); ++a) {
+                        core::Value value;
+                        dataModel().columnToValue(value, rows.get(), first + static_cast<int32_t>(a));
+                        entry.values.push_back(value);
+                    }
+                }
+            }
+            for (size_t k = 0; k < keys.size(); ++k) {
+                TableRecordRef keyRef;
+                if (!reference_at(*rows, keyStart + static_cast<int32_t>(k), keyRef)) continue;
+                if (SearchObject* owner = find(keyRef)) entry.owners.push_back(owner);
+            }
+            x->recordRefs.push_back(std::move(entry));
+        }
+    }
+}
+
+void ReferenceSearch::settle() {
+    for (const auto& x : objects_) {
+        const bool referencedFromOutside =
+            std::any_of(x->objectRefs.begin(), x->objectRefs.end(),
+                        [](const FoundReference& f) { return f.referencingObject == nullptr; }) ||
+            std::any_of(x->recordRefs.begin(), x->recordRefs.end(),
+                        [](const FoundReference& f) { return f.owners.empty(); });
+        if (!x->searched || referencedFromOutside) x->toDelete = false;
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& x : objects_) {
+            if (!x->toDelete) continue;
+            const bool blocked =
+                std::any_of(x->objectRefs.begin(), x->objectRefs.end(),
+                            [](const FoundReference& f) { return !f.referencingObject->toDelete; }) ||
+                std::any_of(x->recordRefs.begin(), x->recordRefs.end(), [](const FoundReference& f) {
+                    return std::none_of(f.owners.begin(), f.owners.end(), [](SearchObject* o) { return o->toDelete; });
+                });
+            if (!blocked) continue;
+            x->toDelete = false;
+            changed = true;
+            break;
+        }
+    }
+}
+
+bool ReferenceSearch::deleteMarked(int32_t* deleted, int32_t* notDeleted) {
+    int32_t done = 0;
+    int32_t kept = 0;
+    for (size_t i = 0; i < objects_.size();) {
+        SearchObject& x = *objects_[i];
+        bool removed = false;
+        if (x.toDelete) {
+            core::InterfacePtr<IStoredObject> object;
+            dataModel().object(object, x.ref);
+            IObjectClass* objectClass = dataModel().classByTableNumber(x.ref.tableNumber);
+            auto table = core::query_interface<ITableSource>(objectClass);
+            if (!object) {
+                x.status = load_message(message_object_unreachable);
+            } else if (!table || !userMay(metadata_of(table.get()), right_ids::remove)) {
+                // Deleting needs the right Delete on the object's table.
+                x.status = first_line(load_message(message_delete_right_title));
+            } else {
+                try {
+                    object->remove();
+                    removed = true;
+                } catch (const core::Exception& e) {
+                    if (e.kind() != database_exception_kind) throw;
+                    x.status = e.text();
+                }
+            }
+        }
+        if (!removed) {
+            ++kept;
+            ++i;
+            continue;
+        }
+        ++done;
+        if (currentObject_ == &x) currentObject_ = nullptr;
+        for (const auto& other : objects_)
+            for (auto* list : {&other->objectRefs, &other->recordRefs})
+                for (FoundReference& found : *list) {
+                    if (found.referencingObject == &x) found.referencingObject = nullptr;
+                    std::erase(found.owners, &x);
+                }
+        objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (deleted != nullptr) *deleted = done;
+    if (notDeleted != nullptr) *notDeleted = kept;
+    return true;
+}
+
+void ReferenceSearch::fillArray(core::IValueArray* array) {
+    if (array == nullptr) return;
+    array->clear(0);
+    for (const auto& object : objects_) array->append(array->makeElement(refValue(object->ref)));
+}
+
+void ReferenceSearch::fillTable(core::IValueTableBase* table, bool blockingOnly) {
+    if (table == nullptr) return;
+    table->clear();
+    auto metadataValue = [this](IMDObject* metadata) {
+        if (metadata == nullptr) return core::Value();
+        auto script = core::current_process()->createObject<IMDScriptObject>(CLSID_MetadataObjectWrapper);
+        if (!script) return core::Value();
+        script->bind(infoBase_.get(), metadata);
+        return core::Value(script);
+    };
+    auto addRow = [&](const core::Value& ref, const core::Value& data, IMDObject* metadata) {
+        auto row = table->add();
+        if (!row) return;
+        row->setCell(0, ref);
+        // A row from a table the user may not view keeps its reference and table, not its data.
+        const bool visible = metadata == nullptr || userMay(metadata, right_ids::view);
+        row->setCell(1, visible ? data : core::Value(load_message(message_no_access)));
+        row->setCell(2, metadataValue(metadata));
+    };
+    for (const auto& x : objects_) {
+        if (blockingOnly && x->toDelete) continue;
+        const core::Value refX = refValue(x->ref);
+        for (const FoundReference& e : x->objectRefs) {
+            if (blockingOnly && e.referencingObject != nullptr) continue;
+            addRow(refX, refValue(e.ref), e.metadata.get());
+        }
+        for (const FoundReference& e : x->recordRefs) addRow(refX, e.data, e.metadata.get());
+    }
+}
+
+void ReferenceSearch::setViewFlags(bool showToDelete, bool showKept, bool showRefsFromKept, bool showRefsFromDeleted) {
+    viewFlags_[0] = showToDelete;
+    viewFlags_[1] = showKept;
+    viewFlags_[2] = showRefsFromKept;
+    viewFlags_[3] = showRefsFromDeleted;
+    if (resultMode_ && currentObject_ != nullptr &&
+        ((currentObject_->toDelete && !showToDelete) || (!currentObject_->toDelete && !showKept)))
+        currentObject_ = nullptr;
+}
+
+void ReferenceSearch::selectAll() {
+    for (const auto& object : objects_) object->selected = true;
+}
+
+void ReferenceSearch::deselectAll() {
+    for (const auto& object : objects_) object->selected = false;
+}
+
+void ReferenceSearch::setCurrentObject(core::IK5Bookmark*) { currentObject_ = nullptr; }
+void ReferenceSearch::setCurrentObjectByLine(core::IK5DataSource*, core::IK5Bookmark*) { currentObject_ = nullptr; }
+core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValue(core::IK5Bookmark*) { return nullptr; }
+core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValueByLine(core::IK5DataSource*, core::IK5Bookmark*) {
+    return nullptr;
+}
+core::InterfacePtr<core::IValue> ReferenceSearch::referenceRefValue(core::IK5Bookmark*) { return nullptr; }
+bool ReferenceSearch::isObjectReference(core::IK5Bookmark*) { return false; }
+bool ReferenceSearch::canViewReference(core::IK5Bookmark*) { return false; }
+bool ReferenceSearch::canViewLine(core::IK5DataSource*, core::IK5Bookmark*) { return false; }
+bool ReferenceSearch::sourceHoldsReferences(core::IK5DataSource*) { return false; }
+
+void ReferenceSearch::addViewableRefTypes(core::TypeDomainPattern& pattern) {
+    for (const auto& table : dataModel().classes()) {
+        auto objectClass = core::query_interface<IObjectClass>(table.get());
+        if (objectClass && userMay(metadata_of(table.get()), right_ids::view))
+            pattern.addType(objectClass->referenceTypeId());
+    }
+}
+
+void ReferenceSearch::markAllToDelete() {
+    for (const auto& object : objects_) object->toDelete = true;
+}
+
+bool ReferenceSearch::canSetExclusiveMode() {
+    auto storage = infoBase().configStorage();
+    auto root = storage ? core::query_interface<IMDObject>(storage->metadata().get()) : nullptr;
+    return userMay(root.get(), exclusive_mode_right);
+}
+
+bool ReferenceSearch::isExclusiveMode() {
+    auto db = infoBase().database();
+    return db && db->mode() == 0;
+}
+
+bool ReferenceSearch::setExclusiveMode(bool exclusive, bool* othersConnected, core::wstring* error) {
+    try {
+        infoBase().openDatabase(exclusive ? 0 : 1);
+        return true;
+    } catch (const core::Exception& e) {
+        if (e.kind() != infobase_exception_kind) throw;
+        if (error != nullptr) *error = e.text();
+        if (othersConnected != nullptr) *othersConnected = module_error_fields(e).code == infobase_code_others_connected;
+        return false;
+    }
+}
+
+void ReferenceSearch::getCounts(int32_t* total, int32_t* selected, int32_t* toDelete) {
+    int32_t s = 0;
+    int32_t d = 0;
+    for (const auto& object : objects_) {
+        s += object->selected ? 1 : 0;
+        d += object->toDelete ? 1 : 0;
+    }
+    if (total != nullptr) *total = static_cast<int32_t>(objects_.size());
+    if (selected != nullptr) *selected = s;
+    if (toDelete != nullptr) *toDelete = d;
+}
+
+void ReferenceSearch::getReferenceCounts(int32_t* total, int32_t* blocking) {
+    int32_t t = 0;
+    int32_t b = 0;
+    if (currentObject_ != nullptr) {
+        t = static_cast<int32_t>(currentObject_->objectRefs.size() + currentObject_->recordRefs.size());
+        for (const FoundReference& f : currentObject_->objectRefs)
+            b += f.referencingObject == nullptr || !f.referencingObject->toDelete ? 1 : 0;
+        for (const FoundReference& f : currentObject_->recordRefs)
+            b += std::none_of(f.owners.begin(), f.owners.end(), [](SearchObject* o) { return o->toDelete; }) ? 1 : 0;
+    }
+    if (total != nullptr) *total = t;
+    if (blocking != nullptr) *blocking = b;
+}
+
+int32_t ReferenceSearch::getApproxLinesCnt() { return static_cast<int32_t>(objects_.size()); }
+
+namespace {
+
+const ClassRegistrar reference_search_record{
+    core::make_class_record(CLSID_ReferenceSearch, &core::create_instance<ReferenceSearch>)};
+
+}  // namespace
+
+}  // namespace korvane

@@ -1,0 +1,109 @@
+// Value to and from persistent text: a memory file between the persistence storages and the
+// UTF-8 streams for strings, the file system for files.
+#include "globalctx/value_serialization.h"
+
+#include "globalctx/shared_routines.h"
+#include "platform/core/exception.h"
+#include "platform/core/file.h"
+#include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/list_stream_exception.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/url.h"
+#include "platform/core/utf8_input_file_stream.h"
+#include "platform/core/utf8_output_file_stream.h"
+
+namespace korvane {
+
+namespace {
+
+template <class I>
+core::InterfacePtr<I> create_component(const core::GUID& classId) {
+    core::InterfacePtr<I> object;
+    core::SCOM_Process* process = core::current_process();
+    if (process != nullptr) process->createObject(classId, nullptr, I::iid, object.putVoid());
+    if (!object) throw core::Exception(u"the component " + core::to_string(classId) + u" is not available");
+    return object;
+}
+
+void attach_storage(core::IUnknown* storage, core::IFile* file) {
+    auto attach = core::query_interface<core::IPersistenceStorageAttach>(storage);
+    if (!attach) throw core::Exception(u"a persistence storage cannot be attached");
+    attach->attach(file);
+}
+
+core::InterfacePtr<core::IFile> open_file(const core::wstring& fileName, int mode) {
+    core::IFileSystem* files = current_file_system();
+    if (files == nullptr) throw core::Exception(u"the process has no file system");
+    core::InterfacePtr<core::IFile> file;
+    files->open(file, core::URL(u"file", fileName), mode);
+    return file;
+}
+
+void write_value(core::IFile* file, const core::GenericValue& value) {
+    auto writer = create_component<core::IOutPersistenceStorage>(core::CLSID_OutPersistenceStorage);
+    attach_storage(writer.get(), file);
+    value.serialize(writer.get());
+    attach_storage(writer.get(), nullptr);
+}
+
+void read_value(core::IFile* file, core::GenericValue& out) {
+    auto reader = create_component<core::IInPersistenceStorage>(core::CLSID_InPersistenceStorage);
+    attach_storage(reader.get(), file);
+    out.deserialize(reader.get());
+}
+
+}  // namespace
+
+void value_to_string_internal(const core::GenericValue& value, core::wstring& out) {
+    auto memory = create_component<core::IFile>(core::CLSID_MemoryFile);
+    write_value(memory.get(), value);
+    memory->seek(0, core::seek_begin);
+    core::UTF8_InputFileStream input(memory.get());
+    core::wstring text;
+    for (int c = input.get(); c >= 0; c = input.get()) text.push_back(static_cast<char16_t>(c));
+    out = std::move(text);
+}
+
+void value_from_string_internal(const core::wstring& text, core::GenericValue& out) {
+    auto memory = create_component<core::IFile>(core::CLSID_MemoryFile);
+    {
+        core::UTF8_OutputFileStream output(memory.get());
+        output.write(text);
+        output.setFile(nullptr);
+    }
+    memory->seek(0, core::seek_begin);
+    read_value(memory.get(), out);
+}
+
+bool value_to_file(const core::wstring& fileName, const core::GenericValue& value) {
+    try {
+        // Created when missing; what a longer older value left is cut off after writing.
+        auto file = open_file(fileName, core::open_create | core::open_write);
+        if (!file) return false;
+        write_value(file.get(), value);
+        file->setEndOfFile();
+        return true;
+    } catch (const core::FileException&) {
+        return false;
+    }
+}
+
+bool value_from_file(const core::wstring& fileName, core::GenericValue& out) {
+    out = core::GenericValue();
+    try {
+        auto file = open_file(fileName, core::open_read | core::open_share_read);
+        if (!file) return false;
+        core::GenericValue read;
+        read_value(file.get(), read);
+        out = read;
+        return true;
+    } catch (const core::FileException&) {
+        return false;
+    } catch (const core::ListStreamException&) {
+        return false;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,293 @@
+// The reference search over described tables and a scripted database component: the statements
+// it writes (compared whole), what it finds, which objects it keeps, and what it deletes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_metadata.h"
+#include "fakes/marked_messages.h"
+#include "fakes/test_table_source_provider.h"
+#include "globalctx/global_context.h"
+#include "globalctx/reference_search.h"
+#include "globalctx/described_tables.h"
+#include "globalctx/script_infobase.h"
+#include "infobase/infobase_exception.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/ref_value.h"
+#include "module/module_object.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/icontext.h"
+#include "platform/host/host_services.h"
+#include "platform/host/process_bootstrap.h"
+#include "platform/core/messages.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/text.h"
+#include "platform/core/value_array.h"
+#include "platform/core/value_table_interfaces.h"
+#include "schema/database_exception.h"
+#include "schema/record_buffer.h"
+
+namespace {
+
+using namespace core;
+using namespace korvane;
+using namespace korvane::testing;
+
+class ReferenceSearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        process_ = host::start_process();
+        register_message_table(&korvane::testing::marked_message);
+        module_object().registerAll(process_.get());
+        register_fake_metadata(*process_);
+        infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
+        auto service = current_service<IInfoBaseService>();
+        ASSERT_TRUE(service);
+        service->setCurrentInfoBase(static_cast<IInfoBase*>(infoBase_.get()));
+        infoBase_->db->answer = [this](const wstring& text) -> InterfacePtr<IRecordReader> {
+            for (const auto& [part, answer] : answers_)
+                if (to_utf8(text).find(part) != std::string::npos) return answer;
+            return nullptr;
+        };
+    }
+    void TearDown() override {
+        if (auto service = current_service<IInfoBaseService>()) service->setCurrentInfoBase(nullptr);
+        module_object().revokeAll(process_.get());
+        host::stop_process(*process_);
+    }
+    InterfacePtr<ReferenceSearch> search() {
+        auto made = process_->createObject<IReferenceSearch>(CLSID_ReferenceSearch);
+        EXPECT_TRUE(made);
+        return InterfacePtr<ReferenceSearch>(static_cast<ReferenceSearch*>(made.get()));
+    }
+    InterfacePtr<IValueArray> array(std::vector<TableRecordRef> refs) {
+        auto a = make_value_array();
+        for (const auto& r : refs) a->append(a->makeElement(ref_value(r)));
+        return a;
+    }
+    std::vector<std::string> statements() {
+        std::vector<std::string> out;
+        for (const auto& s : infoBase_->db->statements) out.push_back(to_utf8(s));
+        return out;
+    }
+    // The toDelete flags of the set, in order.
+    std::vector<bool> kept(ReferenceSearch& s) {
+        std::vector<bool> flags;
+        for (const auto& o : s.objects()) flags.push_back(o->toDelete);
+        return flags;
+    }
+    // The usual tables: Reference12, Document3 (its _Fld5 and its section _Lines._Fld7 refer to
+    // Reference12, its _Fld6 to Document3), the record table InfoReg4 (_Fld8, _Fld9 refer to
+    // Reference12), Reference13 (no reference fields).
+    void describeTables() {
+        model_->add(12, object_table(u"_Reference12", type_ref12, md_ref12, {}));
+        auto lines = make_nested_table(column_setup(u"_Lines", u"_Lines", u"_Lines", TypeDomainPattern()),
+                                       {column(u"_Fld7", type_ref12)});
+        model_->add(3, object_table(u"_Document3", type_doc3, md_doc3,
+                                    {column(u"_Fld5", type_ref12), column(u"_Fld6", type_doc3), lines}));
+        model_->add(0, record_table(u"_InfoReg4", md_reg4, {column(u"_Fld8", type_ref12), column(u"_Fld9", type_ref12)}));
+        model_->add(13, object_table(u"_Reference13", type_ref13, md_ref13, {}));
+    }
+
+    InterfacePtr<SCOM_Process> process_;
+    InterfacePtr<ScriptInfoBase> infoBase_{new ScriptInfoBase()};
+    InterfacePtr<DataModel> model_{new DataModel()};
+    std::vector<std::pair<std::string, InterfacePtr<IRecordReader>>> answers_;
+};
+
+TEST_F(ReferenceSearchTest, MarkedObjectsOfTablesWithTheRight) {
+    describeTables();
+    infoBase_->rightRule = [](const GUID& object, const GUID& right) {
+        return right == right_ids::interactive_delete_marked && object == md_ref12;
+    };
+    answers_ = {{"FROM _Reference12", rows({{ref(12, 1)}, {ref(12, 2)}})}};
+    auto s = search();
+    EXPECT_TRUE(s->findMarkedForDeletion());
+    EXPECT_EQ(statements(), (std::vector<std::string>{"SELECT _IDRRef FROM _Reference12 WHERE _Marked=TRUE"}));
+    ASSERT_EQ(s->objects().size(), 2u);
+    EXPECT_EQ(s->objects()[1]->ref, ref(12, 2));
+    EXPECT_FALSE(s->objects()[0]->selected);
+    EXPECT_TRUE(s->objects()[0]->toDelete);
+
+    // Never selected, never searched: nothing can be deleted.
+    s->searchReferences(false, true);
+    EXPECT_EQ(kept(*s), (std::vector<bool>{false, false}));
+}
+
+TEST_F(ReferenceSearchTest, OneStatementPerReferringTable) {
+    describeTables();
+    auto s = search();
+    s->setObjects(array({ref(12, 1)}).get());
+    s->searchReferences(false, true);
+    const std::string l = literal(12, 1);
+    EXPECT_EQ(statements(),
+              (std::vector<std::string>{
+                  "SELECT _IDRRef, _Fld5, _Lines._Fld7 FROM _Document3 WHERE (_Fld5 IN (" + l + ")) OR (_Lines._Fld7 IN (" +
+                      l + "))",
+                  "SELECT _Fld8, _Fld9 FROM _InfoReg4 WHERE (_Fld8 IN (" + l + "))OR (_Fld9 IN (" + l + "))"}));
+
+    // Objects of three tables take three passes; an empty set runs nothing.
+    infoBase_->db->statements.clear();
+    s->setObjects(array({ref(12, 1), ref(3, 1), ref(13, 1), ref(12, 2)}).get());
+    s->searchReferences(false, true);
+    EXPECT_EQ(statements().size(), 3u);  // Reference12 (two refs): 2 tables; Document3: 1; Reference13: none
+    EXPECT_NE(statements()[0].find("IN (" + literal(12, 1) + "," + literal(12, 2) + ")"), std::string::npos);
+    infoBase_->db->statements.clear();
+    s->setObjects(array({}).get());
+    s->searchReferences(false, true);
+    EXPECT_TRUE(statements().empty());
+}
+
+TEST_F(ReferenceSearchTest, ObjectsKeptOnlyWhenEverythingReferringGoesToo) {
+    describeTables();
+    const TableRecordRef a = ref(12, 1), b = ref(3, 1), outside = ref(3, 9);
+    auto s = search();
+
+    // A is referenced only by B, both in the set: both can go.
+    answers_ = {{"_Fld5 IN", rows({{b, a, TableRecordRef()}})}};
+    s->setObjects(array({a, b}).get());
+    s->searchReferences(false, true);
+    EXPECT_EQ(kept(*s), (std::vector<bool>{true, true}));
+    ASSERT_EQ(s->objects()[0]->objectRefs.size(), 1u);
+    EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, s->objects()[1].get());
+
+    // Once B is referenced from outside, B stays, and so does A.
+    answers_.push_back({"_Fld6 IN", rows({{outside, b}})});
+    s->searchReferences(false, true);
+    EXPECT_EQ(kept(*s), (std::vector<bool>{false, false}));
+
+    // fillTable(…, true): kept objects and, of their references, those from outside the set.
+    auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
+    ASSERT_TRUE(table);
+    table->prepare(0);
+    for (int i = 0; i < 3; ++i) {
+        VTColumnInfo info;
+        info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
+        table->addColumn(info, -1, -1);
+    }
+    s->fillTable(table.get(), true);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->getValueAt(0, 0).getObject<IRefValue>()->reference(), b);
+    EXPECT_EQ(table->getValueAt(0, 1).getObject<IRefValue>()->reference(), outside);
+    s->fillTable(table.get(), false);
+    EXPECT_EQ(table->rowCount(), 2);
+}
+
+TEST_F(ReferenceSearchTest, RowsOfTablesTheUserMayNotViewHideTheirData) {
+    describeTables();
+    const TableRecordRef a = ref(12, 1), b = ref(3, 1);
+    infoBase_->rightRule = [](const GUID& object, const GUID& right) { return !(right == right_ids::view && object == md_doc3); };
+    answers_ = {{"_Fld5 IN", rows({{b, a, TableRecordRef()}})}};
+    auto s = search();
+    s->setObjects(array({a}).get());
+    // With the View check the Document3 table is not searched at all.
+    s->searchReferences(true, true);
+    EXPECT_EQ(statements().size(), 1u);
+    EXPECT_TRUE(s->objects()[0]->objectRefs.empty());
+    // Without it the reference blocks, and the table shows it without its data.
+    s->searchReferences(false, true);
+    EXPECT_EQ(kept(*s), (std::vector<bool>{false}));
+    auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
+    table->prepare(0);
+    for (int i = 0; i < 3; ++i) {
+        VTColumnInfo info;
+        info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
+        table->addColumn(info, -1, -1);
+    }
+    s->fillTable(table.get(), true);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->getValueAt(0, 1), Value(u"M512"));
+}
+
+TEST_F(ReferenceSearchTest, DeletionNeedsTheObjectAndTheRight) {
+    describeTables();
+    const TableRecordRef gone = ref(12, 1), locked = ref(12, 2), fine = ref(12, 3), forbidden = ref(13, 1),
+                         blocked = ref(12, 4);
+    model_->unreachable = {gone};
+    model_->failing = {locked};
+    infoBase_->rightRule = [](const GUID& object, const GUID& right) {
+        return !(right == right_ids::remove && object == md_ref13);
+    };
+    auto s = search();
+    s->setObjects(array({gone, locked, fine, forbidden, blocked}).get());
+    s->markAllToDelete();
+    s->objects()[4]->toDelete = false;
+    int32_t deleted = -1, notDeleted = -1;
+    EXPECT_TRUE(s->deleteMarked(&deleted, &notDeleted));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(notDeleted, 4);
+    EXPECT_EQ(model_->removed, (std::vector<TableRecordRef>{fine}));
+    std::vector<std::string> status;
+    for (const auto& o : s->objects()) status.push_back(to_utf8(o->status));
+    EXPECT_EQ(status, (std::vector<std::string>{"M30", to_utf8(DataBaseException(2, u"locked").text()), "M531", ""}));
+}
+
+TEST_F(ReferenceSearchTest, ExclusiveModeSwitch) {
+    auto s = search();
+    bool others = false;
+    wstring error;
+    EXPECT_TRUE(s->setExclusiveMode(true, &others, &error));
+    EXPECT_EQ(infoBase_->modeSwitches, (std::vector<int32_t>{0}));
+    infoBase_->onModeSwitch = [](int32_t) { throw InfoBaseException(21, u""); };
+    EXPECT_FALSE(s->setExclusiveMode(true, &others, &error));
+    EXPECT_TRUE(others);
+    EXPECT_EQ(error, InfoBaseException(21, u"").text());
+    infoBase_->db->lockMode = 0;
+    EXPECT_TRUE(s->isExclusiveMode());
+}
+
+TEST_F(ReferenceSearchTest, GlobalContextFindsAndDeletes) {
+    describeTables();
+    const TableRecordRef a = ref(12, 1), blocked = ref(12, 2), outside = ref(3, 9);
+    answers_ = {{"FROM _Reference12 WHERE _Marked=", rows({{a}, {blocked}})}, {"_Fld5 IN", rows({{outside, blocked, TableRecordRef()}})}};
+    auto context = process_->createObject<IContext>(CLSID_GlobalContext);
+    ASSERT_TRUE(context);
+    context.query<host::IGlobalContextInit>()->attach(static_cast<IInfoBase*>(infoBase_.get()));
+    auto call = [&](int32_t method, std::vector<GenericValue> args) {
+        std::vector<GenericValue*> params;
+        for (GenericValue& v : args) params.push_back(&v);
+        GenericValue result;
+        EXPECT_TRUE(context->call(method, &result, params));
+        if (args.size() > 2) result = args[2];  // DeleteObjects hands its table back through "found"
+        return result;
+    };
+    GenericValue marked = call(4, {});
+    auto array = marked.getObject<IValueArray>();
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), 2);
+
+    GenericValue table = call(5, {marked});
+    auto found = table.getObject<IValueTableBase>();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->rowCount(), 1);
+    EXPECT_EQ(to_utf8(found->columnAt(0)->name(0)), "Ref");  // no configuration: its script language is English
+
+    // Checking needs the exclusive mode.
+    try {
+        call(6, {marked, Value(true), Value()});
+        ADD_FAILURE() << "no error";
+    } catch (const ContextException& e) {
+        EXPECT_EQ(to_utf8(e.text()), "M7");
+    }
+    infoBase_->db->lockMode = 0;
+    GenericValue blocking = call(6, {marked, Value(true), Value()});
+    auto blockingRows = blocking.getObject<IValueTableBase>();
+    ASSERT_TRUE(blockingRows);
+    ASSERT_EQ(blockingRows->rowCount(), 1);
+    EXPECT_EQ(blockingRows->getValueAt(0, 0).getObject<IRefValue>()->reference(), blocked);
+    EXPECT_EQ(model_->removed, (std::vector<TableRecordRef>{a}));
+}
+
+TEST_F(ReferenceSearchTest, WithoutACurrentInfoBaseEveryOperationRefuses) {
+    current_service<IInfoBaseService>()->setCurrentInfoBase(nullptr);
+    auto s = search();
+    EXPECT_THROW(s->findMarkedForDeletion(), Exception);
+    EXPECT_THROW(s->isExclusiveMode(), Exception);
+    s->setObjects(array({ref(12, 1)}).get());
+    EXPECT_THROW(s->searchReferences(false, true), Exception);
+}
+
+}  // namespace
