@@ -37,6 +37,7 @@ class RecordRefValue final : public core::Implements<core::ObjectValueCore, ISto
   public:
     void setType(const core::GUID& type) { type_ = core::InterfacePtr<core::IType>(new RecordRefType(type)); }
     core::InterfacePtr<core::IType> getIType() override { return type_; }
+    void reservedSlot4() override {}
     void setReference(const TableRecordRef& ref) override { ref_ = ref; }
     TableRecordRef reference() override { return ref_; }
 
