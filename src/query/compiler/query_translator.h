@@ -38,6 +38,10 @@ class QueryDescription;       // the compile-only description
 class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
 class ColumnSetNode;          // a node of the column sets (query/nodes)
+struct ResultTreeLevel;       // the result tree (result_tree.h)
+struct ResultRowRef;
+struct TotalsTreeNode;        // the tree the totals computation builds (result_arrangement.h)
+class ResultRowCopier;
 
 // The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
 // IS NULL and REFS; the additive level), which the compile driver supplies.
@@ -234,6 +238,8 @@ class QueryTranslator final
     // The context held, with a new reference (null before one is set).
     core::InterfacePtr<IQueryContext> context() const { return context_; }
     IInfoBase* infobase() const { return infobase_.get(); }
+    // Works on the given infobase from now on (a counted reference).
+    void setInfoBase(IInfoBase* infobase) { infobase_ = core::InterfacePtr<IInfoBase>(infobase); }
     QueryTranslator* parent() const { return parent_; }
     void setParent(QueryTranslator* parent) { parent_ = parent; }
     int32_t language() const { return language_; }
@@ -440,6 +446,9 @@ class QueryTranslator final
     // The engine SQL statement: written anew by buildSql, or once by statementText.
     void buildSql();
     const core::wstring& statementText();
+    // The root counts its statement builds; an IN HIERARCHY closure belongs to one build, and a
+    // nested statement text written in an earlier build is written again.
+    uint32_t closureGeneration() const;
     void writeFromItem(core::wstring& out, size_t& position);
     void printFromItem(core::wstring& out, size_t& position, int32_t language);
     void checkJoinConditions(size_t& position);
@@ -456,8 +465,31 @@ class QueryTranslator final
     int32_t itemOfColumn(int32_t column) const;
     int32_t partOfColumn(int32_t position, int32_t column) const;
 
+    // ---- Arrangement of result rows (result_arrangement.cpp): hierarchy ordering, grouping runs,
+    // level sorting and the conversion of the totals tree.
+    void collectHierarchyOrdering();
+    bool hasHierarchyOrdering(int32_t key) const;
+    void arrangeHierarchyOrder(IRecordReader* rows, const std::vector<OrderColumnSpec>& specs,
+                               const std::vector<OrderColumnSpec>& orderSpecs, ResultTreeLevel& level);
+    void arrangeHierarchyGroups(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                                size_t hierarchySpec);
+    void groupRunsByColumns(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                            size_t end);
+    void buildHierarchy(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& group, size_t hierarchySpec);
+    static void sortTreeLevels(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                               bool recursive);
+    static void sortGroupsOfGrouping(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, int32_t key,
+                                     size_t first);
+    // Returns the depth of the converted tree.
+    static int32_t copyTotalsTree(const std::vector<TotalsTreeNode>& tree, ResultTreeLevel& out, uint16_t grouping,
+                                  ResultRowCopier& rows);
+    static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows);
+    // ---- end of arrangement
+
   private:
     core::wstring statementText_;  // the last statement written
+    uint32_t closureGeneration_ = 0;  // the root's count of builds
+    uint32_t textGeneration_ = 0;     // the root's count when statementText_ was written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
     // ---- end of checks, aliases, writer, printer and layout passes
 
