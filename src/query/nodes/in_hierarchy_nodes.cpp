@@ -80,6 +80,12 @@ int32_t run_closure_statement(IDataBase& database, const core::wstring& text, bo
     return count;
 }
 
+// The parent column of a hierarchical table (its field list's main column), or null.
+core::InterfacePtr<IColumn> main_column(ITableSource* table) {
+    auto parts = core::query_interface<ITableParts>(table);
+    return parts ? core::query_interface<IColumn>(parts->object()) : nullptr;
+}
+
 }  // namespace
 
 core::wstring hierarchy_temp_table_name() {
@@ -95,9 +101,8 @@ core::wstring write_closure_select(ITableSource& table, const core::wstring& con
     auto referenced = core::query_interface<IObjectClass>(&table);
     const core::wstring key = referenced ? sql_name(referenced->keyColumn(), language) : core::wstring();
     const core::wstring name = sql_table_name(&table, language);
-    core::wstring main;
-    if (auto parts = core::query_interface<ITableParts>(&table))
-        main = sql_name(core::query_interface<IColumn>(parts->object()).get(), language);
+    const auto mainColumn = main_column(&table);
+    const core::wstring main = mainColumn ? sql_name(mainColumn.get(), language) : core::wstring();
     const bool hierarchical = !main.empty();
 
     core::wstring text;
@@ -141,7 +146,7 @@ core::wstring build_hierarchy_closure(QueryTranslator& query, FieldRefNode& fiel
     while (added != 0) {
         text.clear();
         for (const auto& table : tables) {
-            if (!core::query_interface<ITableParts>(table.get())) continue;
+            if (!main_column(table.get())) continue;
             if (!text.empty()) text += u"\nUNION\n";
             text += write_closure_select(*table, inTable, language.get(), tempTable, true, text.empty());
         }
