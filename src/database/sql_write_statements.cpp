@@ -74,7 +74,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
     parser->setTempTables(&runner_.generatedTables());
     parser->setStatementParameters(runner_.statementParameters());
-    parser->setScopeCount(component_.transactionDepth());
+    parser->setScopeCount(component_.transactionDepth() + component_.engineHoldCount());
     parser->startAtCurrentToken();
     return parser;
 }

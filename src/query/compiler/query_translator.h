@@ -172,6 +172,15 @@ struct ParsedItem {
     int32_t& periodKind() { return words[4]; }
 };
 
+// One ordering item of a union's head described by position, so that a part rebuilds the same
+// ordering over its own select list.
+struct OrderingReference {
+    int32_t selectIndex = -1;  // the select item it stands for, -1 none
+    int32_t columnIndex = -1;  // the column within that item, -1 none
+    ExprNodeRef expression;    // the ordering expression when it is not a select item
+    int32_t width = 0;         // the ordering columns it expands into
+};
+
 // Element `index` of a vector; the range error "vector" outside it.
 template <class T>
 const T& checked_at(const std::vector<T>& items, int32_t index) {
@@ -218,6 +227,10 @@ class QueryTranslator final
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
+    // Error 26 with the table's name for an index outside its parameters (no range error leaves
+    // the component through IQuery).
+    void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
+                                      const core::wstring& text, core::Value& out) override;
 
     // IQuerySource (slots 8, 9 and 12-14 come with the name resolution and the statement writer).
     core::wstring name(int32_t) override;
@@ -320,8 +333,14 @@ class QueryTranslator final
     // and its subqueries; -1 for null.
     int32_t tableNumber(core::IUnknown* table);
     void writeNestedSourceTexts();
-    // The values of a source's virtual-table parameters for its query (none without parameters).
+    // Virtual-table parameters (virtual_table_parameters.cpp, with the nodes): one value per
+    // parameter descriptor of the table (error 26 for more arguments than parameters), each
+    // argument converted by its descriptor's kind (7, 15); a parameter given as its own text.
     void bindVirtualTableParameters(IQuerySource* query, ExprNode* parameters, std::vector<core::GenericValue>& out);
+    void bindVirtualTableParameter(IQuerySource* table, int32_t index, ExprNode* argument, core::GenericValue& out);
+    // None for an empty text; error 1 for text after the argument list. The lexer is restored.
+    ExprNodeRef parseVirtualTableParameterText(IQuerySource* table, int32_t index, const core::wstring& text,
+                                               std::vector<core::wstring>* braceTexts);
     // The nested texts ask every row of their query unless this is cleared or conditions follow.
     void setNestedAllRows(bool on) { nestedAllRows_ = on; }
     bool nestedAllRows() const { return nestedAllRows_ && whereConditions_.empty(); }
@@ -465,6 +484,28 @@ class QueryTranslator final
     int32_t itemOfColumn(int32_t column) const;
     int32_t partOfColumn(int32_t position, int32_t column) const;
 
+    // ---- UNION parts (union_parts.cpp, with the nodes): the head hands its ordering, totals
+    // references and AUTOORDER to its parts, compiles them in step and checks their select lists.
+    std::vector<OrderingReference>& orderingReferences() { return orderPositions_; }
+    std::vector<OrderingReference>& inheritedOrderingReferences() { return parentOrderPositions_; }
+    std::vector<OrderingReference>& totalsReferences() { return totalsPositions_; }
+    std::vector<OrderingReference>& inheritedTotalsReferences() { return parentTotalsPositions_; }
+    bool& autoOrder() { return autoOrder_; }
+    // The parts' translators in list order.
+    std::vector<QueryTranslator*> unionPartTranslators() const;
+    void prepareUnionParts();
+    void alignUnionOrdering();
+    void analyzeUnionParts();
+    // Errors 34 (select lists of different lengths), 54 (a column set against a single value),
+    // 55 (column sets of different widths).
+    void checkUnionColumns();
+    bool hasUnionPartsOrShortRun() const { return !unionParts_.empty() || skipLatePasses_; }
+    // Adds the node's components to `components` and widens `width` to the widest; marks the
+    // position composite for a composite node or in a query with UNION parts. Answers the
+    // number of components.
+    int32_t collectFieldComponents(ExprNode* node, bool& composite, int32_t& width, TableSet& components);
+    // ---- end of UNION parts
+
     // ---- Arrangement of result rows (result_arrangement.cpp): hierarchy ordering, grouping runs,
     // level sorting and the conversion of the totals tree.
     void collectHierarchyOrdering();
@@ -546,11 +587,7 @@ class QueryTranslator final
         bool all = false;  // UNION ALL
     };
     std::list<UnionPart> unionParts_;
-    struct PositionEntry {
-        int32_t index = -1;
-        int32_t position = -1;
-    };
-    std::vector<PositionEntry> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
+    std::vector<OrderingReference> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
     bool skipLatePasses_ = false;
     std::vector<int32_t> columnMaps_[4];
     struct NumberedTable {
