@@ -484,6 +484,31 @@ class QueryTranslator final
     int32_t itemOfColumn(int32_t column) const;
     int32_t partOfColumn(int32_t position, int32_t column) const;
 
+    // ---- Totals reference rows (reference_rows.cpp, with the nodes): SELECTs of the rows of the
+    // referenced tables that a reference grouping of TOTALS needs, joined by UNION.
+    struct ReferenceRowsColumn {
+        std::shared_ptr<QueryField> item;
+        bool fill = false;  // taken from the fetched table; else NULL
+    };
+    // Appends to `text`; a table whose key is in `writtenKeys` (or was written by this call) is
+    // written once. The tables are checked for Read (41).
+    void writeReferenceRowsSql(const std::vector<ReferenceRowsColumn>& columns, const std::set<TableRecordRef>& refs,
+                               core::wstring& text, std::set<uint32_t> writtenKeys);
+    core::wstring writePathNodeColumns(const FieldPathNode& node, int32_t partCount, bool typePart);
+    core::wstring writePathNodeTypePart(const FieldPathNode& node);
+    // ---- end of totals reference rows
+
+    // ---- Field rewriting (field_rewriting.cpp, with the nodes)
+    // A field whose stored field is a nested table becomes a column set of that table's fields.
+    bool expandNestedTableField(ExprNodeRef& place);
+    // The node to use for a select-item reference: the item's expression (or a column set of a
+    // copy of the referenced column); any other node itself.
+    ExprNodeRef expandSelectItemReference(ExprNode* node);
+    // Binds the leaves of a path again by their fields' ids; with dropUnbound, leaves that bind to
+    // nothing leave their parents. True when at least one leaf was bound.
+    bool rebindFieldPath(FieldPathNode& node, bool dropUnbound);
+    // ---- end of field rewriting
+
     // ---- UNION parts (union_parts.cpp, with the nodes): the head hands its ordering, totals
     // references and AUTOORDER to its parts, compiles them in step and checks their select lists.
     std::vector<OrderingReference>& orderingReferences() { return orderPositions_; }
