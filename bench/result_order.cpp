@@ -4,6 +4,7 @@
 // comparisons (the ratio, target <= 3); and the rows per second of walking a three-level tree of
 // 1,000,000 rows in mode 0x21 (target >= 10 million). Both targets are first guesses.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ using namespace korvane::query;
 
 namespace {
 
-constexpr int row_count = 1000000;
+int row_count = 1000000;
 
 core::wstring name_of(int i) { return core::ascii_to_wide("Name" + std::to_string((i * 31) % 5000)); }
 core::Numeric number_of(int i) { return core::Numeric((i * 7919) % 1000); }
@@ -32,7 +33,8 @@ struct PlainKey {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) row_count = std::atoi(argv[1]);
     auto records = RecordBuffer::create();
     records->begin({u"N", u"S"});
     for (int i = 0; i < row_count; ++i) {

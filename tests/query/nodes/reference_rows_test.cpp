@@ -17,6 +17,7 @@ using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 
 const core::GUID goods_type = core::make_guid("{7D000000-0000-0000-0000-000000000001}");
+const core::GUID units_type = core::make_guid("{7D000000-0000-0000-0000-000000000002}");
 
 // A table directory that numbers Goods 5.
 class FakeDirectory final : public core::Implements<IObjectManager> {
@@ -25,7 +26,7 @@ class FakeDirectory final : public core::Implements<IObjectManager> {
     ITableSource* classByMetadata(core::IUnknown*, int32_t) override { return nullptr; }
     ITableSource* classByName(core::wstring_view) override { return nullptr; }
     IObjectClass* classByTableNumber(uint32_t) override { return nullptr; }
-    uint32_t tableNumberByMetadataId(const core::GUID& id) override { return id == goods_type ? 5 : 0; }
+    uint32_t tableNumberByMetadataId(const core::GUID& id) override { return id == goods_type ? 5 : (id == units_type ? 6 : 0); }
     void createObject(core::InterfacePtr<IStoredObjectRef>&, const TableRecordRef&) override {}
     void object(core::InterfacePtr<IStoredObject>&, const TableRecordRef&) override {}
     void presentation(core::wstring&, const TableRecordRef&) override {}
@@ -110,6 +111,25 @@ TEST_F(ReferenceRowsTest, AFieldWithoutAPathSelectsItsTablesRows) {
     core::wstring none;
     query_->writeReferenceRowsSql(refused, one_reference(), none, {});
     EXPECT_EQ(none, u"");
+}
+
+TEST_F(ReferenceRowsTest, APathThroughTwoTablesWritesTheTablesWithListedReferences) {
+    auto unitKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"URef", core::TypeDomainPattern(units_type), nullptr, 1));
+    auto units = korvane::testing::make_table_with_columns(u"Units", u"Units", units_type, {unitKey}, unitKey.get());
+    // Both entries reach Goods.Ref or Units.Ref through a path of two alternatives.
+    FieldPath path;
+    path.nodes = {std::make_shared<FieldPathNode>(goods_.get(), nullptr, goods_->columns()[0].get()),
+                  std::make_shared<FieldPathNode>(units.get(), nullptr, unitKey.get())};
+    path.multiTable = true;
+    auto pathItem = [&] {
+        auto field = std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"T.Link")));
+        static_cast<FieldRefNode*>(field->node.get())->setPathTree(path);
+        return field;
+    };
+    std::vector<QueryTranslator::ReferenceRowsColumn> list = {{pathItem(), true}, {pathItem(), true}, {item({}, {}, 2), false}};
+    core::wstring text;
+    query_->writeReferenceRowsSql(list, one_reference(), text, {});
+    EXPECT_EQ(text, u"SELECT\nRef, Ref, NULL, NULL\nFROM\nGoods\nWHERE\nRef IN(5:000102030405060708090A0B0C0D0E0F)\n");
 }
 
 TEST(FieldPathIteratorTest, WalksTheNodesAtADepthOrTheLeaves) {
