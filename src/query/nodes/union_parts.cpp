@@ -10,23 +10,24 @@ namespace korvane::query {
 namespace {
 
 void inherit_from_head(QueryTranslator& head, QueryTranslator& part) {
-    part.inheritedOrderingReferences() = head.orderingReferences();
-    part.inheritedTotalsReferences() = head.totalsReferences();
+    part.parentOrderPositions() = head.orderPositions();
+    part.parentTotalsPositions() = head.totalsPositions();
     part.autoOrder() = head.autoOrder();
 }
 
 bool is_column_set(const ExprNode* node) { return node && node->kindId() == node_kind::column_set; }
 
-}  // namespace
-
-std::vector<QueryTranslator*> QueryTranslator::unionPartTranslators() const {
-    std::vector<QueryTranslator*> parts;
-    for (const UnionPart& part : unionParts_) parts.push_back(static_cast<QueryTranslator*>(part.part.get()));
-    return parts;
+std::vector<QueryTranslator*> part_translators(std::list<QueryTranslator::UnionPart>& parts) {
+    std::vector<QueryTranslator*> out;
+    for (const auto& part : parts) out.push_back(part.translator());
+    return out;
 }
 
+}  // namespace
+
+
 void QueryTranslator::prepareUnionParts() {
-    for (QueryTranslator* part : unionPartTranslators()) {
+    for (QueryTranslator* part : part_translators(unionParts_)) {
         inherit_from_head(*this, *part);
         part->runPrepasses();
     }
@@ -34,12 +35,12 @@ void QueryTranslator::prepareUnionParts() {
 
 void QueryTranslator::alignUnionOrdering() {
     if (orderItems_.size() != orderPositions_.size()) return;
-    const std::vector<QueryTranslator*> parts = unionPartTranslators();
+    const std::vector<QueryTranslator*> parts = part_translators(unionParts_);
     for (size_t k = 0; k < orderPositions_.size(); ++k) {
-        uint32_t width = static_cast<uint32_t>(orderPositions_[k].width);
+        uint32_t width = static_cast<uint32_t>(orderPositions_[k].count);
         for (QueryTranslator* part : parts)
             if (part->orderPositions_.size() == orderPositions_.size())
-                width = std::max(width, static_cast<uint32_t>(part->orderPositions_[k].width));
+                width = std::max(width, static_cast<uint32_t>(part->orderPositions_[k].count));
         orderItems_[k].expansionCount = static_cast<int32_t>(width);
         for (QueryTranslator* part : parts)
             if (part->orderItems_.size() == orderItems_.size())
@@ -48,14 +49,14 @@ void QueryTranslator::alignUnionOrdering() {
 }
 
 void QueryTranslator::analyzeUnionParts() {
-    for (QueryTranslator* part : unionPartTranslators()) {
+    for (QueryTranslator* part : part_translators(unionParts_)) {
         inherit_from_head(*this, *part);
         part->analyze(false);
     }
 }
 
 void QueryTranslator::checkUnionColumns() {
-    for (QueryTranslator* part : unionPartTranslators()) {
+    for (QueryTranslator* part : part_translators(unionParts_)) {
         if (part->selectItems_.size() != selectItems_.size()) throw_select_exception(34, {});
         for (size_t i = 0; i < selectItems_.size(); ++i) {
             ExprNode* head = selectItems_[i]->node.get();

@@ -75,15 +75,15 @@ TEST(UnionPartsTest, OrderingWidthsTakeTheWidestPart) {
     auto wide = QueryTranslator::newTranslator();
     auto unlike = QueryTranslator::newTranslator();
     auto refs = [](std::vector<int32_t> widths) {
-        std::vector<OrderingReference> out;
-        for (int32_t w : widths) out.push_back(OrderingReference{-1, -1, nullptr, w});
+        std::vector<QueryTranslator::PositionEntry> out;
+        for (int32_t w : widths) out.push_back(QueryTranslator::PositionEntry{-1, -1, 0, w});
         return out;
     };
-    head->orderingReferences() = refs({1, 2});
+    head->orderPositions() = refs({1, 2});
     head->orderItems().resize(2);
-    wide->orderingReferences() = refs({3, 1});
+    wide->orderPositions() = refs({3, 1});
     wide->orderItems().resize(2);
-    unlike->orderingReferences() = refs({7});  // not as many as the head's: no say in the widths
+    unlike->orderPositions() = refs({7});  // not as many as the head's: no say in the widths
     unlike->orderItems().resize(1);            // nor as many items: keeps its own
     unlike->orderItems()[0].expansionCount = 9;
     head->addUnionPart(wide.get(), false);
