@@ -13,16 +13,6 @@ namespace {
 
 int sign_of(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
-int compare_refs(const TableRecordRef& a, const TableRecordRef& b) {
-    if (ref_less(a, b)) return -1;
-    return ref_greater(a, b) ? 1 : 0;
-}
-
-int compare_dates(const core::Date& a, const core::Date& b) {
-    if (date_less(a, b)) return -1;
-    return date_greater(a, b) ? 1 : 0;
-}
-
 int compare_bytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return sign_of(core::compare(std::string_view(reinterpret_cast<const char*>(a.data()), a.size()),
                                  std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
@@ -78,7 +68,7 @@ int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA
                 [&](IRecordReader* r, core::Date& v, bool second = false) {
                     return r->getDateTime(column(second), v);
                 },
-                compare_dates);
+                date_order);
         case cell_string:
             return compare_read<core::wstring>(
                 readerA, rowA, readerB, rowB,
@@ -100,7 +90,7 @@ int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA
                 [&](IRecordReader* r, TableRecordRef& v, bool second = false) {
                     return r->getReference(column(second), v);
                 },
-                compare_refs);
+                ref_order);
         default:
             return 0;
     }
@@ -129,10 +119,10 @@ int CellValue::compare(const CellValue& other) const {
     switch (kind) {
         case cell_boolean: return static_cast<int>(flag) - static_cast<int>(other.flag);
         case cell_numeric: return sign_of(core::Numeric::compare(number, other.number));
-        case cell_datetime: return compare_dates(date, other.date);
+        case cell_datetime: return date_order(date, other.date);
         case cell_string: return sign_of(core::compare_nocase(text, other.text));
         case cell_binary: return compare_bytes(bytes, other.bytes);
-        case cell_reference: return compare_refs(ref, other.ref);
+        case cell_reference: return ref_order(ref, other.ref);
         default: return 0;
     }
 }
