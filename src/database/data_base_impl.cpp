@@ -238,6 +238,7 @@ void DataBaseImpl::dropHold(HoldKind kind) {
     if (counter == 0) raise_db_error(this, msg_no_hold);
     --counter;
     if (explicitHolds_ + transactionHolds_ != 0) return;
+    side_->dropTemporaryTables();
     side_->releaseTableHandles();
     if (engine_ != nullptr) engine_->finishWork();
 }

@@ -169,6 +169,21 @@ void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
     }
 }
 
+void SqlBatchRunner::dropGeneratedTables() {
+    std::vector<core::InterfacePtr<IDBTable>> tables;
+    for (const auto& [name, table] : generatedTables_) tables.push_back(table);
+    generatedTables_.clear();
+    for (const auto& table : tables) {
+        unbind(table.get(), 0);
+        if (engine_ == nullptr) continue;
+        try {
+            dropGeneratedTable(table.get());
+        } catch (const core::Exception&) {
+            // A table the engine no longer has needs no dropping; the others still go.
+        }
+    }
+}
+
 core::wstring SqlBatchRunner::physicalTableName(const IDBTable* table, int32_t mode) {
     core::wstring out;
     const DBChangeMap* changes = isRestructuring() ? &manager_->changeList() : nullptr;

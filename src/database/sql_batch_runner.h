@@ -87,6 +87,8 @@ class SqlBatchRunner {
     // Drops one table that the component defined itself (named physically): the engine's drop on
     // the file engine, "DROP TABLE " + name on SQL Server.
     void dropGeneratedTable(const IDBTable* table);
+    // Drops every table the component defined itself (when its last scope ends).
+    void dropGeneratedTables();
 
     SqlLexer& lexer() { return lexer_; }
     SqlInputReader& reader() { return reader_; }

@@ -61,7 +61,8 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
         return true;
     });
     select_.setTransactionDepth([this] { return component_.transactionDepth(); });
-    select_.setScopeDepth([this] { return component_.transactionDepth(); });
+    // SELECT ... INTO is taken inside any scope of the component: a hold or a transaction.
+    select_.setScopeDepth([this] { return component_.transactionDepth() + component_.engineHoldCount(); });
     writes_.setRecordWriter(
         [this](const core::wstring& tableName, IRecordReader* rows, int32_t refFlag) {
             return writer_.writeRecordsByName(tableName, rows, refFlag);

@@ -36,6 +36,10 @@ class SqlStatementSide final : public StatementSide {
     core::InterfacePtr<IDBSchema> currentSchema() override;
     void positionText(core::wstring& out) override;
     void releaseTableHandles() override {}
+    void dropTemporaryTables() override {
+        runner_.setEngine(component_.engine());
+        runner_.dropGeneratedTables();
+    }
     void releaseTableMap() override { writer_.releaseTableMap(); }
     void bindTableStructure(IDBTable* table) override { writer_.bindTableStructure(table); }
     void discardTableMap() override { writer_.discardTableMap(); }

@@ -74,7 +74,7 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
     if (targetSchema) parser->setTargetSchema(runner_.targetSchema().get());
     parser->setTempTables(&runner_.generatedTables());
     parser->setStatementParameters(runner_.statementParameters());
-    parser->setScopeCount(component_.transactionDepth());
+    parser->setScopeCount(component_.transactionDepth() + component_.engineHoldCount());
     parser->startAtCurrentToken();
     return parser;
 }
@@ -144,6 +144,26 @@ struct StatementTranslator {
 
 }  // namespace
 
+namespace {
+
+// A subquery of a condition or value is written where it stands, as in SELECT.
+void write_subqueries_in_place(StatementTranslator& translator, SelectStatementPlanner& subqueries,
+                               SelectStatementWriter& subqueryTexts, StatementNames* names) {
+    subqueries.setColumnAliases([names] { return names->newColumnAlias(); });
+    translator.translator.setSubqueryText([&](SqlExpr& subquery) {
+        SqlStatementContext* nested = subquery.subqueryContext.get();
+        if (nested == nullptr || nested->parts.empty()) return core::wstring();
+        subqueries.prepareStatement(*nested, true);
+        subqueryTexts.writeSelectParts(*nested);
+        for (const auto& part : nested->parts)
+            for (const auto& level : part->levels) level->statementText.clear();
+        assembleLevelTexts(*nested);
+        return nested->parts.front()->levels[0]->statementText;
+    });
+}
+
+}  // namespace
+
 void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementNames* names) {
     assert(dialect != nullptr && names != nullptr);
     dialect_ = dialect;
@@ -154,18 +174,8 @@ void SqlWriteStatements::useChangePlans(const SqlDialect* dialect, StatementName
             StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
             // A subquery of the condition or of a value is written where it stands, as in SELECT.
             SelectStatementPlanner subqueries(parser, translator.builder());
-            subqueries.setColumnAliases([this] { return names_->newColumnAlias(); });
             SelectStatementWriter subqueryTexts(textEnvironment());
-            translator.translator.setSubqueryText([&](SqlExpr& subquery) {
-                SqlStatementContext* nested = subquery.subqueryContext.get();
-                if (nested == nullptr || nested->parts.empty()) return core::wstring();
-                subqueries.prepareStatement(*nested, true);
-                subqueryTexts.writeSelectParts(*nested);
-                for (const auto& part : nested->parts)
-                    for (const auto& level : part->levels) level->statementText.clear();
-                assembleLevelTexts(*nested);
-                return nested->parts.front()->levels[0]->statementText;
-            });
+            write_subqueries_in_place(translator, subqueries, subqueryTexts, names_);
             ChangeStatementRunner runner(component_, parser, translator.builder(),
                                          textEnvironment(), keyedInsert_);
             return update ? runner.writeAndRunUpdate(context) : runner.writeAndRunDelete(context);
@@ -180,6 +190,10 @@ int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatemen
         throw DataBaseException(db_error_internal, u"INSERT ... SELECT cannot be run yet");
     core::InterfacePtr<IDBSchema> schema = runner_.targetSchema();
     StatementTranslator translator(*dialect_, schema.get(), runner_.positionSource());
+    // A subquery of the SELECT's condition is written where it stands, as in SELECT.
+    SelectStatementPlanner subqueries(parser, translator.builder());
+    SelectStatementWriter subqueryTexts(textEnvironment());
+    write_subqueries_in_place(translator, subqueries, subqueryTexts, names_);
     int32_t inserted = 0;
     for (const auto& context : holder.subqueryContexts) {
         InsertSelectPlan plan(parser, translator.builder(), textEnvironment());

@@ -41,6 +41,9 @@ public:
     virtual void positionText(core::wstring& out) = 0;
     // Called before the last engine hold goes, and when exclusive mode ends.
     virtual void releaseTableHandles() = 0;
+    // Called when the last scope (engine hold or transaction) ends: the "#" tables the
+    // component defined inside it go.
+    virtual void dropTemporaryTables() {}
     virtual void releaseTableMap() = 0;
     // For restore: enters a table of the schema in force in the table map, so that its indexes
     // go while its rows are loaded and are built again when the map is released.

@@ -39,6 +39,11 @@ class IQuery : public core::IUnknown {
     virtual void sourceParameter(core::Value& out, core::IUnknown* source,
                                  const core::wstring& text) = 0;                  // slot 11
     virtual void setOption(int32_t value) = 0;                                    // slot 12
+    // slot 13: parameter `index` of the virtual table `table` (an IQuerySource) given as text,
+    // converted as the parameter's kind asks (into `out`) and parsed (the answer, as a value;
+    // empty for an empty text).
+    virtual void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
+                                              const core::wstring& text, core::Value& out) = 0;
 };
 
 // The tables of an infobase as a query sees them: through the table directory, and the value types

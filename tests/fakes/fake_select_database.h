@@ -20,6 +20,9 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
 
     FakeSelectDatabase(core::InterfacePtr<IDBSchema> schema, Answer answer)
         : schema_(std::move(schema)), answer_(std::move(answer)) {}
+    // Answers with the whole batch result (one row per reporting statement) that `batch` gives.
+    using BatchAnswer = std::function<core::InterfacePtr<IRecordReader>(const core::wstring& text)>;
+    explicit FakeSelectDatabase(BatchAnswer batch) : batch_(std::move(batch)) {}
 
     std::vector<core::wstring> statements;
 
@@ -27,6 +30,10 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     void schema(core::InterfacePtr<IDBSchema>& out) override { out = schema_; }
     void executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) override {
         statements.push_back(text);
+        if (batch_) {
+            out = batch_(text);
+            return;
+        }
         core::InterfacePtr<IRecordReader> rows = answer_(text);
         auto batch = RecordBuffer::create();
         batch->begin({u""});
@@ -84,6 +91,30 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
 
     core::InterfacePtr<IDBSchema> schema_;
     Answer answer_;
+    BatchAnswer batch_;
 };
+
+// The batch result of a statement that reports its row count (a SELECT ... INTO).
+inline core::InterfacePtr<IRecordReader> count_batch(int32_t count) {
+    auto batch = RecordBuffer::create();
+    batch->begin({u""});
+    batch->putInt32(count);
+    batch->endRow();
+    return core::InterfacePtr<IRecordReader>(batch.get());
+}
+
+// The batch result of an INSERT into a table without a key field: a nested record set whose one
+// row holds the number of rows inserted.
+inline core::InterfacePtr<IRecordReader> nested_count_batch(int32_t count) {
+    auto rows = RecordBuffer::create();
+    rows->begin({u""});
+    rows->putInt32(count);
+    rows->endRow();
+    auto batch = RecordBuffer::create();
+    batch->begin({u""});
+    batch->putTable(rows.get());
+    batch->endRow();
+    return core::InterfacePtr<IRecordReader>(batch.get());
+}
 
 }  // namespace korvane::testing

@@ -1,6 +1,8 @@
 // The platform's class records, registered in this order with every process the host creates.
 #include "platform/host/platform_classes.h"
 #include "platform/host/recording_stand_ins.h"
+#include "platform/host/condition_object.h"
+#include "interfaces/table_condition.h"
 
 #include "platform/core/binary_data.h"
 #include "platform/core/cipher_stream.h"
@@ -124,6 +126,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_Enumerator, &core::create_enumerator_instance),
     core::make_class_record(core::CLSID_RowsCollection, &core::create_rows_collection_instance),
     core::make_class_record(core::CLSID_ContextIterator, &core::create_context_iterator_instance),
+    // The condition object that a virtual table's condition parameter is made of.
+    core::make_class_record(korvane::CLSID_ConditionObject, &create_condition_object_instance),
 };
 
 }  // namespace

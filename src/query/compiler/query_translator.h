@@ -40,6 +40,10 @@ class QueryDescription;       // the compile-only description
 class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
 class ColumnSetNode;          // a node of the column sets (query/nodes)
+struct ResultTreeLevel;       // the result tree (result_tree.h)
+struct ResultRowRef;
+struct TotalsTreeNode;        // the tree the totals computation builds (result_arrangement.h)
+class ResultRowCopier;
 
 // The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
 // IS NULL and REFS; the additive level), which the compile driver supplies.
@@ -244,6 +248,10 @@ class QueryTranslator final
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
+    // Error 26 with the table's name for an index outside its parameters (no range error leaves
+    // the component through IQuery).
+    void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
+                                      const core::wstring& text, core::Value& out) override;
 
     // IQuerySource (slots 8, 9 and 12-14 come with the name resolution and the statement writer).
     core::wstring name(int32_t) override;
@@ -264,6 +272,8 @@ class QueryTranslator final
     // The context held, with a new reference (null before one is set).
     core::InterfacePtr<IQueryContext> context() const { return context_; }
     IInfoBase* infobase() const { return infobase_.get(); }
+    // Works on the given infobase from now on (a counted reference).
+    void setInfoBase(IInfoBase* infobase) { infobase_ = core::InterfacePtr<IInfoBase>(infobase); }
     QueryTranslator* parent() const { return parent_; }
     void setParent(QueryTranslator* parent) { parent_ = parent; }
     int32_t language() const { return language_; }
@@ -488,8 +498,14 @@ class QueryTranslator final
     // and its subqueries; -1 for null.
     int32_t tableNumber(core::IUnknown* table);
     void writeNestedSourceTexts();
-    // The values of a source's virtual-table parameters for its query (none without parameters).
+    // Virtual-table parameters (virtual_table_parameters.cpp, with the nodes): one value per
+    // parameter descriptor of the table (error 26 for more arguments than parameters), each
+    // argument converted by its descriptor's kind (7, 15); a parameter given as its own text.
     void bindVirtualTableParameters(IQuerySource* query, ExprNode* parameters, std::vector<core::GenericValue>& out);
+    void bindVirtualTableParameter(IQuerySource* table, int32_t index, ExprNode* argument, core::GenericValue& out);
+    // None for an empty text; error 1 for text after the argument list. The lexer is restored.
+    ExprNodeRef parseVirtualTableParameterText(IQuerySource* table, int32_t index, const core::wstring& text,
+                                               std::vector<core::wstring>* braceTexts);
     // The nested texts ask every row of their query unless this is cleared or conditions follow.
     void setNestedAllRows(bool on) { nestedAllRows_ = on; }
     bool nestedAllRows() const { return nestedAllRows_ && whereConditions_.empty(); }
@@ -614,6 +630,9 @@ class QueryTranslator final
     // The engine SQL statement: written anew by buildSql, or once by statementText.
     void buildSql();
     const core::wstring& statementText();
+    // The root counts its statement builds; an IN HIERARCHY closure belongs to one build, and a
+    // nested statement text written in an earlier build is written again.
+    uint32_t closureGeneration() const;
     void writeFromItem(core::wstring& out, size_t& position);
     void printFromItem(core::wstring& out, size_t& position, int32_t language);
     void checkJoinConditions(size_t& position);
@@ -654,9 +673,65 @@ class QueryTranslator final
     ExprNodeRef parseTableParameters(IQuerySource& table, const std::vector<core::wstring>& texts,
                                      std::vector<std::vector<core::wstring>>* sectionTexts);
     // ---- end of semantic passes
+    // ---- Totals reference rows (reference_rows.cpp, with the nodes): SELECTs of the rows of the
+    // referenced tables that a reference grouping of TOTALS needs, joined by UNION.
+    struct ReferenceRowsColumn {
+        std::shared_ptr<QueryField> item;
+        bool fill = false;  // taken from the fetched table; else NULL
+    };
+    // Appends to `text`; a table whose key is in `writtenKeys` (or was written by this call) is
+    // written once. The tables are checked for Read (41).
+    void writeReferenceRowsSql(const std::vector<ReferenceRowsColumn>& columns, const std::set<TableRecordRef>& refs,
+                               core::wstring& text, std::set<uint32_t> writtenKeys);
+    core::wstring writePathNodeColumns(const FieldPathNode& node, int32_t partCount, bool typePart);
+    core::wstring writePathNodeTypePart(const FieldPathNode& node);
+    // ---- end of totals reference rows
+
+    // ---- Field rewriting (field_rewriting.cpp, with the nodes)
+    // A field whose stored field is a nested table becomes a column set of that table's fields.
+    bool expandNestedTableField(ExprNodeRef& place);
+    // The node to use for a select-item reference: the item's expression (or a column set of a
+    // copy of the referenced column); any other node itself.
+    ExprNodeRef expandSelectItemReference(ExprNode* node);
+    // Binds the leaves of a path again by their fields' ids; with dropUnbound, leaves that bind to
+    // nothing leave their parents. True when at least one leaf was bound.
+    bool rebindFieldPath(FieldPathNode& node, bool dropUnbound);
+    // ---- end of field rewriting
+
+    // ---- UNION parts (union_parts.cpp, with the nodes; the steps prepareUnionParts,
+    // alignUnionOrdering, analyzeUnionParts and checkUnionColumns are declared with the driver)
+    bool hasUnionPartsOrShortRun() const { return !unionParts_.empty() || skipLatePasses_; }
+    // Adds the node's components to `components` and widens `width` to the widest; marks the
+    // position composite for a composite node or in a query with UNION parts. Answers the
+    // number of components.
+    int32_t collectFieldComponents(ExprNode* node, bool& composite, int32_t& width, TableSet& components);
+    // ---- end of UNION parts
+
+    // ---- Arrangement of result rows (result_arrangement.cpp): hierarchy ordering, grouping runs,
+    // level sorting and the conversion of the totals tree.
+    void collectHierarchyOrdering();
+    bool hasHierarchyOrdering(int32_t key) const;
+    void arrangeHierarchyOrder(IRecordReader* rows, const std::vector<OrderColumnSpec>& specs,
+                               const std::vector<OrderColumnSpec>& orderSpecs, ResultTreeLevel& level);
+    void arrangeHierarchyGroups(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                                size_t hierarchySpec);
+    void groupRunsByColumns(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                            size_t end);
+    void buildHierarchy(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& group, size_t hierarchySpec);
+    static void sortTreeLevels(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                               bool recursive);
+    static void sortGroupsOfGrouping(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, int32_t key,
+                                     size_t first);
+    // Returns the depth of the converted tree.
+    static int32_t copyTotalsTree(const std::vector<TotalsTreeNode>& tree, ResultTreeLevel& out, uint16_t grouping,
+                                  ResultRowCopier& rows);
+    static void foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows);
+    // ---- end of arrangement
 
   private:
     core::wstring statementText_;  // the last statement written
+    uint32_t closureGeneration_ = 0;  // the root's count of builds
+    uint32_t textGeneration_ = 0;     // the root's count when statementText_ was written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
     // ---- end of checks, aliases, writer, printer and layout passes
 

@@ -42,4 +42,14 @@ bool ref_greater(const TableRecordRef& a, const TableRecordRef& b) {
     return compare_refs(a, b) > 0;
 }
 
+int date_order(const core::Date& a, const core::Date& b) {
+    if (date_less(a, b)) return -1;
+    return date_greater(a, b) ? 1 : 0;
+}
+
+int ref_order(const TableRecordRef& a, const TableRecordRef& b) {
+    if (ref_less(a, b)) return -1;
+    return ref_greater(a, b) ? 1 : 0;
+}
+
 }  // namespace korvane::query

@@ -17,4 +17,8 @@ bool date_greater(const core::Date& a, const core::Date& b);
 bool ref_less(const TableRecordRef& a, const TableRecordRef& b);
 bool ref_greater(const TableRecordRef& a, const TableRecordRef& b);
 
+// The same orders as -1, 0 or 1.
+int date_order(const core::Date& a, const core::Date& b);
+int ref_order(const TableRecordRef& a, const TableRecordRef& b);
+
 }  // namespace korvane::query

@@ -96,24 +96,6 @@ bool known_number(ExprNode* argument) {
 
 }  // namespace
 
-core::Date period_begin(const core::Date& date, int32_t period) {
-    switch (period) {
-        case periodMinute: return date.begOfMinute();
-        case periodHour: return date.begOfHour();
-        case periodDay: return date.begOfDay();
-        case periodWeek: return date.begOfWeek();
-        case periodMonth: return date.begOfMonth();
-        case periodQuarter: return date.begOfQuart();
-        case periodYear: return date.begOfYear();
-        case periodTenDays: {
-            const int day = date.day();
-            return core::Date(date.year(), date.month(), day <= 10 ? 1 : (day <= 20 ? 11 : 21));
-        }
-        case periodHalfYear: return core::Date(date.year(), date.month() <= 6 ? 1 : 7, 1);
-        default: return date;
-    }
-}
-
 core::Date period_end(const core::Date& date, int32_t period) {
     switch (period) {
         case periodMinute: return date.endOfMinute();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/date.h"
+#include "query/compiler/period_step.h"
 #include "query/nodes/operator_families.h"
 
 namespace korvane::query {
@@ -20,9 +21,8 @@ enum PeriodKind : int32_t {
     periodHalfYear = 10,
 };
 
-// The first moment and the last whole second of the period that holds `date` (a week starts on
-// Monday); a kind outside 1 to 10 gives the date itself.
-core::Date period_begin(const core::Date& date, int32_t period);
+// The last whole second of the period that holds `date` (a week ends on Sunday); a kind outside
+// 1 to 10 gives the date itself. Its first moment is period_begin (query/compiler/period_step.h).
 core::Date period_end(const core::Date& date, int32_t period);
 
 // DATETIME over an argument list of three or six numbers. Its one operand is the list.

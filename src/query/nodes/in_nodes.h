@@ -36,7 +36,7 @@ class SubqueryNode final : public ExprNode {
     core::InterfacePtr<core::IUnknown> nested_;  // the QueryTranslator, counted
 };
 
-class InSubqueryNode final : public UnaryExprNode {
+class InSubqueryNode : public UnaryExprNode {
   public:
     InSubqueryNode(ExprNode* tested, QueryTranslator* nested);
 
@@ -71,7 +71,7 @@ class InSubqueryNode final : public UnaryExprNode {
     ExprNodeRef subquery_;
 };
 
-class InListNode final : public BinaryExprNode {
+class InListNode : public BinaryExprNode {
   public:
     // An empty value list that the parser fills.
     explicit InListNode(ExprNode* tested);

@@ -429,14 +429,6 @@ bool QueryTranslator::expandTableStar(ExprNodeRef& node) {
     return true;
 }
 
-void QueryTranslator::bindVirtualTableParameters(IQuerySource*, ExprNode* parameters,
-                                                 std::vector<core::GenericValue>& out) {
-    out.clear();
-    // The binding of virtual-table parameters comes with the virtual tables; until then a source
-    // with parameters cannot be written.
-    if (parameters && parameters->operandCount() > 0) throw_select_exception(2, {});
-}
-
 void QueryTranslator::fillOrderSpec(OrderColumnSpec& spec, IRecordReader* reader, const OrderItem& item) {
     spec.ownReader = core::InterfacePtr<IRecordReader>(reader);
     spec.parentReader = core::InterfacePtr<IRecordReader>(reader);

@@ -89,6 +89,7 @@ void QueryTranslator::writeOrderItem(core::wstring& out, const OrderItem& entry)
 }
 
 void QueryTranslator::buildSql() {
+    if (!parent_) ++closureGeneration_;
     writeNestedSourceTexts();
     LiteralFormatter& out = engineSql();
     out.buffer().text.reset();
@@ -183,11 +184,18 @@ void QueryTranslator::buildSql() {
     }
     out.appendText(u"\n");
     statementText_ = out.text();
+    textGeneration_ = closureGeneration();
 }
 
 const core::wstring& QueryTranslator::statementText() {
-    if (statementText_.empty()) buildSql();
+    if (statementText_.empty() || textGeneration_ != closureGeneration()) buildSql();
     return statementText_;
+}
+
+uint32_t QueryTranslator::closureGeneration() const {
+    const QueryTranslator* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->closureGeneration_;
 }
 
 namespace {

@@ -9,16 +9,6 @@
 
 namespace korvane::query {
 
-namespace {
-
-template <class T, class Less, class Greater>
-int order_by(const T& a, const T& b, Less less, Greater greater) {
-    if (less(a, b)) return -1;
-    return greater(a, b) ? 1 : 0;
-}
-
-}  // namespace
-
 int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordReader* y,
                       int32_t rowY, int32_t columnY) {
     x->seek(rowX);
@@ -50,7 +40,7 @@ int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordRe
             x->getDateTime(columnX, a);
             y->seek(rowY);
             y->getDateTime(columnY, b);
-            return order_by(a, b, date_less, date_greater);
+            return date_order(a, b);
         }
         case cell_string: {
             core::wstring a, b;
@@ -66,7 +56,7 @@ int typed_value_order(IRecordReader* x, int32_t rowX, int32_t columnX, IRecordRe
             x->getReference(columnX, a);
             y->seek(rowY);
             y->getReference(columnY, b);
-            return order_by(a, b, ref_less, ref_greater);
+            return ref_order(a, b);
         }
         default:
             return 0;

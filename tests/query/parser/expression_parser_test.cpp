@@ -216,7 +216,7 @@ TEST_F(ParserTest, PeriodFunctionsTakeTheirUnit) {
 
 TEST_F(ParserTest, InSubqueriesAreDistinct) {
     ExprNodeRef node = condition(u"x IN (SELECT a FROM T) AND y NOT IN ИЕРАРХИИ (SELECT b FROM U)");
-    EXPECT_EQ(shape(node.get()), "And(InSubquery(x), Not(InHierarchySubquery(y, Subquery(b))))");
+    EXPECT_EQ(shape(node.get()), "And(InSubquery(x), Not(InHierarchySubquery(y)))");
     auto* in = static_cast<InSubqueryNode*>(node->operand(0));
     QueryTranslator* nested = in->subquery()->nested();
     ASSERT_TRUE(nested);
@@ -224,8 +224,6 @@ TEST_F(ParserTest, InSubqueriesAreDistinct) {
     EXPECT_EQ(nested->parent(), query_.get());
     EXPECT_EQ(shape(nested->selectItem(0)->node.get()), "a");
     EXPECT_EQ(node->operand(1)->operand(0)->kindId(), node_kind::in_hierarchy_subquery);
-    // An IN HIERARCHY predicate is not compiled as a plain IN.
-    EXPECT_EQ(query_test::select_error([&] { node->operand(1)->check(*query_, nullptr, 0); }).first, 2);
 }
 
 TEST_F(ParserTest, FromListsAndJoins) {

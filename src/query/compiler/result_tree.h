@@ -1,0 +1,157 @@
+// The order of the cells and rows of a query result, values held outside a record set, and the
+// result tree with the iterator that walks it in the modes the query result offers.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "interfaces/record_set.h"
+#include "interfaces/table_record_ref.h"
+#include "platform/core/date.h"
+#include "platform/core/numeric.h"
+#include "platform/core/wstring.h"
+#include "query/compiler/order_column_spec.h"
+
+namespace korvane::query {
+
+// Orders two cells of record sets: first by the cell's type code, then by value for codes 2 to 8
+// (strings without regard to letter case, byte strings exactly, references by table number then
+// id bytes). A cell whose getter reads nothing orders before a read cell of the same code.
+int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB,
+                           int32_t rowB, int32_t columnB);
+
+// Orders two rows by specs [first, last): each spec's reader and column; `reversed` and bit 0 of
+// the flags each reverse that column's order.
+int compare_rows(const std::vector<OrderColumnSpec>& specs, int32_t rowA, int32_t rowB, size_t first, size_t last);
+
+// Row indexes ordered by compare_rows.
+struct RowOrderLess {
+    const std::vector<OrderColumnSpec>* specs = nullptr;
+    size_t first = 0;
+    size_t last = 0;
+    bool operator()(int32_t a, int32_t b) const { return compare_rows(*specs, a, b, first, last) < 0; }
+};
+
+// A value held outside a record set; only the slot of its kind is meaningful.
+struct CellValue {
+    int32_t kind = cell_null;
+    core::Numeric number;
+    core::Date date;
+    core::wstring text;
+    std::vector<uint8_t> bytes;
+    TableRecordRef ref;
+    bool flag = false;
+
+    int compare(const CellValue& other) const;
+    // Writes the value into the writer's current column; kinds without a setter write NULL.
+    void write(IRecordWriter& writer) const;
+    // Reads the cell of a record set (the reader positioned on its row).
+    static CellValue read(IRecordReader& reader, int32_t column);
+};
+
+// Row flags of the result tree.
+enum ResultRowFlag : uint16_t {
+    row_group_total = 0x01,
+    row_hierarchy_total = 0x02,
+    row_transparent = 0x10,
+    row_overall_total = 0x20,
+    row_unshown = 0x40,
+    row_built = 0x80,
+    row_hidden = 0x200,
+};
+
+struct ResultTreeLevel;
+
+// One row of the tree. Copies share the child level.
+struct ResultRowRef {
+    int32_t row = -1;  // -1: the node stands for no data row
+    std::shared_ptr<ResultTreeLevel> children;
+    uint16_t flags = 0;
+    uint16_t grouping = 0;
+
+    bool hasChildren() const;
+};
+
+// A level of the tree: its rows in order. std::list is doubly linked and closed by a sentinel, so
+// positions stay valid while other rows move, and its sort is a stable merge sort.
+struct ResultTreeLevel {
+    std::list<ResultRowRef> nodes;
+
+    // A new level with a copy of every node whose child levels are copied too.
+    std::shared_ptr<ResultTreeLevel> deepCopy() const;
+    bool empty() const { return nodes.empty(); }
+};
+
+// A node of the tree the totals computation builds, before it becomes result nodes.
+struct TotalsTreeNode {
+    int32_t row = -1;
+    uint16_t flags = 0;
+    std::vector<TotalsTreeNode> children;
+};
+
+// Appends a copy of a row of the result's record set as its new last row; answers its index.
+class ResultRowCopier {
+  public:
+    virtual ~ResultRowCopier() = default;
+    virtual int32_t copyRow(int32_t row) = 0;
+};
+
+// The copier of a record set that is both reader and writer (a RecordBuffer).
+class RecordSetRowCopier final : public ResultRowCopier {
+  public:
+    RecordSetRowCopier(IRecordReader* reader, IRecordWriter* writer) : reader_(reader), writer_(writer) {}
+    int32_t copyRow(int32_t row) override;
+
+  private:
+    IRecordReader* reader_;
+    IRecordWriter* writer_;
+};
+
+// Sorts a level's rows with the stable merge sort by the order given.
+void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less);
+
+// A position in a result tree; mode bits as the query result uses them (0x01 totals/transparent
+// rules, 0x02 one level, 0x04 descend only into totals, 0x08 only into hierarchy totals, 0x10,
+// 0x20 hide rows flagged 0x200). The level must outlive the iterator; the tree must not change
+// while it walks. A copy owns a chain of its own.
+class ResultTreeIterator {
+  public:
+    ResultTreeIterator(ResultTreeLevel* level, bool atEnd, int32_t mode);
+    ResultTreeIterator(const ResultTreeIterator& other);
+    ResultTreeIterator& operator=(const ResultTreeIterator& other);
+    ResultTreeIterator(ResultTreeIterator&&) noexcept = default;
+    ResultTreeIterator& operator=(ResultTreeIterator&&) noexcept = default;
+    ~ResultTreeIterator() = default;
+
+    static ResultTreeIterator begin(ResultTreeLevel* level, int32_t mode);
+    static ResultTreeIterator end(ResultTreeLevel* level, int32_t mode);
+
+    // Next shown row (step, then skip). Must not be called at the end.
+    void seek();
+    void step();
+    void skip();
+    bool atEnd() const { return current_ == level_->nodes.end(); }
+
+    // The row the deepest iterator of the chain stands on.
+    ResultRowRef& currentNode() const;
+    // Levels entered below the top; levels entered through transparent rows do not count when
+    // the mode has bit 0x01 (their rows show at the depth of the level that holds that row).
+    int32_t depth() const;
+
+    friend bool operator==(const ResultTreeIterator& a, const ResultTreeIterator& b);
+
+  private:
+    bool rejected(const ResultRowRef& row) const;
+    bool hidden(const ResultRowRef& row) const;
+    bool mayEnter(const ResultRowRef& row) const;
+    const ResultTreeIterator& deepest() const;
+
+    ResultTreeLevel* level_;
+    std::list<ResultRowRef>::iterator current_;
+    std::unique_ptr<ResultTreeIterator> child_;
+    int32_t mode_ = 0;
+};
+
+}  // namespace korvane::query

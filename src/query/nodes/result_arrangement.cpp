@@ -1,0 +1,274 @@
+// The arrangement of result rows: hierarchy ordering (roots, children by parent reference), runs of
+// rows equal over grouping columns, the sorting of tree levels and the conversion and folding of
+// the totals tree. Defined beside the nodes because the hierarchy asks the select item's field.
+#include <algorithm>
+#include <set>
+
+#include "query/compiler/query_translator.h"
+#include "query/compiler/result_tree.h"
+#include "query/nodes/field_paths.h"
+#include "query/nodes/field_ref_node.h"
+
+namespace korvane::query {
+
+namespace {
+
+bool is_hierarchy_spec(const OrderColumnSpec& spec) { return (spec.flags & 0x02) != 0; }
+
+size_t find_hierarchy_spec(const std::vector<OrderColumnSpec>& specs, size_t from) {
+    for (size_t i = from; i < specs.size(); ++i)
+        if (is_hierarchy_spec(specs[i])) return i;
+    return specs.size();
+}
+
+bool row_reference(IRecordReader* reader, int32_t row, int32_t column, TableRecordRef& out) {
+    return reader && read_row_reference(reader, row, column, out);
+}
+
+// A row of a run while its hierarchy is built: the tree node and the run's own node.
+struct RunRow {
+    std::shared_ptr<ResultRowNode> node;
+    ResultRowRef ref;
+    size_t order = 0;  // position in the run
+};
+
+// The result nodes of a hierarchy of ResultRowNodes.
+void convert_rows(const std::vector<std::shared_ptr<ResultRowNode>>& rows,
+                  const std::map<const ResultRowNode*, const RunRow*>& runRows, ResultTreeLevel& out) {
+    for (const auto& node : rows) {
+        ResultRowRef ref = runRows.at(node.get())->ref;
+        if (node->children && !node->children->empty()) {
+            auto level = ref.children ? ref.children : std::make_shared<ResultTreeLevel>();
+            convert_rows(*node->children, runRows, *level);
+            ref.children = std::move(level);
+        }
+        out.nodes.push_back(std::move(ref));
+    }
+}
+
+}  // namespace
+
+void QueryTranslator::collectHierarchyOrdering() {
+    hierarchyOrdering_ = std::any_of(orderItems_.begin(), orderItems_.end(),
+                                     [](const OrderItem& item) { return (item.direction & 0x02) != 0; });
+    hierarchyOrderingKeys_.clear();
+    for (const auto& [key, items] : expandedOrderItems_)
+        if (std::any_of(items.begin(), items.end(), [](const OrderItem& item) { return (item.direction & 0x02) != 0; }))
+            hierarchyOrderingKeys_.insert(key);
+}
+
+bool QueryTranslator::hasHierarchyOrdering(int32_t key) const {
+    return key == 0 ? hierarchyOrdering_ : hierarchyOrderingKeys_.count(key) != 0;
+}
+
+void QueryTranslator::sortTreeLevels(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                                     bool recursive) {
+    if (first < specs.size()) sort_level_rows(level, RowOrderLess{&specs, first, specs.size()});
+    if (!recursive) return;
+    for (ResultRowRef& node : level.nodes) {
+        if (!node.hasChildren()) continue;
+        size_t childFirst = first;
+        if ((node.flags & row_group_total) != 0 && first < specs.size() &&
+            node.grouping == specs[first].groupingNumber) {
+            const int32_t grouping = specs[first].groupingNumber;
+            while (childFirst < specs.size() && specs[childFirst].groupingNumber == grouping) ++childFirst;
+            if (childFirst >= specs.size()) continue;
+        }
+        sortTreeLevels(specs, *node.children, childFirst, true);
+    }
+}
+
+void QueryTranslator::sortGroupsOfGrouping(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
+                                           int32_t key, size_t first) {
+    for (ResultRowRef& node : level.nodes) {
+        if (!node.hasChildren()) continue;
+        if (node.grouping == key) sortTreeLevels(specs, *node.children, first, true);
+        else sortGroupsOfGrouping(specs, *node.children, key, first);
+    }
+}
+
+void QueryTranslator::arrangeHierarchyOrder(IRecordReader* rows, const std::vector<OrderColumnSpec>& specs,
+                                            const std::vector<OrderColumnSpec>& orderSpecs, ResultTreeLevel& level) {
+    if (!rows || rows->rowCount() <= 0) return;
+    const size_t hierarchySpec = find_hierarchy_spec(specs, 0);
+    if (hierarchySpec == specs.size()) return;
+    if (level.empty())
+        for (int32_t row = 0; row < rows->rowCount(); ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+    arrangeHierarchyGroups(specs, level, 0, hierarchySpec);
+    if (!orderSpecs.empty()) sortTreeLevels(orderSpecs, level, 0, true);
+}
+
+void QueryTranslator::arrangeHierarchyGroups(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
+                                             size_t first, size_t hierarchySpec) {
+    while (!level.empty()) {
+        groupRunsByColumns(specs, level, first, hierarchySpec);
+        first = hierarchySpec + 1 + static_cast<size_t>(std::max(specs[hierarchySpec].columnCount, 0));
+        const size_t next = find_hierarchy_spec(specs, first);
+        if (next >= specs.size()) return;
+        sortGroupsOfGrouping(specs, level, specs[hierarchySpec].groupingNumber, first);
+        hierarchySpec = next;
+    }
+}
+
+void QueryTranslator::groupRunsByColumns(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
+                                         size_t first, size_t end) {
+    if (level.empty()) return;
+    const bool hierarchy = end < specs.size() && is_hierarchy_spec(specs[end]);
+    const size_t last = std::min(end, specs.size());
+    std::vector<ResultTreeLevel> runs;
+    for (ResultRowRef& node : level.nodes) {
+        if (node.hasChildren()) groupRunsByColumns(specs, *node.children, first, end);
+        if (runs.empty() || compare_rows(specs, runs.back().nodes.front().row, node.row, first, last) != 0)
+            runs.emplace_back();
+        runs.back().nodes.push_back(node);
+    }
+    if (hierarchy)
+        for (ResultTreeLevel& run : runs) buildHierarchy(specs, run, end);
+    level.nodes.clear();
+    for (ResultTreeLevel& run : runs) level.nodes.splice(level.nodes.end(), run.nodes);
+}
+
+void QueryTranslator::buildHierarchy(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& group,
+                                     size_t hierarchySpec) {
+    const OrderColumnSpec& spec = specs[hierarchySpec];
+    std::vector<RunRow> rows;
+    for (const ResultRowRef& ref : group.nodes)
+        rows.push_back(RunRow{std::make_shared<ResultRowNode>(ref.row), ref, rows.size()});
+    std::map<const ResultRowNode*, const RunRow*> byNode;
+    for (const RunRow& row : rows) byNode[row.node.get()] = &row;
+
+    // A hierarchy column that is a field of one table at every step comes sorted roots first.
+    bool rootsFirst = false;
+    if (unionParts_.empty() && spec.fieldIndex >= 0) {
+        const int32_t item = itemOfColumn(spec.fieldIndex);
+        if (item >= 0 && static_cast<size_t>(item) < selectItems_.size()) {
+            ExprNode* node = selectItems_[static_cast<size_t>(item)]->node.get();
+            if (node && node->kindId() == node_kind::field_ref) {
+                const FieldPath& path = static_cast<FieldRefNode*>(node)->path();
+                rootsFirst = !path.multiTable && !field_path_branches(path);
+            }
+        }
+    }
+
+    // Roots: rows whose parent reference is empty.
+    std::vector<std::shared_ptr<ResultRowNode>> roots;
+    std::set<TableRecordRef> known;
+    std::vector<bool> placed(rows.size(), false);
+    const bool backwards = spec.descending();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const size_t i = backwards ? rows.size() - 1 - k : k;
+        TableRecordRef parent;
+        const bool hasParent = row_reference(spec.parentReader.get(), rows[i].ref.row, spec.parentColumn, parent);
+        if (hasParent && !parent.isEmpty()) {
+            if (rootsFirst) break;
+            continue;
+        }
+        roots.push_back(rows[i].node);
+        placed[i] = true;
+        TableRecordRef own;
+        if (row_reference(spec.ownReader.get(), rows[i].ref.row, spec.ownColumn, own)) known.insert(own);
+    }
+    // Rows whose parent is not in the run are roots too.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        TableRecordRef own;
+        if (!placed[i] && row_reference(spec.ownReader.get(), rows[i].ref.row, spec.ownColumn, own)) known.insert(own);
+    }
+    std::vector<std::shared_ptr<ResultRowNode>> candidates;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (placed[i]) continue;
+        TableRecordRef parent;
+        if (!row_reference(spec.parentReader.get(), rows[i].ref.row, spec.parentColumn, parent) ||
+            !known.count(parent)) {
+            roots.push_back(rows[i].node);
+            placed[i] = true;
+        } else {
+            candidates.push_back(rows[i].node);
+        }
+    }
+    // The roots in the order of the specs after the hierarchy spec.
+    std::stable_sort(roots.begin(), roots.end(),
+                     [&](const std::shared_ptr<ResultRowNode>& a, const std::shared_ptr<ResultRowNode>& b) {
+                         return compare_rows(specs, a->row, b->row, hierarchySpec + 1, specs.size()) < 0;
+                     });
+    // Children under their parents; the candidates ordered by parent reference as the attaching
+    // expects.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const std::shared_ptr<ResultRowNode>& a, const std::shared_ptr<ResultRowNode>& b) {
+                         TableRecordRef parentB;
+                         row_reference(spec.parentReader.get(), b->row, spec.parentColumn, parentB);
+                         return parent_reference_less(*a, parentB, spec);
+                     });
+    attachChildRowsAll(roots, candidates, spec, false);
+    // Rows on a cycle of parent references (and those below them) reach no root: the first of
+    // them in run order becomes a root, so that no row leaves the result.
+    while (!candidates.empty()) {
+        auto first = std::min_element(candidates.begin(), candidates.end(),
+                                      [&](const auto& a, const auto& b) {
+                                          return byNode.at(a.get())->order < byNode.at(b.get())->order;
+                                      });
+        std::shared_ptr<ResultRowNode> root = *first;
+        candidates.erase(first);
+        roots.push_back(root);
+        attachChildRows(*root, candidates, spec, false);
+    }
+    group.nodes.clear();
+    convert_rows(roots, byNode, group);
+}
+
+int32_t QueryTranslator::copyTotalsTree(const std::vector<TotalsTreeNode>& tree, ResultTreeLevel& out,
+                                        uint16_t grouping, ResultRowCopier& rows) {
+    int32_t depth = 0;
+    for (const TotalsTreeNode& node : tree) {
+        const bool split = (node.flags & row_group_total) != 0 && (node.flags & row_hierarchy_total) != 0;
+        ResultRowRef ref;
+        ref.row = node.row;
+        ref.grouping = grouping;
+        int32_t nodeDepth = 1;
+        if (split) {
+            ref.flags = row_hierarchy_total;
+            ref.children = std::make_shared<ResultTreeLevel>();
+            ref.children->nodes.push_back(ResultRowRef{rows.copyRow(node.row), nullptr, row_group_total, grouping});
+            nodeDepth = 2;
+        } else {
+            ref.flags = node.flags;
+        }
+        if (!node.children.empty()) {
+            if (!ref.children) ref.children = std::make_shared<ResultTreeLevel>();
+            nodeDepth = copyTotalsTree(node.children, *ref.children, grouping, rows) + 1;
+        }
+        depth = std::max(depth, nodeDepth);
+        out.nodes.push_back(std::move(ref));
+    }
+    return depth;
+}
+
+void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows) {
+    if (!node.children) return;
+    bool hierarchyTotals = false;
+    bool groupTotals = false;
+    for (const ResultRowRef& child : node.children->nodes) {
+        hierarchyTotals = hierarchyTotals || (child.flags & row_hierarchy_total) != 0;
+        groupTotals = groupTotals || ((child.flags & row_group_total) != 0 && (child.flags & row_hierarchy_total) == 0);
+    }
+    if (!hierarchyTotals) {
+        if (!groupTotals) return;
+        node.children.reset();
+        node.flags = row_group_total;
+        return;
+    }
+    if (!groupTotals) return;  // only hierarchy totals: left as they are
+    auto& children = node.children->nodes;
+    for (auto it = children.begin(); it != children.end();) {
+        if ((it->flags & row_hierarchy_total) != 0) {
+            foldGroupTotals(*it, grouping, rows);
+            ++it;
+        } else if ((it->flags & row_group_total) != 0) {
+            it = children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    children.push_front(ResultRowRef{rows.copyRow(node.row), nullptr, row_group_total, grouping});
+}
+
+}  // namespace korvane::query

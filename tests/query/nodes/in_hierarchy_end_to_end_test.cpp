@@ -1,0 +1,129 @@
+// IN HIERARCHY on a real file infobase: a hierarchical table made with engine SQL, the closure
+// computed inside an engine hold as a query run takes it, the rows it selects, a second build
+// that sees a new row, and the closure tables gone once the hold ends.
+#include <gtest/gtest.h>
+
+#include "fakes/test_table_source_provider.h"
+#include "interfaces/object_manager.h"
+#include "platform/core/object.h"
+#include "platform/core/type_ids.h"
+#include "query/compiler/file_infobase_query_test.h"
+#include "query/nodes/expr_list_node.h"
+#include "query/nodes/field_ref_node.h"
+#include "query/nodes/in_hierarchy_nodes.h"
+#include "query/nodes/parameter_node.h"
+
+namespace korvane::query {
+namespace {
+
+using testing::TestTableSources;
+
+const core::GUID group_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C01}");
+
+class StoredRef final : public core::Implements<IStoredObjectRef> {
+  public:
+    void reservedSlot4() override {}
+    void setReference(const TableRecordRef& ref) override { ref_ = ref; }
+    TableRecordRef reference() override { return ref_; }
+
+  private:
+    TableRecordRef ref_;
+};
+
+class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
+  protected:
+    void prepareTables() override {
+        run(u"CREATE TABLE G (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, FIELD Parent REF ANY NULL)");
+        run(u"INSERT INTO G (Name) VALUES (\"other\")");
+        run(u"INSERT INTO G (Name) VALUES (\"g\")");
+        addBelow(u"g", u"c1");
+        addBelow(u"g", u"c2");
+        addBelow(u"c1", u"d1");
+        addBelow(u"d1", u"e1");
+        addBelow(u"other", u"o1");
+        using testing::column_setup;
+        using testing::make_data_column;
+        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(group_type)));
+        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(group_type)));
+        core::TypeDomainPattern name_type(core::type_id_string);
+        name_type.setStringQualifiers(core::StringQualifiers(10, false));
+        auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", name_type));
+        groups_ = testing::make_table_with_columns(u"G", u"G", group_type, {key, name, parent}, key.get());
+        testing::set_field_list(groups_.get(), parent.get(), {key, name, parent});
+        TestTableSources::state().tables = {groups_};
+    }
+    void releaseTables() override { groups_ = nullptr; }
+
+    void addBelow(const core::wstring& parent, const core::wstring& name) {
+        run(u"INSERT INTO G (Name, Parent) VALUES (SELECT \"" + name + u"\", X.ID FROM G X WHERE X.Name = \"" + parent +
+            u"\")");
+    }
+
+    // The names of the rows of G the condition selects, in name order.
+    core::wstring selectNames(const core::wstring& condition) {
+        core::InterfacePtr<IRecordReader> batch =
+            run(u"SELECT Q_000_T_001.Name FROM G Q_000_T_001 WHERE " + condition + u" ORDER BY Q_000_T_001.Name");
+        core::InterfacePtr<IRecordReader> rows;
+        if (!batch || !batch->next() || !batch->getTable(0, rows) || !rows) return u"?";
+        core::wstring names;
+        while (rows->next()) {
+            core::wstring text;
+            rows->getString(0, text);
+            if (!names.empty()) names += u",";
+            names += text;
+        }
+        return names;
+    }
+
+    core::Value groupReference() {
+        core::InterfacePtr<IRecordReader> batch = run(u"SELECT X.ID FROM G X WHERE X.Name = \"g\"");
+        core::InterfacePtr<IRecordReader> rows;
+        TableRecordRef ref;
+        if (batch && batch->next() && batch->getTable(0, rows) && rows && rows->next()) rows->getReference(0, ref);
+        auto value = core::make_object<StoredRef, IStoredObjectRef>();
+        value->setReference(ref);
+        return core::Value(value);
+    }
+
+    core::InterfacePtr<ITableSource> groups_;
+};
+
+TEST_F(InHierarchyEndToEnd, TheClosureHoldsTheGroupAndEveryLevelBelowIt) {
+    auto query = newQuery();
+    ASSERT_TRUE(query);
+    query->setParameter(u"Group", groupReference());
+    auto source = std::make_shared<QuerySource>(u"G", u"T", true);
+    source->table = groups_;
+    source->sqlAlias = u"Q_000_T_001";
+    query->sources().push_back(source);
+    auto* node = new InHierarchyListNode(new FieldRefNode(u"T.Ref"));
+    ExprNodeRef holder(node);
+    static_cast<ExprListNode*>(node->right())->append(new ParameterNode(u"Group"));
+    holder->check(*query, nullptr, 0);
+    query->whereConditions().push_back(holder);
+
+    IDataBase& database = *infobase_->database();
+    database.acquireEngineHold();
+    query->buildSql();
+    const core::wstring firstTable = node->tempTable();
+    EXPECT_EQ(selectNames(holder->emitSql(usageCondition, nullptr, false, 0)), u"c1,c2,d1,e1,g");
+    EXPECT_EQ(selectNames(u"Q_000_T_001.ID IN (SELECT REFFIELD FROM " + firstTable + u")"), u"c1,c2,d1,e1,g");
+
+    // A row added below the group is found by the next build.
+    addBelow(u"e1", u"f1");
+    query->buildSql();
+    EXPECT_NE(node->tempTable(), firstTable);
+    EXPECT_EQ(selectNames(holder->emitSql(usageCondition, nullptr, false, 0)), u"c1,c2,d1,e1,f1,g");
+    const core::wstring secondTable = node->tempTable();
+    database.releaseEngineHold();
+
+    // Outside the hold the closure tables are gone.
+    for (const core::wstring& table : {firstTable, secondTable}) {
+        SCOPED_TRACE(core::to_utf8(table));
+        core::InterfacePtr<IRecordReader> rows;
+        EXPECT_THROW(database.executeString(rows, u"SELECT REFFIELD FROM " + table), core::Exception);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::query

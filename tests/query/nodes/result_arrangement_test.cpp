@@ -1,0 +1,181 @@
+// The arrangement of result rows over real record sets: hierarchy ordering by parent references,
+// runs of equal rows, the conversion and folding of totals trees, and the period steps.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "query/compiler/period_step.h"
+#include "query/compiler/query_translator.h"
+#include "query/compiler/result_tree.h"
+#include "query/field_fixtures.h"
+#include "query/results/record_rows.h"
+
+namespace korvane::query {
+namespace {
+
+using korvane::testing::make_records;
+using korvane::testing::null_cell;
+using korvane::testing::ref;
+using korvane::testing::str;
+using korvane::testing::TestCell;
+using korvane::testing::TestRow;
+
+// The tree as text: rows in order, a row's children in braces.
+std::string tree_text(const ResultTreeLevel& level) {
+    std::string text;
+    for (const ResultRowRef& node : level.nodes) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(node.row);
+        if (node.flags) text += "/" + std::to_string(node.flags);
+        if (node.children && !node.children->empty()) text += "{" + tree_text(*node.children) + "}";
+    }
+    return text;
+}
+
+// The empty reference.
+TestCell no_parent() { return ref(1, 0, 0); }
+
+// Columns: own reference, parent reference, a grouping value.
+struct HierarchyCase {
+    const char* name;
+    std::vector<TestRow> rows;
+    const char* expected;
+};
+
+TEST(ResultArrangementTest, HierarchyOrderingPlacesRowsUnderTheirParents) {
+    const HierarchyCase cases[] = {
+        {"a tree of three levels and a second root",
+         {{ref(1, 1), no_parent(), str(u"g")},
+          {ref(1, 2), ref(1, 1), str(u"g")},
+          {ref(1, 3), ref(1, 2), str(u"g")},
+          {ref(1, 4), no_parent(), str(u"g")},
+          {ref(1, 5), ref(1, 1), str(u"g")}},
+         "0{1{2} 4} 3"},
+        {"parents all outside the result: every row a root",
+         {{ref(1, 1), ref(1, 9), str(u"g")}, {ref(1, 2), ref(1, 8), str(u"g")}},
+         "0 1"},
+        {"parents pointing at each other: both stay, under one root",
+         {{ref(1, 1), ref(1, 2), str(u"g")}, {ref(1, 2), ref(1, 1), str(u"g")}},
+         "0{1}"},
+        {"empty parents stay flat",
+         {{ref(1, 1), no_parent(), str(u"g")}, {ref(1, 2), no_parent(), str(u"g")}},
+         "0 1"},
+        {"no rows", {}, ""},
+    };
+    for (const HierarchyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto records = make_records(3, c.rows);
+        core::InterfacePtr<IRecordReader> reader(records.get());
+        // A grouping spec over column 2 (all rows equal), then the hierarchy spec.
+        std::vector<OrderColumnSpec> specs(2);
+        specs[0].rowReader = reader;
+        specs[0].column = 2;
+        specs[1].flags = 0x02;
+        specs[1].ownReader = reader;
+        specs[1].ownColumn = 0;
+        specs[1].parentReader = reader;
+        specs[1].parentColumn = 1;
+        specs[1].rowReader = reader;
+        specs[1].column = 0;
+        fixtures::Tables tables;
+        auto query = tables.translator();
+        ResultTreeLevel level;
+        query->arrangeHierarchyOrder(reader.get(), specs, {}, level);
+        EXPECT_EQ(tree_text(level), c.expected);
+    }
+}
+
+TEST(ResultArrangementTest, RunsOfRowsThatDifferStayInTheirOrder) {
+    auto records = make_records(1, {{str(u"a")}, {str(u"A")}, {str(u"b")}, {str(u"a")}});
+    std::vector<OrderColumnSpec> specs(1);
+    specs[0].rowReader = core::InterfacePtr<IRecordReader>(records.get());
+    specs[0].column = 0;
+    fixtures::Tables tables;
+    auto query = tables.translator();
+    ResultTreeLevel level;
+    for (int32_t row = 0; row < 4; ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+    query->groupRunsByColumns(specs, level, 0, 1);
+    EXPECT_EQ(tree_text(level), "0 1 2 3");
+    QueryTranslator::sortTreeLevels(specs, level, 0, true);
+    EXPECT_EQ(tree_text(level), "0 1 3 2");  // stable: equal rows keep their order
+}
+
+TEST(ResultArrangementTest, CopyingATotalsTreeSplitsGroupAndHierarchyTotals) {
+    auto records = make_records(1, {{str(u"x")}, {str(u"y")}});
+    RecordSetRowCopier copier(records.get(), records.get());
+    std::vector<TotalsTreeNode> tree(2);
+    tree[0].row = 0;
+    tree[0].flags = row_group_total | row_hierarchy_total;
+    tree[0].children.push_back(TotalsTreeNode{1, 0, {}});
+    tree[1].row = 1;
+    ResultTreeLevel level;
+    EXPECT_EQ(QueryTranslator::copyTotalsTree(tree, level, 4, copier), 2);
+    EXPECT_EQ(tree_text(level), "0/2{2/1 1} 1");
+    EXPECT_EQ(level.nodes.front().grouping, 4);
+    EXPECT_EQ(korvane::testing::row_texts(*records), (std::vector<std::string>{"x", "y", "x"}));
+}
+
+TEST(ResultArrangementTest, FoldingGroupTotals) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> childFlags;
+        const char* expected;
+        int32_t rowsAfter;
+    };
+    const Case cases[] = {
+        {"only group totals: childless group total", {row_group_total, row_group_total}, "0/1", 1},
+        {"only hierarchy totals: unchanged", {row_hierarchy_total, 0}, "0{1/2 2}", 1},
+        {"mixed: group totals give way to one copy first", {row_hierarchy_total, row_group_total, 0},
+         "0{1/1 1/2 3}", 2},
+        {"no totals: unchanged", {0}, "0{1}", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto records = make_records(1, {{str(u"n")}});
+        RecordSetRowCopier copier(records.get(), records.get());
+        ResultRowRef node{0, std::make_shared<ResultTreeLevel>(), 0, 2};
+        int32_t row = 1;
+        for (uint16_t flags : c.childFlags) node.children->nodes.push_back(ResultRowRef{row++, nullptr, flags, 2});
+        QueryTranslator::foldGroupTotals(node, 2, copier);
+        ResultTreeLevel level;
+        level.nodes.push_back(node);
+        EXPECT_EQ(tree_text(level), c.expected);
+        EXPECT_EQ(records->rowCount(), c.rowsAfter);
+    }
+}
+
+TEST(PeriodStepTest, PeriodStartsAndSteps) {
+    EXPECT_EQ(period_begin(core::Date(2004, 3, 15, 10, 0, 0), 9), core::Date(2004, 3, 11));
+    EXPECT_EQ(period_begin(core::Date(2004, 3, 25), 9), core::Date(2004, 3, 21));
+    EXPECT_EQ(period_begin(core::Date(2004, 8, 5), 10), core::Date(2004, 7, 1));
+    EXPECT_EQ(period_begin(core::Date(2004, 8, 5, 1, 2, 3), 1), core::Date(2004, 8, 5, 1, 2, 3));
+
+    struct Case {
+        int32_t period;
+        core::Date from;
+        core::Date end;
+        bool moved;
+        core::Date to;
+    };
+    const Case cases[] = {
+        {9, core::Date(2004, 12, 25), {}, true, core::Date(2005, 1, 1)},
+        {9, core::Date(2004, 12, 5), {}, true, core::Date(2004, 12, 11)},
+        {9, core::Date(2004, 12, 15), {}, true, core::Date(2004, 12, 21)},
+        {10, core::Date(2004, 7, 1), {}, true, core::Date(2005, 1, 1)},
+        {6, core::Date(2004, 1, 31), {}, true, core::Date(2004, 2, 29)},
+        {5, core::Date(2004, 1, 5), {}, true, core::Date(2004, 1, 12)},
+        {3, core::Date(2004, 1, 5, 23, 0, 0), {}, true, core::Date(2004, 1, 6)},
+        {8, core::Date(2004, 1, 1), core::Date(2004, 6, 30), false, core::Date(2004, 1, 1)},
+        {4, core::Date(2004, 6, 29), core::Date(2004, 6, 30), true, core::Date(2004, 6, 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toAscii() + " by " + std::to_string(c.period));
+        core::Date date = c.from;
+        const PeriodStepper stepper{c.period, c.end};
+        EXPECT_EQ(stepper.next(date), c.moved);
+        EXPECT_EQ(date, c.to);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::query

@@ -1,0 +1,126 @@
+// The UNION steps: the check of the parts' select lists, the alignment of the ordering widths and
+// the components of a union column.
+#include <gtest/gtest.h>
+
+#include "fakes/test_table_source_provider.h"
+#include "query/compiler/query_translator.h"
+#include "query/nodes/column_set_node.h"
+#include "query/nodes/node_test_support.h"
+
+namespace korvane::query {
+namespace {
+
+using namespace testing;
+
+// A value of `count` components, each a reference column of two part columns.
+class ComponentLeaf final : public ExprNode {
+  public:
+    explicit ComponentLeaf(int32_t count) : count_(count) {
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        for (int32_t i = 0; i < count; ++i)
+            components_.push_back(korvane::testing::make_composite_value(
+                column_setup(u"C", u"C", u"C", {}),
+                {make_data_column(column_setup(u"P", u"P", u"P", {})), make_data_column(column_setup(u"Q", u"Q", u"Q", {}))}));
+    }
+    ExprNodeRef clone() const override { return ExprNodeRef(new ComponentLeaf(count_)); }
+    const core::GUID& kindId() const override { return typed_leaf_kind; }
+    int32_t componentCount() const override { return count_; }
+    core::InterfacePtr<core::IUnknown> component(int32_t index) override {
+        return components_[static_cast<size_t>(index)].query<core::IUnknown>();
+    }
+
+  private:
+    int32_t count_;
+    std::vector<core::InterfacePtr<IColumn>> components_;
+};
+
+ExprNodeRef column_set(int32_t columns) {
+    auto* set = new ColumnSetNode(ColumnSetNode::EmptyTable{});
+    ExprNodeRef holder(set);
+    for (int32_t i = 0; i < columns; ++i) set->append(constant(i).get());
+    return holder;
+}
+
+void select(QueryTranslator& query, std::vector<ExprNodeRef> items) {
+    for (const ExprNodeRef& item : items) query.selectItems().push_back(std::make_shared<QueryField>(item));
+}
+
+TEST(UnionPartsTest, PartsMustMatchTheHeadsSelectList) {
+    struct Case {
+        const char* name;
+        std::vector<ExprNodeRef> head;
+        std::vector<ExprNodeRef> part;
+        int expected;
+    };
+    const Case cases[] = {
+        {"lengths differ before any item is compared", {column_set(2)}, {constant(1), constant(2)}, 34},
+        {"a column set against a single value", {column_set(2), constant(1)}, {constant(1), constant(1)}, 54},
+        {"column sets of 2 and 3 columns", {constant(1), column_set(2)}, {constant(1), column_set(3)}, 55},
+        {"matching lists", {constant(1), column_set(2)}, {constant(2), column_set(2)}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto head = QueryTranslator::newTranslator();
+        auto part = QueryTranslator::newTranslator();
+        select(*head, c.head);
+        select(*part, c.part);
+        head->addUnionPart(part.get(), false);
+        EXPECT_EQ(select_error([&] { head->checkUnionColumns(); }).first, c.expected);
+    }
+}
+
+TEST(UnionPartsTest, OrderingWidthsTakeTheWidestPart) {
+    auto head = QueryTranslator::newTranslator();
+    auto wide = QueryTranslator::newTranslator();
+    auto unlike = QueryTranslator::newTranslator();
+    auto refs = [](std::vector<int32_t> widths) {
+        std::vector<QueryTranslator::PositionEntry> out;
+        for (int32_t w : widths) out.push_back(QueryTranslator::PositionEntry{-1, -1, 0, w});
+        return out;
+    };
+    head->orderPositions() = refs({1, 2});
+    head->orderItems().resize(2);
+    wide->orderPositions() = refs({3, 1});
+    wide->orderItems().resize(2);
+    unlike->orderPositions() = refs({7});  // not as many as the head's: no say in the widths
+    unlike->orderItems().resize(1);            // nor as many items: keeps its own
+    unlike->orderItems()[0].expansionCount = 9;
+    head->addUnionPart(wide.get(), false);
+    head->addUnionPart(unlike.get(), true);
+    head->alignUnionOrdering();
+    EXPECT_EQ(head->orderItems()[0].expansionCount, 3);
+    EXPECT_EQ(head->orderItems()[1].expansionCount, 2);
+    EXPECT_EQ(wide->orderItems()[0].expansionCount, 3);
+    EXPECT_EQ(wide->orderItems()[1].expansionCount, 2);
+    EXPECT_EQ(unlike->orderItems()[0].expansionCount, 9);
+}
+
+TEST(UnionPartsTest, ComponentsOfAUnionColumn) {
+    auto head = QueryTranslator::newTranslator();
+    bool composite = false;
+    int32_t width = 0;
+    TableSet components;
+    ComponentLeaf none(0), one(1), two(2);
+    EXPECT_EQ(head->collectFieldComponents(&none, composite, width, components), 0);
+    EXPECT_FALSE(composite);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(head->collectFieldComponents(&one, composite, width, components), 1);
+    EXPECT_FALSE(composite);  // one component and no UNION parts
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(head->collectFieldComponents(&two, composite, width, components), 2);
+    EXPECT_TRUE(composite);
+    EXPECT_EQ(components.size(), 3u);
+
+    auto part = QueryTranslator::newTranslator();
+    head->addUnionPart(part.get(), false);
+    bool unionComposite = false;
+    int32_t unionWidth = 0;
+    TableSet unionComponents;
+    EXPECT_EQ(head->collectFieldComponents(&one, unionComposite, unionWidth, unionComponents), 1);
+    EXPECT_TRUE(unionComposite);
+    EXPECT_TRUE(head->hasUnionPartsOrShortRun());
+}
+
+}  // namespace
+}  // namespace korvane::query
