@@ -40,6 +40,28 @@ class MDClassStub : public IMDClass {
     core::wstring empty_;
 };
 
+// The typed-object operations for an interface that extends IMDTypedObject: a held type, the
+// qualifier operations answering defaults and changing nothing.
+template <class Itf>
+class MDTypedObjectStub : public Itf {
+  public:
+    uint32_t getLength() override { return 0; }
+    int32_t getAllowedLength() override { return 1; }
+    uint32_t getFractionDigits() override { return 0; }
+    bool getAllowedSign() override { return false; }
+    int32_t getDateFractions() override { return 0; }
+    const core::TypeDomainPattern& getType() override { return type_; }
+    void setLength(uint32_t) override {}
+    void setAllowedLength(int32_t) override {}
+    void setFractionDigits(uint32_t) override {}
+    void setAllowedSign(bool) override {}
+    void setDateFractions(int32_t) override {}
+    void setType(const core::TypeDomainPattern& type) override { type_ = type; }
+
+  protected:
+    core::TypeDomainPattern type_;
+};
+
 // The operations of IMDObject for an interface that extends it (IMDObject or IConfiguration).
 template <class Itf>
 class MDObjectStub : public Itf {
