@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interfaces/script_runtime_context.h"
 #include "platform/core/line_iterator.h"
 #include "platform/core/unknown.h"
 #include "platform/core/value_table_interfaces.h"
@@ -36,26 +37,6 @@ class ITabularPartValueTable : public core::IValueTableBase {
     // 35: rows equal in the group columns become one, totals added up, other columns removed;
     // nothing when an id is in both lists.
     virtual void groupBy(const std::vector<int32_t>& groupIds, const std::vector<int32_t>& totalIds) = 0;
-};
-
-// The binder's runtime context, as the host hands it to the objects it binds: the language code of
-// column titles (empty: the configuration's default language) and, through a chain of three
-// objects, the script language (0 English, 1 Russian).
-class IScriptLanguageSettings : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{CA01C60A-F185-42B9-9AD2-58A55724FD9C}");
-    virtual int32_t scriptLanguage() = 0;  // slot 3
-};
-class IScriptEnvironment : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{3C619182-8A31-41AA-9321-322DAE7B2E75}");
-    virtual core::InterfacePtr<IScriptLanguageSettings> languageSettings() = 0;  // slot 3
-};
-class IScriptRuntimeContext : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{A8A31E33-2243-4006-B2B3-BA99D9CA24B5}");
-    virtual void languageCode(core::wstring& out) = 0;                 // slot 3
-    virtual core::InterfacePtr<IScriptEnvironment> environment() = 0;  // slot 4
 };
 
 // How a table attaches a row object to one of its lines.
