@@ -1,6 +1,6 @@
 // The tabular-part value table against the platform's plain value table with the same data, in
-// one run: 100,000 rows of three columns, every bound cell read through getValueAt, then one sort
-// on one column. Prints the two ratios tabular-part / plain and exits non-zero when one is above
+// one run: 100,000 rows of three columns, every bound cell read through getValueAt (ten passes a
+// timing, the best of 25), then one sort on one column (the best of 5). Prints the two ratios tabular-part / plain and exits non-zero when one is above
 // its target.
 #include <cstdint>
 #include <algorithm>
@@ -17,7 +17,9 @@ namespace {
 
 constexpr int32_t row_count = 100'000;
 constexpr int32_t column_count = 3;
-constexpr int repetitions = 5;  // the best of 5 for each side: the machine is shared
+constexpr int repetitions = 25;  // the best of 25 for each side: the machine is shared
+constexpr int sort_repetitions = 5;
+constexpr int reads_per_timing = 10;  // ten passes per timing, so that one lasts tens of milliseconds
 constexpr double target = 1.5;
 
 // Three columns: Qty (number), Name (string), Price (number).
@@ -82,14 +84,14 @@ int main() {
     int64_t oursSeen = 0, plainSeen = 0;
     for (int r = 0; r < repetitions; ++r) {
         bench::Stopwatch a;
-        oursSeen = read_all(ours.get(), 1);
+        for (int i = 0; i < reads_per_timing; ++i) oursSeen = read_all(ours.get(), 1);
         oursRead = fastest(oursRead, a.elapsed());
         bench::Stopwatch b;
-        plainSeen = read_all(plain.get(), 0);
+        for (int i = 0; i < reads_per_timing; ++i) plainSeen = read_all(plain.get(), 0);
         plainRead = fastest(plainRead, b.elapsed());
     }
     bench::Timing oursSort{1e30, 1e30}, plainSort{1e30, 1e30};
-    for (int r = 0; r < repetitions; ++r) {
+    for (int r = 0; r < sort_repetitions; ++r) {
         // Sort by Price, then back by Qty, so that every round sorts unsorted rows.
         bench::Stopwatch a;
         ours->sortTable({{2, 0}});

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "interfaces/md_object.h"
+#include "metadata/classes/generated_type_ids.h"
 #include "metadata/classes/md_typed_object.h"
 #include "metadata/core/md_class.h"
 

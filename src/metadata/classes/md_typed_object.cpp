@@ -1,9 +1,6 @@
-// The type operations of typed metadata objects and the generated type ids.
+// The type operations of typed metadata objects.
 #include "metadata/classes/md_typed_object.h"
 
-#include "platform/core/uuid.h"
-#include "platform/core/list_in_stream.h"
-#include "platform/core/list_out_stream.h"
 #include "platform/core/type_description_value.h"
 #include "platform/core/type_ids.h"
 
@@ -91,26 +88,6 @@ bool MDTypedObject::acceptType(const core::Value& value) {
     if (!type) return false;
     typePattern_ = type->pattern();
     return true;
-}
-
-void GeneratedTypeIds::renew(int from, int to) {
-    for (int i = from; i < to; ++i) ids[i] = core::create_UUID();
-}
-
-void GeneratedTypeIds::write(core::ListOutStream& out, int from, int to) const {
-    for (int i = from; i < to; ++i) out.put(ids[i]);
-}
-
-void GeneratedTypeIds::read(core::ListInStream& in, int from, int to) {
-    for (int i = from; i < to; ++i) ids[i] = in.getGUID();
-}
-
-void register_type_owner(IMDObject* object, IMDTypeProvider* provider) {
-    if (IConfiguration* root = md_root_of(object)) root->registerTypeOwner(provider);
-}
-
-void unregister_type_owner(IMDObject* object, IMDTypeProvider* provider) {
-    if (IConfiguration* root = md_root_of(object)) root->unregisterTypeOwner(provider);
 }
 
 }  // namespace korvane

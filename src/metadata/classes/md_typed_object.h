@@ -1,7 +1,6 @@
 // korvane::MDTypedObject: the base of the metadata objects with a type description (Attribute and
 // Filter): the description, its property value and the type operations of IMDTypedObject, which
-// act only on a description of exactly one String, Number or Date. Also the four generated type
-// ids that tabular parts and filters own, and their registration with the root.
+// act only on a description of exactly one String, Number or Date.
 #pragma once
 
 #include "interfaces/md_object.h"
@@ -51,21 +50,5 @@ class MDTypedObject : public MDContentObject {
     void setAllowedSign(bool nonNegative) override { setTypedAllowedSign(nonNegative); }         \
     void setDateFractions(int32_t fractions) override { setTypedDateFractions(fractions); }      \
     void setType(const core::TypeDomainPattern& type) override { replaceType(type); }
-
-// The four type ids an object generates (null until made or read).
-struct GeneratedTypeIds {
-    core::GUID ids[4]{};
-
-    // Fresh ids for positions [from, to), in order.
-    void renew(int from = 0, int to = 4);
-    // The ids of positions [from, to) written or read as GUID items.
-    void write(core::ListOutStream& out, int from = 0, int to = 4) const;
-    void read(core::ListInStream& in, int from = 0, int to = 4);
-};
-
-// Enters (or takes out) the provider's type ids at the configuration root above the object;
-// nothing outside a configuration.
-void register_type_owner(IMDObject* object, IMDTypeProvider* provider);
-void unregister_type_owner(IMDObject* object, IMDTypeProvider* provider);
 
 }  // namespace korvane

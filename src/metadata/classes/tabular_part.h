@@ -5,7 +5,8 @@
 #pragma once
 
 #include "interfaces/md_object.h"
-#include "metadata/classes/md_typed_object.h"
+#include "metadata/classes/generated_type_ids.h"
+#include "metadata/core/md_object.h"
 #include "metadata/core/md_class.h"
 
 namespace korvane {

@@ -127,8 +127,9 @@ core::Value TabularPartValueTable::getValue(int32_t row, int32_t id) {
 }
 
 core::Value TabularPartValueTable::getValueAt(int32_t row, int32_t column) {
-    if (!isRow(row) || column < 0 || column >= columnCount()) return {};
-    if (column == 0) return core::Value(row + 1);
+    if (column <= 0) return column == 0 && isRow(row) ? core::Value(row + 1) : core::Value();
+    // The platform checks the row; its column check counts LineNumber, so the bound one is ours.
+    if (column > storedColumns()) return {};
     return ValueTableDS::getValueAt(row, column - 1);
 }
 
@@ -284,6 +285,16 @@ bool TabularPartValueTable::getColumnInfo(int32_t id, core::ColumnInfo& out) {
 }
 
 // ---- events ----
+
+void TabularPartValueTable::notifyColumnAdded(int32_t id) {
+    ++storedColumns_;
+    ValueTableDS::notifyColumnAdded(id);
+}
+
+void TabularPartValueTable::notifyColumnDeleted(int32_t id) {
+    --storedColumns_;
+    ValueTableDS::notifyColumnDeleted(id);
+}
 
 // Notifications 10 and 11 also reach the sinks of the table's event point that answer the second
 // event interface.

@@ -7,6 +7,8 @@
 // core::IValueTableBase::iid, so that it is no plain value table to scripts.
 #pragma once
 
+#include <cassert>
+
 #include "interfaces/content_object.h"
 #include "interfaces/md_column_source.h"
 #include "interfaces/tabular_part_table.h"
@@ -93,11 +95,18 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
 
   protected:
     void* findInterface(const core::GUID& riid) override;
+    void notifyColumnAdded(int32_t id) override;
+    void notifyColumnDeleted(int32_t id) override;
     void notifyBeforeRowDelete(core::ValueTableLine* line) override;
     void notifyCellChanged(core::ValueTableLine* line, int32_t columnId) override;
 
   private:
-    int32_t storedColumns() { return ValueTableDS::columnCount(); }
+    // The platform's column count, kept by the column notifications, which every addition and
+    // removal of a column raises (the cells are read for every cell a view shows).
+    int32_t storedColumns() {
+        assert(storedColumns_ == ValueTableDS::columnCount());
+        return storedColumns_;
+    }
     bool isRow(int32_t row) { return row >= 0 && row < rowCount(); }
     // The description of bound column j from the column source, in the context's language.
     bool boundColumnInfo(int32_t j, MDColumnInfo& out);
@@ -122,6 +131,7 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
     core::GUID bindingId_{};
     core::GUID rowClassId_{};
     bool readOnly_ = false;
+    int32_t storedColumns_ = 0;
 };
 
 }  // namespace korvane
