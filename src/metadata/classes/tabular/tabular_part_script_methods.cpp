@@ -230,6 +230,8 @@ bool TabularPartValueTable::call(int32_t method, core::GenericValue* result, std
         case core::vt_insert: {
             checkWritable();
             const core::Numeric index = number_arg(params, 0);
+            // Checked before it is made a 32-bit number: a huge index must not wrap into the rows.
+            if (query::numeric_less_int(index, 0) || query::numeric_greater_int(index, rowCount())) core::raise_bad_index();
             set_script_result(result, core::Value(insert(whole(index))));
             return true;
         }

@@ -153,6 +153,8 @@ TEST_F(ScriptMethodsTableTest, EachMethodChecksItsArgumentsAndTheReadOnlyFlag) {
         {"Insert", false, core::vt_insert, values({core::Value(0)}), fine(), {{0, 0}, {3, 1}, {1, 2}, {2, 3}}},
         {"Insert of no number", false, core::vt_insert, values({core::Value(u"x")}), type_mismatch(0), start},
         {"Insert past the end", false, core::vt_insert, values({core::Value(4)}), bad_index(), start},
+        {"Insert at an index beyond 32 bits", false, core::vt_insert, values({core::Value(int64_t{1} << 32)}),
+         bad_index(), start},
         {"Clear", false, core::vt_clear, none, fine(), {}},
         {"Total by no column", false, core::vt_total, values({core::Value(u"Z")}), script(16), start},
         {"Find in no column", false, core::vt_find, values({core::Value(1), core::Value(u"A, Z")}), script(16), start},
