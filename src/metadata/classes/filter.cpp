@@ -30,9 +30,7 @@ core::InterfacePtr<IMDObject> FilterClass::createObject() {
 }
 
 void FilterClass::registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) {
-    if (table == nullptr) return;
-    if (core::InterfacePtr<IRightsGraph> group = table->createGraph(info_.classId)) group->add(core::GUID{}, right_ids::view);
-    table->addNode(info_.classId, parentClassId, info_.classId);
+    declare_class_right(table, info_.classId, parentClassId, right_ids::view);
 }
 
 FilterObject::FilterObject()
