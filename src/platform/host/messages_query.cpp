@@ -81,6 +81,7 @@ const MessageText kQueryMessages[] = {
     {5118, u"Numeric error", u"Ошибка числа"},
     {5119, u"Numeric overflow", u"Переполнение числа"},
     {5120, u"Invalid alias", u"Неверный псевдоним"},
+    {5135, u"The query has no infobase to run in", u"Запросу недоступна информационная база"},
 };
 // clang-format on
 

@@ -200,6 +200,10 @@ QueryToken QueryLexer::scanName(const QueryKeywordDictionary& dictionary) {
     QueryToken token{QueryTokenKind::Keyword, std::move(text), {}, entry->id};
     switch (entry->id) {
         case kwNot:
+            // Inside the look-ahead of a NOT only the word itself matters (NOT NOT ... must not
+            // look ahead once per NOT).
+            if (!afterNot_) combineCompound(token, dictionary);
+            break;
         case kwIs:
             combineCompound(token, dictionary);
             break;
@@ -219,7 +223,9 @@ QueryToken QueryLexer::scanName(const QueryKeywordDictionary& dictionary) {
 void QueryLexer::combineCompound(QueryToken& token, const QueryKeywordDictionary& dictionary) {
     const char16_t* start = tokenStart;
     QueryLexer saved = *this;
+    afterNot_ = token.id == kwNot;
     const QueryToken next = nextToken(dictionary);
+    afterNot_ = saved.afterNot_;
     int32_t compound = 0;
     if (next.kind == QueryTokenKind::Keyword) {
         if (token.id == kwNot) {

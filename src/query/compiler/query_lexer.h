@@ -184,6 +184,7 @@ class QueryLexer {
     int32_t sectionCount_ = 0;
     const char16_t* sectionStart_ = nullptr;
     bool sectionsSuppressed_ = false;
+    bool afterNot_ = false;  // scanning the token after a NOT
 };
 
 // True when every character of the zero-terminated text is white space or U+00B6 (also for "").

@@ -2,15 +2,19 @@
 // operations, the root flags, parameter lookup, reset and the Read-right check of its sources.
 #include "query/compiler/query_translator.h"
 
+#include "globalctx/shared_routines.h"
+#include "interfaces/db_error_text.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
 #include "interfaces/rights.h"
 #include "listsettings/list_settings_functions.h"
+#include "platform/core/context_exception.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/term_string.h"
 #include "query/compiler/query_context.h"
 #include "query/compiler/select_exception.h"
+#include "schema/database_exception.h"
 
 namespace korvane::query {
 
@@ -106,11 +110,35 @@ void QueryTranslator::setParameter(const core::wstring& name, const core::Value&
     parameters_[name] = value;  // an existing key keeps the letter case it was first written in
 }
 
-// Compiling and running come with the compile driver; until then they report that the query
-// cannot be compiled, as a compile error of the text.
-void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>&) { throw_select_exception(2, {}); }
-void QueryTranslator::runPrepasses() { throw_select_exception(2, {}); }
-void QueryTranslator::analyze(bool) { throw_select_exception(2, {}); }
+bool QueryTranslator::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+    if (method != 0 && method != 1) return false;
+    try {
+        if (method == 0) {
+            core::InterfacePtr<core::IUnknown> data;
+            execute(data);
+            if (result) {
+                auto value = data ? data.query<core::IValue>() : nullptr;
+                *result = value ? core::Value(value.get()) : core::Value();
+            }
+            return true;
+        }
+        const core::GenericValue* nameValue = params.size() > 0 ? params[0] : nullptr;
+        std::optional<core::wstring> name = nameValue ? nameValue->getString() : std::nullopt;
+        if (!name) core::parameter_type_mismatch(0, {});
+        core::Value value;
+        if (params.size() > 1 && params[1]) value = core::Value(*params[1]);
+        setParameter(*name, value);
+        return true;
+    } catch (const SelectException& error) {
+        throw core::ContextException(error.text());
+    } catch (const DataBaseException& error) {
+        if (!is_context_error(error.code())) throw;
+        core::wstring text = error.detail();
+        if (auto service = core::current_service<IDBErrorText>()) service->errorText(text, error.code(), error.detail());
+        throw core::ContextException(text);
+    }
+}
+
 void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::InterfacePtr<core::IUnknown>&) {
     throw_select_exception(2, {});
 }

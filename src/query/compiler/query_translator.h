@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "globalctx/literal_formatter.h"
@@ -64,6 +66,9 @@ class QuerySource {
 
     QuerySource(core::wstring name, core::wstring alias, bool aliasGiven)
         : name(std::move(name)), alias(std::move(alias)), aliasGiven(aliasGiven) {}
+    // A subquery source: the nested translator (counted) under its alias, which is always given.
+    QuerySource(core::InterfacePtr<IQuery> nested, core::wstring alias)
+        : alias(std::move(alias)), aliasGiven(true), subquery(std::move(nested)) {}
 
     // The alias, or the name when no alias is set.
     const core::wstring& aliasOrName() const { return alias.empty() ? name : alias; }
@@ -82,6 +87,8 @@ class QuerySource {
     // "." and the nested table's engine SQL name for a nested table. Error 32 with the name, ":"
     // and the text of a DBViewSelectException of the query.
     void writeNestedText(QueryTranslator& translator);
+    // Stores the raw texts of the parenthesized parameters of a table.
+    void setText(std::vector<core::wstring> texts) { parameterTexts = std::move(texts); }
     // ---- end of source operations ----
 
     core::wstring name;   // as written; empty for a subquery
@@ -175,6 +182,27 @@ const T& checked_at(const std::vector<T>& items, int32_t index) {
     return items[static_cast<size_t>(index)];
 }
 
+// The arguments of QueryTranslator::compileText.
+struct CompileArgs {
+    const char16_t* text = nullptr;  // where the statement starts; null for the translator's own text
+    bool run = false;                // run after the passes (top level) and refuse text after the statement
+    QueryTranslator* parent = nullptr;
+    bool fullStatement = true;       // UNION, AUTOORDER, ORDER BY and TOTALS may follow the SELECT
+    bool outerNames = false;         // names not found here are looked up in the enclosing query
+    bool skipLatePasses = false;     // a UNION part: the late passes are the root's
+    bool noEndCheck = false;         // text after the statement is the caller's
+};
+
+// The arguments of QueryTranslator::parse: the last six of CompileArgs.
+struct ParseArgs {
+    const char16_t* text = nullptr;
+    QueryTranslator* parent = nullptr;
+    bool fullStatement = true;
+    bool outerNames = false;
+    bool skipLatePasses = false;
+    bool noEndCheck = false;
+};
+
 struct NoCaseLess {
     bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
 };
@@ -194,7 +222,7 @@ class QueryTranslator final
     // when it has a directory.
     core::HRESULT finalConstruct() override;
 
-    // The script face (property Text; the methods come with the compile driver).
+    // The script face: property Text, methods Execute and SetParameter.
     const char16_t* getPropName(int32_t prop, int32_t lang) override;
     int32_t findProp(core::wstring_view name) override;
     int32_t getNProps() override { return 1; }
@@ -202,6 +230,8 @@ class QueryTranslator final
     bool isPropWritable(int32_t prop) override { return prop == 0; }
     bool getPropVal(int32_t prop, core::GenericValue& out) override;
     bool setPropVal(int32_t prop, const core::GenericValue& value) override;
+    // Execute and SetParameter; compile errors reach the script as context errors.
+    bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
 
     // IQuery
     void setContext(core::IUnknown* context) override;
@@ -256,11 +286,155 @@ class QueryTranslator final
     // the infobase. The parameters-deferred flag is cleared too: it belongs to one compilation.
     void reset();
 
-    // ---- compile driver: the prepass chain and the semantic pass driver (until the driver
-    // lands, both raise compile error 2)
+    // ---- compile driver (query/parser/compile_driver.cpp)
+    // Parses, runs the prepasses and the passes (and, with `run` at the top, the query); returns
+    // the text position where the statement ended. Error 1 for text after a statement that runs.
+    const char16_t* compileText(const CompileArgs& args);
+    // The ten prepasses and the twenty-one passes in their fixed order and under their conditions.
     void runPrepasses();
     void analyze(bool run);
+    // Runs a compiled root query.
+    void run();
+    bool compiled() const { return compiled_; }
+    bool parametersDeferred() const { return parametersDeferred_; }
+
+    // Watches the steps of the driver: called with the step's name (for example "bindSources 0",
+    // "analyzeUnionParts") before each step runs; the step is skipped when it answers false.
+    // Nothing watches unless set.
+    using PassObserver = std::function<bool(std::string_view step, QueryTranslator& translator)>;
+    static void setPassObserver(PassObserver observer);
+
+    // Prepasses and passes of the semantic analysis (query/parser).
+    void bindSources(int32_t phase);
+    void instantiateQuerySources();
+    void nameSelectColumns();
+    void applyUnionPositions();
+    void computeUnionPositions();
+    void checkExpressionTypes();
+    void keepWrittenOrder();
+    void buildQueryFields();
+    void bindTotalsAggregates();
+    void expandTotalsColumns();
+    void distributeOrderItems();
+    void collectGroupedFields();
+    void computeResultColumns();
+    void matchUnionFields();
+    // Inserts the select items of the columns of the sources `prefix` names (all sources when
+    // empty) at `position` of `items`, moving `position` past each; the number inserted.
+    int32_t expandStar(const core::wstring& prefix, std::vector<std::shared_ptr<QueryField>>& items,
+                       size_t& position);
+    // The ORDER BY that AUTOORDER adds after the statement is parsed.
+    void addAutoOrderItems();
+    // The UNION steps (query/compiler).
+    void prepareUnionParts();
+    void alignUnionOrdering();
+    void analyzeUnionParts();
+    void checkUnionColumns();
+    // The totals passes (query/parser).
+    void bindTotalsGroups();
+    void bindTotalsItems();
+    void bindStorageFields(int32_t phase);
+    void prepareTotals();
+    void prepareTotalsQueries();
+
+    // Ties an unbound ORDER BY entry to a select item by name, column name or position (error 38
+    // for a bad position); false when it names none.
+    bool matchOrderItemByName(OrderItem& entry);
+    // Ties a bound entry to the first select item (or column of a column set) with an equal expression.
+    void matchOrderItemByExpression(OrderItem& entry);
     // ---- end of compile driver
+
+    // ---- statement parser (query/parser/statement_parser.cpp, from_parser.cpp, expression_parser.cpp)
+    // Parses one statement into the model; returns the position just past it.
+    const char16_t* parse(const ParseArgs& args);
+    // The offset from the start of the text of the first token no rule of the statement took.
+    int32_t parseStatement();
+    // The sources a statement without FROM names through its select items (errors 9, 11).
+    void addImplicitSources();
+    // FROM: called at FROM; leaves the first token after the clause current.
+    void parseFromList();
+    void parseJoin(QuerySource& left);
+    std::shared_ptr<QuerySource> parseJoinedSource();
+    // The comparison and additive levels (parseComparison and parseAdditive use them unless an
+    // operand parser is set).
+    ExprNodeRef parseComparisonLevel(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseAdditiveLevel(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parseMultiplicative(const QueryKeywordDictionary& dictionary, bool readNext);
+    ExprNodeRef parsePrimary(const QueryKeywordDictionary& dictionary, bool readNext);
+
+  private:
+    std::shared_ptr<QuerySource> parseTableSource();
+    std::shared_ptr<QuerySource> parseSubquerySource(bool outerNames);
+    core::InterfacePtr<QueryTranslator> newNestedTranslator();
+    void parseSelectItem();
+    void parseColumnEntries(ColumnSetNode& set, bool withAliases);
+    void parseEmptyTableColumns(ColumnSetNode& set);
+    void parseGroupBy();
+    void parseForUpdate();
+    void parseUnionParts();
+    void parseOrderBy();
+    void parseTotals();
+    void parsePeriods(ParsedItem& item);
+    void expandStarItems();
+    ExprNodeRef parseNameOrCall(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseAggregate(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseCase(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseCast(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseTypeName(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseDateTime(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parsePeriodFunction(const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseIn(ExprNode* left, const QueryKeywordDictionary& dictionary);
+    ExprNodeRef parseLike(ExprNode* left, const QueryKeywordDictionary& dictionary);
+
+  public:
+    // ---- end of statement parser
+
+    // ---- the model as the parser leaves it, for the passes
+    struct UnionPart {
+        core::InterfacePtr<IQuery> part;
+        bool all = false;  // UNION ALL
+        QueryTranslator* translator() const { return static_cast<QueryTranslator*>(part.get()); }
+    };
+    // Four words that carry an ORDER BY entry or a TOTALS grouping from a UNION root to its parts.
+    struct PositionEntry {
+        int32_t selectIndex = -1;
+        int32_t columnIndex = -1;
+        int32_t flags = 0;
+        int32_t count = 0;
+    };
+    struct GroupItem {
+        std::shared_ptr<QueryField> field;
+        core::wstring text;
+        int32_t flag = 0;
+    };
+    std::list<UnionPart>& unionParts() { return unionParts_; }
+    std::vector<GroupItem>& groupItems() { return groupItems_; }
+    bool& grouped() { return grouped_; }
+    bool& fromGiven() { return fromGiven_; }
+    bool& autoOrder() { return autoOrder_; }
+    bool& dropUnboundOrderItems() { return dropUnboundOrderItems_; }
+    bool& fullStatement() { return fullStatement_; }
+    bool outerNames() const { return outerNames_; }
+    std::map<int32_t, std::vector<ParsedItem>>& totalsGroupings() { return totalsGroupings_; }
+    // One TOTALS aggregate: its expression and the select item (and column of a column set) it totals.
+    struct TotalsAggregate {
+        ExprNodeRef expression;
+        int32_t selectIndex = -1;
+        int32_t columnIndex = -1;
+    };
+    std::map<int32_t, std::vector<TotalsAggregate>>& totalsAggregates() { return totalsAggregates_; }
+    std::vector<core::InterfacePtr<QueryFunction>>& functions() { return functions_; }
+    const std::map<core::wstring, core::Value, NoCaseLess>& parameterValues() const { return parameters_; }
+    std::vector<OrderItem>& mainExpandedOrderItems() { return mainExpandedOrderItems_; }
+    std::map<int32_t, std::vector<int32_t>>& columnSetItems() { return columnSetItems_; }
+    bool& hierarchyOrdering() { return hierarchyOrdering_; }
+    std::set<int32_t>& hierarchyOrderingKeys() { return hierarchyOrderingKeys_; }
+    std::vector<PositionEntry>& orderPositions() { return orderPositions_; }
+    std::vector<PositionEntry>& parentOrderPositions() { return parentOrderPositions_; }
+    std::vector<PositionEntry>& totalsPositions() { return totalsPositions_; }
+    std::vector<PositionEntry>& parentTotalsPositions() { return parentTotalsPositions_; }
+    int32_t& topTotalsAggregateCount() { return topTotalsAggregateCount_; }
+    // ---- end of the model for the passes
 
     std::vector<std::shared_ptr<QuerySource>>& sources() { return sources_; }
 
@@ -475,11 +649,6 @@ class QueryTranslator final
     int32_t top_ = -1;
     std::vector<std::shared_ptr<QueryField>> selectItems_;
     std::vector<ExprNodeRef> whereConditions_;
-    struct GroupItem {
-        std::shared_ptr<QueryField> field;
-        core::wstring text;
-        int32_t flag = 0;
-    };
     std::vector<GroupItem> groupItems_;
     bool fullStatement_ = true;
     ExprNodeRef havingCondition_;
@@ -509,15 +678,7 @@ class QueryTranslator final
     int32_t queryNumber_ = -1;
     ColumnList columnObjects_;
     bool outerNames_ = false;
-    struct UnionPart {
-        core::InterfacePtr<IQuery> part;
-        bool all = false;  // UNION ALL
-    };
     std::list<UnionPart> unionParts_;
-    struct PositionEntry {
-        int32_t index = -1;
-        int32_t position = -1;
-    };
     std::vector<PositionEntry> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
     bool skipLatePasses_ = false;
     std::vector<int32_t> columnMaps_[4];
@@ -536,7 +697,7 @@ class QueryTranslator final
     bool compiled_ = false;
     bool sectionMode_ = false;
     std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
-    std::map<int32_t, std::vector<std::vector<ExprNodeRef>>> totalsAggregates_;
+    std::map<int32_t, std::vector<TotalsAggregate>> totalsAggregates_;
     struct AuxColumn {
         ExprNodeRef column;
         ExprNodeRef aggregate;

@@ -12,18 +12,10 @@
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/logical_nodes.h"
 #include "query/parser/name_checks.h"
+#include "query/parser/parse_tokens.h"
 
 namespace korvane::query {
 
-namespace {
-
-constexpr int32_t charOpen = u'(';
-constexpr int32_t charClose = u')';
-constexpr int32_t charComma = u',';
-
-bool is_keyword(const QueryToken& token, int32_t id) { return token.kind == QueryTokenKind::Keyword && token.id == id; }
-
-}  // namespace
 
 core::wstring QueryToken::aliasWord() const {
     if (kind == QueryTokenKind::Name) return text;
@@ -42,18 +34,19 @@ core::wstring QueryToken::aliasWord() const {
 }
 
 ExprNodeRef QueryTranslator::parseComparison(const QueryKeywordDictionary& dictionary, bool readNext) {
-    if (!operandParser_) throw_select_exception(2, {});
+    if (!operandParser_) return parseComparisonLevel(dictionary, readNext);
     return operandParser_->parseComparison(*this, dictionary, readNext);
 }
 
 ExprNodeRef QueryTranslator::parseAdditive(const QueryKeywordDictionary& dictionary, bool readNext) {
-    if (!operandParser_) throw_select_exception(2, {});
+    if (!operandParser_) return parseAdditiveLevel(dictionary, readNext);
     return operandParser_->parseAdditive(*this, dictionary, readNext);
 }
 
 ExprNodeRef QueryTranslator::parseNot(bool readNext, const QueryKeywordDictionary& dictionary) {
     if (readNext) readToken(dictionary);
     if (!is_keyword(currentToken_, kwNot)) return parseComparison(dictionary, false);
+    const ParseDepth depth(currentToken_);
     ExprNodeRef operand = parseNot(true, dictionary);
     return ExprNodeRef(new NotNode(operand.get()));
 }

@@ -63,6 +63,8 @@ TEST(QueryLexerTest, TokenSequences) {
         {u"IS NOT NULL", {{K::Keyword, u"IS", kwIsNotNull}}},
         {u"ЕСТЬ НЕ NULL", {{K::Keyword, u"ЕСТЬ", kwIsNotNull}}},
         {u"NOT X", {{K::Keyword, u"NOT", kwNot}, {K::Name, u"X", 0}}},
+        {u"NOT NOT IN", {{K::Keyword, u"NOT", kwNot}, {K::Keyword, u"NOT", kwNotIn}}},
+        {u"IS NOT NOT NULL", {{K::Keyword, u"IS", kwIs}, {K::Keyword, u"NOT", kwNot}, {K::Keyword, u"NOT", kwNotNull}}},
         {u"IS X", {{K::Keyword, u"IS", kwIs}, {K::Name, u"X", 0}}},
         {u"NOT TRUE", {{K::Keyword, u"NOT", kwNot}, {K::Boolean, u"TRUE", kwTrue}}},
         {u"1.5", {{K::Number, u"1.5", 0}}},

@@ -120,8 +120,8 @@ TEST_F(InNodesTest, SubqueryColumnChecks) {
     EXPECT_EQ(select_error([&] { in->subquery()->checkSelectItems(); }).first, -1);
     EXPECT_EQ(select_error([&] { in->checkColumn(*query_); }).first, -1);
     EXPECT_EQ(in->subquery()->operandCount(), 1);
-    // Until the compile driver lands, compiling the nested query is error 2.
-    EXPECT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }).first, 2);
+    // The nested query of one item compiles through the compile driver.
+    EXPECT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }).first, -1);
 
     items[0]->node = leaf(u"A", core::TypeDomainPattern({core::type_id_number, core::type_id_string}));
     EXPECT_EQ(select_error([&] { in->checkColumn(*query_); }), std::make_pair(60, core::wstring(u"M561")));

@@ -6,31 +6,12 @@
 #include "query/compiler/select_exception.h"
 #include "query/nodes/condition_nodes.h"
 #include "query/nodes/logical_nodes.h"
-#include "query/parser/operand_parser_stub.h"
+#include "query/parser/parser_test_support.h"
 
 namespace korvane::query {
 namespace {
 
 using namespace testing;
-
-// The tree as Kind(operands...), leaves by their query text.
-std::string shape(ExprNode* node) {
-    struct Kind {
-        core::GUID id;
-        const char* name;
-    };
-    static const Kind kinds[] = {{node_kind::and_, "And"},       {node_kind::or_, "Or"},
-                                 {node_kind::not_, "Not"},       {node_kind::between, "Between"},
-                                 {node_kind::greater, "Greater"}, {stand_in_aggregate_kind, "Sum"},
-                                 {node_kind::add, "Add"}};
-    for (const Kind& kind : kinds) {
-        if (node->kindId() != kind.id) continue;
-        std::string text = std::string(kind.name) + "(";
-        for (int32_t i = 0; i < node->operandCount(); ++i) text += (i ? ", " : "") + shape(node->operand(i));
-        return text + ")";
-    }
-    return core::to_utf8(node->print(0, 0));
-}
 
 class ConditionParserTest : public ::testing::Test {
   protected:

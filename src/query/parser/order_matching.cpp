@@ -1,0 +1,65 @@
+// Ties ORDER BY entries to select items: by name, column name or position, or by an equal expression.
+#include "query/compiler/query_translator.h"
+#include "query/compiler/select_exception.h"
+#include "query/nodes/column_set_node.h"
+
+namespace korvane::query {
+
+bool QueryTranslator::matchOrderItemByName(OrderItem& entry) {
+    ExprNode* node = entry.expression ? entry.expression->node.get() : nullptr;
+    if (!node) return false;
+    if (node->kindId() == node_kind::field_ref) {
+        const core::wstring name = node->name();
+        for (int32_t i = 0; i < selectItemCount_; ++i) {
+            const std::shared_ptr<QueryField> item = selectItem(i);
+            if (core::equals_nocase(name, item->alias)) {
+                entry.expression = item;
+                entry.selectIndex = i;
+                return true;
+            }
+            if (!item->node || item->node->kindId() != node_kind::column_set) continue;
+            const auto& set = static_cast<const ColumnSetNode&>(*item->node);
+            for (int32_t j = 0; j < set.operandCount(); ++j) {
+                if (!core::equals_nocase(name, set.columnName(j))) continue;
+                entry.expression = item;
+                entry.columnIndex = j;
+                entry.selectIndex = i;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (node->kindId() != node_kind::constant) return false;
+    std::optional<core::Numeric> number = node->evaluate().getNumeric();
+    std::optional<int32_t> position = number && number->isInteger() ? number->tryToInt32() : std::nullopt;
+    if (!position || *position <= 0 || *position > selectItemCount_) throw_select_exception(38, {});
+    entry.expression = selectItem(*position - 1);
+    entry.selectIndex = *position - 1;
+    return true;
+}
+
+void QueryTranslator::matchOrderItemByExpression(OrderItem& entry) {
+    ExprNode* node = entry.expression ? entry.expression->node.get() : nullptr;
+    if (!node) return;
+    for (int32_t i = 0; i < static_cast<int32_t>(selectItems_.size()); ++i) {
+        const std::shared_ptr<QueryField>& item = selectItems_[static_cast<size_t>(i)];
+        ExprNode* itemNode = item->node.get();
+        if (!itemNode) continue;
+        if (ExprNode::isEqual(itemNode, node, nullptr, nullptr)) {
+            entry.expression = item;
+            entry.selectIndex = i;
+            return;
+        }
+        if (itemNode->kindId() != node_kind::column_set || node->kindId() != node_kind::column_set) continue;
+        ExprNode* first = node->operandCount() > 0 ? node->operand(0) : nullptr;
+        for (int32_t j = 0; first && j < itemNode->operandCount(); ++j) {
+            if (!ExprNode::isEqual(itemNode->operand(j), first, nullptr, nullptr)) continue;
+            entry.expression = item;
+            entry.columnIndex = j;
+            entry.selectIndex = i;
+            return;
+        }
+    }
+}
+
+}  // namespace korvane::query
