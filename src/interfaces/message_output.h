@@ -1,4 +1,4 @@
-// The message-output service through which scripts' messages reach the host.
+// The message-output service through which scripts' messages reach the host, and the host's sink.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,17 @@ class IMessageOutput : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{6C6017CF-8C4F-4FB9-8081-CC56EC84202F}");
     // slot 3: shows the text; `status` is a MessageStatus ordinal, passed on unchecked.
+    virtual void message(const core::wstring& text, int32_t status) = 0;
+};
+
+inline constexpr core::GUID CLSID_MessageOutputService = core::make_guid("{CD4D9352-EFE5-4A25-9C88-6B4F676F1AD7}");
+
+// The host's message sink; the category of its class is the interface id. The message-output
+// service creates the first class of the category and hands it every message unchanged.
+class IMessageHost : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{AFB35BD2-0521-43E4-B2E5-1F44BD47ACD5}");
+    // slot 3: `status` is a MessageStatus ordinal (0 WithoutStatus ... 5 Information), unchecked.
     virtual void message(const core::wstring& text, int32_t status) = 0;
 };
 

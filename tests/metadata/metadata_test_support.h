@@ -12,6 +12,8 @@
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
 #include "platform/core/file.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
 #include "platform/core/object.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
@@ -50,6 +52,30 @@ class MetadataTest : public test_support::StartedModuleTest {
   private:
     core::InterfacePtr<korvane::IMDService> service_;
 };
+
+// A new object of the class, added under the parent (which keeps it) and then named (adding gives
+// an object a name of its own).
+inline korvane::IMDObject* add_named(korvane::IMDService* service, korvane::IMDObject* parent,
+                                     const core::GUID& classId, const core::wstring& name) {
+    auto object = service->createObject(classId);
+    object->initNew();
+    parent->addChild(object.get());
+    object->setName(name);
+    return object.get();
+}
+
+// Calls the script method of that name (either language) with the arguments; the result, undefined
+// for a procedure. Fails the test when there is no such method or the call answers false.
+inline core::Value call_method(core::IContext* context, const core::wstring& method, std::vector<core::Value> args = {}) {
+    const int32_t index = context->findMethod(method);
+    EXPECT_GE(index, 0) << core::to_utf8(method);
+    std::vector<core::GenericValue> values(args.begin(), args.end());
+    std::vector<core::GenericValue*> params;
+    for (core::GenericValue& value : values) params.push_back(&value);
+    core::GenericValue result;
+    EXPECT_TRUE(context->call(index, &result, params)) << core::to_utf8(method);
+    return result;
+}
 
 // A file infobase in the folder, connected through the process's infobase service: mode 2 creates
 // it (English locale), 0 opens it.

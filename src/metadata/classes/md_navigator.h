@@ -4,17 +4,14 @@
 #pragma once
 
 #include "interfaces/md_object.h"
+#include "interfaces/md_script_object.h"
 #include "platform/core/object.h"
 
 namespace korvane {
 
 // The generic script object of metadata objects and the interface that binds one.
-inline constexpr core::GUID CLSID_MDScriptObject = core::make_guid("{A1247EC3-4447-4D9A-BD5C-1170316DAE1A}");
-class IMDScriptObjectBind : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{4238B4F0-41C1-45D5-BBAB-3535365041B7}");
-    virtual void bind(core::IUnknown* context, IMDObject* object) = 0;  // slot 3
-};
+inline constexpr core::GUID CLSID_MDScriptObject = CLSID_MetadataObjectWrapper;
+using IMDScriptObjectBind = IMDScriptObject;
 
 class MDNavigator final : public core::Implements<IMDNavigator> {
   public:

@@ -92,7 +92,9 @@ TEST_F(NavigatorTest, NamesAndSearches) {
 
     core::InterfacePtr<core::IUnknown> script(core::query_interface<core::IUnknown>(root.get()));
     nav->createScriptObject(script, nullptr, first);
-    EXPECT_FALSE(script) << "no script object class in this process";
+    auto wrapper = core::query_interface<IMDScriptObject>(script.get());
+    ASSERT_TRUE(wrapper) << "the module's metadata object wrapper";
+    EXPECT_EQ(first, wrapper->boundObject());
 }
 
 TEST_F(NavigatorTest, PresentationInTheDefaultLanguage) {

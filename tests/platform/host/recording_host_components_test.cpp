@@ -29,6 +29,10 @@ public:
         const int32_t language = source->language();
         return configuration != nullptr && language == 1;
     }
+    const korvane::CheckErrorList* errors() override { return &errors_; }
+    const wstring& fullName(const GUID&) override { return name_; }
+    korvane::CheckErrorList errors_;
+    wstring name_;
 };
 
 const CategoryMapEntry provider_categories[] = {{category_implemented, &host::IGeneratedTypesProvider::iid},

@@ -1,0 +1,520 @@
+// The generated types of filter criteria over a stand-in infobase whose configuration root holds
+// stand-in criteria: what is registered and revoked, the type objects and the manager values.
+#include <gtest/gtest.h>
+
+#include "fakes/fake_restructure.h"
+#include "fakes/md_object_stub.h"
+#include "interfaces/generated_types.h"
+#include "interfaces/md_script_object.h"
+#include "interfaces/object_manager.h"
+#include "metadata/metadata_test_support.h"
+#include "interfaces/context_change_sink.h"
+#include "interfaces/filter_criterion_index.h"
+#include "platform/core/child_contexts.h"
+#include "platform/core/class_factory.h"
+#include "platform/core/connection_point.h"
+#include "platform/core/event_recipient.h"
+#include "platform/core/collection_interfaces.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
+#include "platform/core/itype.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/type_ids.h"
+#include "platform/host/recording_stand_ins.h"
+
+using namespace korvane;
+
+namespace {
+
+const core::GUID CLSID_FilterCriterionTypes = core::make_guid("{4C38E6F8-1B14-4CED-B980-24B843C1AB05}");
+const core::GUID TYPE_FiltersManager = core::make_guid("{E41FD1E0-0A8F-11D6-A3C7-0050BAE0A776}");
+const core::GUID CLSID_FiltersManagerValue = core::make_guid("{B6F03820-09E7-11D6-A3C7-0050BAE0A776}");
+const core::GUID CLSID_MDForm = core::make_guid("{00867C40-06B1-11D6-A3C7-0050BAE0A776}");
+
+core::GUID numbered(uint32_t n) {
+    core::GUID id = core::make_guid("{00000000-5A5A-4000-8000-0000000000C0}");
+    id.Data1 = n;
+    return id;
+}
+
+// A form of a criterion.
+class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
+  public:
+    IMDClass* getClass() override { return &class_; }
+    core::GUID id() override { return id_; }
+    core::wstring name() override { return name_; }
+    core::GUID id_;
+    core::wstring name_;
+    korvane::testing::MDClassStub class_{CLSID_MDForm};
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
+        return Implements::findInterface(riid);
+    }
+};
+
+// A criterion: a name, four generated ids, forms.
+class Criterion final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDTypeProvider> {
+  public:
+    core::wstring name() override { return name_; }
+    core::GUID id() override { return numbered(base_); }
+    void typeIds(std::vector<core::GUID>& out) override { out.push_back(typeId(0)); }
+    int32_t indexOfTypeId(const core::GUID&) override { return -1; }
+    core::GUID typeId(int32_t index) override { return index >= 0 && index < 4 ? numbered(base_ + 1 + index) : core::GUID{}; }
+    void regenerateTypeIds() override {}
+    int32_t childCount(const core::GUID& classId) override { return classId == CLSID_MDForm ? int32_t(forms_.size()) : 0; }
+    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
+        return classId == CLSID_MDForm ? forms_.at(size_t(i)) : nullptr;
+    }
+    void getPropertyById(const core::GUID&, core::Value& out) override { out = defaultForm_; }
+    IMDClass* getClass() override { return &class_; }
+    korvane::testing::MDClassStub class_{CLSID_MDFilterCriterion};
+    core::wstring name_;
+    uint32_t base_ = 0;
+    std::vector<core::InterfacePtr<IMDObject>> forms_;
+    core::Value defaultForm_;
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
+        return Implements::findInterface(riid);
+    }
+};
+
+class Root final : public core::Implements<korvane::testing::ConfigurationStub> {
+  public:
+    int32_t childCount(const core::GUID& classId) override {
+        return classId == CLSID_MDFilterCriterion ? int32_t(criteria_.size()) : 0;
+    }
+    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
+        return classId == CLSID_MDFilterCriterion ? criteria_.at(size_t(i)) : nullptr;
+    }
+    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
+        for (const auto& criterion : criteria_)
+            if (classId == CLSID_MDFilterCriterion && criterion->id() == id) return criterion;
+        return nullptr;
+    }
+    std::vector<core::InterfacePtr<IMDObject>> criteria_;
+};
+
+// The filter service: records what it is asked.
+class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
+  public:
+    void notification(core::IUnknown*, core::IUnknown*) override {}
+    void buildQueryText(LiteralFormatter&, IMDObject*, const core::GenericValue&) override {}
+    void findByCriterion(IMDObject* criterion, const core::Value& value, core::Value& target) override {
+        calls.push_back("find " + core::to_utf8(criterion->name()) + " " + core::to_utf8(value.toText()) +
+                        (target.isObject() ? " into an object" : " into nothing"));
+    }
+    std::vector<std::string> calls;
+};
+
+// An infobase that gives its configuration root, the language "en" and, once attached, the filter
+// service.
+class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBaseWork {
+  public:
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override { return FakeInfoBase::queryInterface(riid, out); }
+    uint32_t addRef() override { return FakeInfoBase::addRef(); }
+    uint32_t release() override { return FakeInfoBase::release(); }
+    core::InterfacePtr<core::IUnknown> configurationRoot() override { return root_; }
+    core::InterfacePtr<IDataBase> database() override { return nullptr; }
+    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
+    core::InterfacePtr<IObjectManager> objectManager() override { return nullptr; }
+    core::wstring userLanguageCode() override { return u"en"; }
+    void attachComponent(const core::GUID& classId) override {
+        calls.push_back("attach " + core::to_utf8(core::to_string(classId)));
+        attached_ = true;
+    }
+    core::InterfacePtr<core::IUnknown> component(const core::GUID& classId) override {
+        if (!attached_ || !(classId == CLSID_FilterCriterionIndex)) return nullptr;
+        return core::query_interface<core::IUnknown>(static_cast<IFilterCriterionIndex*>(index_.get()));
+    }
+    core::InterfacePtr<core::IUnknown> root_;
+    core::InterfacePtr<CriterionIndex> index_{new CriterionIndex()};
+    bool attached_ = false;
+    std::vector<std::string> calls;
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == IInfoBaseWork::iid) return static_cast<IInfoBaseWork*>(this);
+        return FakeInfoBase::findInterface(riid);
+    }
+};
+
+class FilterCriterionTypesTest : public metadata_test::MetadataTest {
+  protected:
+    void SetUp() override {
+        MetadataTest::SetUp();
+        root_ = core::make_object<Root, core::IUnknown>();
+        auto infoBase = core::make_object<WorkInfoBase, IInfoBase>();
+        static_cast<WorkInfoBase*>(infoBase.get())->root_ = root_;
+        infoBase_ = core::query_interface<core::IUnknown>(infoBase.get());
+    }
+    void TearDown() override {
+        infoBase_ = nullptr;
+        root_ = nullptr;
+        MetadataTest::TearDown();
+    }
+    Criterion* addCriterion(const core::wstring& name, uint32_t base) {
+        auto criterion = core::make_object<Criterion, IMDObject>();
+        auto* c = static_cast<Criterion*>(criterion.get());
+        c->name_ = name;
+        c->base_ = base;
+        static_cast<Root*>(root_.get())->criteria_.push_back(criterion);
+        return c;
+    }
+    core::InterfacePtr<IGeneratedTypesProvider> provider() {
+        return process_->createObject<IGeneratedTypesProvider>(CLSID_FilterCriterionTypes);
+    }
+    bool typeRegistered(const core::GUID& id) {
+        core::InterfacePtr<core::IType> type;
+        return process_->createTypeObject(id, core::IType::iid, type.putVoid()) >= 0 && type;
+    }
+    bool classRegistered(const core::GUID& id) {
+        core::InterfacePtr<core::IClassFactory> factory;
+        return process_->getClassObject(id, core::IClassFactory::iid, factory.putVoid()) >= 0 && factory;
+    }
+    bool nameRegistered(const core::wstring& name) {
+        core::GUID id;
+        return process_->findTypeByName(name, id);
+    }
+
+    core::InterfacePtr<core::IUnknown> root_;
+    core::InterfacePtr<core::IUnknown> infoBase_;
+};
+
+TEST_F(FilterCriterionTypesTest, TheHostFindsTheProviderAndItRegistersTheCollection) {
+    EXPECT_FALSE(classRegistered(ConfigurationTypeId));
+    EXPECT_EQ(host::register_generated_types(infoBase_.get()), 1);
+    EXPECT_TRUE(classRegistered(ConfigurationTypeId));
+    EXPECT_TRUE(typeRegistered(TYPE_FiltersManager));
+    EXPECT_TRUE(classRegistered(CLSID_FiltersManagerValue));
+    EXPECT_TRUE(nameRegistered(u"FiltersManager"));
+    EXPECT_TRUE(nameRegistered(u"критерииотбораменеджер"));
+    EXPECT_FALSE(nameRegistered(u"FilterManager.Goods"));
+
+    EXPECT_EQ(host::revoke_generated_types(infoBase_.get()), 1);
+    EXPECT_FALSE(classRegistered(ConfigurationTypeId));
+    EXPECT_FALSE(typeRegistered(TYPE_FiltersManager));
+    EXPECT_FALSE(classRegistered(CLSID_FiltersManagerValue));
+    EXPECT_FALSE(nameRegistered(u"FiltersManager"));
+    EXPECT_FALSE(nameRegistered(u"КритерииОтбораМенеджер"));
+}
+
+TEST_F(FilterCriterionTypesTest, EachCriterionGetsAManagerAndAListType) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    const core::wstring names[] = {u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods", u"FilterList.Goods",
+                                   u"КритерийОтбораСписок.Goods"};
+    for (const core::wstring& name : names) EXPECT_TRUE(nameRegistered(name)) << core::to_utf8(name);
+    for (int32_t i : {0, 2}) EXPECT_TRUE(typeRegistered(goods->typeId(i)));
+    for (int32_t i : {1, 3}) EXPECT_TRUE(classRegistered(goods->typeId(i)));
+
+    // Renamed, and another criterion added, before the types are revoked by another instance.
+    goods->name_ = u"Wares";
+    Criterion* prices = addCriterion(u"Prices", 0x200);
+    provider()->revokeTypes(infoBase_.get());
+    for (const core::wstring& name : names) EXPECT_FALSE(nameRegistered(name)) << core::to_utf8(name);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_FALSE(typeRegistered(goods->typeId(i)) || classRegistered(goods->typeId(i))) << i;
+        EXPECT_FALSE(typeRegistered(prices->typeId(i)) || classRegistered(prices->typeId(i))) << i;
+    }
+    EXPECT_FALSE(typeRegistered(TYPE_FiltersManager));
+    provider()->revokeTypes(infoBase_.get());  // nothing left to revoke
+}
+
+TEST_F(FilterCriterionTypesTest, TypeObjectsNameAndPresentTheirTypes) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    struct Case {
+        core::GUID typeId;
+        const char16_t* english;
+        const char16_t* russian;
+        const char16_t* presentation;
+    };
+    const Case cases[] = {
+        {TYPE_FiltersManager, u"FiltersManager", u"КритерииОтбораМенеджер", u"M5085"},
+        {goods->typeId(0), u"FilterManager.Goods", u"КритерийОтбораМенеджер.Goods", u"M5086: Goods"},
+        {goods->typeId(2), u"FilterList.Goods", u"КритерийОтбораСписок.Goods", u"M5087: Goods"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.english));
+        core::InterfacePtr<core::IType> type;
+        ASSERT_GE(process_->createTypeObject(c.typeId, core::IType::iid, type.putVoid()), 0);
+        EXPECT_EQ(std::u16string_view(type->getTypeString(0)), c.english);
+        EXPECT_EQ(std::u16string_view(type->getTypeString(1)), c.russian);
+        EXPECT_EQ(type->getTypeString(2), nullptr);
+        core::wstring text;
+        EXPECT_TRUE(type->getString(text));
+        EXPECT_EQ(text, c.presentation);
+    }
+    provider()->revokeTypes(infoBase_.get());
+}
+
+TEST_F(FilterCriterionTypesTest, ManagerValuesAreSingleAndNeverAggregated) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    for (const core::GUID& valueClass : {CLSID_FiltersManagerValue, goods->typeId(1)}) {
+        auto first = process_->createObject<core::IValue>(valueClass);
+        auto second = process_->createObject<core::IValue>(valueClass);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first.get(), second.get());
+        auto outer = core::make_object<Criterion, core::IUnknown>();
+        void* aggregated = nullptr;
+        EXPECT_EQ(process_->createObject(valueClass, outer.get(), core::IUnknown::iid, &aggregated),
+                  core::CLASS_E_NOAGGREGATION);
+    }
+    core::InterfacePtr<core::IType> type;
+    process_->createTypeObject(goods->typeId(0), core::IType::iid, type.putVoid());
+    EXPECT_EQ(type->createIValue().get(), process_->createObject<core::IValue>(goods->typeId(1)).get());
+    provider()->revokeTypes(infoBase_.get());
+}
+
+TEST_F(FilterCriterionTypesTest, TheCollectionShowsOneManagerPerCriterion) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    addCriterion(u"Prices", 0x200);
+    provider()->registerTypes(infoBase_.get());
+    auto collection = process_->createObject<core::IContext>(CLSID_FiltersManagerValue);
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->getNProps(), 2);
+    EXPECT_EQ(std::u16string_view(collection->getPropName(1, 0)), u"Prices");
+    EXPECT_EQ(collection->getPropName(1, 1), nullptr);
+    EXPECT_FALSE(collection->isPropWritable(0));
+    EXPECT_EQ(collection->getPropName(2, 0), nullptr);
+    core::GenericValue manager;
+    EXPECT_FALSE(collection->getPropVal(2, manager));
+    EXPECT_FALSE(collection->getPropVal(-1, manager));
+    ASSERT_TRUE(collection->getPropVal(collection->findProp(u"goods"), manager));
+    EXPECT_EQ(manager.typeId(), goods->typeId(0));
+
+    auto iterator = collection.query<core::IValueEnumerable>()->createEnumerator();
+    ASSERT_TRUE(iterator);
+    std::vector<core::GUID> types;
+    for (core::Value value; iterator->next(value);) types.push_back(value.typeId());
+    EXPECT_EQ(types, (std::vector<core::GUID>{goods->typeId(0), numbered(0x201)}));
+
+    auto saved = metadata_test::out_storage();
+    collection.query<core::ISerializableObject>()->save(saved.get());
+    EXPECT_EQ(saved->text(), u"{0}");
+    auto managerSaved = metadata_test::out_storage();
+    manager.getObject<core::ISerializableObject>()->save(managerSaved.get());
+    EXPECT_EQ(managerSaved->text(), u"{0}");
+    EXPECT_EQ(manager.getObject<core::ISerializableObject>()->classId(), goods->typeId(1));
+    collection.query<core::ISerializableObject>()->load(metadata_test::in_storage(u"{0,{1,2},\"x\"}").get());
+    provider()->revokeTypes(infoBase_.get());
+}
+
+TEST_F(FilterCriterionTypesTest, FindAsksTheInfoBasesFilterServiceOnce) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    auto manager = process_->createObject<core::IContext>(goods->typeId(1));
+    ASSERT_TRUE(manager);
+    for (const core::Value& argument : {core::Value(u"Tea"), core::Value()}) {
+        const core::Value result = metadata_test::call_method(manager.get(), u"Найти", {argument});
+        EXPECT_EQ(result.typeId(), core::type_id_array) << "a new array, filled by the service";
+    }
+    auto* infoBase = static_cast<WorkInfoBase*>(core::query_interface<IInfoBase>(infoBase_.get()).get());
+    EXPECT_EQ(infoBase->calls, std::vector<std::string>{"attach {6A972721-0311-4EB9-99DA-DCD824E54B03}"});
+    EXPECT_EQ(infoBase->index_->calls,
+              (std::vector<std::string>{"find Goods Tea into an object", "find Goods  into an object"}));
+    provider()->revokeTypes(infoBase_.get());
+}
+
+TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    auto list = core::make_object<Form, IMDObject>();
+    static_cast<Form*>(list.get())->id_ = numbered(0x150);
+    static_cast<Form*>(list.get())->name_ = u"ListForm";
+    goods->forms_.push_back(list);
+    core::Value defaultForm;
+    const core::GUID defaultId = numbered(0x151);
+    process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(defaultForm, &defaultId);
+    goods->defaultForm_ = defaultForm;
+    provider()->registerTypes(infoBase_.get());
+    auto manager = process_->createObject<core::IContext>(goods->typeId(1));
+    ASSERT_TRUE(manager);
+    auto call = [&](std::vector<core::Value> args) {
+        return metadata_test::call_method(manager.get(), u"ПолучитьФорму", std::move(args));
+    };
+    EXPECT_THROW(call({}), core::ContextException) << "no forms service";
+    host::register_recording_host_components(*process_);
+    host::clear_recorded_calls();
+    EXPECT_TRUE(call({}).isObject());
+    EXPECT_TRUE(call({core::Value(u"LISTFORM"), core::Value(infoBase_), core::Value(u"k")}).isObject());
+    EXPECT_EQ(host::recorded_calls(),
+              (std::vector<std::string>{"forms.getForm criterion {00000151-5A5A-4000-8000-0000000000C0} no-owner 1 ",
+                                        "forms.getForm criterion {00000150-5A5A-4000-8000-0000000000C0} owner 1 k"}));
+    for (const core::Value& wrong : {core::Value(u"Missing"), core::Value(5)})
+        EXPECT_THROW(call({wrong}), core::ContextException);
+    provider()->revokeTypes(infoBase_.get());
+}
+
+// A listener of a definition: records "id change" per call.
+class ChangeSink final : public core::Implements<IContextChangeSink> {
+  public:
+    void childContextChanged(const core::CompositeID& id, int32_t change) override {
+        calls.push_back((id.isGuid() ? core::to_utf8(core::to_string(id.guid())) : std::to_string(id.number())) + " " +
+                        std::to_string(change));
+    }
+    std::vector<std::string> calls;
+};
+
+const core::GUID CLSID_FiltersManagerDefinition = core::make_guid("{4073E22B-5E19-4902-ADC3-C23FA97642DF}");
+const core::GUID CLSID_FilterManagerDefinition = core::make_guid("{FB085729-1160-4502-BDE7-3628C48CC85C}");
+const core::GUID property_predefined = core::make_guid("{F440939A-F130-413B-9C9A-2B18C4AF69C6}");
+
+struct Event {
+    const char* what;
+    uint8_t suppressed;
+    int32_t kind;
+    int object;  // 0 the root, 1 the criterion, 2 an object of another class
+    int parent;  // as object; -1 none
+    core::GUID property;
+};
+
+class FilterDefinitionsTest : public FilterCriterionTypesTest {
+  protected:
+    std::vector<std::string> raise(core::IUnknown* definition, const Event& e) {
+        core::InterfacePtr<ChangeSink> sink(new ChangeSink());
+        core::InterfacePtr<core::IConnectionPoint> point;
+        core::query_interface<core::IConnectionPointContainer>(definition)
+            ->findConnectionPoint(IContextChangeSink::iid, point.put());
+        uint32_t cookie = 0;
+        point->advise(static_cast<IContextChangeSink*>(sink.get()), &cookie);
+        core::IUnknown* objects[] = {root_.get(), static_cast<IMDObject*>(criterion_), other_.get()};
+        core::MetadataChangeRecord record;
+        record.suppressed = e.suppressed;
+        record.kind = e.kind;
+        record.object = objects[e.object];
+        record.parent = e.parent >= 0 ? objects[e.parent] : nullptr;
+        record.property = e.property;
+        core::raise_event(core::metadata_change_event, &record);
+        point->unadvise(cookie);
+        return sink->calls;
+    }
+    void SetUp() override {
+        FilterCriterionTypesTest::SetUp();
+        criterion_ = addCriterion(u"Goods", 0x100);
+        other_ = core::make_object<Form, IMDObject>();
+    }
+    void TearDown() override {
+        other_ = nullptr;
+        FilterCriterionTypesTest::TearDown();
+    }
+    Criterion* criterion_ = nullptr;
+    core::InterfacePtr<IMDObject> other_;
+};
+
+TEST_F(FilterDefinitionsTest, TheCollectionDefinitionFollowsItsCriteria) {
+    auto definition = process_->createObject<core::IContextDefBase>(CLSID_FiltersManagerDefinition);
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->getNProps(), 0) << "unbound";
+    EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->isCollection());
+    const Event kindAdded{"added", 0, 0, 1, 0, {}};
+    EXPECT_TRUE(raise(definition.get(), kindAdded).empty()) << "events before binding are ignored";
+
+    core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+    EXPECT_EQ(definition->getNProps(), 1);
+    EXPECT_EQ(std::u16string_view(definition->getPropName(0, 1)), u"Goods");
+    EXPECT_FALSE(definition->isPropWritable(0));
+    EXPECT_EQ(definition->getNMethods(), 0);
+    auto children = core::query_interface<core::IChildContexts>(definition.get());
+    EXPECT_EQ(children->childId(0), core::CompositeID(criterion_->id()));
+    EXPECT_EQ(children->childId(1), core::CompositeID(-1));
+    core::ContextValueInfo info;
+    EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->getPropInfo(0, info));
+    EXPECT_EQ(info.type.types(), std::vector<core::GUID>{criterion_->typeId(0)});
+    core::TypeDomainPattern types;
+    EXPECT_TRUE(core::query_interface<core::IContextDefExt>(definition.get())->reserved10(0, types));
+    EXPECT_EQ(types.types(), std::vector<core::GUID>{criterion_->typeId(0)});
+
+    const std::string id = core::to_utf8(core::to_string(criterion_->id()));
+    const std::pair<Event, std::vector<std::string>> cases[] = {
+        {{"a criterion added", 0, 0, 1, 0, {}}, {id + " 0"}},
+        {{"a criterion removed", 0, 2, 1, 0, {}}, {id + " 1"}},
+        {{"the configuration as a whole", 0, 3, 0, -1, {}}, {"-1 2"}},
+        {{"suppressed", 1, 0, 1, 0, {}}, {}},
+        {{"another class", 0, 0, 2, 0, {}}, {}},
+        {{"a property", 0, 1, 1, -1, property_predefined}, {}},
+    };
+    for (const auto& [event, expected] : cases) EXPECT_EQ(raise(definition.get(), event), expected) << event.what;
+}
+
+TEST_F(FilterDefinitionsTest, TheListDefinitionDescribesFilterAndRefresh) {
+    const core::GUID CLSID_FilterListDefinition = core::make_guid("{D68ACD32-8C31-4BD2-8857-614605C0E098}");
+    auto definition = process_->createObject<core::IContextDefBase>(CLSID_FilterListDefinition);
+    ASSERT_TRUE(definition);
+    auto children = core::query_interface<core::IChildContexts>(definition.get());
+    auto lookup = core::query_interface<core::IChildContextLookup>(definition.get());
+    auto ext = core::query_interface<core::IContextDefExt>(definition.get());
+    ASSERT_TRUE(children && lookup && ext);
+    EXPECT_EQ(definition->getNProps(), 1);
+    EXPECT_EQ(std::u16string_view(definition->getPropName(0, 1)), u"Отбор");
+    EXPECT_EQ(definition->getPropName(0, 2), nullptr);
+    EXPECT_FALSE(definition->isPropWritable(0));
+    EXPECT_EQ(definition->findProp(u"filter"), 0);
+    EXPECT_EQ(definition->findMethod(u"ОБНОВИТЬ"), 0);
+    EXPECT_EQ(definition->getNParams(0), 0);
+    EXPECT_FALSE(definition->hasRetVal(0));
+    EXPECT_FALSE(ext->isCollection());
+    EXPECT_EQ(children->childId(0), core::CompositeID(-1)) << "unbound";
+    core::InterfacePtr<core::IUnknown> context;
+    lookup->childContext(context, core::CompositeID(-60001));
+    EXPECT_FALSE(context);
+    core::ContextValueInfo refresh;
+    EXPECT_FALSE(ext->getMethodReturnInfo(0, refresh));
+    EXPECT_EQ(refresh.englishName, u"Refresh");
+    EXPECT_EQ(refresh.russianName, u"Обновить");
+    EXPECT_TRUE(refresh.anyType);
+
+    core::query_interface<core::IBindObjectId>(definition.get())->setObjectId(criterion_->id());
+    core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+    EXPECT_EQ(children->count(), 1);
+    EXPECT_EQ(children->childId(0), core::CompositeID(-60001));
+    EXPECT_EQ(children->childId(1), core::CompositeID(-1));
+    core::ContextValueInfo filter;
+    EXPECT_TRUE(ext->getPropInfo(0, filter));
+    EXPECT_EQ(filter.type.types(), std::vector<core::GUID>{core::make_guid("{4652C4EC-1D1D-4AF4-B835-E33FCB43AF8C}")});
+    EXPECT_FALSE(filter.anyType);
+    EXPECT_FALSE(children->childInfo(core::CompositeID(-60002), filter));
+    EXPECT_TRUE(raise(definition.get(), {"the criterion as a whole", 0, 3, 1, -1, {}}).empty()) << "tells nothing";
+}
+
+TEST_F(FilterDefinitionsTest, TheManagerDefinitionDescribesFindAndGetForm) {
+    auto definition = process_->createObject<core::IContextDefBase>(CLSID_FilterManagerDefinition);
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(definition->getNProps(), 0);
+    EXPECT_EQ(definition->getNMethods(), 2);
+    EXPECT_EQ(definition->getNParams(0), 1);
+    EXPECT_EQ(definition->getNParams(1), 3);
+    core::GenericValue defaultValue(core::Value(u"x"));
+    EXPECT_TRUE(definition->getParamDefValue(1, 2, &defaultValue));
+    EXPECT_TRUE(defaultValue.isUndefined());
+    EXPECT_TRUE(definition->hasRetVal(0) && definition->hasRetVal(1));
+    EXPECT_EQ(definition->findMethod(u"получитьформу"), 1);
+    auto ext = core::query_interface<core::IContextDefExt>(definition.get());
+    core::ContextValueInfo find;
+    EXPECT_TRUE(ext->getMethodReturnInfo(0, find));
+    EXPECT_EQ(find.type.types(), std::vector<core::GUID>{core::make_guid("{51E7A0D2-530B-11D4-B98A-008048DA3034}")});
+    EXPECT_FALSE(find.anyType);
+    core::ContextValueInfo getForm;
+    EXPECT_FALSE(ext->getMethodReturnInfo(1, getForm));
+    EXPECT_TRUE(getForm.anyType);
+    EXPECT_EQ(getForm.englishName, u"GetForm");
+
+    core::query_interface<core::IBindObjectId>(definition.get())->setObjectId(criterion_->id());
+    core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+    const std::pair<Event, std::vector<std::string>> cases[] = {
+        {{"the criterion as a whole", 0, 3, 1, -1, {}}, {"-1 2"}},
+        {{"its predefined items", 0, 1, 1, -1, property_predefined}, {"-1 2"}},
+        {{"another property", 0, 1, 1, -1, core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}")}, {}},
+        {{"the criterion removed", 0, 2, 1, 0, {}}, {"-1 2"}},
+        {{"suppressed", 1, 3, 1, -1, {}}, {}},
+        {{"the configuration", 0, 3, 0, -1, {}}, {}},
+    };
+    for (const auto& [event, expected] : cases) EXPECT_EQ(raise(definition.get(), event), expected) << event.what;
+}
+
+}  // namespace

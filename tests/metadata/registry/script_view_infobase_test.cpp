@@ -1,0 +1,75 @@
+// The script view, the messages and the configuration check over a real file infobase whose
+// configuration the configuration storage saved, with a user logged in.
+#include <gtest/gtest.h>
+
+#include "globalctx/service_accessors.h"
+#include "globalctx/shared_routines.h"
+#include "infobase/infobase_test_support.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/infobase.h"
+#include "interfaces/message_output.h"
+#include "metadata/metadata_test_support.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
+#include "platform/host/recording_stand_ins.h"
+
+using namespace korvane;
+
+namespace {
+
+class ScriptViewInInfoBaseTest : public metadata_test::MetadataTest {
+  protected:
+    core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+    static int32_t references(core::IUnknown* object) {
+        object->addRef();
+        return static_cast<int32_t>(object->release());
+    }
+
+    infobase_test::TempDir dir_;
+};
+
+TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReachTheHost) {
+    open(2) = nullptr;
+    auto infoBase = open(0);
+    ASSERT_TRUE(infoBase);
+    infoBase->logIn(u"", u"");
+    infoBase->openConfiguration();
+    {
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        metadata_test::add_named(service(), root.get(), CLSID_MDSubsystem, u"Goods")->setSynonym("ru", u"Товары");
+        writer->saveAll(true);
+        writer->commitNew();
+    }
+    infoBase->closeConfiguration();
+    infoBase->openConfiguration();
+    auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
+    ASSERT_TRUE(root);
+    const int32_t before = references(infoBase.get());
+    {
+        core::InterfacePtr<core::IUnknown> made;
+        get_metadata_service()->createScriptObject(made, infoBase.get(), root.get());
+        auto wrapper = core::query_interface<core::IContext>(made.get());
+        ASSERT_TRUE(wrapper);
+        core::GenericValue subsystems;
+        ASSERT_TRUE(wrapper->getPropVal(wrapper->findProp(u"Подсистемы"), subsystems));
+        auto collection = subsystems.getObject<core::IContext>();
+        ASSERT_TRUE(collection);
+        auto goods = metadata_test::call_method(collection.get(), u"Find", {core::Value(u"goods")}).getObject<core::IContext>();
+        ASSERT_TRUE(goods);
+        EXPECT_EQ(metadata_test::call_method(goods.get(), u"Presentation").toText(), u"Goods") << "the user's language has no synonym";
+        EXPECT_GT(references(infoBase.get()), before) << "the wrappers hold the infobase";
+    }
+    EXPECT_EQ(references(infoBase.get()), before) << "nothing holds it once the wrappers go";
+
+    host::register_recording_host_components(*process_);
+    host::clear_recorded_calls();
+    current_message_output()->message(u"Проведено", 1);
+    EXPECT_TRUE(host::run_configuration_check(root.get(), 0));
+    EXPECT_EQ(host::recorded_calls(),
+              (std::vector<std::string>{"messageHost.message 1 Проведено", "languageSource.language 0", "host.check passed"}));
+}
+
+}  // namespace
