@@ -69,44 +69,16 @@ class ContentItem : public core::Implements<IMDContentItem> {
     core::GUID attribute_;
 };
 
-// The Content list of a criterion: its entries as object values.
-class ContentList : public core::Implements<IMDRefList> {
-  public:
-    explicit ContentList(std::vector<core::InterfacePtr<core::IUnknown>> items) : items_(std::move(items)) {}
-    int32_t count() override { return static_cast<int32_t>(items_.size()); }
-    core::Value item(int32_t index) override {
-        if (index < 0 || index >= count()) return {};
-        return core::Value(items_[static_cast<size_t>(index)]);
-    }
-    void getItems(std::vector<core::Value>& out) override {
-        out.clear();
-        for (int32_t i = 0; i < count(); ++i) out.push_back(item(i));
-    }
-
-  private:
-    std::vector<core::InterfacePtr<core::IUnknown>> items_;
-};
-
 class Criterion
-    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>,
-                              korvane::testing::MDTypedObjectStub<IFilterObject>, IMDOwnerNames> {
+    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub,
+                              IMDOwnerNames> {
   public:
-    Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content)
-        : name_(std::move(name)), content_(new ContentList(std::move(content))) {
+    Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content) : name_(std::move(name)) {
         type_ = core::TypeDomainPattern(string_type);
+        content_ = std::move(content);
     }
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     core::wstring name() override { return name_; }
-    core::InterfacePtr<IMDRefList> content() override { return content_; }
-    void setContent(IMDRefList*) override {}
-    core::InterfacePtr<IMDRefList> subsystems() override { return nullptr; }
-    void setSubsystems(IMDRefList*) override {}
-    const core::GUID* defaultForm() override { return &none_; }
-    void setDefaultForm(const core::GUID&) override {}
-    const core::GUID* typeId0() override { return &none_; }
-    const core::GUID* typeId1() override { return &none_; }
-    const core::GUID* typeId2() override { return &none_; }
-    const core::GUID* typeId3() override { return &none_; }
     core::wstring className(int32_t lang) override { return lang == 0 ? u"FilterCriterion" : u"КритерийОтбора"; }
     core::wstring objectName() override { return name_; }
     void presentation(core::wstring& out, int32_t) override { out = name_; }
@@ -114,8 +86,6 @@ class Criterion
 
   private:
     core::wstring name_;
-    core::InterfacePtr<IMDRefList> content_;
-    core::GUID none_{};
 };
 
 class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
