@@ -166,6 +166,7 @@ void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
 
 void ConfigFolder::clearView() {
     pending_ = false;
+    erased_ = false;
     stagedEntries_.clear();
     pendingDeletions_.clear();
 }
@@ -180,6 +181,12 @@ void ConfigFolder::viewPendingCommit(const std::vector<const char16_t*>& deletio
         pendingDeletions_.insert(config_entry::deleted);
     }
     pending_ = true;
+}
+
+void ConfigFolder::viewErased() {
+    clearView();
+    pending_ = true;
+    erased_ = true;
 }
 
 NameMap<bool> ConfigFolder::readDeletedList(core::wstring_view name) const {
@@ -202,6 +209,7 @@ void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& targe
 
 core::wstring ConfigFolder::resolve(core::wstring_view name) const {
     if (!pending_) return core::wstring(name);
+    if (erased_) return {};
     if (stagedEntries_.count(core::wstring(name))) return staged_name(name);
     if (pendingDeletions_.count(core::wstring(name))) return {};
     return core::wstring(name);

@@ -65,6 +65,8 @@ class ConfigFolder {
     // writes nothing uses it.
     void viewPendingCommit(const std::vector<const char16_t*>& deletionLists, bool listsGo);
     bool viewsPendingCommit() const { return pending_; }
+    // Reads the folder as an erase under way will leave it: empty.
+    void viewErased();
     // Reads the folder as it lies again.
     void clearView();
 
@@ -74,6 +76,7 @@ class ConfigFolder {
 
     core::URL url_;
     bool pending_ = false;
+    bool erased_ = false;
     NameSet stagedEntries_;
     NameSet pendingDeletions_;
 };

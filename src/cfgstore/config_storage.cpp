@@ -129,6 +129,13 @@ bool ConfigStorage::isEmpty() {
 
 core::InterfacePtr<core::IFile> ConfigStorage::readEntry(const core::wstring& name) {
     if (deleted_.count(name)) return nullptr;
+    // The open container holds its working copy unshared: the reader gets the container as it is.
+    if (container_ && core::equals_nocase(name, config_entry::metadata)) {
+        auto copy = core::create_memory_file();
+        container_->saveTo(copy.get(), 512);
+        copy->seek(0, core::seek_begin);
+        return copy;
+    }
     if (auto working = workingCopies_.find(name); working != workingCopies_.end())
         return open_url(working->second, mode_read);
     if (keepReadCopies_)
@@ -519,6 +526,7 @@ void ConfigStorage::setStreamVersion(const core::URL& url, const core::GUID& ver
 void ConfigStorage::reload() {
     dropRoot();
     objectList_.clear();
+    wholeTreeUnsaved_ = false;
     closeContainer(false);
     discardReadCopies();
     removeWorkingCopies(false);

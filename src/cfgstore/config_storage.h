@@ -171,6 +171,9 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     int32_t rootClassArgument_ = 0;
     ChangedObjects changed_;
     bool metadataChanged_ = false;
+    // Set when the tree was loaded from the oldest format: the next save writes every object's
+    // tree stream, not only the modified ones, as no stream of it exists yet.
+    bool wholeTreeUnsaved_ = false;
 };
 
 }  // namespace korvane

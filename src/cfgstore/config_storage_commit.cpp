@@ -62,7 +62,11 @@ void ConfigStorage::viewPendingCommits() {
     save_.clearView();
     if (config_.hasFile(config_entry::commit_marker))
         config_.viewPendingCommit({deleted_staged.c_str(), config_entry::deleted}, true);
-    if (twoFolders_ == 1 && !save_.empty() && save_.hasFile(config_entry::commit_marker))
+    if (twoFolders_ != 1 || save_.empty()) return;
+    // An erase that did not finish is repeated by the next writer: the save folder reads empty.
+    if (save_.hasFile(config_entry::erase_save_marker))
+        save_.viewErased();
+    else if (save_.hasFile(config_entry::commit_marker))
         save_.viewPendingCommit({deleted_staged.c_str()}, false);
 }
 
@@ -117,7 +121,7 @@ void ConfigStorage::saveAll(bool newVersion) {
     const bool empty = isEmpty();
     metadata();
     ChangedObjects changed;
-    std::vector<ListedObject> fresh = walkTree(&changed, !empty);
+    std::vector<ListedObject> fresh = walkTree(&changed, !empty && !wholeTreeUnsaved_);
     changed_ = std::move(changed);
     if (!empty) {
         auto byId = [](const ListedObject& a, const ListedObject& b) { return core::bytes_less(a.id, b.id); };
@@ -182,6 +186,7 @@ void ConfigStorage::saveAll(bool newVersion) {
         core::current_file_system()->open(source, url, core::open_read | core::open_share_read);
         target().writePacked(staged_name(name), source.get());
     }
+    wholeTreeUnsaved_ = false;
     openContainer(false);
 }
 
@@ -378,6 +383,7 @@ bool ConfigStorage::upgradeFormat() {
         configurationId_ = root->id();
         removeEntry(core::URL::parse(config_entry::uuids, false));
         metadataChanged_ = true;
+        wholeTreeUnsaved_ = true;
         return true;
     }
     for (const core::wstring& name : savedNames_)

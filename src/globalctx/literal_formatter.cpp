@@ -15,4 +15,13 @@ LiteralFormatter::LiteralFormatter() {
     buffer_.cache.reserve(core::bucket_count_for(100));
 }
 
+void LiteralFormatter::appendFormatter(const LiteralFormatter& other) {
+    if (other.buffer_.text && !other.buffer_.text->empty()) {
+        if (!buffer_.text) buffer_.text = std::make_shared<core::WideRope>();
+        buffer_.text->append(*other.buffer_.text);
+    }
+    for (const auto& [name, parameter] : other.buffer_.parameters) buffer_.parameters.emplace(name, parameter);
+    for (const auto& [key, text] : other.buffer_.cache) buffer_.cache.emplace(key, text);
+}
+
 }  // namespace korvane

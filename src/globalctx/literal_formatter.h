@@ -13,6 +13,14 @@ public:
     LiteralFormatter();
     LiteralFormatter(const LiteralFormatter&) = delete;
     LiteralFormatter& operator=(const LiteralFormatter&) = delete;
+    // A moved-from formatter has neither codec nor text; only assigning to it is allowed.
+    LiteralFormatter(LiteralFormatter&&) = default;
+    LiteralFormatter& operator=(LiteralFormatter&&) = default;
+
+    // Appends another formatter's text and takes over its binary parameters and cache entries.
+    void appendFormatter(const LiteralFormatter& other);
+    // Drops the text written so far (parameters and cache stay).
+    void clearText() { buffer_.text.reset(); }
 
     void appendText(core::wstring_view text) {
         if (!text.empty()) buffer_.append(text);

@@ -108,6 +108,57 @@ INSTANTIATE_TEST_SUITE_P(Folders, CrashSafetyTest, ::testing::Values(false, true
 
 namespace {
 
+// A save folder holding C2 is erased by a child killed at each of its changes in turn: a read-only
+// open finds C2 (the erase not begun) or C1 (begun or done), never a part of C2.
+class EraseCrashTest : public ConfigStorageTest {};
+
+TEST_F(EraseCrashTest, KilledAtEveryChangeShowsTheSavedOrTheErasedFolder) {
+    make_first_configuration(configURL());
+    const std::string first = describe_configuration(open(0, 1).get());
+    commit_second_configuration_to_save(configURL(), saveURL());
+    const std::string saved = describe_configuration(open(0, 1).get());
+    ASSERT_NE(first, saved);
+    const auto backup = dir_.path() / "Saved";
+    std::filesystem::copy(savePath(), backup);
+    const auto restore = [&] {
+        std::filesystem::remove_all(savePath());
+        std::filesystem::copy(backup, savePath());
+    };
+
+    int changes = 0;
+    {
+        EraseChild run(configPath().string(), savePath().string(), 0);
+        const std::string line = run.readLine();
+        ASSERT_EQ(0u, line.rfind("done ", 0)) << line;
+        changes = std::stoi(line.substr(5));
+    }
+    EXPECT_EQ(first, describe_configuration(open(0, 1).get()));
+    ASSERT_GT(changes, 2);
+    for (int k = 1; k <= changes; ++k) {
+        SCOPED_TRACE("killed at change " + std::to_string(k));
+        restore();
+        {
+            EraseChild run(configPath().string(), savePath().string(), k);
+            EXPECT_EQ("", run.readLine());
+        }
+        const std::string seen = describe_configuration(open(0, 1).get());
+        EXPECT_TRUE(seen == first || seen == saved) << seen;
+        const bool unfinished = listing(savePath()).count("erase_save") != 0;
+        if (unfinished) {
+            EXPECT_EQ(first, seen);
+        }
+        open(1, 1);
+        if (unfinished) {
+            EXPECT_EQ(std::set<std::string>{}, listing(savePath())) << "the erase is repeated";
+        }
+        EXPECT_EQ(seen, describe_configuration(open(0, 1).get()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
 class OtherProcessTest : public ConfigStorageTest {};
 
 TEST_F(OtherProcessTest, AnotherProcessReadsTheSameConfiguration) {

@@ -6,6 +6,7 @@
 #include "cfgstore/config_storage_test_support.h"
 #include "interfaces/content_object.h"
 #include "platform/core/class_record.h"
+#include "platform/core/container_file.h"
 #include "platform/core/object.h"
 
 using namespace korvane;
@@ -168,6 +169,28 @@ TEST_F(ConfigEntriesTest, ContainerStreams) {
     storage->removeStream(relative(u"s"));
     EXPECT_FALSE(storage->streamExists(relative(u"s")));
     EXPECT_TRUE(core::is_null(storage->streamVersion(relative(u"s"))));
+}
+
+TEST_F(ConfigEntriesTest, MetadataEntryReadsAsTheOpenContainer) {
+    {
+        auto storage = open(2);
+        root(storage.get());
+        storage->saveAll(true);
+        storage->commitNew();
+    }
+    for (int32_t mode : {0, 1}) {
+        auto storage = open(mode);
+        auto entry = storage->openEntry(relative(u"metadata"));
+        ASSERT_TRUE(entry) << mode;
+        auto copy = core::create_memory_file();
+        core::copy_file(entry.get(), copy.get());
+        copy->seek(0, core::seek_begin);
+        auto container = core::create_container_file();
+        container->attach(copy.get(), 1);
+        EXPECT_GE(container->streamSize(u"root"), 0) << mode;
+        // The storage goes on working with its container.
+        EXPECT_TRUE(root(storage.get())) << mode;
+    }
 }
 
 }  // namespace

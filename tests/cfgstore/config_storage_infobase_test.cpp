@@ -6,6 +6,7 @@
 #include "cfgstore/config_storage_test_support.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/item_storage.h"
 #include "interfaces/md_service.h"
 #include "interfaces/object_manager.h"
 
@@ -93,6 +94,45 @@ TEST_F(InfoBaseConfigurationTest, SavedConfigurationReachesTheInfoBaseOnlyWhenCa
     EXPECT_EQ(savedId, infoBaseRootId());
     auto root = core::query_interface<IConfiguration>(infoBase_.query<IInfoBaseWork>()->configurationRoot().get());
     EXPECT_EQ(2, root->childCount(CLSID_MDLanguage));
+}
+
+TEST_F(InfoBaseConfigurationTest, ItemFileWrittenAsContentLoadsAsItsText) {
+    const core::wstring text = u"Процедура Старт()\nКонецПроцедуры";
+    openInfoBase();
+    core::GUID owner{};
+    {
+        auto infoBaseStorage = infoBase_->configStorage();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBaseStorage->configUrl(), 1, 0, infoBaseStorage->saveUrl());
+        auto language = root(writer.get())->childAt(CLSID_MDLanguage, 0);
+        ASSERT_TRUE(language);
+        owner = language->id();
+        auto item = process_->createObject<IItemStorage>(CLSID_ItemStorage);
+        item->setText(text);
+        auto content = process_->createObject<IMDContent>(CLSID_MDContent);
+        content->attach(language.get(), 3);
+        EXPECT_TRUE(content->writeObject(item.get()));
+        writer->saveAll(true);
+        writer->setCommitMarker(true);
+        writer->commitNew();
+        writer->setCommitMarker(false);
+    }
+    closeInfoBase();
+    openInfoBase();
+    auto configuration =
+        core::query_interface<IConfiguration>(infoBase_.query<IInfoBaseWork>()->configurationRoot().get());
+    ASSERT_TRUE(configuration);
+    auto language = configuration->findChild(CLSID_MDLanguage, owner);
+    ASSERT_TRUE(language);
+    auto content = process_->createObject<IMDContent>(CLSID_MDContent);
+    content->attach(language.get(), 3);
+    bool created = true;
+    auto loaded = core::query_interface<IItemText>(content->loadObject(CLSID_ItemStorageView, &created).get());
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(created);
+    core::wstring back;
+    EXPECT_TRUE(loaded->getText(back));
+    EXPECT_EQ(text, back);
 }
 
 }  // namespace

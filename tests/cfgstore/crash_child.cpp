@@ -140,7 +140,8 @@ void add_language(korvane::IConfiguration* root, const char16_t* name) {
 }
 
 // C1 into C2: a rename, an addition, a changed entry and a removed entry, saved and committed.
-void make_second_configuration(const core::URL& config, const core::URL& save, bool twoFolders) {
+void make_second_configuration(const core::URL& config, const core::URL& save, bool twoFolders,
+                               bool carryOver = true) {
     auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
     storage->open(config, 1, twoFolders ? 1 : 0, save);
     auto root = root_of(storage.get());
@@ -155,7 +156,7 @@ void make_second_configuration(const core::URL& config, const core::URL& save, b
     storage->setCommitMarker(true);
     storage->commitNew();
     storage->setCommitMarker(false);
-    if (!twoFolders) return;
+    if (!twoFolders || !carryOver) return;
     storage->copySavedToConfig();
     storage->setConfigCommitMarker(true);
     storage->commitSaved();
@@ -173,6 +174,19 @@ void run_crash_child(const std::string& config, const std::string& save, bool tw
                                                 core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
     use_deterministic_ids(2);
     make_second_configuration(counting_url(folder_url(config)), counting_url(folder_url(save)), twoFolders);
+    test_support::child_say("done " + std::to_string(changes));
+    _exit(0);
+}
+
+void run_erase_child(const std::string& config, const std::string& save, int killAt) {
+    changes = 0;
+    kill_at = killAt;
+    core::current_file_system()->registerScheme(scheme_name,
+                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+    storage->open(counting_url(folder_url(config)), 1, 1, counting_url(folder_url(save)));
+    storage->eraseSave();
+    storage = nullptr;
     test_support::child_say("done " + std::to_string(changes));
     _exit(0);
 }
@@ -264,6 +278,14 @@ void make_first_configuration(const core::URL& config) {
     storage->saveAll(true);
     storage->commitNew();
 }
+
+void commit_second_configuration_to_save(const core::URL& config, const core::URL& save) {
+    use_deterministic_ids(2);
+    make_second_configuration(config, save, true, false);
+}
+
+EraseChild::EraseChild(const std::string& config, const std::string& save, int killAt)
+    : process_([&] { run_erase_child(config, save, killAt); }) {}
 
 CrashChild::CrashChild(const std::string& config, const std::string& save, bool twoFolders, int killAt)
     : process_([&] { run_crash_child(config, save, twoFolders, killAt); }) {}

@@ -23,6 +23,20 @@ std::string describe_configuration(korvane::IConfigStorage* storage);
 // and the entries "c1" and "c2", committed into the configuration folder.
 void make_first_configuration(const core::URL& config);
 
+// Commits C2 into the save folder over C1 of the configuration folder, without carrying it over.
+void commit_second_configuration_to_save(const core::URL& config, const core::URL& save);
+
+// A copy of this process (its module started) that erases the save folder of a two-folder storage
+// through the counting scheme. `killAt` 0 runs to the end.
+class EraseChild {
+  public:
+    EraseChild(const std::string& config, const std::string& save, int killAt);
+    std::string readLine() { return process_.readLine(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
 class CrashChild {
   public:
     // A copy of this process (its module started) that turns C1 into C2: with `twoFolders` C2 is

@@ -28,6 +28,11 @@ inline core::TypeDomainPattern string_type(uint32_t length) {
     return type;
 }
 
+// A data column of type Number named `name` in both languages.
+inline core::InterfacePtr<IColumn> number_column(const core::wstring& name) {
+    return testing::make_data_column(testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number)));
+}
+
 // The tables of the type ids, and by full name.
 class FakeQueryContext final : public core::Implements<IQueryContext> {
   public:

@@ -34,6 +34,11 @@ public:
     // The factory's presentation: the enumeration's name in the process language.
     bool getString(wstring& out) override;
 
+protected:
+    // For factories whose values carry presentations: sets that of the value with `ordinal`;
+    // false when there is none.
+    bool setPresentation(int32_t ordinal, wstring text);
+
 private:
     const EnumerationDef& def_;
     std::vector<Value> values_;

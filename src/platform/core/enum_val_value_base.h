@@ -24,12 +24,20 @@ public:
     HRESULT clone(IUnknown** out) override;
 
     const EnumValItem& item() const { return item_; }
+    // A text shown for the value besides its name (empty unless the enumeration gives one); set
+    // by the factory before the value is handed out.
+    const wstring& presentation() const { return presentation_; }
+    void setPresentation(wstring text) { presentation_ = std::move(text); }
 
 private:
     const EnumerationDef& def_;
     EnumValItem item_;
     InterfacePtr<IType> type_;
+    wstring presentation_;
 };
+
+// The presentation of an enumeration value (empty for any other value).
+wstring enum_presentation(const Value& value);
 
 // The ordinal of an enumeration value of type `typeId`, or nothing for any other value.
 std::optional<int32_t> enum_ordinal(const Value& value, const GUID& typeId);

@@ -84,6 +84,12 @@ std::optional<int32_t> enum_ordinal(const Value& value, const GUID& typeId) {
     return *static_cast<const int32_t*>(data);
 }
 
+wstring enum_presentation(const Value& value) {
+    InterfacePtr<IValue> object = value.valueObject();
+    auto* item = dynamic_cast<EnumValValueBase*>(object.get());
+    return item ? item->presentation() : wstring();
+}
+
 // --- the value type ---
 
 EnumValTypeBase::EnumValTypeBase(const EnumerationDef& def) : def_(def) {
@@ -105,8 +111,12 @@ Value EnumValTypeBase::deserialize(IInPersistenceStorage* storage) {
 }
 
 InterfacePtr<IEnumValFactory> EnumValTypeBase::enumValFactory() {
+    // The registered factory class, so that a factory of its own (values with presentations) is
+    // the one handed out; the plain factory where the class is not registered.
     InterfacePtr<IEnumValFactory> factory;
-    create_enum_factory(def_, nullptr, IEnumValFactory::iid, factory.putVoid());
+    if (SCOM_Process* process = current_process())
+        factory = process->createObject<IEnumValFactory>(def_.factoryClassId);
+    if (!factory) create_enum_factory(def_, nullptr, IEnumValFactory::iid, factory.putVoid());
     return factory;
 }
 
@@ -156,6 +166,16 @@ void EnumValFactoryBase::getValues(std::vector<Value>& out) {
     out.clear();
     out.reserve(values_.size());
     out.insert(out.end(), values_.begin(), values_.end());
+}
+
+bool EnumValFactoryBase::setPresentation(int32_t ordinal, wstring text) {
+    auto it = byOrdinal_.find(ordinal);
+    if (it == byOrdinal_.end()) return false;
+    InterfacePtr<IValue> object = it->second.valueObject();
+    auto* item = dynamic_cast<EnumValValueBase*>(object.get());
+    if (item == nullptr) return false;
+    item->setPresentation(std::move(text));
+    return true;
 }
 
 HRESULT EnumValFactoryBase::clone(IUnknown** out) {

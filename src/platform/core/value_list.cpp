@@ -15,6 +15,8 @@
 #include "platform/core/object.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/script_args.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/sort_direction.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/typed_value.h"
@@ -108,7 +110,7 @@ ListItem* as_item(IValueListItem* item) { return static_cast<ListItem*>(item); }
 
 class ValueList final : public Implements<IValueList, IIndexedValues, IValueEnumerable, ChangeCountPart,
                                           ICloneable, IK5DataSource, IK5LineValues, ValueImplBase,
-                                          ContextCore> {
+                                          ContextCore, ISerializableObject> {
 public:
     ValueList() {
         setTypeId(type_id_value_list);
@@ -173,6 +175,48 @@ public:
         }
     }
     TypeDomainPattern valueType() override { return type_; }
+
+    // Saved as {value type, count, {value, presentation, check}...}; a reader skips what a later
+    // writer appends.
+    GUID classId() override { return CLSID_ValueList; }
+    void save(IOutPersistenceStorage* storage) override {
+        ListOutStream& out = storage->stream();
+        out.putBeginOfList();
+        type_.serialize(out);
+        out.put(static_cast<int>(items_.size()));
+        for (auto& item : items_) {
+            const ValueListItemData& data = as_item(item.get())->data;
+            out.putBeginOfList();
+            GenericValue::serialize(storage, data.value);
+            out.put(data.presentation);
+            out.put(data.check);
+            out.putEndOfList();
+        }
+        out.putEndOfList();
+    }
+    void load(IInPersistenceStorage* storage) override {
+        ListInStream& in = storage->stream();
+        in.getBeginOfList();
+        TypeDomainPattern type;
+        type.deserialize(in);
+        int n = 0;
+        in.get(n);
+        items_.clear();
+        type_ = type;
+        for (int i = 0; i < n; ++i) {
+            in.getBeginOfList();
+            ValueListItemData data;
+            GenericValue::deserialize(storage, data.value);
+            in.get(data.presentation);
+            in.get(data.check);
+            in.skipListContent();
+            in.getEndOfList();
+            add(data);
+        }
+        in.skipListContent();
+        in.getEndOfList();
+        changed();
+    }
     void sortByValue(int32_t direction) override {
         const Locale locale = Locale::global();
         sortBy(direction, [&](ListItem* a, ListItem* b) {

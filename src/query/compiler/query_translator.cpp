@@ -145,9 +145,6 @@ void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::Interfa
 void QueryTranslator::compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) {
     out = compileCondition(text, wrap, usageFlags);
 }
-void QueryTranslator::parseParameters(std::vector<core::Value>&, core::IUnknown*, const core::wstring&) {
-    throw_select_exception(2, {});
-}
 void QueryTranslator::sourceParameter(core::Value&, core::IUnknown*, const core::wstring&) {
     throw_select_exception(2, {});
 }

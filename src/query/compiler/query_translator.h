@@ -630,6 +630,31 @@ class QueryTranslator final
     int32_t itemOfColumn(int32_t column) const;
     int32_t partOfColumn(int32_t position, int32_t column) const;
 
+    // ---- Semantic passes (query/parser: source_binding.cpp, star_expansion.cpp, column_naming.cpp,
+    // type_checks.cpp, order_expansion.cpp, union_positions.cpp, implicit_grouping.cpp,
+    // totals_columns.cpp); the passes themselves are declared with the compile driver.
+    int32_t expandSourceColumns(QuerySource& source, const ColumnList& columns,
+                                std::vector<std::shared_ptr<QueryField>>& items, size_t& position,
+                                bool withNestedTables);
+    // The replacement entries of an ordering entry over a field with a substitute ordering field,
+    // and, for AUTOORDER, over the ordering fields of the referenced tables.
+    bool expandSubstituteOrder(const OrderItem& entry, std::vector<OrderItem>& out);
+    bool expandAutoOrder(const OrderItem& entry, std::vector<OrderItem>& out);
+    // Ordering entries tied to select columns: the substitute fields of the entries, an entry
+    // tied (with `createColumn`, a hidden column made when none matches, or always with
+    // `forceNewColumn`; error 44), a hidden select column appended, and the hierarchy path of
+    // ORDER BY ... HIERARCHY (errors 20 and 6).
+    void resolveOrderItems();
+    void bindOrderItem(OrderItem& entry, bool createColumn, bool forceNewColumn);
+    void appendSelectItem(std::shared_ptr<QueryField> item) { selectItems_.push_back(std::move(item)); }
+    void buildHierarchyOrder();
+    // The parameter texts of a query-defined table parsed into an expression list, one entry per
+    // table parameter (null without texts); error 7 with the table's name for texts beyond its
+    // parameters. The lexer is left where it was, also when an error passes.
+    ExprNodeRef parseTableParameters(IQuerySource& table, const std::vector<core::wstring>& texts,
+                                     std::vector<std::vector<core::wstring>>* sectionTexts);
+    // ---- end of semantic passes
+
   private:
     core::wstring statementText_;  // the last statement written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts

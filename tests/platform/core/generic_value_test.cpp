@@ -3,6 +3,8 @@
 
 #include "platform/core/binary_data.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/type_ids.h"
+#include "platform/core/value_list.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
@@ -122,6 +124,41 @@ TEST_F(GenericValueObjectTest, UnknownClassIsAnError) {
     Value v(5);
     EXPECT_THROW(GenericValue::deserialize(in.get(), v), ListStreamException);
     EXPECT_EQ(v, Value(5));
+}
+
+// Value lists save their entry type and entries and come back by class id.
+TEST_F(GenericValueObjectTest, ValueListsKeepTheirEntries) {
+    static const SCOM_ClassRecord listRecord = make_class_record(CLSID_ValueList, &create_value_list_instance);
+    process_->registerClass(listRecord);
+    InterfacePtr<IValueList> list = make_value_list();
+    list->setValueType(TypeDomainPattern(type_id_number));
+    list->add(value_list_item(Value(7), u"seven", true));
+    list->add(value_list_item(Value(u"8")));
+
+    InterfacePtr<IFile> file = create_memory_file();
+    InterfacePtr<IOutPersistenceStorage> out = open_out_persistence_storage(file.get());
+    GenericValue::serialize(out.get(), Value(list.get()));
+    close_persistence_storage(out.get());
+    // The writer's UTF-8 text, after its byte-order mark.
+    std::string text(static_cast<size_t>(file->seek(0, seek_end)), '\0');
+    file->seek(0, seek_begin);
+    file->read(text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_EQ(text, "\xEF\xBB\xBF{100,649e95ca-e319-4550-9bef-ee49b4740822,{{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},"
+                    "{0,true},{3}},2,{{3,7},\"seven\",true},{{3,8},\"\",false}}}");
+
+    file->seek(0, seek_begin);
+    InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());
+    Value read;
+    GenericValue::deserialize(in.get(), read);
+    InterfacePtr<IValueList> back = read.getObject<IValueList>();
+    ASSERT_TRUE(back);
+    EXPECT_NE(back.get(), list.get());
+    EXPECT_EQ(back->valueType(), TypeDomainPattern(type_id_number));
+    ASSERT_EQ(back->count(), 2);
+    EXPECT_EQ(back->itemAt(0)->value(), Value(7));
+    EXPECT_EQ(back->itemAt(0)->presentation(), u"seven");
+    EXPECT_TRUE(back->itemAt(0)->check());
+    EXPECT_EQ(back->itemAt(1)->value(), Value(8));
 }
 
 }  // namespace

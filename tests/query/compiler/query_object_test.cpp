@@ -13,6 +13,7 @@
 #include "platform/core/itype.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
+#include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/compiler/select_exception.h"
 #include "schema/database_exception.h"
@@ -26,8 +27,12 @@ class QueryObjectTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
-        goods_ = testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods",
-                                            core::make_guid("{5B0E3C61-9F2A-4D17-8C3B-2E6A0F4D7B11}"));
+        core::TypeDomainPattern text(core::type_id_string);
+        text.setStringQualifiers(core::StringQualifiers(10, false));
+        goods_ = testing::make_table_with_columns(
+            u"Catalog.Goods", u"Goods", core::make_guid("{5B0E3C61-9F2A-4D17-8C3B-2E6A0F4D7B11}"),
+            {testing::make_data_column(testing::column_setup(u"Name", u"Наименование", u"Name", text))}, nullptr,
+            nullptr, u"Справочник.Товары");
         TestTableSources::state().tables = {goods_};
     }
     void releaseTables() override { goods_ = nullptr; }

@@ -127,7 +127,7 @@ TEST_F(CompileDriverTest, FromSubqueriesCompileAtParseTime) {
 }
 
 TEST_F(CompileDriverTest, ParametersAreReadThroughTheRoot) {
-    const core::wstring text = u"SELECT a FROM (SELECT b FROM U WHERE b LIKE &Mask) AS Q";
+    const core::wstring text = u"SELECT Q.b FROM (SELECT b FROM U WHERE b LIKE &Mask) AS Q";
     EXPECT_EQ(query_test::select_error([&] { compile(text); }), std::make_pair(37, select_error_text(37, u"Mask")));
     query_->setParameter(u"MASK", core::Value(u"x%"));
     compile(text);

@@ -85,7 +85,15 @@ class ParserTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const char16_t* names[] = {u"T", u"U", u"A", u"B", u"T1", u"T2", u"T3", u"Reg.Balance", u"Catalog.Goods"};
-        for (const char16_t* name : names) tables_->add(name, name, core::GUID{}, name);
+        // Every table has the number columns a, c and x and the string column b, so that the
+        // semantic passes bind the names of the statements (FROM subqueries are compiled while the
+        // parser reads them).
+        for (const char16_t* name : names) {
+            FakeTable* table = tables_->add(name, name, core::GUID{}, name);
+            for (const char16_t* column : {u"a", u"c", u"x"})
+                table->addColumn(column, core::TypeDomainPattern(core::type_id_number));
+            table->addColumn(u"b", string_type(20));
+        }
         query_->setContext(tables_.get());
     }
     void TearDown() override {

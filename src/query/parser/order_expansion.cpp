@@ -1,0 +1,135 @@
+// The replacement entries of an ordering entry over a field: the substitute ordering field a
+// storage field names, and, with AUTOORDER, the ordering fields of the tables a reference points to.
+// Neither changes the query model: both append to the caller's vector.
+#include "query/compiler/query_field.h"
+#include "query/compiler/query_translator.h"
+#include "query/nodes/column_set_node.h"
+#include "query/nodes/field_ref_node.h"
+#include "query/parser/semantic_helpers.h"
+
+namespace korvane::query {
+
+namespace {
+
+// The substitute ordering field of field `field` of table `table`, or null.
+core::InterfacePtr<IColumn> substitute_of(IColumn* field, ITableSource* table) {
+    auto data = field ? core::InterfacePtr<IColumn>(field).query<IDataColumn>() : nullptr;
+    if (!data || !table) return nullptr;
+    const core::CompositeID id = data->secondId();
+    if (id.isEmpty() || id == core::CompositeID(-1)) return nullptr;
+    core::InterfacePtr<IColumn> substitute(table->columnById(id));
+    return substitute.query<IDataColumn>() ? substitute : nullptr;
+}
+
+ITableSource* table_of(const FieldRefNode& field) {
+    QuerySource* source = field.source();
+    return source && !field.nestedTable() ? source->table.get() : nullptr;
+}
+
+// Replaces every leaf's field by its substitute; whether one changed.
+bool substitute_leaves(FieldPathNode& node) {
+    if (!node.children.empty()) {
+        bool changed = false;
+        for (auto& child : node.children.nodes) changed = substitute_leaves(*child) || changed;
+        return changed;
+    }
+    auto substitute = substitute_of(node.field.get(), node.table.get());
+    if (!substitute) return false;
+    node.field = substitute;
+    return true;
+}
+
+// A new generated entry of `entry`'s direction over `field`, in a column set like the entry's when
+// the entry's expression is one.
+OrderItem generated_entry(const OrderItem& entry, ExprNodeRef field) {
+    OrderItem made;
+    made.generated = true;
+    made.direction = entry.direction;
+    ExprNode* expression = entry.expression->node.get();
+    if (is_column_set(expression)) {
+        ExprNodeRef set = static_cast<ColumnSetNode&>(*expression).headerCopy();
+        static_cast<ColumnSetNode&>(*set).append(field.get());
+        made.expression = std::make_shared<QueryField>(std::move(set));
+        made.columnIndex = 0;
+    } else {
+        made.expression = std::make_shared<QueryField>(std::move(field));
+    }
+    return made;
+}
+
+ExprNodeRef clone_with_path(const FieldRefNode& field, const FieldPath& path) {
+    ExprNodeRef copy = field.clone();
+    static_cast<FieldRefNode&>(*copy).setPathTree(path);
+    return copy;
+}
+
+}  // namespace
+
+bool QueryTranslator::expandSubstituteOrder(const OrderItem& entry, std::vector<OrderItem>& out) {
+    ExprNode* ordered = entry.expression ? ordered_field(entry) : nullptr;
+    if (!is_field_ref(ordered)) {
+        out.push_back(entry);
+        return false;
+    }
+    auto& field = static_cast<FieldRefNode&>(*ordered);
+    if (!field.path().empty()) {
+        FieldPath copy;
+        FieldPath::cloneInto(field.path(), copy);
+        bool changed = false;
+        for (auto& node : copy.nodes) changed = substitute_leaves(*node) || changed;
+        if (!changed) {
+            out.push_back(entry);
+            return false;
+        }
+        out.push_back(generated_entry(entry, clone_with_path(field, copy)));
+        return true;
+    }
+    auto substitute = substitute_of(field.field(), table_of(field));
+    if (!substitute) return false;
+    ExprNodeRef copy = field.clone();
+    static_cast<FieldRefNode&>(*copy).setField(substitute.get());
+    out.push_back(generated_entry(entry, std::move(copy)));
+    return true;
+}
+
+bool QueryTranslator::expandAutoOrder(const OrderItem& entry, std::vector<OrderItem>& out) {
+    ExprNode* ordered = entry.expression ? ordered_field(entry) : nullptr;
+    if (!is_field_ref(ordered)) {
+        out.push_back(entry);
+        return false;
+    }
+    auto& field = static_cast<FieldRefNode&>(*ordered);
+    bool appended = false;
+    if (!field.path().empty()) {
+        int32_t longest = 1;
+        for (int32_t k = 0; k < longest; ++k) {
+            // A root over a copy of the paths: its leaves are expanded (and, after the first
+            // pass, subtrees that gave nothing pruned) as those of any path node.
+            FieldPathNode root;
+            FieldPath::cloneInto(field.path(), root.children);
+            if (!expandPathLeaves(root, k, longest)) continue;
+            out.push_back(generated_entry(entry, clone_with_path(field, root.children)));
+            appended = true;
+        }
+        if (!appended) out.push_back(entry);
+        return appended;
+    }
+    if (auto substitute = substitute_of(field.field(), table_of(field))) {
+        ExprNodeRef copy = field.clone();
+        static_cast<FieldRefNode&>(*copy).setField(substitute.get());
+        out.push_back(generated_entry(entry, std::move(copy)));
+        return true;
+    }
+    // The ordering fields of the tables the field's own types refer to.
+    int32_t longest = 1;
+    for (int32_t k = 0; k < longest; ++k) {
+        FieldPathNode root(nullptr, nullptr, field.field());
+        if (!root.field || !expandPathLeaves(root, k, longest)) continue;
+        out.push_back(generated_entry(entry, clone_with_path(field, root.children)));
+        appended = true;
+    }
+    if (!appended) out.push_back(entry);
+    return appended;
+}
+
+}  // namespace korvane::query

@@ -1,0 +1,29 @@
+// Small readers of the query model that several semantic passes share.
+#pragma once
+
+#include "query/compiler/query_translator.h"
+#include "query/nodes/expr_node.h"
+
+namespace korvane::query {
+
+inline bool is_column_set(const ExprNode* node) { return node && node->kindId() == node_kind::column_set; }
+inline bool is_field_ref(const ExprNode* node) { return node && node->kindId() == node_kind::field_ref; }
+
+// For a node tied to a select column, the select item's expression (for a column of a column-set
+// item, a new column set holding a copy of that column); otherwise the node itself.
+ExprNodeRef select_column_expression(QueryTranslator& translator, ExprNode* node);
+
+// The field an ordering entry orders by: for a column set its column `columnIndex` (column 0 when
+// -1), otherwise the expression itself; null when the column set has no such column.
+ExprNode* ordered_field(const OrderItem& entry);
+
+}  // namespace korvane::query
+
+namespace korvane::query {
+
+// The stored table a source reads (null for a subquery or a query-defined table).
+ITableSource* storage_table(const QuerySource& source);
+// Whether a source's table is a query (a subquery or a query-defined table).
+bool is_query_source(const QuerySource& source);
+
+}  // namespace korvane::query

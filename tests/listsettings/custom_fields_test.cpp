@@ -1,0 +1,214 @@
+// Custom fields: the script collection's methods and name map, the field's flags, and filters
+// that make items from them.
+#include <gtest/gtest.h>
+
+#include "listsettings/custom_field.h"
+#include "listsettings/custom_fields.h"
+#include "listsettings/filter.h"
+#include "listsettings/list_settings_fixtures.h"
+#include "listsettings/module_process_fixture.h"
+#include "platform/core/collection_interfaces.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/type_ids.h"
+#include "platform/core/value_list.h"
+
+namespace {
+
+using namespace core;
+using namespace korvane;
+
+class CustomFieldsTest : public korvane_test::ModuleProcessTest {
+protected:
+    InterfacePtr<CustomFieldsObject> make() {
+        InterfacePtr<ICustomFields> fields = process_->createObject<ICustomFields>(CLSID_CustomFields);
+        return InterfacePtr<CustomFieldsObject>(static_cast<CustomFieldsObject*>(fields.get()));
+    }
+    static IContext& script(CustomFieldsObject& fields) { return static_cast<IContext&>(static_cast<ContextCore&>(fields)); }
+    Value call(CustomFieldsObject& fields, int32_t method, std::vector<Value> args) {
+        return korvane_test::script_call(script(fields), method, std::move(args));
+    }
+    std::vector<wstring> names(CustomFieldsObject& fields) {
+        std::vector<wstring> out;
+        for (int32_t i = 0; i < fields.count(); ++i) out.push_back(fields.get(i)->getName(0));
+        return out;
+    }
+    enum { add = 0, del = 1, find = 5, move = 6, insert = 7 };
+};
+
+TEST_F(CustomFieldsTest, AddFindDeleteInsertAndMove) {
+    InterfacePtr<CustomFieldsObject> fields = make();
+    Value a = call(*fields, add, {Value(u"A"), Value(u"a")});
+    EXPECT_EQ(field_of(call(*fields, find, {Value(u"a")})).get(), field_of(a).get());
+    EXPECT_EQ(field_of(a)->getPresentation({}), u"a");
+
+    Value x1 = call(*fields, add, {Value(u"X"), Value(u"")});
+    Value x2 = call(*fields, add, {Value(u"X"), Value(u"")});
+    EXPECT_EQ(field_of(call(*fields, find, {Value(u"x")})).get(), field_of(x2).get());
+    call(*fields, del, {x1});
+    EXPECT_TRUE(call(*fields, find, {Value(u"X")}).isUndefined());
+    EXPECT_EQ(fields->count(), 2);
+
+    call(*fields, insert, {Value(u"First"), Value(u""), Value(), Value(), Value(0)});
+    call(*fields, insert, {Value(u"Last"), Value(u""), Value(), Value(), Value(-1)});
+    call(*fields, insert, {Value(u"Past"), Value(u""), Value(), Value(), Value(99)});
+    EXPECT_EQ(names(*fields), (std::vector<wstring>{u"First", u"A", u"X", u"Last", u"Past"}));
+    call(*fields, move, {x2, Value(1)});
+    EXPECT_EQ(names(*fields), (std::vector<wstring>{u"First", u"X", u"A", u"Last", u"Past"}));
+    call(*fields, move, {x2, Value(5)});
+    EXPECT_EQ(names(*fields), (std::vector<wstring>{u"X", u"First", u"A", u"Last", u"Past"}));
+    EXPECT_THROW(call(*fields, add, {Value(1), Value(u"")}), Exception);
+
+    // By key: a pair of the name and the field's script value.
+    Value pair;
+    ASSERT_TRUE(static_cast<IItemByKey&>(*fields).item(pair, Value(u"first")));
+    InterfacePtr<IContext> pairContext = pair.valueObject().query<IContext>();
+    ASSERT_TRUE(pairContext);
+    GenericValue value;
+    ASSERT_TRUE(pairContext->getPropVal(pairContext->findProp(u"Value"), value));
+    EXPECT_EQ(field_of(value)->getName(0), u"First");
+    EXPECT_FALSE(static_cast<IItemByKey&>(*fields).item(pair, Value(u"none")));
+    EXPECT_THROW(call(*fields, del, {Value(1)}), Exception);
+}
+
+TEST_F(CustomFieldsTest, FilterFlagsOfAField) {
+    InterfacePtr<ICustomField> field = process_->createObject<ICustomField>(CLSID_CustomFieldObject);
+    ASSERT_TRUE(field);
+    field->setFlags(custom_field_in_filter_more | custom_field_in_order);
+    InterfacePtr<IContext> value = wrap_field(field.get()).valueObject().query<IContext>();
+    ASSERT_TRUE(value);
+    const int32_t filter = value->findProp(u"Отбор");
+    ASSERT_EQ(filter, 6);
+    GenericValue out;
+    ASSERT_TRUE(value->getPropVal(filter, out));
+    EXPECT_EQ(out, Value(true));
+    field->setFlags(field->getFlags() | custom_field_in_filter | custom_field_in_filter_list);
+    ASSERT_TRUE(value->setPropVal(filter, Value(false)));
+    EXPECT_EQ(field->getFlags(), uint32_t(custom_field_in_order));
+    ASSERT_TRUE(value->getPropVal(filter, out));
+    EXPECT_EQ(out, Value(false));
+    EXPECT_FALSE(value->setPropVal(0, Value(u"Name")));  // read-only
+}
+
+TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
+    InterfacePtr<Filter> filter = Filter::create();
+    InterfacePtr<ICustomFields> available = filter->getAvailableFields();
+    ASSERT_TRUE(available);
+    InterfacePtr<ICustomField> amount = CustomFieldObject::create();
+    amount->setNames(u"Amount", u"Сумма");
+    amount->setValueType(TypeDomainPattern(type_id_number));
+    amount->setPresentation(u"The amount");
+    InterfacePtr<ICustomField> hidden = CustomFieldObject::create();
+    hidden->setNames(u"Hidden", nullptr);
+    InterfacePtr<ICustomField> codes = CustomFieldObject::create();
+    codes->setNames(u"Codes", nullptr);
+    codes->setValueType(TypeDomainPattern(type_id_number));
+    codes->setFlags(custom_field_in_filter_list);
+    for (ICustomField* f : {amount.get(), hidden.get(), codes.get()}) available->insert(f, uint32_t(-1));
+    amount->setFlags(custom_field_in_filter);
+
+    EXPECT_FALSE(filter->addItemByPath(u"Hidden", u"", u""));  // not for filters
+    EXPECT_FALSE(filter->addItemByPath(u"Amount.Sub", u"", u""));  // no path below a field
+    InterfacePtr<IFilterItem> item = filter->addItemByPath(u"Amount", u"", u"");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->getName(0), u"Amount");
+    EXPECT_EQ(item->getKeyName(), u"Amount");
+    EXPECT_EQ(item->getValueType(), TypeDomainPattern(type_id_number));
+    EXPECT_FALSE(item->getUse());
+    EXPECT_TRUE(item->getStoredId().isGuid());
+    wstring presentation;
+    item->getPresentation(presentation, 0);
+    EXPECT_EQ(presentation, u"The amount");
+
+    InterfacePtr<IFilterItem> list = filter->addItemByPath(u"Codes", u"C", u"");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->getName(1), u"C");
+    EXPECT_EQ(list->getComparisonType(), comparison_in_list);
+    EXPECT_TRUE(list->getValue().valueObject().query<IValueList>());
+
+    // A path below a field resolves through the field sources of the field's type.
+    const GUID ref = make_guid("{5A5A5A5A-0000-1111-2222-333344445556}");
+    InterfacePtr<ICustomField> owner = CustomFieldObject::create();
+    owner->setNames(u"Owner", u"Владелец");
+    owner->setValueType(TypeDomainPattern(ref));
+    owner->setFlags(custom_field_in_filter);
+    available->insert(owner.get(), uint32_t(-1));
+    InterfacePtr<ITableNames> target = make_object<korvane_test::FakeListSource, ITableNames>();
+    static_cast<korvane_test::FakeListSource*>(target.get())
+        ->columns_.push_back(korvane_test::FakeColumn::make(u"Code", TypeDomainPattern(type_id_number)));
+    InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
+    static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources.emplace_back(ref, target);
+    filter->setTypeFields(typeFields.get());
+    InterfacePtr<IFilterItem> below = filter->addItemByPath(u"Owner.Code", u"", u"");
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->getName(0), u"OwnerCode");
+    EXPECT_EQ(below->getKeyName(), u"Owner.Code");
+    EXPECT_EQ(below->getValueType(), TypeDomainPattern(type_id_number));
+    below->getPresentation(presentation, 0);
+    EXPECT_EQ(presentation, u"[Code]");
+    EXPECT_FALSE(filter->addItemByPath(u"Owner.Missing", u"", u""));
+
+    // Taking over an empty filter drops the items made by path.
+    InterfacePtr<Filter> empty = Filter::create();
+    filter->assignFrom(empty.get());
+    EXPECT_EQ(filter->count(), 0);
+}
+
+TEST_F(CustomFieldsTest, ExpandingANodeBuildsItsSubFieldsOnce) {
+    const GUID ref = make_guid("{5A5A5A5A-0000-1111-2222-333344445555}");
+    auto sourceWith = [](const char16_t* name, const TypeDomainPattern& type) {
+        InterfacePtr<ITableNames> source = make_object<korvane_test::FakeListSource, ITableNames>();
+        static_cast<korvane_test::FakeListSource*>(source.get())->columns_.push_back(korvane_test::FakeColumn::make(name, type));
+        return source;
+    };
+    TypeDomainPattern text(type_id_string);
+    text.setStringQualifiers(StringQualifiers(10, true));
+    InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
+    auto& sources = static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources;
+    sources.emplace_back(ref, sourceWith(u"Name", text));
+    sources.emplace_back(ref, sourceWith(u"NAME", TypeDomainPattern(type_id_number)));
+
+    InterfacePtr<CustomFieldsObject> fields = make();
+    fields->setTypeFields(typeFields.get());
+    InterfacePtr<ICustomField> owner = CustomFieldObject::create();
+    owner->setNames(u"Owner", nullptr);
+    owner->setValueType(TypeDomainPattern(ref));
+    owner->setFlags(custom_field_in_order);
+    InterfacePtr<ICustomField> plain = CustomFieldObject::create();
+    plain->setNames(u"Plain", nullptr);
+    fields->insert(owner.get(), 0);
+    fields->insert(plain.get(), uint32_t(-1));
+
+    IK5DataSource& tree = *fields;
+    InterfacePtr<IK5Bookmark> top = tree.getLinkedBookmark(nullptr, LinkType::First);
+    ASSERT_TRUE(top);
+    InterfacePtr<IK5Bookmark> child = tree.getLinkedBookmark(top.get(), LinkType::First);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(tree.getLinkedBookmark(top.get(), LinkType::Last).get(), child.get());
+    EXPECT_EQ(tree.getLinkedBookmark(child.get(), LinkType::Parent).get(), top.get());
+    GenericValue value;
+    ASSERT_TRUE(tree.getCellValue(child.get(), 0, value));
+    InterfacePtr<ICustomField> sub = field_of(value);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->getName(0), u"Name");
+    EXPECT_TRUE(sub->valueType().contains(type_id_string));
+    EXPECT_TRUE(sub->valueType().contains(type_id_number));
+    EXPECT_EQ(sub->getFlags(), uint32_t(custom_field_in_order));
+    EXPECT_EQ(sub->getPath(0), u"Owner.Name");
+    std::vector<InterfacePtr<ICustomField>> children;
+    owner->getChildren(children);
+    EXPECT_EQ(children.size(), 1u);
+
+    // Once expanded, a node keeps its sub-fields.
+    sources.clear();
+    LineInfo info;
+    ASSERT_TRUE(tree.getLineInfo(top.get(), info));
+    EXPECT_EQ(info.index, 1);
+    EXPECT_EQ(info.level, 0);
+    InterfacePtr<IK5Bookmark> second = tree.getLinkedBookmark(top.get(), LinkType::Next);
+    ASSERT_TRUE(tree.getLineInfo(second.get(), info));
+    EXPECT_EQ(info.index, 0) << "a type with no field sources has no children";
+    ASSERT_TRUE(tree.getLineInfo(child.get(), info));
+    EXPECT_EQ(info.level, 1);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// List columns over a host's column source, and without one.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "interfaces/list_settings.h"
+#include "listsettings/module_process_fixture.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/data_source_interfaces.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
+#include "platform/core/itype.h"
+#include "platform/core/messages.h"
+
+namespace {
+
+using namespace core;
+using namespace korvane;
+
+// Columns by key with names and AutoDelete flags; names starting with "!" are refused.
+class FakeColumnSource final : public Implements<IListColumnSource, IK5DSColumnInfo, IColumnAutoDelete> {
+public:
+    FakeColumnSource() = default;
+    bool addColumn(const wstring& name, wstring& error) override {
+        if (!name.empty() && name[0] == u'!') {
+            error = u"refused: " + name;
+            return false;
+        }
+        keys.push_back(nextKey);
+        names[nextKey++] = name;
+        return true;
+    }
+    bool deleteColumn(const wstring&, wstring& error) override {
+        error = u"cannot delete";
+        return false;
+    }
+    void clearColumns() override { keys.clear(); }
+    bool setColumns(const wstring&, wstring&) override { return true; }
+    int32_t getColumnCount() override { return static_cast<int32_t>(keys.size()); }
+    int32_t getColumnId(int32_t index) override { return keys[static_cast<size_t>(index)]; }
+    bool getColumnInfo(int32_t id, ColumnInfo& out) override {
+        out.name0 = names[id];
+        out.name1 = names[id] + u"Ru";
+        return true;
+    }
+    void setAutoDelete(int32_t key, bool value) override { flags[key] = value; }
+    bool autoDelete(int32_t key) override { return flags.count(key) != 0 && flags[key]; }
+
+    std::vector<int32_t> keys;
+    std::map<int32_t, wstring> names;
+    std::map<int32_t, bool> flags;
+    int32_t nextKey = 10;
+};
+
+class ListColumnsTest : public korvane_test::ModuleProcessTest {
+protected:
+    Value call(IContext& columns, const char16_t* method, std::vector<Value> args) {
+        return korvane_test::script_call(columns, method, std::move(args));
+    }
+    void expectRefused(IContext& columns, const char16_t* method, std::vector<Value> args, const wstring& text) {
+        try {
+            call(columns, method, std::move(args));
+            ADD_FAILURE() << "not refused: " << to_utf8(method);
+        } catch (const ContextException& e) {
+            EXPECT_EQ(e.text(), text);
+        }
+    }
+};
+
+TEST_F(ListColumnsTest, ColumnsOverASource) {
+    InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
+    ASSERT_TRUE(columns);
+    auto source = make_object<FakeColumnSource, IListColumnSource>();
+    FakeColumnSource& fake = *static_cast<FakeColumnSource*>(source.get());
+    columns.query<IColumnSourceHolder>()->setColumnSource(source.get());
+
+    Value added = call(*columns, u"Add", {Value(u"Amount"), Value(true)});
+    call(*columns, u"Add", {Value(u"Date")});
+    EXPECT_EQ(fake.flags[10], true);
+    EXPECT_EQ(fake.flags[11], false);
+    EXPECT_EQ(call(*columns, u"Count", {}), Value(2));
+    EXPECT_EQ(call(*columns, u"Get", {Value(0)}), call(*columns, u"Get", {Value(0)}));
+    EXPECT_EQ(call(*columns, u"Get", {Value(0)}), added);
+    EXPECT_TRUE(call(*columns, u"Find", {Value(u"amount")}).isUndefined());
+    EXPECT_EQ(call(*columns, u"Find", {Value(u"Date")}), call(*columns, u"Get", {Value(1)}));
+    EXPECT_EQ(wstring(columns->getPropName(1, 0)), u"Date");
+    EXPECT_EQ(columns->getPropName(1, 1), nullptr);
+    GenericValue defaultFlag;
+    ASSERT_TRUE(columns->getParamDefValue(0, 1, &defaultFlag));
+    EXPECT_EQ(defaultFlag, Value(false));
+
+    expectRefused(*columns, u"Add", {Value(u"!x"), Value(false)}, u"refused: !x");
+    expectRefused(*columns, u"Delete", {Value(u"Date")}, u"cannot delete");
+    EXPECT_THROW(call(*columns, u"Add", {Value(u"X"), Value(1)}), ContextException);
+
+    InterfacePtr<IContext> column = added.valueObject().query<IContext>();
+    ASSERT_TRUE(column->setPropVal(1, Value(false)));
+    GenericValue flag;
+    ASSERT_TRUE(column->getPropVal(1, flag));
+    EXPECT_EQ(flag, Value(false));
+    columns.query<IColumnSourceHolder>()->clearColumnSource();
+}
+
+TEST_F(ListColumnsTest, WithoutASource) {
+    InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(call(*columns, u"Count", {}), Value(0));
+    const wstring refused = load_message(5035);
+    expectRefused(*columns, u"Add", {Value(u"A"), Value(false)}, refused);
+    expectRefused(*columns, u"Delete", {Value(u"A")}, refused);
+    expectRefused(*columns, u"Clear", {}, refused);
+    expectRefused(*columns, u"Set", {Value(u"A")}, refused);
+    EXPECT_THROW(call(*columns, u"Get", {Value(0)}), ContextException);
+
+    InterfacePtr<IType> type = process_->createObject<IType>(CLSID_ListColumnType);
+    ASSERT_TRUE(type);
+    InterfacePtr<IContext> column = type->createIValue().query<IContext>();
+    ASSERT_TRUE(column);
+    GenericValue flag;
+    ASSERT_TRUE(column->getPropVal(1, flag));
+    EXPECT_EQ(flag, Value(false));
+    try {
+        column->setPropVal(1, Value(true));
+        ADD_FAILURE() << "written without a source";
+    } catch (const ContextException& e) {
+        EXPECT_EQ(e.text(), refused);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The list settings' classes as the host creates them: type objects, item-control settings and the
+// row change tracker.
+#include <gtest/gtest.h>
+
+#include "interfaces/comparison_type.h"
+#include "interfaces/list_settings.h"
+#include "listsettings/module_process_fixture.h"
+#include "platform/core/connection_point.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext_def_ext.h"
+#include "platform/core/itype.h"
+#include "platform/core/type_ids.h"
+#include "platform/core/value_table_ds.h"
+
+namespace {
+
+using namespace core;
+using namespace korvane;
+
+class CountingSink final : public Implements<IFilterSettingsSink, IOrderSettingSink, IRowChangeOwner> {
+public:
+    CountingSink() = default;
+    void settingsChanged() override { ++count; }
+    void tableEvent() override { ++count; }
+    int count = 0;
+};
+
+using korvane_test::advise_sink;
+
+using ListSettingsClassesTest = korvane_test::ModuleProcessTest;
+
+TEST_F(ListSettingsClassesTest, TypeObjects) {
+    const SCOM_ClassRecord* record = process_->classRecord(CLSID_FilterSettingsType);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->createInstance(nullptr, IUnknown::iid, nullptr), E_POINTER);
+
+    InterfacePtr<IType> itemType = process_->createObject<IType>(CLSID_FilterItemType);
+    InterfacePtr<IType> filterType = process_->createObject<IType>(CLSID_FilterType);
+    ASSERT_TRUE(itemType && filterType);
+    EXPECT_TRUE(itemType.query<IContextDefExt>());
+    EXPECT_FALSE(filterType.query<IContextDefExt>());
+    EXPECT_EQ(wstring(itemType->getTypeString(1)), u"ЭлементОтбора");
+    EXPECT_EQ(itemType->getTypeString(2), nullptr);
+
+    ContextValueInfo info;
+    info.englishName = u"kept";
+    itemType.query<IContextDefExt>()->getElementInfo(info);
+    EXPECT_EQ(info.englishName, u"kept");
+    EXPECT_TRUE(info.anyType);
+
+    // A value made by the type answers its names through the type.
+    InterfacePtr<IValue> item = itemType->createIValue();
+    ASSERT_TRUE(item);
+    InterfacePtr<IContext> context = item.query<IContext>();
+    InterfacePtr<IContextDefBase> definition = itemType.query<IContextDefBase>();
+    for (int32_t prop = 0; prop < 8; ++prop)
+        EXPECT_EQ(wstring(context->getPropName(prop, 0)), wstring(definition->getPropName(prop, 0)));
+    EXPECT_EQ(definition->getPropName(8, 0), nullptr);
+    EXPECT_EQ(definition->getNParams(1), 0);
+
+    const struct {
+        GUID type;
+        bool method;
+        int32_t index;
+        GUID expected;
+    } cases[] = {
+        {CLSID_OrderType, true, 5, CLSID_OrderingItemType},
+        {CLSID_OrderType, true, 9, CLSID_CustomFieldsType},
+        {CLSID_FilterSettingsType, false, 99, CLSID_FilterItemControlType},
+        {CLSID_CustomFieldsType, true, 7, CLSID_CustomFieldType},
+        {CLSID_FilterItemType, false, 2, CLSID_ComparisonTypeValueType},
+        {CLSID_OrderingItemType, false, 2, type_id_sort_direction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        InterfacePtr<IContextDefExt> ext = process_->createObject<IContextDefExt>(c.type);
+        ASSERT_TRUE(ext);
+        TypeDomainPattern type;
+        ASSERT_TRUE(c.method ? ext->getMethodReturnType(c.index, type) : ext->getPropType(c.index, type));
+        EXPECT_EQ(type, TypeDomainPattern(c.expected));
+    }
+}
+
+TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {
+    const struct {
+        GUID settings;
+        GUID sink;
+        bool hasGet;
+    } sides[] = {{CLSID_FilterSettings, IFilterSettingsSink::iid, true}, {CLSID_OrderSetting, IOrderSettingSink::iid, false}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.hasGet);
+        InterfacePtr<IContext> settings = process_->createObject<IContext>(side.settings);
+        ASSERT_TRUE(settings);
+        auto sink = make_object<CountingSink, IFilterSettingsSink>();
+        CountingSink& counter = *static_cast<CountingSink*>(sink.get());
+        advise_sink(settings.get(), side.sink, sink.get());
+        auto call = [&](const char16_t* method, std::vector<Value> args) {
+            return korvane_test::script_call(*settings, method, std::move(args));
+        };
+        Value first = call(u"Add", {Value(u"Name"), Value(true)});
+        Value second = call(u"Add", {Value(u"NAME"), Value(false)});
+        call(u"Add", {Value(u"  "), Value(true)});
+        EXPECT_EQ(counter.count, 0);
+        EXPECT_EQ(call(u"Count", {}), Value(3));
+        EXPECT_EQ(call(u"Find", {Value(u"name")}), second);
+        EXPECT_TRUE(call(u"Find", {Value(u"  ")}).isUndefined());
+        EXPECT_EQ(settings->findMethod(u"Получить") >= 0, side.hasGet);
+        GenericValue zero(Value(0)), got;
+        std::vector<GenericValue*> getParams{&zero};
+        EXPECT_EQ(settings->call(6, &got, getParams), side.hasGet);
+        if (side.hasGet) {
+            EXPECT_EQ(got, first);
+        }
+        call(u"Delete", {second});
+        EXPECT_EQ(counter.count, 1);
+        EXPECT_TRUE(call(u"Find", {Value(u"Name")}).isUndefined());
+        EXPECT_EQ(call(u"IndexOf", {first}), Value(0));
+        InterfacePtr<IContext> control = first.valueObject().query<IContext>();
+        GenericValue name;
+        ASSERT_TRUE(control->getPropVal(0, name));
+        EXPECT_EQ(name, Value(u"Name"));
+        EXPECT_FALSE(control->setPropVal(0, Value(u"Other")));
+        call(u"Clear", {});
+        EXPECT_EQ(counter.count, 2);
+        EXPECT_EQ(call(u"Count", {}), Value(0));
+    }
+}
+
+TEST_F(ListSettingsClassesTest, RowChangeTracker) {
+    InterfacePtr<IRowChangeTracker> tracker = process_->createObject<IRowChangeTracker>(CLSID_RowChangeTracker);
+    ASSERT_TRUE(tracker);
+    InterfacePtr<IValueTableBase> table = make_value_table();
+    VTColumnInfo column;
+    column.name0 = u"A";
+    table->addColumn(column, -1, -1);
+    auto owner = make_object<CountingSink, IRowChangeOwner>();
+    tracker->attach(owner.get(), table.get());
+
+    InterfacePtr<IValueTableRow> first = table->add();
+    InterfacePtr<IValueTableRow> second = table->add();
+    EXPECT_TRUE(tracker->hasChanges());
+    ASSERT_EQ(tracker->addedRows().size(), 2u);
+    EXPECT_EQ(tracker->addedRows()[0].get(), first.get());
+    EXPECT_EQ(tracker->addedRows()[1].get(), second.get());
+    table->setValueAt(0, 0, Value(1));  // event 5 for an appended row: nothing more
+    EXPECT_TRUE(tracker->reportedRows().empty());
+    EXPECT_EQ(static_cast<CountingSink*>(owner.get())->count, 3);
+
+    tracker->reset();
+    EXPECT_FALSE(tracker->hasChanges());
+    table->setValueAt(1, 0, Value(2));
+    table->setValueAt(1, 0, Value(3));
+    ASSERT_EQ(tracker->reportedRows().size(), 1u);
+    EXPECT_EQ(tracker->reportedRows()[0].get(), second.get());
+
+    table->insert(0);
+    EXPECT_TRUE(tracker->isAllChanged());
+    EXPECT_TRUE(tracker->addedRows().empty());
+    EXPECT_TRUE(tracker->reportedRows().empty());
+    table->add();
+    EXPECT_TRUE(tracker->addedRows().empty());
+    tracker->detach();
+    table->add();
+    EXPECT_TRUE(tracker->isAllChanged());
+}
+
+}  // namespace

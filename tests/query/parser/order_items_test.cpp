@@ -1,0 +1,148 @@
+// Ordering entries tied to result columns: hidden columns for unselected expressions, the ORDER BY
+// that AUTOORDER makes, the AUTOORDER expansion of references, and ORDER BY ... HIERARCHY.
+#include <gtest/gtest.h>
+
+#include "query/field_fixtures.h"
+#include "query/nodes/field_ref_node.h"
+#include "query/parser/query_model_support.h"
+
+namespace korvane::query {
+namespace {
+
+using fixtures::number_column;
+using fixtures::Tables;
+using namespace testing;
+
+// One ordering entry as the tests compare it.
+struct Entry {
+    int32_t selectIndex;
+    int32_t direction;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> entries_of(const std::vector<OrderItem>& items) {
+    std::vector<Entry> out;
+    for (const OrderItem& item : items) out.push_back({item.selectIndex, item.direction});
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+    return out << "{" << entry.selectIndex << ", " << entry.direction << "}";
+}
+
+class OrderItemsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // G: a hierarchical table: key Ref, parent Parent, ordering fields Code and Name.
+        ref_ = number_column(u"Ref");
+        parent_ = korvane::testing::make_data_column(
+            korvane::testing::column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(group_type)));
+        code_ = number_column(u"Code");
+        name_ = number_column(u"Name");
+        groups_ = korvane::testing::make_table_with_columns(u"G", u"G", group_type, {ref_, parent_, code_, name_},
+                                                            ref_.get());
+        tables_.context->add(group_type, groups_);
+        korvane::testing::set_field_list(groups_.get(), parent_.get(), {code_, name_});
+        korvane::testing::set_field_list(tables_.a.get(), nullptr, {number_column(u"A1"), number_column(u"A2")});
+    }
+
+    // Compiles `text` without running it.
+    core::InterfacePtr<QueryTranslator> compiled(const core::wstring& text) {
+        auto query = tables_.translator();
+        query->setText(text);
+        CompileArgs args;
+        args.text = nullptr;
+        query->compileText(args);
+        return query;
+    }
+    std::pair<int32_t, core::wstring> compileError(const core::wstring& text) {
+        auto query = tables_.translator();
+        query->setText(text);
+        return select_error([&] { query->compileText(CompileArgs{}); });
+    }
+
+    static constexpr core::GUID group_type = core::make_guid("{1A000000-0000-0000-0000-000000000077}");
+    Tables tables_;
+    core::InterfacePtr<IColumn> ref_, parent_, code_, name_;
+    core::InterfacePtr<ITableSource> groups_;
+};
+
+TEST_F(OrderItemsTest, UnselectedExpressionsGetOneHiddenColumn) {
+    auto query = compiled(u"SELECT A.Name FROM A ORDER BY A.Amount, A.Name, A.Amount DESC");
+    EXPECT_EQ(query->visibleItemCount(), 1);
+    ASSERT_EQ(query->selectItems().size(), 2u);
+    EXPECT_EQ(query->selectItems()[1]->node->name(), u"A.Amount");
+    EXPECT_EQ(entries_of(query->orderItems()), (std::vector<Entry>{{1, 0}, {0, 0}, {1, 1}}));
+}
+
+TEST_F(OrderItemsTest, AutoOrderWithoutOrderBy) {
+    struct Case {
+        const char16_t* text;
+        std::vector<Entry> entries;
+        size_t columns;
+    };
+    const Case cases[] = {
+        {u"SELECT A.Name, SUM(A.Amount) FROM A GROUP BY A.Amount, A.Name AUTOORDER", {{2, 0}, {0, 0}}, 3},
+        {u"SELECT A.Name, SUM(A.Amount) AS S FROM A GROUP BY A.Name TOTALS SUM(S) BY OVERALL, A.Name AUTOORDER",
+         {{0, 0}},
+         2},
+    };
+    for (const Case& c : cases) {
+        auto query = tables_.translator();
+        query->setText(c.text);
+        // The totals passes are not this test's business: only the ordering is compared.
+        query->parse(ParseArgs{});
+        query->bindSources(0);
+        query->nameSelectColumns();
+        query->checkExpressionTypes();
+        query->checkItemFlagsAgree();
+        query->buildQueryFields();
+        EXPECT_EQ(entries_of(query->orderItems()), c.entries) << core::to_utf8(c.text);
+        EXPECT_EQ(query->selectItems().size(), c.columns) << core::to_utf8(c.text);
+    }
+}
+
+TEST_F(OrderItemsTest, AutoOrderOrdersReferencesByTheirOrderingFields) {
+    auto query = compiled(u"SELECT T.Customer FROM T ORDER BY T.Customer DESC AUTOORDER");
+    EXPECT_EQ(query->visibleItemCount(), 1);
+    ASSERT_EQ(query->selectItems().size(), 3u);
+    EXPECT_EQ(entries_of(query->orderItems()), (std::vector<Entry>{{1, 1}, {2, 1}}));
+    for (const OrderItem& entry : query->orderItems()) EXPECT_TRUE(entry.generated);
+}
+
+TEST_F(OrderItemsTest, HierarchyOrdering) {
+    struct Case {
+        const char16_t* text;
+        size_t columns;              // select items with the hidden ones
+        std::vector<Entry> entries;  // the main list: the hierarchy entry and its key entry
+        std::vector<Entry> levels;   // the hierarchy entry's expansion
+    };
+    const Case cases[] = {
+        {u"SELECT T.Customer, G.Name FROM T, G ORDER BY G.Ref HIERARCHY", 4, {{3, 2}, {2, 0}}, {}},
+        {u"SELECT G.Ref FROM G ORDER BY G.Ref HIERARCHY", 2, {{1, 2}, {0, 0}}, {}},
+        {u"SELECT G.Ref FROM G ORDER BY G.Ref HIERARCHY DESC AUTOORDER", 4, {{1, 3}, {0, 1}}, {{2, 1}, {3, 1}}},
+    };
+    for (const Case& c : cases) {
+        auto query = compiled(c.text);
+        EXPECT_EQ(query->selectItems().size(), c.columns) << core::to_utf8(c.text);
+        EXPECT_EQ(entries_of(query->orderItems()), c.entries) << core::to_utf8(c.text);
+        const OrderItem& entry = query->orderItems()[0];
+        EXPECT_EQ(entry.indexWords[0], c.entries[1].selectIndex);
+        EXPECT_EQ(entry.indexWords[1], c.entries[0].selectIndex);
+        EXPECT_EQ(entry.expansion ? entries_of(*entry.expansion) : std::vector<Entry>{}, c.levels)
+            << core::to_utf8(c.text);
+    }
+    EXPECT_EQ(compileError(u"SELECT A.Name FROM A ORDER BY A.Name HIERARCHY"),
+              std::make_pair(20, select_error_text(20, u"A.Name")));
+}
+
+TEST_F(OrderItemsTest, GroupedHierarchyOrdering) {
+    auto query = compiled(u"SELECT G.Ref, COUNT(G.Code) FROM G GROUP BY G.Ref ORDER BY G.Ref HIERARCHY");
+    ASSERT_EQ(query->groupFields().size(), 2u);
+    EXPECT_EQ(query->groupFields()[1]->node->name(), u"G.Ref");
+    EXPECT_EQ(compileError(u"SELECT COUNT(G.Code) FROM G GROUP BY G.Name ORDER BY G.Ref HIERARCHY"),
+              std::make_pair(6, select_error_text(6, u"G.Ref")));
+}
+
+}  // namespace
+}  // namespace korvane::query
