@@ -29,10 +29,12 @@ std::vector<core::InterfacePtr<IMDObject>> filter_criteria(IMDObject* configurat
 // The attribute ids of a criterion's content, in order; entries without an attribute are left out.
 std::vector<core::GUID> content_attributes(IMDObject* criterion) {
     std::vector<core::GUID> out;
-    auto filter = core::query_interface<IMDFilterCriterion>(criterion);
+    auto filter = core::query_interface<IFilterObject>(criterion);
     if (!filter) return out;
-    for (const auto& entry : filter->content()) {
-        auto item = core::query_interface<IMDContentItem>(entry.get());
+    core::InterfacePtr<IMDRefList> content = filter->content();
+    const int32_t count = content ? content->count() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        auto item = content->item(i).getObject<IMDContentItem>();
         if (!item) continue;
         const core::GUID id = item->attributeId();
         if (!core::is_null(id)) out.push_back(id);
@@ -95,7 +97,7 @@ core::InterfacePtr<ITableSource> FilterTableSourceProvider::makeTableSource(IMDO
     QueryParameter value;
     value.names[0] = u"Value";
     value.names[1] = u"Значение";
-    value.types = criterion->typePattern();
+    value.types = md_type_of(criterion);
 
     core::InterfacePtr<IQuerySourceDelegate> builder(new FilterConditionBuilder(criterion));
     auto source = core::make_object<QuerySource, IQuerySourceSetup>();

@@ -25,10 +25,11 @@ void FilterCriterionIndex::attach(core::IUnknown* infoBase) {
     for (int32_t j = 0; j < count; ++j) {
         Record record;
         auto child = root_->childAt(CLSID_MDFilterCriterion, j);
-        if (auto criterion = core::query_interface<IMDFilterCriterion>(child.get()))
-            for (const auto& item : criterion->content())
-                if (auto content = core::query_interface<IMDContentItem>(item.get()))
-                    record.contentIds.insert(content->attributeId());
+        if (auto criterion = core::query_interface<IFilterObject>(child.get()))
+            if (core::InterfacePtr<IMDRefList> content = criterion->content())
+                for (int32_t i = 0, n = content->count(); i < n; ++i)
+                    if (auto item = content->item(i).getObject<IMDContentItem>())
+                        record.contentIds.insert(item->attributeId());
         records_.push_back(std::move(record));
     }
     auto model = infoBase_->objectManager();

@@ -134,13 +134,11 @@ class IMDObject : public core::IUnknown {
     virtual void setSynonymObject(core::ILocalString* synonym) = 0;        // slot 36
     virtual void setComment(const core::wstring& comment) = 0;              // slot 37
 
-    // Conveniences outside the slots. The parent (getOwner, then the owner's owner), null at the
-    // top; the type of typed objects (until they give IMDTypedObject).
+    // Convenience outside the slots: the parent (getOwner, then the owner's owner), null at the top.
     virtual core::InterfacePtr<IMDObject> ownerObject() {
         IMDOwner* link = getOwner();
         return core::InterfacePtr<IMDObject>(link != nullptr ? link->owner() : nullptr);
     }
-    virtual core::TypeDomainPattern typePattern() { return {}; }
 };
 
 // The parent an object's owner link names (no reference), null for the top of a tree.
@@ -439,14 +437,6 @@ class IMDNavigator : public core::IUnknown {
                                           const core::wstring& languageCode) = 0;
 };
 
-// A filter criterion: the content items whose attributes it filters by.
-class IMDFilterCriterion : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
-    // slot 50: the content list's entries in order (each the content item of its entry's value).
-    virtual std::vector<core::InterfacePtr<core::IUnknown>> content() = 0;
-};
-
 // A metadata object whose records have a reference type of their own.
 class IMDReferenceOwner : public core::IUnknown {
   public:
@@ -454,11 +444,91 @@ class IMDReferenceOwner : public core::IUnknown {
     virtual core::GUID referenceTypeId() = 0;  // slot 3
 };
 
-// The index setting of an attribute.
-class IMDAttributeIndex : public core::IUnknown {
+// The type operations of Attribute and Filter objects, on their type description (Type). They
+// follow the 35 of IMDObject in the object's main table: slots 38 on. The qualifier operations act
+// only on a description of exactly one String, Number or Date; a setter that acts marks the object
+// modified. The restructuring, the filter-criterion sources and the configuration check read
+// slot 43.
+class IMDTypedObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{752BB41D-05DA-4FD1-A680-78DFB6C6EB1C}");
+    virtual uint32_t getLength() = 0;                              // 38: string length or digits
+    virtual int32_t getAllowedLength() = 0;                        // 39: 0 fixed String, else 1
+    virtual uint32_t getFractionDigits() = 0;                      // 40
+    virtual bool getAllowedSign() = 0;                             // 41: true non-negative only
+    virtual int32_t getDateFractions() = 0;                        // 42: 0 date, 1 time, 2 both
+    virtual const core::TypeDomainPattern& getType() = 0;          // 43
+    virtual void setLength(uint32_t length) = 0;                   // 44
+    virtual void setAllowedLength(int32_t allowed) = 0;            // 45
+    virtual void setFractionDigits(uint32_t digits) = 0;           // 46
+    virtual void setAllowedSign(bool nonNegative) = 0;             // 47
+    virtual void setDateFractions(int32_t fractions) = 0;          // 48
+    virtual void setType(const core::TypeDomainPattern& type) = 0;  // 49: marks modified
+};
+
+// The type description of a typed object (a copy); the empty description for any other object.
+inline core::TypeDomainPattern md_type_of(IMDObject* object) {
+    core::InterfacePtr<IMDTypedObject> typed;
+    if (object != nullptr) object->queryInterface(IMDTypedObject::iid, typed.putVoid());
+    return typed ? typed->getType() : core::TypeDomainPattern();
+}
+
+// An Attribute object. The restructuring reads slot 51 (1: the field gets an index of its own).
+class IAttributeObject : public IMDTypedObject {
   public:
     static constexpr core::GUID iid = core::make_guid("{528BB65A-482E-4684-ACE0-5599813D2573}");
-    virtual int32_t indexSetting() = 0;  // slot 51: 1 the field gets an index of its own
+    static bool also_answers(const core::GUID& riid) { return riid == IMDTypedObject::iid; }
+    virtual void setIndexing(int32_t ordinal) = 0;  // 50: no range check; marks modified
+    virtual int32_t indexing() = 0;                 // 51: the Indexing ordinal
+};
+
+// A Filter object. The filter-criterion sources read slot 50 (the referenced objects), and the
+// filter-criterion types slots 56-59.
+class IFilterObject : public IMDTypedObject {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{BA0D7B60-067E-11D6-A3C7-0050BAE0A776}");
+    static bool also_answers(const core::GUID& riid) { return riid == IMDTypedObject::iid; }
+    virtual core::InterfacePtr<IMDRefList> content() = 0;     // 50: the Content list
+    virtual void setContent(IMDRefList* list) = 0;            // 51: no check; marks modified
+    virtual core::InterfacePtr<IMDRefList> subsystems() = 0;  // 52
+    virtual void setSubsystems(IMDRefList* list) = 0;         // 53: marks modified
+    virtual const core::GUID* defaultForm() = 0;              // 54: the id of the default form
+    virtual void setDefaultForm(const core::GUID& id) = 0;    // 55: any id; marks modified
+    virtual const core::GUID* typeId0() = 0;                  // 56: the manager type (with 1)
+    virtual const core::GUID* typeId1() = 0;                  // 57
+    virtual const core::GUID* typeId2() = 0;                  // 58: the list type (with 3)
+    virtual const core::GUID* typeId3() = 0;                  // 59
+};
+
+// A TabularPart object: its four generated type ids (read only), slots 38-41. Ids 0 and 2 are
+// published through IMDTypeProvider.
+inline constexpr core::GUID CLSID_MDTabularPart = core::make_guid("{0195E806-B157-11D4-9435-004095E12FC7}");
+class ITabularPartObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{A6303EAA-F60B-49CF-8427-98BE5335B99A}");
+    virtual const core::GUID* typeId0() = 0;  // 38
+    virtual const core::GUID* typeId1() = 0;  // 39
+    virtual const core::GUID* typeId2() = 0;  // 40
+    virtual const core::GUID* typeId3() = 0;  // 41
+};
+
+// What makes the values of the types an object generates (a tabular part: the column source of
+// its rows for its first type id).
+class IMDValueFactory : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{3CCCBC00-59F6-4C72-AABA-6536A4CE4182}");
+    // slot 3: out becomes the value object of the type, or null for a type of no value here.
+    virtual void createValue(core::InterfacePtr<core::IUnknown>& out, const core::GUID& typeId) = 0;
+};
+
+// A Form object (the forms of a filter): the form document through its content part.
+inline constexpr core::GUID CLSID_MDForm = core::make_guid("{00867C40-06B1-11D6-A3C7-0050BAE0A776}");
+class IFormObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{AAD5326B-08BF-4AC1-B115-4CD314B4A11C}");
+    // 38: the form document from the content store (cached; `loaded` cleared, then set by the store).
+    virtual core::InterfacePtr<core::IUnknown> loadContent(const core::GUID& classId, bool* loaded) = 0;
+    virtual bool saveContent() = 0;  // 39
 };
 
 // The class interfaces of the top-level metadata classes. Each holds a class's own operations,

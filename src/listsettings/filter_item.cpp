@@ -90,7 +90,7 @@ core::InterfacePtr<FilterItem> FilterItem::create(core::IContextDefBase* definit
 
 core::TypeDomainPattern FilterItem::getValueType() {
     if (field_) return field_->types();
-    if (metadataObject_) return metadataObject_->typePattern();
+    if (metadataObject_) return md_type_of(metadataObject_.get());
     return valueType_;
 }
 

@@ -112,11 +112,11 @@ bool Restructurer::compareField(IMDObject* newItem, IMDObject* oldItem, FieldCom
         // Without an old item the caller must give the record to fill.
         if (out == nullptr) throw core::Exception(u"compareField: a new field needs its comparison record");
         out->isNew = 1;
-        out->layout = newModel_.layout(newItem->typePattern());
+        out->layout = newModel_.layout(md_type_of(newItem));
         return true;
     }
-    FieldTypeLayout l = newModel_.layout(newItem->typePattern());
-    const FieldTypeLayout m = oldModel_.layout(oldItem->typePattern());
+    FieldTypeLayout l = newModel_.layout(md_type_of(newItem));
+    const FieldTypeLayout m = oldModel_.layout(md_type_of(oldItem));
     bool changed = false;
     if (l.boolean != m.boolean) changed = true;
     if (l.numeric != m.numeric || (l.numeric && (l.digits != m.digits || l.scale != m.scale))) changed = true;
@@ -179,10 +179,10 @@ bool Restructurer::compareChildren(IMDObject* newObject, IMDObject* oldObject, c
                 changed = true;
                 continue;
             }
-            core::InterfacePtr<IMDAttributeIndex> xi, yi;
-            x->queryInterface(IMDAttributeIndex::iid, xi.putVoid());
-            if (y) y->queryInterface(IMDAttributeIndex::iid, yi.putVoid());
-            if ((xi ? xi->indexSetting() : 0) != (yi ? yi->indexSetting() : 0)) changed = true;
+            core::InterfacePtr<IAttributeObject> xi, yi;
+            x->queryInterface(IAttributeObject::iid, xi.putVoid());
+            if (y) y->queryInterface(IAttributeObject::iid, yi.putVoid());
+            if ((xi ? xi->indexing() : 0) != (yi ? yi->indexing() : 0)) changed = true;
         }
         const int32_t oldAttributes = b->childCount(CLSID_MDAttribute);
         for (int32_t j = 0; j < oldAttributes; ++j) {
@@ -229,7 +229,7 @@ void Restructurer::writeDefaultValue(IMDObject* /*item*/, IRecordWriter* writer,
 }
 
 void Restructurer::appendDefaultLiteral(IMDObject* item, LiteralFormatter& formatter) {
-    const FieldTypeLayout l = newModel_.layout(item->typePattern());
+    const FieldTypeLayout l = newModel_.layout(md_type_of(item));
     if (l.composite) {
         formatter.appendText(u",UNDEFINED");
     } else if (l.hasPrimitive()) {

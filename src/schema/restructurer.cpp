@@ -219,7 +219,7 @@ void Restructurer::reportObject(int32_t kind, IMDObject* object) {
 // ---- the generation statements ------------------------------------------------------------------
 
 void Restructurer::fieldTypeText(core::wstring& out, IMDObject* item) {
-    out = newModel_.typeText(newModel_.layout(item->typePattern()));
+    out = newModel_.typeText(newModel_.layout(md_type_of(item)));
 }
 
 void Restructurer::dropNewGenerationTable(const core::wstring& tableName) {
@@ -267,9 +267,9 @@ int32_t Restructurer::writeTabularParts(IMDObject* object, const core::GUID& cla
         for (int32_t j = 0; j < attributes; ++j) {
             auto attribute = part->childAt(CLSID_MDAttribute, j);
             if (!attribute) continue;
-            core::InterfacePtr<IMDAttributeIndex> indexing;
-            attribute->queryInterface(IMDAttributeIndex::iid, indexing.putVoid());
-            if (!isIndexedAttribute(attribute.get()) && !(indexing && indexing->indexSetting() == 1))
+            core::InterfacePtr<IAttributeObject> indexing;
+            attribute->queryInterface(IAttributeObject::iid, indexing.putVoid());
+            if (!isIndexedAttribute(attribute.get()) && !(indexing && indexing->indexing() == 1))
                 continue;
             const core::GUID id = attribute->id();
             writer->index(registry_name(numbers.get(), id, u"ByField"),

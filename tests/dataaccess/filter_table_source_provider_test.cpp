@@ -69,14 +69,16 @@ class ContentItem : public core::Implements<IMDContentItem> {
     core::GUID attribute_;
 };
 
-class Criterion : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDFilterCriterion, IMDOwnerNames> {
+class Criterion
+    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub,
+                              IMDOwnerNames> {
   public:
-    Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content)
-        : name_(std::move(name)), content_(std::move(content)) {}
+    Criterion(core::wstring name, std::vector<core::InterfacePtr<core::IUnknown>> content) : name_(std::move(name)) {
+        type_ = core::TypeDomainPattern(string_type);
+        content_ = std::move(content);
+    }
     core::InterfacePtr<IMDObject> findChild(const core::GUID&, const core::GUID&) override { return nullptr; }
     core::wstring name() override { return name_; }
-    core::TypeDomainPattern typePattern() override { return core::TypeDomainPattern(string_type); }
-    std::vector<core::InterfacePtr<core::IUnknown>> content() override { return content_; }
     core::wstring className(int32_t lang) override { return lang == 0 ? u"FilterCriterion" : u"КритерийОтбора"; }
     core::wstring objectName() override { return name_; }
     void presentation(core::wstring& out, int32_t) override { out = name_; }
@@ -84,7 +86,6 @@ class Criterion : public core::Implements<korvane::testing::MDObjectStub<IMDObje
 
   private:
     core::wstring name_;
-    std::vector<core::InterfacePtr<core::IUnknown>> content_;
 };
 
 class Configuration : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {

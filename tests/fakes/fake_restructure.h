@@ -23,7 +23,7 @@
 namespace korvane::testing {
 
 // A metadata item: id, name, type, index setting and children by class.
-class FakeMDItem : public core::Implements<MDObjectStub<IMDObject>, IMDAttributeIndex> {
+class FakeMDItem : public core::Implements<MDObjectStub<IMDObject>, MDTypedObjectStub<IAttributeObject>> {
   public:
     static core::InterfacePtr<FakeMDItem> make(const core::GUID& id, core::wstring name = {},
                                                core::TypeDomainPattern type = {}) {
@@ -53,15 +53,14 @@ class FakeMDItem : public core::Implements<MDObjectStub<IMDObject>, IMDAttribute
         return list[static_cast<size_t>(position)];
     }
     core::wstring name() override { return name_; }
-    core::TypeDomainPattern typePattern() override { return type_; }
-    int32_t indexSetting() override { return indexSetting_; }
+    void setIndexing(int32_t ordinal) override { indexSetting_ = ordinal; }
+    int32_t indexing() override { return indexSetting_; }
 
     int32_t indexSetting_ = 0;
 
   private:
     core::GUID id_{};
     core::wstring name_;
-    core::TypeDomainPattern type_;
     std::map<core::GUID, std::vector<core::InterfacePtr<FakeMDItem>>> children_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
+#include "platform/core/object.h"
 
 namespace korvane::testing {
 
@@ -38,6 +39,66 @@ class MDClassStub : public IMDClass {
   private:
     core::GUID id_;
     core::wstring empty_;
+};
+
+// The typed-object operations for an interface that extends IMDTypedObject: a held type, the
+// qualifier operations answering defaults and changing nothing.
+template <class Itf>
+class MDTypedObjectStub : public Itf {
+  public:
+    uint32_t getLength() override { return 0; }
+    int32_t getAllowedLength() override { return 1; }
+    uint32_t getFractionDigits() override { return 0; }
+    bool getAllowedSign() override { return false; }
+    int32_t getDateFractions() override { return 0; }
+    const core::TypeDomainPattern& getType() override { return type_; }
+    void setLength(uint32_t) override {}
+    void setAllowedLength(int32_t) override {}
+    void setFractionDigits(uint32_t) override {}
+    void setAllowedSign(bool) override {}
+    void setDateFractions(int32_t) override {}
+    void setType(const core::TypeDomainPattern& type) override { type_ = type; }
+
+    core::TypeDomainPattern type_;
+};
+
+// A reference list over the objects given (each item the object as a value).
+class RefListStub final : public core::Implements<IMDRefList> {
+  public:
+    explicit RefListStub(std::vector<core::InterfacePtr<core::IUnknown>> items) : items_(std::move(items)) {}
+    int32_t count() override { return static_cast<int32_t>(items_.size()); }
+    core::Value item(int32_t index) override {
+        if (index < 0 || index >= count()) return {};
+        return core::Value(items_[static_cast<size_t>(index)]);
+    }
+    void getItems(std::vector<core::Value>& out) override {
+        out.clear();
+        for (int32_t i = 0; i < count(); ++i) out.push_back(item(i));
+    }
+
+  private:
+    std::vector<core::InterfacePtr<core::IUnknown>> items_;
+};
+
+// The filter operations over a held type and Content (`content_`, the list's items); the other
+// operations answer null ids and change nothing.
+class FilterObjectStub : public MDTypedObjectStub<IFilterObject> {
+  public:
+    core::InterfacePtr<IMDRefList> content() override { return core::InterfacePtr<IMDRefList>(new RefListStub(content_)); }
+    void setContent(IMDRefList*) override {}
+    core::InterfacePtr<IMDRefList> subsystems() override { return nullptr; }
+    void setSubsystems(IMDRefList*) override {}
+    const core::GUID* defaultForm() override { return &none_; }
+    void setDefaultForm(const core::GUID&) override {}
+    const core::GUID* typeId0() override { return &none_; }
+    const core::GUID* typeId1() override { return &none_; }
+    const core::GUID* typeId2() override { return &none_; }
+    const core::GUID* typeId3() override { return &none_; }
+
+    std::vector<core::InterfacePtr<core::IUnknown>> content_;
+
+  private:
+    core::GUID none_{};
 };
 
 // The operations of IMDObject for an interface that extends it (IMDObject or IConfiguration).

@@ -7,6 +7,7 @@
 
 #include "fakes/fake_metadata.h"
 #include "fakes/marked_messages.h"
+#include "fakes/md_object_stub.h"
 #include "globalctx/described_tables.h"
 #include "globalctx/filter_criterion_index.h"
 #include "globalctx/literal_formatter.h"
@@ -42,19 +43,15 @@ class ContentItem final : public Implements<IMDContentItem> {
     GUID id_;
 };
 
-class Criterion final : public Implements<MDObjectStub<IMDObject>, IMDFilterCriterion> {
+class Criterion final : public Implements<MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub> {
   public:
-    Criterion(GUID id, std::vector<GUID> content) : id_(id), content_(std::move(content)) {}
-    GUID id() override { return id_; }
-    std::vector<InterfacePtr<IUnknown>> content() override {
-        std::vector<InterfacePtr<IUnknown>> items;
-        for (const GUID& id : content_) items.emplace_back(static_cast<IMDContentItem*>(new ContentItem(id)));
-        return items;
+    Criterion(GUID id, const std::vector<GUID>& content) : id_(id) {
+        for (const GUID& item : content) content_.emplace_back(static_cast<IMDContentItem*>(new ContentItem(item)));
     }
+    GUID id() override { return id_; }
 
   private:
     GUID id_;
-    std::vector<GUID> content_;
 };
 
 const GUID string_type = Type(Type::String).getTypeID();

@@ -2,7 +2,8 @@
 // classes are Template and three test classes: objects with BasedOn of the BasedOnHolder category,
 // objects with BasedOn of no category, and objects of the IdSetSource category that answer
 // IMDIdSetSource with the ids they are given. register_test_md_classes enters them in the
-// metadata service (before any root is made).
+// metadata service (before any root is made). register_tabular_owner_classes adds a second part
+// whose one child class owns tabular parts and answers IMDReferenceOwner.
 #pragma once
 
 #include <set>
@@ -18,6 +19,10 @@ inline constexpr core::GUID holder_class = core::make_guid("{6A1D0001-0000-4000-
 inline constexpr core::GUID plain_class = core::make_guid("{6A1D0001-0000-4000-8000-000000000003}");
 inline constexpr core::GUID id_set_class = core::make_guid("{6A1D0001-0000-4000-8000-000000000004}");
 inline constexpr core::GUID test_object_component = core::make_guid("{6A1D0001-0000-4000-8000-0000000000FF}");
+// A second part (order 300) listing owners of tabular parts, whose records have a reference type.
+inline constexpr core::GUID owner_part_class = core::make_guid("{6A1D0001-0000-4000-8000-000000000005}");
+inline constexpr core::GUID owner_class = core::make_guid("{6A1D0001-0000-4000-8000-000000000006}");
+inline constexpr core::GUID owner_reference_type = core::make_guid("{6A1D0001-0000-4000-8000-000000000007}");
 
 // An object of a test class; BasedOn (ordinal 3) holds a reference list.
 class TestMDObject : public korvane::MDObject {
@@ -70,6 +75,33 @@ class TestIdSetObject final : public TestMDObject, public korvane::IMDIdSetSourc
     }
 };
 
+// An owner of tabular parts.
+class TestOwnerObject final : public TestMDObject, public korvane::IMDReferenceOwner {
+  public:
+    TestOwnerObject() : TestMDObject(owner_class) {}
+    KORVANE_MD_OBJECT_UNKNOWN
+    core::GUID referenceTypeId() override { return owner_reference_type; }
+
+  protected:
+    void* findInterface(const core::GUID& riid) override {
+        if (riid == korvane::IMDReferenceOwner::iid) return static_cast<korvane::IMDReferenceOwner*>(this);
+        return MDObject::findInterface(riid);
+    }
+};
+
+// The part of the owners: its children see the root as their parent.
+class TestOwnerPartObject final : public TestMDObject {
+  public:
+    TestOwnerPartObject() : TestMDObject(owner_part_class) {}
+    void initNew() override { initNewData(); }
+
+  protected:
+    korvane::IMDObject* ownerSeenByChildren() override {
+        korvane::IMDObject* root = ownerObject().get();
+        return root != nullptr ? root : static_cast<korvane::IMDObject*>(this);
+    }
+};
+
 class TestMDClass final : public korvane::MDClass {
   public:
     TestMDClass(const core::GUID& classId, std::initializer_list<core::GUID> children,
@@ -84,6 +116,10 @@ class TestMDClass final : public korvane::MDClass {
         korvane::MDObject* object = nullptr;
         if (info_.classId == test_part_class)
             object = new TestPartObject();
+        else if (info_.classId == owner_part_class)
+            object = new TestOwnerPartObject();
+        else if (info_.classId == owner_class)
+            object = new TestOwnerObject();
         else if (info_.classId == id_set_class)
             object = new TestIdSetObject();
         else
@@ -101,6 +137,16 @@ inline void register_test_md_classes(korvane::IMDService* service) {
     add(new TestMDClass(id_set_class, {}, {korvane::md_category::id_set_source}));
     add(new TestMDClass(test_part_class, {korvane::CLSID_MDTemplate, holder_class, plain_class, id_set_class}, {}));
     service->addConfigurationPart(test_part_class, 200);
+}
+
+// The owner classes of tabular parts and their part; before any root is made.
+inline void register_tabular_owner_classes(korvane::IMDService* service) {
+    const auto add = [&](korvane::IMDClass* mdClass) {
+        service->registerClass(core::InterfacePtr<korvane::IMDClass>(mdClass).get());
+    };
+    add(new TestMDClass(owner_class, {korvane::CLSID_MDTabularPart}, {}));
+    add(new TestMDClass(owner_part_class, {owner_class}, {}));
+    service->addConfigurationPart(owner_part_class, 300);
 }
 
 }  // namespace metadata_test

@@ -6,6 +6,7 @@
 #include "globalctx/shared_routines.h"
 #include "interfaces/md_service.h"
 #include "interfaces/table_source.h"
+#include "metadata/classes/generated_type_ids.h"
 #include "metadata/core/md_naming.h"
 #include "platform/core/password_hash.h"
 #include "platform/core/scom_process.h"
@@ -120,19 +121,17 @@ void ConfigurationMainObject::initNew() {
 
 void ConfigurationMainObject::attach() {
     MDObject::attach();
-    if (IConfiguration* root = md_root_of(this)) root->registerTypeOwner(this);
+    register_type_owner(this, this);
 }
 
 void ConfigurationMainObject::detach() {
     MDObject::detach();
-    if (IConfiguration* root = md_root_of(this)) root->unregisterTypeOwner(this);
+    unregister_type_owner(this, this);
 }
 
 void ConfigurationMainObject::regenerateTypeIds() {
-    IConfiguration* root = md_root_of(this);
-    if (root == nullptr) return;
-    root->unregisterTypeOwner(this);
-    root->registerTypeOwner(this);
+    unregister_type_owner(this, this);
+    register_type_owner(this, this);
 }
 
 // ---- the owner link of the children ----

@@ -1,7 +1,10 @@
 // The class records of the metadata classes: the main part's object and descriptor, Language's
 // descriptor and object, Subsystem's object and descriptor, the navigation service, the top-level
-// classes (object before descriptor; Role has no descriptor record) and the link index.
+// classes (object before descriptor; Role has no descriptor record), Filter and Form, and the link
+// index. TabularPart and Attribute are recorded with the tabular-part tables (tabular/).
 #include "metadata/classes/configuration_main.h"
+#include "metadata/classes/filter.h"
+#include "metadata/classes/form.h"
 #include "metadata/classes/language.h"
 #include "metadata/classes/md_link_index.h"
 #include "metadata/classes/md_navigator.h"
@@ -47,6 +50,15 @@ const ClassRegistrar common_picture_class_record{
     core::make_class_record(CLSID_CommonPictureClassClass, &core::create_instance<CommonPictureClass>)};
 const ClassRegistrar role_object_record{
     core::make_class_record(CLSID_RoleObjectClass, &core::create_instance<RoleObject>)};
+
+// Filters and their forms (descriptor before object).
+const ClassRegistrar filter_class_record{
+    core::make_class_record(CLSID_FilterClassClass, &core::create_instance<FilterClass>)};
+const ClassRegistrar filter_object_record{
+    core::make_class_record(CLSID_FilterObjectClass, &core::create_instance<FilterObject>)};
+const ClassRegistrar form_class_record{core::make_class_record(CLSID_FormClassClass, &core::create_instance<FormClass>)};
+const ClassRegistrar form_object_record{
+    core::make_class_record(CLSID_FormObjectClass, &core::create_instance<FormObject>)};
 
 // The link index: one instance per process, made inside the process's aggregate.
 const ClassRegistrar link_index_record{core::make_class_record(

@@ -29,9 +29,7 @@ core::InterfacePtr<IMDObject> InterfaceClass::createObject() {
 }
 
 void InterfaceClass::registerRights(IRightsCatalogue* table, const core::GUID& parentClassId) {
-    if (table == nullptr) return;
-    if (core::InterfacePtr<IRightsGraph> group = table->createGraph(info_.classId)) group->add(core::GUID{}, right_ids::use);
-    table->addNode(info_.classId, parentClassId, info_.classId);
+    declare_class_right(table, info_.classId, parentClassId, right_ids::use);
 }
 
 InterfaceObject::InterfaceObject()

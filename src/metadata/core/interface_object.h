@@ -27,11 +27,7 @@ class InterfaceClass final : public MDClass, public IMDRightsProvider {
   public:
     InterfaceClass();
 
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
-        return MDClass::queryInterface(riid, out);
-    }
-    uint32_t addRef() override { return MDClass::addRef(); }
-    uint32_t release() override { return MDClass::release(); }
+    KORVANE_MD_CLASS_UNKNOWN
 
     core::InterfacePtr<IMDObject> createObject() override;
     // A graph of this class holding Use, and the class's node under the parent class's node.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "globalctx/service_accessors.h"
+#include "interfaces/rights.h"
 
 namespace korvane {
 
@@ -67,6 +68,13 @@ core::GUID MDClass::childClassId(int32_t index) {
 
 bool MDClass::hasCategory(const core::GUID& category) {
     return std::find(info_.categoryIds.begin(), info_.categoryIds.end(), category) != info_.categoryIds.end();
+}
+
+void declare_class_right(IRightsCatalogue* table, const core::GUID& classId, const core::GUID& parentClassId,
+                         const core::GUID& right) {
+    if (table == nullptr) return;
+    if (core::InterfacePtr<IRightsGraph> group = table->createGraph(classId)) group->add(core::GUID{}, right);
+    table->addNode(classId, parentClassId, classId);
 }
 
 }  // namespace korvane

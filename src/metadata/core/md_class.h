@@ -62,6 +62,20 @@ class MDClass : public core::Implements<IMDClass> {
     MDClassInfo info_;
 };
 
+// The IUnknown operations of a descriptor class that derives from MDClass and from a second
+// interface (a rights provider): both bases answer with the descriptor's one count and map.
+#define KORVANE_MD_CLASS_UNKNOWN                                                      \
+    core::HRESULT queryInterface(const core::GUID& riid, void** out) override {       \
+        return MDClass::queryInterface(riid, out);                                    \
+    }                                                                                 \
+    uint32_t addRef() override { return MDClass::addRef(); }                          \
+    uint32_t release() override { return MDClass::release(); }
+
+// Declares one right for the objects of a class (the registerRights of Interface and Filter): the
+// class's rights graph holding the right, and the class's node under the parent class's node.
+void declare_class_right(IRightsCatalogue* table, const core::GUID& classId, const core::GUID& parentClassId,
+                         const core::GUID& right);
+
 // The text of a language index 0 or 1 of a pair; the empty text for any other index.
 const core::wstring& text_of_language(const core::wstring (&texts)[2], int32_t language);
 

@@ -8,6 +8,7 @@ namespace korvane {
 
 void skip_nested_list(core::ListInStream& in) {
     in.getBeginOfList();
+    in.skipListContent();
     in.getEndOfList();
 }
 
@@ -51,8 +52,8 @@ core::InterfacePtr<core::IUnknown> MDContentObject::loadPartContentUncached(cons
 
 bool MDContentObject::savePartContent() { return !content_ || content_->saveObject(); }
 
-void MDContentObject::saveSubsystems(core::IOutPersistenceStorage* storage) {
-    if (auto persist = core::query_interface<core::ISerializableObject>(subsystems_.get())) {
+void save_md_ref_list(core::IOutPersistenceStorage* storage, IMDRefList* list) {
+    if (auto persist = core::query_interface<core::ISerializableObject>(list)) {
         persist->save(storage);
         return;
     }
@@ -61,13 +62,21 @@ void MDContentObject::saveSubsystems(core::IOutPersistenceStorage* storage) {
     storage->stream().putEndOfList();
 }
 
-void MDContentObject::loadSubsystems(core::IInPersistenceStorage* storage, bool present) {
-    subsystems_ = make_md_ref_list({});
-    if (!present) return;
-    if (auto persist = core::query_interface<core::ISerializableObject>(subsystems_.get()))
+core::InterfacePtr<IMDRefList> load_md_ref_list(core::IInPersistenceStorage* storage) {
+    core::InterfacePtr<IMDRefList> list = make_md_ref_list({});
+    if (auto persist = core::query_interface<core::ISerializableObject>(list.get()))
         persist->load(storage);
     else
         skip_nested_list(storage->stream());
+    return list;
+}
+
+void MDContentObject::saveSubsystems(core::IOutPersistenceStorage* storage) {
+    save_md_ref_list(storage, subsystems_.get());
+}
+
+void MDContentObject::loadSubsystems(core::IInPersistenceStorage* storage, bool present) {
+    subsystems_ = present ? load_md_ref_list(storage) : make_md_ref_list({});
 }
 
 void MDContentObject::fillEmptySubsystems() {

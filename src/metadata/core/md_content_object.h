@@ -46,6 +46,11 @@ class MDContentObject : public MDObject {
     core::InterfacePtr<IMDRefList> subsystems_;
 };
 
+// A reference list's own block (`{}` without a list), and a new list read from the next item (the
+// item skipped, and the list null, without the list factory).
+void save_md_ref_list(core::IOutPersistenceStorage* storage, IMDRefList* list);
+core::InterfacePtr<IMDRefList> load_md_ref_list(core::IInPersistenceStorage* storage);
+
 // Reads one nested list and discards it (the items older blocks carry and no version writes).
 void skip_nested_list(core::ListInStream& in);
 

@@ -21,5 +21,10 @@ core::InterfacePtr<IMDClass>& create_InterfaceClass(core::InterfacePtr<IMDClass>
 core::InterfacePtr<IMDClass>& create_RoleClass(core::InterfacePtr<IMDClass>& out);
 core::InterfacePtr<IMDClass>& create_CommonTemplateClass(core::InterfacePtr<IMDClass>& out);
 core::InterfacePtr<IMDClass>& create_CommonModuleClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_TabularPartClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_AttributeClass(core::InterfacePtr<IMDClass>& out);
+// Filter and Form through their component classes.
+core::InterfacePtr<IMDClass>& create_FilterClass(core::InterfacePtr<IMDClass>& out);
+core::InterfacePtr<IMDClass>& create_FormClass(core::InterfacePtr<IMDClass>& out);
 
 }  // namespace korvane

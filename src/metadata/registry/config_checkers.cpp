@@ -39,12 +39,12 @@ void walk_path(IMDObject* from, const CheckPath& path, size_t level, const Reach
 
 // The ids of the metadata objects a criterion's Content refers to; items that are no plain
 // metadata reference are left out.
-std::vector<core::GUID> content_ids(IMDFilterCriterion* criterion) {
+std::vector<core::GUID> content_ids(IFilterObject* criterion) {
     std::vector<core::GUID> ids;
-    for (const auto& item : criterion->content()) {
-        auto reference = core::query_interface<IMDContentItem>(item.get());
-        if (reference) ids.push_back(reference->attributeId());
-    }
+    core::InterfacePtr<IMDRefList> content = criterion->content();
+    const int32_t count = content ? content->count() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (auto reference = content->item(i).getObject<IMDContentItem>()) ids.push_back(reference->attributeId());
     return ids;
 }
 
@@ -57,7 +57,7 @@ CheckError content_error(const core::GUID& criterionId, const core::GUID& itemId
 // either, a type list that shares no type with the criterion's gives one.
 void check_content_item(IMDObject* criterion, const core::TypeDomainPattern& criterionType, IMDObject* item,
                         CheckErrorList& errors) {
-    const core::TypeDomainPattern itemType = item->typePattern();
+    const core::TypeDomainPattern itemType = md_type_of(item);
     if (itemType.isEmpty()) return;  // an object without a type
     const size_t before = errors.size();
     for (const core::GUID& typeId : itemType.types()) {
@@ -80,9 +80,9 @@ void FilterContentChecker::check(IMDObject* configuration, const ObjectsById* ob
     const int32_t count = configuration->childCount(CLSID_MDFilterCriterion);
     for (int32_t i = 0; i < count; ++i) {
         core::InterfacePtr<IMDObject> criterion = configuration->childAt(CLSID_MDFilterCriterion, i);
-        auto filter = core::query_interface<IMDFilterCriterion>(criterion.get());
+        auto filter = core::query_interface<IFilterObject>(criterion.get());
         if (!filter) continue;
-        const core::TypeDomainPattern criterionType = criterion->typePattern();
+        const core::TypeDomainPattern criterionType = filter->getType();
         for (const core::GUID& itemId : content_ids(filter.get())) {
             if (objects == nullptr) break;
             const auto found = objects->find(itemId);

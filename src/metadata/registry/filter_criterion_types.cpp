@@ -34,7 +34,6 @@ constexpr unsigned msg_manager_type = 5086;
 constexpr unsigned msg_list_type = 5087;
 constexpr unsigned msg_no_forms_service = 4990;
 
-constexpr core::GUID CLSID_MDForm = core::make_guid("{00867C40-06B1-11D6-A3C7-0050BAE0A776}");
 constexpr core::GUID property_default_form = core::make_guid("{3E8C558E-64B4-405D-8AD3-7FAF63B866BA}");
 
 // A criterion's ids in IMDTypeProvider order.

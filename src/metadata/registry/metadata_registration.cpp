@@ -25,6 +25,8 @@ const DescriptorRow descriptor_rows[] = {
     {CLSID_MDMainPart, &create_ConfigurationMainClass},
     {CLSID_MDLanguage, &create_LanguageClass},
     {CLSID_MDSubsystem, &create_SubsystemClass},
+    {CLSID_MDTabularPart, &create_TabularPartClass},
+    {CLSID_MDAttribute, &create_AttributeClass},
     {CLSID_MDStyleElement, &create_StyleElementClass},
     {CLSID_MDStyle, &create_StyleClass},
     {CLSID_MDTemplate, &create_TemplateClass},
@@ -32,6 +34,8 @@ const DescriptorRow descriptor_rows[] = {
     {CLSID_MDInterface, &create_InterfaceClass},
     {CLSID_MDRole, &create_RoleClass},
     {CLSID_MDCommonTemplate, &create_CommonTemplateClass},
+    {CLSID_MDFilterCriterion, &create_FilterClass},
+    {CLSID_MDForm, &create_FormClass},
     {CLSID_MDCommonModule, &create_CommonModuleClass},
 };
 

@@ -25,12 +25,11 @@ core::TypeDomainPattern string_type(uint32_t length) {
 }
 
 // A typed metadata object (an attribute the criterion's content refers to).
-class TypedObject final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
+class TypedObject final
+    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::MDTypedObjectStub<IMDTypedObject>> {
   public:
     core::GUID id() override { return id_; }
-    core::TypeDomainPattern typePattern() override { return type_; }
     core::GUID id_;
-    core::TypeDomainPattern type_;
 };
 
 // A content item: a metadata reference to an id, or (reference false) some other value.
@@ -41,13 +40,10 @@ class ContentItem final : public core::Implements<IMDContentItem> {
 };
 class OtherValue final : public core::Implements<core::IUnknown> {};
 
-class Criterion final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDFilterCriterion> {
+class Criterion final
+    : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub> {
   public:
     core::GUID id() override { return criterion_id; }
-    core::TypeDomainPattern typePattern() override { return type_; }
-    std::vector<core::InterfacePtr<core::IUnknown>> content() override { return content_; }
-    core::TypeDomainPattern type_;
-    std::vector<core::InterfacePtr<core::IUnknown>> content_;
 };
 
 class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {

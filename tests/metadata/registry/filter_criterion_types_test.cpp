@@ -30,7 +30,6 @@ namespace {
 const core::GUID CLSID_FilterCriterionTypes = core::make_guid("{4C38E6F8-1B14-4CED-B980-24B843C1AB05}");
 const core::GUID TYPE_FiltersManager = core::make_guid("{E41FD1E0-0A8F-11D6-A3C7-0050BAE0A776}");
 const core::GUID CLSID_FiltersManagerValue = core::make_guid("{B6F03820-09E7-11D6-A3C7-0050BAE0A776}");
-const core::GUID CLSID_MDForm = core::make_guid("{00867C40-06B1-11D6-A3C7-0050BAE0A776}");
 
 core::GUID numbered(uint32_t n) {
     core::GUID id = core::make_guid("{00000000-5A5A-4000-8000-0000000000C0}");

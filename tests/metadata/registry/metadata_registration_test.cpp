@@ -80,10 +80,11 @@ TEST_F(RegistrationTest, ServiceHoldsTheModel) {
         EXPECT_EQ(row.type, info->type);
     }
     // The root, then every descriptor of the registration.
-    EXPECT_EQ(12u, classCount());
-    for (const core::GUID& id : {CLSID_MDMainPart, CLSID_MDLanguage, CLSID_MDSubsystem, CLSID_MDStyleElement,
-                                 CLSID_MDStyle, CLSID_MDTemplate, CLSID_MDCommonPicture, CLSID_MDInterface,
-                                 CLSID_MDRole, CLSID_MDCommonTemplate, CLSID_MDCommonModule})
+    EXPECT_EQ(16u, classCount());
+    for (const core::GUID& id : {CLSID_MDMainPart, CLSID_MDLanguage, CLSID_MDSubsystem, CLSID_MDTabularPart,
+                                 CLSID_MDAttribute, CLSID_MDStyleElement, CLSID_MDStyle, CLSID_MDTemplate,
+                                 CLSID_MDCommonPicture, CLSID_MDInterface, CLSID_MDRole, CLSID_MDCommonTemplate,
+                                 CLSID_MDFilterCriterion, CLSID_MDForm, CLSID_MDCommonModule})
         EXPECT_NE(nullptr, service_->findClass(id));
     // The main part is the root's one part.
     auto* rootClass = dynamic_cast<ConfigurationClass*>(root);

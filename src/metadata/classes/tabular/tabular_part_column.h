@@ -1,0 +1,38 @@
+// korvane::TabularPartColumn: the column object a tabular-part value table makes for a column id
+// (any id: LineNumber's -2 too); every answer comes from the table.
+#pragma once
+
+#include "platform/core/object.h"
+#include "platform/core/value_table_interfaces.h"
+
+namespace korvane {
+
+class TabularPartColumn final : public core::Implements<core::IVTColumnRO> {
+  public:
+    void bind(core::IValueTableBase* table, int32_t id) {
+        table_ = core::InterfacePtr<core::IValueTableBase>(table);
+        id_ = id;
+    }
+
+    int32_t id() override { return id_; }
+    int32_t index() override { return table_ ? table_->columnIndex(id_) : -1; }
+    core::wstring name(int32_t lang) override { return table_ ? table_->columnCode(id_, lang) : core::wstring(); }
+    core::wstring title() override { return info().title; }
+    int32_t width() override { return info().width; }
+    core::TypeDomainPattern type() override { return info().type; }
+    core::InterfacePtr<core::IValueTableBase> table() override { return table_; }
+    // The table's description of the column; false when it has none.
+    bool info(core::VTColumnInfo& out) { return table_ && table_->columnInfo(id_, out); }
+
+  private:
+    core::VTColumnInfo info() {
+        core::VTColumnInfo result;
+        info(result);
+        return result;
+    }
+
+    core::InterfacePtr<core::IValueTableBase> table_;
+    int32_t id_ = -1;
+};
+
+}  // namespace korvane
