@@ -161,6 +161,7 @@ TEST_F(SelectEndToEndTest, AReferenceToTwoTablesIsComparedWithAReferenceValue) {
     const Case cases[] = {
         {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt"},
         {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 3", u""},
+        {services_type, u"SELECT X.ID FROM Services X", u"2|Repair"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.reference));
@@ -182,9 +183,8 @@ TEST_F(SelectEndToEndTest, AReferenceToTwoTablesIsComparedWithAReferenceValue) {
     }
 }
 
-// One reference cast to two tables in one statement: the database component reads the second
-// table's field from the row joined for the first (here 1|NULL|NULL;...;5|Corner|Corner), so the
-// Catalog.Services branch of the CASE above gives NULL.
+// One reference cast to two tables in one statement: each cast reads its own table's row (the
+// CASE that a reference into two tables writes depends on it).
 TEST_F(SelectEndToEndTest, OneReferenceCastToTwoTablesWithFieldsOfOneName) {
     run(u"CREATE TABLE Shops (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)");
     run(u"INSERT INTO Shops (Name) VALUES (\"Corner\")");
