@@ -23,17 +23,16 @@ core::wstring field_name(IColumn& field) {
     return name.empty() ? field.name(0) : name;
 }
 
-// A NULL constant, checked, for the filler columns of a UNION part.
+// The key of the ordering entries of a column-set select item: its position plus one.
+int32_t column_set_key(int32_t selectIndex) { return selectIndex + 1; }
+
+}  // namespace
+
 ExprNodeRef null_constant(QueryTranslator& translator) {
     ExprNodeRef node(new ConstantNode(core::Value::null()));
     node->check(translator, nullptr, 0);
     return node;
 }
-
-// The key of the ordering entries of a column-set select item: its position plus one.
-int32_t column_set_key(int32_t selectIndex) { return selectIndex + 1; }
-
-}  // namespace
 
 void QueryTranslator::addAutoOrderItems() {
     if (!orderItems_.empty()) return;

@@ -1,14 +1,9 @@
-// The totals passes and the run of a compiled query, still to be written: each leaves the model
-// as it is. The compile driver calls them in their fixed places.
+// The run of a compiled query, still to be written: it leaves the model as it is. The compile
+// driver calls it at the end of the passes of a root that runs.
 #include "query/compiler/query_translator.h"
 
 namespace korvane::query {
 
-void QueryTranslator::bindTotalsGroups() {}
-void QueryTranslator::bindTotalsItems() {}
-void QueryTranslator::bindStorageFields(int32_t) {}
-void QueryTranslator::prepareTotals() {}
-void QueryTranslator::prepareTotalsQueries() {}
 void QueryTranslator::run() {}
 
 }  // namespace korvane::query
