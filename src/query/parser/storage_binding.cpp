@@ -296,7 +296,8 @@ void QueryTranslator::pairTotalsAggregates(int32_t first, int32_t second) {
         ExprNodeRef operand = own->clone();
         made.expression->replace(made.expression->operand(0), operand.get());
     }
-    holders.push_back(std::move(made));
+    // A holder is a column totalled by an aggregate: without one there is nothing to total.
+    if (made.expression) holders.push_back(std::move(made));
 }
 
 }  // namespace korvane::query

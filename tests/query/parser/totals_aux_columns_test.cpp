@@ -90,3 +90,29 @@ TEST_F(TotalsAuxColumnsTest, TheStorageGroupShowsOnTheGroupingByItsLinkedColumn)
 
 }  // namespace
 }  // namespace korvane::query
+
+namespace korvane::query {
+namespace {
+
+TEST_F(TotalsAuxColumnsTest, TheStatementReadsTheAddedColumns) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* statement;
+    };
+    const Case cases[] = {
+        {u"SELECT R.Qty1 AS Q FROM R UNION ALL SELECT R.Qty2 FROM R TOTALS SUM(Q) BY OVERALL",
+         u"SELECT\nQ_000_T_001.Qty1 Q_000_F_000,\nQ_000_T_001.Qty2 Q_000_F_001\nFROM\nR Q_000_T_001\nUNION ALL\n"
+         u"SELECT\nQ_001_T_001.Qty2,\nQ_001_T_001.Qty1\nFROM\nR Q_001_T_001\n\n"},
+        {u"SELECT S.G3 FROM S UNION ALL SELECT S2.H3 FROM S2 TOTALS BY OVERALL",
+         u"SELECT\nQ_000_T_001.G3 Q_000_F_000,\nQ_000_T_001.Group Q_000_F_001\nFROM\nS Q_000_T_001\nUNION ALL\n"
+         u"SELECT\nQ_001_T_001.H3,\nNULL\nFROM\nS2 Q_001_T_001\n\n"},
+    };
+    for (const Case& c : cases) {
+        auto query = compiled(c.text);
+        query->buildSql();
+        EXPECT_EQ(query->statementText(), c.statement) << core::to_utf8(c.text);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::query

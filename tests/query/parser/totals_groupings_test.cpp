@@ -43,6 +43,7 @@ TEST_F(TotalsGroupingsTest, Errors) {
         const char16_t* token;
     };
     const Case cases[] = {
+        {u"SELECT A.Name FROM A TOTALS BY A.Name AS a, A.Amount AS a", 11, u"a"},
         {u"SELECT A.Name FROM A TOTALS BY A.Name AS a, A.Amount AS A", 11, u"A"},
         {u"SELECT A.Amount FROM A TOTALS BY A.Amount PERIODS(MONTH)", 19, u"A.Amount"},
         {u"SELECT A.Amount FROM A TOTALS BY A.Amount PERIODS(MONTH) AS Money", 19, u"Money"},
@@ -52,6 +53,12 @@ TEST_F(TotalsGroupingsTest, Errors) {
     for (const Case& c : cases)
         EXPECT_EQ(compileError(c.text), std::make_pair(c.code, select_error_text(c.code, c.token)))
             << core::to_utf8(c.text);
+}
+
+TEST_F(TotalsGroupingsTest, PeriodsOverADate) {
+    auto query = compiled(u"SELECT R.When FROM R TOTALS BY R.When PERIODS(MONTH)");
+    EXPECT_EQ(groupings(*query).front().words[4], 6);
+    EXPECT_EQ(groupings(*query).front().selectIndex, 0);
 }
 
 TEST_F(TotalsGroupingsTest, KeyAndParentColumns) {

@@ -1,8 +1,9 @@
 // The fixture of the tests of the totals passes: the tables of field_fixtures.h, a hierarchical
 // table G (key Ref, parent Parent), and tables whose fields carry storage traits: R (a pair
-// Qty1/Qty2 and a plain Name), P (a one-sided Dim, a field Aux with trait 2 and a pair Qa1/Qa2),
+// Qty1/Qty2, a second pair Sum1/Sum2, a plain Name and a Date When), P (a one-sided Dim, a field Aux with trait 2 and a pair Qa1/Qa2),
 // S (a grouped G3 with its partner G4, the group's field Group linked to Link) and S2 (a grouped H3
-// whose table has no field for its group). Queries are compiled from text, not run.
+// whose table has no field for its group). Queries are compiled from text in a started module,
+// not run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,16 +11,19 @@
 #include <functional>
 #include <string>
 
+#include "support/started_module.h"
+
 #include "query/field_fixtures.h"
 #include "query/parser/query_model_support.h"
 
 namespace korvane::query::testing {
 
-class TotalsPassesTest : public ::testing::Test {
+class TotalsPassesTest : public test_support::StartedModuleTest {
   protected:
     static constexpr core::GUID group_type = core::make_guid("{1A000000-0000-0000-0000-000000000078}");
 
     void SetUp() override {
+        StartedModuleTest::SetUp();
         using korvane::testing::column_setup;
         using korvane::testing::make_table_with_columns;
         auto ref = fixtures::number_column(u"Ref");
@@ -32,14 +36,19 @@ class TotalsPassesTest : public ::testing::Test {
         korvane::testing::set_field_list(groups.get(), parent.get(), {code, name});
 
         add(u"R", {trait(u"Qty1", 11, 8, {{1, 12}}), trait(u"Qty2", 12, 0x10, {{1, 11}}),
-                   trait(u"Sum1", 13, 8, {{1, 14}}), trait(u"Sum2", 14, 0x10, {{1, 13}}), fixtures::number_column(u"Name")});
+                   trait(u"Sum1", 13, 8, {{1, 14}}), trait(u"Sum2", 14, 0x10, {{1, 13}}), fixtures::number_column(u"Name"),
+                   korvane::testing::make_data_column(
+                       column_setup(u"When", u"When", u"When", core::TypeDomainPattern(core::type_id_date)))});
         add(u"P", {trait(u"Dim", 51, 4, {}), trait(u"Aux", 52, 2, {}), trait(u"Qa1", 53, 8, {{1, 54}}),
                    trait(u"Qa2", 54, 0x10, {{1, 53}}), fixtures::number_column(u"Plain")});
         add(u"S", {trait(u"G3", 21, 0x20, {{2, 22}, {3, 30}}), trait(u"G4", 22, 0x40, {}),
                    trait(u"Link", 31, 1, {{5, 99}}), trait(u"Group", 30, 1, {{4, 31}})});
         add(u"S2", {trait(u"H3", 41, 0x20, {{3, 30}})});
     }
-    void TearDown() override { QueryTranslator::setPassObserver(nullptr); }
+    void TearDown() override {
+        QueryTranslator::setPassObserver(nullptr);
+        StartedModuleTest::TearDown();
+    }
 
     // A Number column with trait word `traits`, id `id` and the ids {index, value}.
     static core::InterfacePtr<IColumn> trait(const core::wstring& name, int32_t id, int32_t traits,
