@@ -157,29 +157,30 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
         return found == query.totalsAggregates_.end() ? nullptr : &found->second;
     };
 
+    // Items i and s become partners in `slot`, i with flag `own`, s with flag `theirs`.
+    auto pair = [&](size_t i, int32_t s, int slot, uint32_t own, uint32_t theirs) {
+        QueryField& partner = *selectItems_[static_cast<size_t>(s)];
+        selectItems_[i]->storageFlags |= own;
+        selectItems_[i]->boundIds[slot] = position_id(static_cast<size_t>(s));
+        partner.storageFlags |= theirs;
+        partner.boundIds[slot] = position_id(i);
+        pairTotalsAggregates(static_cast<int32_t>(i), s);
+    };
+
     StorageGroups groups;
     for (size_t i = 0; i < selectItems_.size(); ++i) {
         QueryField& u = *selectItems_[i];
         if (u.slotNodes[kindPairFirst] && !(u.storageFlags & firstPaired)) {
             const int32_t s = partnerOf(i, kindPairFirst, kindPairSecond, u.slotIdBlocks[kindPairFirst].ids[idPairPartner]);
-            if (s != -1) {
-                u.storageFlags |= firstPaired;
-                u.boundIds[idPairPartner] = position_id(static_cast<size_t>(s));
-                selectItems_[static_cast<size_t>(s)]->storageFlags |= secondPaired;
-                selectItems_[static_cast<size_t>(s)]->boundIds[idPairPartner] = position_id(i);
-                pairTotalsAggregates(static_cast<int32_t>(i), s);
-            } else if (phase == 0) {
+            if (s != -1)
+                pair(i, s, idPairPartner, firstPaired, secondPaired);
+            else if (phase == 0)
                 preparePartner(i, kindPairFirst, holdersOf(*this));
-            }
         }
         if (u.slotNodes[kindPairSecond] && !(u.storageFlags & secondPaired)) {
             const int32_t s = partnerOf(i, kindPairSecond, kindPairFirst, u.slotIdBlocks[kindPairSecond].ids[idPairPartner]);
             if (s != -1) {
-                u.storageFlags |= secondPaired;
-                u.boundIds[idPairPartner] = position_id(static_cast<size_t>(s));
-                selectItems_[static_cast<size_t>(s)]->storageFlags |= firstPaired;
-                selectItems_[static_cast<size_t>(s)]->boundIds[idPairPartner] = position_id(i);
-                pairTotalsAggregates(static_cast<int32_t>(i), s);
+                pair(i, s, idPairPartner, secondPaired, firstPaired);
             } else if (phase == 0) {
                 const std::vector<TotalsAggregate>* holders = holdersOf(*this);
                 if (!holders && skipLatePasses_ && parent_) holders = holdersOf(*parent_);
@@ -190,13 +191,7 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
             if (QuerySource* source = bound_source(u.slotNodes[kindGrouped].get()))
                 u.boundIndex = groups.number(source, u.slotIdBlocks[kindGrouped].ids[idStorageGroup]);
             const int32_t s = partnerOf(i, kindGrouped, kindGroupPartner, u.slotIdBlocks[kindGrouped].ids[idGroupPartner]);
-            if (s != -1) {
-                u.storageFlags |= groupPaired;
-                u.boundIds[idGroupPartner] = position_id(static_cast<size_t>(s));
-                selectItems_[static_cast<size_t>(s)]->storageFlags |= groupPartnerPaired;
-                selectItems_[static_cast<size_t>(s)]->boundIds[idGroupPartner] = position_id(i);
-                pairTotalsAggregates(static_cast<int32_t>(i), s);
-            }
+            if (s != -1) pair(i, s, idGroupPartner, groupPaired, groupPartnerPaired);
         }
         if (u.slotNodes[kindOneSided]) {
             u.storageFlags |= hasOneSided;
