@@ -151,3 +151,17 @@ TEST_F(TotalsGroupingsTest, ColumnsDependingOnlyOnTheGroupingField) {
 
 }  // namespace
 }  // namespace korvane::query
+
+namespace korvane::query {
+namespace {
+
+TEST_F(TotalsGroupingsTest, TheStatementGroupsByKeyAndParent) {
+    auto query = compiled(u"SELECT G.Name, COUNT(G.Code) AS N FROM G GROUP BY G.Name, G.Ref TOTALS BY G.Ref HIERARCHY");
+    query->buildSql();
+    EXPECT_EQ(query->statementText(),
+              u"SELECT\nQ_000_T_001.Name,\nCOUNT(Q_000_T_001.Code),\nQ_000_T_001.Ref,\nQ_000_T_001.Parent\nFROM\n"
+              u"G Q_000_T_001\nGROUP BY\nQ_000_T_001.Name,\nQ_000_T_001.Ref,\nQ_000_T_001.Parent\n");
+}
+
+}  // namespace
+}  // namespace korvane::query
