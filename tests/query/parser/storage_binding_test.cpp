@@ -109,6 +109,13 @@ TEST_F(StorageBindingTest, GroupedFieldsPairWithTheirPartners) {
     EXPECT_EQ(columns(*query), (std::vector<core::wstring>{u"S.G4", u"S.G3", u"S.Group"}));
 }
 
+TEST_F(StorageBindingTest, OneSidedPartners) {
+    auto query = compiled(u"SELECT K.Dim2, K.Dim, K.Dim2 * 2 FROM K TOTALS BY OVERALL");
+    EXPECT_EQ(storageFlags(*query), (std::vector<uint32_t>{4, 4, 4}));
+    // Only the column that names a partner notes it; the partner is not changed.
+    EXPECT_EQ(partners(*query, 0), (std::vector<core::CompositeID>{core::CompositeID(2), {}, {}}));
+}
+
 TEST_F(StorageBindingTest, StorageGroupsAreNumberedByFirstMention) {
     auto query = compiled(u"SELECT Y.G3, X.G3, Y.G3 AS Again, X.Link FROM S AS X, S AS Y TOTALS BY OVERALL");
     std::vector<int32_t> numbers;

@@ -2,7 +2,7 @@
 // table G (key Ref, parent Parent), and tables whose fields carry storage traits: R (a pair
 // Qty1/Qty2, a second pair Sum1/Sum2, a plain Name and a Date When), P (a one-sided Dim, a field Aux with trait 2 and a pair Qa1/Qa2),
 // S (a grouped G3 with its partner G4, the group's field Group linked to Link) and S2 (a grouped H3
-// whose table has no field for its group). Queries are compiled from text in a started module,
+// whose table has no field for its group) and K (a one-sided Dim2 that names Dim as its partner). Queries are compiled from text in a started module,
 // not run.
 #pragma once
 
@@ -44,6 +44,7 @@ class TotalsPassesTest : public test_support::StartedModuleTest {
         add(u"S", {trait(u"G3", 21, 0x20, {{2, 22}, {3, 30}}), trait(u"G4", 22, 0x40, {}),
                    trait(u"Link", 31, 1, {{5, 99}}), trait(u"Group", 30, 1, {{4, 31}})});
         add(u"S2", {trait(u"H3", 41, 0x20, {{3, 30}})});
+        add(u"K", {trait(u"Dim", 61, 4, {}), trait(u"Dim2", 62, 4, {{0, 61}})});
     }
     void TearDown() override {
         QueryTranslator::setPassObserver(nullptr);
