@@ -13,6 +13,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/text.h"
+#include "query/compiler/result_columns.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
@@ -58,6 +59,14 @@ std::optional<core::wstring> list_argument(const std::vector<core::GenericValue*
 [[noreturn]] void raise_not_supported() { throw core::ContextException(core::load_message(message_not_supported)); }
 
 }  // namespace
+
+std::shared_ptr<ResultColumn> ResultColumn::create(core::wstring name, const core::TypeDomainPattern& valueType) {
+    auto column = std::make_shared<ResultColumn>();
+    column->name = std::move(name);
+    column->valueType = valueType;
+    column->width = type_display_width(valueType);
+    return column;
+}
 
 QueryResultData::QueryResultData() { setTypeId(CLSID_QueryResultType); }
 
