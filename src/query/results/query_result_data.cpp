@@ -108,8 +108,8 @@ bool QueryResultData::getPropVal(int32_t prop, core::GenericValue& out) {
 }
 
 bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
-    if (method < method_choose || method > method_is_empty) return false;
     if (!result) return true;  // called as a procedure: nothing is made, nothing is checked
+    if (method < method_choose || method > method_is_empty) return false;
     try {
         switch (method) {
             case method_choose:
