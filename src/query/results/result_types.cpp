@@ -69,6 +69,15 @@ core::InterfacePtr<core::IValue> make_empty_selection() {
     return value;
 }
 
+// The defaults of Choose: Linear, then two undefined values; with no value asked for, true.
+bool choose_default(int32_t param, core::GenericValue* out) {
+    if (!out) return true;
+    if (param == 0) return iteration_default(*out);
+    if (param != 1 && param != 2) return false;
+    *out = core::GenericValue();
+    return true;
+}
+
 // The script types cannot be constructed; their values are made by the type objects.
 template <const core::TermPair& Names, unsigned Description>
 class ResultTypeBase : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
@@ -116,15 +125,7 @@ class ResultType final : public ResultTypeBase<result_names, result_description>
     }
     // Choose: Linear and two undefined values; Unload: Linear.
     bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == 0) {
-            if (!out) return true;
-            if (param == 0) return iteration_default(*out);
-            if (param == 1 || param == 2) {
-                *out = core::GenericValue();
-                return true;
-            }
-            return false;
-        }
+        if (method == 0) return choose_default(param, out);
         if (method == 1 && param == 0) {
             if (!out) return true;
             return iteration_default(*out);
@@ -139,15 +140,7 @@ class SelectionType final : public ResultTypeBase<selection_names, selection_des
     core::InterfacePtr<core::IValue> createIValue() override { return make_empty_selection(); }
     // Choose: Linear and two undefined values; FindNext: "" for its second parameter.
     bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == 1) {
-            if (!out) return true;
-            if (param == 0) return iteration_default(*out);
-            if (param == 1 || param == 2) {
-                *out = core::GenericValue();
-                return true;
-            }
-            return false;
-        }
+        if (method == 1) return choose_default(param, out);
         if (method == 6 && param == 1) {
             if (out) *out = core::GenericValue(core::Value(core::wstring()));
             return true;
