@@ -257,6 +257,20 @@ bool QueryResultData::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t r
 
 core::InterfacePtr<IRecordReader> QueryResultData::rowSetAt(int32_t index) const { return rowSets.at(index); }
 
+void QueryResultData::appendColumnsTo(core::IValueTableBase& table) const {
+    table.prepare(0);
+    for (int32_t i = 0; i < visibleColumnCount; ++i) {
+        const ResultColumn& column = *columns.at(i);
+        core::VTColumnInfo info;
+        info.name0 = column.name;
+        info.name1 = column.name;
+        info.title = column.name;
+        info.type = column.valueType;
+        info.width = column.width;
+        table.addColumn(info, -1, -1);
+    }
+}
+
 int32_t QueryResultData::groupingIndexByName(core::wstring_view name) const {
     for (size_t i = 0; i < groupings.size(); ++i) {
         if (groupings[i] && core::compare_nocase(groupings[i]->name, name) == 0) return static_cast<int32_t>(i);
