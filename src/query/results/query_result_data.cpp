@@ -17,6 +17,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
+#include "query/results/result_selection.h"
 
 namespace korvane::query {
 
@@ -204,11 +205,18 @@ bool QueryResultData::dataColumnInfo(int32_t index, ResultColumnDescription& out
 
 // ---- IQueryResultSource
 
-void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out, core::IUnknown*, core::IUnknown*,
-                                      int32_t, int32_t) {
-    // Selections by row handle come with the grouped build of selections.
+void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out, core::IUnknown* parent,
+                                      core::IUnknown* rowHandle, int32_t groupingCode, int32_t valueCode) {
     out = nullptr;
-    raise_not_supported();
+    // A parent that is not a selection of this module is no parent.
+    ResultSelection* parentSelection = nullptr;
+    core::InterfacePtr<IResultSelection> parentFace;
+    if (parent && parent->queryInterface(IResultSelection::iid, parentFace.putVoid()) >= 0 && parentFace)
+        parentSelection = dynamic_cast<ResultSelection*>(parentFace.get());
+    auto selection = ResultSelection::build(this, parentSelection, {groupingCode}, {valueCode}, true, rowHandle);
+    if (!selection) return;
+    selection->setIteration(iteration_by_groups);
+    out = selection.query<ISelectionTotals>();
 }
 
 void QueryResultData::sourceColumnInfo(int32_t index, ResultColumnDescription& out) {

@@ -338,6 +338,20 @@ TEST_F(ResultDataTest, ChooseMakesASelectionOverTheRows) {
     EXPECT_FALSE(selection->next());
 }
 
+TEST_F(ResultDataTest, SelectionsByRowHandleWalkByGroups) {
+    result_->groupings.clear();
+    core::InterfacePtr<ISelectionTotals> totals;
+    result_->createSelection(totals, nullptr, nullptr, -3, -2);
+    ASSERT_TRUE(totals);
+    auto selection = totals.query<IResultSelection>();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->recordCount(), 1);
+    // Not a selection: no parent.
+    core::InterfacePtr<ISelectionTotals> again;
+    result_->createSelection(again, static_cast<IQueryResultData*>(result_.get()), nullptr, -3, -2);
+    EXPECT_TRUE(again);
+}
+
 TEST_F(ResultDataTest, WhatTheGroupedBuildOwnsIsRefusedClearly) {
     ScriptCall unload{{iteration(0)}, {}};
     try {
@@ -346,9 +360,6 @@ TEST_F(ResultDataTest, WhatTheGroupedBuildOwnsIsRefusedClearly) {
     } catch (const core::ContextException& error) {
         EXPECT_EQ(error.text(), core::load_message(428));
     }
-    core::InterfacePtr<ISelectionTotals> totals;
-    EXPECT_THROW(result_->createSelection(totals, nullptr, nullptr, 0, 0), core::ContextException);
-    EXPECT_FALSE(totals);
     core::Value total(u"untouched");
     EXPECT_FALSE(result_->overallTotal(0, total));
     EXPECT_FALSE(result_->reserved17(0));
