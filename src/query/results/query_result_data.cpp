@@ -3,9 +3,6 @@
 // and the record methods the selections use. The run fills the members (query/parser).
 #include "query/results/query_result_data.h"
 
-#include <cassert>
-#include <stdexcept>
-
 #include "globalctx/system_enumerations.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
