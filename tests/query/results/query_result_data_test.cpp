@@ -383,6 +383,44 @@ TEST_F(ResultDataTest, VisibleColumnsBecomeValueTableColumns) {
     EXPECT_EQ(info.type, testing::number_pattern(15, 2));
 }
 
+TEST_F(ResultDataTest, NewGroupingsAndResultsStartEmpty) {
+    auto grouping = ResultGrouping::create();
+    ASSERT_TRUE(grouping);
+    EXPECT_EQ(grouping->key, 0);
+    EXPECT_EQ(grouping->levelCount, 1);
+    EXPECT_EQ(grouping->rowSetIndex, -1);
+    EXPECT_EQ(grouping->firstCell, -1);
+    EXPECT_EQ(grouping->cellCount, 1);
+    EXPECT_EQ(grouping->parentRowSet, -1);
+    EXPECT_EQ(grouping->parentCell, -1);
+    EXPECT_EQ(grouping->groupMapWord, -1);
+    EXPECT_EQ(grouping->result(), nullptr);
+    EXPECT_FALSE(grouping->handlesByKeyReady);
+
+    auto result = QueryResultData::create();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->totalsCombinable);
+    EXPECT_FALSE(result->overallTotalsReady);
+    EXPECT_FALSE(result->totalsRows);
+    EXPECT_TRUE(result->rowSets.empty());
+    EXPECT_EQ(result->visibleColumnCount, 0);
+    EXPECT_TRUE(result->hasNoGroupings());
+
+    const TotalsColumn totals;
+    EXPECT_EQ(totals.rowSetIndex, -1);
+    EXPECT_EQ(totals.firstCell, -1);
+    EXPECT_FALSE(totals.aggregate);
+    const PairValue pair;
+    EXPECT_TRUE(pair.fixed);
+    EXPECT_EQ(pair.value, 2);
+    EXPECT_EQ(pair.selectIndex, -100);
+    const SortColumn sort;
+    EXPECT_EQ(sort.grouping, -1);
+    EXPECT_EQ(sort.rowSetIndex, -1);
+    EXPECT_EQ(sort.cell, -1);
+    EXPECT_FALSE(sort.reversed);
+}
+
 TEST_F(ResultDataTest, GroupingsDescribeThemselves) {
     ResultGrouping& grouping = *result_->groupings[0];
     grouping.column = 1;
