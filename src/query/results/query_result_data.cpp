@@ -13,6 +13,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/text.h"
+#include "query/compiler/result_columns.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
@@ -59,6 +60,14 @@ std::optional<core::wstring> list_argument(const std::vector<core::GenericValue*
 
 }  // namespace
 
+std::shared_ptr<ResultColumn> ResultColumn::create(core::wstring name, const core::TypeDomainPattern& valueType) {
+    auto column = std::make_shared<ResultColumn>();
+    column->name = std::move(name);
+    column->valueType = valueType;
+    column->width = type_display_width(valueType);
+    return column;
+}
+
 QueryResultData::QueryResultData() { setTypeId(CLSID_QueryResultType); }
 
 QueryResultData::~QueryResultData() = default;
@@ -99,8 +108,8 @@ bool QueryResultData::getPropVal(int32_t prop, core::GenericValue& out) {
 }
 
 bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
-    if (method < method_choose || method > method_is_empty) return false;
     if (!result) return true;  // called as a procedure: nothing is made, nothing is checked
+    if (method < method_choose || method > method_is_empty) return false;
     try {
         switch (method) {
             case method_choose:

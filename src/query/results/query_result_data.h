@@ -42,6 +42,9 @@ struct ResultColumn {
     int32_t nestedVisibleCount = 0;
     int32_t rowSetIndex = -1;
     int32_t firstCell = -1;
+
+    // A column of that name and type; its width is the display width of the type.
+    static std::shared_ptr<ResultColumn> create(core::wstring name, const core::TypeDomainPattern& valueType);
 };
 
 // One expression of the TOTALS list.
