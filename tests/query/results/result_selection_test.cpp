@@ -142,6 +142,10 @@ TEST_F(ResultSelectionTest, ColumnsAreTheProperties) {
 // With the platform's classes and the module started: key-and-value items and the type's definition.
 class StartedSelectionTest : public test_support::StartedModuleTest {
   protected:
+    void SetUp() override {
+        StartedModuleTest::SetUp();
+        install_selection_choice();
+    }
     core::InterfacePtr<ResultSelection> linearOverThreeRows() {
         result_ = make_plain_result({u"Name", u"Price"}, 3,
                               {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")},

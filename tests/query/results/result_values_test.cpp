@@ -202,6 +202,10 @@ TEST_F(ResultValuesTest, SideCodes) {
 // Copying records into value-table rows needs the platform's value table.
 class StartedValuesTest : public test_support::StartedModuleTest {
   protected:
+    void SetUp() override {
+        StartedModuleTest::SetUp();
+        install_selection_choice();
+    }
     core::InterfacePtr<core::IValueTableRow> newRow(int32_t columns) {
         table_ = process_->createObject<core::IValueTableBase>(core::CLSID_ValueTable);
         EXPECT_TRUE(table_);

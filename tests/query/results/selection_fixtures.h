@@ -53,6 +53,9 @@ inline core::InterfacePtr<query::QueryResultData> make_plain_result(const std::v
     return make_result(columns, static_cast<int32_t>(names.size()), rows);
 }
 
+// Choose on a result makes the selections of result_selection.h (other tests put fakes there).
+inline void install_selection_choice() { query::QueryResultData::setSelectionFactory(&query::choose_selection); }
+
 // A value of QueryResultIteration (0 Linear, 1 ByGroups, 2 ByGroupsWithHierarchy).
 inline core::Value iteration_value(int32_t ordinal) {
     auto factory = core::current_process()->createObject<core::IEnumValFactory>(
