@@ -390,7 +390,7 @@ core::InterfacePtr<core::IUnknown> ResultSelection::currentGrouping() {
     if (record == nullptr || (record->flags & totals_mask) == 0) return nullptr;
     if (record->grouping >= result_->groupings.size()) return nullptr;
     auto description = result_->groupings[record->grouping].query<IGroupingDescription>();
-    return description.query<core::IUnknown>();
+    return core::InterfacePtr<core::IUnknown>(description.get());
 }
 
 bool ResultSelection::fixesGrouping(int32_t grouping, bool askAncestors, core::IUnknown* rowHandle) {
