@@ -297,6 +297,8 @@ void QueryResultData::parseGroupingLists(const core::wstring& groupingsText, con
 
 void QueryResultData::setSelectionFactory(SelectionFactory factory) { selection_factory() = std::move(factory); }
 
+QueryResultData::SelectionFactory QueryResultData::selectionFactory() { return selection_factory(); }
+
 // ---- record methods
 
 namespace {

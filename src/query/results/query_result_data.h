@@ -238,6 +238,7 @@ class QueryResultData final
                                                 int32_t iteration, const std::vector<int32_t>& groupingCodes,
                                                 const std::vector<int32_t>& valueCodes)>;
     static void setSelectionFactory(SelectionFactory factory);
+    static SelectionFactory selectionFactory();
 
   private:
     void fillDescription(int32_t index, ResultColumnDescription& out) const;

@@ -12,7 +12,7 @@
 namespace korvane::query {
 namespace {
 
-using testing::make_result;
+using testing::make_typed_result;
 using testing::ScriptCall;
 using testing::str;
 
@@ -34,7 +34,7 @@ class ResultColumnsTest : public testing::ModuleClassesTest {
   protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
-        result_ = make_result({{u"Name", testing::string_pattern(0)},
+        result_ = make_typed_result({{u"Name", testing::string_pattern(0)},
                                {u"When", date_time_pattern()},
                                {u"Either", composite_pattern()},
                                {u"Hidden", testing::string_pattern(3)}},
@@ -106,7 +106,7 @@ TEST_F(ResultColumnsTest, GetTestsTheNumberItself) {
 }
 
 TEST_F(ResultColumnsTest, GetOnAResultWithoutColumnsIsABadIndex) {
-    auto empty = make_result({}, 0, {});
+    auto empty = make_typed_result({}, 0, {});
     auto columns = columnsOf(*empty);
     ScriptCall call{{core::Value(0)}, {}};
     try {
@@ -151,7 +151,7 @@ TEST_F(ResultColumnsTest, IndexOfKnowsOnlyColumnsOfItsOwnResult) {
     EXPECT_EQ(index.result.toNumeric(), core::Numeric(3));
 
     // Another result with the same columns, and other values.
-    auto other = make_result({{u"Name", testing::string_pattern(0)}}, 1, {});
+    auto other = make_typed_result({{u"Name", testing::string_pattern(0)}}, 1, {});
     ScriptCall foreign{{core::Value(0)}, {}};
     ASSERT_TRUE(foreign.run(*columnsOf(*other), method_get));
     auto unbound = QueryResultColumn::create();

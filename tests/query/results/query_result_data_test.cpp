@@ -14,7 +14,7 @@ namespace korvane::query {
 namespace {
 
 using testing::ColumnSpec;
-using testing::make_result;
+using testing::make_typed_result;
 using testing::ScriptCall;
 using testing::str;
 
@@ -22,14 +22,15 @@ class ResultDataTest : public testing::ModuleClassesTest {
   protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
-        result_ = make_result({{u"Name", testing::string_pattern(10)}, {u"Price", testing::number_pattern(15, 2)},
+        savedFactory_ = QueryResultData::selectionFactory();
+        result_ = make_typed_result({{u"Name", testing::string_pattern(10)}, {u"Price", testing::number_pattern(15, 2)},
                                {u"Hidden", testing::string_pattern(0)}},
                               2, {{str(u"a"), testing::num("1"), str(u"x")}});
         testing::add_grouping(*result_, u"G");
         testing::add_grouping(*result_, u"H");
     }
     void TearDown() override {
-        QueryResultData::setSelectionFactory(nullptr);
+        QueryResultData::setSelectionFactory(savedFactory_);
         result_ = nullptr;
         ModuleClassesTest::TearDown();
     }
@@ -40,6 +41,7 @@ class ResultDataTest : public testing::ModuleClassesTest {
     }
 
     core::InterfacePtr<QueryResultData> result_;
+    QueryResultData::SelectionFactory savedFactory_;
 };
 
 TEST_F(ResultDataTest, GroupingListsGiveTheirCodes) {
@@ -167,7 +169,7 @@ TEST_F(ResultDataTest, IsEmptyIsDecidedByTheTreeWhenThereIsOne) {
     const Case cases[] = {{0, -1, true}, {2, -1, false}, {2, 0, true}, {0, 1, false}};
     for (const Case& c : cases) {
         std::vector<testing::TestRow> rows(c.rows, testing::TestRow{str(u"a")});
-        auto result = make_result({{u"Name", testing::string_pattern(5)}}, 1, rows);
+        auto result = make_typed_result({{u"Name", testing::string_pattern(5)}}, 1, rows);
         if (c.tree >= 0) {
             result->totalsRows = std::make_shared<ResultTreeLevel>();
             for (int i = 0; i < c.tree; ++i) {

@@ -119,7 +119,7 @@ TEST(ResultRecords, PruningDropsTotalsWithoutChildrenOrKeys) {
 class ResultRecordsTest : public testing::ModuleClassesTest {};
 
 TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
-    auto result = testing::make_result({{u"G", testing::string_pattern(5)}}, 1, {});
+    auto result = testing::make_typed_result({{u"G", testing::string_pattern(5)}}, 1, {});
     auto grouping = testing::add_grouping(*result, u"G");
     grouping->nullKeyRows = {7};
     // The selection's buffer: cell 0 the row of the grouping's own record.
@@ -138,7 +138,7 @@ TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
 
 TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {
     // Cells: 0 a name, 1 a number.
-    auto result = testing::make_result({{u"Name", testing::string_pattern(5)}, {u"N", testing::number_pattern(5, 0)}},
+    auto result = testing::make_typed_result({{u"Name", testing::string_pattern(5)}, {u"N", testing::number_pattern(5, 0)}},
                                        2, {{str(u"a"), num("2")}, {str(u"b"), num("1")}, {str(u"c"), num("2")}});
     auto fixed = testing::add_grouping(*result, u"Fixed");
     auto listed = testing::add_grouping(*result, u"Listed");

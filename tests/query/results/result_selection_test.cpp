@@ -24,7 +24,7 @@ class ResultSelectionTest : public ModuleClassesTest {
   protected:
     // Three rows of (Name, Price) and a hidden third cell.
     core::InterfacePtr<QueryResultData> threeRows() {
-        return make_plain_result({u"Name", u"Price"}, 3,
+        return make_result({u"Name", u"Price"}, 3,
                            {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")},
                             {str(u"c"), num("3"), num("9")}});
     }
@@ -89,7 +89,7 @@ TEST_F(ResultSelectionTest, GetRefusesNumbersOutsideTheVisibleColumns) {
 }
 
 TEST_F(ResultSelectionTest, AnEmptyResultHasNoRecord) {
-    auto result = make_plain_result({u"Name"}, 1, {});
+    auto result = make_result({u"Name"}, 1, {});
     auto selection = chooseLinear(*result);
     EXPECT_FALSE(call_method(*selection, next).toBool());
     EXPECT_EQ(call_method(*selection, count).toNumeric(), core::Numeric(0));
@@ -147,7 +147,7 @@ class StartedSelectionTest : public test_support::StartedModuleTest {
         install_selection_choice();
     }
     core::InterfacePtr<ResultSelection> linearOverThreeRows() {
-        result_ = make_plain_result({u"Name", u"Price"}, 3,
+        result_ = make_result({u"Name", u"Price"}, 3,
                               {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")},
                                {str(u"c"), num("3"), num("9")}});
         core::InterfacePtr<IResultSelection> out;
@@ -199,7 +199,7 @@ TEST_F(StartedSelectionTest, RowValuesByPositionAndByName) {
 }
 
 TEST_F(ResultSelectionTest, WatchedFieldsStopNextWhereTheirValueChanges) {
-    auto result = make_plain_result({u"Group", u"Item"}, 2,
+    auto result = make_result({u"Group", u"Item"}, 2,
                               {{str(u"x"), num("1")}, {str(u"x"), num("2")}, {str(u"y"), num("3")}});
     auto selection = chooseLinear(*result);
     ASSERT_TRUE(selection->next());
@@ -227,7 +227,7 @@ class TreeSelectionTest : public ResultSelectionTest {
   protected:
     // Rows 0..4: "p", "c1", "c2", "q", "d"; the tree p(c1, c2(d)), q.
     core::InterfacePtr<QueryResultData> treeResult() {
-        auto result = make_plain_result({u"Name"}, 1,
+        auto result = make_result({u"Name"}, 1,
                                   {{str(u"p")}, {str(u"c1")}, {str(u"c2")}, {str(u"q")}, {str(u"d")}});
         result->totalsRows = make_tree({{0, 0, {{1, 0, {}}, {2, 0, {{4, 0, {}}}}}}, {3, 0, {}}});
         return result;
@@ -314,7 +314,7 @@ TEST_F(TreeSelectionTest, RecordTypeByFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        auto result = make_plain_result({u"Name"}, 1, {{str(u"a")}});
+        auto result = make_result({u"Name"}, 1, {{str(u"a")}});
         result->totalsRows = make_tree({{0, c.flags, {}}});
         auto selection = chooseLinear(*result);
         ASSERT_TRUE(selection->next());

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "globalctx/system_enumerations.h"
+#include "interfaces/result_selection.h"
 #include "module/module_object.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/itype.h"
@@ -163,10 +164,18 @@ TEST_F(ResultTypesTest, TypeObjectsMakeEmptyValues) {
     EXPECT_EQ(resultContext->findMethod(u"Пустой"), 2);
     EXPECT_TRUE(result.query<IQueryResultData>());
     EXPECT_TRUE(result.query<IQueryResultSource>());
+
+    auto selection = type(CLSID_QueryResultSelectionType)->createIValue();
+    ASSERT_TRUE(selection);
+    auto cursor = selection.query<IResultSelection>();
+    ASSERT_TRUE(cursor);
+    EXPECT_FALSE(cursor->next());
+    EXPECT_EQ(cursor->recordCount(), 0);
 }
 
 TEST_F(ResultTypesTest, ObjectsAreMadeByClassIdPlainOrAggregated) {
-    for (const core::GUID& id : {CLSID_QueryResultColumn, CLSID_QueryResultColumns, CLSID_QueryResultData}) {
+    for (const core::GUID& id :
+         {CLSID_QueryResultColumn, CLSID_QueryResultColumns, CLSID_QueryResultData, CLSID_QueryResultSelection}) {
         auto plain = process_->createObject<core::IValue>(id);
         EXPECT_TRUE(plain);
         // The aggregated form answers IUnknown only to its outer object.

@@ -83,7 +83,7 @@ TEST_F(ResultValuesTest, CompositeColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = make_plain_result({u"Value"}, 3, {c.cells});
+        auto result = make_result({u"Value"}, 3, {c.cells});
         result->columns[0]->isTypeColumn = c.typeColumn;
         result->columns[0]->typeReaders[5] = core::InterfacePtr<core::IUnknown>(
             static_cast<IRefColumn*>(new JoiningTypeReader(2)));
@@ -95,7 +95,7 @@ TEST_F(ResultValuesTest, CompositeColumns) {
 }
 
 TEST_F(ResultValuesTest, WithoutAnObjectManagerSimpleCellsReadAndOthersAreRefused) {
-    auto result = make_plain_result({u"Price", u"Name", u"Flag", u"Empty", u"Ref"}, 5,
+    auto result = make_result({u"Price", u"Name", u"Flag", u"Empty", u"Ref"}, 5,
                               {{num("12.30"), str(u"Tea"), flag_cell(true), null_cell(), ref(7, 1)}});
     auto selection = firstRecord(*result);
     const char* expected[] = {"12.3", "Tea", "true", "NULL"};
@@ -148,7 +148,7 @@ TEST_F(ResultValuesTest, NestedResultsHoldTheRowsOfTheirRecord) {
 }
 
 TEST_F(ResultValuesTest, GroupingRowsReadThroughTheGroupingsCellMap) {
-    auto result = make_plain_result({u"Region", u"Sum"}, 2, {{str(u"north"), num("1")}});
+    auto result = make_result({u"Region", u"Sum"}, 2, {{str(u"north"), num("1")}});
     auto grouping = query::ResultGrouping::create();
     grouping->name = u"Region";
     grouping->recordReader = make_records(2, {{num("10"), str(u"north")}, {num("20"), str(u"south")}})
@@ -170,7 +170,7 @@ TEST_F(ResultValuesTest, GroupingRowsReadThroughTheGroupingsCellMap) {
 }
 
 TEST_F(ResultValuesTest, EnclosingGroupingValuesComeFromTheSelectionThatWalksTheGrouping) {
-    auto result = make_plain_result({u"Name"}, 1, {{str(u"a")}, {str(u"b")}});
+    auto result = make_result({u"Name"}, 1, {{str(u"a")}, {str(u"b")}});
     result->totalsRows = make_tree({{0, 0, {{1, 0, {}}}}});
     core::InterfacePtr<IResultSelection> out;
     query::choose_selection(out, *result, 0, {}, {});
@@ -188,7 +188,7 @@ TEST_F(ResultValuesTest, EnclosingGroupingValuesComeFromTheSelectionThatWalksThe
 }
 
 TEST_F(ResultValuesTest, SideCodes) {
-    auto result = make_plain_result({u"Name"}, 1, {{str(u"a")}});
+    auto result = make_result({u"Name"}, 1, {{str(u"a")}});
     auto selection = firstRecord(*result);
     std::vector<int32_t> codes;
     EXPECT_FALSE(query::side_codes(*result, *selection, *selection->currentRecord(), {}, codes));
@@ -229,7 +229,7 @@ class StartedValuesTest : public test_support::StartedModuleTest {
 };
 
 TEST_F(StartedValuesTest, CopyRecordWritesTheVisibleColumns) {
-    auto result = make_plain_result({u"Name", u"Price"}, 3, {{str(u"a"), num("1.5"), str(u"hidden")}});
+    auto result = make_result({u"Name", u"Price"}, 3, {{str(u"a"), num("1.5"), str(u"hidden")}});
     core::InterfacePtr<IResultSelection> out;
     result->chooseAll(out, 0);
     auto* selection = static_cast<ResultSelection*>(out.get());
@@ -243,7 +243,7 @@ TEST_F(StartedValuesTest, CopyRecordWritesTheVisibleColumns) {
 }
 
 TEST_F(StartedValuesTest, RowValuesReadTheCurrentRowsOfTheRecordSets) {
-    auto result = make_plain_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1")}, {str(u"b"), num("2")}});
+    auto result = make_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1")}, {str(u"b"), num("2")}});
     auto row = newRow(2);
     ASSERT_TRUE(row);
     result->rowSets[0]->seek(1);
