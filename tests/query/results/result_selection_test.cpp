@@ -176,6 +176,30 @@ TEST_F(StartedSelectionTest, MethodsComeFromTheTypeDefinition) {
     EXPECT_EQ(selection->getContextDef(), nullptr);
 }
 
+TEST_F(StartedSelectionTest, TheTypeObjectAndTheClassMakeEmptySelections) {
+    auto type = process_->createObject<core::IType>(query::type_id_query_result_selection);
+    ASSERT_TRUE(type);
+    auto fromType = type->createIValue().query<core::IContext>();
+    auto fromClass = process_->createObject<core::IContext>(query::CLSID_ResultSelection);
+    for (const auto& empty : {fromType, fromClass}) {
+        ASSERT_TRUE(empty);
+        EXPECT_FALSE(call_method(*empty, next).toBool());
+        EXPECT_EQ(call_method(*empty, count).toNumeric(), core::Numeric(0));
+        EXPECT_EQ(call_method(*empty, level).toNumeric(), core::Numeric(0));
+        EXPECT_EQ(empty->getNProps(), 0);
+        // Without a result there is no column 0.
+        EXPECT_THROW(call_method(*empty, get, {core::Value(0)}), core::ContextException);
+        auto value = empty.query<core::IValue>();
+        ASSERT_TRUE(value);
+        core::wstring presentation = u"x";
+        EXPECT_FALSE(value->getString(presentation));
+        EXPECT_EQ(presentation, u"");
+        auto valueType = value->getIType();
+        ASSERT_TRUE(valueType);
+        EXPECT_EQ(*valueType->getTypeID(), query::type_id_query_result_selection);
+    }
+}
+
 TEST_F(StartedSelectionTest, RowValuesByPositionAndByName) {
     auto selection = linearOverThreeRows();
     auto byPosition = selection.query<core::IIndexedValues>();
