@@ -8,6 +8,8 @@
 #include "platform/core/context_exception.h"
 #include "platform/core/format.h"
 #include "platform/core/value_table_interfaces.h"
+#include "query/nodes/aggregate_nodes.h"
+#include "query/nodes/constant_node.h"
 #include "query/nodes/totals_value.h"
 #include "query/results/selection_fixtures.h"
 #include "query/results/result_grouping.h"
@@ -185,6 +187,39 @@ TEST_F(ResultValuesTest, EnclosingGroupingValuesComeFromTheSelectionThatWalksThe
     EXPECT_EQ(shown(value), "b");
     // No selection on the way up walks grouping 0.
     EXPECT_FALSE(query::enclosing_grouping_value(*inner, 0, 0, value, nullptr));
+}
+
+TEST_F(ResultValuesTest, SelectionTotalsOverTheRecordsOfItsTree) {
+    auto result = make_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1.5")}, {str(u"b"), num("2")}, {str(u"c"), num("4")}});
+    query::TotalsColumn sum;
+    sum.rowSetIndex = 0;
+    sum.firstCell = 1;
+    sum.aggregate = query::ExprNodeRef(new query::SumNode(new query::ConstantNode(core::Value(0))));
+    result->totalsColumns = {sum};
+    // Rows 0 and 1 are the top records; row 2 lies below row 1 and is not added again.
+    result->totalsRows = make_tree({{0, 0, {}}, {1, 0, {{2, 0, {}}}}});
+    core::InterfacePtr<IResultSelection> out;
+    query::choose_selection(out, *result, 0, {}, {});
+    auto totals = out.query<ISelectionTotals>();
+    ASSERT_TRUE(totals);
+    core::Value value;
+    ASSERT_TRUE(totals->selectionTotal(0, value));
+    EXPECT_EQ(shown(value), "3.5");
+    EXPECT_FALSE(totals->selectionTotal(1, value));
+    EXPECT_FALSE(totals->selectionTotal(-1, value));
+    // No record buffer, no handles: nothing to list or read at a handle.
+    std::vector<core::InterfacePtr<core::IUnknown>> handles;
+    EXPECT_TRUE(totals->childHandles(nullptr, handles));
+    EXPECT_TRUE(handles.empty());
+    EXPECT_FALSE(totals->totalAt(nullptr, 0, value));
+
+    // A selection without a tree keeps fresh totals and has no handles at all.
+    result->totalsRows = nullptr;
+    query::choose_selection(out, *result, 0, {}, {});
+    totals = out.query<ISelectionTotals>();
+    EXPECT_FALSE(totals->childHandles(nullptr, handles));
+    ASSERT_TRUE(totals->selectionTotal(0, value));
+    EXPECT_EQ(shown(value), "NULL");
 }
 
 TEST_F(ResultValuesTest, SideCodes) {
