@@ -504,6 +504,13 @@ bool ResultSelection::selectionTotal(int32_t column, core::Value& out) {
     return totals_cell_value(*result_, overallAccumulators_[static_cast<size_t>(column)], out);
 }
 
+bool ResultSelection::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet,
+                                int32_t& outRowNumber, int32_t& outRowToken) {
+    rowSet = nullptr;
+    if (!result_) return false;
+    return result_->locateRow(rowToken, rowSetIndex, rowNumber, rowSet, outRowNumber, outRowToken);
+}
+
 // ---- choices ----
 
 void ResultSelection::choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration,

@@ -350,6 +350,22 @@ TEST_F(TreeSelectionTest, RecordTypeByFlags) {
     }
 }
 
+TEST_F(TreeSelectionTest, TheRowLocatorOfASelectionIsTheResults) {
+    auto result = treeResult();
+    auto selection = chooseLinear(*result);
+    IResultRowLocator& locator = *selection;
+    IRecordReader* rows = nullptr;
+    int32_t row = -1;
+    int32_t token = -1;
+    ASSERT_TRUE(locator.locateRow(7, 0, 3, rows, row, token));
+    EXPECT_EQ(rows, result->rowSets[0].get());
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(token, 7);
+    core::InterfacePtr<ResultSelection> empty(new ResultSelection());
+    EXPECT_FALSE(static_cast<IResultRowLocator&>(*empty).locateRow(0, 0, 0, rows, row, token));
+    EXPECT_EQ(rows, nullptr);
+}
+
 TEST_F(TreeSelectionTest, GroupOfADetailRecordIsEmpty) {
     auto result = treeResult();
     auto selection = chooseLinear(*result);
