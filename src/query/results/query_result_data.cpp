@@ -3,9 +3,6 @@
 // and the record methods the selections use. The run fills the members (query/parser).
 #include "query/results/query_result_data.h"
 
-#include <cassert>
-#include <stdexcept>
-
 #include "globalctx/system_enumerations.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
@@ -17,6 +14,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
+#include "query/results/result_selection.h"
 
 namespace korvane::query {
 
@@ -204,11 +202,18 @@ bool QueryResultData::dataColumnInfo(int32_t index, ResultColumnDescription& out
 
 // ---- IQueryResultSource
 
-void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out, core::IUnknown*, core::IUnknown*,
-                                      int32_t, int32_t) {
-    // Selections by row handle come with the grouped build of selections.
+void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out, core::IUnknown* parent,
+                                      core::IUnknown* rowHandle, int32_t groupingCode, int32_t valueCode) {
     out = nullptr;
-    raise_not_supported();
+    // A parent that is not a selection of this module is no parent.
+    ResultSelection* parentSelection = nullptr;
+    core::InterfacePtr<IResultSelection> parentFace;
+    if (parent && parent->queryInterface(IResultSelection::iid, parentFace.putVoid()) >= 0 && parentFace)
+        parentSelection = dynamic_cast<ResultSelection*>(parentFace.get());
+    auto selection = ResultSelection::build(this, parentSelection, {groupingCode}, {valueCode}, true, rowHandle);
+    if (!selection) return;
+    selection->setIteration(iteration_by_groups);
+    out = selection.query<ISelectionTotals>();
 }
 
 void QueryResultData::sourceColumnInfo(int32_t index, ResultColumnDescription& out) {
@@ -256,6 +261,20 @@ bool QueryResultData::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t r
 // ---- lookups
 
 core::InterfacePtr<IRecordReader> QueryResultData::rowSetAt(int32_t index) const { return rowSets.at(index); }
+
+void QueryResultData::appendColumnsTo(core::IValueTableBase& table) const {
+    table.prepare(0);
+    for (int32_t i = 0; i < visibleColumnCount; ++i) {
+        const ResultColumn& column = *columns.at(i);
+        core::VTColumnInfo info;
+        info.name0 = column.name;
+        info.name1 = column.name;
+        info.title = column.name;
+        info.type = column.valueType;
+        info.width = column.width;
+        table.addColumn(info, -1, -1);
+    }
+}
 
 int32_t QueryResultData::groupingIndexByName(core::wstring_view name) const {
     for (size_t i = 0; i < groupings.size(); ++i) {

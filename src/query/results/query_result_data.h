@@ -19,6 +19,7 @@
 #include "platform/core/object.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/value_impl_base.h"
+#include "platform/core/value_table_interfaces.h"
 #include "platform/core/wstring.h"
 #include "query/compiler/expr_node_ref.h"
 #include "query/compiler/result_tree.h"
@@ -200,6 +201,9 @@ class QueryResultData final
 
     // ---- used by the result's own objects
     core::InterfacePtr<IRecordReader> rowSetAt(int32_t index) const;
+    // Resets the table's columns and adds one per visible column: its name as all three texts,
+    // its value type and width, an id of the table's choosing.
+    void appendColumnsTo(core::IValueTableBase& table) const;
     // The first grouping of that name (letter case ignored), -1 when none.
     int32_t groupingIndexByName(core::wstring_view name) const;
     // The grouping and value codes of two grouping-list texts (group values null: not given).

@@ -6,7 +6,10 @@
 #include <stdexcept>
 
 #include "globalctx/system_enumerations.h"
+#include "interfaces/result_selection.h"
 #include "platform/core/enum_val_interfaces.h"
+#include "platform/core/messages.h"
+#include "platform/core/value_table_ds.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/result_fixtures.h"
 
@@ -319,6 +322,157 @@ TEST_F(ResultDataTest, PairValueCodesNeedDifferencePairs) {
     EXPECT_EQ(codes, (std::vector<int32_t>{1, 2, 2}));
     result_->pairValuesWord = 4;
     EXPECT_EQ(result_->pairWord(), 4);
+}
+
+TEST_F(ResultDataTest, ChooseMakesASelectionOverTheRows) {
+    result_->groupings.clear();
+    ScriptCall call{{iteration(0)}, {}};
+    ASSERT_TRUE(call.run(*result_, 0));
+    auto selection = call.result.getObject<IResultSelection>();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->recordCount(), 1);
+    ASSERT_TRUE(selection->next());
+    core::Value name;
+    ASSERT_TRUE(selection->valueAt(0, name));
+    EXPECT_EQ(name.stringOrEmpty(), u"a");
+    EXPECT_FALSE(selection->next());
+}
+
+TEST_F(ResultDataTest, SelectionsByRowHandleWalkByGroups) {
+    result_->groupings.clear();
+    core::InterfacePtr<ISelectionTotals> totals;
+    result_->createSelection(totals, nullptr, nullptr, -3, -2);
+    ASSERT_TRUE(totals);
+    auto selection = totals.query<IResultSelection>();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->recordCount(), 1);
+    // Not a selection: no parent.
+    core::InterfacePtr<ISelectionTotals> again;
+    result_->createSelection(again, static_cast<IQueryResultData*>(result_.get()), nullptr, -3, -2);
+    EXPECT_TRUE(again);
+}
+
+TEST_F(ResultDataTest, WhatTheGroupedBuildOwnsIsRefusedClearly) {
+    ScriptCall unload{{iteration(0)}, {}};
+    try {
+        unload.run(*result_, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const core::ContextException& error) {
+        EXPECT_EQ(error.text(), core::load_message(428));
+    }
+    core::Value total(u"untouched");
+    EXPECT_FALSE(result_->overallTotal(0, total));
+    EXPECT_FALSE(result_->reserved17(0));
+    EXPECT_FALSE(result_->reserved18(0));
+}
+
+TEST_F(ResultDataTest, VisibleColumnsBecomeValueTableColumns) {
+    auto table = core::make_value_table();
+    ASSERT_TRUE(table);
+    core::VTColumnInfo stale;
+    stale.name0 = u"Stale";
+    table->addColumn(stale, -1, -1);
+    result_->appendColumnsTo(*table);
+    ASSERT_EQ(table->columnCount(), 2);
+    core::VTColumnInfo info;
+    ASSERT_TRUE(table->columnInfo(table->columnID(1), info));
+    EXPECT_EQ(info.name0, u"Price");
+    EXPECT_EQ(info.name1, u"Price");
+    EXPECT_EQ(info.title, u"Price");
+    EXPECT_EQ(info.width, 15);
+    EXPECT_EQ(info.type, testing::number_pattern(15, 2));
+}
+
+TEST_F(ResultDataTest, NewGroupingsAndResultsStartEmpty) {
+    auto grouping = ResultGrouping::create();
+    ASSERT_TRUE(grouping);
+    EXPECT_EQ(grouping->key, 0);
+    EXPECT_EQ(grouping->levelCount, 1);
+    EXPECT_EQ(grouping->rowSetIndex, -1);
+    EXPECT_EQ(grouping->firstCell, -1);
+    EXPECT_EQ(grouping->cellCount, 1);
+    EXPECT_EQ(grouping->parentRowSet, -1);
+    EXPECT_EQ(grouping->parentCell, -1);
+    EXPECT_EQ(grouping->groupMapWord, -1);
+    EXPECT_EQ(grouping->result(), nullptr);
+    EXPECT_FALSE(grouping->handlesByKeyReady);
+
+    auto result = QueryResultData::create();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->totalsCombinable);
+    EXPECT_FALSE(result->overallTotalsReady);
+    EXPECT_FALSE(result->totalsRows);
+    EXPECT_TRUE(result->rowSets.empty());
+    EXPECT_EQ(result->visibleColumnCount, 0);
+    EXPECT_TRUE(result->hasNoGroupings());
+
+    const TotalsColumn totals;
+    EXPECT_EQ(totals.rowSetIndex, -1);
+    EXPECT_EQ(totals.firstCell, -1);
+    EXPECT_FALSE(totals.aggregate);
+    const PairValue pair;
+    EXPECT_TRUE(pair.fixed);
+    EXPECT_EQ(pair.value, 2);
+    EXPECT_EQ(pair.selectIndex, -100);
+    const SortColumn sort;
+    EXPECT_EQ(sort.grouping, -1);
+    EXPECT_EQ(sort.rowSetIndex, -1);
+    EXPECT_EQ(sort.cell, -1);
+    EXPECT_FALSE(sort.reversed);
+}
+
+TEST_F(ResultDataTest, GroupingsDescribeThemselves) {
+    ResultGrouping& grouping = *result_->groupings[0];
+    grouping.column = 1;
+    grouping.levelCount = 3;
+    grouping.extraColumns = {0, 2};
+    ResultColumnDescription info;
+    grouping.columnInfo(info);
+    EXPECT_EQ(info.name, u"G");
+    EXPECT_EQ(info.tooltip, u"G");
+    EXPECT_EQ(info.width, 15);
+    EXPECT_EQ(info.kind, ResultColumnDescription::grouping_column);
+    EXPECT_EQ(info.pairRole, ResultColumnDescription::no_pair);
+    grouping.pairedInMemory = true;
+    grouping.columnInfo(info);
+    EXPECT_EQ(info.pairRole, ResultColumnDescription::pair_in_memory);
+
+    EXPECT_EQ(grouping.extraColumnCount(), 2);
+    ResultColumnDescription extra;
+    extra.kind = ResultColumnDescription::totals_column;
+    grouping.extraColumnInfo(1, extra);
+    EXPECT_EQ(extra.name, u"Hidden");
+    EXPECT_EQ(extra.kind, ResultColumnDescription::detail_column);
+    ResultColumnDescription none;
+    grouping.extraColumnInfo(2, none);
+    EXPECT_TRUE(none.name.empty());
+
+    GroupingDescription description;
+    grouping.describe(description);
+    EXPECT_EQ(description.name, u"G");
+    EXPECT_EQ(description.valueType, testing::number_pattern(15, 2));
+    EXPECT_EQ(description.descriptionWord, 3);
+    EXPECT_FALSE(description.overall);
+    EXPECT_EQ(grouping.groupingKey(), 0);
+    EXPECT_EQ(grouping.reserved16(), -100);
+    EXPECT_EQ(grouping.reserved15(), nullptr);
+
+    struct Case {
+        bool hierarchy;
+        bool keepsDetailRecords;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{false, true, 1}, Case{false, false, 1}, Case{true, true, 2}, Case{true, false, 3}}) {
+        grouping.hierarchy = c.hierarchy;
+        grouping.keepsDetailRecords = c.keepsDetailRecords;
+        EXPECT_EQ(grouping.hierarchyKind(), c.kind);
+    }
+
+    grouping.detachResult();
+    EXPECT_EQ(grouping.extraColumnCount(), 0);
+    ResultColumnDescription detached;
+    grouping.extraColumnInfo(0, detached);
+    EXPECT_TRUE(detached.name.empty());
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ TEST_F(ResultTypesTest, TheEightClassRecordsComeInTheirOrder) {
         EXPECT_EQ(record.categoryMap != nullptr, isType) << i;
         EXPECT_EQ(record.className != nullptr, isType) << i;
     }
+    const char16_t* const* names = (*(first + 4))->className();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(core::wstring(names[0]), u"QueryResult");
+    EXPECT_EQ(core::wstring(names[1]), u"РезультатЗапроса");
+    EXPECT_EQ(names[2], nullptr);
 }
 
 TEST_F(ResultTypesTest, TypesHaveNamesDescriptionsAndNoConstructor) {
