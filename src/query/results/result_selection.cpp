@@ -14,6 +14,7 @@
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/messages.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/structure.h"
@@ -26,6 +27,10 @@
 namespace korvane::query {
 
 namespace {
+
+// "The operation is not supported": what is asked of a selection that this build does not make yet.
+constexpr unsigned message_not_supported = 428;
+[[noreturn]] void raise_not_supported() { throw core::ContextException(core::load_message(message_not_supported)); }
 
 constexpr int32_t iteration_with_hierarchy = iteration_by_groups_with_hierarchy;
 
@@ -198,7 +203,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
     }
     if (has_groupings(result)) {
         // Selections of results with TOTALS build their own tree of group records.
-        throw_select_exception(2, {});
+        raise_not_supported();
     }
     if (parent != nullptr) {
         const ResultRowRef* record = parent->currentRecord();
@@ -385,7 +390,7 @@ core::InterfacePtr<core::IUnknown> ResultSelection::currentGrouping() {
     if (record == nullptr || (record->flags & totals_mask) == 0) return nullptr;
     if (record->grouping >= result_->groupings.size()) return nullptr;
     auto description = result_->groupings[record->grouping].query<IGroupingDescription>();
-    return description.query<core::IUnknown>();
+    return core::InterfacePtr<core::IUnknown>(description.get());
 }
 
 bool ResultSelection::fixesGrouping(int32_t grouping, bool askAncestors, core::IUnknown* rowHandle) {
@@ -497,6 +502,13 @@ bool ResultSelection::selectionTotal(int32_t column, core::Value& out) {
     prepareOverallTotals();
     if (column < 0 || static_cast<size_t>(column) >= overallAccumulators_.size()) return false;
     return totals_cell_value(*result_, overallAccumulators_[static_cast<size_t>(column)], out);
+}
+
+bool ResultSelection::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet,
+                                int32_t& outRowNumber, int32_t& outRowToken) {
+    rowSet = nullptr;
+    if (!result_) return false;
+    return result_->locateRow(rowToken, rowSetIndex, rowNumber, rowSet, outRowNumber, outRowToken);
 }
 
 // ---- choices ----
@@ -666,7 +678,7 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         const core::GenericValue* name = param_at(params, 0);
         if (name == nullptr || !name->isString()) core::parameter_type_mismatch(0, {});
         // Searching a selection by field values is not available yet.
-        throw_select_exception(2, {});
+        raise_not_supported();
     }
     case method_find_next: {
         const core::GenericValue* first = param_at(params, 0);
@@ -676,7 +688,7 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
             const core::GenericValue* names = param_at(params, 1);
             if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
         }
-        throw_select_exception(2, {});
+        raise_not_supported();
     }
     case method_count:
         answer(core::Value(static_cast<uint32_t>(recordCount())));

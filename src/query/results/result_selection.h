@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "interfaces/query_result.h"
 #include "interfaces/record_set.h"
 #include "interfaces/result_selection.h"
 #include "platform/core/collection_interfaces.h"
@@ -56,7 +57,8 @@ void choose_selection(core::InterfacePtr<IResultSelection>& out, QueryResultData
 
 class ResultSelection final
     : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
-                              IResultSelection, ISelectionTotals> {
+                              IResultSelection, ISelectionTotals>,
+      public IResultRowLocator {
   public:
     ResultSelection();
 
@@ -109,6 +111,11 @@ class ResultSelection final
     bool childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) override;
     bool totalAt(core::IUnknown* handle, int32_t column, core::Value& out) override;
     bool selectionTotal(int32_t column, core::Value& out) override;
+
+    // ---- IResultRowLocator (not in the interface map) ----
+    // The rows of a selection without groupings are the result's own: the result's locator.
+    bool locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet,
+                   int32_t& outRowNumber, int32_t& outRowToken) override;
 
     // ---- used by the other result objects ----
     // Builds a selection of `result` (Part of choose): a result without groupings walks its

@@ -8,7 +8,7 @@
 #include "platform/core/context_exception.h"
 #include "platform/core/parameter_exception.h"
 #include "query/compiler/select_exception.h"
-#include "query/results/result_fixtures.h"
+#include "query/results/selection_fixtures.h"
 #include "support/started_module.h"
 
 namespace korvane {
@@ -142,6 +142,10 @@ TEST_F(ResultSelectionTest, ColumnsAreTheProperties) {
 // With the platform's classes and the module started: key-and-value items and the type's definition.
 class StartedSelectionTest : public test_support::StartedModuleTest {
   protected:
+    void SetUp() override {
+        StartedModuleTest::SetUp();
+        install_selection_choice();
+    }
     core::InterfacePtr<ResultSelection> linearOverThreeRows() {
         result_ = make_result({u"Name", u"Price"}, 3,
                               {{str(u"a"), num("1.50"), num("9")}, {str(u"b"), num("2"), num("9")},
@@ -170,6 +174,30 @@ TEST_F(StartedSelectionTest, MethodsComeFromTheTypeDefinition) {
     EXPECT_TRUE(selection->isParamIn(0, 0));
     EXPECT_TRUE(selection->isParamOut(0, 0));
     EXPECT_EQ(selection->getContextDef(), nullptr);
+}
+
+TEST_F(StartedSelectionTest, TheTypeObjectAndTheClassMakeEmptySelections) {
+    auto type = process_->createObject<core::IType>(query::type_id_query_result_selection);
+    ASSERT_TRUE(type);
+    auto fromType = type->createIValue().query<core::IContext>();
+    auto fromClass = process_->createObject<core::IContext>(query::CLSID_ResultSelection);
+    for (const auto& empty : {fromType, fromClass}) {
+        ASSERT_TRUE(empty);
+        EXPECT_FALSE(call_method(*empty, next).toBool());
+        EXPECT_EQ(call_method(*empty, count).toNumeric(), core::Numeric(0));
+        EXPECT_EQ(call_method(*empty, level).toNumeric(), core::Numeric(0));
+        EXPECT_EQ(empty->getNProps(), 0);
+        // Without a result there is no column 0.
+        EXPECT_THROW(call_method(*empty, get, {core::Value(0)}), core::ContextException);
+        auto value = empty.query<core::IValue>();
+        ASSERT_TRUE(value);
+        core::wstring presentation = u"x";
+        EXPECT_FALSE(value->getString(presentation));
+        EXPECT_EQ(presentation, u"");
+        auto valueType = value->getIType();
+        ASSERT_TRUE(valueType);
+        EXPECT_EQ(*valueType->getTypeID(), query::type_id_query_result_selection);
+    }
 }
 
 TEST_F(StartedSelectionTest, RowValuesByPositionAndByName) {
@@ -320,6 +348,22 @@ TEST_F(TreeSelectionTest, RecordTypeByFlags) {
         const char* names[] = {"DetailRecord", "GroupTotal", "TotalByHierarchy", "Overall"};
         EXPECT_EQ(core::to_utf8(value.toText()), names[c.kind]);
     }
+}
+
+TEST_F(TreeSelectionTest, TheRowLocatorOfASelectionIsTheResults) {
+    auto result = treeResult();
+    auto selection = chooseLinear(*result);
+    IResultRowLocator& locator = *selection;
+    IRecordReader* rows = nullptr;
+    int32_t row = -1;
+    int32_t token = -1;
+    ASSERT_TRUE(locator.locateRow(7, 0, 3, rows, row, token));
+    EXPECT_EQ(rows, result->rowSets[0].get());
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(token, 7);
+    core::InterfacePtr<ResultSelection> empty(new ResultSelection());
+    EXPECT_FALSE(static_cast<IResultRowLocator&>(*empty).locateRow(0, 0, 0, rows, row, token));
+    EXPECT_EQ(rows, nullptr);
 }
 
 TEST_F(TreeSelectionTest, GroupOfADetailRecordIsEmpty) {

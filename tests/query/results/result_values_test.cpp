@@ -6,9 +6,15 @@
 
 #include "interfaces/table_source.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/format.h"
+#include "platform/core/value_table_interfaces.h"
+#include "query/nodes/aggregate_nodes.h"
+#include "query/nodes/constant_node.h"
 #include "query/nodes/totals_value.h"
-#include "query/results/result_fixtures.h"
+#include "query/results/selection_fixtures.h"
+#include "query/results/result_grouping.h"
 #include "query/results/result_values.h"
+#include "support/started_module.h"
 
 namespace korvane {
 namespace {
@@ -143,6 +149,79 @@ TEST_F(ResultValuesTest, NestedResultsHoldTheRowsOfTheirRecord) {
     EXPECT_EQ(empty->rowSets[0]->rowCount(), 0);
 }
 
+TEST_F(ResultValuesTest, GroupingRowsReadThroughTheGroupingsCellMap) {
+    auto result = make_result({u"Region", u"Sum"}, 2, {{str(u"north"), num("1")}});
+    auto grouping = query::ResultGrouping::create();
+    grouping->name = u"Region";
+    grouping->recordReader = make_records(2, {{num("10"), str(u"north")}, {num("20"), str(u"south")}})
+                                 .query<IRecordReader>();
+    // Main cell 0 (Region) is cell 1 of the grouping's rows, main cell 1 (Sum) is cell 0.
+    grouping->cellMap = {{{0, 1}, {1, 0}}};
+    core::Value value;
+    EXPECT_FALSE(query::value_at_grouping_row(*grouping, 1, 0, value));  // no result yet
+    grouping->setResult(result.get());
+    ASSERT_TRUE(query::value_at_grouping_row(*grouping, 1, 0, value));
+    EXPECT_EQ(shown(value), "south");
+    ASSERT_TRUE(query::value_at_grouping_row(*grouping, 0, 1, value));
+    EXPECT_EQ(shown(value), "10");
+    // A column whose cell the grouping does not hold reads NULL.
+    grouping->cellMap = {{{0, 1}}};
+    ASSERT_TRUE(query::value_at_grouping_row(*grouping, 0, 1, value));
+    EXPECT_EQ(shown(value), "NULL");
+    grouping->setResult(nullptr);
+}
+
+TEST_F(ResultValuesTest, EnclosingGroupingValuesComeFromTheSelectionThatWalksTheGrouping) {
+    auto result = make_result({u"Name"}, 1, {{str(u"a")}, {str(u"b")}});
+    result->totalsRows = make_tree({{0, 0, {{1, 0, {}}}}});
+    core::InterfacePtr<IResultSelection> out;
+    query::choose_selection(out, *result, 0, {}, {});
+    core::InterfacePtr<ResultSelection> top(static_cast<ResultSelection*>(out.get()));
+    ASSERT_TRUE(top->next());
+    top->chooseAll(out, 0);
+    core::InterfacePtr<ResultSelection> inner(static_cast<ResultSelection*>(out.get()));
+    ASSERT_TRUE(inner->next());
+    core::Value value;
+    // The detail records (-3) are walked by the inner selection itself.
+    ASSERT_TRUE(query::enclosing_grouping_value(*inner, grouping_detail_records, 0, value, nullptr));
+    EXPECT_EQ(shown(value), "b");
+    // No selection on the way up walks grouping 0.
+    EXPECT_FALSE(query::enclosing_grouping_value(*inner, 0, 0, value, nullptr));
+}
+
+TEST_F(ResultValuesTest, SelectionTotalsOverTheRecordsOfItsTree) {
+    auto result = make_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1.5")}, {str(u"b"), num("2")}, {str(u"c"), num("4")}});
+    query::TotalsColumn sum;
+    sum.rowSetIndex = 0;
+    sum.firstCell = 1;
+    sum.aggregate = query::ExprNodeRef(new query::SumNode(new query::ConstantNode(core::Value(0))));
+    result->totalsColumns = {sum};
+    // Rows 0 and 1 are the top records; row 2 lies below row 1 and is not added again.
+    result->totalsRows = make_tree({{0, 0, {}}, {1, 0, {{2, 0, {}}}}});
+    core::InterfacePtr<IResultSelection> out;
+    query::choose_selection(out, *result, 0, {}, {});
+    auto totals = out.query<ISelectionTotals>();
+    ASSERT_TRUE(totals);
+    core::Value value;
+    ASSERT_TRUE(totals->selectionTotal(0, value));
+    EXPECT_EQ(shown(value), "3.5");
+    EXPECT_FALSE(totals->selectionTotal(1, value));
+    EXPECT_FALSE(totals->selectionTotal(-1, value));
+    // No record buffer, no handles: nothing to list or read at a handle.
+    std::vector<core::InterfacePtr<core::IUnknown>> handles;
+    EXPECT_TRUE(totals->childHandles(nullptr, handles));
+    EXPECT_TRUE(handles.empty());
+    EXPECT_FALSE(totals->totalAt(nullptr, 0, value));
+
+    // A selection without a tree keeps fresh totals and has no handles at all.
+    result->totalsRows = nullptr;
+    query::choose_selection(out, *result, 0, {}, {});
+    totals = out.query<ISelectionTotals>();
+    EXPECT_FALSE(totals->childHandles(nullptr, handles));
+    ASSERT_TRUE(totals->selectionTotal(0, value));
+    EXPECT_EQ(shown(value), "NULL");
+}
+
 TEST_F(ResultValuesTest, SideCodes) {
     auto result = make_result({u"Name"}, 1, {{str(u"a")}});
     auto selection = firstRecord(*result);
@@ -153,6 +232,58 @@ TEST_F(ResultValuesTest, SideCodes) {
     ASSERT_TRUE(query::side_codes(*result, *selection, *selection->currentRecord(), {}, codes));
     // A grouping that no selection fixes gives 2.
     EXPECT_EQ(codes, (std::vector<int32_t>{1, 2, 0}));
+}
+
+// Copying records into value-table rows needs the platform's value table.
+class StartedValuesTest : public test_support::StartedModuleTest {
+  protected:
+    void SetUp() override {
+        StartedModuleTest::SetUp();
+        install_selection_choice();
+    }
+    core::InterfacePtr<core::IValueTableRow> newRow(int32_t columns) {
+        table_ = process_->createObject<core::IValueTableBase>(core::CLSID_ValueTable);
+        EXPECT_TRUE(table_);
+        for (int32_t i = 0; i < columns; ++i) {
+            core::VTColumnInfo info;
+            info.name0 = u"C" + core::decimal(static_cast<int64_t>(i));
+            table_->addColumn(info, -1, -1);
+        }
+        return table_->add();
+    }
+    static std::vector<std::string> cells(core::IValueTableRow& row, int32_t count) {
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < count; ++i) {
+            const core::Value value = row.getValueAt(i);
+            texts.push_back(value.isNull() ? "NULL" : core::to_utf8(value.toText()));
+        }
+        return texts;
+    }
+
+    core::InterfacePtr<core::IValueTableBase> table_;
+};
+
+TEST_F(StartedValuesTest, CopyRecordWritesTheVisibleColumns) {
+    auto result = make_result({u"Name", u"Price"}, 3, {{str(u"a"), num("1.5"), str(u"hidden")}});
+    core::InterfacePtr<IResultSelection> out;
+    result->chooseAll(out, 0);
+    auto* selection = static_cast<ResultSelection*>(out.get());
+    auto row = newRow(3);
+    ASSERT_TRUE(row);
+    query::copy_record(*result, *row, *selection);  // no current record: NULL in every visible cell
+    EXPECT_EQ(cells(*row, 2), (std::vector<std::string>{"NULL", "NULL"}));
+    ASSERT_TRUE(selection->next());
+    query::copy_record(*result, *row, *selection);
+    EXPECT_EQ(cells(*row, 3), (std::vector<std::string>{"a", "1.5", ""}));
+}
+
+TEST_F(StartedValuesTest, RowValuesReadTheCurrentRowsOfTheRecordSets) {
+    auto result = make_result({u"Name", u"Price"}, 2, {{str(u"a"), num("1")}, {str(u"b"), num("2")}});
+    auto row = newRow(2);
+    ASSERT_TRUE(row);
+    result->rowSets[0]->seek(1);
+    query::row_values(*result, *row);
+    EXPECT_EQ(cells(*row, 2), (std::vector<std::string>{"b", "2"}));
 }
 
 query::TotalsCell diff_cell(bool first, int32_t partner, const query::TotalsValue& value) {
