@@ -165,3 +165,25 @@ TEST_F(TotalsGroupingsTest, TheStatementGroupsByKeyAndParent) {
 
 }  // namespace
 }  // namespace korvane::query
+
+namespace korvane::query {
+namespace {
+
+TEST_F(TotalsGroupingsTest, AReferenceToATableWithoutHierarchy) {
+    static constexpr core::GUID flat_type = core::make_guid("{1A000000-0000-0000-0000-000000000079}");
+    auto key = fixtures::number_column(u"Ref");
+    // H has a key but no parent field.
+    auto flat = korvane::testing::make_table_with_columns(u"H", u"H", flat_type, {key, fixtures::number_column(u"Code")},
+                                                          key.get());
+    tables_.context->add(flat_type, flat);
+    add(u"X", {korvane::testing::make_data_column(
+                   korvane::testing::column_setup(u"HRef", u"HRef", u"HRef", core::TypeDomainPattern(flat_type)))});
+    auto query = compiled(u"SELECT X.HRef FROM X TOTALS BY X.HRef HIERARCHY");
+    EXPECT_EQ(columns(*query), (std::vector<core::wstring>{u"X.HRef", u"UNDEFINED"}));
+    EXPECT_TRUE(groupings(*query).front().noHierarchy);
+    query->buildSql();
+    EXPECT_EQ(query->statementText(), u"SELECT\nQ_000_T_001.HRef,\nUNDEFINED\nFROM\nX Q_000_T_001\n");
+}
+
+}  // namespace
+}  // namespace korvane::query
