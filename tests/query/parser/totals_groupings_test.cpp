@@ -187,3 +187,24 @@ TEST_F(TotalsGroupingsTest, AReferenceToATableWithoutHierarchy) {
 
 }  // namespace
 }  // namespace korvane::query
+
+namespace korvane::query {
+namespace {
+
+TEST_F(TotalsGroupingsTest, AReferenceToAHierarchy) {
+    add(u"Y", {korvane::testing::make_data_column(
+                   korvane::testing::column_setup(u"GRef", u"GRef", u"GRef", core::TypeDomainPattern(group_type)))});
+    auto query = compiled(u"SELECT Y.GRef FROM Y TOTALS BY Y.GRef HIERARCHY");
+    const ParsedItem& grouping = groupings(*query).front();
+    EXPECT_FALSE(grouping.noHierarchy);
+    // The key is the referenced element's key, read through the reference in a hidden column.
+    EXPECT_EQ(columns(*query), (std::vector<core::wstring>{u"Y.GRef", u"Y.GRef.Ref", u"Y.GRef.Parent"}));
+    EXPECT_EQ(grouping.selectIndex, 1);
+    EXPECT_EQ(grouping.parentIndex, 2);
+    query->buildSql();
+    EXPECT_EQ(query->statementText(),
+              u"SELECT\nQ_000_T_001.GRef,\nQ_000_T_001.GRef.Ref,\nQ_000_T_001.GRef.Parent\nFROM\nY Q_000_T_001\n");
+}
+
+}  // namespace
+}  // namespace korvane::query
