@@ -88,12 +88,6 @@ TEST_F(TotalsAuxColumnsTest, TheStorageGroupShowsOnTheGroupingByItsLinkedColumn)
     }
 }
 
-}  // namespace
-}  // namespace korvane::query
-
-namespace korvane::query {
-namespace {
-
 TEST_F(TotalsAuxColumnsTest, TheStatementReadsTheAddedColumns) {
     struct Case {
         const char16_t* text;

@@ -149,12 +149,6 @@ TEST_F(TotalsGroupingsTest, ColumnsDependingOnlyOnTheGroupingField) {
     }
 }
 
-}  // namespace
-}  // namespace korvane::query
-
-namespace korvane::query {
-namespace {
-
 TEST_F(TotalsGroupingsTest, TheStatementGroupsByKeyAndParent) {
     auto query = compiled(u"SELECT G.Name, COUNT(G.Code) AS N FROM G GROUP BY G.Name, G.Ref TOTALS BY G.Ref HIERARCHY");
     query->buildSql();
@@ -162,12 +156,6 @@ TEST_F(TotalsGroupingsTest, TheStatementGroupsByKeyAndParent) {
               u"SELECT\nQ_000_T_001.Name,\nCOUNT(Q_000_T_001.Code),\nQ_000_T_001.Ref,\nQ_000_T_001.Parent\nFROM\n"
               u"G Q_000_T_001\nGROUP BY\nQ_000_T_001.Name,\nQ_000_T_001.Ref,\nQ_000_T_001.Parent\n");
 }
-
-}  // namespace
-}  // namespace korvane::query
-
-namespace korvane::query {
-namespace {
 
 TEST_F(TotalsGroupingsTest, AReferenceToATableWithoutHierarchy) {
     static constexpr core::GUID flat_type = core::make_guid("{1A000000-0000-0000-0000-000000000079}");
@@ -184,12 +172,6 @@ TEST_F(TotalsGroupingsTest, AReferenceToATableWithoutHierarchy) {
     query->buildSql();
     EXPECT_EQ(query->statementText(), u"SELECT\nQ_000_T_001.HRef,\nUNDEFINED\nFROM\nX Q_000_T_001\n");
 }
-
-}  // namespace
-}  // namespace korvane::query
-
-namespace korvane::query {
-namespace {
 
 TEST_F(TotalsGroupingsTest, AReferenceToAHierarchy) {
     add(u"Y", {korvane::testing::make_data_column(
