@@ -849,4 +849,22 @@ class QueryTranslator final
     int32_t braceSectionCounter_ = 0;
 };
 
+// Puts a translator's lexer and current token back as they were when it was made.
+class LexerRestore {
+  public:
+    explicit LexerRestore(QueryTranslator& query)
+        : query_(query), lexer_(query.lexer()), token_(query.currentToken()) {}
+    LexerRestore(const LexerRestore&) = delete;
+    LexerRestore& operator=(const LexerRestore&) = delete;
+    ~LexerRestore() {
+        query_.lexer() = lexer_;
+        query_.currentToken() = token_;
+    }
+
+  private:
+    QueryTranslator& query_;
+    QueryLexer lexer_;
+    QueryToken token_;
+};
+
 }  // namespace korvane::query

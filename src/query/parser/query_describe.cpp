@@ -24,25 +24,20 @@ core::InterfacePtr<IQueryExpression> value_of(ExprNode* node) {
     return node ? node->asValue() : core::InterfacePtr<IQueryExpression>();
 }
 
-// The translator's lexer, current token and section mode, given back on every way out.
+// The translator's lexer, current token and section mode, given back on every way out; the
+// section mode is on meanwhile.
 class SectionState {
   public:
-    explicit SectionState(QueryTranslator& query)
-        : query_(query), lexer_(query.lexer()), token_(query.currentToken()), mode_(query.unionPartFlag()) {
+    explicit SectionState(QueryTranslator& query) : query_(query), lexer_(query), mode_(query.unionPartFlag()) {
         query.unionPartFlag() = true;
     }
     SectionState(const SectionState&) = delete;
     SectionState& operator=(const SectionState&) = delete;
-    ~SectionState() {
-        query_.lexer() = lexer_;
-        query_.currentToken() = token_;
-        query_.unionPartFlag() = mode_;
-    }
+    ~SectionState() { query_.unionPartFlag() = mode_; }
 
   private:
     QueryTranslator& query_;
-    QueryLexer lexer_;
-    QueryToken token_;
+    LexerRestore lexer_;
     bool mode_;
 };
 
