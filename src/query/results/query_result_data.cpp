@@ -75,11 +75,14 @@ core::InterfacePtr<QueryResultData> QueryResultData::create(core::IContextDefBas
     if (core::create_instance<QueryResultData>(nullptr, IQueryResultData::iid, face.putVoid()) < 0 || !face)
         return nullptr;
     core::InterfacePtr<QueryResultData> result(static_cast<QueryResultData*>(face.get()));
-    if (definition)
-        result->attachDefinition(definition);
-    else
-        result->attachDefinition(CLSID_QueryResultType);
+    if (definition) result->attachDefinition(definition);
     return result;
+}
+
+core::HRESULT QueryResultData::finalConstruct() {
+    // Without the type registered the result defines nothing; it still reads and frees its members.
+    attachDefinition(CLSID_QueryResultType);
+    return core::S_OK;
 }
 
 void QueryResultData::finalRelease() {

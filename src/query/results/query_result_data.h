@@ -124,9 +124,11 @@ class QueryResultData final
     QueryResultData();
     ~QueryResultData() override;
 
-    // A new, empty result (one reference), its definition the QueryResult type's; null when the
-    // type is not registered. `definition` (the type object's) is used when given.
+    // A new, empty result (one reference), its definition the QueryResult type's, or `definition`
+    // (the type object's) when given; null when it cannot be made.
     static core::InterfacePtr<QueryResultData> create(core::IContextDefBase* definition = nullptr);
+    // Binds the script context to the QueryResult definition (also for results made by class id).
+    core::HRESULT finalConstruct() override;
     void finalRelease() override;
 
     // ---- members, as the run fills them

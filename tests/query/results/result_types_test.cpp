@@ -183,6 +183,15 @@ TEST_F(ResultTypesTest, ObjectsAreMadeByClassIdPlainOrAggregated) {
          {CLSID_QueryResultColumn, CLSID_QueryResultColumns, CLSID_QueryResultData, CLSID_QueryResultSelection}) {
         auto plain = process_->createObject<core::IValue>(id);
         EXPECT_TRUE(plain);
+        auto context = plain.query<core::IContext>();
+        ASSERT_TRUE(context);
+        // The result and the column answer their type's definition; the others define themselves.
+        if (id == CLSID_QueryResultData) {
+            EXPECT_EQ(context->findMethod(u"Выбрать"), 0);
+        }
+        if (id == CLSID_QueryResultColumn) {
+            EXPECT_EQ(context->findProp(u"Name"), 0);
+        }
         // The aggregated form answers IUnknown only to its outer object.
         core::InterfacePtr<core::IUnknown> inner;
         auto outer = process_->createObject<core::IValue>(id);
