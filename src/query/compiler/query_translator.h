@@ -163,7 +163,7 @@ struct ParsedItem {
     bool elementTotals = false;
     bool noHierarchy = false;
     int32_t boundIndex = -1;
-    int32_t storageKey = -1;  // 1 when the key column holds a storage field of the one-sided kind
+    int32_t reserved1 = -1;
     int32_t selectIndex = -1;
     int32_t columnIndex = -1;
     int32_t reserved2 = 1;

@@ -266,7 +266,7 @@ void QueryTranslator::bindStorageFields(int32_t phase) {
     if (const auto top = totalsGroupings_.find(0); top != totalsGroupings_.end())
         for (ParsedItem& grouping : top->second)
             if (!grouping.overall && (checked_at(selectItems_, grouping.selectIndex)->storageFlags & hasOneSided))
-                grouping.storageKey = 1;
+                grouping.storageKey = true;
 }
 
 void QueryTranslator::pairTotalsAggregates(int32_t first, int32_t second) {

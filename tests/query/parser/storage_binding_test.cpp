@@ -94,8 +94,8 @@ TEST_F(StorageBindingTest, OneSidedFieldsAndTheFieldsOfAPairedTable) {
     EXPECT_EQ(query->totalsAuxColumns()[0].column->print(0, 0), u"P.Aux");
     EXPECT_FALSE(query->totalsAuxColumns()[0].aggregate);
     EXPECT_EQ(columns(*query), (std::vector<core::wstring>{u"P.Dim", u"P.Qa1", u"P.Qa2", u"P.Plain", u"P.Aux"}));
-    EXPECT_EQ(groupings(*query)[0].storageKey, 1);
-    EXPECT_EQ(groupings(*query)[1].storageKey, -1);
+    EXPECT_TRUE(groupings(*query)[0].storageKey);
+    EXPECT_FALSE(groupings(*query)[1].storageKey);
 
     // Without a pair the table's fields are not needed.
     auto unpaired = compiled(u"SELECT P.Dim, P.Qa1 FROM P TOTALS BY P.Dim");
