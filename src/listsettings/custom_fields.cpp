@@ -15,27 +15,11 @@
 
 namespace korvane {
 
-// One top-level field of the collection: it hears of the field's changes and tells the collection.
-// One node of the field tree (a top-level field or a sub-field built by expandNode): it hears of
-// its field's changes and tells the collection; the node is its line's bookmark.
-class FieldNode final : public core::Implements<ICustomFieldSink, core::IK5Bookmark> {
-public:
-    FieldNode() = default;
-    void fieldChanged() override {
-        if (collection != nullptr) collection->notify();
-    }
-    int32_t depth() const { return parent ? parent->depth() + 1 : 0; }
+FieldNode::FieldNode() { setTypeId(CLSID_FieldNodeType); }
 
-    CustomFieldsObject* collection = nullptr;  // not counted; cleared when disconnected
-    core::InterfacePtr<ICustomField> field;
-    uint32_t cookie = 0;
-    std::vector<core::InterfacePtr<FieldNode>> children;
-    FieldNode* parent = nullptr;  // not counted
-    core::wstring name;
-    core::wstring presentation;
-    core::TypeDomainPattern type;
-    bool expanded = false;
-};
+void FieldNode::fieldChanged() {
+    if (collection != nullptr) collection->notify();
+}
 
 namespace {
 

@@ -17,7 +17,32 @@
 
 namespace korvane {
 
-class FieldNode;
+// The class of a field-tree node and the nameless type of its values.
+inline constexpr core::GUID CLSID_FieldNode = core::make_guid("{25936D1A-F47D-4BCF-B797-B7D14CC86E8B}");
+inline constexpr core::GUID CLSID_FieldNodeType = core::make_guid("{996934FC-F239-4331-B1AE-A8AC4D4BB5A3}");
+
+class CustomFieldsObject;
+
+// One node of the field tree (a top-level field or a sub-field built by expandNode): it hears of
+// its field's changes and tells the collection; the node is its line's bookmark and a value of
+// the nameless type FieldNodeType. A node made by class id or by its type is empty: no field, no
+// collection.
+class FieldNode final : public core::Implements<ICustomFieldSink, core::IK5Bookmark, core::ValueImplBase> {
+public:
+    FieldNode();
+    void fieldChanged() override;
+    int32_t depth() const { return parent ? parent->depth() + 1 : 0; }
+
+    CustomFieldsObject* collection = nullptr;  // not counted; cleared when disconnected
+    core::InterfacePtr<ICustomField> field;
+    uint32_t cookie = 0;
+    std::vector<core::InterfacePtr<FieldNode>> children;
+    FieldNode* parent = nullptr;  // not counted
+    core::wstring name;
+    core::wstring presentation;
+    core::TypeDomainPattern type;
+    bool expanded = false;
+};
 
 class CustomFieldsObject final
     : public core::Implements<ICustomFields, core::IIndexedValues, core::IItemByKey, core::ValueImplBase,
