@@ -3,6 +3,7 @@
 
 #include "listsettings/custom_field.h"
 #include "listsettings/list_settings_functions.h"
+#include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/key_and_value.h"
@@ -67,6 +68,51 @@ CustomFieldsObject::CustomFieldsObject() {
 
 CustomFieldsObject::~CustomFieldsObject() {
     for (auto& node : nodes_) disconnect(*node);
+}
+
+core::IContextDefBase* CustomFieldsObject::definition() {
+    if (!definition_) definition_ = list_settings_definition(CLSID_CustomFieldsType);
+    return definition_.get();
+}
+
+int32_t CustomFieldsObject::getNMethods() {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getNMethods() : ContextCore::getNMethods();
+}
+
+const char16_t* CustomFieldsObject::getMethodName(int32_t method, int32_t lang) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getMethodName(method, lang) : ContextCore::getMethodName(method, lang);
+}
+
+int32_t CustomFieldsObject::getNParams(int32_t method) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getNParams(method) : ContextCore::getNParams(method);
+}
+
+bool CustomFieldsObject::isParamIn(int32_t method, int32_t param) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->isParamIn(method, param) : ContextCore::isParamIn(method, param);
+}
+
+bool CustomFieldsObject::isParamOut(int32_t method, int32_t param) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->isParamOut(method, param) : ContextCore::isParamOut(method, param);
+}
+
+bool CustomFieldsObject::getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getParamDefValue(method, param, out) : ContextCore::getParamDefValue(method, param, out);
+}
+
+bool CustomFieldsObject::hasRetVal(int32_t method) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->hasRetVal(method) : ContextCore::hasRetVal(method);
+}
+
+int32_t CustomFieldsObject::findMethod(core::wstring_view name) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->findMethod(name) : ContextCore::findMethod(name);
 }
 
 void CustomFieldsObject::notify() {

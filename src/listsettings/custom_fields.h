@@ -76,6 +76,17 @@ public:
     int32_t findProp(core::wstring_view name) override;
     bool getPropVal(int32_t prop, core::GenericValue& out) override;
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
+    // The methods as the CustomFields type object defines them (fetched on first use; the class's
+    // own table while the type cannot be made).
+    int32_t getNMethods() override;
+    const char16_t* getMethodName(int32_t method, int32_t lang) override;
+    int32_t getNParams(int32_t method) override;
+    bool isParamIn(int32_t method, int32_t param) override;
+    bool isParamOut(int32_t method, int32_t param) override;
+    bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override;
+    bool hasRetVal(int32_t method) override;
+    int32_t findMethod(core::wstring_view name) override;
+    core::IContextDefBase* getContextDef() override { return definition(); }
 
     // IK5DataSource: the field tree as lines; a node is its own bookmark, null the invisible root.
     int32_t getSourceType() override { return 1; }
@@ -96,6 +107,7 @@ private:
         bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
     };
 
+    core::IContextDefBase* definition();
     void disconnect(FieldNode& node);
     core::InterfacePtr<FieldNode> connect(ICustomField* field);
     FieldNode* findNode(core::IK5Bookmark* line);
@@ -107,6 +119,7 @@ private:
     std::map<core::wstring, core::InterfacePtr<ICustomField>, NameLess> names_;
     core::wstring lastName_;
     TypeFields typeFields_;
+    core::InterfacePtr<core::IContextDefBase> definition_;
 };
 
 }  // namespace korvane

@@ -237,4 +237,19 @@ TEST_F(CustomFieldsTest, TreeNodesAreValuesOfANamelessType) {
         << "a node of no collection is no line of it";
 }
 
+TEST_F(CustomFieldsTest, TheMethodsAreThoseOfTheTypeObject) {
+    InterfacePtr<CustomFieldsObject> fields = make();
+    IContext& context = script(*fields);
+    IContextDefBase* definition = context.getContextDef();
+    ASSERT_NE(definition, nullptr) << "the CustomFields type object's definition";
+    InterfacePtr<IType> type = query_interface<IType>(definition);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(*type->getTypeID(), CLSID_CustomFieldsType);
+    EXPECT_EQ(context.getNMethods(), definition->getNMethods());
+    EXPECT_EQ(context.findMethod(u"вставить"), insert);
+    EXPECT_EQ(context.getNParams(insert), 5);
+    EXPECT_EQ(context.hasRetVal(add), definition->hasRetVal(add));
+    EXPECT_EQ(wstring(context.getMethodName(find, 0)), u"Find");
+}
+
 }  // namespace
