@@ -43,19 +43,11 @@ class ListSourceInInfoBaseTest : public metadata_test::MetadataTest {
         ASSERT_TRUE(infoBase_);
         infoBase_->logIn(u"", u"");
         infoBase_->openConfiguration();
-        {
-            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-            writer->open(infoBase_->configStorage()->configUrl(), 2, 0, infoBase_->configStorage()->saveUrl());
-            auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-            ASSERT_TRUE(root);
-            IMDObject* goods = metadata_test::add_named(service(), root.get(), CLSID_MDFilterCriterion, u"Goods");
+        metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
+            IMDObject* goods = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"Goods");
             core::query_interface<IMDTypedObject>(goods)->setType(core::TypeDomainPattern(core::type_id_string));
-            metadata_test::add_named(service(), root.get(), CLSID_MDSubsystem, u"Sales");
-            writer->saveAll(true);
-            writer->commitNew();
-        }
-        infoBase_->closeConfiguration();
-        infoBase_->openConfiguration();
+            metadata_test::add_named(service(), &root, CLSID_MDSubsystem, u"Sales");
+        });
         root_ = core::query_interface<IMDObject>(infoBase_->configStorage()->metadata().get());
         ASSERT_TRUE(root_);
         infoBase_->openDatabase(0);

@@ -24,6 +24,15 @@ namespace {
 class ScriptViewInInfoBaseTest : public metadata_test::MetadataTest {
   protected:
     core::InterfacePtr<IInfoBase> open(int32_t mode) { return metadata_test::connect_file_infobase(dir_.file("ib"), mode); }
+    // A new infobase, opened with its configuration and a user logged in.
+    core::InterfacePtr<IInfoBase> openLoggedIn() {
+        open(2) = nullptr;
+        core::InterfacePtr<IInfoBase> infoBase = open(0);
+        if (!infoBase) return nullptr;
+        infoBase->logIn(u"", u"");
+        infoBase->openConfiguration();
+        return infoBase;
+    }
     static int32_t references(core::IUnknown* object) {
         object->addRef();
         return static_cast<int32_t>(object->release());
@@ -33,22 +42,11 @@ class ScriptViewInInfoBaseTest : public metadata_test::MetadataTest {
 };
 
 TEST_F(ScriptViewInInfoBaseTest, ASavedConfigurationIsSeenCheckedAndMessagesReachTheHost) {
-    open(2) = nullptr;
-    auto infoBase = open(0);
+    auto infoBase = openLoggedIn();
     ASSERT_TRUE(infoBase);
-    infoBase->logIn(u"", u"");
-    infoBase->openConfiguration();
-    {
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-        ASSERT_TRUE(root);
-        metadata_test::add_named(service(), root.get(), CLSID_MDSubsystem, u"Goods")->setSynonym("ru", u"Товары");
-        writer->saveAll(true);
-        writer->commitNew();
-    }
-    infoBase->closeConfiguration();
-    infoBase->openConfiguration();
+    metadata_test::save_configuration(infoBase.get(), [&](IConfiguration& root) {
+        metadata_test::add_named(service(), &root, CLSID_MDSubsystem, u"Goods")->setSynonym("ru", u"Товары");
+    });
     auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
     ASSERT_TRUE(root);
     const int32_t before = references(infoBase.get());
@@ -83,23 +81,12 @@ namespace {
 class CriterionInInfoBaseTest : public ScriptViewInInfoBaseTest {};
 
 TEST_F(CriterionInInfoBaseTest, ASavedCriterionGetsItsTypesAndItsListReachesTheFilterService) {
-    open(2) = nullptr;
-    auto infoBase = open(0);
+    auto infoBase = openLoggedIn();
     ASSERT_TRUE(infoBase);
-    infoBase->logIn(u"", u"");
-    infoBase->openConfiguration();
-    {
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-        ASSERT_TRUE(root);
-        IMDObject* goods = metadata_test::add_named(service(), root.get(), CLSID_MDFilterCriterion, u"Goods");
+    metadata_test::save_configuration(infoBase.get(), [&](IConfiguration& root) {
+        IMDObject* goods = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"Goods");
         core::query_interface<IMDTypedObject>(goods)->setType(core::TypeDomainPattern(core::type_id_string));
-        writer->saveAll(true);
-        writer->commitNew();
-    }
-    infoBase->closeConfiguration();
-    infoBase->openConfiguration();
+    });
     auto root = core::query_interface<IConfiguration>(infoBase->configStorage()->metadata().get());
     ASSERT_TRUE(root);
     const int32_t before = references(infoBase.get());
