@@ -163,6 +163,9 @@ void FilterListObject::finalRelease() {
 }
 
 void FilterListObject::bindList(core::IUnknown* infoBase, IMDObject* criterion, core::IType* type) {
+    // Binding again lets the former filter go: its sink would otherwise keep it alive.
+    if (sink_) sink_->unadvise();
+    sink_ = nullptr;
     infoBase_ = core::InterfacePtr<core::IUnknown>(infoBase);
     criterion_ = core::InterfacePtr<IMDObject>(criterion);
     type_ = core::InterfacePtr<core::IType>(type);

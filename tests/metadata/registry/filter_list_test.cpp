@@ -355,4 +355,22 @@ TEST_F(FilterListTest, ABoundListDefinitionOpensItsOwnFilter) {
     EXPECT_TRUE(context);
 }
 
+TEST_F(FilterListTest, BindingAgainLetsTheFormerFilterGo) {
+    auto list = process_->createObject<core::IContext>(CLSID_FilterListObject);
+    ASSERT_TRUE(list);
+    auto* object = static_cast<FilterListObject*>(list.get());
+    core::InterfacePtr<core::IType> type;
+    process_->createTypeObject(goods_->typeId(2), core::IType::iid, type.putVoid());
+    object->bindList(infoBase_.get(), goods_, type.get());
+    core::InterfacePtr<IFilter> former = filterOf(list.get());
+    object->bindList(infoBase_.get(), goods_, type.get());
+    core::InterfacePtr<IFilter> current = filterOf(list.get());
+    ASSERT_TRUE(former && current);
+    EXPECT_NE(former.get(), current.get());
+    former->findItem(select_value)->setValue(core::Value(u"Old"));
+    EXPECT_TRUE(index().calls.empty()) << "the former filter refreshes nothing";
+    current->findItem(select_value)->setValue(core::Value(u"New"));
+    EXPECT_EQ(index().calls, std::vector<std::string>{"find Goods New into an object"});
+}
+
 }  // namespace
