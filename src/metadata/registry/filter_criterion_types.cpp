@@ -218,7 +218,8 @@ int32_t GeneratedType::getNProps() {
 
 const char16_t* GeneratedType::getPropName(int32_t prop, int32_t lang) {
     if (info_.kind != GeneratedKind::criteria) return ContextDefCore::getPropName(prop, lang);
-    if (lang < 0 || lang > 1 || prop < 0 || prop >= getNProps()) return nullptr;
+    // A criterion's Name, reported for language 0 only, as the collection's value reports it.
+    if (lang != 0 || prop < 0 || prop >= getNProps()) return nullptr;
     core::InterfacePtr<IMDObject> criterion = info_.object->childAt(CLSID_MDFilterCriterion, prop);
     if (!criterion) return nullptr;
     if (names_.size() <= static_cast<size_t>(prop)) names_.resize(static_cast<size_t>(prop) + 1);

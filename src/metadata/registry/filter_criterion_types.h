@@ -73,7 +73,8 @@ struct GeneratedTypeInfo {
 const core::ContextTables& filter_list_tables();
 
 // The type object of a generated type. Its definition is that of its values: the list table, the
-// manager table, or one read-only property per criterion of the configuration for the collection.
+// manager table, or for the collection one read-only property per criterion of the configuration
+// (named in language 0 only, looked up each time).
 class GeneratedType final : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
   public:
     explicit GeneratedType(const GeneratedTypeInfo& info);

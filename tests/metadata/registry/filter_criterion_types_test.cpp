@@ -77,6 +77,43 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsNameAndPresentTheirTypes) {
     provider()->revokeTypes(infoBase_.get());
 }
 
+TEST_F(FilterCriterionTypesTest, TypeObjectsDefineTheirValues) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    addCriterion(u"Prices", 0x200);
+    provider()->registerTypes(infoBase_.get());
+    struct Case {
+        const char* what;
+        core::GUID typeId;
+        int32_t props;
+        const char16_t* prop1;  // property 1 in language 0
+        int32_t methods;
+        const char16_t* found;  // a name found, in another letter case
+        int32_t index;          // at this index (of a property when props > 0, else of a method)
+    };
+    const Case cases[] = {
+        {"the collection", TYPE_FiltersManager, 2, u"Prices", 0, u"PRICES", 1},
+        {"a manager", goods->typeId(0), 0, nullptr, 2, u"получитьформу", 1},
+        {"a list", goods->typeId(2), 1, nullptr, 1, u"ОТБОР", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::InterfacePtr<core::IContextDefBase> definition;
+        ASSERT_GE(process_->createTypeObject(c.typeId, core::IContextDefBase::iid, definition.putVoid()), 0);
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(definition->getNProps(), c.props);
+        EXPECT_EQ(definition->getNMethods(), c.methods);
+        if (c.prop1 != nullptr) {
+            EXPECT_EQ(std::u16string_view(definition->getPropName(1, 0)), c.prop1);
+        } else {
+            EXPECT_EQ(definition->getPropName(1, 0), nullptr);
+        }
+        EXPECT_EQ(definition->getPropName(0, 1) == nullptr, c.props != 1) << "the collection names in language 0 only";
+        EXPECT_FALSE(definition->isPropWritable(0));
+        EXPECT_EQ(c.props > 0 ? definition->findProp(c.found) : definition->findMethod(c.found), c.index);
+    }
+    provider()->revokeTypes(infoBase_.get());
+}
+
 TEST_F(FilterCriterionTypesTest, ManagerValuesAreSingleAndNeverAggregated) {
     Criterion* goods = addCriterion(u"Goods", 0x100);
     provider()->registerTypes(infoBase_.get());
