@@ -310,6 +310,7 @@ FiltersManagerValue::FiltersManagerValue() { setTypeId(TYPE_FiltersManager); }
 
 void FiltersManagerValue::bind(IMDObject* configuration, core::IType* type) {
     configuration_ = core::InterfacePtr<IMDObject>(configuration);
+    definition_ = core::query_interface<core::IContextDefBase>(type);
     if (type != nullptr) setTypeId(*type->getTypeID());
 }
 
@@ -356,6 +357,7 @@ FilterManagerValue::FilterManagerValue() { setTables(&filter_manager_tables()); 
 void FilterManagerValue::bind(core::IUnknown* infoBase, IMDObject* criterion, core::IType* type) {
     infoBase_ = core::InterfacePtr<core::IUnknown>(infoBase);
     criterion_ = core::InterfacePtr<IMDObject>(criterion);
+    definition_ = core::query_interface<core::IContextDefBase>(type);
     if (type != nullptr) setTypeId(*type->getTypeID());
 }
 

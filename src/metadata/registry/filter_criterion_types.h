@@ -138,12 +138,15 @@ class FiltersManagerValue final : public core::Implements<core::ValueImplBase, c
     bool setPropVal(int32_t, const core::GenericValue&) override { return true; }
     bool call(int32_t, core::GenericValue*, std::vector<core::GenericValue*>&) override { return true; }
     core::InterfacePtr<core::IValueIterator> createEnumerator() override;
+    // The type object's definition, which answers as this value does.
+    core::IContextDefBase* getContextDef() override { return definition_.get(); }
     core::GUID classId() override { return CLSID_FiltersManagerValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
   private:
     core::InterfacePtr<IMDObject> configuration_;
+    core::InterfacePtr<core::IContextDefBase> definition_;
     std::vector<core::wstring> names_;  // the names last reported, kept while the caller reads them
 };
 
@@ -159,6 +162,8 @@ class FilterManagerValue final
     bool isEqual(core::IValue* other) override;
     bool setPropVal(int32_t, const core::GenericValue&) override { return true; }
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
+    // The type object's definition, which answers as this value does.
+    core::IContextDefBase* getContextDef() override { return definition_.get(); }
     core::GUID classId() override;
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
@@ -169,6 +174,7 @@ class FilterManagerValue final
 
     core::InterfacePtr<core::IUnknown> infoBase_;
     core::InterfacePtr<IMDObject> criterion_;
+    core::InterfacePtr<core::IContextDefBase> definition_;
 };
 
 }  // namespace korvane

@@ -110,6 +110,11 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsDefineTheirValues) {
         EXPECT_EQ(definition->getPropName(0, 1) == nullptr, c.props != 1) << "the collection names in language 0 only";
         EXPECT_FALSE(definition->isPropWritable(0));
         EXPECT_EQ(c.props > 0 ? definition->findProp(c.found) : definition->findMethod(c.found), c.index);
+        // The values' script definition is their type object's.
+        core::InterfacePtr<core::IType> type = core::query_interface<core::IType>(definition.get());
+        core::InterfacePtr<core::IValue> value = type->createIValue();
+        ASSERT_TRUE(value);
+        EXPECT_EQ(core::query_interface<core::IContext>(value.get())->getContextDef(), definition.get());
     }
     provider()->revokeTypes(infoBase_.get());
 }
