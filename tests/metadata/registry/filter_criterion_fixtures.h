@@ -22,6 +22,7 @@
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
+#include "platform/core/parameter_exception.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/type_ids.h"
 #include "platform/host/recording_stand_ins.h"

@@ -212,8 +212,15 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
     EXPECT_EQ(host::recorded_calls(),
               (std::vector<std::string>{"forms.getForm criterion {00000151-5A5A-4000-8000-0000000000C0} no-owner 1 ",
                                         "forms.getForm criterion {00000150-5A5A-4000-8000-0000000000C0} owner 1 k"}));
-    for (const core::Value& wrong : {core::Value(u"Missing"), core::Value(5)})
-        EXPECT_THROW(call({wrong}), core::ContextException);
+    for (const core::Value& wrong : {core::Value(u"Missing"), core::Value(5)}) {
+        try {
+            call({wrong});
+            ADD_FAILURE() << "accepted " << core::to_utf8(wrong.toText());
+        } catch (const core::ParameterException& e) {
+            EXPECT_EQ(e.reason(), core::ParameterException::Reason::ValueMismatch);
+            EXPECT_EQ(e.parameter(), 0);
+        }
+    }
     provider()->revokeTypes(infoBase_.get());
 }
 
