@@ -25,6 +25,7 @@
 #include "platform/core/parameter_exception.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/type_ids.h"
+#include "platform/core/value_list.h"
 #include "platform/host/recording_stand_ins.h"
 
 namespace filter_criterion_fixtures {
@@ -111,8 +112,14 @@ class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
     void findByCriterion(IMDObject* criterion, const core::Value& value, core::Value& target) override {
         calls.push_back("find " + core::to_utf8(criterion->name()) + " " + core::to_utf8(value.toText()) +
                         (target.isObject() ? " into an object" : " into nothing"));
+        // With `found`, a value list target gets those values in place of what it held.
+        if (auto list = target.getObject<core::IValueList>(); list && !found.empty()) {
+            list->clear(0);
+            for (const core::Value& v : found) list->add(core::value_list_item(v, u"#" + v.toText()));
+        }
     }
     std::vector<std::string> calls;
+    std::vector<core::Value> found;
 };
 
 // An infobase that gives its configuration root, the language "en" and, once attached, the filter

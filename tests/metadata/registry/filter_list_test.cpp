@@ -373,4 +373,25 @@ TEST_F(FilterListTest, BindingAgainLetsTheFormerFilterGo) {
     EXPECT_EQ(index().calls, std::vector<std::string>{"find Goods New into an object"});
 }
 
+TEST_F(FilterListTest, TheListShowsItsResultThroughTheResultsFaces) {
+    index().found = {core::Value(u"Tea"), core::Value(u"Coffee")};
+    auto list = newList();
+    core::query_interface<IFilterListControl>(list.get())->refresh();
+    auto lines = core::query_interface<core::IK5DataSource>(list.get());
+    auto values = core::query_interface<core::IK5LineValues>(list.get());
+    ASSERT_TRUE(lines && values);
+    core::InterfacePtr<core::IK5Bookmark> first = lines->getLinkedBookmark(nullptr, core::LinkType::First);
+    core::InterfacePtr<core::IK5Bookmark> last = lines->getLinkedBookmark(nullptr, core::LinkType::Last);
+    ASSERT_TRUE(first && last);
+    core::Value value;
+    EXPECT_EQ(values->lineValue(value, last.get()), core::Value(u"Coffee"));
+    core::wstring text;
+    EXPECT_EQ(values->linePresentation(text, first.get()), u"#Tea");
+    core::InterfacePtr<core::IK5Bookmark> found;
+    EXPECT_EQ(values->lineOfValue(found, core::Value(u"Coffee")).get(), last.get());
+    core::LineInfo info;
+    ASSERT_TRUE(lines->getLineInfo(last.get(), info));
+    EXPECT_EQ(info.index, 1);
+}
+
 }  // namespace
