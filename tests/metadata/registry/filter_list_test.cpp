@@ -257,6 +257,7 @@ TEST_F(FilterListTest, ListValueClassesMakeNewListsPlainOrAggregated) {
     EXPECT_EQ(process_->createObject(goods_->typeId(3), outer.get(), core::IContext::iid, &aggregated),
               core::CLASS_E_NOAGGREGATION);
     EXPECT_EQ(aggregated, nullptr);
+    EXPECT_EQ(process_->createObject(goods_->typeId(3), nullptr, core::IUnknown::iid, nullptr), core::E_POINTER);
     core::InterfacePtr<core::IUnknown> inner;
     ASSERT_GE(process_->createObject(goods_->typeId(3), outer.get(), core::IUnknown::iid, inner.putVoid()), 0);
     ASSERT_TRUE(inner);
