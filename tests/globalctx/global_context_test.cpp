@@ -19,7 +19,9 @@
 #include "globalctx/system_enumerations.h"
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_user.h"
+#include "globalctx/module_ref.h"
 #include "interfaces/md_script_object.h"
+#include "interfaces/record_set.h"
 #include "interfaces/right_descriptor.h"
 #include "interfaces/rights.h"
 #include "interfaces/script_modules.h"
@@ -29,6 +31,10 @@
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/local_string.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/url.h"
 #include "platform/core/icontext.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
@@ -356,6 +362,45 @@ TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
     }
     EXPECT_EQ(scriptError(kValueFromString, {u"{no value"}), "M560");
     EXPECT_EQ(parameterReport(kValueFromString, {5}), "type 0");
+}
+
+// Objects that save themselves come back equal when their class is a value class.
+TEST_F(GlobalContextTest, ValueObjectsToStringsAndBack) {
+    BasicLocalString local;
+    local.setString("en", u"Goods");
+    local.setString("ru", u"Товары");
+    auto module = make_object<ModuleRef, IModuleRef>();
+    query_interface<IModuleRefInit>(module.get())
+        ->init(URL::parse(u"file:///cfg"), catalog_id, module_property, module_kind_compiled);
+    for (const Value& value : {Value(create_local_str_val(local)), Value(static_cast<IUnknown*>(module.get()))}) {
+        GenericValue text = call(kValueToString, {value});
+        ASSERT_TRUE(text.isString());
+        SCOPED_TRACE(to_utf8(*text.getString()));
+        GenericValue back = call(kValueFromString, {text});
+        ASSERT_TRUE(back.isObject());
+        EXPECT_NE(back.object().get(), value.object().get());
+        EXPECT_EQ(back, value);
+    }
+}
+
+// A class that saves itself, registered under the record buffer's id: no value class.
+class CountedBuffer final : public Implements<ISerializableObject> {
+  public:
+    CountedBuffer() { ++made; }
+    GUID classId() override { return CLSID_RecordBuffer; }
+    void save(IOutPersistenceStorage*) override {}
+    void load(IInPersistenceStorage*) override {}
+    static inline int made = 0;
+};
+
+TEST_F(GlobalContextTest, StoredTextMakesNoClassThatIsNoValueClass) {
+    static const SCOM_ClassRecord counted = make_class_record(CLSID_RecordBuffer, &create_instance<CountedBuffer>);
+    process_->revokeClass(CLSID_RecordBuffer);
+    process_->registerClass(counted);
+    CountedBuffer::made = 0;
+    EXPECT_EQ(scriptError(kValueFromString, {u"{100," + to_string_unbraced(CLSID_RecordBuffer) + u",{}}"}), "M560");
+    EXPECT_EQ(CountedBuffer::made, 0);
+    process_->revokeClass(CLSID_RecordBuffer);
 }
 
 TEST_F(GlobalContextTest, ValuesToFilesAndBack) {
