@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
+#include "interfaces/event_log.h"
+#include "interfaces/infobase_params.h"
 #include "interfaces/item_storage.h"
 #include "interfaces/record_set.h"
 #include "interfaces/script_modules.h"
 #include "metadata/metadata_test_support.h"
+#include "platform/core/enum_val_interfaces.h"
 #include "platform/host/recording_stand_ins.h"
 #include "platform/host/script_engine.h"
 
@@ -138,6 +142,25 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     db->executeString(ignored, u"INSERT INTO Goods (Name) VALUES ((\"x\"))");
     metadata_test::call_method(global.get(), u"RollbackTransaction");
     EXPECT_EQ(db->transactionDepth(), 0);
+
+    // WriteLogEvent with the log threshold at 2 (Warning) goes into "Z7k5.log".
+    LogInfo info = infoBase_->logInfo();
+    info.eventLogSetting = 2;
+    infoBase_->setLogInfo(info);
+    core::GenericValue levels;
+    ASSERT_TRUE(global->getPropVal(global->findProp(u"EventLogLevel"), levels));
+    auto factory = levels.getObject<core::IEnumValFactory>();
+    ASSERT_TRUE(factory);
+    metadata_test::call_method(global.get(), u"WriteLogEvent", {core::Value(u"Test.Event"), factory->getValue(2)});
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("ib/Z7k5.log")));
+    auto log = infoBase_->eventLog();
+    ASSERT_TRUE(log);
+    std::vector<EventLogRecord> records;
+    log->readForward(0, 100, {}, records);
+    const auto written = std::find_if(records.begin(), records.end(),
+                                      [](const EventLogRecord& r) { return r.event.id == u"Test.Event"; });
+    ASSERT_NE(written, records.end());
+    EXPECT_EQ(written->event.level, 2);
     infoBase_->closeScriptEnvironment();
 }
 
