@@ -4,6 +4,7 @@
 // entries go, so a bookmark kept by a window never reaches a freed entry.
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "globalctx/reference_search.h"
 #include "globalctx/service_accessors.h"
