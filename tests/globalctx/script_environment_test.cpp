@@ -126,6 +126,8 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     {
         core::wstring name;
         EXPECT_EQ(registry->getModuleName(name, main, &client_application_module_property, 1), u"МодульПриложения");
+        EXPECT_EQ(core::to_utf8(registry->getModuleName(name, common.get(), &module_property, 0)), "CommonModule.Common")
+            << "a common module: its full name";
     }
 
     // The global context: BeginTransaction and RollbackTransaction reach the infobase's database
