@@ -144,6 +144,19 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     db->executeString(ignored, u"INSERT INTO Goods (Name) VALUES ((\"x\"))");
     metadata_test::call_method(global.get(), u"RollbackTransaction");
     EXPECT_EQ(db->transactionDepth(), 0);
+    {
+        // The first row of the batch holds the SELECT's rows.
+        core::InterfacePtr<IRecordReader> count;
+        db->executeString(count, u"SELECT COUNT(*) AS C FROM Goods G");
+        ASSERT_TRUE(count);
+        count->seek(0);
+        core::InterfacePtr<IRecordReader> nested;
+        ASSERT_TRUE(count->getTable(0, nested));
+        nested->seek(0);
+        core::Numeric n;
+        nested->getNumeric(0, n);
+        EXPECT_EQ(n.toString(), u"0") << "the rolled-back row is gone";
+    }
 
     // WriteLogEvent with the log threshold at 2 (Warning) goes into "Z7k5.log".
     LogInfo info = infoBase_->logInfo();
