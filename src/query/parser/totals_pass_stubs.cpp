@@ -1,5 +1,4 @@
-// The totals passes and the run of a compiled query, still to be written: each leaves the model
-// as it is. The compile driver calls them in their fixed places.
+// The totals passes, still to be written: each leaves the model as it is. The compile driver calls them in their fixed places.
 #include "query/compiler/query_translator.h"
 
 namespace korvane::query {
@@ -9,6 +8,5 @@ void QueryTranslator::bindTotalsItems() {}
 void QueryTranslator::bindStorageFields(int32_t) {}
 void QueryTranslator::prepareTotals() {}
 void QueryTranslator::prepareTotalsQueries() {}
-void QueryTranslator::run() {}
 
 }  // namespace korvane::query

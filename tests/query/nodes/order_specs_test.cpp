@@ -26,14 +26,18 @@ TEST(OrderSpecs, SpecsTakeTheMappedColumnsAndTheReaders) {
     query->columnItemMap() = {0, 1, 1};
     OrderItem ordered;
     ordered.direction = 3;
-    ordered.indexWords[OrderItem::ownReferenceColumn] = 0;
-    ordered.indexWords[OrderItem::parentColumn] = 2;
-    ordered.indexWords[OrderItem::comparedColumn] = 1;
-    ordered.indexWords[OrderItem::columnCount] = 2;
+    ordered.indexWords[OrderItem::keyIndex] = 0;
+    ordered.indexWords[OrderItem::parentIndex] = 2;
+    ordered.indexWords[OrderItem::valueIndex] = 1;
+    ordered.indexWords[OrderItem::followerCount] = 2;
     query->orderItems() = {ordered};
+    // The second list is the expanded ordering of the query's own rows; a grouping's entries
+    // are not part of it.
+    OrderItem expanded;
+    expanded.indexWords[OrderItem::valueIndex] = 2;
+    query->mainExpandedOrderItems() = {expanded};
     OrderItem grouped;
-    grouped.indexWords[OrderItem::comparedColumn] = 2;
-    grouped.indexWords[OrderItem::groupingNumber] = 5;
+    grouped.indexWords[OrderItem::valueIndex] = 1;
     query->groupingOrderItems()[5] = {grouped};
 
     core::InterfacePtr<RecordBuffer> buffer(new RecordBuffer());
@@ -53,7 +57,8 @@ TEST(OrderSpecs, SpecsTakeTheMappedColumnsAndTheReaders) {
     EXPECT_EQ(spec.rowReader.get(), reader.get());
     EXPECT_EQ(first.readers.size(), 1u);
     ASSERT_EQ(second.specs.size(), 1u);
-    EXPECT_EQ(second.specs[0].groupingNumber, 5);
+    EXPECT_EQ(second.specs[0].column, 1);
+    EXPECT_EQ(second.specs[0].groupingNumber, -1);
     EXPECT_FALSE(second.specs[0].reversed);
 
     query->columnItemMap() = {0};
