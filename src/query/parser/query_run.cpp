@@ -10,6 +10,7 @@
 
 #include "interfaces/data_base.h"
 #include "interfaces/object_manager.h"
+#include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/value_table_interfaces.h"
@@ -70,7 +71,7 @@ struct ColumnSetKey {
 };
 
 ColumnSetKey column_set_key(const ColumnSetNode& set) {
-    return ColumnSetKey{core::fold_case(set.name()), set.source(), set.nestedTable(), set.table()};
+    return ColumnSetKey{core::to_lower(set.name()), set.source(), set.nestedTable(), set.table()};
 }
 
 // The records of the result's level order, noted by cell.
@@ -123,7 +124,7 @@ int32_t side_code(IRecordReader* rows, int32_t cell) {
     core::Numeric number;
     if (!rows || !rows->seek(0) || !rows->getNumeric(cell, number)) return fallback;
     for (int32_t code : {0, 1, 2})
-        if (number.compare(core::Numeric(code)) == 0) return code;
+        if (number == core::Numeric(code)) return code;
     return fallback;
 }
 
@@ -131,7 +132,7 @@ int32_t side_code(IRecordReader* rows, int32_t cell) {
 core::Date period_bound(ExprNode* node) {
     if (!node || !node->isConstant()) return core::Date();
     const core::Value value = node->evaluate();
-    return value.typeCode() == core::Type::Date ? value.getDate() : core::Date();
+    return value.typeCode() == core::Type::Date ? value.getDate().value_or(core::Date()) : core::Date();
 }
 
 
