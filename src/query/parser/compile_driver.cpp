@@ -36,6 +36,7 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
     core::InterfacePtr<IDataBase> database = infobase_ ? infobase_->database() : nullptr;
     if (!database) throw core::ContextException(core::load_message(message_no_infobase));
     database->acquireEngineHold();
+    core::InterfacePtr<core::IUnknown> taken;
     try {
         try {
             // A model compiled with parameters deferred (for a description) lacks what parameters
@@ -50,7 +51,7 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
                 compileText(args);
             }
             parametersDeferred_ = false;
-            result = takeResultData();
+            taken = takeResultData();
         } catch (const core::NumericException& error) {
             throw_select_exception(numeric_error_code,
                                    error.code() == core::NumericException::division_by_zero
@@ -68,8 +69,10 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
         }
         throw;
     }
-    // Outside the handler: a failing release leaves as it is and is not made again.
+    // Outside the handler: a failing release leaves as it is and is not made again, and the
+    // caller gets no result with the error.
     database->releaseEngineHold();
+    result = std::move(taken);
 }
 
 void QueryTranslator::setPassObserver(PassObserver observer) { pass_observer() = std::move(observer); }
