@@ -12,7 +12,9 @@
 #include "platform/core/numeric.h"
 #include "query/compiler/select_exception.h"
 #include "query/field_fixtures.h"
+#include "query/nodes/expr_node.h"
 #include "query/results/query_result_data.h"
+#include "query/results/result_grouping.h"
 #include "query/results/record_rows.h"
 #include "support/started_module.h"
 
@@ -222,6 +224,184 @@ TEST_F(QueryRunTest, HierarchyOrderingWithoutTotalsArrangesTheRows) {
         EXPECT_EQ(data->visibleColumnCount, 1);
         EXPECT_EQ(data->columns.size(), 2u) << "the parent column is hidden after the visible one";
     }
+}
+
+}  // namespace
+}  // namespace korvane::query
+
+namespace korvane::query {
+namespace {
+
+// The structure of the result that compiled models give, the run's storage bindings set by hand
+// where a case needs them.
+class ResultStructureTest : public test_support::StartedModuleTest {
+  protected:
+    void SetUp() override {
+        StartedModuleTest::SetUp();
+        tables_ = std::make_unique<fixtures::Tables>();
+    }
+    void TearDown() override {
+        tables_.reset();
+        StartedModuleTest::TearDown();
+    }
+    core::InterfacePtr<QueryTranslator> compiled(const core::wstring& text) {
+        auto query = tables_->translator();
+        query->setText(text);
+        query->compileText(CompileArgs{});
+        return query;
+    }
+    // The result's structure over `rows` (row set 0).
+    static core::InterfacePtr<QueryResultData> prepared(QueryTranslator& query,
+                                                        core::InterfacePtr<IRecordReader> rows = nullptr) {
+        auto result = query.createResultData();
+        if (!rows) rows = core::InterfacePtr<IRecordReader>(make_records(1, {}).get());
+        result->rowSets.push_back(rows);
+        query.prepareResultData(*result);
+        return result;
+    }
+
+    std::unique_ptr<fixtures::Tables> tables_;
+};
+
+TEST_F(ResultStructureTest, ColumnsOfPlainItemsAndOfColumnSets) {
+    struct Nested {
+        core::wstring name;
+        int32_t firstCell;
+    };
+    struct Case {
+        const char16_t* text;
+        int32_t visible;
+        std::vector<core::wstring> names;  // of `columns`, hidden ones included
+        std::vector<Nested> nested;        // of column 0
+    };
+    const Case cases[] = {
+        {u"SELECT T.Qty, T.Price AS Cost FROM T", 2, {u"Qty", u"Cost"}, {}},
+        {u"SELECT T.Qty FROM T ORDER BY T.Price", 1, {u"Qty", u""}, {}},
+        {u"SELECT T.Items.(Qty, Price) AS Lines FROM T", 1, {u"Lines"}, {{u"Qty", 0}, {u"Price", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        auto query = compiled(c.text);
+        auto result = prepared(*query);
+        EXPECT_EQ(result->visibleColumnCount, c.visible);
+        EXPECT_EQ(result->visibleColumnCount, query->visibleItemCount());
+        ASSERT_EQ(result->columns.size(), c.names.size());
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            if (!c.names[i].empty()) {
+                EXPECT_EQ(result->columns[i]->name, c.names[i]);
+            }
+            EXPECT_EQ(result->columns[i]->rowSetIndex, 0);
+            EXPECT_EQ(result->columns[i]->firstCell, query->resultColumn(static_cast<int32_t>(i)));
+        }
+        const ResultColumn& first = *result->columns[0];
+        ASSERT_EQ(first.nestedColumns.size(), c.nested.size());
+        EXPECT_EQ(first.nestedVisibleCount, static_cast<int32_t>(c.nested.size()));
+        for (size_t j = 0; j < c.nested.size(); ++j) {
+            EXPECT_EQ(first.nestedColumns[j]->name, c.nested[j].name);
+            EXPECT_EQ(first.nestedColumns[j]->firstCell, c.nested[j].firstCell);
+            EXPECT_TRUE(first.nestedColumns[j]->valueType.contains(core::type_id_number));
+        }
+        EXPECT_EQ(result->sameSourceColumns.size(), c.nested.empty() ? 0u : 1u);
+        EXPECT_TRUE(result->levelRecords.empty());
+        EXPECT_TRUE(result->pairedTotalsA.empty());
+    }
+}
+
+TEST_F(ResultStructureTest, ItemsOfOneColumnSetShareTheirFirstCells) {
+    auto query = compiled(u"SELECT T.Items.(Qty) AS A, T.Qty, T.Items.(Price) AS B FROM T");
+    auto result = prepared(*query);
+    const std::vector<int32_t> both = {query->resultColumn(0), query->resultColumn(2)};
+    EXPECT_EQ(result->sameSourceColumns[0], both);
+    EXPECT_EQ(result->sameSourceColumns[2], both);
+    EXPECT_EQ(result->sameSourceColumns.count(1), 0u);
+}
+
+TEST_F(ResultStructureTest, LevelRecordsComeRootsFirstAndPairsKeepThem) {
+    struct Case {
+        const char* name;
+        bool pair;
+        std::vector<std::pair<int32_t, int32_t>> levels;  // (cell, parent cell)
+    };
+    const Case cases[] = {
+        {"with an A pair: roots, then children; a cycle is left out", true, {{0, -1}, {1, 0}}},
+        {"without A pairs: no level records", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto query = compiled(u"SELECT T.Qty AS A, T.Price AS B, T.Qty AS C, T.Price AS D FROM T");
+        auto& items = query->selectItems();
+        for (auto& item : items) item->storageFlags = 4;
+        items[1]->boundIds[0] = core::CompositeID(1);  // B under A
+        items[2]->boundIds[0] = core::CompositeID(4);  // C and D under each other
+        items[3]->boundIds[0] = core::CompositeID(3);
+        if (c.pair) {
+            items[0]->storageFlags |= 8;
+            items[0]->boundIds[1] = core::CompositeID(2);
+            query->totalsAggregates()[0] = {QueryTranslator::TotalsAggregate{items[0]->node->clone(), 0, -1}};
+        }
+        auto result = prepared(*query);
+        std::vector<std::pair<int32_t, int32_t>> levels;
+        for (const LevelRecord& record : result->levelRecords) levels.emplace_back(record.cell, record.parentCell);
+        EXPECT_EQ(levels, c.levels);
+        EXPECT_EQ(result->pairsAFound, c.pair);
+        if (!c.pair) continue;
+        ASSERT_EQ(result->pairedTotalsA.size(), 1u);
+        EXPECT_EQ(result->pairedTotalsA[0].firstCell, 0);
+        EXPECT_EQ(result->pairedTotalsA[0].secondCell, 1);
+        ASSERT_EQ(result->totalsColumns.size(), 1u);
+        EXPECT_TRUE(result->totalsColumns[0].isPaired);
+        EXPECT_TRUE(result->totalsColumns[0].isFirstOfPair);
+        EXPECT_EQ(result->totalsColumns[0].pairSlot, 0);
+    }
+}
+
+TEST_F(ResultStructureTest, SideCodesOfStorageGroups) {
+    using korvane::testing::int_cell;
+    using korvane::testing::num;
+    using korvane::testing::str;
+    struct Case {
+        const char* name;
+        std::vector<TestRow> rows;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"0", {{int_cell(0)}}, 0},   {"1", {{num("1")}}, 1},        {"2", {{int_cell(2)}}, 2},
+        {"5", {{int_cell(5)}}, 2},   {"-1", {{int_cell(-1)}}, 2},   {"1.5", {{num("1.5")}}, 2},
+        {"a string", {{str(u"1")}}, 2}, {"no rows", {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto query = compiled(u"SELECT T.Qty FROM T");
+        query->storageGroupColumns() = {QueryTranslator::StorageGroupColumn{nullptr, -1, 0, {}},
+                                        QueryTranslator::StorageGroupColumn{}};
+        auto result = prepared(*query, core::InterfacePtr<IRecordReader>(make_records(1, c.rows).get()));
+        ASSERT_EQ(result->pairValues.size(), 2u);
+        EXPECT_TRUE(result->pairValues[0].fixed);
+        EXPECT_EQ(result->pairValues[0].value, c.expected);
+        const PairValue& untouched = result->pairValues[1];
+        EXPECT_EQ(std::make_tuple(untouched.fixed, untouched.value, untouched.selectIndex, untouched.word),
+                  std::make_tuple(true, 2, -100, 0));
+    }
+}
+
+TEST_F(ResultStructureTest, AGroupingBoundToTheLinkedColumnGivesTheSideCode) {
+    auto query = compiled(u"SELECT T.Qty, T.Price FROM T");
+    ParsedItem by;
+    by.position = 3;
+    by.name = u"Qty";
+    by.selectIndex = 0;
+    by.boundIndex = 1;
+    query->totalsGroupings()[0] = {by};
+    query->storageGroupColumns() = {QueryTranslator::StorageGroupColumn{nullptr, 1, 0, {}}};
+    auto result = prepared(*query);
+    ASSERT_EQ(result->pairValues.size(), 1u);
+    const PairValue& value = result->pairValues[0];
+    EXPECT_EQ(std::make_tuple(value.fixed, value.value, value.selectIndex, value.word), std::make_tuple(false, 2, 3, 0));
+    ASSERT_EQ(result->groupings.size(), 1u);
+    EXPECT_EQ(result->groupings[0]->key, 3);
+    EXPECT_EQ(result->groupings[0]->firstCell, 0);
+    EXPECT_EQ(result->groupKeyMap.at({0, 0}), 3) << "a simple key column keys its grouping";
+    EXPECT_EQ(result->groupKeyMap.at({0, 1}), -1) << "a plain column keys no grouping";
 }
 
 }  // namespace
