@@ -24,11 +24,13 @@ core::InterfacePtr<QueryResultColumn> QueryResultColumn::create(core::IContextDe
     if (core::create_instance<QueryResultColumn>(nullptr, IQueryResultColumnRef::iid, face.putVoid()) < 0 || !face)
         return nullptr;
     core::InterfacePtr<QueryResultColumn> column(static_cast<QueryResultColumn*>(face.get()));
-    if (definition)
-        column->attachDefinition(definition);
-    else
-        column->attachDefinition(CLSID_QueryResultColumnType);
+    if (definition) column->attachDefinition(definition);
     return column;
+}
+
+core::HRESULT QueryResultColumn::finalConstruct() {
+    attachDefinition(CLSID_QueryResultColumnType);
+    return core::S_OK;
 }
 
 void QueryResultColumn::bind(QueryResultData* result, int32_t columnNumber) {

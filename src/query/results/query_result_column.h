@@ -21,8 +21,11 @@ class QueryResultColumn final
     ~QueryResultColumn() override;
 
     // An unbound column (one reference) whose definition is the QueryResultColumn type's (or the
-    // one given); null when the type is not registered.
+    // one given); null when it cannot be made.
     static core::InterfacePtr<QueryResultColumn> create(core::IContextDefBase* definition = nullptr);
+    // Binds the script context to the QueryResultColumn definition (also for columns made by
+    // class id).
+    core::HRESULT finalConstruct() override;
     void bind(QueryResultData* result, int32_t columnNumber);
 
     // IContext: the three properties; nothing is writable and there are no methods.

@@ -3,9 +3,6 @@
 // and the record methods the selections use. The run fills the members (query/parser).
 #include "query/results/query_result_data.h"
 
-#include <cassert>
-#include <stdexcept>
-
 #include "globalctx/system_enumerations.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
@@ -13,9 +10,11 @@
 #include "platform/core/messages.h"
 #include "platform/core/parameter_reports.h"
 #include "platform/core/text.h"
+#include "query/compiler/result_columns.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
+#include "query/results/result_selection.h"
 
 namespace korvane::query {
 
@@ -59,6 +58,14 @@ std::optional<core::wstring> list_argument(const std::vector<core::GenericValue*
 
 }  // namespace
 
+std::shared_ptr<ResultColumn> ResultColumn::create(core::wstring name, const core::TypeDomainPattern& valueType) {
+    auto column = std::make_shared<ResultColumn>();
+    column->name = std::move(name);
+    column->valueType = valueType;
+    column->width = type_display_width(valueType);
+    return column;
+}
+
 QueryResultData::QueryResultData() { setTypeId(CLSID_QueryResultType); }
 
 QueryResultData::~QueryResultData() = default;
@@ -68,11 +75,14 @@ core::InterfacePtr<QueryResultData> QueryResultData::create(core::IContextDefBas
     if (core::create_instance<QueryResultData>(nullptr, IQueryResultData::iid, face.putVoid()) < 0 || !face)
         return nullptr;
     core::InterfacePtr<QueryResultData> result(static_cast<QueryResultData*>(face.get()));
-    if (definition)
-        result->attachDefinition(definition);
-    else
-        result->attachDefinition(CLSID_QueryResultType);
+    if (definition) result->attachDefinition(definition);
     return result;
+}
+
+core::HRESULT QueryResultData::finalConstruct() {
+    // Without the type registered the result defines nothing; it still reads and frees its members.
+    attachDefinition(CLSID_QueryResultType);
+    return core::S_OK;
 }
 
 void QueryResultData::finalRelease() {
@@ -99,8 +109,8 @@ bool QueryResultData::getPropVal(int32_t prop, core::GenericValue& out) {
 }
 
 bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
-    if (method < method_choose || method > method_is_empty) return false;
     if (!result) return true;  // called as a procedure: nothing is made, nothing is checked
+    if (method < method_choose || method > method_is_empty) return false;
     try {
         switch (method) {
             case method_choose:
@@ -195,11 +205,18 @@ bool QueryResultData::dataColumnInfo(int32_t index, ResultColumnDescription& out
 
 // ---- IQueryResultSource
 
-void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out, core::IUnknown*, core::IUnknown*,
-                                      int32_t, int32_t) {
-    // Selections by row handle come with the grouped build of selections.
+void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out, core::IUnknown* parent,
+                                      core::IUnknown* rowHandle, int32_t groupingCode, int32_t valueCode) {
     out = nullptr;
-    raise_not_supported();
+    // A parent that is not a selection of this module is no parent.
+    ResultSelection* parentSelection = nullptr;
+    core::InterfacePtr<IResultSelection> parentFace;
+    if (parent && parent->queryInterface(IResultSelection::iid, parentFace.putVoid()) >= 0 && parentFace)
+        parentSelection = dynamic_cast<ResultSelection*>(parentFace.get());
+    auto selection = ResultSelection::build(this, parentSelection, {groupingCode}, {valueCode}, true, rowHandle);
+    if (!selection) return;
+    selection->setIteration(iteration_by_groups);
+    out = selection.query<ISelectionTotals>();
 }
 
 void QueryResultData::sourceColumnInfo(int32_t index, ResultColumnDescription& out) {
@@ -248,6 +265,20 @@ bool QueryResultData::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t r
 
 core::InterfacePtr<IRecordReader> QueryResultData::rowSetAt(int32_t index) const { return rowSets.at(index); }
 
+void QueryResultData::appendColumnsTo(core::IValueTableBase& table) const {
+    table.prepare(0);
+    for (int32_t i = 0; i < visibleColumnCount; ++i) {
+        const ResultColumn& column = *columns.at(i);
+        core::VTColumnInfo info;
+        info.name0 = column.name;
+        info.name1 = column.name;
+        info.title = column.name;
+        info.type = column.valueType;
+        info.width = column.width;
+        table.addColumn(info, -1, -1);
+    }
+}
+
 int32_t QueryResultData::groupingIndexByName(core::wstring_view name) const {
     for (size_t i = 0; i < groupings.size(); ++i) {
         if (groupings[i] && core::compare_nocase(groupings[i]->name, name) == 0) return static_cast<int32_t>(i);
@@ -287,6 +318,8 @@ void QueryResultData::parseGroupingLists(const core::wstring& groupingsText, con
 }
 
 void QueryResultData::setSelectionFactory(SelectionFactory factory) { selection_factory() = std::move(factory); }
+
+QueryResultData::SelectionFactory QueryResultData::selectionFactory() { return selection_factory(); }
 
 // ---- record methods
 

@@ -19,6 +19,7 @@
 #include "platform/core/object.h"
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/value_impl_base.h"
+#include "platform/core/value_table_interfaces.h"
 #include "platform/core/wstring.h"
 #include "query/compiler/expr_node_ref.h"
 #include "query/compiler/result_tree.h"
@@ -42,6 +43,9 @@ struct ResultColumn {
     int32_t nestedVisibleCount = 0;
     int32_t rowSetIndex = -1;
     int32_t firstCell = -1;
+
+    // A column of that name and type; its width is the display width of the type.
+    static std::shared_ptr<ResultColumn> create(core::wstring name, const core::TypeDomainPattern& valueType);
 };
 
 // One expression of the TOTALS list.
@@ -120,9 +124,11 @@ class QueryResultData final
     QueryResultData();
     ~QueryResultData() override;
 
-    // A new, empty result (one reference), its definition the QueryResult type's; null when the
-    // type is not registered. `definition` (the type object's) is used when given.
+    // A new, empty result (one reference), its definition the QueryResult type's, or `definition`
+    // (the type object's) when given; null when it cannot be made.
     static core::InterfacePtr<QueryResultData> create(core::IContextDefBase* definition = nullptr);
+    // Binds the script context to the QueryResult definition (also for results made by class id).
+    core::HRESULT finalConstruct() override;
     void finalRelease() override;
 
     // ---- members, as the run fills them
@@ -197,6 +203,9 @@ class QueryResultData final
 
     // ---- used by the result's own objects
     core::InterfacePtr<IRecordReader> rowSetAt(int32_t index) const;
+    // Resets the table's columns and adds one per visible column: its name as all three texts,
+    // its value type and width, an id of the table's choosing.
+    void appendColumnsTo(core::IValueTableBase& table) const;
     // The first grouping of that name (letter case ignored), -1 when none.
     int32_t groupingIndexByName(core::wstring_view name) const;
     // The grouping and value codes of two grouping-list texts (group values null: not given).
@@ -235,6 +244,7 @@ class QueryResultData final
                                                 int32_t iteration, const std::vector<int32_t>& groupingCodes,
                                                 const std::vector<int32_t>& valueCodes)>;
     static void setSelectionFactory(SelectionFactory factory);
+    static SelectionFactory selectionFactory();
 
   private:
     void fillDescription(int32_t index, ResultColumnDescription& out) const;

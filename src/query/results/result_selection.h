@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "interfaces/query_result.h"
 #include "interfaces/record_set.h"
 #include "interfaces/result_selection.h"
 #include "platform/core/collection_interfaces.h"
@@ -37,15 +38,35 @@ struct WatchedField {
     core::Value value;
 };
 
+// The records, record set and cell maps that give a grouping's values to a selection (ALL, or
+// another grouping); filled by the grouped build.
+struct ValuesSource {
+    core::InterfacePtr<IRecordReader> reader;
+    std::vector<std::map<int32_t, int32_t>> cellMaps;  // per element of the result's row sets
+    std::shared_ptr<ResultTreeLevel> records;
+};
+
 // The mode word of the result tree iterator for an iteration (0 Linear, 1 ByGroups,
 // 2 ByGroupsWithHierarchy) over a result with or without groupings.
 int32_t selection_mode(bool resultHasGroupings, int32_t iteration, const std::vector<int32_t>& groupingList);
 
+// Choose on a result: a new selection of the result (defaults filled as for a choice on the result
+// itself), as its IResultSelection.
+void choose_selection(core::InterfacePtr<IResultSelection>& out, QueryResultData& result, int32_t iteration,
+                      const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes);
+
 class ResultSelection final
     : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
-                              IResultSelection, ISelectionTotals> {
+                              IResultSelection, ISelectionTotals>,
+      public IResultRowLocator {
   public:
     ResultSelection();
+
+    // ---- IValue: no presentation ----
+    bool getString(core::wstring& out) override {
+        out.clear();
+        return false;
+    }
 
     // ---- IContext ----
     int32_t getNProps() override;
@@ -91,6 +112,11 @@ class ResultSelection final
     bool totalAt(core::IUnknown* handle, int32_t column, core::Value& out) override;
     bool selectionTotal(int32_t column, core::Value& out) override;
 
+    // ---- IResultRowLocator (not in the interface map) ----
+    // The rows of a selection without groupings are the result's own: the result's locator.
+    bool locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet,
+                   int32_t& outRowNumber, int32_t& outRowToken) override;
+
     // ---- used by the other result objects ----
     // Builds a selection of `result` (Part of choose): a result without groupings walks its
     // record tree (`totalsRows`, or the child list of the parent's current record) or its main rows.
@@ -114,7 +140,7 @@ class ResultSelection final
     bool fixesGrouping(int32_t grouping, bool askAncestors, core::IUnknown* rowHandle);
     bool hasCurrentRecord() const;
     // The current record: the tree record at the cursor, or the stand-in record of the current row.
-    const ResultRowRef* currentRecord() const;
+    const ResultRowRef* currentRecord();
 
     // The cursor state that a search saves before it looks ahead and restores when it fails.
     struct CursorState {
@@ -137,6 +163,8 @@ class ResultSelection final
     IRecordReader* recordBuffer() const { return recordBuffer_.get(); }
     const std::vector<std::map<int32_t, int32_t>>& cellMaps() const { return cellMaps_; }
     const std::map<int32_t, ResultRowRef>& handleRecords() const { return handleRecords_; }
+    // The values source registered for a grouping here or, failing that, in the ancestors.
+    const ValuesSource* valuesSourceOf(int32_t grouping) const;
     // The watched fields of NextByFieldValue, oldest first.
     std::list<WatchedField>& fieldValueStack() { return fieldValueStack_; }
     void setResumePending(bool pending) { resumePending_ = pending; }
@@ -173,6 +201,7 @@ class ResultSelection final
     std::list<WatchedField> fieldValueStack_;
     ResultRowRef linearRecord_;
     int32_t iteration_ = 0;
+    std::map<int32_t, ValuesSource> valuesSources_;
     core::InterfacePtr<core::IUnknown> rowHandle_;
     bool keepHandles_ = false;
     std::map<int32_t, int32_t> bufferGroupRows_;

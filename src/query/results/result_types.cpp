@@ -12,6 +12,7 @@
 #include "query/results/query_result_column.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/query_result_data.h"
+#include "query/results/result_selection.h"
 #include "query/results/result_types.h"
 
 namespace korvane::query {
@@ -57,14 +58,25 @@ const core::ContextMethodDef selection_methods[] = {
 };
 const core::ContextTables selection_tables{nullptr, 0, selection_methods, 10};
 
-// The selection object joins the class list with the selection's code; until then its class
-// makes nothing.
-core::HRESULT create_selection_instance(core::IUnknown*, const core::GUID&, void** out) {
-    if (!out) return core::E_POINTER;
-    *out = nullptr;
-    return core::E_FAIL;
+core::HRESULT create_selection_instance(core::IUnknown* outer, const core::GUID& riid, void** out) {
+    return core::create_instance<ResultSelection>(outer, riid, out);
 }
-core::InterfacePtr<core::IValue> make_empty_selection(core::IType*) { return nullptr; }
+
+// A selection without a result: it walks nothing.
+core::InterfacePtr<core::IValue> make_empty_selection() {
+    core::InterfacePtr<core::IValue> value;
+    if (core::create_instance<ResultSelection>(nullptr, core::IValue::iid, value.putVoid()) < 0) return nullptr;
+    return value;
+}
+
+// The defaults of Choose: Linear, then two undefined values; with no value asked for, true.
+bool choose_default(int32_t param, core::GenericValue* out) {
+    if (!out) return true;
+    if (param == 0) return iteration_default(*out);
+    if (param != 1 && param != 2) return false;
+    *out = core::GenericValue();
+    return true;
+}
 
 // The script types cannot be constructed; their values are made by the type objects.
 template <const core::TermPair& Names, unsigned Description>
@@ -113,15 +125,7 @@ class ResultType final : public ResultTypeBase<result_names, result_description>
     }
     // Choose: Linear and two undefined values; Unload: Linear.
     bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == 0) {
-            if (!out) return true;
-            if (param == 0) return iteration_default(*out);
-            if (param == 1 || param == 2) {
-                *out = core::GenericValue();
-                return true;
-            }
-            return false;
-        }
+        if (method == 0) return choose_default(param, out);
         if (method == 1 && param == 0) {
             if (!out) return true;
             return iteration_default(*out);
@@ -133,18 +137,10 @@ class ResultType final : public ResultTypeBase<result_names, result_description>
 class SelectionType final : public ResultTypeBase<selection_names, selection_description> {
   public:
     SelectionType() : ResultTypeBase(CLSID_QueryResultSelectionType, &selection_tables) {}
-    core::InterfacePtr<core::IValue> createIValue() override { return make_empty_selection(this); }
+    core::InterfacePtr<core::IValue> createIValue() override { return make_empty_selection(); }
     // Choose: Linear and two undefined values; FindNext: "" for its second parameter.
     bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == 1) {
-            if (!out) return true;
-            if (param == 0) return iteration_default(*out);
-            if (param == 1 || param == 2) {
-                *out = core::GenericValue();
-                return true;
-            }
-            return false;
-        }
+        if (method == 1) return choose_default(param, out);
         if (method == 6 && param == 1) {
             if (out) *out = core::GenericValue(core::Value(core::wstring()));
             return true;

@@ -47,6 +47,14 @@ struct TotalsCell {
 // its partner's, both as they stood before finishing; a value that is no number counts as 0).
 void finish_difference_pairs(std::vector<TotalsCell>& cells, const std::vector<int32_t>& sideCodes);
 
+// One totals cell per totals column of the result, each with a new accumulator of the column's
+// aggregate; with `withPairs` the first-and-last pair fields are copied too.
+std::vector<TotalsCell> make_totals_cells(const QueryResultData& result, bool withPairs);
+// Adds the totals columns of `record` of `selection` (its cells where the selection finds them).
+void accumulate_record(ResultSelection& selection, const ResultRowRef& record, std::vector<TotalsCell>& cells);
+// The accumulated value of a cell as a script value; false without an accumulator.
+bool totals_cell_value(QueryResultData& result, const TotalsCell& cell, core::Value& out);
+
 // Where the cells of a column lie at one position.
 struct CellPlace {
     IRecordReader* reader = nullptr;
