@@ -143,9 +143,16 @@ int main() {
             auto selection = context_of(call(*result, result->findMethod(u"Choose")));
             const int32_t next = selection->findMethod(u"Next");
             const int32_t get = selection->findMethod(u"Get");
+            // The argument and answer slots are reused from call to call, as a script engine's are.
             int64_t rowsA = 0;
-            while (*core::Value(call(*selection, next)).getBoolean()) {
-                for (int32_t c = 0; c < 5; ++c) call(*selection, get, {core::Value(c)});
+            std::vector<core::GenericValue*> none;
+            core::GenericValue index, answer, more;
+            std::vector<core::GenericValue*> getParams = {&index};
+            while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
+                for (int32_t c = 0; c < 5; ++c) {
+                    index = core::Value(c);
+                    selection->call(get, &answer, getParams);
+                }
                 ++rowsA;
             }
             const bench::Timing a = runWatch.elapsed();
