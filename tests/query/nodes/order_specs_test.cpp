@@ -61,6 +61,17 @@ TEST(OrderSpecs, SpecsTakeTheMappedColumnsAndTheReaders) {
     EXPECT_EQ(second.specs[0].groupingNumber, -1);
     EXPECT_FALSE(second.specs[0].reversed);
 
+    // A column of a column-set item lies at its offset after the item's first column.
+    query->partColumnMaps() = {{}, {0, 1}, {}};
+    OrderItem inSet;
+    inSet.indexWords[OrderItem::valueIndex] = 1;
+    inSet.indexWords[OrderItem::valueColumn] = 1;
+    query->orderItems() = {inSet};
+    query->fillOrderSpecs(reader.get(), first, second);
+    ASSERT_EQ(first.specs.size(), 1u);
+    EXPECT_EQ(first.specs[0].column, 1);
+    EXPECT_EQ(first.specs[0].columnCount, 0);
+
     query->columnItemMap() = {0};
     EXPECT_THROW(query->fillOrderSpecs(reader.get(), first, second), std::out_of_range);
 }
