@@ -172,7 +172,7 @@ struct ParsedItem {
     bool elementTotals = false;
     bool noHierarchy = false;
     int32_t boundIndex = -1;
-    int32_t storageKey = -1;  // 1 when the key column holds a storage field of the one-sided kind
+    int32_t reserved1 = -1;
     int32_t selectIndex = -1;
     int32_t columnIndex = -1;
     int32_t reserved2 = 1;
@@ -362,9 +362,6 @@ class QueryTranslator final
     void bindTotalsGroups();
     void bindTotalsItems();
     void bindStorageFields(int32_t phase);
-    // Gives the partner of a freshly paired select item a TOTALS aggregate holder when only one
-    // of the two has one.
-    void pairTotalsAggregates(int32_t first, int32_t second);
     void prepareTotals();
     void prepareTotalsQueries();
 
@@ -482,13 +479,6 @@ class QueryTranslator final
         int32_t columnIndex = -1;
     };
     std::map<int32_t, std::vector<TotalsAggregate>>& totalsAggregates() { return totalsAggregates_; }
-    // A column the totals need that the select list lacks (the partner of a paired storage
-    // field, or a field of the pair's table), with the TOTALS aggregate it is totalled by (null
-    // for none); storage binding prepares it, pass 15 appends it.
-    struct TotalsAuxColumn {
-        ExprNodeRef column;
-        ExprNodeRef aggregate;
-    };
     // The column of one storage group (null when the storage has no field for the group), the
     // select item it is linked to, the select item pass 17 appended for it, and its id.
     struct StorageGroupColumn {
@@ -497,7 +487,6 @@ class QueryTranslator final
         int32_t addedIndex = -1;
         core::CompositeID id;
     };
-    std::vector<TotalsAuxColumn>& totalsAuxColumns() { return totalsAuxColumns_; }
     std::vector<StorageGroupColumn>& storageGroupColumns() { return storageGroupColumns_; }
     std::vector<core::InterfacePtr<QueryFunction>>& functions() { return functions_; }
     const std::map<core::wstring, core::Value, NoCaseLess>& parameterValues() const { return parameters_; }
@@ -866,7 +855,11 @@ class QueryTranslator final
     bool sectionMode_ = false;
     std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
     std::map<int32_t, std::vector<TotalsAggregate>> totalsAggregates_;
-    std::vector<TotalsAuxColumn> totalsAuxColumns_;
+    struct AuxColumn {
+        ExprNodeRef column;
+        ExprNodeRef aggregate;
+    };
+    std::vector<AuxColumn> totalsAuxColumns_;
     std::vector<StorageGroupColumn> storageGroupColumns_;
     int32_t topTotalsAggregateCount_ = 0;
     // ---- name resolution and result columns ----

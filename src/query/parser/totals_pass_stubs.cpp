@@ -1,4 +1,5 @@
-// The totals passes, still to be written: each leaves the model as it is. The compile driver calls them in their fixed places.
+// The totals passes, still to be written: each leaves the model as it is. The compile driver
+// calls them in their fixed places.
 #include "query/compiler/query_translator.h"
 
 namespace korvane::query {
