@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "fakes/fake_restructure.h"
 #include "interfaces/data_base.h"
 #include "platform/core/object.h"
 #include "schema/database_exception.h"
@@ -127,6 +128,16 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     int32_t statementFailures_ = 0;
     int32_t statementFailureCode_ = db_error_internal;
     int32_t releaseFailures_ = 0;
+};
+
+// An infobase whose database component is a FakeSelectDatabase.
+class SelectDatabaseInfoBase final : public InfoBaseStandIn {
+  public:
+    core::InterfacePtr<FakeSelectDatabase> db;
+    void openDatabase(int32_t) override {}
+    void closeDatabase() override {}
+    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
+    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
 };
 
 // The batch result of a statement that reports its row count (a SELECT ... INTO).

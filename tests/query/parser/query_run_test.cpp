@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "fakes/fake_restructure.h"
 #include "fakes/fake_select_database.h"
 #include "platform/core/messages.h"
 #include "platform/core/numeric.h"
@@ -27,14 +26,7 @@ using korvane::testing::ref;
 using korvane::testing::TestRow;
 
 // An infobase whose database component is the counting fake.
-class RunInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
-    core::InterfacePtr<korvane::testing::FakeSelectDatabase> db;
-    void openDatabase(int32_t) override {}
-    void closeDatabase() override {}
-    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-};
+using RunInfoBase = korvane::testing::SelectDatabaseInfoBase;
 
 // The tree as text: rows in order, a row's children in braces.
 std::string tree_text(const ResultTreeLevel& level) {
