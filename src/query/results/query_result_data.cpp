@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t method_choose = 0;
 constexpr int32_t method_unload = 1;
 constexpr int32_t method_is_empty = 2;
-constexpr unsigned message_not_supported = 428;
 
 // Records with none of these flags are detail records.
 constexpr uint16_t total_record_mask = row_group_total | row_hierarchy_total | row_overall_total;
@@ -54,7 +53,6 @@ std::optional<core::wstring> list_argument(const std::vector<core::GenericValue*
     return text;
 }
 
-[[noreturn]] void raise_not_supported() { throw core::ContextException(core::load_message(message_not_supported)); }
 
 }  // namespace
 
@@ -158,17 +156,14 @@ bool QueryResultData::callIsEmpty(core::GenericValue& result) {
 
 // ---- IQueryResultData
 
-void QueryResultData::unload(core::InterfacePtr<core::IUnknown>& out, int32_t) {
-    out = nullptr;
-    raise_not_supported();
-}
-
 void QueryResultData::choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
                              const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
     out = nullptr;
     const SelectionFactory& factory = selection_factory();
-    if (!factory) raise_not_supported();
-    factory(out, *this, iteration, groupingCodes, valueCodes);
+    if (factory)
+        factory(out, *this, iteration, groupingCodes, valueCodes);
+    else
+        choose_selection(out, *this, iteration, groupingCodes, valueCodes);
 }
 
 void QueryResultData::chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
@@ -264,20 +259,6 @@ bool QueryResultData::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t r
 // ---- lookups
 
 core::InterfacePtr<IRecordReader> QueryResultData::rowSetAt(int32_t index) const { return rowSets.at(index); }
-
-void QueryResultData::appendColumnsTo(core::IValueTableBase& table) const {
-    table.prepare(0);
-    for (int32_t i = 0; i < visibleColumnCount; ++i) {
-        const ResultColumn& column = *columns.at(i);
-        core::VTColumnInfo info;
-        info.name0 = column.name;
-        info.name1 = column.name;
-        info.title = column.name;
-        info.type = column.valueType;
-        info.width = column.width;
-        table.addColumn(info, -1, -1);
-    }
-}
 
 int32_t QueryResultData::groupingIndexByName(core::wstring_view name) const {
     for (size_t i = 0; i < groupings.size(); ++i) {
