@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fakes/fake_select_database.h"
+#include "interfaces/query_description.h"
 #include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "query/compiler/select_exception.h"
@@ -15,6 +16,7 @@
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
 #include "query/results/record_rows.h"
+#include "query/select_error.h"
 #include "support/started_module.h"
 
 namespace korvane::query {
@@ -187,6 +189,25 @@ TEST_F(QueryRunTest, ExecuteTwiceCompilesOnceAndGivesTwoResults) {
     EXPECT_NE(data_of(first), data_of(second));
     EXPECT_NE(data_of(first)->rowSets[0].get(), data_of(second)->rowSets[0].get());
     EXPECT_EQ(db().engineHoldCount(), 0);
+}
+
+TEST_F(QueryRunTest, ADescribedQueryIsCompiledAgainBeforeItRuns) {
+    rows_ = make_records(1, {{korvane::testing::num("3")}});
+    std::vector<bool> deferred;  // the flag at each compilation
+    QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {
+        if (step == "bindSources 0") deferred.push_back(translator.parametersDeferred());
+        return true;
+    });
+    auto translator = query(u"SELECT G.Code FROM G WHERE G.Code > &Min");
+    QueryDescription description;
+    translator->compile(description, nullptr);  // described without the parameter
+    core::InterfacePtr<core::IUnknown> result;
+    EXPECT_EQ(query_test::select_error([&] { translator->execute(result); }).first, 37);
+    EXPECT_EQ(deferred, (std::vector<bool>{true, false}));
+    EXPECT_EQ(db().engineHoldCount(), 0);
+    translator->setParameter(u"Min", core::Value(1.0));
+    translator->execute(result);
+    EXPECT_TRUE(data_of(result));
 }
 
 TEST_F(QueryRunTest, HierarchyOrderingWithoutTotalsArrangesTheRows) {
