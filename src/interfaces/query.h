@@ -20,6 +20,8 @@ class ExprNode;
 }
 
 class IConfiguration;
+class QueryDescription;       // interfaces/query_description.h
+class QueryDescriptionLists;
 
 class IQuery : public core::IUnknown {
   public:
@@ -29,8 +31,9 @@ class IQuery : public core::IUnknown {
     virtual void getText(core::wstring& out) = 0;                                 // slot 5
     virtual void execute(core::InterfacePtr<core::IUnknown>& result) = 0;         // slot 6
     virtual void setParameter(const core::wstring& name, const core::Value& value) = 0;  // slot 7
-    virtual void compile(core::InterfacePtr<core::IUnknown>& description,
-                         core::InterfacePtr<core::IUnknown>& lists) = 0;          // slot 8
+    // slot 8: the description of the text compiled without running it (and, when `lists` is
+    // given, the lists of its brace sections); compiled once until the text changes.
+    virtual void compile(QueryDescription& description, QueryDescriptionLists* lists) = 0;
     // slot 9: a condition compiled against the query's sources (usage flags 1 select value, 2
     // WHERE or ON, 4 ORDER BY, 8 HAVING; `wrap` makes a column set of a nested table's fields).
     virtual void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) = 0;

@@ -19,6 +19,7 @@
 #include "interfaces/infobase.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
+#include "interfaces/query_description.h"
 #include "interfaces/query_nodes.h"
 #include "interfaces/table_source.h"
 #include "platform/core/case_fold.h"
@@ -36,8 +37,6 @@ namespace korvane::query {
 
 class QueryFunction;          // a built-in function descriptor
 class QueryResultData;        // the result of a run
-class QueryDescription;       // the compile-only description
-class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
 class ColumnSetNode;          // a node of the column sets (query/nodes)
 struct ResultTreeLevel;       // the result tree (result_tree.h)
@@ -110,7 +109,8 @@ class QuerySource {
     std::vector<std::vector<core::wstring>> parameterSectionTexts;
     std::vector<std::shared_ptr<QueryDescriptionLists>> parameterSectionLists;
     std::map<core::IUnknown*, core::InterfacePtr<IColumn>> referencedFields;  // ordered by object identity
-    core::InterfacePtr<core::IUnknown> description;     // made on first request
+    core::InterfacePtr<core::IUnknown> description;     // made on first request (source_info)
+    std::vector<core::GenericValue> parameterValues;    // the arguments' values, once the text is written
     int32_t sectionId = -1;
     bool forUpdate = false;
     bool allRows = false;
@@ -177,6 +177,7 @@ struct ParsedItem {
     ExprNodeRef periodsBegin;
     ExprNodeRef periodsEnd;
     bool periodsFlag = false;
+    bool storageKey = false;  // the key's storage field belongs to a storage group
     int32_t& periodKind() { return words[4]; }
 };
 
@@ -244,7 +245,7 @@ class QueryTranslator final
     void getText(core::wstring& out) override { out = queryText_; }
     void execute(core::InterfacePtr<core::IUnknown>& result) override;
     void setParameter(const core::wstring& name, const core::Value& value) override;
-    void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
+    void compile(QueryDescription& description, QueryDescriptionLists* lists) override;
     void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
@@ -360,6 +361,21 @@ class QueryTranslator final
     void matchOrderItemByExpression(OrderItem& entry);
     // ---- end of compile driver
 
+    // ---- compile-only description (query/parser/query_describe.cpp)
+    // Reads the kept brace sections of the UNION parts and of this query into the description's
+    // lists, then the sections of each source's table arguments (errors 1, 2, 48, 51; the lexer
+    // and the section mode are restored on every way out).
+    void parseDescriptionSections();
+    // The items of one section clause, from the token after the current one; a skipped clause is
+    // parsed and dropped. With a parameter record, names are bound among its fields.
+    void parseSelectSection(std::vector<DescriptionField>& list, bool skip);
+    void parseWhereSection(std::vector<DescriptionFilter>& list, const QueryParameter* parameter, bool skip,
+                           ExprNode* parameterExpression);
+    void parseOrderSection(std::vector<DescriptionField>& list, bool skip);
+    void parseTotalsSection(std::vector<DescriptionGrouping>& list, const QueryParameter* parameter, bool skip);
+    void parseParameterSections();
+    // ---- end of compile-only description
+
     // ---- statement parser (query/parser/statement_parser.cpp, from_parser.cpp, expression_parser.cpp)
     // Parses one statement into the model; returns the position just past it.
     const char16_t* parse(const ParseArgs& args);
@@ -391,6 +407,19 @@ class QueryTranslator final
     void parseOrderBy();
     void parseTotals();
     void parsePeriods(ParsedItem& item);
+    // DESC 1, ASC or nothing 0, HIERARCHY 2, HIERARCHY DESC 3; reads past what it takes.
+    int32_t parseOrderDirection();
+    // One item of a brace section: expression, direction (ORDER BY), alias and name.
+    struct SectionItem {
+        ExprNodeRef expression;
+        int32_t direction = 0;
+        core::wstring alias;
+        core::wstring name;
+    };
+    SectionItem parseSectionItem(bool withDirection);
+    void nameSectionItem(SectionItem& item);
+    void parseFieldSection(std::vector<DescriptionField>& list, bool skip, bool withDirection);
+    void fillDescription();
     void expandStarItems();
     ExprNodeRef parseNameOrCall(const QueryKeywordDictionary& dictionary);
     ExprNodeRef parseAggregate(const QueryKeywordDictionary& dictionary);
@@ -797,6 +826,7 @@ class QueryTranslator final
     std::map<core::IUnknown*, NumberedTable> tableNumbers_;
     core::InterfacePtr<IQueryContext> context_;
     bool described_ = false;
+    bool sectionsParsed_ = false;  // the description's lists were read from the brace sections
     std::shared_ptr<QueryDescription> description_;
     std::shared_ptr<QueryDescriptionLists> descriptionLists_;
     bool columnMapsMade_ = false;
@@ -825,6 +855,24 @@ class QueryTranslator final
     std::vector<std::vector<int32_t>> partColumnMaps_;
     std::map<int32_t, int32_t> braceSections_;
     int32_t braceSectionCounter_ = 0;
+};
+
+// Puts a translator's lexer and current token back as they were when it was made.
+class LexerRestore {
+  public:
+    explicit LexerRestore(QueryTranslator& query)
+        : query_(query), lexer_(query.lexer()), token_(query.currentToken()) {}
+    LexerRestore(const LexerRestore&) = delete;
+    LexerRestore& operator=(const LexerRestore&) = delete;
+    ~LexerRestore() {
+        query_.lexer() = lexer_;
+        query_.currentToken() = token_;
+    }
+
+  private:
+    QueryTranslator& query_;
+    QueryLexer lexer_;
+    QueryToken token_;
 };
 
 }  // namespace korvane::query

@@ -154,15 +154,7 @@ ExprNodeRef QueryTranslator::parseVirtualTableParameterText(IQuerySource* table,
     if (text.empty()) return nullptr;
     const core::wstring parsed = text + u")";
     // Everything below runs on the translator's lexer, given back as it was on every path.
-    struct Restore {
-        QueryTranslator& query;
-        QueryLexer lexer;
-        QueryToken token;
-        ~Restore() {
-            query.lexer_ = std::move(lexer);
-            query.currentToken_ = std::move(token);
-        }
-    } restore{*this, lexer_, currentToken_};
+    const LexerRestore restore(*this);
     const bool nested = (descriptor_at(*table, index).kind & 4) != 0;
     lexer_.reset(parsed.c_str());
     lexer_.braceTexts().clear();

@@ -20,24 +20,6 @@ core::InterfacePtr<IQuerySource> query_table(const QuerySource& source) {
 
 bool blank(const core::wstring& text) { return trim_whitespace(text).empty(); }
 
-// Puts the translator's lexer and current token back as they were when it was made.
-class LexerRestore {
-  public:
-    explicit LexerRestore(QueryTranslator& query)
-        : query_(query), lexer_(query.lexer()), token_(query.currentToken()) {}
-    LexerRestore(const LexerRestore&) = delete;
-    LexerRestore& operator=(const LexerRestore&) = delete;
-    ~LexerRestore() {
-        query_.lexer() = lexer_;
-        query_.currentToken() = token_;
-    }
-
-  private:
-    QueryTranslator& query_;
-    QueryLexer lexer_;
-    QueryToken token_;
-};
-
 }  // namespace
 
 ExprNodeRef QueryTranslator::parseTableParameters(IQuerySource& table, const std::vector<core::wstring>& texts,

@@ -19,8 +19,6 @@
 #include "platform/core/scom_process.h"
 #include "platform/core/structure.h"
 #include "query/compiler/select_exception.h"
-#include "query/nodes/expr_node.h"
-#include "query/nodes/totals_value.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
 

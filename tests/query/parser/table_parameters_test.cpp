@@ -6,35 +6,12 @@
 #include "platform/core/language.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/node_test_support.h"
+#include "query/parser/parameter_table.h"
 
 namespace korvane::query {
 namespace {
 
 using namespace testing;
-
-// A query-defined table with two parameters.
-class ParameterTable final : public core::Implements<IQuerySource> {
-  public:
-    ParameterTable() { parameters_.resize(2); }
-    core::wstring name(int32_t i) override { return i == 1 ? u"Остатки" : u"Balance"; }
-    void presentation(core::wstring& out, int32_t lang) override { out = name(lang); }
-    core::IUnknown* owner() override { return nullptr; }
-    int32_t kind() override { return 0; }
-    const ColumnList& columns() override { return columns_; }
-    IColumn* columnByName(core::wstring_view) override { return nullptr; }
-    IColumn* columnById(const core::CompositeID&) override { return nullptr; }
-    const std::vector<core::InterfacePtr<core::IUnknown>>& extra() override { return extra_; }
-    const std::vector<QueryParameter>& parameters() override { return parameters_; }
-    void sqlText(core::wstring&, const std::vector<core::GenericValue>&, const ColumnList&, core::IUnknown*,
-                 std::vector<core::CompositeID>&, bool) override {}
-    void columnIds(core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
-    void columnIdsFor(core::IUnknown*, core::IUnknown*, core::IUnknown*, std::vector<core::CompositeID>&) override {}
-
-  private:
-    ColumnList columns_;
-    std::vector<core::InterfacePtr<core::IUnknown>> extra_;
-    std::vector<QueryParameter> parameters_;
-};
 
 class TableParametersTest : public ::testing::Test {
   protected:
@@ -45,7 +22,7 @@ class TableParametersTest : public ::testing::Test {
         return out;
     }
 
-    core::InterfacePtr<ParameterTable> table_{new ParameterTable()};
+    core::InterfacePtr<ParameterTable> table_{new ParameterTable(2)};
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
 };
 
