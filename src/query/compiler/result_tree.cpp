@@ -2,6 +2,7 @@
 // are positioned before every read, since both cells may lie in one reader.
 #include "query/compiler/result_tree.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/core/case_fold.h"
@@ -183,6 +184,12 @@ std::shared_ptr<ResultTreeLevel> ResultTreeLevel::deepCopy() const {
         copy->nodes.push_back(std::move(row));
     }
     return copy;
+}
+
+int32_t fillRowList(IRecordReader* rows, ResultTreeLevel& level) {
+    const int32_t count = rows ? rows->rowCount() : 0;
+    for (int32_t row = 0; row < count; ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+    return std::max(count, 0);
 }
 
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {

@@ -21,6 +21,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
+#include "query/results/result_search.h"
 
 namespace korvane::query {
 
@@ -153,8 +154,6 @@ core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultS
     return selection;
 }
 
-// Choose on a result makes its selections here.
-[[maybe_unused]] const bool result_choice_installed = (QueryResultData::setSelectionFactory(&choose_selection), true);
 
 }  // namespace
 
@@ -675,18 +674,20 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
     case method_next_by_field_value: {
         const core::GenericValue* name = param_at(params, 0);
         if (name == nullptr || !name->isString()) core::parameter_type_mismatch(0, {});
-        // Searching a selection by field values is not available yet.
-        raise_not_supported();
+        answer(core::Value(next_by_field_value(*this, *name->getString())));
+        return true;
     }
     case method_find_next: {
         const core::GenericValue* first = param_at(params, 0);
-        const bool structure = first != nullptr && first->getObject<core::IUnknown>() &&
-                               first->getObject<core::IStructure>();
-        if (!structure) {
-            const core::GenericValue* names = param_at(params, 1);
-            if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
+        auto structure = first != nullptr ? first->getObject<core::IStructure>() : nullptr;
+        if (structure) {
+            answer(core::Value(find_next(*this, *structure)));
+            return true;
         }
-        raise_not_supported();
+        const core::GenericValue* names = param_at(params, 1);
+        if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
+        answer(core::Value(find_next(*this, first ? core::Value(*first) : core::Value(), *names->getString())));
+        return true;
     }
     case method_count:
         answer(core::Value(static_cast<uint32_t>(recordCount())));
