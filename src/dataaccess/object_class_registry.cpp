@@ -3,6 +3,7 @@
 #include "dataaccess/object_class_registry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "interfaces/data_base.h"
 #include "interfaces/db_schema.h"
@@ -48,9 +49,26 @@ void ObjectClassRegistry::init(IInfoBaseWork* infobase) {
 
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return;
+    // The providers of the physical schema's own tables come last, and only while no other
+    // provider describes a table: a configuration that describes tables owns them (its rights
+    // cannot be bypassed through physical names, and no table gets two classes).
+    std::vector<core::InterfacePtr<ITableSourceProvider>> schemaProviders;
+    bool described = false;
     for (const core::GUID& classId : process->classesOfCategory(ITableSourceProvider::iid)) {
         auto provider = process->createObject<ITableSourceProvider>(classId);
         if (!provider) continue;
+        if (provider.query<ISchemaTableSourceProvider>()) {
+            schemaProviders.push_back(std::move(provider));
+            continue;
+        }
+        TableSourceList sources;
+        provider->tableSources(configuration.get(), sources);
+        described = described || !sources.empty();
+        addClasses(sources, schema.get(), numbers.get());
+    }
+    if (described || !schema) return;
+    for (const auto& provider : schemaProviders) {
+        provider.query<ISchemaTableSourceProvider>()->setSchema(schema.get());
         TableSourceList sources;
         provider->tableSources(configuration.get(), sources);
         addClasses(sources, schema.get(), numbers.get());

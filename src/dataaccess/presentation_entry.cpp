@@ -61,6 +61,13 @@ void PresentationEntry::load(IInfoBaseWork* infobase, const TableRecordRef& ref)
     core::InterfacePtr<IRecordReader> rows;
     database->executeStatement(rows, statement.buffer());
     if (!rows || !rows->next()) return;
+    // The database component answers a batch result, one row per statement: the SELECT's rows are
+    // the record set in its first cell (operation 16 with 0).
+    core::InterfacePtr<IRecordReader> selected;
+    if (rows->columnCount() == 1 && rows->valueKind(0) == cell_table && rows->getTable(0, selected) && selected) {
+        rows = selected;
+        if (!rows->next()) return;
+    }
     std::vector<core::Value> values;
     const int32_t columns = rows->columnCount();
     values.reserve(static_cast<size_t>(std::max(columns, 0)));

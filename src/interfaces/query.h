@@ -47,6 +47,10 @@ class IQuery : public core::IUnknown {
     // empty for an empty text).
     virtual void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
                                               const core::wstring& text, core::Value& out) = 0;
+    // slot 14: where the last compile error of the query text lies, in UTF-16 units from the start
+    // of the text: the token being read for an error met while reading, the name for an error about
+    // a name; -1 when no place is known or the last compile had no error. Every compile resets it.
+    virtual int32_t errorOffset() = 0;
 };
 
 // The tables of an infobase as a query sees them: through the table directory, and the value types

@@ -1,7 +1,7 @@
 // The descriptors through which the query compiler, the restructuring and the object class
 // registry see the tables of a configuration: IColumn and its three kinds, ITableSource with
 // ITableNames and IQuerySource, IObjectClass, the naming face of a metadata owner, and the
-// providers that hand table sources out (ITableSourceProvider).
+// providers that hand table sources out (ITableSourceProvider, ISchemaTableSourceProvider).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 namespace korvane {
 
+class IDBSchema;
 class IObjectNumbers;
 
 // What a descriptor asks of the metadata object that owns it (the metadata folder's objects answer
@@ -295,6 +296,15 @@ class ITableSourceProvider : public core::IUnknown {
     virtual void tableSources(core::IUnknown* configuration, TableSourceList& out) = 0;             // 3
     virtual void compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) = 0;  // 4
     virtual void addReferenceTypes(core::IUnknown* configuration, core::TypeDomainPattern& types) = 0;  // 5
+};
+
+// A provider that describes the tables of the physical schema itself (not the configuration's):
+// the object class registry asks it after every other provider, and only when none of them
+// described a table, handing it the schema in force first. Without a schema it describes nothing.
+class ISchemaTableSourceProvider : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{6B1E92D4-3C5A-4F07-8D2B-9A4E7C1F5036}");
+    virtual void setSchema(IDBSchema* schema) = 0;  // slot 3
 };
 
 inline constexpr core::GUID CLSID_DataColumn = core::make_guid("{8B69265D-847A-4016-B36E-9F82FF898BBA}");

@@ -87,6 +87,11 @@ std::optional<std::string> Invocation::value(const std::string& option) const {
     return it->second;
 }
 
+std::vector<std::string> Invocation::values(const std::string& option) const {
+    auto it = repeated.find(option);
+    return it == repeated.end() ? std::vector<std::string>() : it->second;
+}
+
 Invocation CommandLine::parse(const std::vector<std::string>& args, std::span<const CommandSpec> commands) {
     Invocation result;
     bool optionsEnded = false;
@@ -102,6 +107,7 @@ Invocation CommandLine::parse(const std::vector<std::string>& args, std::span<co
             if (const OptionSpec* own = find_option(result.command, option.name)) {
                 if (own->takesValue) {
                     result.options[option.name] = take_value(option, args, i);
+                    if (own->repeats) result.repeated[option.name].push_back(result.options[option.name]);
                 } else {
                     if (option.inlineValue) fail(ToolText::unexpected_value, {option.name});
                     result.options[option.name] = "";

@@ -24,11 +24,14 @@ struct GlobalOptions {
 struct Invocation {
     GlobalOptions globals;
     const CommandSpec* command = nullptr;  // null with no command (help, or a usage error)
-    std::map<std::string, std::string> options;  // the command's own; a flag maps to ""
+    std::map<std::string, std::string> options;  // the command's own; a flag maps to ""; the last value
+    std::map<std::string, std::vector<std::string>> repeated;  // the values of repeating options, in order
     std::vector<std::string> arguments;
 
     bool has(const std::string& option) const { return options.count(option) != 0; }
     std::optional<std::string> value(const std::string& option) const;
+    // Every value of an option that repeats, in the order given (none: empty).
+    std::vector<std::string> values(const std::string& option) const;
 };
 
 // Rules: global options may stand anywhere; after the command its own options come first, so a

@@ -15,6 +15,7 @@ using CommandHandler = int (*)(CommandContext& context);
 struct OptionSpec {
     const char* name;  // "--locale", "-f"
     bool takesValue;
+    bool repeats = false;  // may be given more than once; every value is kept, in order
 };
 
 struct CommandSpec {

@@ -6,6 +6,7 @@
 #include "platform/host/dump_command.h"
 #include "platform/host/info_command.h"
 #include "platform/host/log_command.h"
+#include "platform/host/query_command.h"
 #include "platform/host/sql_command.h"
 #include "platform/host/users_command.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 const OptionSpec create_options[] = {{"--locale", true}};
 const OptionSpec sql_options[] = {{"-f", true}, {"--no-transaction", false}};
+const OptionSpec query_options[] = {{"-f", true}, {"--param", true, true}};
 const OptionSpec log_options[] = {{"--from", true}, {"--to", true}, {"--user", true}, {"--event", true},
                                   {"--level", true}};
 
@@ -27,6 +29,7 @@ const CommandSpec commands[] = {
     {"create", create_options, dir_names, 1, 1, &CreateCommand::run},
     {"info", {}, dir_names, 1, 1, &InfoCommand::run},
     {"sql", sql_options, sql_names, 1, 2, &SqlCommand::run},
+    {"query", query_options, sql_names, 1, 2, &QueryCommand::run},
     {"dump", {}, dir_file_names, 2, 2, &DumpCommand::dump},
     {"restore", {}, dir_file_names, 2, 2, &DumpCommand::restore},
     {"log", log_options, dir_names, 1, 1, &LogCommand::run},

@@ -53,7 +53,10 @@ InfoBaseSession::InfoBaseSession(CommandContext& context, const std::string& dir
 InfoBaseSession::~InfoBaseSession() {
     if (!infoBase_) return;
     try {
+        makeCurrent(false);
+        if (objectManagerOpen_) infoBase_->closeObjectManager();
         if (databaseOpen_) infoBase_->closeDatabase();
+        if (configurationOpen_) infoBase_->closeConfiguration();
         if (shared_) infoBase_->endShared();
     } catch (...) {
         // The infobase closes the rest when it is released; a failing close changes nothing stored.
@@ -87,6 +90,27 @@ void InfoBaseSession::beginShared() {
     if (shared_) return;
     infoBase_->beginShared();
     shared_ = true;
+}
+
+void InfoBaseSession::openObjects() {
+    if (!configurationOpen_) {
+        infoBase_->openConfiguration();
+        configurationOpen_ = true;
+    }
+    database();
+    if (!objectManagerOpen_) {
+        infoBase_->openObjectManager();
+        objectManagerOpen_ = true;
+    }
+}
+
+void InfoBaseSession::makeCurrent(bool current) {
+    if (current == current_) return;
+    core::InterfacePtr<korvane::IInfoBaseService> service;
+    context_.process().queryInterface(korvane::IInfoBaseService::iid, service.putVoid());
+    if (!service) return;
+    service->setCurrentInfoBase(current ? infoBase_.get() : nullptr);
+    current_ = current;
 }
 
 core::InterfacePtr<korvane::IDataBase> InfoBaseSession::database() {

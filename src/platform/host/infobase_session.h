@@ -36,6 +36,12 @@ public:
     // Shared mode until the session ends: others may work beside it, nobody takes the infobase
     // exclusively (InfoBaseException 12 for them; 13 here while someone holds it).
     void beginShared();
+    // Opens the configuration, the database component and the object manager (the tables a query
+    // sees) until the session ends.
+    void openObjects();
+    // The infobase is the process's current one (the one a new query translator takes) until the
+    // session ends or it is called with false.
+    void makeCurrent(bool current = true);
 
     korvane::IInfoBase& infoBase() { return *infoBase_; }
 
@@ -44,6 +50,9 @@ private:
     core::InterfacePtr<korvane::IInfoBase> infoBase_;
     bool databaseOpen_ = false;
     bool shared_ = false;
+    bool configurationOpen_ = false;
+    bool objectManagerOpen_ = false;
+    bool current_ = false;
 };
 
 }  // namespace host

@@ -2,6 +2,8 @@
 #include "platform/host/platform_classes.h"
 #include "platform/host/recording_stand_ins.h"
 #include "platform/host/condition_object.h"
+#include "platform/host/schema_table_sources.h"
+#include "interfaces/table_source.h"
 #include "interfaces/table_condition.h"
 
 #include "platform/core/binary_data.h"
@@ -69,6 +71,12 @@ core::HRESULT create_exception_object(core::IUnknown* outer, const core::GUID& r
 const char16_t* const local_string_names[] = {u"LocalString", nullptr};
 const char16_t* const* local_string_class_names() { return local_string_names; }
 
+const core::CategoryMapEntry* table_provider_categories() {
+    static const core::CategoryMapEntry entries[] = {{core::category_implemented, &korvane::ITableSourceProvider::iid},
+                                                     {0, nullptr}};
+    return entries;
+}
+
 const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_MemoryFile, &create_memory_file_object, 0, nullptr,
                             &memory_file_class_names),
@@ -130,6 +138,10 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_ContextIterator, &core::create_context_iterator_instance),
     // The condition object that a virtual table's condition parameter is made of.
     core::make_class_record(korvane::CLSID_ConditionObject, &create_condition_object_instance),
+    // The physical schema's tables as query sources, and the references into them.
+    core::make_class_record(CLSID_SchemaTableSourceProvider, &create_schema_table_source_provider, 0, nullptr,
+                            nullptr, &table_provider_categories),
+    core::make_class_record(CLSID_SchemaReference, &create_schema_reference),
 };
 
 }  // namespace

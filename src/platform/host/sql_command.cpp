@@ -136,6 +136,10 @@ core::wstring SqlCommand::located(const core::wstring& message, const core::wstr
     for (; i < message.size() && message[i] >= u'0' && message[i] <= u'9' && i - digitsFrom < 9; ++i)
         position = position * 10 + static_cast<size_t>(message[i] - u'0');
     if (i == digitsFrom || i >= message.size() || message[i] != u')') return message;
+    return placed(message, batch, position);
+}
+
+core::wstring SqlCommand::placed(const core::wstring& message, const core::wstring& batch, size_t position) {
     if (position > batch.size()) position = batch.size();
     size_t lineStart = 0;
     int32_t line = 1;

@@ -29,6 +29,9 @@ public:
     // The system's message of a statement error followed by where " (pos=N)" points in the
     // batch: "at line L, column C:", the line, and a caret under the column. Other texts stay.
     static core::wstring located(const core::wstring& message, const core::wstring& batch);
+    // The message followed by where `position` (UTF-16 units from the start) lies in the text:
+    // "at line L, column C:", the line, and a caret under the column.
+    static core::wstring placed(const core::wstring& message, const core::wstring& text, size_t position);
 };
 
 }  // namespace host

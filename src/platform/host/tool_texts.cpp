@@ -24,6 +24,11 @@ const TextPair texts[] = {
      u"  info DIR                        show the infobase's id, locale, generations and tables\n"
      u"  sql DIR [TEXT | -f FILE] [--no-transaction]\n"
      u"                                  run an engine SQL batch (TEXT, FILE or standard input)\n"
+     u"  query DIR [TEXT | -f FILE] [--param NAME=VALUE ...]\n"
+     u"                                  run a query of the query language; a VALUE is NULL,\n"
+     u"                                  UNDEFINED, TRUE or FALSE, a number (-12.50), a date\n"
+     u"                                  (YYYY-MM-DD[ hh:mm:ss]), a reference (number:id as sql\n"
+     u"                                  prints it), \"a string\" or any other text\n"
      u"  dump DIR FILE                   write the infobase's dump to FILE\n"
      u"  restore DIR FILE                load the infobase from the dump FILE\n"
      u"  log DIR [--from DATE] [--to DATE] [--user NAME|ID] [--event EVENT,...] [--level LEVEL,...]\n"
@@ -53,6 +58,11 @@ const TextPair texts[] = {
      u"  info КАТАЛОГ                    показать идентификатор, локаль, поколения и таблицы базы\n"
      u"  sql КАТАЛОГ [ТЕКСТ | -f ФАЙЛ] [--no-transaction]\n"
      u"                                  выполнить пакет SQL (ТЕКСТ, ФАЙЛ или стандартный ввод)\n"
+     u"  query КАТАЛОГ [ТЕКСТ | -f ФАЙЛ] [--param ИМЯ=ЗНАЧЕНИЕ ...]\n"
+     u"                                  выполнить запрос на языке запросов; ЗНАЧЕНИЕ: NULL,\n"
+     u"                                  НЕОПРЕДЕЛЕНО, ИСТИНА или ЛОЖЬ, число (-12.50), дата\n"
+     u"                                  (ГГГГ-ММ-ДД[ чч:мм:сс]), ссылка (номер:ид, как её выводит\n"
+     u"                                  sql), \"строка\" или любой другой текст\n"
      u"  dump КАТАЛОГ ФАЙЛ               выгрузить базу в ФАЙЛ\n"
      u"  restore КАТАЛОГ ФАЙЛ            загрузить базу из выгрузки ФАЙЛ\n"
      u"  log КАТАЛОГ [--from ДАТА] [--to ДАТА] [--user ИМЯ|ИД] [--event СОБЫТИЕ,...] [--level УРОВЕНЬ,...]\n"
@@ -117,6 +127,17 @@ const TextPair texts[] = {
     {ToolText::no_such_user, u"the infobase has no user \"%s\"", u"в информационной базе нет пользователя \"%s\""},
     {ToolText::unknown_users_action, u"unknown users action \"%s\" (list, add, set-password or delete)",
      u"неизвестное действие \"%s\" (list, add, set-password или delete)"},
+    {ToolText::bad_parameter, u"the parameter \"%s\" is not NAME=VALUE",
+     u"параметр \"%s\" задан не в виде ИМЯ=ЗНАЧЕНИЕ"},
+    {ToolText::bad_parameter_name, u"\"%s\" is not a parameter name (letters, digits and \"_\", not a digit first)",
+     u"\"%s\" не является именем параметра (буквы, цифры и \"_\", первой не цифра)"},
+    {ToolText::bad_parameter_date, u"\"%s\" is not a date (YYYY-MM-DD or YYYY-MM-DD hh:mm:ss)",
+     u"\"%s\" не является датой (ГГГГ-ММ-ДД или ГГГГ-ММ-ДД чч:мм:сс)"},
+    {ToolText::no_reference_table, u"the reference %s names no table of the infobase",
+     u"ссылка %s не указывает ни на одну таблицу информационной базы"},
+    {ToolText::no_script_member, u"the query object has no method or property \"%s\"",
+     u"у объекта запроса нет метода или свойства \"%s\""},
+    {ToolText::rows_read, u"%d rows read", u"прочитано строк: %d"},
     {ToolText::batch_not_text, u"the batch is not UTF-8 text", u"пакет не является текстом UTF-8"},
 };
 

@@ -40,6 +40,12 @@ enum class ToolText {
     restoring,
     no_such_user,           // %s user name
     unknown_users_action,   // %s action
+    bad_parameter,          // %s the word after --param
+    bad_parameter_name,     // %s name
+    bad_parameter_date,     // %s value
+    no_reference_table,     // %s reference text
+    no_script_member,       // %s method or property name
+    rows_read,              // %d rows
 };
 
 // The text in the process language, its placeholders filled by core::format.

@@ -130,6 +130,7 @@ bool QueryTranslator::call(int32_t method, core::GenericValue* result, std::vect
         setParameter(*name, value);
         return true;
     } catch (const SelectException& error) {
+        errorOffset_ = error.offset();
         throw core::ContextException(error.text());
     } catch (const DataBaseException& error) {
         if (!is_context_error(error.code())) throw;
@@ -213,7 +214,16 @@ LiteralFormatter& QueryTranslator::engineSql() {
     return *engineSql_;
 }
 
+int32_t QueryTranslator::textOffset(const char16_t* at) const {
+    const auto begin = reinterpret_cast<uintptr_t>(queryText_.c_str());
+    const auto place = reinterpret_cast<uintptr_t>(at);
+    if (textBase_ < 0 || at == nullptr || place < begin || place > begin + queryText_.size() * sizeof(char16_t))
+        return -1;
+    return textBase_ + static_cast<int32_t>((place - begin) / sizeof(char16_t));
+}
+
 void QueryTranslator::reset() {
+    errorOffset_ = -1;
     parent_ = nullptr;
     selectItemCount_ = 0;
     distinct_ = false;

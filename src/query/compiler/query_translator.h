@@ -95,6 +95,7 @@ class QuerySource {
     // ---- end of source operations ----
 
     core::wstring name;   // as written; empty for a subquery
+    int32_t nameOffset = -1;  // where the name starts in the root query text; -1 unknown
     core::wstring alias;  // for a table written without alias, its name
     bool aliasGiven = false;
     core::wstring sqlText;   // a stored table's engine SQL name, or a subquery's statement
@@ -258,6 +259,7 @@ class QueryTranslator final
     void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
+    int32_t errorOffset() override { return errorOffset_; }
     // Error 26 with the table's name for an index outside its parameters (no range error leaves
     // the component through IQuery).
     void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
@@ -278,6 +280,10 @@ class QueryTranslator final
     void columnIds(core::IUnknown* first, core::IUnknown* second, std::vector<core::CompositeID>& out) override;
     void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
                       std::vector<core::CompositeID>& out) override;
+
+    // The offset in the root query text of a place in this translator's text; -1 when the place
+    // lies outside it (a condition or parameter text of its own).
+    int32_t textOffset(const char16_t* at) const;
 
     // The context held, with a new reference (null before one is set).
     core::InterfacePtr<IQueryContext> context() const { return context_; }
@@ -808,6 +814,8 @@ class QueryTranslator final
 
     core::InterfacePtr<IInfoBase> infobase_;
     core::wstring queryText_;
+    int32_t textBase_ = 0;       // where queryText_ starts in the root's text; -1 unknown
+    int32_t errorOffset_ = -1;   // the place of the last compile error (the script face notes it)
     QueryLexer lexer_;
     QueryToken currentToken_;
     QueryTranslator* parent_ = nullptr;

@@ -67,6 +67,19 @@ core::wstring select_error_text(SelectErrorCode code, core::wstring_view token) 
     return text;
 }
 
+bool is_name_error(SelectErrorCode code) {
+    switch (code) {
+        case 9:   // no such table or nested table
+        case 15:  // no such field
+        case 16:  // a field of another nested table
+        case 19:  // a path whose composite parts disagree
+        case 45:  // an ambiguous name
+        case 64:  // a path through alternatives into a nested table
+            return true;
+        default: return false;
+    }
+}
+
 void throw_select_exception(SelectErrorCode code, core::wstring_view token) {
     throw SelectException(code, select_error_text(code, token));
 }

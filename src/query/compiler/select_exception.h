@@ -20,6 +20,14 @@ class SelectException : public core::Exception {
     SelectException(SelectErrorCode code, core::wstring text);
 
     SelectErrorCode code() const { return code_; }
+    // Where the error lies in the root query text (UTF-16 units from its start), or -1 when no
+    // place is known. The place never changes the message, and is not part of the stored form.
+    int32_t offset() const { return offset_; }
+    void setOffset(int32_t offset) { offset_ = offset; }
+    // Sets the place unless one is known already (the innermost place that knows wins).
+    void placeAt(int32_t offset) {
+        if (offset_ < 0) offset_ = offset;
+    }
 
     std::unique_ptr<core::Exception> clone() const override {
         return std::make_unique<SelectException>(*this);
@@ -31,7 +39,11 @@ class SelectException : public core::Exception {
 
   private:
     SelectErrorCode code_ = 0;
+    int32_t offset_ = -1;
 };
+
+// Whether a code reports a name (a table, a field or a nested table): its place is the name's.
+bool is_name_error(SelectErrorCode code);
 
 // The message id of a code, or 0 for a code without one.
 unsigned select_error_message_id(SelectErrorCode code);

@@ -158,6 +158,7 @@ ExprNode* FieldRefNode::referenced() const {
 
 ExprNodeRef FieldRefNode::clone() const {
     auto* copy = new FieldRefNode(name_);
+    copy->nameOffset_ = nameOffset_;
     copy->source_ = source_;
     copy->field_ = field_;
     copy->nestedTable_ = nestedTable_;
@@ -207,6 +208,15 @@ void FieldRefNode::checkReadRight(QueryTranslator& translator) const {
 }
 
 void FieldRefNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
+    try {
+        checkName(translator, scope, flag);
+    } catch (SelectException& error) {
+        if (is_name_error(error.code())) error.placeAt(nameOffset_);
+        throw;
+    }
+}
+
+void FieldRefNode::checkName(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
     translator_ = &translator;
     typeKnown_ = false;
     if (scope) {

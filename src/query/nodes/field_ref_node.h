@@ -77,8 +77,12 @@ class FieldRefNode final : public ExprNode {
     const FieldPath& path() const { return path_; }
     ColumnSetNode* columnSet() const { return columnSet_; }
     void setTranslator(QueryTranslator* translator) { translator_ = translator; }
+    // Where the name was written in the root query text (-1 unknown): an error about the name lies there.
+    void setNameOffset(int32_t offset) { nameOffset_ = offset; }
+    int32_t nameOffset() const { return nameOffset_; }
 
   private:
+    void checkName(QueryTranslator& translator, QueryScope* scope, int32_t flag);
     // The select item's expression (or its column) that the select-item form stands for.
     ExprNode* referenced() const;
     // The engine SQL of the field itself: source alias, nested table, column.
@@ -100,6 +104,7 @@ class FieldRefNode final : public ExprNode {
     bool typeKnown_ = false;
     int32_t itemIndex_ = -1;
     int32_t operandIndex_ = -1;
+    int32_t nameOffset_ = -1;
 };
 
 // The SQL language object of a translator, with a new reference (null without one).

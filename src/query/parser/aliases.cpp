@@ -145,7 +145,12 @@ void QueryTranslator::bindSourceTables() {
         }
         core::InterfacePtr<ITableSource> table;
         core::InterfacePtr<ICompositeColumn> nested;
-        find_source_table(context_.get(), source.name, table, nested);
+        try {
+            find_source_table(context_.get(), source.name, table, nested);
+        } catch (SelectException& error) {
+            error.placeAt(source.nameOffset);
+            throw;
+        }
         if (locked && nested) throw_select_exception(52, {});
         source.bindTable(*this, table.get(), nested.get());
     };

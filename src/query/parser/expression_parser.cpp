@@ -286,6 +286,7 @@ ExprNodeRef QueryTranslator::parsePrimary(const QueryKeywordDictionary& dictiona
 
 ExprNodeRef QueryTranslator::parseNameOrCall(const QueryKeywordDictionary& dictionary) {
     core::wstring name = currentToken_.text;
+    const int32_t nameOffset = textOffset(lexer_.tokenStart);
     readToken(dictionary);
     if (is_keyword(currentToken_, charOpen)) {
         if (functions_.empty()) functions_ = make_query_functions();
@@ -299,7 +300,9 @@ ExprNodeRef QueryTranslator::parseNameOrCall(const QueryKeywordDictionary& dicti
             return call;
         }
     }
-    return ExprNodeRef(new FieldRefNode(std::move(name)));
+    auto* field = new FieldRefNode(std::move(name));
+    field->setNameOffset(nameOffset);
+    return ExprNodeRef(field);
 }
 
 ExprNodeRef QueryTranslator::parseAggregate(const QueryKeywordDictionary& dictionary) {

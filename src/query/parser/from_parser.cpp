@@ -40,6 +40,7 @@ std::shared_ptr<QuerySource> QueryTranslator::parseTableSource() {
     const bool inSection = lexer_.inSection();
     const int32_t section = lexer_.sectionCount();
     core::wstring name = currentToken_.text;
+    const int32_t nameOffset = textOffset(lexer_.tokenStart);
     readToken(keywordDictionary);
     std::vector<core::wstring> texts;
     if (is_keyword(currentToken_, charOpen)) {
@@ -59,6 +60,7 @@ std::shared_ptr<QuerySource> QueryTranslator::parseTableSource() {
     checkSourceAliasUnique(alias);
     auto source = std::make_shared<QuerySource>(std::move(name), std::move(alias), aliasGiven);
     source->setText(std::move(texts));
+    source->nameOffset = nameOffset;
     if (inSection) source->sectionId = braceSectionNumber(section);
     return source;
 }

@@ -34,6 +34,8 @@ bool ends_statement(const char16_t* rest) { return *rest == 0 || is_blank_text(r
 }  // namespace
 
 const char16_t* QueryTranslator::parse(const ParseArgs& args) {
+    // A nested statement's text is a copy of a stretch of its parent's: its places count from there.
+    textBase_ = args.parent && args.text ? args.parent->textOffset(args.text) : 0;
     if (args.text) {
         core::wstring text(args.text);
         queryText_ = std::move(text);
@@ -47,9 +49,19 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
     QueryToken start;
     start.text = first_word_text(queryText_.c_str());
     const ParseDepth depth(start);
-    const int32_t consumed = parseStatement();
-    const char16_t* rest = queryText_.c_str() + consumed;
-    if (!args.noEndCheck && fullStatement_ && !ends_statement(rest)) throw_select_exception(1, first_word_text(rest));
+    int32_t consumed = 0;
+    try {
+        consumed = parseStatement();
+        const char16_t* rest = queryText_.c_str() + consumed;
+        if (!args.noEndCheck && fullStatement_ && !ends_statement(rest)) {
+            lexer_.tokenStart = rest;
+            throw_select_exception(1, first_word_text(rest));
+        }
+    } catch (SelectException& error) {
+        // An error met while the text is read lies at the token being read.
+        error.placeAt(textOffset(lexer_.tokenStart));
+        throw;
+    }
 
     if (!fromGiven_) addImplicitSources();
     bindSourceTables();

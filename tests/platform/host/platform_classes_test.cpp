@@ -19,6 +19,10 @@
 #include "platform/core/temp_file.h"
 #include "platform/engine/interfaces.h"
 #include "platform/host/platform_classes.h"
+#include "platform/host/schema_table_sources.h"
+#include "interfaces/ref_value.h"
+#include "interfaces/table_source.h"
+#include "platform/core/ivalue.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -79,6 +83,9 @@ TEST(PlatformClassRecords, AreCreatedByClassId) {
         {&core::CLSID_Picture, {&core::IPicture::iid, &core::IBinaryData::iid, nullptr}},
         {&core::StorageException::kind_id,
          {&core::IExceptionObject::iid, &core::ISerializableObject::iid, nullptr}},
+        {&host::CLSID_SchemaTableSourceProvider,
+         {&korvane::ITableSourceProvider::iid, &korvane::ISchemaTableSourceProvider::iid, nullptr}},
+        {&host::CLSID_SchemaReference, {&korvane::IRefValue::iid, &core::IValue::iid, nullptr}},
     };
     for (const auto& c : cases) {
         for (const core::GUID* iid : c.iids) {

@@ -1,0 +1,46 @@
+// The host tool's "query" command: a text of the query language compiled and run by the module's
+// translator, driven through its script face as a script drives it, and its result printed.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/icontext.h"
+#include "platform/core/value.h"
+#include "platform/host/command_context.h"
+#include "platform/host/result_table.h"
+
+namespace host {
+
+class QueryCommand {
+public:
+    // ibtool query DIR [TEXT | -f FILE | -] [--param NAME=VALUE ...]
+    static int run(CommandContext& context);
+
+    // The result of Execute as a table: the visible columns (Columns), one row per record of
+    // Choose(). When any record is a total record, two columns come first: the selection's
+    // RecordType (the value's name) and Level, headed by those method names in the process
+    // language.
+    static ResultTable resultTable(core::IContext& result);
+    // A value in the text form "ibtool sql" gives a cell of its kind: numbers exact, at least at
+    // `scale` digits after the point (-1: their own), references "number:id", a value table as
+    // "(N rows)" with its rows.
+    static ResultCell cell(const core::Value& value, int32_t scale = -1);
+};
+
+// Calls of a script object by name, as a script makes them: missing trailing parameters take the
+// method's defaults. A name the object does not have raises core::Exception.
+class ScriptCalls {
+public:
+    explicit ScriptCalls(core::IContext& object) : object_(object) {}
+    core::Value call(core::wstring_view method, std::vector<core::Value> arguments = {});
+    core::Value property(core::wstring_view name);
+    void setProperty(core::wstring_view name, const core::Value& value);
+    // The method's name in a language (0 English, 1 Russian).
+    core::wstring methodName(core::wstring_view method, int32_t language);
+
+private:
+    int32_t method(core::wstring_view name);
+    core::IContext& object_;
+};
+
+}  // namespace host
