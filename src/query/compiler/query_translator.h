@@ -44,6 +44,19 @@ struct ResultTreeLevel;       // the result tree (result_tree.h)
 struct ResultRowRef;
 struct TotalsTreeNode;        // the tree the totals computation builds (result_arrangement.h)
 class ResultRowCopier;
+class QuerySourceView;        // the description of a source (query_source_view.h)
+
+// The slot of a source's description: made on first request, never copied with the source (a copy
+// makes its own), and detached from the source when the source goes, so that a description kept
+// by a caller answers empty instead of reading a source that no longer exists.
+class SourceViewSlot {
+  public:
+    SourceViewSlot();
+    SourceViewSlot(const SourceViewSlot&);
+    SourceViewSlot& operator=(const SourceViewSlot&);
+    ~SourceViewSlot();
+    core::InterfacePtr<QuerySourceView> view;
+};
 
 // The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
 // IS NULL and REFS; the additive level), which the compile driver supplies.
@@ -91,6 +104,12 @@ class QuerySource {
     // "." and the nested table's engine SQL name for a nested table. Error 32 with the name, ":"
     // and the text of a DBViewSelectException of the query.
     void writeNestedText(QueryTranslator& translator);
+    // The query-defined table the source reads (through table views and wrappers), or null.
+    core::InterfacePtr<IQuerySource> queryTable() const;
+    // The stored table the source reads (null for a subquery or a query-defined table).
+    ITableSource* storageTable() const;
+    // The source's description (IQuerySourceInfo), made on first request and kept; counted.
+    core::InterfacePtr<IQuerySourceInfo> description();
     // Stores the raw texts of the parenthesized parameters of a table.
     void setText(std::vector<core::wstring> texts) { parameterTexts = std::move(texts); }
     // ---- end of source operations ----
@@ -109,7 +128,8 @@ class QuerySource {
     std::vector<std::vector<core::wstring>> parameterSectionTexts;
     std::vector<std::shared_ptr<QueryDescriptionLists>> parameterSectionLists;
     std::map<core::IUnknown*, core::InterfacePtr<IColumn>> referencedFields;  // ordered by object identity
-    core::InterfacePtr<core::IUnknown> description;     // made on first request
+    std::vector<core::GenericValue> parameterValues;  // one per table parameter, set at instantiation
+    SourceViewSlot descriptionSlot;
     int32_t sectionId = -1;
     bool forUpdate = false;
     bool allRows = false;
@@ -245,7 +265,8 @@ class QueryTranslator final
     void setParameter(const core::wstring& name, const core::Value& value) override;
     void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
     void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
-    void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
+    void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
+                         std::vector<core::Value>& values) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
     // Error 26 with the table's name for an index outside its parameters (no range error leaves
@@ -817,6 +838,24 @@ class QueryTranslator final
     std::vector<std::vector<int32_t>> partColumnMaps_;
     std::map<int32_t, int32_t> braceSections_;
     int32_t braceSectionCounter_ = 0;
+};
+
+// Puts a translator's lexer and current token back, when it goes, as they were when it was made.
+class LexerRestore {
+  public:
+    explicit LexerRestore(QueryTranslator& query)
+        : query_(query), lexer_(query.lexer()), token_(query.currentToken()) {}
+    LexerRestore(const LexerRestore&) = delete;
+    LexerRestore& operator=(const LexerRestore&) = delete;
+    ~LexerRestore() {
+        query_.lexer() = std::move(lexer_);
+        query_.currentToken() = std::move(token_);
+    }
+
+  private:
+    QueryTranslator& query_;
+    QueryLexer lexer_;
+    QueryToken token_;
 };
 
 }  // namespace korvane::query

@@ -109,7 +109,7 @@ class RecordSetRowCopier final : public ResultRowCopier {
     IRecordWriter* writer_;
 };
 
-// Sorts a level's rows with the stable merge sort by the order given.
+// Sorts a level's rows with a stable merge sort by the order given, reading each row's cells once.
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less);
 
 // A position in a result tree; mode bits as the query result uses them (0x01 totals/transparent

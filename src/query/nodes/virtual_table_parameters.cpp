@@ -6,6 +6,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/scom_process.h"
 #include "query/compiler/field_substitution.h"
+#include "query/compiler/query_source_view.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/expr_list_node.h"
@@ -154,15 +155,7 @@ ExprNodeRef QueryTranslator::parseVirtualTableParameterText(IQuerySource* table,
     if (text.empty()) return nullptr;
     const core::wstring parsed = text + u")";
     // Everything below runs on the translator's lexer, given back as it was on every path.
-    struct Restore {
-        QueryTranslator& query;
-        QueryLexer lexer;
-        QueryToken token;
-        ~Restore() {
-            query.lexer_ = std::move(lexer);
-            query.currentToken_ = std::move(token);
-        }
-    } restore{*this, lexer_, currentToken_};
+    const LexerRestore restore(*this);
     const bool nested = (descriptor_at(*table, index).kind & 4) != 0;
     lexer_.reset(parsed.c_str());
     lexer_.braceTexts().clear();
@@ -222,6 +215,15 @@ void source_parameter_texts(const QuerySource& source, std::vector<core::wstring
             text = u"(" + text + u")";
         out.push_back(std::move(text));
     }
+}
+
+void QuerySourceView::parameterTexts(std::vector<core::wstring>& out, int32_t language) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!source_) {
+        out.clear();
+        return;
+    }
+    source_parameter_texts(*source_, out, language);
 }
 
 }  // namespace korvane::query
