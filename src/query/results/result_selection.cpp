@@ -1,0 +1,717 @@
+// The query result selection. Relies on the result's members as the run fills them and on the
+// result tree iterator (query/compiler/result_tree.h), whose copies own their levels, so a
+// selection simply holds its cursor; the tree a cursor walks is held by the selection itself.
+#include "query/results/result_selection.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "globalctx/system_enumerations.h"
+#include "interfaces/query_result.h"
+#include "platform/core/case_fold.h"
+#include "platform/core/context_def_noncached.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/enum_val_interfaces.h"
+#include "platform/core/enum_val_value_base.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/messages.h"
+#include "platform/core/parameter_reports.h"
+#include "platform/core/scom_process.h"
+#include "platform/core/structure.h"
+#include "query/compiler/select_exception.h"
+#include "query/nodes/expr_node.h"
+#include "query/nodes/totals_value.h"
+#include "query/results/query_result_data.h"
+#include "query/results/result_grouping.h"
+
+namespace korvane::query {
+
+namespace {
+
+// "The operation is not supported": what is asked of a selection that this build does not make yet.
+constexpr unsigned message_not_supported = 428;
+[[noreturn]] void raise_not_supported() { throw core::ContextException(core::load_message(message_not_supported)); }
+
+constexpr int32_t iteration_with_hierarchy = iteration_by_groups_with_hierarchy;
+
+constexpr uint16_t totals_mask = row_group_total | row_hierarchy_total | row_overall_total;  // 0x0023
+constexpr uint16_t non_detail_mask = totals_mask | row_transparent;                           // 0x0033
+
+enum SelectionMethod : int32_t {
+    method_next = 0,
+    method_choose = 1,
+    method_group = 2,
+    method_record_type = 3,
+    method_level = 4,
+    method_next_by_field_value = 5,
+    method_find_next = 6,
+    method_count = 7,
+    method_reset = 8,
+    method_get = 9,
+};
+
+bool has_groupings(const QueryResultData* result) { return result != nullptr && !result->groupings.empty(); }
+
+bool contains(const std::vector<int32_t>& list, int32_t code) {
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+// The grouping numbers from `first` to `last` (exclusive) that `path` lacks.
+void append_missing(std::vector<int32_t>& out, const std::vector<int32_t>& path, int32_t first, int32_t last) {
+    for (int32_t g = first; g < last; ++g)
+        if (!contains(path, g)) out.push_back(g);
+}
+
+// Fills the lists of a choice from the defaults: `path` is the concatenation of the grouping
+// lists of the selection chosen from and its ancestors, outermost first.
+void fill_choice_defaults(const QueryResultData& result, const std::vector<int32_t>& path, int32_t iteration,
+                          std::vector<int32_t>& groupingCodes, std::vector<int32_t>& valueCodes) {
+    const int32_t groupingCount = static_cast<int32_t>(result.groupings.size());
+    const std::vector<int32_t> givenValues = valueCodes;
+    const bool grouped = iteration == 1 || iteration == 2;
+    if (grouped) {
+        if (!groupingCodes.empty()) {
+            if (valueCodes.empty()) valueCodes.assign(groupingCodes.size(), grouping_no_value);
+            return;
+        }
+        if (groupingCount == 0) {
+            groupingCodes = {grouping_detail_records};
+        } else if (path.empty()) {
+            groupingCodes = {0};
+        } else if (path.back() != grouping_detail_records) {
+            const int32_t last = path.back();
+            std::vector<int32_t> after;
+            append_missing(after, path, last + 1, groupingCount);
+            std::vector<int32_t> before;
+            append_missing(before, path, 0, std::min(last, groupingCount));
+            groupingCodes = {!after.empty() ? after.front() : !before.empty() ? before.front() : grouping_detail_records};
+        }
+        valueCodes.assign(groupingCodes.size(), grouping_no_value);
+        if (!givenValues.empty()) valueCodes = givenValues;
+        return;
+    }
+    if (groupingCount == 0) {
+        groupingCodes = {grouping_detail_records};
+        valueCodes = {grouping_no_value};
+        if (!givenValues.empty()) valueCodes = givenValues;
+        return;
+    }
+    // A linear choice with groupings given walks them first, then what the defaults add.
+    std::vector<int32_t> added;
+    if (path.empty()) {
+        for (int32_t g = 0; g < groupingCount; ++g)
+            if (!contains(groupingCodes, g)) added.push_back(g);
+        added.push_back(grouping_detail_records);
+    } else if (path.back() != grouping_detail_records) {
+        std::vector<int32_t> known = path;
+        known.insert(known.end(), groupingCodes.begin(), groupingCodes.end());
+        append_missing(added, known, path.back() + 1, groupingCount);
+        append_missing(added, known, 0, std::min(path.back(), groupingCount));
+        added.push_back(grouping_detail_records);
+    }
+    if (contains(groupingCodes, grouping_detail_records)) added.clear();
+    groupingCodes.insert(groupingCodes.end(), added.begin(), added.end());
+    valueCodes.assign(groupingCodes.size(), grouping_no_value);
+    if (!givenValues.empty()) valueCodes = givenValues;
+}
+
+// The grouping lists of a selection's ancestors and its own, outermost first.
+std::vector<int32_t> selection_path(const ResultSelection* selection) {
+    std::vector<const ResultSelection*> chain;
+    for (const ResultSelection* s = selection; s != nullptr; s = s->parentSelection()) chain.push_back(s);
+    std::vector<int32_t> path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path.insert(path.end(), (*it)->groupingList().begin(), (*it)->groupingList().end());
+    return path;
+}
+
+struct NameLess {
+    bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
+};
+
+// The records from the top of `level` down to `target`, found by address; empty when absent.
+bool path_to(ResultTreeLevel* level, const ResultRowRef* target, std::vector<const ResultRowRef*>& path) {
+    if (level == nullptr) return false;
+    for (const ResultRowRef& record : level->nodes) {
+        path.push_back(&record);
+        if (&record == target) return true;
+        if (record.children && path_to(record.children.get(), target, path)) return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+// A choice made on a result (parent null) or on a selection.
+core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultSelection* parent, int32_t iteration,
+                                                std::vector<int32_t> groupingCodes, std::vector<int32_t> valueCodes) {
+    const std::vector<int32_t> path = selection_path(parent);
+    fill_choice_defaults(result, path, iteration, groupingCodes, valueCodes);
+    if (parent != nullptr && iteration == iteration_with_hierarchy &&
+        parent->iteration() == iteration_with_hierarchy && groupingCodes == parent->groupingList())
+        return parent->cloneAtCurrent();
+    auto selection = ResultSelection::build(&result, parent, groupingCodes, valueCodes, false, nullptr);
+    selection->setIteration(iteration);
+    selection->setBaseLevel(parent != nullptr ? parent->currentLevel() + 1 : 0);
+    return selection;
+}
+
+// Choose on a result makes its selections here.
+[[maybe_unused]] const bool result_choice_installed = (QueryResultData::setSelectionFactory(&choose_selection), true);
+
+}  // namespace
+
+int32_t selection_mode(bool resultHasGroupings, int32_t iteration, const std::vector<int32_t>& groupingList) {
+    if (!resultHasGroupings) return iteration == 2 ? 0x12 : 0;
+    if (iteration == 1) return contains(groupingList, grouping_detail_records) ? 0x21 : 0x25;
+    if (iteration == 2)
+        return groupingList.size() == 1 && groupingList.front() == grouping_detail_records ? 0x21 : 0x23;
+    return 0x21;
+}
+
+void choose_selection(core::InterfacePtr<IResultSelection>& out, QueryResultData& result, int32_t iteration,
+                      const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
+    auto selection = make_choice(result, nullptr, iteration, groupingCodes, valueCodes);
+    out = selection.query<IResultSelection>();
+}
+
+// ---- construction ----
+
+ResultSelection::ResultSelection() { setTypeId(type_id_query_result_selection); }
+
+void ResultSelection::finalRelease() {
+    // The cursor points into the tree: it goes first.
+    cursor_.reset();
+}
+
+core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* result, ResultSelection* parent,
+                                                           const std::vector<int32_t>& groupingCodes,
+                                                           const std::vector<int32_t>& valueCodes, bool keepHandles,
+                                                           core::IUnknown* rowHandle) {
+    assert(result != nullptr);
+    if (groupingCodes.size() != valueCodes.size()) throw_select_exception(50, {});
+    core::InterfacePtr<ResultSelection> selection(new ResultSelection());
+    selection->result_ = core::InterfacePtr<QueryResultData>(result);
+    selection->groupingList_ = groupingCodes;
+    selection->parent_ = core::InterfacePtr<ResultSelection>(parent);
+    selection->rowHandle_ = core::InterfacePtr<core::IUnknown>(rowHandle);
+    selection->keepHandles_ = keepHandles;
+    for (size_t i = 0; i < groupingCodes.size(); ++i) {
+        const int32_t code = groupingCodes[i];
+        if (code < 0 || static_cast<size_t>(code) >= result->groupings.size()) continue;
+        if (result->groupings[static_cast<size_t>(code)]->keepsValues)
+            selection->groupingPositions_[code] = static_cast<int32_t>(i);
+    }
+    if (has_groupings(result)) {
+        // Selections of results with TOTALS build their own tree of group records.
+        raise_not_supported();
+    }
+    if (parent != nullptr) {
+        const ResultRowRef* record = parent->currentRecord();
+        selection->recordTree_ =
+            record != nullptr && record->children ? record->children : std::make_shared<ResultTreeLevel>();
+    } else {
+        selection->recordTree_ = result->totalsRows;
+    }
+    selection->treeMode_ = static_cast<bool>(selection->recordTree_);
+    return selection;
+}
+
+void ResultSelection::setIteration(int32_t iteration) {
+    iteration_ = iteration;
+    mode_ = selection_mode(has_groupings(result_.get()), iteration, groupingList_);
+}
+
+void ResultSelection::setMode(int32_t mode) {
+    mode_ = mode;
+    reset();
+}
+
+core::InterfacePtr<ResultSelection> ResultSelection::copy() const {
+    core::InterfacePtr<ResultSelection> clone(new ResultSelection());
+    ResultSelection& c = *clone;
+    c.result_ = result_;
+    c.recordTree_ = recordTree_;
+    c.recordBuffer_ = recordBuffer_;
+    c.recordBufferWriter_ = recordBufferWriter_;
+    c.groupingList_ = groupingList_;
+    c.groupingPositions_ = groupingPositions_;
+    c.cursor_ = cursor_;
+    c.cellMaps_ = cellMaps_;
+    c.parent_ = parent_;
+    c.started_ = started_;
+    c.mode_ = mode_;
+    c.definition_ = definition_;
+    c.baseLevel_ = baseLevel_;
+    c.treeMode_ = treeMode_;
+    c.currentRow_ = currentRow_;
+    c.resumePending_ = resumePending_;
+    c.fieldValueStack_ = fieldValueStack_;
+    c.iteration_ = iteration_;
+    c.valuesSources_ = valuesSources_;
+    c.rowHandle_ = rowHandle_;
+    c.keepHandles_ = keepHandles_;
+    c.bufferGroupRows_ = bufferGroupRows_;
+    c.handleRecords_ = handleRecords_;
+    return clone;
+}
+
+core::InterfacePtr<ResultSelection> ResultSelection::cloneAtCurrent() {
+    auto clone = copy();
+    const ResultRowRef* record = currentRecord();
+    clone->recordTree_ = record != nullptr && record->children ? record->children : std::make_shared<ResultTreeLevel>();
+    // The copied cursor walked this selection's tree, not the clone's.
+    clone->cursor_.reset();
+    clone->reset();
+    clone->baseLevel_ = currentLevel() + 1;
+    return clone;
+}
+
+core::IContextDefBase* ResultSelection::definition() {
+    if (!definition_) {
+        if (core::SCOM_Process* process = core::current_process())
+            process->createObject(type_id_query_result_selection, nullptr, core::IContextDefBase::iid,
+                                  definition_.putVoid());
+    }
+    return definition_.get();
+}
+
+// ---- the cursor ----
+
+bool ResultSelection::cursorAtEnd() const { return !cursor_ || cursor_->atEnd(); }
+
+bool ResultSelection::hasCurrentRecord() const {
+    if (!result_ || result_->rowSets.empty()) return false;
+    if (treeMode_) return started_ && recordTree_ && !cursorAtEnd();
+    return currentRow_ != -1;
+}
+
+const ResultRowRef* ResultSelection::currentRecord() {
+    if (!hasCurrentRecord()) return nullptr;
+    if (treeMode_) return &cursor_->currentNode();
+    linearRecord_ = ResultRowRef{};
+    linearRecord_.row = currentRow_;
+    return &linearRecord_;
+}
+
+const ValuesSource* ResultSelection::valuesSourceOf(int32_t grouping) const {
+    for (const ResultSelection* s = this; s != nullptr; s = s->parent_.get()) {
+        auto found = s->valuesSources_.find(grouping);
+        if (found != s->valuesSources_.end()) return &found->second;
+    }
+    return nullptr;
+}
+
+bool ResultSelection::plainAdvance() {
+    if (!treeMode_) {
+        if (!result_ || result_->rowSets.empty() || !result_->rowSets.front()) return false;
+        const int64_t candidate = static_cast<int64_t>(currentRow_) + 1;
+        if (candidate >= result_->rowSets.front()->rowCount()) return false;
+        currentRow_ = static_cast<int32_t>(candidate);
+        return true;
+    }
+    if (started_ && !cursorAtEnd()) {
+        cursor_->seek();
+    } else if (!started_ && recordTree_) {
+        cursor_ = ResultTreeIterator::begin(recordTree_.get(), mode_);
+        started_ = !cursor_->atEnd();
+    }
+    return recordTree_ && !cursorAtEnd();
+}
+
+ResultSelection::CursorState ResultSelection::saveCursor() const {
+    return CursorState{cursor_, currentRow_, treeMode_, started_, resumePending_};
+}
+
+void ResultSelection::restoreCursor(const CursorState& state) {
+    cursor_ = state.cursor;
+    currentRow_ = state.currentRow;
+    treeMode_ = state.treeMode;
+    started_ = state.started;
+    resumePending_ = state.resumePending;
+}
+
+bool ResultSelection::next() {
+    if (fieldValueStack_.empty()) return plainAdvance();
+    if (resumePending_) {
+        if (!hasCurrentRecord()) return false;
+        resumePending_ = false;
+        return true;
+    }
+    const CursorState saved = saveCursor();
+    if (!plainAdvance()) {
+        restoreCursor(saved);
+        return false;
+    }
+    for (auto it = fieldValueStack_.rbegin(); it != fieldValueStack_.rend(); ++it) {
+        core::Value value;
+        valueAt(it->column, value);
+        if (!(value == it->value)) {
+            restoreCursor(saved);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ResultSelection::reset() {
+    currentRow_ = -1;
+    started_ = false;
+    resumePending_ = false;
+    fieldValueStack_.clear();
+}
+
+int32_t ResultSelection::recordCount() {
+    if (!treeMode_) {
+        if (!result_ || result_->rowSets.empty() || !result_->rowSets.front()) return 0;
+        return result_->rowSets.front()->rowCount();
+    }
+    if (!recordTree_) return 0;
+    int32_t count = 0;
+    for (auto it = ResultTreeIterator::begin(recordTree_.get(), mode_); !it.atEnd(); it.seek()) ++count;
+    return count;
+}
+
+int32_t ResultSelection::currentLevel() {
+    if (treeMode_ && hasCurrentRecord()) return baseLevel_ + cursor_->depth();
+    return baseLevel_;
+}
+
+int32_t ResultSelection::recordType() {
+    const ResultRowRef* record = treeMode_ ? currentRecord() : nullptr;
+    if (record == nullptr) return selection_detail_record;
+    if (record->flags & row_overall_total) return selection_overall_total;
+    if (record->flags & row_hierarchy_total) return selection_total_by_hierarchy;
+    if (record->flags & row_group_total) return selection_group_total;
+    return selection_detail_record;
+}
+
+core::InterfacePtr<core::IUnknown> ResultSelection::currentGrouping() {
+    const ResultRowRef* record = treeMode_ ? currentRecord() : nullptr;
+    if (record == nullptr || (record->flags & totals_mask) == 0) return nullptr;
+    if (record->grouping >= result_->groupings.size()) return nullptr;
+    auto description = result_->groupings[record->grouping].query<IGroupingDescription>();
+    return core::InterfacePtr<core::IUnknown>(description.get());
+}
+
+bool ResultSelection::fixesGrouping(int32_t grouping, bool askAncestors, core::IUnknown* rowHandle) {
+    if (contains(groupingList_, grouping)) {
+        if (rowHandle == nullptr) return true;
+        std::optional<int32_t> row = row_of_handle(rowHandle);
+        if (!row) return false;
+        auto found = handleRecords_.find(*row);
+        return found != handleRecords_.end() && (found->second.flags & row_group_total) != 0;
+    }
+    if (!askAncestors || !parent_) return false;
+    return parent_->fixesGrouping(grouping, true, rowHandle_.get());
+}
+
+// ---- values ----
+
+int32_t ResultSelection::visibleColumnCount() const { return result_ ? result_->visibleColumnCount : 0; }
+
+bool ResultSelection::valueAt(int32_t column, core::Value& out) {
+    if (column < 0 || column >= visibleColumnCount()) return false;
+    return value_at_current_record(*this, column, out);
+}
+
+int32_t ResultSelection::count() { return visibleColumnCount(); }
+
+bool ResultSelection::item(core::Value& out, int32_t index) {
+    if (index < 0 || index >= visibleColumnCount()) return false;
+    if (!valueAt(index, out)) out = core::Value();
+    return true;
+}
+
+bool ResultSelection::item(core::Value& out, const core::Value& key) {
+    std::optional<core::wstring> name = key.getString();
+    if (!name || !hasCurrentRecord()) return false;
+    for (int32_t i = 0; i < visibleColumnCount(); ++i) {
+        if (core::compare_nocase(result_->columns.at(static_cast<size_t>(i))->name, *name) != 0) continue;
+        core::Value value;
+        if (!valueAt(i, value)) return false;
+        core::SCOM_Process* process = core::current_process();
+        auto pair = process ? process->createObject<core::IKeyAndValue>(core::CLSID_KeyAndValue) : nullptr;
+        if (!pair) return false;
+        pair->set(key, value);
+        out = core::Value(pair);
+        return true;
+    }
+    return false;
+}
+
+void ResultSelection::groupValues(GroupValueReceiver& receiver) {
+    const ResultRowRef* current = treeMode_ ? currentRecord() : nullptr;
+    if (current == nullptr || !result_) return;
+    std::vector<const ResultRowRef*> path;
+    if (!path_to(recordTree_.get(), current, path)) return;
+    std::map<core::wstring, core::Value, NameLess> values;
+    for (const ResultRowRef* record : path) {
+        if ((record->flags & (row_group_total | row_hierarchy_total)) == 0 || (record->flags & row_transparent))
+            continue;
+        if (record->grouping >= result_->groupings.size()) continue;
+        ResultGrouping& grouping = *result_->groupings[record->grouping];
+        if (values.count(grouping.name) != 0) continue;
+        core::Value value;
+        if (!grouping.keepsDetailRecords && (current->flags & non_detail_mask) == 0) {
+            if (value_at_current_record(*this, grouping.column, value)) values.emplace(grouping.name, value);
+            continue;
+        }
+        auto position = std::find(groupingList_.begin(), groupingList_.end(), static_cast<int32_t>(record->grouping));
+        int32_t groupingRow = -1;
+        if (position == groupingList_.end() || !recordBuffer_ || !recordBuffer_->seek(record->row) ||
+            !recordBuffer_->getInt32(static_cast<int32_t>(position - groupingList_.begin()), groupingRow))
+            continue;
+        if (value_at_grouping_row(grouping, groupingRow, grouping.column, value)) values.emplace(grouping.name, value);
+    }
+    for (const auto& [name, value] : values) receiver.add(name, value);
+}
+
+// ---- totals ----
+
+bool ResultSelection::childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) {
+    (void)out;
+    if (!treeMode_) return false;
+    // Only the grouped build keeps the buffer rows of group records, from which row handles come.
+    (void)handle;
+    return true;
+}
+
+bool ResultSelection::totalAt(core::IUnknown* handle, int32_t column, core::Value& out) {
+    std::optional<int32_t> row = row_of_handle(handle);
+    if (!row || column < 0 || !recordBuffer_ || !result_) return false;
+    auto found = handleRecords_.find(*row);
+    if (found == handleRecords_.end()) return false;
+    const int32_t cell = column + static_cast<int32_t>(groupingList_.size());
+    if (cell >= recordBuffer_->columnCount() || !recordBuffer_->seek(found->second.row)) return false;
+    convert_cell(*result_, *recordBuffer_, cell, out);
+    return true;
+}
+
+void ResultSelection::prepareOverallTotals() {
+    if (overallReady_ || !result_) return;
+    overallAccumulators_ = make_totals_cells(*result_, false);
+    if (treeMode_ && !groupingList_.empty() && recordTree_ && !recordTree_->empty()) {
+        for (const ResultRowRef& record : recordTree_->nodes) accumulate_record(*this, record, overallAccumulators_);
+        std::vector<int32_t> codes;
+        if (result_->pairValueCodes(codes)) finish_difference_pairs(overallAccumulators_, codes);
+    }
+    overallReady_ = true;
+}
+
+bool ResultSelection::selectionTotal(int32_t column, core::Value& out) {
+    prepareOverallTotals();
+    if (column < 0 || static_cast<size_t>(column) >= overallAccumulators_.size()) return false;
+    return totals_cell_value(*result_, overallAccumulators_[static_cast<size_t>(column)], out);
+}
+
+bool ResultSelection::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet,
+                                int32_t& outRowNumber, int32_t& outRowToken) {
+    rowSet = nullptr;
+    if (!result_) return false;
+    return result_->locateRow(rowToken, rowSetIndex, rowNumber, rowSet, outRowNumber, outRowToken);
+}
+
+// ---- choices ----
+
+void ResultSelection::choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
+                             const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
+    if (!result_) {
+        out = nullptr;
+        return;
+    }
+    auto selection = make_choice(*result_, this, iteration, groupingCodes, valueCodes);
+    out = selection.query<IResultSelection>();
+}
+
+void ResultSelection::chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
+                                   const core::wstring& groupings, const core::wstring* groupValues) {
+    if (!result_) {
+        out = nullptr;
+        return;
+    }
+    std::vector<int32_t> groupingCodes;
+    std::vector<int32_t> valueCodes;
+    result_->parseGroupingLists(groupings, groupValues, groupingCodes, valueCodes);
+    choose(out, iteration, groupingCodes, valueCodes);
+}
+
+void ResultSelection::chooseAll(core::InterfacePtr<IResultSelection>& out, int32_t iteration) {
+    choose(out, iteration, {}, {});
+}
+
+// ---- IContext ----
+
+int32_t ResultSelection::getNProps() { return visibleColumnCount(); }
+
+const char16_t* ResultSelection::getPropName(int32_t prop, int32_t lang) {
+    if (prop < 0) {
+        core::IContextDefBase* def = definition();
+        return def ? def->getPropName(prop, lang) : nullptr;
+    }
+    if (lang != 0 || prop >= visibleColumnCount()) return nullptr;
+    return result_->columns.at(static_cast<size_t>(prop))->name.c_str();
+}
+
+bool ResultSelection::isPropReadable(int32_t prop) {
+    if (prop >= 0) return true;
+    core::IContextDefBase* def = definition();
+    return def ? def->isPropReadable(prop) : false;
+}
+
+bool ResultSelection::isPropWritable(int32_t prop) {
+    if (prop >= 0) return false;
+    core::IContextDefBase* def = definition();
+    return def ? def->isPropWritable(prop) : false;
+}
+
+int32_t ResultSelection::findProp(core::wstring_view name) { return core::ContextDefNoncached::findProp(this, name); }
+int32_t ResultSelection::findMethod(core::wstring_view name) {
+    return core::ContextDefNoncached::findMethod(this, name);
+}
+
+int32_t ResultSelection::getNMethods() {
+    core::IContextDefBase* def = definition();
+    return def ? def->getNMethods() : 0;
+}
+
+const char16_t* ResultSelection::getMethodName(int32_t method, int32_t lang) {
+    core::IContextDefBase* def = definition();
+    return def ? def->getMethodName(method, lang) : nullptr;
+}
+
+int32_t ResultSelection::getNParams(int32_t method) {
+    core::IContextDefBase* def = definition();
+    return def ? def->getNParams(method) : 0;
+}
+
+bool ResultSelection::isParamIn(int32_t, int32_t) { return true; }
+bool ResultSelection::isParamOut(int32_t, int32_t) { return true; }
+
+bool ResultSelection::getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) {
+    core::IContextDefBase* def = definition();
+    return def ? def->getParamDefValue(method, param, out) : false;
+}
+
+bool ResultSelection::hasRetVal(int32_t method) {
+    core::IContextDefBase* def = definition();
+    return def ? def->hasRetVal(method) : false;
+}
+
+bool ResultSelection::getPropVal(int32_t prop, core::GenericValue& out) {
+    if (prop < 0) return false;
+    core::Value value;
+    if (!valueAt(prop, value)) return false;
+    out = core::GenericValue(value);
+    return true;
+}
+
+bool ResultSelection::setPropVal(int32_t, const core::GenericValue&) { return false; }
+
+bool ResultSelection::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+    try {
+        return callMethod(method, result, params);
+    } catch (const SelectException& error) {
+        throw core::ContextException(error.text());
+    }
+}
+
+namespace {
+
+const core::GenericValue* param_at(const std::vector<core::GenericValue*>& params, size_t index) {
+    return index < params.size() ? params[index] : nullptr;
+}
+
+// A list parameter of Choose: undefined (nothing) or a string.
+std::optional<core::wstring> optional_text(const std::vector<core::GenericValue*>& params, int32_t index) {
+    const core::GenericValue* value = param_at(params, static_cast<size_t>(index));
+    if (value == nullptr || value->typeCode() == core::Type::Undefined) return std::nullopt;
+    std::optional<core::wstring> text = value->getString();
+    if (!text) core::parameter_type_mismatch(index, {});
+    return text;
+}
+
+}  // namespace
+
+bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
+                                 std::vector<core::GenericValue*>& params) {
+    auto answer = [result](const core::Value& value) {
+        if (result != nullptr) *result = core::GenericValue(value);
+    };
+    switch (method) {
+    case method_next:
+        answer(core::Value(next()));
+        return true;
+    case method_choose: {
+        const core::GenericValue* first = param_at(params, 0);
+        std::optional<int32_t> iteration = first ? core::enum_ordinal(*first, query_result_iteration_enumeration.valueTypeId) : std::nullopt;
+        if (!iteration) core::parameter_type_mismatch(0, {});
+        std::optional<core::wstring> groupings = optional_text(params, 1);
+        std::optional<core::wstring> groupValues = optional_text(params, 2);
+        core::InterfacePtr<IResultSelection> chosen;
+        if (groupings)
+            chooseByNames(chosen, *iteration, *groupings, groupValues ? &*groupValues : nullptr);
+        else
+            chooseAll(chosen, *iteration);
+        answer(core::Value(chosen.query<core::IValue>()));
+        return true;
+    }
+    case method_group: {
+        const ResultRowRef* record = currentRecord();
+        if (record == nullptr) return false;
+        core::wstring name;
+        if (treeMode_ && (record->flags & totals_mask) != 0 && record->grouping < result_->groupings.size())
+            name = result_->groupings[record->grouping]->name;
+        answer(core::Value(name));
+        return true;
+    }
+    case method_record_type: {
+        if (!hasCurrentRecord()) return false;
+        core::SCOM_Process* process = core::current_process();
+        auto factory = process ? process->createObject<core::IEnumValFactory>(select_record_type_enumeration.factoryClassId) : nullptr;
+        answer(factory ? factory->getValue(recordType()) : core::Value());
+        return true;
+    }
+    case method_level:
+        answer(core::Value(currentLevel()));
+        return true;
+    case method_next_by_field_value: {
+        const core::GenericValue* name = param_at(params, 0);
+        if (name == nullptr || !name->isString()) core::parameter_type_mismatch(0, {});
+        // Searching a selection by field values is not available yet.
+        raise_not_supported();
+    }
+    case method_find_next: {
+        const core::GenericValue* first = param_at(params, 0);
+        const bool structure = first != nullptr && first->getObject<core::IUnknown>() &&
+                               first->getObject<core::IStructure>();
+        if (!structure) {
+            const core::GenericValue* names = param_at(params, 1);
+            if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
+        }
+        raise_not_supported();
+    }
+    case method_count:
+        answer(core::Value(static_cast<uint32_t>(recordCount())));
+        return true;
+    case method_reset:
+        reset();
+        return true;
+    case method_get: {
+        const core::GenericValue* index = param_at(params, 0);
+        std::optional<core::Numeric> number = index ? index->getNumeric() : std::nullopt;
+        if (!number) core::parameter_type_mismatch(0, {});
+        // The number itself is tested, so that no number beyond 32 bits stands for another column.
+        if (*number < core::Numeric()) core::raise_bad_index();
+        std::optional<int64_t> column = number->tryToInt64();
+        if (!column || *column >= visibleColumnCount()) core::raise_bad_index();
+        core::Value value;
+        item(value, static_cast<int32_t>(*column));
+        answer(value);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace korvane::query

@@ -1,0 +1,213 @@
+// The selection over a query result (QueryResultSelection): a cursor over the rows of the result's
+// main record set or over a record tree, its script face, and the operations that the other result
+// objects call directly (the plain advance, the clone at the current record, the fixed-grouping
+// test, the mode word).
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "interfaces/query_result.h"
+#include "interfaces/record_set.h"
+#include "interfaces/result_selection.h"
+#include "platform/core/collection_interfaces.h"
+#include "platform/core/icontext.h"
+#include "platform/core/object.h"
+#include "platform/core/value.h"
+#include "platform/core/value_impl_base.h"
+#include "platform/core/wstring.h"
+#include "query/compiler/result_tree.h"
+#include "query/results/result_values.h"
+
+namespace korvane::query {
+
+class QueryResultData;
+
+inline constexpr core::GUID CLSID_ResultSelection = core::make_guid("{5F76B514-0EA4-4B59-9D7C-2096CD2C61CC}");
+// The type id of QueryResultSelection values (the class id of its type object).
+inline constexpr core::GUID type_id_query_result_selection =
+    core::make_guid("{ED7A9BB8-F9E7-4C56-A8C6-D4523BDEC998}");
+
+// One field registered by NextByFieldValue: its column and the value the walk stays on.
+struct WatchedField {
+    int32_t column = 0;
+    core::Value value;
+};
+
+// The records, record set and cell maps that give a grouping's values to a selection (ALL, or
+// another grouping); filled by the grouped build.
+struct ValuesSource {
+    core::InterfacePtr<IRecordReader> reader;
+    std::vector<std::map<int32_t, int32_t>> cellMaps;  // per element of the result's row sets
+    std::shared_ptr<ResultTreeLevel> records;
+};
+
+// The mode word of the result tree iterator for an iteration (0 Linear, 1 ByGroups,
+// 2 ByGroupsWithHierarchy) over a result with or without groupings.
+int32_t selection_mode(bool resultHasGroupings, int32_t iteration, const std::vector<int32_t>& groupingList);
+
+// Choose on a result: a new selection of the result (defaults filled as for a choice on the result
+// itself), as its IResultSelection.
+void choose_selection(core::InterfacePtr<IResultSelection>& out, QueryResultData& result, int32_t iteration,
+                      const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes);
+
+class ResultSelection final
+    : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
+                              IResultSelection, ISelectionTotals>,
+      public IResultRowLocator {
+  public:
+    ResultSelection();
+
+    // ---- IValue: no presentation ----
+    bool getString(core::wstring& out) override {
+        out.clear();
+        return false;
+    }
+
+    // ---- IContext ----
+    int32_t getNProps() override;
+    const char16_t* getPropName(int32_t prop, int32_t lang) override;
+    bool isPropReadable(int32_t prop) override;
+    bool isPropWritable(int32_t prop) override;
+    int32_t findProp(core::wstring_view name) override;
+    int32_t getNMethods() override;
+    const char16_t* getMethodName(int32_t method, int32_t lang) override;
+    int32_t getNParams(int32_t method) override;
+    bool isParamIn(int32_t method, int32_t param) override;
+    bool isParamOut(int32_t method, int32_t param) override;
+    bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override;
+    bool hasRetVal(int32_t method) override;
+    int32_t findMethod(core::wstring_view name) override;
+    core::IContextDefBase* getContextDef() override { return nullptr; }
+    bool getPropVal(int32_t prop, core::GenericValue& out) override;
+    bool setPropVal(int32_t prop, const core::GenericValue& value) override;
+    bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
+
+    // ---- the row values (IIndexedValues) and the named row values (IItemByKey) ----
+    int32_t count() override;
+    bool item(core::Value& out, int32_t index) override;
+    bool item(core::Value& out, const core::Value& key) override;
+
+    // ---- IResultSelection ----
+    bool valueAt(int32_t column, core::Value& out) override;
+    bool next() override;
+    void choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration, const std::vector<int32_t>& groupingCodes,
+                const std::vector<int32_t>& valueCodes) override;
+    void chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration, const core::wstring& groupings,
+                       const core::wstring* groupValues) override;
+    void chooseAll(core::InterfacePtr<IResultSelection>& out, int32_t iteration) override;
+    core::InterfacePtr<core::IUnknown> currentGrouping() override;
+    int32_t recordType() override;
+    int32_t currentLevel() override;
+    void reset() override;
+    int32_t recordCount() override;
+    void groupValues(GroupValueReceiver& receiver) override;
+
+    // ---- ISelectionTotals ----
+    bool childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) override;
+    bool totalAt(core::IUnknown* handle, int32_t column, core::Value& out) override;
+    bool selectionTotal(int32_t column, core::Value& out) override;
+
+    // ---- IResultRowLocator (not in the interface map) ----
+    // The rows of a selection without groupings are the result's own: the result's locator.
+    bool locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t rowNumber, IRecordReader*& rowSet,
+                   int32_t& outRowNumber, int32_t& outRowToken) override;
+
+    // ---- used by the other result objects ----
+    // Builds a selection of `result` (Part of choose): a result without groupings walks its
+    // record tree (`totalsRows`, or the child list of the parent's current record) or its main rows.
+    // Raises SelectException 50 when the two lists differ in length.
+    static core::InterfacePtr<ResultSelection> build(QueryResultData* result, ResultSelection* parent,
+                                                     const std::vector<int32_t>& groupingCodes,
+                                                     const std::vector<int32_t>& valueCodes, bool keepHandles,
+                                                     core::IUnknown* rowHandle);
+    // Sets iteration and mode word from the mode table (no reset: the selection has not moved).
+    void setIteration(int32_t iteration);
+    void setBaseLevel(int32_t level) { baseLevel_ = level; }
+    // Stores the mode word and resets.
+    void setMode(int32_t mode);
+    int32_t mode() const { return mode_; }
+    int32_t iteration() const { return iteration_; }
+
+    // One step without the watched fields; false at the end.
+    bool plainAdvance();
+    // A copy whose records are the children of the current record, reset, one level deeper.
+    core::InterfacePtr<ResultSelection> cloneAtCurrent();
+    bool fixesGrouping(int32_t grouping, bool askAncestors, core::IUnknown* rowHandle);
+    bool hasCurrentRecord() const;
+    // The current record: the tree record at the cursor, or the stand-in record of the current row.
+    const ResultRowRef* currentRecord();
+
+    // The cursor state that a search saves before it looks ahead and restores when it fails.
+    struct CursorState {
+        std::optional<ResultTreeIterator> cursor;
+        int32_t currentRow = -1;
+        bool treeMode = false;
+        bool started = false;
+        bool resumePending = false;
+    };
+    CursorState saveCursor() const;
+    void restoreCursor(const CursorState& state);
+
+    QueryResultData* result() const { return result_.get(); }
+    ResultSelection* parentSelection() const { return parent_.get(); }
+    core::IUnknown* rowHandle() const { return rowHandle_.get(); }
+    const std::vector<int32_t>& groupingList() const { return groupingList_; }
+    const std::shared_ptr<ResultTreeLevel>& recordTree() const { return recordTree_; }
+    bool treeMode() const { return treeMode_; }
+    int32_t baseLevel() const { return baseLevel_; }
+    IRecordReader* recordBuffer() const { return recordBuffer_.get(); }
+    const std::vector<std::map<int32_t, int32_t>>& cellMaps() const { return cellMaps_; }
+    const std::map<int32_t, ResultRowRef>& handleRecords() const { return handleRecords_; }
+    // The values source registered for a grouping here or, failing that, in the ancestors.
+    const ValuesSource* valuesSourceOf(int32_t grouping) const;
+    // The watched fields of NextByFieldValue, oldest first.
+    std::list<WatchedField>& fieldValueStack() { return fieldValueStack_; }
+    void setResumePending(bool pending) { resumePending_ = pending; }
+
+  protected:
+    void finalRelease() override;
+
+  private:
+    core::IContextDefBase* definition();
+    core::InterfacePtr<ResultSelection> copy() const;
+    void startCursor();
+    bool cursorAtEnd() const;
+    int32_t visibleColumnCount() const;
+    bool readColumn(int32_t column, core::Value& out);
+    void prepareOverallTotals();
+    bool callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params);
+
+    core::InterfacePtr<QueryResultData> result_;
+    std::shared_ptr<ResultTreeLevel> recordTree_;
+    core::InterfacePtr<IRecordReader> recordBuffer_;
+    core::InterfacePtr<IRecordWriter> recordBufferWriter_;
+    std::vector<int32_t> groupingList_;
+    std::map<int32_t, int32_t> groupingPositions_;
+    std::optional<ResultTreeIterator> cursor_;
+    std::vector<std::map<int32_t, int32_t>> cellMaps_;
+    core::InterfacePtr<ResultSelection> parent_;
+    bool started_ = false;
+    int32_t mode_ = 0;
+    core::InterfacePtr<core::IContextDefBase> definition_;
+    int32_t baseLevel_ = 0;
+    bool treeMode_ = false;
+    int32_t currentRow_ = -1;
+    bool resumePending_ = false;
+    std::list<WatchedField> fieldValueStack_;
+    ResultRowRef linearRecord_;
+    int32_t iteration_ = 0;
+    std::map<int32_t, ValuesSource> valuesSources_;
+    core::InterfacePtr<core::IUnknown> rowHandle_;
+    bool keepHandles_ = false;
+    std::map<int32_t, int32_t> bufferGroupRows_;
+    std::map<int32_t, ResultRowRef> handleRecords_;
+    bool overallReady_ = false;
+    std::vector<TotalsCell> overallAccumulators_;
+};
+
+}  // namespace korvane::query

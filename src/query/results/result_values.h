@@ -1,0 +1,112 @@
+// Reading the values of a query result: the readers that find the record set, row and cell of a
+// result column at a position (the current record of a selection, a row handle, a grouping row, the
+// current rows of a whole result), the cell rules they share (conversion, composite values, nested
+// results), and the totals cells with the finishing of difference pairs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "interfaces/record_set.h"
+#include "platform/core/unknown.h"
+#include "platform/core/value.h"
+#include "query/compiler/expr_node_ref.h"
+#include "query/compiler/result_tree.h"
+
+namespace core {
+class IValueTableRow;
+}
+
+namespace korvane::query {
+
+class QueryResultData;
+class ResultGrouping;
+class ResultSelection;
+class TotalsAccumulator;
+
+// The running total of one totals column of a result.
+struct TotalsCell {
+    ExprNodeRef node;  // the column's aggregate
+    int32_t rowSet = -1;
+    int32_t firstCell = -1;
+    std::shared_ptr<TotalsAccumulator> accumulator;
+    bool isPaired = false;  // member of a first-and-last pair
+    bool isFirstOfPair = false;
+    int32_t pairSlot = 0;
+    bool firstOfDiff = false;  // first member of a difference pair
+    bool secondOfDiff = false;
+    int32_t partnerIndex = 0;  // the cell of the other member of its difference pair
+    int32_t codeIndex = 0;     // the side code that finishes its pair
+};
+
+// Replaces the accumulated values of the members of difference pairs by the pair's sides: with
+// side code 0 the first member gets a - b and the second 0; code 1 the first 0 and the second
+// a - b; code 2 a - b, or 0 when it is negative; any other code NULL (a the member's own total, b
+// its partner's, both as they stood before finishing; a value that is no number counts as 0).
+void finish_difference_pairs(std::vector<TotalsCell>& cells, const std::vector<int32_t>& sideCodes);
+
+// One totals cell per totals column of the result, each with a new accumulator of the column's
+// aggregate; with `withPairs` the first-and-last pair fields are copied too.
+std::vector<TotalsCell> make_totals_cells(const QueryResultData& result, bool withPairs);
+// Adds the totals columns of `record` of `selection` (its cells where the selection finds them).
+void accumulate_record(ResultSelection& selection, const ResultRowRef& record, std::vector<TotalsCell>& cells);
+// The accumulated value of a cell as a script value; false without an accumulator.
+bool totals_cell_value(QueryResultData& result, const TotalsCell& cell, core::Value& out);
+
+// Where the cells of a column lie at one position.
+struct CellPlace {
+    IRecordReader* reader = nullptr;
+    int32_t row = -1;
+    int32_t cell = -1;
+};
+
+// Finds cell `cell` of row set `rowSet` at a position; false when nothing holds it.
+class CellLocator {
+  public:
+    virtual bool locate(int32_t rowSet, int32_t cell, CellPlace& out) = 0;
+
+  protected:
+    ~CellLocator() = default;
+};
+
+// Converts the cell of the reader at its current row through the result's connection. Without a
+// connection the simple kinds (NULL, UNDEFINED, Boolean, Numeric, Date, String) convert as the
+// connection converts them and any other kind raises DataBaseException with a clear text.
+void convert_cell(QueryResultData& result, IRecordReader& reader, int32_t cell, core::Value& out);
+
+// The value of column `column` of `result` where the locator finds its cells (NULL when they
+// cannot be found). A nested-table column gives a nested result over `nestedRow` (-1: no rows).
+void read_column_value(QueryResultData& result, int32_t column, CellLocator& locator, int32_t nestedRow,
+                       core::Value& out);
+
+// A new result over the nested rows held in column `column` at `row` of the result's first record
+// set; without rows when `row` is -1. It shares the result's connection.
+core::InterfacePtr<QueryResultData> nested_result(QueryResultData& result, int32_t column, int32_t row);
+
+// The readers. Each answers false only when there is no position at all.
+bool value_at_current_record(ResultSelection& selection, int32_t column, core::Value& out);
+bool value_at_row_handle(ResultSelection& selection, int32_t column, core::IUnknown* handle, core::Value& out);
+bool value_at_grouping_row(ResultGrouping& grouping, int32_t row, int32_t column, core::Value& out);
+// Every visible column of the current rows of the result's record sets, into the cells of `target`
+// (a nested result as a value table).
+void row_values(QueryResultData& result, core::IValueTableRow& target);
+
+// Writes every visible column of the selection's current record into the cells of `target`
+// (NULL where nothing can be read; a nested result as a value table).
+void copy_record(QueryResultData& result, core::IValueTableRow& target, ResultSelection& selection);
+
+// The value of a column at the record of grouping `grouping` that encloses the current record (or
+// the record of `handle`): read in the first selection, from `selection` up through its parents,
+// whose grouping list holds the grouping. False when none does.
+bool enclosing_grouping_value(ResultSelection& selection, int32_t grouping, int32_t column, core::Value& out,
+                              core::IUnknown* handle);
+
+// The side codes of the difference pairs at `record` of `selection`, one per side-code entry of
+// the result; `groupingRows` maps a grouping number to the row of its record on the record's path.
+// False when the result has no difference pairs.
+bool side_codes(QueryResultData& result, ResultSelection& selection, const ResultRowRef& record,
+                const std::map<int32_t, int32_t>& groupingRows, std::vector<int32_t>& out);
+
+}  // namespace korvane::query

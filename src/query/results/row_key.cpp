@@ -1,0 +1,68 @@
+// The row-key order over record readers and the sort of a selection's record lists by sort
+// columns (cells found through the selection's row locator).
+#include "query/results/row_key.h"
+
+#include <algorithm>
+
+namespace korvane::query {
+
+bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
+    const RowSource& sourceA = sources_.at(a.source);
+    const RowSource& sourceB = sources_.at(b.source);
+    if (!sourceA.reader) return sourceB.reader != nullptr;
+    if (!sourceB.reader) return false;
+    for (int32_t i = 0; i < keyCellCount_; ++i) {
+        const int order = compare_values_by_type(sourceA.reader, a.row, sourceA.firstKeyCell + i, sourceB.reader,
+                                                 b.row, sourceB.firstKeyCell + i);
+        if (order != 0) return order < 0;
+    }
+    return false;
+}
+
+namespace {
+
+struct LocatedCell {
+    IRecordReader* reader = nullptr;
+    int32_t row = -1;
+};
+
+LocatedCell locate(IResultRowLocator& locator, const SortColumn& column, const ResultRowRef& record) {
+    LocatedCell cell;
+    if (column.rowSetIndex < 0 || record.row < 0) return cell;
+    int32_t token = 0;
+    if (!locator.locateRow(0, column.rowSetIndex, record.row, cell.reader, cell.row, token)) cell.reader = nullptr;
+    return cell;
+}
+
+}  // namespace
+
+int compare_located_rows(IResultRowLocator& locator, const std::vector<SortColumn>& columns, const ResultRowRef& x,
+                         const ResultRowRef& y) {
+    for (const SortColumn& column : columns) {
+        const bool ascending = !column.descending();
+        const LocatedCell a = locate(locator, column, x);
+        const LocatedCell b = locate(locator, column, y);
+        if (a.reader && !b.reader) return ascending ? 1 : -1;
+        if (!a.reader && b.reader) return ascending ? -1 : 1;
+        if (!a.reader) continue;
+        int order = compare_values_by_type(a.reader, a.row, column.cell, b.reader, b.row, column.cell);
+        if (column.reversed) order = -order;
+        if (!ascending) order = -order;
+        if (order != 0) return order;
+    }
+    return 0;
+}
+
+void sort_record_list(ResultTreeLevel& list, IResultRowLocator& locator, const std::vector<SortColumn>& columns,
+                      bool deep) {
+    // std::list::sort is stable: records that compare equal keep their order.
+    list.nodes.sort([&](const ResultRowRef& x, const ResultRowRef& y) {
+        return compare_located_rows(locator, columns, x, y) < 0;
+    });
+    if (!deep) return;
+    for (ResultRowRef& record : list.nodes) {
+        if (record.children && !record.children->empty()) sort_record_list(*record.children, locator, columns, deep);
+    }
+}
+
+}  // namespace korvane::query
