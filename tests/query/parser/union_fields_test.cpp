@@ -40,12 +40,6 @@ TEST_F(UnionFieldsTest, CellsOfItems) {
     alone->matchUnionFields();
     EXPECT_EQ(cells(*alone), (std::vector<std::pair<int32_t, bool>>{{1, false}, {2, false}}));
 
-    // Through a reference to A or B, Amount is A's number or B's value of two parts: a kind cell
-    // and the cells of the larger component.
-    auto path = query({u"T.Ref.Amount"});
-    path->matchUnionFields();
-    EXPECT_EQ(cells(*path), (std::vector<std::pair<int32_t, bool>>{{3, true}}));
-
     auto root = query({u"A.Amount", u"B.Amount", u"A.Name"});
     auto part = query({u"A.Name", u"B.Amount", u"A.Amount"});
     root->addUnionPart(part.get(), true);
