@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "globalctx/metadata_script_objects.h"
 #include "globalctx/module_errors.h"
 #include "globalctx/service_accessors.h"
 #include "globalctx/shared_routines.h"
@@ -356,14 +357,12 @@ class GlobalContext final
         if (!module || module->transactionDepth() <= 0) raise_message(gc_message_no_transaction);
     }
 
+    // A new ConfigurationMetadataObject on every read.
     bool metadataValue(core::GenericValue& out) {
         if (infoBase_ == nullptr || !configuration_) return false;
-        auto navigator = get_metadata_service();
-        if (!navigator) return false;
-        core::InterfacePtr<core::IUnknown> object;
-        navigator->createScriptObject(object, infoBase_, configuration_.get());
-        if (!object) return false;
-        out = core::Value(object);
+        core::Value value = make_configuration_metadata(infoBase_, configuration_.get());
+        if (value.isUndefined()) return false;
+        out = value;
         return true;
     }
 

@@ -213,6 +213,7 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
     IObjectManager& model = dataModel();
     for (const auto& object : objects_) {
         object->searched = false;
+        object->clearReferenceBookmarks();
         object->objectRefs.clear();
         object->recordRefs.clear();
     }
@@ -236,6 +237,7 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
         if (batch.table != nullptr) searchBatch(batch);
     }
     settle();
+    bindReferenceBookmarks();
     return true;
 }
 
@@ -543,15 +545,6 @@ void ReferenceSearch::deselectAll() {
     for (const auto& object : objects_) object->selected = false;
 }
 
-void ReferenceSearch::setCurrentObject(core::IK5Bookmark*) { currentObject_ = nullptr; }
-void ReferenceSearch::setCurrentObjectByLine(core::IK5DataSource*, core::IK5Bookmark*) { currentObject_ = nullptr; }
-core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValue(core::IK5Bookmark*) { return nullptr; }
-core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValueByLine(core::IK5DataSource*, core::IK5Bookmark*) {
-    return nullptr;
-}
-core::InterfacePtr<core::IValue> ReferenceSearch::referenceRefValue(core::IK5Bookmark*) { return nullptr; }
-bool ReferenceSearch::isObjectReference(core::IK5Bookmark*) { return false; }
-bool ReferenceSearch::canViewReference(core::IK5Bookmark*) { return false; }
 bool ReferenceSearch::canViewLine(core::IK5DataSource*, core::IK5Bookmark*) { return false; }
 bool ReferenceSearch::sourceHoldsReferences(core::IK5DataSource*) { return false; }
 
@@ -616,7 +609,6 @@ void ReferenceSearch::getReferenceCounts(int32_t* total, int32_t* blocking) {
     if (blocking != nullptr) *blocking = b;
 }
 
-int32_t ReferenceSearch::getApproxLinesCnt() { return static_cast<int32_t>(objects_.size()); }
 
 namespace {
 

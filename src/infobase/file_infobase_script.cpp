@@ -1,7 +1,8 @@
 // The file infobase's script environment: the host's compilation context with the application-module
 // object and the compilation symbols of the kind of connection, the global extensions, the common
-// modules and the application module of the configuration (through the module loader and the
-// script-language service), and the global context that merges them (InformationBaseContext).
+// modules and the application module of the configuration (references and names from the module
+// registry, instances from the module loader), and the global context that merges them
+// (InformationBaseContext).
 #include "infobase/file_infobase.h"
 #include "infobase/information_base_context.h"
 #include "infobase/infobase_names.h"
@@ -16,9 +17,9 @@ namespace korvane {
 
 namespace {
 
-// The compiled modules of a configuration that a kind of connection runs, with their names.
+// The modules of a configuration that a kind of connection runs, with their names.
 struct ModuleList {
-    std::vector<core::InterfacePtr<core::IUnknown>> modules;
+    std::vector<IModuleRef*> modules;  // kept by the registry
     std::vector<core::wstring> names;
 };
 
@@ -28,24 +29,30 @@ bool runs_common_module(IMDCommonModule& module, int32_t kind) {
     return false;
 }
 
-core::InterfacePtr<IScriptLanguageService> language_service() {
-    auto service = core::current_service<IScriptLanguageService>();
-    if (!service) throw core::Exception(u"the script-language service is not available");
-    return service;
+core::InterfacePtr<IModuleRegistry> module_registry() {
+    auto registry = core::current_service<IModuleRegistry>();
+    if (!registry) throw core::Exception(u"the module registry is not available");
+    return registry;
+}
+
+void add_module(ModuleList& list, IModuleRegistry& registry, IMDObject* object, const core::GUID& property,
+                int32_t language) {
+    list.modules.push_back(registry.getModuleRef(object, &property, &module_kind_compiled));
+    core::wstring name;
+    list.names.push_back(registry.getModuleName(name, object, &property, language));
 }
 
 ModuleList common_modules(IMDObject* root, int32_t kind, int32_t language) {
     ModuleList list;
     if (root == nullptr) return list;
     const int32_t count = root->childCount(CLSID_MDCommonModule);
-    core::InterfacePtr<IScriptLanguageService> service;
+    core::InterfacePtr<IModuleRegistry> registry;
     for (int32_t i = 0; i < count; ++i) {
         auto object = root->childAt(CLSID_MDCommonModule, i);
         auto module = core::query_interface<IMDCommonModule>(object.get());
         if (!module || !runs_common_module(*module, kind)) continue;
-        if (!service) service = language_service();
-        list.modules.push_back(service->compiledModule(object.get(), module_property, module_kind_compiled));
-        list.names.push_back(service->moduleName(object.get(), module_property, language));
+        if (!registry) registry = module_registry();
+        add_module(list, *registry, object.get(), module_property, language);
     }
     return list;
 }
@@ -57,7 +64,7 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) throw core::Exception(u"the script environment needs the host process");
     try {
-        auto loader = create_module_instance<IApplicationModuleLoader>(CLSID_ApplicationModuleLoader);
+        auto loader = create_module_instance<IModuleLoader>(CLSID_ApplicationModuleLoader);
         moduleLoader_ = core::InterfacePtr<core::IUnknown>(loader.get());
         auto engine = process->createObject<host::IScriptEngine>(host::CLSID_ScriptEngine);
         if (!engine) throw core::Exception(u"the host's script engine is not available");
@@ -78,34 +85,36 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             engine->addContext(context.get());
             extensions.push_back(context);
         }
-        auto join = [&](const core::InterfacePtr<ILoadedModules>& loaded) {
-            core::InterfacePtr<core::IContext> value = loaded ? loaded->value() : nullptr;
-            if (!value) return;
-            engine->addContext(value.get());
-            extensions.push_back(value);
+        // A module instance's script face joins the engine and the global context.
+        auto join = [&](const core::InterfacePtr<core::IUnknown>& instance) {
+            auto context = core::query_interface<core::IContext>(instance.get());
+            if (!context) return;
+            engine->addContext(context.get());
+            extensions.push_back(context);
         };
 
         // The common modules this kind of connection runs, then the application module of its kind.
         const int32_t language = process->currentLanguage();
         ModuleList common = common_modules(root.get(), kind, language);
-        core::InterfacePtr<core::IUnknown> applicationModule;
-        core::wstring applicationModuleName;
         core::InterfacePtr<core::IUnknown> mainPart = configurationMainPart();
-        if (mainPart && (kind == 0 || kind == 1)) {
+        auto mainObject = core::query_interface<IMDObject>(mainPart.get());
+        const bool hasApplicationModule = mainObject && (kind == 0 || kind == 1);
+        if (!loader) {
+            if (!common.modules.empty() || hasApplicationModule)
+                throw core::Exception(u"the module loader is not available");
+        } else {
+            join(loader->createModulesInstance(common.modules, common.names, engine.get(), true));
+        }
+        if (loader && hasApplicationModule) {
             const core::GUID& property =
                 kind == 0 ? client_application_module_property : external_connection_module_property;
-            auto service = language_service();
-            applicationModule = service->compiledModule(mainPart.get(), property, module_kind_compiled);
-            applicationModuleName = service->moduleName(mainPart.get(), property, language);
-        }
-        if (loader) {
-            join(loader->prepareCommonModules(common.modules, common.names, engine.get(), 0));
-            auto started = loader->startApplicationModule(applicationModule.get(), applicationModuleName,
-                                                          engine.get(), extensions, 0);
-            applicationModule_ = core::InterfacePtr<core::IUnknown>(started.get());
-            join(started);
-        } else if (!common.modules.empty() || applicationModule) {
-            throw core::Exception(u"the application-module loader is not available");
+            ModuleList application;
+            add_module(application, *module_registry(), mainObject.get(), property, language);
+            std::vector<core::IContext*> contexts;
+            for (const auto& context : extensions) contexts.push_back(context.get());
+            applicationModule_ = loader->createModuleInstance(application.modules.front(), application.names.front(),
+                                                              engine.get(), contexts, true);
+            join(applicationModule_);
         }
 
         auto global = create_information_base_context();

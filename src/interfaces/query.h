@@ -20,6 +20,8 @@ class ExprNode;
 }
 
 class IConfiguration;
+class QueryDescription;       // interfaces/query_description.h
+class QueryDescriptionLists;
 
 class IQuery : public core::IUnknown {
   public:
@@ -29,8 +31,9 @@ class IQuery : public core::IUnknown {
     virtual void getText(core::wstring& out) = 0;                                 // slot 5
     virtual void execute(core::InterfacePtr<core::IUnknown>& result) = 0;         // slot 6
     virtual void setParameter(const core::wstring& name, const core::Value& value) = 0;  // slot 7
-    virtual void compile(core::InterfacePtr<core::IUnknown>& description,
-                         core::InterfacePtr<core::IUnknown>& lists) = 0;          // slot 8
+    // slot 8: the description of the text compiled without running it (and, when `lists` is
+    // given, the lists of its brace sections); compiled once until the text changes.
+    virtual void compile(QueryDescription& description, QueryDescriptionLists* lists) = 0;
     // slot 9: a condition compiled against the query's sources (usage flags 1 select value, 2
     // WHERE or ON, 4 ORDER BY, 8 HAVING; `wrap` makes a column set of a nested table's fields).
     virtual void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) = 0;
@@ -47,24 +50,6 @@ class IQuery : public core::IUnknown {
     // empty for an empty text).
     virtual void compileVirtualTableParameter(core::Value& answer, core::IUnknown* table, int32_t index,
                                               const core::wstring& text, core::Value& out) = 0;
-};
-
-// One FROM source of a compiled query as its description and its field expressions show it.
-class IQuerySourceInfo : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{2DF29E92-24CE-40FC-863D-117DBFE8DEB2}");
-    virtual core::wstring aliasOrName() = 0;                 // slot 3
-    virtual bool aliasGiven() = 0;                           // slot 4
-    // slot 5: the table read (for a table view, the table underneath it); counted.
-    virtual core::InterfacePtr<ITableSource> table() = 0;
-    virtual core::InterfacePtr<ITableSource> storageTable() = 0;  // slot 6: the stored table, or null
-    // slot 7: the texts of the table's parameters in a language (a list of several values in
-    // parentheses).
-    virtual void parameterTexts(std::vector<core::wstring>& out, int32_t language) = 0;
-    virtual void parameterValues(std::vector<core::GenericValue>& out) = 0;  // slot 8
-    virtual int32_t sectionId() = 0;  // slot 9: the brace section the source was written in, or -1
-    // slot 10: per table parameter, the brace-section texts written inside its text.
-    virtual void parameterSectionTexts(std::vector<std::vector<core::wstring>>& out) = 0;
 };
 
 // The tables of an infobase as a query sees them: through the table directory, and the value types

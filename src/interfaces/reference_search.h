@@ -56,9 +56,11 @@ class IReferenceSearch : public core::IUnknown {
     virtual bool setExclusiveMode(bool exclusive, bool* othersConnected, core::wstring* error) = 0;
     virtual void getCounts(int32_t* total, int32_t* selected, int32_t* toDelete) = 0;  // 30
     virtual void getReferenceCounts(int32_t* total, int32_t* blocking) = 0;     // 31
-    virtual int32_t getApproxLinesCnt() = 0;                                    // 32
-    virtual core::InterfacePtr<core::IK5Bookmark> getLineByScrollPos(double position) = 0;  // 33
-    virtual double getScrollPos(core::IK5Bookmark* line) = 0;                   // 34
+    // 32-34: the object view's scroll information. 32: the number of shown lines (0 unless the line
+    // is one of the view's); 33: always null; 34: the share of shown lines before the line.
+    virtual int32_t getApproxLinesCnt(core::IK5Bookmark* line) = 0;
+    virtual core::InterfacePtr<core::IK5Bookmark> getLineByScrollPos(double position, core::IK5Bookmark* line) = 0;
+    virtual double getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark* top) = 0;
 };
 
 }  // namespace korvane

@@ -1,16 +1,27 @@
 // The script modules of a configuration as the infobase's script environment reaches them: the
-// application-module object made at open, the module loader, the loaded modules, and the
-// script-language service that gives a metadata object's compiled module. The global-context
-// folder owns these interfaces and completes them; slot numbers in comments are those of the whole
-// interfaces, and interfaces whose ids the system does not fix have ids of this system.
+// application-module object (the script call guard) made at open, module references, the module
+// registry and the module loader. The global-context folder implements them; slot numbers in
+// comments are those of the whole interfaces.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "interfaces/md_object.h"
+#include "platform/core/exception.h"
 #include "platform/core/icontext.h"
 #include "platform/core/unknown.h"
+#include "platform/core/url.h"
 #include "platform/core/wstring.h"
+
+// The host's script engine and what it compiles (platform/host/script_engine.h).
+namespace host {
+struct ModuleInfo;
+class IScriptEngine;
+class ICompiledModule;
+class ICompiledModuleSet;
+}  // namespace host
 
 namespace korvane {
 
@@ -47,40 +58,84 @@ class IApplicationModuleBind : public core::IUnknown {
     virtual void setInfoBase(core::IUnknown* infoBase) = 0;
 };
 
-// What the loader gives back: the loaded modules, whose value joins the global context.
-class ILoadedModules : public core::IUnknown {
+// A module reference: the metadata object owning a module, the property holding it, the part of
+// the property's content that is the module, and the URL of the storage it came from. It is a
+// value (type TYPE_ModuleRef) that saves itself: {URL, object id, property id, content id}.
+inline constexpr core::GUID CLSID_ModuleRef = core::make_guid("{AAFF96CF-5E0A-4E93-AA3E-70AB34E49A77}");
+inline constexpr core::GUID TYPE_ModuleRef = core::make_guid("{2136654C-1E2D-4D21-8D21-1BE8ACDBD1A0}");
+
+class IModuleRef : public core::IUnknown {
   public:
-    static constexpr core::GUID iid = core::make_guid("{2A7C0E51-93B4-4D6E-8F12-6B0D4E9A7C35}");
-    virtual core::InterfacePtr<core::IContext> value() = 0;  // slot 5
+    static constexpr core::GUID iid = core::make_guid("{7EA7D0F6-4C41-478A-9A43-96904D669F24}");
+    virtual const core::URL& getURL() = 0;           // slot 3
+    virtual const core::GUID& getObjectId() = 0;     // slot 4
+    virtual const core::GUID& getPropertyId() = 0;   // slot 5
+    virtual const core::GUID& getContentId() = 0;    // slot 6
+    // slot 7: -1, 0 or 1 by object id, then property id (unsigned bytes), then URL text (letter
+    // case ignored); the content id takes no part. A null other orders after this one.
+    virtual int32_t compare(IModuleRef* other) = 0;
+};
+
+class IModuleRefInit : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{58E72C3C-324B-42BE-81BC-AF14508710E5}");
+    // slot 3: the URL is normalised.
+    virtual void init(const core::URL& url, const core::GUID& objectId, const core::GUID& propertyId,
+                      const core::GUID& contentId) = 0;
+};
+
+// The module registry: a process service (this interface is its category) that hands out one
+// module reference per object, property and configuration, names modules and reads them.
+inline constexpr core::GUID CLSID_ModuleRegistry = core::make_guid("{2D3B15D1-0527-4B28-8834-65A0FAEEED24}");
+
+class IModuleRegistry : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}");
+    // slot 3: the reference of the object's module in that property; the registry keeps it (no
+    // reference for the caller). A later call with another content id gets the first reference.
+    virtual IModuleRef* getModuleRef(IMDObject* object, const core::GUID* propertyId, const core::GUID* contentId) = 0;
+    // slot 4: the module's display name in the language (0 English, 1 Russian).
+    virtual core::wstring& getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
+                                         int32_t language) = 0;
+    // slot 5: the module's text or image; a record without a module: not found.
+    virtual host::ModuleInfo& getModuleInfo(host::ModuleInfo& out, IModuleRef* module, const core::wstring& name) = 0;
+    // slot 6: drops every reference made under that configuration root.
+    virtual void forgetConfiguration(IMDObject* root) = 0;
+};
+
+// The module loader (class CLSID_ApplicationModuleLoader): compiles modules through the host's
+// script engine and keeps what it compiled. Every failure to find, compile or start a module is a
+// BSLModuleInitException.
+class IModuleLoader : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{275E8EC1-C766-4672-BE36-3CE56E2C0A4A}");
+    virtual core::InterfacePtr<host::ICompiledModule> getOrCreateModule(
+        IModuleRef* module, const core::wstring& name, host::IScriptEngine* engine,
+        const std::vector<core::IContextDefBase*>& definitions, bool useCache) = 0;  // slot 3
+    virtual core::InterfacePtr<core::IUnknown> createModuleInstance(
+        IModuleRef* module, const core::wstring& name, host::IScriptEngine* engine,
+        const std::vector<core::IContext*>& contexts, bool useCache) = 0;  // slot 4
+    virtual core::InterfacePtr<host::ICompiledModuleSet> initializeModules(
+        const std::vector<IModuleRef*>& modules, const std::vector<core::wstring>& names,
+        host::IScriptEngine* engine, bool useCache) = 0;  // slot 5
+    virtual core::InterfacePtr<core::IUnknown> createModulesInstance(
+        const std::vector<IModuleRef*>& modules, const std::vector<core::wstring>& names,
+        host::IScriptEngine* engine, bool useCache) = 0;  // slot 6
+    virtual void clearModuleCache() = 0;  // slot 7
 };
 
 inline constexpr core::GUID CLSID_ApplicationModuleLoader =
     core::make_guid("{C15EC568-C9E8-4967-B8E3-A36FA2909343}");
 
-class IApplicationModuleLoader : public core::IUnknown {
+// A module that cannot be found, compiled or started. Its exception object's class id is the kind.
+class BSLModuleInitException : public core::Exception {
   public:
-    static constexpr core::GUID iid = core::make_guid("{2A7C0E52-93B4-4D6E-8F12-6B0D4E9A7C35}");
-    // slot 4: starts the application module (null: the configuration has none) in the context,
-    // with the values of the global extensions.
-    virtual core::InterfacePtr<ILoadedModules> startApplicationModule(
-        core::IUnknown* module, const core::wstring& name, core::IUnknown* context,
-        const std::vector<core::InterfacePtr<core::IContext>>& extensions, int32_t reserved) = 0;
-    // slot 6: prepares the common modules, in order, with their names.
-    virtual core::InterfacePtr<ILoadedModules> prepareCommonModules(
-        const std::vector<core::InterfacePtr<core::IUnknown>>& modules, const std::vector<core::wstring>& names,
-        core::IUnknown* context, int32_t reserved) = 0;
-};
-
-// The script-language service (a process service of this interface): the compiled module kept in
-// a module property of a metadata object, and its name.
-class IScriptLanguageService : public core::IUnknown {
-  public:
-    static constexpr core::GUID iid = core::make_guid("{1880B1AF-B975-4C93-8128-676A8D7DCAA6}");
-    // slot 3: null when the property holds no module.
-    virtual core::InterfacePtr<core::IUnknown> compiledModule(core::IUnknown* object, const core::GUID& property,
-                                                              const core::GUID& kind) = 0;
-    // slot 4: the module's name in the language (0 English, 1 Russian).
-    virtual core::wstring moduleName(core::IUnknown* object, const core::GUID& property, int32_t language) = 0;
+    static constexpr core::GUID kind_id = core::make_guid("{9811CB0F-002C-4F4D-812D-C0642487DAFA}");
+    BSLModuleInitException() : Exception(kind_id, core::wstring()) {}
+    explicit BSLModuleInitException(core::wstring text, core::InterfacePtr<core::IExceptionObject> inner = {})
+        : Exception(kind_id, std::move(text), std::move(inner)) {}
+    std::unique_ptr<Exception> clone() const override { return std::make_unique<BSLModuleInitException>(*this); }
+    [[noreturn]] void rethrow() const override { throw *this; }
 };
 
 // The module properties the script environment reads.

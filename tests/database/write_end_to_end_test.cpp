@@ -76,6 +76,18 @@ TEST_F(WriteEndToEnd, InsertUpdateAndDeleteChangeTheStoredRows) {
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Goods G"), u"0");
 }
 
+TEST_F(WriteEndToEnd, RolledBackInsertsLeaveNoRow) {
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20))");
+    for (const char16_t* insert : {u"INSERT INTO Goods (Name) VALUES (\"x\")", u"INSERT INTO Goods (Name) VALUES ((\"x\"))"}) {
+        SCOPED_TRACE(core::to_utf8(insert));
+        db_->beginTransaction();
+        run(insert);
+        EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Goods G"), u"1");
+        db_->rollbackTransaction();
+        EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM Goods G"), u"0");
+    }
+}
+
 // A table nested two levels deep is stored as "_Doc_Lines_Parts"; deleting its top-level records
 // (by key and through the key table) takes the rows of both nested tables with them.
 TEST_F(WriteEndToEnd, DeletingRecordsTakesTheRowsOfTablesNestedTwoLevelsDeep) {

@@ -1,7 +1,7 @@
-// The script modules of a configuration as the infobase's script environment reaches them, until the
-// global-context and metadata folders land: an application-module object, a module loader and a
-// script-language service of the process, recording their calls in FakeConfiguration's list; the
-// loaded modules' value is the host's stand-in global extension.
+// The script modules of a configuration as the infobase's script environment reaches them, for tests
+// of the infobase alone: an application-module object, a module loader and a module registry of
+// the process, recording their calls in FakeConfiguration's list; a module instance is the host's
+// stand-in global extension.
 #pragma once
 
 #include <string>
@@ -35,64 +35,90 @@ class FakeApplicationModuleObject final
     void leave(uint32_t) override {}
 };
 
-// A compiled module: the text it was compiled from.
-class FakeCompiledModule final : public core::Implements<core::IUnknown> {
+// A module reference that knows the text it stands for: "<object name>/<property kind>".
+class FakeModuleRef final : public core::Implements<IModuleRef> {
   public:
+    const core::URL& getURL() override { return url_; }
+    const core::GUID& getObjectId() override { return id_; }
+    const core::GUID& getPropertyId() override { return id_; }
+    const core::GUID& getContentId() override { return id_; }
+    int32_t compare(IModuleRef* other) override { return other == this ? 0 : 1; }
     std::string source;
-};
-
-class FakeLoadedModules final : public core::Implements<ILoadedModules> {
-  public:
-    core::InterfacePtr<core::IContext> value() override {
-        return core::current_process()->createObject<core::IContext>(host::CLSID_RecordingGlobalExtension);
-    }
-};
-
-class FakeModuleLoader final : public core::Implements<IApplicationModuleLoader> {
-  public:
-    core::InterfacePtr<ILoadedModules> startApplicationModule(core::IUnknown* module, const core::wstring& name,
-                                                              core::IUnknown* context,
-                                                              const std::vector<core::InterfacePtr<core::IContext>>& extensions,
-                                                              int32_t) override {
-        note("loader.start " + (module ? static_cast<FakeCompiledModule*>(module)->source : std::string("null")) + " " +
-             core::to_utf8(name) + (context ? " context" : " null") + " " + std::to_string(extensions.size()));
-        return core::make_object<FakeLoadedModules, ILoadedModules>();
-    }
-    core::InterfacePtr<ILoadedModules> prepareCommonModules(const std::vector<core::InterfacePtr<core::IUnknown>>& modules,
-                                                            const std::vector<core::wstring>& names,
-                                                            core::IUnknown* context, int32_t) override {
-        std::string text = "loader.common";
-        for (size_t i = 0; i < modules.size(); ++i)
-            text += " " + static_cast<FakeCompiledModule*>(modules[i].get())->source + "=" + core::to_utf8(names[i]);
-        note(text + (context ? " context" : " null"));
-        return core::make_object<FakeLoadedModules, ILoadedModules>();
-    }
-};
-
-// Compiles the name of the object and the property: "<name>/<property's first hex digits>".
-class FakeScriptLanguageService final : public core::Implements<IScriptLanguageService> {
-  public:
-    core::InterfacePtr<core::IUnknown> compiledModule(core::IUnknown* object, const core::GUID& property,
-                                                      const core::GUID&) override {
-        auto module = core::make_object<FakeCompiledModule, core::IUnknown>();
-        static_cast<FakeCompiledModule*>(module.get())->source = nameOf(object) + "/" + propertyName(property);
-        return module;
-    }
-    core::wstring moduleName(core::IUnknown* object, const core::GUID&, int32_t language) override {
-        return core::from_utf8(nameOf(object) + (language == 1 ? "-ru" : "-en"));
-    }
 
   private:
-    static std::string nameOf(core::IUnknown* object) {
-        auto md = core::query_interface<IMDObject>(object);
-        return md ? core::to_utf8(md->name()) : std::string("?");
+    core::URL url_;
+    core::GUID id_{};
+};
+
+inline std::string source_of(IModuleRef* module) {
+    return module ? static_cast<FakeModuleRef*>(module)->source : std::string("null");
+}
+
+// A module instance: the host's stand-in global extension.
+inline core::InterfacePtr<core::IUnknown> fake_instance() {
+    return core::current_process()->createObject<core::IUnknown>(host::CLSID_RecordingGlobalExtension);
+}
+
+class FakeModuleLoader final : public core::Implements<IModuleLoader> {
+  public:
+    core::InterfacePtr<host::ICompiledModule> getOrCreateModule(IModuleRef*, const core::wstring&,
+                                                                host::IScriptEngine*,
+                                                                const std::vector<core::IContextDefBase*>&,
+                                                                bool) override {
+        return nullptr;
     }
+    core::InterfacePtr<core::IUnknown> createModuleInstance(IModuleRef* module, const core::wstring& name,
+                                                            host::IScriptEngine* engine,
+                                                            const std::vector<core::IContext*>& contexts,
+                                                            bool) override {
+        note("loader.start " + source_of(module) + " " + core::to_utf8(name) + (engine ? " context" : " null") + " " +
+             std::to_string(contexts.size()));
+        return fake_instance();
+    }
+    core::InterfacePtr<host::ICompiledModuleSet> initializeModules(const std::vector<IModuleRef*>&,
+                                                                   const std::vector<core::wstring>&,
+                                                                   host::IScriptEngine*, bool) override {
+        return nullptr;
+    }
+    core::InterfacePtr<core::IUnknown> createModulesInstance(const std::vector<IModuleRef*>& modules,
+                                                             const std::vector<core::wstring>& names,
+                                                             host::IScriptEngine* engine, bool) override {
+        std::string text = "loader.common";
+        for (size_t i = 0; i < modules.size(); ++i) text += " " + source_of(modules[i]) + "=" + core::to_utf8(names[i]);
+        note(text + (engine ? " context" : " null"));
+        return fake_instance();
+    }
+    void clearModuleCache() override {}
+};
+
+// Hands out references named "<name>/<property's kind>" and names "<name>-en" / "<name>-ru".
+class FakeModuleRegistry final : public core::Implements<IModuleRegistry> {
+  public:
+    IModuleRef* getModuleRef(IMDObject* object, const core::GUID* property, const core::GUID*) override {
+        auto module = core::make_object<FakeModuleRef, IModuleRef>();
+        static_cast<FakeModuleRef*>(module.get())->source = nameOf(object) + "/" + propertyName(*property);
+        refs_.push_back(module);
+        return module.get();
+    }
+    core::wstring& getModuleName(core::wstring& out, IMDObject* object, const core::GUID*, int32_t language) override {
+        return out = core::from_utf8(nameOf(object) + (language == 1 ? "-ru" : "-en"));
+    }
+    host::ModuleInfo& getModuleInfo(host::ModuleInfo& out, IModuleRef*, const core::wstring& name) override {
+        out = host::ModuleInfo{};
+        out.name = name;
+        return out;
+    }
+    void forgetConfiguration(IMDObject*) override {}
+
+  private:
+    static std::string nameOf(IMDObject* object) { return object ? core::to_utf8(object->name()) : std::string("?"); }
     static std::string propertyName(const core::GUID& property) {
         if (property == client_application_module_property) return "client";
         if (property == external_connection_module_property) return "external";
         if (property == module_property) return "module";
         return "other";
     }
+    std::vector<core::InterfacePtr<IModuleRef>> refs_;
 };
 
 inline void register_fake_script_modules(core::SCOM_Process& process) {
@@ -102,8 +128,7 @@ inline void register_fake_script_modules(core::SCOM_Process& process) {
     };
     static constexpr core::GUID service_class = core::make_guid("{7C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}");
     static const core::SCOM_ClassRecord service_record = core::make_class_record(
-        service_class, &core::create_instance<FakeScriptLanguageService>, core::class_kind_service,
-        &IScriptLanguageService::iid);
+        service_class, &core::create_instance<FakeModuleRegistry>, core::class_kind_service, &IModuleRegistry::iid);
     for (const core::SCOM_ClassRecord& record : records) process.registerClass(record);
     process.registerClass(service_record);
 }

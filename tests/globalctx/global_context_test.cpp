@@ -19,7 +19,9 @@
 #include "globalctx/system_enumerations.h"
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_user.h"
+#include "globalctx/module_ref.h"
 #include "interfaces/md_script_object.h"
+#include "interfaces/record_set.h"
 #include "interfaces/right_descriptor.h"
 #include "interfaces/rights.h"
 #include "interfaces/script_modules.h"
@@ -29,11 +31,16 @@
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/local_string.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/url.h"
 #include "platform/core/icontext.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/text.h"
+#include "platform/core/type_value.h"
 #include "platform/core/value_array.h"
 #include "platform/host/host_services.h"
 
@@ -356,6 +363,116 @@ TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
     }
     EXPECT_EQ(scriptError(kValueFromString, {u"{no value"}), "M560");
     EXPECT_EQ(parameterReport(kValueFromString, {5}), "type 0");
+}
+
+// Metadata: ObjectProperties before the configuration's own properties, FindByType, and the
+// root's script object answered through the configuration's object.
+TEST_F(GlobalContextTest, MetadataListsEnumeratedPropertiesAndFindsByType) {
+    MDEnumInfo info;
+    info.typeId = make_guid("{6A0B7C11-0000-4000-8000-0000000000E1}");
+    info.names[0] = u"Kinds";
+    info.names[1] = u"Виды";
+    for (int32_t ordinal : {0, 1}) {
+        auto* v = new MDEnumValue();
+        v->addRef();
+        v->ordinal = ordinal;
+        v->names[0] = ordinal == 0 ? u"First" : u"Second";
+        v->names[1] = ordinal == 0 ? u"Первый" : u"Второй";
+        info.values.push_back(v);
+    }
+    FakeMDService::enums = {info};
+
+    GenericValue first, second;
+    ASSERT_TRUE(context_->getPropVal(0, first));
+    ASSERT_TRUE(context_->getPropVal(0, second));
+    EXPECT_NE(first.object().get(), second.object().get()) << "a new object on every read";
+    auto metadata = first.getObject<IContext>();
+    ASSERT_TRUE(metadata);
+    EXPECT_EQ(metadata->getNProps(), 1) << "ObjectProperties and the root's properties (none here)";
+    EXPECT_EQ(wstring(metadata->getPropName(0, 0)), u"ObjectProperties");
+    EXPECT_EQ(wstring(metadata->getPropName(0, 1)), u"СвойстваОбъектов");
+    EXPECT_EQ(metadata->findProp(u"свойстваобъектов"), 0);
+    EXPECT_EQ(metadata->findMethod(u"FINDBYTYPE"), 0);
+    EXPECT_EQ(md_object_of(first.object().get()), static_cast<IMDObject*>(configuration_.get()))
+        << "the root's script object answers through the configuration's object";
+
+    GenericValue properties;
+    ASSERT_TRUE(metadata->getPropVal(0, properties));
+    auto enumerations = properties.getObject<IContext>();
+    ASSERT_TRUE(enumerations);
+    ASSERT_EQ(enumerations->getNProps(), 1) << "one property per registered enumeration";
+    EXPECT_EQ(wstring(enumerations->getPropName(0, 1)), u"Виды");
+    EXPECT_EQ(enumerations->getPropName(1, 0), nullptr);
+    GenericValue kinds;
+    ASSERT_TRUE(enumerations->getPropVal(0, kinds));
+    auto values = kinds.getObject<IContext>();
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->getNProps(), 2);
+    EXPECT_EQ(wstring(values->getPropName(1, 0)), u"Second");
+    EXPECT_EQ(values->findProp(u"второй"), 1);
+    GenericValue value;
+    ASSERT_TRUE(values->getPropVal(1, value));
+    EXPECT_EQ(value, Value(u"Second")) << "the value factory's value of that ordinal";
+    EXPECT_FALSE(values->getPropVal(2, value));
+
+    auto call_find = [&](const Value& argument) {
+        GenericValue arg(argument);
+        std::vector<GenericValue*> params{&arg};
+        GenericValue result(u"previous");
+        EXPECT_TRUE(metadata->call(0, &result, params));
+        return result;
+    };
+    EXPECT_EQ(call_find(Value(create_type_value(Type(make_guid("{6A0B7C11-0000-4000-8000-0000000000FF}"))))), Value())
+        << "a type no object defines";
+    try {
+        call_find(Value(5));
+        ADD_FAILURE() << "a number is no type";
+    } catch (const ParameterException& e) {
+        EXPECT_EQ(e.reason(), ParameterException::Reason::TypeMismatch);
+        EXPECT_EQ(e.parameter(), 0);
+    }
+    std::vector<GenericValue*> none;
+    EXPECT_FALSE(metadata->call(1, nullptr, none));
+    FakeMDService::enums.clear();
+}
+
+// Objects that save themselves come back equal when their class is a value class.
+TEST_F(GlobalContextTest, ValueObjectsToStringsAndBack) {
+    BasicLocalString local;
+    local.setString("en", u"Goods");
+    local.setString("ru", u"Товары");
+    auto module = make_object<ModuleRef, IModuleRef>();
+    query_interface<IModuleRefInit>(module.get())
+        ->init(URL::parse(u"file:///cfg"), catalog_id, module_property, module_kind_compiled);
+    for (const Value& value : {Value(create_local_str_val(local)), Value(static_cast<IUnknown*>(module.get()))}) {
+        GenericValue text = call(kValueToString, {value});
+        ASSERT_TRUE(text.isString());
+        SCOPED_TRACE(to_utf8(*text.getString()));
+        GenericValue back = call(kValueFromString, {text});
+        ASSERT_TRUE(back.isObject());
+        EXPECT_NE(back.object().get(), value.object().get());
+        EXPECT_EQ(back, value);
+    }
+}
+
+// A class that saves itself, registered under the record buffer's id: no value class.
+class CountedBuffer final : public Implements<ISerializableObject> {
+  public:
+    CountedBuffer() { ++made; }
+    GUID classId() override { return CLSID_RecordBuffer; }
+    void save(IOutPersistenceStorage*) override {}
+    void load(IInPersistenceStorage*) override {}
+    static inline int made = 0;
+};
+
+TEST_F(GlobalContextTest, StoredTextMakesNoClassThatIsNoValueClass) {
+    static const SCOM_ClassRecord counted = make_class_record(CLSID_RecordBuffer, &create_instance<CountedBuffer>);
+    process_->revokeClass(CLSID_RecordBuffer);
+    process_->registerClass(counted);
+    CountedBuffer::made = 0;
+    EXPECT_EQ(scriptError(kValueFromString, {u"{100," + to_string_unbraced(CLSID_RecordBuffer) + u",{}}"}), "M560");
+    EXPECT_EQ(CountedBuffer::made, 0);
+    process_->revokeClass(CLSID_RecordBuffer);
 }
 
 TEST_F(GlobalContextTest, ValuesToFilesAndBack) {

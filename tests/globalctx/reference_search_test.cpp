@@ -281,6 +281,88 @@ TEST_F(ReferenceSearchTest, GlobalContextFindsAndDeletes) {
     EXPECT_EQ(model_->removed, (std::vector<TableRecordRef>{a}));
 }
 
+// The object view: lines by the view flags, link kinds, scroll shares, the selection column, and
+// bookmarks of removed objects; the reference view of the current object.
+TEST_F(ReferenceSearchTest, ViewsShowTheSetAndTheReferencesOfTheCurrentObject) {
+    describeTables();
+    const TableRecordRef a = ref(12, 1), k = ref(3, 1), c = ref(12, 2), d = ref(12, 3), outside = ref(3, 9);
+    infoBase_->rightRule = [](const GUID& object, const GUID& right) { return !(right == right_ids::view && object == md_doc3); };
+    answers_ = {{"_Fld6 IN", rows({{outside, k}})}};  // k is kept: referenced from outside the set
+    auto s = search();
+    s->setObjects(array({a, k, c, d}).get());
+    s->searchReferences(false, true);
+    ASSERT_EQ(kept(*s), (std::vector<bool>{true, false, true, true}));
+    auto view = query_interface<IK5DataSourceEdit>(static_cast<IReferenceSearch*>(s.get()));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(query_interface<IK5DataSource>(static_cast<IReferenceSearch*>(s.get())));
+    auto bookmarkOf = [&](size_t i) { return query_interface<IK5Bookmark>(s->objects()[i]->bookmark.get()); };
+
+    s->setResultMode(true);
+    s->setViewFlags(true, false, true, true);
+    std::vector<InterfacePtr<IK5Bookmark>> shown;
+    for (auto line = view->getLinkedBookmark(nullptr, LinkType::First); line;
+         line = view->getLinkedBookmark(line.get(), LinkType::Next))
+        shown.push_back(line);
+    ASSERT_EQ(shown.size(), 3u) << "only the objects to be deleted";
+    const struct {
+        size_t object;
+        double scroll;
+    } lines[] = {{0, 0.0}, {2, 0.5}, {3, 1.0}};
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(shown[i].get(), bookmarkOf(lines[i].object).get()) << i;
+        EXPECT_EQ(s->getScrollPos(shown[i].get(), nullptr), lines[i].scroll) << i;
+        EXPECT_EQ(s->getApproxLinesCnt(shown[i].get()), 3) << i;
+    }
+    EXPECT_EQ(view->getLinkedBookmark(nullptr, LinkType::Last).get(), bookmarkOf(3).get());
+    EXPECT_EQ(view->getLinkedBookmark(shown[2].get(), LinkType::Previous).get(), bookmarkOf(2).get());
+    EXPECT_FALSE(view->getLinkedBookmark(shown[0].get(), LinkType::First)) << "First takes no bookmark";
+    EXPECT_FALSE(view->getLinkedBookmark(bookmarkOf(1).get(), LinkType::Same)) << "a kept object is hidden";
+    EXPECT_EQ(s->getApproxLinesCnt(nullptr), 0);
+    GenericValue cell;
+    ASSERT_TRUE(view->getCellValue(shown[0].get(), 0, cell));
+    EXPECT_EQ(cell, Value(true)) << "toDelete in result mode";
+    ASSERT_TRUE(view->getCellValue(shown[0].get(), 2, cell));
+    EXPECT_EQ(cell, Value(0)) << "selected and to be deleted";
+    EXPECT_FALSE(view->setCellValue(shown[0].get(), 1, GenericValue(Value(false)))) << "no editing in result mode";
+    EXPECT_FALSE(view->startEditLine(shown[0].get()));
+
+    // The reference view follows the current object.
+    auto references = s->getReferenceSource();
+    ASSERT_TRUE(references);
+    EXPECT_FALSE(references->getLinkedBookmark(nullptr, LinkType::First)) << "no current object";
+    s->setCurrentObject(bookmarkOf(1).get());
+    auto found = references->getLinkedBookmark(nullptr, LinkType::First);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(references->getLinkedBookmark(found.get(), LinkType::Next));
+    ASSERT_TRUE(references->getCellValue(found.get(), 0, cell));
+    EXPECT_EQ(cell, Value(u"M512")) << "a table the user may not view";
+    ASSERT_TRUE(references->getCellValue(found.get(), 1, cell));
+    EXPECT_EQ(cell, Value(1)) << "from outside the set";
+    EXPECT_TRUE(s->isObjectReference(found.get()));
+    EXPECT_FALSE(s->canViewReference(found.get()));
+    s->setViewFlags(true, true, false, true);
+    EXPECT_FALSE(references->getLinkedBookmark(nullptr, LinkType::First)) << "references from kept objects hidden";
+
+    // Out of result mode every object shows and the first column selects.
+    s->setResultMode(false);
+    EXPECT_EQ(s->getApproxLinesCnt(bookmarkOf(0).get()), 4);
+    EXPECT_TRUE(view->setCellValue(bookmarkOf(1).get(), 2, GenericValue(Value(false))));
+    EXPECT_FALSE(s->objects()[1]->selected);
+    ASSERT_TRUE(view->getCellValue(bookmarkOf(1).get(), 0, cell));
+    EXPECT_EQ(cell, Value(false));
+
+    // A removed object's bookmark names no line.
+    InterfacePtr<IK5Bookmark> removed = bookmarkOf(2);
+    s->setObjects(array({a}).get());
+    LineInfo info;
+    EXPECT_FALSE(view->getLineInfo(removed.get(), info));
+    EXPECT_FALSE(view->getCellValue(removed.get(), 0, cell));
+    EXPECT_FALSE(view->getLinkedBookmark(removed.get(), LinkType::Same));
+    EXPECT_FALSE(view->setCellValue(removed.get(), 0, GenericValue(Value(true))));
+    EXPECT_EQ(s->getScrollPos(removed.get(), nullptr), 0.0);
+    EXPECT_FALSE(found && references->getCellValue(found.get(), 0, cell)) << "nor does a reference of a removed object";
+}
+
 TEST_F(ReferenceSearchTest, WithoutACurrentInfoBaseEveryOperationRefuses) {
     current_service<IInfoBaseService>()->setCurrentInfoBase(nullptr);
     auto s = search();

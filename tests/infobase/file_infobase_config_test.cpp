@@ -503,11 +503,13 @@ TEST_F(ScriptModulesTest, CommonModulesAndTheApplicationModuleOfEachKind) {
 TEST_F(ScriptModulesTest, WithoutAConfigurationTheLoaderGetsNoModules) {
     auto infoBase = openLoggedIn();
     infoBase->openScriptEnvironment(0);
-    EXPECT_EQ((std::vector<std::string>{"loader.common context", "loader.start null  context 2"}), loaderCalls());
+    // No configuration: no common modules and no main part, so no application module.
+    EXPECT_EQ((std::vector<std::string>{"loader.common context"}), loaderCalls());
+    EXPECT_FALSE(infoBase->applicationModule());
     infoBase->closeScriptEnvironment();
 }
 
-TEST_F(ScriptModulesTest, AMissingLanguageServiceTakesTheEnvironmentDown) {
+TEST_F(ScriptModulesTest, AMissingModuleRegistryTakesTheEnvironmentDown) {
     auto infoBase = openLoggedIn();
     infoBase->openConfiguration();
     process_->revokeClass(core::make_guid("{7C1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}"));

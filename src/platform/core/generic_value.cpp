@@ -9,6 +9,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/value_class.h"
 
 namespace core {
 
@@ -65,7 +66,10 @@ Value read_object(ListInStream& in, IInPersistenceStorage* storage) {
     if (storage == nullptr) throw ListStreamException(u"a saved object needs a persistence storage", at);
     InterfacePtr<ISerializableObject> object;
     SCOM_Process* process = current_process();
-    if (process == nullptr || process->createObject(classId, ISerializableObject::iid, object.putVoid()) < 0 || !object)
+    // Stored text must not create whatever class it names: only value classes are made.
+    if (process == nullptr || !is_value_class(*process, classId))
+        throw ListStreamException(u"the saved object's class " + to_string(classId) + u" is no value class", at);
+    if (process->createObject(classId, ISerializableObject::iid, object.putVoid()) < 0 || !object)
         throw ListStreamException(u"cannot create the saved object of class " + to_string(classId), at);
     object->load(storage);
     return Value(object);

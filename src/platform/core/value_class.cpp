@@ -1,4 +1,4 @@
-// Value classes: a category of their own beside the script value types.
+// Value classes: the persistent-value category beside the script value types.
 #include "platform/core/value_class.h"
 
 #include <algorithm>
@@ -9,12 +9,12 @@
 namespace core {
 
 const CategoryMapEntry* value_class_category_map() {
-    static const CategoryMapEntry entries[] = {{category_implemented, &CATID_ValueClass}, {0, nullptr}};
+    static const CategoryMapEntry entries[] = {{category_implemented, &CATID_PersistentValueClass}, {0, nullptr}};
     return entries;
 }
 
 bool is_value_class(SCOM_Process& process, const GUID& classId) {
-    for (const GUID& category : {CATID_ValueClass, IType::iid}) {
+    for (const GUID& category : {CATID_PersistentValueClass, IType::iid}) {
         const std::vector<GUID> classes = process.classesOfCategory(category);
         if (std::find(classes.begin(), classes.end(), classId) != classes.end()) return true;
     }

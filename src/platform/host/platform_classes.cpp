@@ -29,6 +29,7 @@
 #include "platform/core/sort_direction.h"
 #include "platform/core/structure.h"
 #include "platform/core/value_array.h"
+#include "platform/core/value_class.h"
 #include "platform/core/value_list.h"
 #include "platform/core/value_table_ds.h"
 #include "platform/core/value_tree.h"
@@ -85,7 +86,7 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_BinaryData, &core::create_binary_data, 0, nullptr,
                             &binary_data_class_names),
     core::make_class_record(core::CLSID_LocalString, &core::create_local_string_instance, 0, nullptr,
-                            &local_string_class_names),
+                            &local_string_class_names, &core::value_class_category_map),
     core::make_class_record(core::CLSID_PackingWriter, &core::create_packing_writer),
     core::make_class_record(core::CLSID_UnpackingReader, &core::create_unpacking_reader),
     core::make_class_record(core::CLSID_UnpackingWriter, &core::create_unpacking_writer),
@@ -119,7 +120,8 @@ const core::SCOM_ClassRecord platform_records[] = {
     core::make_class_record(core::CLSID_SortDirection, &core::create_sort_direction_factory),
     core::make_class_record(core::CLSID_ValueTable, &core::create_value_table_instance),
     core::make_class_record(core::CLSID_ValueTree, &core::create_value_tree_instance),
-    core::make_class_record(core::CLSID_ValueList, &core::create_value_list_instance),
+    core::make_class_record(core::CLSID_ValueList, &core::create_value_list_instance, 0, nullptr, nullptr,
+                            &core::value_class_category_map),
     core::make_class_record(core::CLSID_Array, &core::create_array_instance),
     core::make_class_record(core::CLSID_Structure, &core::create_structure_instance),
     core::make_class_record(core::CLSID_KeyAndValue, &core::create_key_and_value_instance),

@@ -32,6 +32,7 @@ struct ModuleInfo {
     core::wstring text;                   // the source text; empty for an image or a missing module
     core::InterfacePtr<core::IUnknown> image;   // the prepared form, may be null
     core::InterfacePtr<core::IUnknown> module;  // the module reference; null: not found
+    core::wstring name;                   // the display name the caller gave
 };
 
 class ICompiledModule : public core::IUnknown {

@@ -48,6 +48,7 @@ void QuerySource::writeNestedText(QueryTranslator& translator) {
     if (!query) return;
     std::vector<core::GenericValue> values;
     translator.bindVirtualTableParameters(query.get(), parameters.get(), values);
+    parameterValues = values;
     ColumnList fields;
     fields.reserve(referencedFields.size());
     for (const auto& entry : referencedFields) fields.push_back(entry.second);

@@ -139,9 +139,6 @@ bool QueryTranslator::call(int32_t method, core::GenericValue* result, std::vect
     }
 }
 
-void QueryTranslator::compile(core::InterfacePtr<core::IUnknown>&, core::InterfacePtr<core::IUnknown>&) {
-    throw_select_exception(2, {});
-}
 void QueryTranslator::compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) {
     out = compileCondition(text, wrap, usageFlags);
 }
@@ -260,7 +257,9 @@ void QueryTranslator::reset() {
     skipLatePasses_ = false;
     for (std::vector<int32_t>& map : columnMaps_) map.clear();
     tableNumbers_.clear();
-    described_ = columnMapsMade_ = false;
+    described_ = columnMapsMade_ = sectionsParsed_ = false;
+    lexer_ = QueryLexer();  // the sections kept by an earlier parse go with it
+    currentToken_ = QueryToken();
     description_.reset();
     descriptionLists_.reset();
     compiled_ = false;

@@ -19,6 +19,7 @@
 #include "interfaces/infobase.h"
 #include "interfaces/object_numbers.h"
 #include "interfaces/query.h"
+#include "interfaces/query_description.h"
 #include "interfaces/query_nodes.h"
 #include "interfaces/table_source.h"
 #include "platform/core/case_fold.h"
@@ -36,27 +37,12 @@ namespace korvane::query {
 
 class QueryFunction;          // a built-in function descriptor
 class QueryResultData;        // the result of a run
-class QueryDescription;       // the compile-only description
-class QueryDescriptionLists;  // the brace-section lists of the description
 class QueryTranslator;
 class ColumnSetNode;          // a node of the column sets (query/nodes)
 struct ResultTreeLevel;       // the result tree (result_tree.h)
 struct ResultRowRef;
 struct TotalsTreeNode;        // the tree the totals computation builds (result_arrangement.h)
 class ResultRowCopier;
-class QuerySourceView;        // the description of a source (query_source_view.h)
-
-// The slot of a source's description: made on first request, never copied with the source (a copy
-// makes its own), and detached from the source when the source goes, so that a description kept
-// by a caller answers empty instead of reading a source that no longer exists.
-class SourceViewSlot {
-  public:
-    SourceViewSlot();
-    SourceViewSlot(const SourceViewSlot&);
-    SourceViewSlot& operator=(const SourceViewSlot&);
-    ~SourceViewSlot();
-    core::InterfacePtr<QuerySourceView> view;
-};
 
 // The levels of the expression parser below the condition levels (comparisons with IN, LIKE,
 // IS NULL and REFS; the additive level), which the compile driver supplies.
@@ -108,8 +94,6 @@ class QuerySource {
     core::InterfacePtr<IQuerySource> queryTable() const;
     // The stored table the source reads (null for a subquery or a query-defined table).
     ITableSource* storageTable() const;
-    // The source's description (IQuerySourceInfo), made on first request and kept; counted.
-    core::InterfacePtr<IQuerySourceInfo> description();
     // Stores the raw texts of the parenthesized parameters of a table.
     void setText(std::vector<core::wstring> texts) { parameterTexts = std::move(texts); }
     // ---- end of source operations ----
@@ -128,8 +112,8 @@ class QuerySource {
     std::vector<std::vector<core::wstring>> parameterSectionTexts;
     std::vector<std::shared_ptr<QueryDescriptionLists>> parameterSectionLists;
     std::map<core::IUnknown*, core::InterfacePtr<IColumn>> referencedFields;  // ordered by object identity
-    std::vector<core::GenericValue> parameterValues;  // one per table parameter, set at instantiation
-    SourceViewSlot descriptionSlot;
+    core::InterfacePtr<core::IUnknown> description;     // made on first request (source_info)
+    std::vector<core::GenericValue> parameterValues;    // the arguments' values, once the text is written
     int32_t sectionId = -1;
     bool forUpdate = false;
     bool allRows = false;
@@ -196,6 +180,7 @@ struct ParsedItem {
     ExprNodeRef periodsBegin;
     ExprNodeRef periodsEnd;
     bool periodsFlag = false;
+    bool storageKey = false;  // the key's storage field belongs to a storage group
     int32_t& periodKind() { return words[4]; }
 };
 
@@ -263,7 +248,7 @@ class QueryTranslator final
     void getText(core::wstring& out) override { out = queryText_; }
     void execute(core::InterfacePtr<core::IUnknown>& result) override;
     void setParameter(const core::wstring& name, const core::Value& value) override;
-    void compile(core::InterfacePtr<core::IUnknown>& description, core::InterfacePtr<core::IUnknown>& lists) override;
+    void compile(QueryDescription& description, QueryDescriptionLists* lists) override;
     void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
     void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
                          std::vector<core::Value>& values) override;
@@ -375,6 +360,21 @@ class QueryTranslator final
     void matchOrderItemByExpression(OrderItem& entry);
     // ---- end of compile driver
 
+    // ---- compile-only description (query/parser/query_describe.cpp)
+    // Reads the kept brace sections of the UNION parts and of this query into the description's
+    // lists, then the sections of each source's table arguments (errors 1, 2, 48, 51; the lexer
+    // and the section mode are restored on every way out).
+    void parseDescriptionSections();
+    // The items of one section clause, from the token after the current one; a skipped clause is
+    // parsed and dropped. With a parameter record, names are bound among its fields.
+    void parseSelectSection(std::vector<DescriptionField>& list, bool skip);
+    void parseWhereSection(std::vector<DescriptionFilter>& list, const QueryParameter* parameter, bool skip,
+                           ExprNode* parameterExpression);
+    void parseOrderSection(std::vector<DescriptionField>& list, bool skip);
+    void parseTotalsSection(std::vector<DescriptionGrouping>& list, const QueryParameter* parameter, bool skip);
+    void parseParameterSections();
+    // ---- end of compile-only description
+
     // ---- statement parser (query/parser/statement_parser.cpp, from_parser.cpp, expression_parser.cpp)
     // Parses one statement into the model; returns the position just past it.
     const char16_t* parse(const ParseArgs& args);
@@ -406,6 +406,19 @@ class QueryTranslator final
     void parseOrderBy();
     void parseTotals();
     void parsePeriods(ParsedItem& item);
+    // DESC 1, ASC or nothing 0, HIERARCHY 2, HIERARCHY DESC 3; reads past what it takes.
+    int32_t parseOrderDirection();
+    // One item of a brace section: expression, direction (ORDER BY), alias and name.
+    struct SectionItem {
+        ExprNodeRef expression;
+        int32_t direction = 0;
+        core::wstring alias;
+        core::wstring name;
+    };
+    SectionItem parseSectionItem(bool withDirection);
+    void nameSectionItem(SectionItem& item);
+    void parseFieldSection(std::vector<DescriptionField>& list, bool skip, bool withDirection);
+    void fillDescription();
     void expandStarItems();
     ExprNodeRef parseNameOrCall(const QueryKeywordDictionary& dictionary);
     ExprNodeRef parseAggregate(const QueryKeywordDictionary& dictionary);
@@ -810,6 +823,7 @@ class QueryTranslator final
     std::map<core::IUnknown*, NumberedTable> tableNumbers_;
     core::InterfacePtr<IQueryContext> context_;
     bool described_ = false;
+    bool sectionsParsed_ = false;  // the description's lists were read from the brace sections
     std::shared_ptr<QueryDescription> description_;
     std::shared_ptr<QueryDescriptionLists> descriptionLists_;
     bool columnMapsMade_ = false;
@@ -840,7 +854,7 @@ class QueryTranslator final
     int32_t braceSectionCounter_ = 0;
 };
 
-// Puts a translator's lexer and current token back, when it goes, as they were when it was made.
+// Puts a translator's lexer and current token back as they were when it was made.
 class LexerRestore {
   public:
     explicit LexerRestore(QueryTranslator& query)
@@ -848,8 +862,8 @@ class LexerRestore {
     LexerRestore(const LexerRestore&) = delete;
     LexerRestore& operator=(const LexerRestore&) = delete;
     ~LexerRestore() {
-        query_.lexer() = std::move(lexer_);
-        query_.currentToken() = std::move(token_);
+        query_.lexer() = lexer_;
+        query_.currentToken() = token_;
     }
 
   private:

@@ -627,7 +627,7 @@ class FieldRefWrapper final : public ExprWrapper<IFieldRefExpression> {
     FieldRefNode& field() const { return static_cast<FieldRefNode&>(*node_); }
     core::InterfacePtr<core::IUnknown> source() override {
         QuerySource* source = field().source();
-        return source ? core::InterfacePtr<core::IUnknown>(source->description()) : nullptr;
+        return source ? source->description : nullptr;
     }
     core::InterfacePtr<ICompositeColumn> nestedTable() override {
         return core::InterfacePtr<ICompositeColumn>(field().nestedTable());

@@ -6,7 +6,6 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/scom_process.h"
 #include "query/compiler/field_substitution.h"
-#include "query/compiler/query_source_view.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/expr_list_node.h"
@@ -215,15 +214,6 @@ void source_parameter_texts(const QuerySource& source, std::vector<core::wstring
             text = u"(" + text + u")";
         out.push_back(std::move(text));
     }
-}
-
-void QuerySourceView::parameterTexts(std::vector<core::wstring>& out, int32_t language) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!source_) {
-        out.clear();
-        return;
-    }
-    source_parameter_texts(*source_, out, language);
 }
 
 }  // namespace korvane::query

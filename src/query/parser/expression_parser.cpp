@@ -32,8 +32,6 @@ namespace korvane::query {
 
 namespace {
 
-core::wstring keyword_term(QueryTerm term) { return query_term(term, get_language()); }
-
 void expect(const QueryToken& token, int32_t id, const char16_t* quoted) {
     if (!is_keyword(token, id)) throw_select_exception(2, quoted);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "query/compiler/query_lexer.h"
+#include "query/compiler/query_terms.h"
 
 namespace korvane::query {
 
@@ -31,6 +32,9 @@ class ParseDepth {
     ParseDepth(const ParseDepth&) = delete;
     ParseDepth& operator=(const ParseDepth&) = delete;
 };
+
+// The keyword's word in the process language, as errors quote it.
+core::wstring keyword_term(QueryTerm term);
 
 // The period unit of a period word (1 SECOND ... 10 HALFYEAR), 0 for any other token.
 int32_t period_unit(const QueryToken& token);

@@ -16,9 +16,9 @@
 
 namespace korvane::query {
 
-namespace {
-
 core::wstring keyword_term(QueryTerm term) { return query_term(term, get_language()); }
+
+namespace {
 
 bool ends_with(const core::wstring& text, std::u16string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -291,24 +291,30 @@ void QueryTranslator::parseOrderBy() {
         ExprNodeRef expression = parseComparison(words, true);
         OrderItem entry;
         entry.text = strip_query_comments(core::wstring_view(start, lexer_.tokenStart - start));
-        if (is_keyword(currentToken_, kwDesc)) {
-            entry.direction = 1;
-            readToken(words);
-        } else if (is_keyword(currentToken_, kwAsc)) {
-            readToken(words);
-        } else if (is_hierarchy(currentToken_)) {
-            entry.direction = 2;
-            readToken(words);
-            if (is_keyword(currentToken_, kwDesc)) {
-                entry.direction = 3;
-                readToken(words);
-            } else if (is_keyword(currentToken_, kwAsc)) {
-                readToken(words);
-            }
-        }
+        entry.direction = parseOrderDirection();
         entry.expression = std::make_shared<QueryField>(std::move(expression));
         orderItems_.push_back(std::move(entry));
     } while (is_keyword(currentToken_, charComma));
+}
+
+int32_t QueryTranslator::parseOrderDirection() {
+    int32_t direction = 0;
+    if (is_keyword(currentToken_, kwDesc)) {
+        direction = 1;
+        readToken(keywordDictionary);
+    } else if (is_keyword(currentToken_, kwAsc)) {
+        readToken(keywordDictionary);
+    } else if (is_hierarchy(currentToken_)) {
+        direction = 2;
+        readToken(keywordDictionary);
+        if (is_keyword(currentToken_, kwDesc)) {
+            direction = 3;
+            readToken(keywordDictionary);
+        } else if (is_keyword(currentToken_, kwAsc)) {
+            readToken(keywordDictionary);
+        }
+    }
+    return direction;
 }
 
 void QueryTranslator::parseTotals() {

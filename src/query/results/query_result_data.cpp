@@ -158,11 +158,6 @@ bool QueryResultData::callIsEmpty(core::GenericValue& result) {
 
 // ---- IQueryResultData
 
-void QueryResultData::unload(core::InterfacePtr<core::IUnknown>& out, int32_t) {
-    out = nullptr;
-    raise_not_supported();
-}
-
 void QueryResultData::choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
                              const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
     out = nullptr;
@@ -264,20 +259,6 @@ bool QueryResultData::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t r
 // ---- lookups
 
 core::InterfacePtr<IRecordReader> QueryResultData::rowSetAt(int32_t index) const { return rowSets.at(index); }
-
-void QueryResultData::appendColumnsTo(core::IValueTableBase& table) const {
-    table.prepare(0);
-    for (int32_t i = 0; i < visibleColumnCount; ++i) {
-        const ResultColumn& column = *columns.at(i);
-        core::VTColumnInfo info;
-        info.name0 = column.name;
-        info.name1 = column.name;
-        info.title = column.name;
-        info.type = column.valueType;
-        info.width = column.width;
-        table.addColumn(info, -1, -1);
-    }
-}
 
 int32_t QueryResultData::groupingIndexByName(core::wstring_view name) const {
     for (size_t i = 0; i < groupings.size(); ++i) {

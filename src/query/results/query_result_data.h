@@ -206,6 +206,8 @@ class QueryResultData final
     // Resets the table's columns and adds one per visible column: its name as all three texts,
     // its value type and width, an id of the table's choosing.
     void appendColumnsTo(core::IValueTableBase& table) const;
+    // The columns of an unloaded table or tree: one per visible column, named and titled by it.
+    std::vector<core::VTColumnInfo> unloadColumns() const;
     // The first grouping of that name (letter case ignored), -1 when none.
     int32_t groupingIndexByName(core::wstring_view name) const;
     // The grouping and value codes of two grouping-list texts (group values null: not given).

@@ -19,10 +19,9 @@
 #include "platform/core/scom_process.h"
 #include "platform/core/structure.h"
 #include "query/compiler/select_exception.h"
-#include "query/nodes/expr_node.h"
-#include "query/nodes/totals_value.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
+#include "query/results/result_search.h"
 
 namespace korvane::query {
 
@@ -677,18 +676,20 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
     case method_next_by_field_value: {
         const core::GenericValue* name = param_at(params, 0);
         if (name == nullptr || !name->isString()) core::parameter_type_mismatch(0, {});
-        // Searching a selection by field values is not available yet.
-        raise_not_supported();
+        answer(core::Value(next_by_field_value(*this, *name->getString())));
+        return true;
     }
     case method_find_next: {
         const core::GenericValue* first = param_at(params, 0);
-        const bool structure = first != nullptr && first->getObject<core::IUnknown>() &&
-                               first->getObject<core::IStructure>();
-        if (!structure) {
-            const core::GenericValue* names = param_at(params, 1);
-            if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
+        auto structure = first != nullptr ? first->getObject<core::IStructure>() : nullptr;
+        if (structure) {
+            answer(core::Value(find_next(*this, *structure)));
+            return true;
         }
-        raise_not_supported();
+        const core::GenericValue* names = param_at(params, 1);
+        if (names == nullptr || !names->isString()) core::parameter_type_mismatch(1, {});
+        answer(core::Value(find_next(*this, first ? core::Value(*first) : core::Value(), *names->getString())));
+        return true;
     }
     case method_count:
         answer(core::Value(static_cast<uint32_t>(recordCount())));

@@ -1,16 +1,22 @@
 // core::GenericValue: the generic brace-list form of values.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/core/binary_data.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/itype.h"
 #include "platform/core/type_ids.h"
+#include "platform/core/value_class.h"
 #include "platform/core/value_list.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/local_string.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/object.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/serializable_object.h"
 
 namespace {
 
@@ -87,8 +93,8 @@ protected:
         return read;
     }
 
-    static inline const SCOM_ClassRecord record_ =
-        make_class_record(CLSID_LocalString, &create_local_string_instance);
+    static inline const SCOM_ClassRecord record_ = make_class_record(
+        CLSID_LocalString, &create_local_string_instance, 0, nullptr, nullptr, &value_class_category_map);
     SCOM_Process* previous_ = nullptr;
     InterfacePtr<SCOM_Process> process_;
 };
@@ -126,9 +132,59 @@ TEST_F(GenericValueObjectTest, UnknownClassIsAnError) {
     EXPECT_EQ(v, Value(5));
 }
 
+// A class that saves itself yet is no value class: counts its instances.
+class SelfSaving final : public Implements<ISerializableObject> {
+public:
+    static inline const GUID class_id = make_guid("{A0000000-0000-0000-0000-0000000000F1}");
+    static inline int made = 0;
+    SelfSaving() { ++made; }
+    GUID classId() override { return class_id; }
+    void save(IOutPersistenceStorage*) override {}
+    void load(IInPersistenceStorage*) override {}
+};
+
+// Stored text names classes; the reader makes only value classes (a script value type or a class
+// in the persistent-value category) and refuses any other before it is created.
+TEST_F(GenericValueObjectTest, OnlyValueClassesAreCreated) {
+    static const SCOM_ClassRecord plain = make_class_record(SelfSaving::class_id, &create_instance<SelfSaving>);
+    static const GUID type_class = make_guid("{A0000000-0000-0000-0000-0000000000F2}");
+    static const CategoryMapEntry type_entries[] = {{category_implemented, &IType::iid}, {0, nullptr}};
+    static const SCOM_ClassRecord typed = make_class_record(type_class, &create_instance<SelfSaving>, 0, nullptr,
+                                                            nullptr, [] { return type_entries; });
+    process_->registerClass(plain);
+    process_->registerClass(typed);
+    struct Case {
+        const char* text;
+        bool created;
+    };
+    const Case cases[] = {
+        {"{100,a0000000-0000-0000-0000-0000000000f1,{}}", false},  // registered, no value class
+        {"{100,a0000000-0000-0000-0000-0000000000f2,{}}", true},   // a script value type
+    };
+    for (const Case& c : cases) {
+        InterfacePtr<IFile> file = create_memory_file();
+        file->write(c.text, static_cast<uint32_t>(std::strlen(c.text)));
+        file->seek(0, seek_begin);
+        InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());
+        SelfSaving::made = 0;
+        Value v(5);
+        if (c.created) {
+            GenericValue::deserialize(in.get(), v);
+            EXPECT_TRUE(v.getObject<ISerializableObject>()) << c.text;
+        } else {
+            EXPECT_THROW(GenericValue::deserialize(in.get(), v), ListStreamException) << c.text;
+            EXPECT_EQ(v, Value(5));
+        }
+        EXPECT_EQ(SelfSaving::made, c.created ? 1 : 0) << c.text;
+    }
+    EXPECT_TRUE(is_value_class(*process_, CLSID_LocalString));
+    EXPECT_FALSE(is_value_class(*process_, SelfSaving::class_id));
+}
+
 // Value lists save their entry type and entries and come back by class id.
 TEST_F(GenericValueObjectTest, ValueListsKeepTheirEntries) {
-    static const SCOM_ClassRecord listRecord = make_class_record(CLSID_ValueList, &create_value_list_instance);
+    static const SCOM_ClassRecord listRecord =
+        make_class_record(CLSID_ValueList, &create_value_list_instance, 0, nullptr, nullptr, &value_class_category_map);
     process_->registerClass(listRecord);
     InterfacePtr<IValueList> list = make_value_list();
     list->setValueType(TypeDomainPattern(type_id_number));

@@ -49,7 +49,7 @@ TEST_F(StandInsTest, ScriptEngineRecordsTheModulesCalls) {
 
     // As the module loader compiles and starts modules.
     auto moduleRef = make_object<Extension, IUnknown>();
-    host::ModuleInfo info{u"Procedure P() EndProcedure", nullptr, moduleRef};
+    host::ModuleInfo info{u"Procedure P() EndProcedure", nullptr, moduleRef, u"P"};
     InterfacePtr<host::ICompiledModule> compiled = engine->compileModule(info, {extension.get()});
     ASSERT_TRUE(compiled);
     EXPECT_EQ(compiled->moduleRef().get(), moduleRef.get()) << "the module gives back its reference";

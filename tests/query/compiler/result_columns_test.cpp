@@ -171,25 +171,25 @@ TEST(ResultColumns, TheTranslatorFindsItsSelectItemsColumns) {
 
 TEST(QueryDescriptionRecords, ClearedAndRefilledHoldsNothingOfBefore) {
     QueryDescription description;
-    core::InterfacePtr<core::IUnknown> something(static_cast<IQuery*>(QueryTranslator::newTranslator().get()));
-    description.sources.push_back(something);
-    description.joins.push_back({something, something, 1, nullptr});
+    core::InterfacePtr<IQuery> something(static_cast<IQuery*>(QueryTranslator::newTranslator().get()));
+    description.lockedTables.push_back(something);
+    description.joins.push_back({nullptr, nullptr, 1, nullptr});
     description.distinct = true;
     description.top = 5;
     description.totalsAggregates.push_back({1, 2, 3, 2});
     description.clear();
-    EXPECT_TRUE(description.sources.empty());
+    EXPECT_TRUE(description.lockedTables.empty());
     EXPECT_TRUE(description.joins.empty());
     EXPECT_TRUE(description.totalsAggregates.empty());
     EXPECT_FALSE(description.distinct);
     EXPECT_EQ(description.top, 0);
-    description.columns.push_back(something);
-    EXPECT_EQ(description.columns.size(), 1u);
-    EXPECT_TRUE(description.sources.empty());
+    description.lockedTables.push_back(something);
+    EXPECT_EQ(description.lockedTables.size(), 1u);
+    EXPECT_TRUE(description.joins.empty());
     QueryDescriptionLists lists;
-    lists.select.push_back(something);
+    lists.selectFields.push_back({});
     lists.clear();
-    EXPECT_TRUE(lists.select.empty());
+    EXPECT_TRUE(lists.selectFields.empty());
 }
 
 TEST(QueryDescriptionRecords, AssigningADescriptorToItselfKeepsIt) {

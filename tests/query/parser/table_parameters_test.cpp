@@ -9,6 +9,7 @@
 #include "platform/core/language.h"
 #include "query/compiler/query_translator.h"
 #include "query/field_fixtures.h"
+#include "query/nodes/description_objects.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/node_test_support.h"
 #include "query/parser/query_model_support.h"
@@ -20,9 +21,9 @@ using namespace testing;
 
 // A query-defined table with two parameters and three columns, of which it gives the first two
 // for any values (or only the fields asked for, when asked for some); it can refuse its values.
-class ParameterTable final : public core::Implements<IQuerySource> {
+class ColumnsTable final : public core::Implements<IQuerySource> {
   public:
-    ParameterTable() {
+    ColumnsTable() {
         parameters_.resize(2);
         columns_ = {fixtures::number_column(u"Amount"), fixtures::number_column(u"Price"),
                     fixtures::number_column(u"Rest")};
@@ -86,7 +87,7 @@ class TableParametersTest : public ::testing::Test {
         return source;
     }
 
-    core::InterfacePtr<ParameterTable> table_{new ParameterTable()};
+    core::InterfacePtr<ColumnsTable> table_{new ColumnsTable()};
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
 };
 
@@ -197,17 +198,15 @@ TEST_F(TableParametersTest, ARefusedInstantiationIsError32) {
               std::make_pair(32, select_error_text(32, u"Balance:text")));
 }
 
-TEST_F(TableParametersTest, TheDescriptionAnswersForItsSourceWhileTheSourceLives) {
+TEST_F(TableParametersTest, TheDescriptionShowsTheInstantiatedSource) {
     auto source = addSource({u"5", u"{s} &P"});
     source->sectionId = 3;
     query_->setParametersDeferred(true);
     query_->instantiateQuerySources();
-    const core::InterfacePtr<IQuerySourceInfo> info = source->description();
-    EXPECT_EQ(source->description().get(), info.get());
+    const core::InterfacePtr<IQuerySourceInfo> info = source_info(source);
     EXPECT_EQ(info->aliasOrName(), u"Q");
-    EXPECT_TRUE(info->aliasGiven());
-    EXPECT_EQ(info->table().get(), static_cast<ITableSource*>(table_.get()));
-    EXPECT_FALSE(info->storageTable());
+    // The table underneath the view.
+    EXPECT_EQ(info->table().get(), static_cast<core::IUnknown*>(static_cast<ITableSource*>(table_.get())));
     std::vector<core::wstring> texts;
     info->parameterTexts(texts, 0);
     EXPECT_EQ(texts, (std::vector<core::wstring>{u"5", u"&P"}));
@@ -216,20 +215,8 @@ TEST_F(TableParametersTest, TheDescriptionAnswersForItsSourceWhileTheSourceLives
     EXPECT_EQ(values, source->parameterValues);
     EXPECT_EQ(info->sectionId(), 3);
     std::vector<std::vector<core::wstring>> sections;
-    info->parameterSectionTexts(sections);
+    info->sectionTexts(sections);
     EXPECT_EQ(sections, (std::vector<std::vector<core::wstring>>{{}, {u"s"}}));
-
-    // A copy of the source makes its own description.
-    QuerySource copy(*source);
-    EXPECT_NE(copy.description().get(), info.get());
-
-    query_->sources().clear();
-    source.reset();
-    EXPECT_EQ(info->aliasOrName(), u"");
-    EXPECT_FALSE(info->table());
-    info->parameterTexts(texts, 0);
-    EXPECT_TRUE(texts.empty());
-    EXPECT_EQ(info->sectionId(), -1);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The module registry: references keyed by {object id, property id, configuration root}; module
+// texts read from the property's content item (a picture item is the prepared image, a text item
+// the source text).
+#include "globalctx/module_registry.h"
+
+#include <cstring>
+
+#include "globalctx/module_ref.h"
+#include "globalctx/service_accessors.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/item_storage.h"
+#include "module/class_registrar.h"
+#include "platform/core/term_string.h"
+#include "platform/host/script_engine.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr core::TermPair application_module_names{u"ApplicationModule", u"МодульПриложения"};
+constexpr core::TermPair external_connection_module_names{u"ExternalConnectionModule", u"МодульВнешнегоСоединения"};
+
+core::wstring term(const core::TermPair& names, int32_t language) {
+    const char16_t* text = core::term_string(names, language);
+    return text != nullptr ? core::wstring(text) : core::wstring();
+}
+
+}  // namespace
+
+bool ModuleRegistry::Key::operator<(const Key& other) const {
+    if (int result = std::memcmp(&objectId, &other.objectId, sizeof objectId)) return result < 0;
+    if (int result = std::memcmp(&propertyId, &other.propertyId, sizeof propertyId)) return result < 0;
+    return root.get() < other.root.get();
+}
+
+ModuleRegistry::~ModuleRegistry() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    modules_.clear();
+}
+
+IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,
+                                         const core::GUID* contentId) {
+    if (object == nullptr || propertyId == nullptr) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    core::InterfacePtr<IConfiguration> root(get_metadata_root(object));
+    Key key{object->id(), *propertyId, core::InterfacePtr<IMDObject>(root.get())};
+    auto found = modules_.find(key);
+    if (found != modules_.end()) return found->second.get();
+
+    core::URL url;
+    if (IConfigStorage* storage = root ? root->contentStorage() : nullptr) url = storage->baseUrl();
+    auto module = core::make_object<ModuleRef, IModuleRef>();
+    auto init = core::query_interface<IModuleRefInit>(module.get());
+    init->init(url, key.objectId, key.propertyId, contentId != nullptr ? *contentId : core::GUID{});
+    IModuleRef* result = module.get();
+    modules_[std::move(key)] = std::move(module);
+    return result;
+}
+
+core::wstring& ModuleRegistry::getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
+                                             int32_t language) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    out.clear();
+    if (propertyId != nullptr && *propertyId == client_application_module_property)
+        return out = term(application_module_names, language);
+    if (propertyId != nullptr && *propertyId == external_connection_module_property)
+        return out = term(external_connection_module_names, language);
+    if (object != nullptr) {
+        if (auto navigator = get_metadata_service()) navigator->fullName(out, object, language, true, "", false, true);
+    }
+    if (!out.empty() || propertyId == nullptr) return out;
+    IMDService* service = current_metadata_registry();
+    const MDPropertyInfo* info = service != nullptr ? service->findProperty(*propertyId) : nullptr;
+    if (info != nullptr && (language == 0 || language == 1)) out = info->names[language];
+    return out;
+}
+
+host::ModuleInfo& ModuleRegistry::getModuleInfo(host::ModuleInfo& out, IModuleRef* module, const core::wstring& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    out = host::ModuleInfo{};
+    out.name = name;
+    fill(out, module);
+    return out;
+}
+
+void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
+    if (module == nullptr) return;
+    const Key* key = nullptr;
+    for (const auto& [entryKey, entry] : modules_)
+        if (entry.get() == module) key = &entryKey;
+    if (key == nullptr || !key->root) return;
+    const core::GUID objectId = module->getObjectId();
+    IMDObject* object = find_metadata_object(key->root.get(), &objectId);
+    if (object == nullptr) return;
+    core::Value value;
+    object->getPropertyById(module->getPropertyId(), value);
+    auto content = value.getObject<IMDContent>();
+    if (!content) return;
+    const core::InterfacePtr<core::IUnknown> moduleObject(static_cast<core::IUnknown*>(module));
+    auto item = content->readObject(module->getContentId());
+    if (!item) {
+        out.module = moduleObject;  // the module exists and is empty
+        return;
+    }
+    if (auto picture = core::query_interface<IItemPicture>(item.get())) {
+        if (auto image = picture->getPicture()) {
+            out.image = core::InterfacePtr<core::IUnknown>(image.get());
+            out.module = moduleObject;
+            return;
+        }
+    }
+    if (auto text = core::query_interface<IItemText>(item.get())) {
+        if (text->getText(out.text)) {
+            out.module = moduleObject;
+            return;
+        }
+        out.text.clear();
+    }
+}
+
+void ModuleRegistry::forgetConfiguration(IMDObject* root) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto it = modules_.begin(); it != modules_.end();) {
+        if (it->first.root.get() == root)
+            it = modules_.erase(it);
+        else
+            ++it;
+    }
+}
+
+namespace {
+
+// A process service reached by its interface id; made only as the inner part of the process.
+const ClassRegistrar module_registry_record{
+    core::make_class_record(CLSID_ModuleRegistry, &core::create_aggregate_only<ModuleRegistry>,
+                            core::class_kind_service, &IModuleRegistry::iid)};
+
+}  // namespace
+
+}  // namespace korvane

@@ -1,0 +1,182 @@
+// The script environment end to end: a file infobase whose configuration the configuration storage
+// saved with a common module and an application module; the real module registry, loader and call
+// guard compile them through the host's recording engine, and the global context begins and rolls
+// back a transaction of the infobase's database component.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interfaces/config_storage.h"
+#include "interfaces/data_base.h"
+#include "interfaces/event_log.h"
+#include "interfaces/infobase_params.h"
+#include "interfaces/item_storage.h"
+#include "interfaces/record_set.h"
+#include "interfaces/script_modules.h"
+#include "metadata/metadata_test_support.h"
+#include "platform/core/enum_val_interfaces.h"
+#include "platform/host/recording_stand_ins.h"
+#include "platform/host/script_engine.h"
+
+namespace {
+
+using namespace korvane;
+
+// A module's text, written as the item file the object's module property keeps.
+void write_text(IMDObject* object, const core::GUID& property, const core::wstring& text) {
+    core::Value value;
+    object->getPropertyById(property, value);
+    auto content = value.getObject<IMDContent>();
+    ASSERT_TRUE(content) << "a module property";
+    auto item = core::current_process()->createObject<IItemStorage>(CLSID_ItemStorage);
+    ASSERT_TRUE(item);
+    item->setText(text);
+    EXPECT_TRUE(content->writeObject(item.get()));
+}
+
+class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
+  protected:
+    void SetUp() override {
+        MetadataTest::SetUp();
+        host::register_recording_stand_ins(*process_, false, false);
+        host::clear_recorded_calls();
+    }
+    void TearDown() override {
+        infoBase_ = nullptr;
+        MetadataTest::TearDown();
+    }
+
+    // A new infobase whose configuration holds the common module "Common" (server) and the
+    // application module, each with its text.
+    void makeInfoBase() {
+        metadata_test::connect_file_infobase(dir_.file("ib"), 2) = nullptr;
+        infoBase_ = metadata_test::connect_file_infobase(dir_.file("ib"), 0);
+        ASSERT_TRUE(infoBase_);
+        infoBase_->logIn(u"", u"");
+        infoBase_->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase_->configStorage()->configUrl(), 2, 0, infoBase_->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        IMDObject* object = metadata_test::add_named(service(), root.get(), CLSID_MDCommonModule, u"Common");
+        auto common = core::query_interface<IMDCommonModule>(object);
+        common->setServer(true);
+        write_text(object, module_property, u"Procedure Common() EndProcedure");
+        ASSERT_TRUE(root->findPart(CLSID_MDMainPart));
+        write_text(root->findPart(CLSID_MDMainPart), client_application_module_property, u"Procedure OnStart() EndProcedure");
+        writer->saveAll(true);
+        writer->commitNew();
+        infoBase_->closeConfiguration();
+        infoBase_->openConfiguration();
+    }
+    static size_t calls(const std::string& text) {
+        const auto all = host::recorded_calls();
+        return static_cast<size_t>(std::count(all.begin(), all.end(), text));
+    }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<IInfoBase> infoBase_;
+};
+
+TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTransactions) {
+    makeInfoBase();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(infoBase_);
+    infoBase_->openDatabase(1);
+    infoBase_->openScriptEnvironment(0);
+    EXPECT_EQ(calls("engine.compileModules 1"), 1u) << "the common modules, together";
+    EXPECT_EQ(calls("engine.createSetInstance"), 1u);
+    EXPECT_EQ(calls("engine.compileModule 2"), 1u) << "the application module, with the extensions' definitions";
+    EXPECT_EQ(calls("engine.createInstance 2"), 1u);
+
+    // The engine got the texts: the loader's caches hold what it compiled.
+    auto loader = core::query_interface<IModuleLoader>(infoBase_->moduleLoader().get());
+    auto registry = core::current_service<IModuleRegistry>();
+    ASSERT_TRUE(loader && registry);
+    auto engine = core::query_interface<host::IScriptEngine>(infoBase_->scriptContext().get());
+    auto root = core::query_interface<IConfiguration>(infoBase_->configStorage()->metadata().get());
+    auto common = root->childAt(CLSID_MDCommonModule, 0);
+    IModuleRef* commonRef = registry->getModuleRef(common.get(), &module_property, &module_kind_compiled);
+    {
+        core::Value value;
+        common->getPropertyById(module_property, value);
+        auto content = value.getObject<IMDContent>();
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->entryExists()) << core::to_utf8(content->url().text());
+        auto item = content->readObject(CLSID_ItemStorageView);
+        ASSERT_TRUE(item);
+        core::wstring text;
+        EXPECT_TRUE(core::query_interface<IItemText>(item.get())->getText(text));
+        EXPECT_EQ(text, u"Procedure Common() EndProcedure") << "direct";
+    }
+    auto set = loader->initializeModules({commonRef}, {u"Common"}, engine.get(), true);
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->modules().size(), 1u);
+    EXPECT_EQ(set->modules()[0]->text(), u"Procedure Common() EndProcedure");
+    IMDObject* main = root->findPart(CLSID_MDMainPart);
+    IModuleRef* applicationRef =
+        registry->getModuleRef(main, &client_application_module_property, &module_kind_compiled);
+    auto application = loader->getOrCreateModule(applicationRef, u"ApplicationModule", engine.get(), {}, true);
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->text(), u"Procedure OnStart() EndProcedure");
+    EXPECT_EQ(calls("engine.compileModules 1"), 1u) << "both came from the caches";
+    {
+        core::wstring name;
+        EXPECT_EQ(registry->getModuleName(name, main, &client_application_module_property, 1), u"МодульПриложения");
+        EXPECT_EQ(core::to_utf8(registry->getModuleName(name, common.get(), &module_property, 0)), "CommonModule.Common")
+            << "a common module: its full name";
+    }
+
+    // The global context: BeginTransaction and RollbackTransaction reach the infobase's database
+    // component, around an INSERT.
+    auto global = core::query_interface<core::IContext>(infoBase_->globalContext().get());
+    ASSERT_TRUE(global);
+    ASSERT_GE(global->findMethod(u"НачатьТранзакцию"), 0);
+    auto db = infoBase_->database();
+    ASSERT_TRUE(db);
+    core::InterfacePtr<IRecordReader> ignored;
+    db->executeString(ignored, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20))");
+    metadata_test::call_method(global.get(), u"НачатьТранзакцию");
+    EXPECT_EQ(db->transactionDepth(), 1);
+    db->executeString(ignored, u"INSERT INTO Goods (Name) VALUES ((\"x\"))");
+    metadata_test::call_method(global.get(), u"RollbackTransaction");
+    EXPECT_EQ(db->transactionDepth(), 0);
+    {
+        // The first row of the batch holds the SELECT's rows.
+        core::InterfacePtr<IRecordReader> count;
+        db->executeString(count, u"SELECT COUNT(*) AS C FROM Goods G");
+        ASSERT_TRUE(count);
+        count->seek(0);
+        core::InterfacePtr<IRecordReader> nested;
+        ASSERT_TRUE(count->getTable(0, nested));
+        nested->seek(0);
+        core::Numeric n;
+        nested->getNumeric(0, n);
+        EXPECT_EQ(n.toString(), u"0") << "the rolled-back row is gone";
+    }
+
+    // WriteLogEvent with the log threshold at 2 (Warning) goes into "Z7k5.log".
+    LogInfo info = infoBase_->logInfo();
+    info.eventLogSetting = 2;
+    infoBase_->setLogInfo(info);
+    core::GenericValue levels;
+    ASSERT_TRUE(global->getPropVal(global->findProp(u"EventLogLevel"), levels));
+    auto factory = levels.getObject<core::IEnumValFactory>();
+    ASSERT_TRUE(factory);
+    metadata_test::call_method(global.get(), u"WriteLogEvent", {core::Value(u"Test.Event"), factory->getValue(2)});
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("ib/Z7k5.log")));
+    auto log = infoBase_->eventLog();
+    ASSERT_TRUE(log);
+    std::vector<EventLogRecord> records;
+    log->readForward(0, 100, {}, records);
+    const auto written = std::find_if(records.begin(), records.end(),
+                                      [](const EventLogRecord& r) { return r.event.id == u"Test.Event"; });
+    ASSERT_NE(written, records.end());
+    EXPECT_EQ(written->event.level, 2);
+    infoBase_->closeScriptEnvironment();
+}
+
+}  // namespace
