@@ -6,6 +6,7 @@
 
 #include "interfaces/md_object.h"
 #include "interfaces/table_source.h"
+#include "platform/core/child_contexts.h"
 #include "platform/core/composite_id.h"
 #include "platform/core/term_string.h"
 #include "platform/core/type_domain_pattern.h"
@@ -129,8 +130,6 @@ struct FilterEntry {
 };
 using FilterEntryList = std::vector<FilterEntry>;
 
-class IFilterItem;
-
 // Properties reached by property id (a filter item's by the ids above; a filter's items by their
 // data ids), for the controls of forms.
 class IPropertiesById : public core::IUnknown {
@@ -143,22 +142,35 @@ class IPropertiesById : public core::IUnknown {
 };
 
 // The description of what may be reached by property id: the exposed ids and, per id, the names
-// (English, Russian) and the type.
-class IPropertyDescriptions : public core::IUnknown {
+// (English, Russian) and the type. It is the platform's child-context description
+// (core::IChildContexts, the same id and slots), so design tools that open a filter or an item as a
+// child context read it through either declaration; the named operations below are its slots.
+class IPropertyDescriptions : public core::IChildContexts {
   public:
-    static constexpr core::GUID iid = core::make_guid("{174FD971-DF4E-4B5E-9EC6-A05527338A45}");
-    virtual int32_t describedCount() = 0;                                                 // slot 3
-    virtual core::CompositeID describedId(int32_t index) = 0;                             // slot 4: -1 past the end
-    virtual core::CompositeID wholeId() = 0;                                              // slot 5: -1
-    virtual bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                          core::TypeDomainPattern& type) = 0;                             // slot 6
+    static constexpr core::GUID iid = core::IChildContexts::iid;
+    int32_t describedCount() { return count(); }                                       // slot 3
+    core::CompositeID describedId(int32_t index) { return childId(index); }            // slot 4: -1 past the end
+    core::CompositeID wholeId() { return noChildId(); }                                // slot 5: -1
+    // slot 6: false (outputs untouched) for an id that is not described.
+    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
+                  core::TypeDomainPattern& type) {
+        core::ContextValueInfo info;
+        if (!childInfo(id, info)) return false;
+        name0 = std::move(info.englishName);
+        name1 = std::move(info.russianName);
+        type = std::move(info.type);
+        return true;
+    }
 };
 
-// A filter's item by data id.
-class IFilterItemById : public core::IUnknown {
+class IFilterItem;
+
+// A filter's item by data id: the platform's child-context lookup (core::IChildContextLookup, the
+// same id and slot), the item being the child context of its data id.
+class IFilterItemById : public core::IChildContextLookup {
   public:
-    static constexpr core::GUID iid = core::make_guid("{091CE740-CE5B-4CE6-9ED9-FE2E75BFE686}");
-    virtual core::InterfacePtr<IFilterItem> itemById(const core::CompositeID& dataId) = 0;  // slot 3
+    static constexpr core::GUID iid = core::IChildContextLookup::iid;
+    core::InterfacePtr<IFilterItem> itemById(const core::CompositeID& dataId);  // slot 3
 };
 
 // One condition of a filter. No operation checks its arguments: the filter, the persistence reader
@@ -208,6 +220,12 @@ class IFilterItem : public core::IUnknown {
 
 // A list's filter: its items in order. The list source is kept without a reference: whoever
 // attaches it keeps it alive and detaches it (null) before it goes.
+inline core::InterfacePtr<IFilterItem> IFilterItemById::itemById(const core::CompositeID& dataId) {
+    core::InterfacePtr<core::IUnknown> item;
+    childContext(item, dataId);
+    return core::query_interface<IFilterItem>(item.get());
+}
+
 class IFilter : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{4357C13A-705C-4912-95E4-443629F06AD4}");

@@ -3,6 +3,7 @@
 
 #include "listsettings/custom_field.h"
 #include "listsettings/list_settings_functions.h"
+#include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/key_and_value.h"
@@ -15,27 +16,11 @@
 
 namespace korvane {
 
-// One top-level field of the collection: it hears of the field's changes and tells the collection.
-// One node of the field tree (a top-level field or a sub-field built by expandNode): it hears of
-// its field's changes and tells the collection; the node is its line's bookmark.
-class FieldNode final : public core::Implements<ICustomFieldSink, core::IK5Bookmark> {
-public:
-    FieldNode() = default;
-    void fieldChanged() override {
-        if (collection != nullptr) collection->notify();
-    }
-    int32_t depth() const { return parent ? parent->depth() + 1 : 0; }
+FieldNode::FieldNode() { setTypeId(CLSID_FieldNodeType); }
 
-    CustomFieldsObject* collection = nullptr;  // not counted; cleared when disconnected
-    core::InterfacePtr<ICustomField> field;
-    uint32_t cookie = 0;
-    std::vector<core::InterfacePtr<FieldNode>> children;
-    FieldNode* parent = nullptr;  // not counted
-    core::wstring name;
-    core::wstring presentation;
-    core::TypeDomainPattern type;
-    bool expanded = false;
-};
+void FieldNode::fieldChanged() {
+    if (collection != nullptr) collection->notify();
+}
 
 namespace {
 
@@ -83,6 +68,51 @@ CustomFieldsObject::CustomFieldsObject() {
 
 CustomFieldsObject::~CustomFieldsObject() {
     for (auto& node : nodes_) disconnect(*node);
+}
+
+core::IContextDefBase* CustomFieldsObject::definition() {
+    if (!definition_) definition_ = list_settings_definition(CLSID_CustomFieldsType);
+    return definition_.get();
+}
+
+int32_t CustomFieldsObject::getNMethods() {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getNMethods() : ContextCore::getNMethods();
+}
+
+const char16_t* CustomFieldsObject::getMethodName(int32_t method, int32_t lang) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getMethodName(method, lang) : ContextCore::getMethodName(method, lang);
+}
+
+int32_t CustomFieldsObject::getNParams(int32_t method) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getNParams(method) : ContextCore::getNParams(method);
+}
+
+bool CustomFieldsObject::isParamIn(int32_t method, int32_t param) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->isParamIn(method, param) : ContextCore::isParamIn(method, param);
+}
+
+bool CustomFieldsObject::isParamOut(int32_t method, int32_t param) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->isParamOut(method, param) : ContextCore::isParamOut(method, param);
+}
+
+bool CustomFieldsObject::getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->getParamDefValue(method, param, out) : ContextCore::getParamDefValue(method, param, out);
+}
+
+bool CustomFieldsObject::hasRetVal(int32_t method) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->hasRetVal(method) : ContextCore::hasRetVal(method);
+}
+
+int32_t CustomFieldsObject::findMethod(core::wstring_view name) {
+    core::IContextDefBase* type = definition();
+    return type != nullptr ? type->findMethod(name) : ContextCore::findMethod(name);
 }
 
 void CustomFieldsObject::notify() {

@@ -17,7 +17,32 @@
 
 namespace korvane {
 
-class FieldNode;
+// The class of a field-tree node and the nameless type of its values.
+inline constexpr core::GUID CLSID_FieldNode = core::make_guid("{25936D1A-F47D-4BCF-B797-B7D14CC86E8B}");
+inline constexpr core::GUID CLSID_FieldNodeType = core::make_guid("{996934FC-F239-4331-B1AE-A8AC4D4BB5A3}");
+
+class CustomFieldsObject;
+
+// One node of the field tree (a top-level field or a sub-field built by expandNode): it hears of
+// its field's changes and tells the collection; the node is its line's bookmark and a value of
+// the nameless type FieldNodeType. A node made by class id or by its type is empty: no field, no
+// collection.
+class FieldNode final : public core::Implements<ICustomFieldSink, core::IK5Bookmark, core::ValueImplBase> {
+public:
+    FieldNode();
+    void fieldChanged() override;
+    int32_t depth() const { return parent ? parent->depth() + 1 : 0; }
+
+    CustomFieldsObject* collection = nullptr;  // not counted; cleared when disconnected
+    core::InterfacePtr<ICustomField> field;
+    uint32_t cookie = 0;
+    std::vector<core::InterfacePtr<FieldNode>> children;
+    FieldNode* parent = nullptr;  // not counted
+    core::wstring name;
+    core::wstring presentation;
+    core::TypeDomainPattern type;
+    bool expanded = false;
+};
 
 class CustomFieldsObject final
     : public core::Implements<ICustomFields, core::IIndexedValues, core::IItemByKey, core::ValueImplBase,
@@ -51,6 +76,17 @@ public:
     int32_t findProp(core::wstring_view name) override;
     bool getPropVal(int32_t prop, core::GenericValue& out) override;
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
+    // The methods as the CustomFields type object defines them (fetched on first use; the class's
+    // own table while the type cannot be made).
+    int32_t getNMethods() override;
+    const char16_t* getMethodName(int32_t method, int32_t lang) override;
+    int32_t getNParams(int32_t method) override;
+    bool isParamIn(int32_t method, int32_t param) override;
+    bool isParamOut(int32_t method, int32_t param) override;
+    bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override;
+    bool hasRetVal(int32_t method) override;
+    int32_t findMethod(core::wstring_view name) override;
+    core::IContextDefBase* getContextDef() override { return definition(); }
 
     // IK5DataSource: the field tree as lines; a node is its own bookmark, null the invisible root.
     int32_t getSourceType() override { return 1; }
@@ -71,6 +107,7 @@ private:
         bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
     };
 
+    core::IContextDefBase* definition();
     void disconnect(FieldNode& node);
     core::InterfacePtr<FieldNode> connect(ICustomField* field);
     FieldNode* findNode(core::IK5Bookmark* line);
@@ -82,6 +119,7 @@ private:
     std::map<core::wstring, core::InterfacePtr<ICustomField>, NameLess> names_;
     core::wstring lastName_;
     TypeFields typeFields_;
+    core::InterfacePtr<core::IContextDefBase> definition_;
 };
 
 }  // namespace korvane

@@ -496,19 +496,23 @@ bool Filter::getById(const core::CompositeID& id, core::Value& out) {
     return true;
 }
 
-core::CompositeID Filter::describedId(int32_t index) {
+core::CompositeID Filter::childId(int32_t index) {
     if (index < 0 || index >= count()) return core::CompositeID(filter_item_whole);
     return items_[static_cast<size_t>(index)]->getDataId();
 }
 
-bool Filter::describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                      core::TypeDomainPattern& type) {
+bool Filter::childInfo(const core::CompositeID& id, core::ContextValueInfo& out) {
     core::InterfacePtr<IFilterItem> found = findItem(id);
     if (!found) return false;
-    name0 = found->getName(0);
-    name1 = found->getName(1);
-    type = found->getValueType();
+    out.englishName = found->getName(0);
+    out.russianName = found->getName(1);
+    out.type = found->getValueType();
+    out.anyType = false;
     return true;
+}
+
+void Filter::childContext(core::InterfacePtr<core::IUnknown>& out, const core::CompositeID& dataId) {
+    out = core::query_interface<core::IUnknown>(findItem(dataId).get());
 }
 
 core::InterfacePtr<core::IK5Bookmark> Filter::getLineByScrollPos(double position) {

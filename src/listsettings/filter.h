@@ -85,17 +85,16 @@ public:
     bool deleteLine(core::IK5Bookmark* line) override;
     bool setCellValue(core::IK5Bookmark* line, int32_t column, const core::GenericValue& value) override;
 
-    // IPropertiesById and IPropertyDescriptions: the items by data id.
+    // IPropertiesById and IPropertyDescriptions (count() above): the items by data id.
     void setById(const core::CompositeID&, const core::Value&) override {}
     bool getById(const core::CompositeID& id, core::Value& out) override;
     bool isEditable() override { return true; }
     bool isReadOnly() override { return true; }
-    int32_t describedCount() override { return count(); }
-    core::CompositeID describedId(int32_t index) override;
-    core::CompositeID wholeId() override { return core::CompositeID(filter_item_whole); }
-    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                  core::TypeDomainPattern& type) override;
-    core::InterfacePtr<IFilterItem> itemById(const core::CompositeID& dataId) override { return findItem(dataId); }
+    core::CompositeID childId(int32_t index) override;
+    core::CompositeID noChildId() override { return core::CompositeID(filter_item_whole); }
+    bool childInfo(const core::CompositeID& id, core::ContextValueInfo& out) override;
+    // IFilterItemById: the item of a data id as its child context.
+    void childContext(core::InterfacePtr<core::IUnknown>& out, const core::CompositeID& dataId) override;
 
     // IK5ScrollInfo: relative positions of items.
     int32_t getApproxLinesCnt() override { return count(); }

@@ -385,19 +385,19 @@ const core::TermPair* property_names(int32_t id) {
 }
 
 bool describe_property(const core::CompositeID& id, const core::TypeDomainPattern& valueType,
-                       const core::TypeDomainPattern& valueTypeWithLists, core::wstring& name0, core::wstring& name1,
-                       core::TypeDomainPattern& type) {
+                       const core::TypeDomainPattern& valueTypeWithLists, core::ContextValueInfo& out) {
     if (!id.isNumber()) return false;
     const core::TermPair* names = property_names(id.number());
     if (names == nullptr) return false;
-    name0 = names->english;
-    name1 = names->russian;
+    out.englishName = names->english;
+    out.russianName = names->russian;
     switch (id.number()) {
-        case filter_item_value: type = valueTypeWithLists; break;
-        case filter_item_use: type = core::TypeDomainPattern(core::type_id_boolean); break;
-        case filter_item_comparison: type = core::TypeDomainPattern(CLSID_ComparisonTypeValueType); break;
-        default: type = valueType; break;
+        case filter_item_value: out.type = valueTypeWithLists; break;
+        case filter_item_use: out.type = core::TypeDomainPattern(core::type_id_boolean); break;
+        case filter_item_comparison: out.type = core::TypeDomainPattern(CLSID_ComparisonTypeValueType); break;
+        default: out.type = valueType; break;
     }
+    out.anyType = false;
     return true;
 }
 
@@ -436,36 +436,34 @@ bool FilterItem::getById(const core::CompositeID& id, core::Value& out) {
     return known;
 }
 
-core::CompositeID FilterItem::describedId(int32_t index) {
-    if (index < 0 || index >= describedCount()) return core::CompositeID(filter_item_whole);
+core::CompositeID FilterItem::childId(int32_t index) {
+    if (index < 0 || index >= count()) return core::CompositeID(filter_item_whole);
     return exposed_[static_cast<size_t>(index)];
 }
 
-core::CompositeID FilterItem::wholeId() {
+core::CompositeID FilterItem::noChildId() {
     if (!descriptor_) descriptor_ = core::make_object<FilterItemDescriptor, IPropertyDescriptions>();
     return descriptor_ ? descriptor_->wholeId() : core::CompositeID(filter_item_whole);
 }
 
-bool FilterItem::describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                          core::TypeDomainPattern& type) {
+bool FilterItem::childInfo(const core::CompositeID& id, core::ContextValueInfo& out) {
     const core::TypeDomainPattern valueType = getValueType();
     core::TypeDomainPattern withLists = valueType;
     const ComparisonKindSet listKinds = kinds({comparison_in_list, comparison_in_list_by_hierarchy,
                                                comparison_not_in_list, comparison_not_in_list_by_hierarchy});
     if (allowedKinds() & listKinds) withLists.add(core::type_id_value_list);
-    return describe_property(id, valueType, withLists, name0, name1, type);
+    return describe_property(id, valueType, withLists, out);
 }
 
-core::CompositeID FilterItemDescriptor::describedId(int32_t index) {
+core::CompositeID FilterItemDescriptor::childId(int32_t index) {
     static const int32_t ids[] = {filter_item_value, filter_item_use, filter_item_value_from, filter_item_value_to,
                                   filter_item_comparison};
     if (index < 0 || index >= 5) return core::CompositeID(filter_item_whole);
     return core::CompositeID(ids[index]);
 }
 
-bool FilterItemDescriptor::describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                                    core::TypeDomainPattern& type) {
-    return describe_property(id, core::TypeDomainPattern(), core::TypeDomainPattern(), name0, name1, type);
+bool FilterItemDescriptor::childInfo(const core::CompositeID& id, core::ContextValueInfo& out) {
+    return describe_property(id, core::TypeDomainPattern(), core::TypeDomainPattern(), out);
 }
 
 core::HRESULT FilterItem::clone(core::IUnknown** out) {

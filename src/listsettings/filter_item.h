@@ -83,11 +83,10 @@ public:
     bool isReadOnly() override { return readOnly_; }
 
     // IPropertyDescriptions: the exposed ids, and each one's names and type for this item.
-    int32_t describedCount() override { return static_cast<int32_t>(exposed_.size()); }
-    core::CompositeID describedId(int32_t index) override;
-    core::CompositeID wholeId() override;
-    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                  core::TypeDomainPattern& type) override;
+    int32_t count() override { return static_cast<int32_t>(exposed_.size()); }
+    core::CompositeID childId(int32_t index) override;
+    core::CompositeID noChildId() override;
+    bool childInfo(const core::CompositeID& id, core::ContextValueInfo& out) override;
 
     // The kinds a script may choose for the item's current value type.
     ComparisonKindSet allowedKinds();
@@ -138,11 +137,10 @@ private:
 class FilterItemDescriptor final : public core::Implements<IPropertyDescriptions> {
 public:
     FilterItemDescriptor() = default;
-    int32_t describedCount() override { return 5; }
-    core::CompositeID describedId(int32_t index) override;
-    core::CompositeID wholeId() override { return core::CompositeID(filter_item_whole); }
-    bool describe(const core::CompositeID& id, core::wstring& name0, core::wstring& name1,
-                  core::TypeDomainPattern& type) override;
+    int32_t count() override { return 5; }
+    core::CompositeID childId(int32_t index) override;
+    core::CompositeID noChildId() override { return core::CompositeID(filter_item_whole); }
+    bool childInfo(const core::CompositeID& id, core::ContextValueInfo& out) override;
 };
 
 // The allowed kinds of a value type (the union over its types); value-only items allow Equal alone.

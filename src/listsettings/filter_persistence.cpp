@@ -4,6 +4,7 @@
 #include "interfaces/config_storage.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
 #include "listsettings/filter.h"
 #include "platform/core/generic_value.h"
@@ -25,8 +26,17 @@ core::GUID owner_id(ITableSource* source) {
     return owner ? owner->id() : core::null_guid;
 }
 
-// What a reader looks things up in: the current infobase's metadata root and data model.
+// The id of the metadata object that a value describes (a metadata script object's); the null
+// GUID for any other value.
+core::GUID value_object_id(const core::Value& value) {
+    core::InterfacePtr<IMDScriptObject> script = value.getObject<IMDScriptObject>();
+    IMDObject* object = script ? script->boundObject() : nullptr;
+    return object != nullptr ? object->id() : core::null_guid;
+}
+
+// What a reader looks things up in: the current infobase, its metadata root and data model.
 struct LoadContext {
+    core::InterfacePtr<IInfoBase> infobase;
     core::InterfacePtr<IMDObject> root;
     core::InterfacePtr<IObjectManager> objects;
 
@@ -34,7 +44,7 @@ struct LoadContext {
         core::InterfacePtr<IInfoBaseService> service = core::current_service<IInfoBaseService>();
         if (!service) return;
         core::InterfacePtr<core::IUnknown> current = service->currentInfoBase();
-        core::InterfacePtr<IInfoBase> infobase = current ? current.query<IInfoBase>() : nullptr;
+        infobase = current ? current.query<IInfoBase>() : nullptr;
         if (!infobase) return;
         objects = infobase->objectManager();
         if (core::InterfacePtr<IConfigStorage> storage = infobase->configStorage())
@@ -43,6 +53,16 @@ struct LoadContext {
     IMDObject* find(const core::GUID& id) const {
         if (!root || core::is_null(id)) return nullptr;
         return find_metadata_object(root.get(), &id);
+    }
+    // The script object of the metadata object with that id in the current infobase; undefined
+    // when the id names none or no script object is made.
+    core::Value scriptObject(const core::GUID& id) const {
+        IMDObject* object = find(id);
+        core::InterfacePtr<IMDNavigator> navigator = object != nullptr ? get_metadata_service() : nullptr;
+        if (!navigator) return core::Value();
+        core::InterfacePtr<core::IUnknown> made;
+        navigator->createScriptObject(made, infobase.get(), object);
+        return made ? core::Value(made) : core::Value();
     }
 };
 
@@ -62,7 +82,10 @@ void Filter::save(core::IOutPersistenceStorage* storage) {
         (field ? field->id() : core::CompositeID()).serialize(out);
         core::InterfacePtr<IMDObject> object = item->getMetadataObject();
         out.put(object ? object->id() : core::null_guid);
-        core::GenericValue::serialize(storage, item->getValue());
+        // A metadata script object cannot be saved as a value: it goes by its id (row 15).
+        const core::Value value = item->getValue();
+        const core::GUID valueObject = value_object_id(value);
+        core::GenericValue::serialize(storage, core::is_null(valueObject) ? value : core::Value());
         core::GenericValue::serialize(storage, item->getValueFrom());
         core::GenericValue::serialize(storage, item->getValueTo());
         out.put(static_cast<unsigned>(item->getComparisonType()));
@@ -76,9 +99,8 @@ void Filter::save(core::IOutPersistenceStorage* storage) {
         out.put(presentation);
         const core::CompositeID stored = item->getStoredId();
         stored.serialize(out);
-        // The metadata object the value refers to is not reachable from a value here: the null
-        // GUID says so, and a reader keeps the value it read.
-        if (!stored.isEmpty() && listSource_ != nullptr) out.put(core::null_guid);
+        // The metadata object the value describes; the null GUID for a value that describes none.
+        if (!stored.isEmpty() && listSource_ != nullptr) out.put(valueObject);
         out.putEndOfList();
     }
     out.putEndOfList();
@@ -148,7 +170,7 @@ void Filter::load(core::IInPersistenceStorage* storage) {
         if (version > 1 && !stored.isEmpty() && !core::is_null(ownerId) && in.hasMoreItems()) {
             core::GUID valueObjectId;
             in.get(valueObjectId);
-            (void)valueObjectId;
+            if (core::Value object = context.scriptObject(valueObjectId); !object.isUndefined()) item->setValue(object);
         }
         addItem(item.get());
         in.skipListContent();

@@ -68,6 +68,14 @@ core::InterfacePtr<core::IValue> new_custom_fields(core::IType*, core::IContextD
     return core::make_object<CustomFieldsObject, core::IValue>();
 }
 
+core::InterfacePtr<core::IValue> new_field_node(core::IType*, core::IContextDefBase*) {
+    return core::make_object<FieldNode, core::IValue>();
+}
+
+const core::TermPair field_node_names{nullptr, nullptr};
+const ListSettingsTypeDef field_node_type{&CLSID_FieldNodeType, &field_node_names, 0, nullptr, nullptr, nullptr,
+                                         nullptr, &new_field_node};
+
 const ListSettingsTypeDef custom_field_type{&CLSID_CustomFieldType, &custom_field_names, 5107, &custom_field_tables,
                                            nullptr, &custom_field_prop_type, nullptr, &new_custom_field};
 const ListSettingsTypeDef custom_fields_type{&CLSID_CustomFieldsType, &custom_fields_names, 5108,
@@ -143,6 +151,9 @@ const ClassRegistrar custom_field_value_record{
     core::make_class_record(CLSID_CustomFieldValue, &core::create_instance<CustomFieldValue>)};
 const ClassRegistrar custom_fields_record{
     core::make_class_record(CLSID_CustomFields, &core::create_instance<CustomFieldsObject>)};
+const ClassRegistrar field_node_type_record{
+    list_settings_type_record(field_node_type, &list_settings_type_creator<field_node_type>, nullptr)};
+const ClassRegistrar field_node_record{core::make_class_record(CLSID_FieldNode, &core::create_instance<FieldNode>)};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "fakes/fake_restructure.h"
 #include "interfaces/data_base.h"
 #include "platform/core/object.h"
 #include "schema/database_exception.h"
@@ -54,7 +55,26 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
         out = core::InterfacePtr<IRecordReader>(batch.get());
     }
 
-    void executeStatement(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&) override { refuse(); }
+    // A statement is answered as a text is (its text recorded, its batch from the answer); a
+    // failure set with failNextStatements is raised instead, once per statement.
+    void executeStatement(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement) override {
+        if (statementFailures_ > 0) {
+            --statementFailures_;
+            statements.push_back(statement.str());
+            throw DataBaseException(statementFailureCode_, u"the statement failed");
+        }
+        executeString(out, statement.str());
+    }
+    // The next `count` statements fail with a database error of `code`.
+    void failNextStatements(int32_t count, int32_t code = db_error_internal) {
+        statementFailures_ = count;
+        statementFailureCode_ = code;
+    }
+    // The next `count` releases of an engine hold fail after they have lowered the count, as the
+    // component's do when ending the engine's read state fails.
+    void failNextReleases(int32_t count) { releaseFailures_ = count; }
+    int32_t acquireCalls = 0;
+    int32_t releaseCalls = 0;
     void executeText(core::InterfacePtr<IRecordReader>&, const core::WideRope&) override { refuse(); }
     void executeStream(core::InterfacePtr<IRecordReader>&, core::WideInputStream&) override { refuse(); }
     int32_t beginTransaction() override { return 0; }
@@ -69,9 +89,21 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
                                       const std::vector<KeySpec>&) override { refuse(); }
     void openKeysetCursor(core::InterfacePtr<IKeysetCursor>&, const core::wstring&,
                           const std::vector<KeySpec>&) override { refuse(); }
-    void acquireEngineHold() override {}
-    void releaseEngineHold() override {}
-    int32_t engineHoldCount() override { return 0; }
+    void acquireEngineHold() override {
+        ++acquireCalls;
+        ++holds_;
+    }
+    // Without a hold: the component's error 3.
+    void releaseEngineHold() override {
+        ++releaseCalls;
+        if (holds_ == 0) throw DataBaseException(3, {});
+        --holds_;
+        if (releaseFailures_ > 0) {
+            --releaseFailures_;
+            throw DataBaseException(db_error_internal, u"ending the read state failed");
+        }
+    }
+    int32_t engineHoldCount() override { return holds_; }
     void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>&, const LiteralTextBuffer&,
                                      core::InterfacePtr<IChangeSet>&, uint8_t&) override { refuse(); }
     void executeTextTakeChanges(core::InterfacePtr<IRecordReader>&, const core::WideRope&,
@@ -92,6 +124,20 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     core::InterfacePtr<IDBSchema> schema_;
     Answer answer_;
     BatchAnswer batch_;
+    int32_t holds_ = 0;
+    int32_t statementFailures_ = 0;
+    int32_t statementFailureCode_ = db_error_internal;
+    int32_t releaseFailures_ = 0;
+};
+
+// An infobase whose database component is a FakeSelectDatabase.
+class SelectDatabaseInfoBase final : public InfoBaseStandIn {
+  public:
+    core::InterfacePtr<FakeSelectDatabase> db;
+    void openDatabase(int32_t) override {}
+    void closeDatabase() override {}
+    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
+    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
 };
 
 // The batch result of a statement that reports its row count (a SELECT ... INTO).

@@ -88,6 +88,16 @@ inline core::InterfacePtr<IColumn> make_data_column(const ColumnSetup& setup, bo
     return core::InterfacePtr<IColumn>(static_cast<IDataColumn*>(column.get()));
 }
 
+// A data column whose id record is `ids`: a trait word (4 one-sided, 8 and 0x10 the two sides of a
+// pair, 0x20 and 0x40 a grouped field and its partner, 2 and 0x100 further traits) and the ids the
+// storage binding reads (0 the one-sided partner, 1 the pair partner, 2 the group partner, 3 the
+// storage group, 4 the linked field, 5 the group's own id).
+inline core::InterfacePtr<IColumn> make_trait_column(const ColumnSetup& setup, const DataColumnIds& ids) {
+    core::InterfacePtr<DataColumn> column(new DataColumn());
+    column->setup(setup, 0, ids, core::CompositeID(-1));
+    return core::InterfacePtr<IColumn>(static_cast<IDataColumn*>(column.get()));
+}
+
 // A nested table (a column made of sub-columns).
 inline core::InterfacePtr<IColumn> make_nested_table(const ColumnSetup& setup, const ColumnList& columns) {
     core::InterfacePtr<CompositeColumn> column(new CompositeColumn());

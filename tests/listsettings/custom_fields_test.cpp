@@ -211,4 +211,45 @@ TEST_F(CustomFieldsTest, ExpandingANodeBuildsItsSubFieldsOnce) {
     EXPECT_EQ(info.level, 1);
 }
 
+TEST_F(CustomFieldsTest, TreeNodesAreValuesOfANamelessType) {
+    // A line of the tree is a node, a value of the nameless node type.
+    InterfacePtr<CustomFieldsObject> fields = make();
+    call(*fields, add, {Value(u"A"), Value(u"a")});
+    InterfacePtr<IK5Bookmark> line = static_cast<IK5DataSource&>(*fields).getLinkedBookmark(nullptr, LinkType::First);
+    ASSERT_TRUE(line);
+    InterfacePtr<IValue> node = query_interface<IValue>(line.get());
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(node->getIType());
+    EXPECT_EQ(*node->getIType()->getTypeID(), CLSID_FieldNodeType);
+
+    // Made by class id or by the type: an empty node, also a bookmark; the type has no name.
+    InterfacePtr<IValue> byClass = process_->createObject<IValue>(CLSID_FieldNode);
+    ASSERT_TRUE(byClass);
+    EXPECT_TRUE(query_interface<IK5Bookmark>(byClass.get()));
+    InterfacePtr<IType> type;
+    ASSERT_GE(process_->createObject(CLSID_FieldNodeType, IType::iid, type.putVoid()), 0);
+    EXPECT_EQ(type->getTypeString(0), nullptr);
+    InterfacePtr<IValue> made = type->createIValue();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made.get(), byClass.get());
+    LineInfo info;
+    EXPECT_FALSE(static_cast<IK5DataSource&>(*fields).getLineInfo(query_interface<IK5Bookmark>(made.get()).get(), info))
+        << "a node of no collection is no line of it";
+}
+
+TEST_F(CustomFieldsTest, TheMethodsAreThoseOfTheTypeObject) {
+    InterfacePtr<CustomFieldsObject> fields = make();
+    IContext& context = script(*fields);
+    IContextDefBase* definition = context.getContextDef();
+    ASSERT_NE(definition, nullptr) << "the CustomFields type object's definition";
+    InterfacePtr<IType> type = query_interface<IType>(definition);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(*type->getTypeID(), CLSID_CustomFieldsType);
+    EXPECT_EQ(context.getNMethods(), definition->getNMethods());
+    EXPECT_EQ(context.findMethod(u"вставить"), insert);
+    EXPECT_EQ(context.getNParams(insert), 5);
+    EXPECT_EQ(context.hasRetVal(add), definition->hasRetVal(add));
+    EXPECT_EQ(wstring(context.getMethodName(find, 0)), u"Find");
+}
+
 }  // namespace

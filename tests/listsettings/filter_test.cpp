@@ -10,6 +10,7 @@
 #include "listsettings/module_process_fixture.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/type_ids.h"
@@ -230,6 +231,22 @@ TEST_F(FilterTest, OlderAndLaterBlocksLoad) {
         item.getPresentation(presentation, 0);
         EXPECT_EQ(presentation, c.presentation);
     }
+}
+
+TEST_F(FilterTest, ABlockWhoseValueIsNoValueClassIsRefused) {
+    // The value of the only item names the record buffer, which no stored value may create.
+    const wstring block = u"{2,00000000-0000-0000-0000-000000000000,0,1,{{0,00000000-0000-0000-0000-000000000000,"
+                          u"{100,8182374E-7600-47BF-974E-05F8E0432420,{0}},{0},{0},0,true,"
+                          u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}},\"N\",\"N\",\"N\","
+                          u"\"N\",0}}}";
+    InterfacePtr<Filter> loaded = Filter::create();
+    try {
+        loaded->load(in_storage(block).get());
+        ADD_FAILURE() << "the block was read";
+    } catch (const ListStreamException& e) {
+        EXPECT_NE(e.text().find(u"no value class"), wstring::npos) << to_utf8(e.text());
+    }
+    EXPECT_EQ(loaded->count(), 0);
 }
 
 TEST_F(FilterTest, BlockWithoutListSourceLoadsIntoAFilterThatHasOne) {

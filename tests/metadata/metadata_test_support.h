@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fakes/fake_md_values.h"
 #include "fakes/text_storages.h"
 #include "infobase/infobase_test_support.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
@@ -84,6 +87,22 @@ inline core::InterfacePtr<korvane::IInfoBase> connect_file_infobase(const std::s
     core::InterfacePtr<core::IUnknown> infoBase;
     service->connect(infoBase, infobase_test::file_string(folder, mode == 2 ? u"Locale=en_US" : u""), mode, u"");
     return core::query_interface<korvane::IInfoBase>(infoBase.get());
+}
+
+// Opens the configuration storage of an infobase with an open configuration for writing, lets
+// `fill` add to its root, saves and commits, and opens the infobase's configuration again.
+inline void save_configuration(korvane::IInfoBase* infoBase, const std::function<void(korvane::IConfiguration&)>& fill) {
+    auto writer = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+    ASSERT_TRUE(writer);
+    writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+    auto root = core::query_interface<korvane::IConfiguration>(writer->metadata().get());
+    ASSERT_TRUE(root);
+    fill(*root);
+    writer->saveAll(true);
+    writer->commitNew();
+    writer = nullptr;
+    infoBase->closeConfiguration();
+    infoBase->openConfiguration();
 }
 
 // A started module, and roots whose content store records what it is asked.

@@ -1,7 +1,9 @@
 // The class records of the filter criteria: the generated-types provider, which the host finds by
-// its category, and the definitions of the criteria collection and of a criterion's manager.
+// its category, the definitions of the criteria collection, a criterion's list and its manager,
+// and the list's filter type, filter value and list object.
 #include "metadata/registry/filter_criterion_types.h"
 #include "metadata/registry/filter_definitions.h"
+#include "metadata/registry/filter_list.h"
 #include "module/class_registrar.h"
 
 namespace korvane {
@@ -21,6 +23,13 @@ const ClassRegistrar filter_list_definition_record{
     core::make_class_record(CLSID_FilterListDefinition, &core::create_instance<FilterListDefinition>)};
 const ClassRegistrar filter_manager_definition_record{
     core::make_class_record(CLSID_FilterManagerDefinition, &core::create_instance<FilterManagerDefinition>)};
+
+const ClassRegistrar filter_list_filter_type_record{
+    core::make_class_record(CLSID_FilterListFilterType, &core::create_instance<FilterListFilterType>, 1)};
+const ClassRegistrar filter_list_filter_record{
+    core::make_class_record(CLSID_FilterListFilter, &core::create_instance<FilterListFilter>)};
+const ClassRegistrar filter_list_object_record{
+    core::make_class_record(CLSID_FilterListObject, &core::create_instance<FilterListObject>)};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
 #include "metadata/classes/configuration_type_domain.h"
+#include "metadata/registry/filter_list.h"
 #include "metadata/registry/object_identity.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
@@ -35,14 +36,6 @@ constexpr unsigned msg_list_type = 5087;
 constexpr unsigned msg_no_forms_service = 4990;
 
 constexpr core::GUID property_default_form = core::make_guid("{3E8C558E-64B4-405D-8AD3-7FAF63B866BA}");
-
-// A criterion's ids in IMDTypeProvider order.
-enum CriterionId : int32_t { manager_type, manager_class, list_type, list_class };
-
-core::GUID criterion_id(IMDObject* criterion, CriterionId which) {
-    auto provider = core::query_interface<IMDTypeProvider>(criterion);
-    return provider ? provider->typeId(which) : core::GUID{};
-}
 
 // ---- what was registered, per infobase ----
 
@@ -77,8 +70,8 @@ GeneratedTypeInfo criterion_type(core::IUnknown* infoBase, IMDObject* criterion,
     info.kind = kind;
     info.infoBase = core::InterfacePtr<core::IUnknown>(infoBase);
     info.object = core::InterfacePtr<IMDObject>(criterion);
-    info.typeId = criterion_id(criterion, manager ? manager_type : list_type);
-    info.valueClassId = criterion_id(criterion, manager ? manager_class : list_class);
+    info.typeId = criterion_type_id(criterion, manager ? criterion_manager_type : criterion_list_type);
+    info.valueClassId = criterion_type_id(criterion, manager ? criterion_manager_class : criterion_list_class);
     const core::wstring name = u"." + criterion->name();
     info.names[0] = (manager ? u"FilterManager" : u"FilterList") + name;
     info.names[1] = (manager ? u"КритерийОтбораМенеджер" : u"КритерийОтбораСписок") + name;
@@ -104,21 +97,6 @@ std::vector<core::InterfacePtr<IMDObject>> criteria_of(IMDObject* root) {
     return criteria;
 }
 
-void write_version_list(core::IOutPersistenceStorage* storage) {
-    core::ListOutStream& out = storage->stream();
-    out.putBeginOfList();
-    out.put(0);
-    out.putEndOfList();
-}
-
-void read_version_list(core::IInPersistenceStorage* storage) {
-    core::ListInStream& in = storage->stream();
-    in.getBeginOfList();
-    in.getLong();
-    in.skipListContent();
-    in.getEndOfList();
-}
-
 bool same_type(core::IValue* mine, core::IValue* other) {
     if (other == nullptr) return false;
     core::InterfacePtr<core::IType> a = mine->getIType();
@@ -133,6 +111,38 @@ const core::ContextMethodDef manager_methods[] = {
 };
 
 }  // namespace
+
+core::GUID criterion_type_id(IMDObject* criterion, CriterionTypeId which) {
+    auto provider = core::query_interface<IMDTypeProvider>(criterion);
+    return provider ? provider->typeId(which) : core::GUID{};
+}
+
+core::InterfacePtr<IFilterCriterionIndex> filter_criterion_index(core::IUnknown* infoBase) {
+    auto base = core::query_interface<IInfoBase>(infoBase);
+    if (!base) return nullptr;
+    core::InterfacePtr<core::IUnknown> component = base->component(CLSID_FilterCriterionIndex);
+    if (!component) {
+        // The service is attached once for the infobase and stays until the infobase closes.
+        base->attachComponent(CLSID_FilterCriterionIndex);
+        component = base->component(CLSID_FilterCriterionIndex);
+    }
+    return core::query_interface<IFilterCriterionIndex>(component.get());
+}
+
+void write_version_list(core::IOutPersistenceStorage* storage) {
+    core::ListOutStream& out = storage->stream();
+    out.putBeginOfList();
+    out.put(0);
+    out.putEndOfList();
+}
+
+void read_version_list(core::IInPersistenceStorage* storage) {
+    core::ListInStream& in = storage->stream();
+    in.getBeginOfList();
+    in.getLong();
+    in.skipListContent();
+    in.getEndOfList();
+}
 
 const core::ContextTables& filter_manager_tables() {
     static const core::ContextTables tables{nullptr, 0, manager_methods, 2};
@@ -192,6 +202,33 @@ void FilterCriterionTypes::revokeTypes(core::IUnknown* infoBase) {
 
 GeneratedType::GeneratedType(const GeneratedTypeInfo& info) : info_(info) {
     setType(info.typeId, core::TermPair{nullptr, nullptr});
+    if (info.kind == GeneratedKind::list) setTables(&filter_list_tables());
+    if (info.kind == GeneratedKind::manager) setTables(&filter_manager_tables());
+}
+
+core::HRESULT GeneratedType::finalConstruct() {
+    // The collection's names follow its configuration: they are looked up each time.
+    return info_.kind == GeneratedKind::criteria ? core::S_OK : fillNameCaches();
+}
+
+int32_t GeneratedType::getNProps() {
+    if (info_.kind != GeneratedKind::criteria) return ContextDefCore::getNProps();
+    return info_.object ? info_.object->childCount(CLSID_MDFilterCriterion) : 0;
+}
+
+const char16_t* GeneratedType::getPropName(int32_t prop, int32_t lang) {
+    if (info_.kind != GeneratedKind::criteria) return ContextDefCore::getPropName(prop, lang);
+    // A criterion's Name, reported for language 0 only, as the collection's value reports it.
+    if (lang != 0 || prop < 0 || prop >= getNProps()) return nullptr;
+    core::InterfacePtr<IMDObject> criterion = info_.object->childAt(CLSID_MDFilterCriterion, prop);
+    if (!criterion) return nullptr;
+    if (names_.size() <= static_cast<size_t>(prop)) names_.resize(static_cast<size_t>(prop) + 1);
+    names_[static_cast<size_t>(prop)] = criterion->name();
+    return names_[static_cast<size_t>(prop)].c_str();
+}
+
+bool GeneratedType::isPropWritable(int32_t prop) {
+    return info_.kind == GeneratedKind::criteria ? false : ContextDefCore::isPropWritable(prop);
 }
 
 const char16_t* GeneratedType::getTypeString(int language) {
@@ -212,8 +249,11 @@ bool GeneratedType::getString(core::wstring& out) {
 
 core::InterfacePtr<core::IValue> GeneratedType::createIValue() {
     core::SCOM_Process* process = core::current_process();
-    if (!info_.object || info_.kind == GeneratedKind::list || process == nullptr) return nullptr;
-    return process->createObject<core::IValue>(info_.valueClassId);
+    if (!info_.object || process == nullptr) return nullptr;
+    if (info_.kind != GeneratedKind::list) return process->createObject<core::IValue>(info_.valueClassId);
+    core::InterfacePtr<core::IValue> list;
+    create_filter_list(info_.infoBase.get(), info_.object.get(), this, nullptr, core::IValue::iid, list.putVoid());
+    return list;
 }
 
 core::HRESULT GeneratedTypeFactory::createInstance(core::IUnknown* outer, const core::GUID& riid, void** out) {
@@ -238,19 +278,21 @@ core::HRESULT GeneratedTypeFactory::lockServer(bool lock) {
 core::HRESULT GeneratedValueFactory::createInstance(core::IUnknown* outer, const core::GUID& riid, void** out) {
     if (out == nullptr) return core::E_POINTER;
     *out = nullptr;
-    if (info_.kind == GeneratedKind::list) return core::CLASS_E_CLASSNOTAVAILABLE;
-    if (outer != nullptr) return core::CLASS_E_NOAGGREGATION;
-    if (!value_) {
-        core::InterfacePtr<core::IType> type;
+    if (outer != nullptr && (info_.kind != GeneratedKind::list || !(riid == core::IUnknown::iid)))
+        return core::CLASS_E_NOAGGREGATION;
+    if (!type_)
         if (core::SCOM_Process* process = core::current_process())
-            process->createTypeObject(info_.typeId, core::IType::iid, type.putVoid());
+            process->createTypeObject(info_.typeId, core::IType::iid, type_.putVoid());
+    if (info_.kind == GeneratedKind::list)
+        return create_filter_list(info_.infoBase.get(), info_.object.get(), type_.get(), outer, riid, out);
+    if (!value_) {
         if (info_.kind == GeneratedKind::criteria) {
             auto value = core::make_object<FiltersManagerValue, core::IValue>();
-            static_cast<FiltersManagerValue*>(value.get())->bind(info_.object.get(), type.get());
+            static_cast<FiltersManagerValue*>(value.get())->bind(info_.object.get(), type_.get());
             value_ = value;
         } else {
             auto value = core::make_object<FilterManagerValue, core::IValue>();
-            static_cast<FilterManagerValue*>(value.get())->bind(info_.infoBase.get(), info_.object.get(), type.get());
+            static_cast<FilterManagerValue*>(value.get())->bind(info_.infoBase.get(), info_.object.get(), type_.get());
             value_ = value;
         }
     }
@@ -268,6 +310,7 @@ FiltersManagerValue::FiltersManagerValue() { setTypeId(TYPE_FiltersManager); }
 
 void FiltersManagerValue::bind(IMDObject* configuration, core::IType* type) {
     configuration_ = core::InterfacePtr<IMDObject>(configuration);
+    definition_ = core::query_interface<core::IContextDefBase>(type);
     if (type != nullptr) setTypeId(*type->getTypeID());
 }
 
@@ -290,7 +333,7 @@ bool FiltersManagerValue::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop < 0 || prop >= getNProps()) return false;
     core::InterfacePtr<IMDObject> criterion = configuration_->childAt(CLSID_MDFilterCriterion, prop);
     core::InterfacePtr<core::IValue> value =
-        criterion ? core::Type(criterion_id(criterion.get(), manager_type)).createIValue() : nullptr;
+        criterion ? core::Type(criterion_type_id(criterion.get(), criterion_manager_type)).createIValue() : nullptr;
     out = value ? core::Value(value) : core::Value();
     return true;
 }
@@ -314,13 +357,14 @@ FilterManagerValue::FilterManagerValue() { setTables(&filter_manager_tables()); 
 void FilterManagerValue::bind(core::IUnknown* infoBase, IMDObject* criterion, core::IType* type) {
     infoBase_ = core::InterfacePtr<core::IUnknown>(infoBase);
     criterion_ = core::InterfacePtr<IMDObject>(criterion);
+    definition_ = core::query_interface<core::IContextDefBase>(type);
     if (type != nullptr) setTypeId(*type->getTypeID());
 }
 
 bool FilterManagerValue::isEqual(core::IValue* other) { return same_type(this, other); }
 
 core::GUID FilterManagerValue::classId() {
-    const core::GUID id = criterion_ ? criterion_id(criterion_.get(), manager_class) : core::GUID{};
+    const core::GUID id = criterion_ ? criterion_type_id(criterion_.get(), criterion_manager_class) : core::GUID{};
     return core::is_null(id) ? CLSID_FilterManagerValueDefault : id;
 }
 
@@ -348,16 +392,8 @@ core::Value FilterManagerValue::find(const std::vector<core::GenericValue*>& par
     core::SCOM_Process* process = core::current_process();
     auto array = process != nullptr ? process->createObject<core::IValue>(core::CLSID_Array) : nullptr;
     core::Value result = array ? core::Value(array) : core::Value();
-    auto infoBase = core::query_interface<IInfoBase>(infoBase_.get());
-    if (!infoBase || !criterion_) return result;
-    core::InterfacePtr<core::IUnknown> component = infoBase->component(CLSID_FilterCriterionIndex);
-    if (!component) {
-        // The service is attached once for the infobase and stays until the infobase closes.
-        infoBase->attachComponent(CLSID_FilterCriterionIndex);
-        component = infoBase->component(CLSID_FilterCriterionIndex);
-    }
-    if (auto index = core::query_interface<IFilterCriterionIndex>(component.get()))
-        index->findByCriterion(criterion_.get(), value, result);
+    if (!criterion_) return result;
+    if (auto index = filter_criterion_index(infoBase_.get())) index->findByCriterion(criterion_.get(), value, result);
     return result;
 }
 

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "interfaces/filter_criterion_index.h"
 #include "interfaces/generated_types.h"
 #include "interfaces/md_object.h"
 #include "platform/core/class_factory.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/context_core.h"
+#include "platform/core/context_def_core.h"
 #include "platform/core/object.h"
 #include "platform/core/object_type_core.h"
 #include "platform/core/serializable_object.h"
@@ -26,6 +28,19 @@ inline constexpr core::GUID TYPE_FiltersManager = core::make_guid("{E41FD1E0-0A8
 inline constexpr core::GUID CLSID_FiltersManagerValue = core::make_guid("{B6F03820-09E7-11D6-A3C7-0050BAE0A776}");
 // The saved class id of a manager value that takes none from a criterion.
 inline constexpr core::GUID CLSID_FilterManagerValueDefault = core::make_guid("{F59227A0-09E7-11D6-A3C7-0050BAE0A776}");
+
+// A criterion's generated ids in IMDTypeProvider order: manager type and value class, list type
+// and value class.
+enum CriterionTypeId : int32_t { criterion_manager_type, criterion_manager_class, criterion_list_type, criterion_list_class };
+// The id, or the null GUID when the object gives none.
+core::GUID criterion_type_id(IMDObject* criterion, CriterionTypeId which);
+
+// The infobase's filter service, attached once as its component; null without one.
+core::InterfacePtr<IFilterCriterionIndex> filter_criterion_index(core::IUnknown* infoBase);
+
+// The saved form of the criteria's values: the list {0}; reading skips what follows the version.
+void write_version_list(core::IOutPersistenceStorage* storage);
+void read_version_list(core::IInPersistenceStorage* storage);
 
 // The method table of a criterion's manager: Find (1 parameter) and GetForm (3), every parameter
 // optional, both with a result.
@@ -54,20 +69,31 @@ struct GeneratedTypeInfo {
     core::wstring presentation;
 };
 
-// The type object of a generated type.
-class GeneratedType final : public core::Implements<core::ObjectTypeCore> {
+// The method table of a criterion's list: the read-only property Filter and Refresh.
+const core::ContextTables& filter_list_tables();
+
+// The type object of a generated type. Its definition is that of its values: the list table, the
+// manager table, or for the collection one read-only property per criterion of the configuration
+// (named in language 0 only, looked up each time).
+class GeneratedType final : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
   public:
     explicit GeneratedType(const GeneratedTypeInfo& info);
+    core::HRESULT finalConstruct() override;
     const char16_t* getTypeString(int language) override;
     // The presentation; for a criterion's type ": " and the criterion's presentation follow.
     bool getString(core::wstring& out) override;
     bool isValueMutable() override { return info_.kind == GeneratedKind::list; }
-    // A manager's single value (through the process by its value class); undefined for a list,
-    // whose objects are not made here.
+    // A manager's single value (through the process by its value class); a new list bound to this
+    // type for a list; undefined without an object.
     core::InterfacePtr<core::IValue> createIValue() override;
+
+    int32_t getNProps() override;
+    const char16_t* getPropName(int32_t prop, int32_t lang) override;
+    bool isPropWritable(int32_t prop) override;
 
   private:
     GeneratedTypeInfo info_;
+    std::vector<core::wstring> names_;  // the collection's names last reported
 };
 
 // Makes the type object: one kept plain object, or a new aggregated one per request.
@@ -83,7 +109,7 @@ class GeneratedTypeFactory final : public core::Implements<core::IClassFactory> 
 };
 
 // Makes the value class of a generated type: the single manager value of the collection or of a
-// criterion; never aggregated. The list's value class is refused (CLASS_E_CLASSNOTAVAILABLE).
+// criterion, never aggregated; a new list per request, plain or aggregated.
 class GeneratedValueFactory final : public core::Implements<core::IClassFactory> {
   public:
     explicit GeneratedValueFactory(GeneratedTypeInfo info) : info_(std::move(info)) {}
@@ -92,6 +118,7 @@ class GeneratedValueFactory final : public core::Implements<core::IClassFactory>
 
   private:
     GeneratedTypeInfo info_;
+    core::InterfacePtr<core::IType> type_;
     core::InterfacePtr<core::IValue> value_;
 };
 
@@ -111,12 +138,15 @@ class FiltersManagerValue final : public core::Implements<core::ValueImplBase, c
     bool setPropVal(int32_t, const core::GenericValue&) override { return true; }
     bool call(int32_t, core::GenericValue*, std::vector<core::GenericValue*>&) override { return true; }
     core::InterfacePtr<core::IValueIterator> createEnumerator() override;
+    // The type object's definition, which answers as this value does.
+    core::IContextDefBase* getContextDef() override { return definition_.get(); }
     core::GUID classId() override { return CLSID_FiltersManagerValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
   private:
     core::InterfacePtr<IMDObject> configuration_;
+    core::InterfacePtr<core::IContextDefBase> definition_;
     std::vector<core::wstring> names_;  // the names last reported, kept while the caller reads them
 };
 
@@ -132,6 +162,8 @@ class FilterManagerValue final
     bool isEqual(core::IValue* other) override;
     bool setPropVal(int32_t, const core::GenericValue&) override { return true; }
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
+    // The type object's definition, which answers as this value does.
+    core::IContextDefBase* getContextDef() override { return definition_.get(); }
     core::GUID classId() override;
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
@@ -142,6 +174,7 @@ class FilterManagerValue final
 
     core::InterfacePtr<core::IUnknown> infoBase_;
     core::InterfacePtr<IMDObject> criterion_;
+    core::InterfacePtr<core::IContextDefBase> definition_;
 };
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include "metadata/registry/filter_definitions.h"
 
 #include "metadata/registry/filter_criterion_types.h"
+#include "metadata/registry/filter_list.h"
 #include "metadata/registry/object_identity.h"
 #include "platform/core/type_ids.h"
 
@@ -139,6 +140,8 @@ const core::ContextTables list_tables{list_props, 1, list_methods, 1};
 
 }  // namespace
 
+const core::ContextTables& filter_list_tables() { return list_tables; }
+
 FilterListDefinition::FilterListDefinition() { setTables(&list_tables); }
 
 void* FilterListDefinition::findInterface(const core::GUID& riid) {
@@ -205,6 +208,12 @@ void FilterListDefinition::rebind() {
     filterSettings_ = nullptr;
     if (!configuration_ || core::is_null(criterionId_)) return;
     criterion_ = configuration_->findChild(CLSID_MDFilterCriterion, criterionId_);
+    core::InterfacePtr<FilterListFilter> filter = make_filter_list_filter();
+    if (!filter) return;
+    filter->attachSource(criterion_.get());
+    // Without the list settings' filter there are no own filter settings.
+    if (core::InterfacePtr<IFilter> settings = filter->settings())
+        filterSettings_ = core::query_interface<core::IUnknown>(settings.get());
 }
 
 // ---- a criterion's manager ----

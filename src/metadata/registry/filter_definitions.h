@@ -67,9 +67,9 @@ class FiltersManagerDefinition final : public FilterDefinitionBase {
 };
 
 // A criterion's list: one read-only property "Filter" (the child context -60001) and the method
-// "Refresh". It accepts listeners and tells them nothing. The child context of "Filter" is the own
-// filter settings, which a bound definition would take from its list filter; the list filter is
-// not built here yet, so there are none and the child context is null.
+// "Refresh". It accepts listeners and tells them nothing. Bound to a configuration and a criterion
+// id, it keeps a filter of its own (a FilterListFilter attached to the criterion, or to no object
+// when the id names none), whose settings are the child context of "Filter".
 class FilterListDefinition final : public FilterDefinitionBase, public core::IChildContextLookup {
   public:
     FilterListDefinition();

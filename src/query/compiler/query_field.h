@@ -68,7 +68,11 @@ class QueryField {
     std::vector<uint8_t> partFlags;  // per column of a column set: its type-part flag
     TableSet tables;
     std::vector<TableSet> tableSets;
-    ExprNodeRef extraNode;  // the node totals group by, when it is not `node`
+    ExprNodeRef extraNode;  // the node totals group by, when it is not `node` (a hierarchy key)
+    // Storage binding: the one storage field of each trait kind 0-5 the value is made of, its
+    // traits (the trait word in `count`) and its id; the binding flags; the partners (select
+    // index + 1: slot 0 kind 0, slot 1 kinds 1/2, slot 2 kinds 3/4); the storage group number
+    // and, for a storage-group column, its id.
     ExprNodeRef slotNodes[6];
     SlotIdBlock slotIdBlocks[6];
     core::CompositeID slotIds[6];

@@ -138,10 +138,19 @@ class QuerySource {
 struct OrderItem {
     std::shared_ptr<QueryField> expression;
     int32_t direction = 0;  // 0 ASC, 1 DESC, 2 HIERARCHY, 3 HIERARCHY DESC (bit 0 DESC, bit 1 HIERARCHY)
-    // The columns of the ordering in the result: own reference, parent reference, compared
-    // column, column count, grouping number (orderWord); the others are the passes'.
+    // Select indexes of the key, the parent and the ordered value (the last set with
+    // selectIndex); the columns of each inside a column-set item (0 otherwise); the number of
+    // entries right after a prepared hierarchy entry that belong to it.
     int32_t indexWords[7] = {};
-    enum OrderWord { ownReferenceColumn = 0, parentColumn = 1, comparedColumn = 2, columnCount = 3, groupingNumber = 4 };
+    enum OrderWord {
+        keyIndex = 0,
+        parentIndex = 1,
+        valueIndex = 2,
+        keyColumn = 3,
+        parentColumn = 4,
+        valueColumn = 5,
+        followerCount = 6
+    };
     int32_t selectIndex = -1;
     int32_t columnIndex = -1;
     bool generated = false;
@@ -309,8 +318,16 @@ class QueryTranslator final
     // The ten prepasses and the twenty-one passes in their fixed order and under their conditions.
     void runPrepasses();
     void analyze(bool run);
-    // Runs a compiled root query.
+    // Runs a compiled root query: writes the statement, executes it on the infobase's database
+    // component and makes the result around its cursor (query/parser/query_run.cpp).
     void run();
+    // A new, empty result (one reference).
+    core::InterfacePtr<QueryResultData> createResultData();
+    // The result's structure from the compiled model: columns, groupings, totals columns,
+    // ordering records, group keys, level records, pairs and side codes.
+    void prepareResultData(QueryResultData& result);
+    // The last run's result, given up by the translator.
+    core::InterfacePtr<core::IUnknown> takeResultData();
     bool compiled() const { return compiled_; }
     bool parametersDeferred() const { return parametersDeferred_; }
 
@@ -350,6 +367,9 @@ class QueryTranslator final
     void bindTotalsGroups();
     void bindTotalsItems();
     void bindStorageFields(int32_t phase);
+    // Gives the partner of a freshly paired select item a TOTALS aggregate holder when only one
+    // of the two has one.
+    void pairTotalsAggregates(int32_t first, int32_t second);
     void prepareTotals();
     void prepareTotalsQueries();
 
@@ -467,6 +487,23 @@ class QueryTranslator final
         int32_t columnIndex = -1;
     };
     std::map<int32_t, std::vector<TotalsAggregate>>& totalsAggregates() { return totalsAggregates_; }
+    // A column the totals need that the select list lacks (the partner of a paired storage
+    // field, or a field of the pair's table), with the TOTALS aggregate it is totalled by (null
+    // for none); storage binding prepares it, pass 15 appends it.
+    struct TotalsAuxColumn {
+        ExprNodeRef column;
+        ExprNodeRef aggregate;
+    };
+    // The column of one storage group (null when the storage has no field for the group), the
+    // select item it is linked to, the select item pass 17 appended for it, and its id.
+    struct StorageGroupColumn {
+        ExprNodeRef column;
+        int32_t linkedIndex = -1;
+        int32_t addedIndex = -1;
+        core::CompositeID id;
+    };
+    std::vector<TotalsAuxColumn>& totalsAuxColumns() { return totalsAuxColumns_; }
+    std::vector<StorageGroupColumn>& storageGroupColumns() { return storageGroupColumns_; }
     std::vector<core::InterfacePtr<QueryFunction>>& functions() { return functions_; }
     const std::map<core::wstring, core::Value, NoCaseLess>& parameterValues() const { return parameters_; }
     std::vector<OrderItem>& mainExpandedOrderItems() { return mainExpandedOrderItems_; }
@@ -550,7 +587,8 @@ class QueryTranslator final
     int32_t partColumn(int32_t part, int32_t column) const;
     std::vector<OrderItem>& orderItems() { return orderItems_; }
     std::map<int32_t, std::vector<OrderItem>>& groupingOrderItems() { return expandedOrderItems_; }
-    // Defined with the nodes (the reversed flag asks the select item's expression).
+    // The specs of `orderItems` and of `mainExpandedOrderItems` over the reader. Defined with the
+    // nodes (the reversed flag asks the select item's expression).
     void fillOrderSpecs(IRecordReader* reader, OrderColumnSpecList& first, OrderColumnSpecList& second);
     void fillOrderSpec(OrderColumnSpec& spec, IRecordReader* reader, const OrderItem& item);
     // Moves the candidates whose parent reference is the node's own reference into its children
@@ -794,7 +832,7 @@ class QueryTranslator final
     bool forUpdate_ = false;
     std::unique_ptr<LiteralFormatter> engineSql_;  // made when a statement is first written
     int32_t queryNumberCounter_ = 0;
-    std::shared_ptr<QueryResultData> resultData_;
+    core::InterfacePtr<core::IUnknown> resultData_;  // the last run's result until execute hands it out
     bool aggregatedFieldsFlag_ = false;
     std::vector<core::InterfacePtr<QueryFunction>> functions_;  // counted component objects
     int32_t language_ = 0;
@@ -833,17 +871,7 @@ class QueryTranslator final
     bool sectionMode_ = false;
     std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
     std::map<int32_t, std::vector<TotalsAggregate>> totalsAggregates_;
-    struct AuxColumn {
-        ExprNodeRef column;
-        ExprNodeRef aggregate;
-    };
-    std::vector<AuxColumn> totalsAuxColumns_;
-    struct StorageGroupColumn {
-        ExprNodeRef column;
-        int32_t linkedIndex = -1;
-        int32_t addedIndex = -1;
-        core::CompositeID id;
-    };
+    std::vector<TotalsAuxColumn> totalsAuxColumns_;
     std::vector<StorageGroupColumn> storageGroupColumns_;
     int32_t topTotalsAggregateCount_ = 0;
     // ---- name resolution and result columns ----

@@ -181,6 +181,12 @@ std::shared_ptr<ResultTreeLevel> ResultTreeLevel::deepCopy() const {
     return copy;
 }
 
+int32_t fillRowList(IRecordReader* rows, ResultTreeLevel& level) {
+    const int32_t count = rows ? rows->rowCount() : 0;
+    for (int32_t row = 0; row < count; ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+    return std::max(count, 0);
+}
+
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
     assert(less.specs && less.first <= less.last && less.last <= less.specs->size());
     const size_t width = less.last - less.first;

@@ -109,6 +109,10 @@ class RecordSetRowCopier final : public ResultRowCopier {
     IRecordWriter* writer_;
 };
 
+// Appends one detail row per row of the record set, in row order (row i, flags 0, grouping 0, no
+// children); answers the number of rows.
+int32_t fillRowList(IRecordReader* rows, ResultTreeLevel& level);
+
 // Sorts a level's rows with a stable merge sort by the order given, reading each row's cells once.
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less);
 

@@ -436,10 +436,13 @@ void QueryTranslator::fillOrderSpec(OrderColumnSpec& spec, IRecordReader* reader
     spec.ownReader = core::InterfacePtr<IRecordReader>(reader);
     spec.parentReader = core::InterfacePtr<IRecordReader>(reader);
     spec.rowReader = core::InterfacePtr<IRecordReader>(reader);
-    spec.ownColumn = spec.ownReserved = resultColumn(item.indexWords[OrderItem::ownReferenceColumn]);
-    spec.parentColumn = spec.fieldIndex = resultColumn(item.indexWords[OrderItem::parentColumn]);
-    spec.column = spec.columnReserved = resultColumn(item.indexWords[OrderItem::comparedColumn]);
-    spec.columnCount = item.indexWords[OrderItem::columnCount];
+    // A column of a column-set item lies at its offset after the item's first column.
+    auto cell = [this](int32_t index, int32_t column) { return resultColumn(index) + partColumn(index, column); };
+    const int32_t* words = item.indexWords;
+    spec.ownColumn = spec.ownReserved = cell(words[OrderItem::keyIndex], words[OrderItem::keyColumn]);
+    spec.parentColumn = spec.fieldIndex = cell(words[OrderItem::parentIndex], words[OrderItem::parentColumn]);
+    spec.column = spec.columnReserved = cell(words[OrderItem::valueIndex], words[OrderItem::valueColumn]);
+    spec.columnCount = words[OrderItem::followerCount];
     const int32_t owner = checked_at(columnMaps_[1], spec.column);
     ExprNode* expression = checked_at(selectItems_, owner)->node.get();
     spec.reversed = expression && expression->checkStorageField();
@@ -452,16 +455,12 @@ void QueryTranslator::fillOrderSpecs(IRecordReader* reader, OrderColumnSpecList&
         first.specs[i].flags = static_cast<uint8_t>(orderItems_[i].direction);
         fillOrderSpec(first.specs[i], reader, orderItems_[i]);
     }
-    second.specs.clear();
+    // The expanded ordering of the query's own rows, which sorts them after the hierarchy.
+    second.specs.assign(mainExpandedOrderItems_.size(), OrderColumnSpec());
     second.addReader(reader);
-    for (const auto& [grouping, items] : expandedOrderItems_) {
-        for (const OrderItem& item : items) {
-            OrderColumnSpec spec;
-            spec.flags = static_cast<uint8_t>(item.direction);
-            fillOrderSpec(spec, reader, item);
-            spec.groupingNumber = item.indexWords[OrderItem::groupingNumber];
-            second.specs.push_back(std::move(spec));
-        }
+    for (size_t i = 0; i < mainExpandedOrderItems_.size(); ++i) {
+        second.specs[i].flags = static_cast<uint8_t>(mainExpandedOrderItems_[i].direction);
+        fillOrderSpec(second.specs[i], reader, mainExpandedOrderItems_[i]);
     }
 }
 

@@ -92,8 +92,7 @@ void QueryTranslator::arrangeHierarchyOrder(IRecordReader* rows, const std::vect
     if (!rows || rows->rowCount() <= 0) return;
     const size_t hierarchySpec = find_hierarchy_spec(specs, 0);
     if (hierarchySpec == specs.size()) return;
-    if (level.empty())
-        for (int32_t row = 0; row < rows->rowCount(); ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+    if (level.empty()) fillRowList(rows, level);
     arrangeHierarchyGroups(specs, level, 0, hierarchySpec);
     if (!orderSpecs.empty()) sortTreeLevels(orderSpecs, level, 0, true);
 }

@@ -3,6 +3,7 @@
 #include "interfaces/data_base.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/messages.h"
+#include "platform/core/numeric.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 
@@ -23,6 +24,10 @@ bool step(std::string_view name, QueryTranslator& translator) {
 
 // The script error of a query that has no database component to run on.
 constexpr unsigned message_no_infobase = 5135;
+// A numeric error while a query compiles or runs: query error 58, quoting the overflow text for
+// code 1.
+constexpr SelectErrorCode numeric_error_code = 58;
+constexpr unsigned message_numeric_overflow = 5119;
 
 }  // namespace
 
@@ -31,26 +36,43 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
     core::InterfacePtr<IDataBase> database = infobase_ ? infobase_->database() : nullptr;
     if (!database) throw core::ContextException(core::load_message(message_no_infobase));
     database->acquireEngineHold();
+    core::InterfacePtr<core::IUnknown> taken;
     try {
-        // A model compiled with parameters deferred (for a description) lacks what parameters
-        // give; it is compiled again before it runs.
-        if (compiled_ && parametersDeferred_) reset();
-        if (compiled_) {
-            run();
-        } else {
-            reset();
-            CompileArgs args;
-            args.run = true;
-            compileText(args);
+        try {
+            // A model compiled with parameters deferred (for a description) lacks what parameters
+            // give; it is compiled again before it runs.
+            if (compiled_ && parametersDeferred_) reset();
+            if (compiled_) {
+                run();
+            } else {
+                reset();
+                CompileArgs args;
+                args.run = true;
+                compileText(args);
+            }
+            parametersDeferred_ = false;
+            taken = takeResultData();
+        } catch (const core::NumericException& error) {
+            throw_select_exception(numeric_error_code,
+                                   error.code() == core::NumericException::division_by_zero
+                                       ? core::load_message(message_numeric_overflow)
+                                       : core::wstring());
         }
-        parametersDeferred_ = false;
-        resultData_.reset();  // the run's result is handed out by the run itself once it lands
     } catch (...) {
         parametersDeferred_ = false;
-        database->releaseEngineHold();
+        resultData_.reset();
+        // The hold is released once; when that release fails too, the run's own error is the one
+        // the caller needs, so it is the one that leaves.
+        try {
+            database->releaseEngineHold();
+        } catch (...) {
+        }
         throw;
     }
+    // Outside the handler: a failing release leaves as it is and is not made again, and the
+    // caller gets no result with the error.
     database->releaseEngineHold();
+    result = std::move(taken);
 }
 
 void QueryTranslator::setPassObserver(PassObserver observer) { pass_observer() = std::move(observer); }

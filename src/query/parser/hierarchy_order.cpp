@@ -12,8 +12,6 @@ namespace korvane::query {
 
 namespace {
 
-enum OrderWord { keyIndex = 0, parentIndex = 1, valueIndex = 2, keyColumnWord = 3, valueColumn = 5, followerCount = 6 };
-
 // A clone of `node` (a field reference, or a one-column set of one) rebound by `rebind` on its
 // field reference; null when the rebinding fails.
 template <class Rebind>
@@ -138,13 +136,13 @@ void QueryTranslator::buildHierarchyOrder() {
 
         // The entry carries the positions; its levels and the key entry follow it.
         entry.expression = parentColumn.field;
-        entry.indexWords[keyIndex] = keyColumn.index;
-        entry.indexWords[parentIndex] = entry.indexWords[valueIndex] = parentColumn.index;
-        entry.indexWords[followerCount] = 1;
+        entry.indexWords[OrderItem::keyIndex] = keyColumn.index;
+        entry.indexWords[OrderItem::parentIndex] = entry.indexWords[OrderItem::valueIndex] = parentColumn.index;
+        entry.indexWords[OrderItem::followerCount] = 1;
         entry.selectIndex = parentColumn.index;
         if (columnSet) {
-            entry.indexWords[keyColumnWord] = keyColumn.column;
-            entry.indexWords[valueColumn] = 0;
+            entry.indexWords[OrderItem::keyColumn] = keyColumn.column;
+            entry.indexWords[OrderItem::valueColumn] = 0;
             entry.columnIndex = 0;
         }
         if (!entry.expansion && !levels.empty()) entry.expansion = std::make_shared<std::vector<OrderItem>>();
@@ -152,15 +150,15 @@ void QueryTranslator::buildHierarchyOrder() {
             OrderItem made;
             made.expression = level.field;
             made.direction = entry.direction & 1;
-            made.selectIndex = made.indexWords[valueIndex] = level.index;
-            if (columnSet) made.columnIndex = made.indexWords[valueColumn] = level.column;
+            made.selectIndex = made.indexWords[OrderItem::valueIndex] = level.index;
+            if (columnSet) made.columnIndex = made.indexWords[OrderItem::valueColumn] = level.column;
             entry.expansion->push_back(std::move(made));
         }
         OrderItem keyEntry;
         keyEntry.expression = keyColumn.field;
         keyEntry.direction = entry.direction & 1;
-        keyEntry.selectIndex = keyEntry.indexWords[valueIndex] = keyColumn.index;
-        if (columnSet) keyEntry.columnIndex = keyEntry.indexWords[valueColumn] = keyColumn.column;
+        keyEntry.selectIndex = keyEntry.indexWords[OrderItem::valueIndex] = keyColumn.index;
+        if (columnSet) keyEntry.columnIndex = keyEntry.indexWords[OrderItem::valueColumn] = keyColumn.column;
         orderItems_.insert(orderItems_.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(keyEntry));
         ++i;
 

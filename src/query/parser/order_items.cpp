@@ -16,24 +16,21 @@ namespace korvane::query {
 
 namespace {
 
-enum OrderWord { keyIndex = 0, parentIndex = 1, valueIndex = 2, valueColumn = 5, followerCount = 6 };
-
 core::wstring field_name(IColumn& field) {
     core::wstring name = field.name(get_language());
     return name.empty() ? field.name(0) : name;
-}
-
-// A NULL constant, checked, for the filler columns of a UNION part.
-ExprNodeRef null_constant(QueryTranslator& translator) {
-    ExprNodeRef node(new ConstantNode(core::Value::null()));
-    node->check(translator, nullptr, 0);
-    return node;
 }
 
 // The key of the ordering entries of a column-set select item: its position plus one.
 int32_t column_set_key(int32_t selectIndex) { return selectIndex + 1; }
 
 }  // namespace
+
+ExprNodeRef null_constant(QueryTranslator& translator) {
+    ExprNodeRef node(new ConstantNode(core::Value::null()));
+    node->check(translator, nullptr, 0);
+    return node;
+}
 
 void QueryTranslator::addAutoOrderItems() {
     if (!orderItems_.empty()) return;
@@ -134,8 +131,8 @@ void QueryTranslator::bindOrderItem(OrderItem& entry, bool createColumn, bool fo
             column = 0;
         }
         entry.expression = found;
-        entry.selectIndex = entry.indexWords[valueIndex] = selectIndex;
-        entry.columnIndex = entry.indexWords[valueColumn] = column;
+        entry.selectIndex = entry.indexWords[OrderItem::valueIndex] = selectIndex;
+        entry.columnIndex = entry.indexWords[OrderItem::valueColumn] = column;
         return;
     }
     if (selectIndex == -1 && node->sourceIndex() != -1) {
@@ -158,7 +155,7 @@ void QueryTranslator::bindOrderItem(OrderItem& entry, bool createColumn, bool fo
         selectIndex = static_cast<int32_t>(selectItems_.size()) - 1;
     }
     entry.expression = found;
-    entry.selectIndex = entry.indexWords[valueIndex] = selectIndex;
+    entry.selectIndex = entry.indexWords[OrderItem::valueIndex] = selectIndex;
 }
 
 void QueryTranslator::buildQueryFields() {
@@ -250,7 +247,7 @@ void QueryTranslator::distributeOrderItems() {
                 }
                 expandedKeys.insert(key);
             }
-            p += (entry.direction & 2) ? 1 + static_cast<size_t>(std::max(entry.indexWords[followerCount], 0)) : 1;
+            p += (entry.direction & 2) ? 1 + static_cast<size_t>(std::max(entry.indexWords[OrderItem::followerCount], 0)) : 1;
         }
     };
     for (auto& [key, list] : orderItemsByColumnSet_) walk(key, list);

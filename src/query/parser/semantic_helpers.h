@@ -13,6 +13,9 @@ inline bool is_field_ref(const ExprNode* node) { return node && node->kindId() =
 // item, a new column set holding a copy of that column); otherwise the node itself.
 ExprNodeRef select_column_expression(QueryTranslator& translator, ExprNode* node);
 
+// A NULL constant checked against `translator`: the filler column of a UNION part.
+ExprNodeRef null_constant(QueryTranslator& translator);
+
 // The field an ordering entry orders by: for a column set its column `columnIndex` (column 0 when
 // -1), otherwise the expression itself; null when the column set has no such column.
 ExprNode* ordered_field(const OrderItem& entry);

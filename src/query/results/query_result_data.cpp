@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t method_choose = 0;
 constexpr int32_t method_unload = 1;
 constexpr int32_t method_is_empty = 2;
-constexpr unsigned message_not_supported = 428;
 
 // Records with none of these flags are detail records.
 constexpr uint16_t total_record_mask = row_group_total | row_hierarchy_total | row_overall_total;
@@ -54,7 +53,6 @@ std::optional<core::wstring> list_argument(const std::vector<core::GenericValue*
     return text;
 }
 
-[[noreturn]] void raise_not_supported() { throw core::ContextException(core::load_message(message_not_supported)); }
 
 }  // namespace
 
@@ -162,8 +160,10 @@ void QueryResultData::choose(core::InterfacePtr<IResultSelection>& out, int32_t 
                              const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
     out = nullptr;
     const SelectionFactory& factory = selection_factory();
-    if (!factory) raise_not_supported();
-    factory(out, *this, iteration, groupingCodes, valueCodes);
+    if (factory)
+        factory(out, *this, iteration, groupingCodes, valueCodes);
+    else
+        choose_selection(out, *this, iteration, groupingCodes, valueCodes);
 }
 
 void QueryResultData::chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration,

@@ -241,7 +241,7 @@ class QueryResultData final
     // apply to it.
     void orderSelectionTree(const SelectionTreeView& selection) const;
 
-    // The way Choose makes its selections: the selection's own factory, set where it is linked.
+    // The way Choose makes its selections: `choose_selection` unless a test sets another.
     using SelectionFactory = std::function<void(core::InterfacePtr<IResultSelection>& out, QueryResultData& result,
                                                 int32_t iteration, const std::vector<int32_t>& groupingCodes,
                                                 const std::vector<int32_t>& valueCodes)>;

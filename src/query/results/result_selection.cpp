@@ -154,8 +154,6 @@ core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultS
     return selection;
 }
 
-// Choose on a result makes its selections here.
-[[maybe_unused]] const bool result_choice_installed = (QueryResultData::setSelectionFactory(&choose_selection), true);
 
 }  // namespace
 

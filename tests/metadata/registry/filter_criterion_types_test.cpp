@@ -2,187 +2,12 @@
 // stand-in criteria: what is registered and revoked, the type objects and the manager values.
 #include <gtest/gtest.h>
 
-#include "fakes/fake_restructure.h"
-#include "fakes/md_object_stub.h"
-#include "interfaces/generated_types.h"
-#include "interfaces/md_script_object.h"
-#include "interfaces/object_manager.h"
-#include "metadata/metadata_test_support.h"
-#include "interfaces/context_change_sink.h"
-#include "interfaces/filter_criterion_index.h"
-#include "platform/core/child_contexts.h"
-#include "platform/core/class_factory.h"
-#include "platform/core/connection_point.h"
-#include "platform/core/event_recipient.h"
-#include "platform/core/collection_interfaces.h"
-#include "platform/core/context_exception.h"
-#include "platform/core/generic_value.h"
-#include "platform/core/icontext.h"
-#include "platform/core/itype.h"
-#include "platform/core/serializable_object.h"
-#include "platform/core/type_ids.h"
-#include "platform/host/recording_stand_ins.h"
+#include "metadata/registry/filter_criterion_fixtures.h"
 
 using namespace korvane;
+using namespace filter_criterion_fixtures;
 
 namespace {
-
-const core::GUID CLSID_FilterCriterionTypes = core::make_guid("{4C38E6F8-1B14-4CED-B980-24B843C1AB05}");
-const core::GUID TYPE_FiltersManager = core::make_guid("{E41FD1E0-0A8F-11D6-A3C7-0050BAE0A776}");
-const core::GUID CLSID_FiltersManagerValue = core::make_guid("{B6F03820-09E7-11D6-A3C7-0050BAE0A776}");
-
-core::GUID numbered(uint32_t n) {
-    core::GUID id = core::make_guid("{00000000-5A5A-4000-8000-0000000000C0}");
-    id.Data1 = n;
-    return id;
-}
-
-// A form of a criterion.
-class Form final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
-  public:
-    IMDClass* getClass() override { return &class_; }
-    core::GUID id() override { return id_; }
-    core::wstring name() override { return name_; }
-    core::GUID id_;
-    core::wstring name_;
-    korvane::testing::MDClassStub class_{CLSID_MDForm};
-
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
-        return Implements::findInterface(riid);
-    }
-};
-
-// A criterion: a name, four generated ids, forms.
-class Criterion final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, IMDTypeProvider> {
-  public:
-    core::wstring name() override { return name_; }
-    core::GUID id() override { return numbered(base_); }
-    void typeIds(std::vector<core::GUID>& out) override { out.push_back(typeId(0)); }
-    int32_t indexOfTypeId(const core::GUID&) override { return -1; }
-    core::GUID typeId(int32_t index) override { return index >= 0 && index < 4 ? numbered(base_ + 1 + index) : core::GUID{}; }
-    void regenerateTypeIds() override {}
-    int32_t childCount(const core::GUID& classId) override { return classId == CLSID_MDForm ? int32_t(forms_.size()) : 0; }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
-        return classId == CLSID_MDForm ? forms_.at(size_t(i)) : nullptr;
-    }
-    void getPropertyById(const core::GUID&, core::Value& out) override { out = defaultForm_; }
-    IMDClass* getClass() override { return &class_; }
-    korvane::testing::MDClassStub class_{CLSID_MDFilterCriterion};
-    core::wstring name_;
-    uint32_t base_ = 0;
-    std::vector<core::InterfacePtr<IMDObject>> forms_;
-    core::Value defaultForm_;
-
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
-        return Implements::findInterface(riid);
-    }
-};
-
-class Root final : public core::Implements<korvane::testing::ConfigurationStub> {
-  public:
-    int32_t childCount(const core::GUID& classId) override {
-        return classId == CLSID_MDFilterCriterion ? int32_t(criteria_.size()) : 0;
-    }
-    core::InterfacePtr<IMDObject> childAt(const core::GUID& classId, int32_t i) override {
-        return classId == CLSID_MDFilterCriterion ? criteria_.at(size_t(i)) : nullptr;
-    }
-    core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
-        for (const auto& criterion : criteria_)
-            if (classId == CLSID_MDFilterCriterion && criterion->id() == id) return criterion;
-        return nullptr;
-    }
-    std::vector<core::InterfacePtr<IMDObject>> criteria_;
-};
-
-// The filter service: records what it is asked.
-class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
-  public:
-    void notification(core::IUnknown*, core::IUnknown*) override {}
-    void buildQueryText(LiteralFormatter&, IMDObject*, const core::GenericValue&) override {}
-    void findByCriterion(IMDObject* criterion, const core::Value& value, core::Value& target) override {
-        calls.push_back("find " + core::to_utf8(criterion->name()) + " " + core::to_utf8(value.toText()) +
-                        (target.isObject() ? " into an object" : " into nothing"));
-    }
-    std::vector<std::string> calls;
-};
-
-// An infobase that gives its configuration root, the language "en" and, once attached, the filter
-// service.
-class WorkInfoBase final : public korvane::testing::FakeInfoBase, public IInfoBaseWork {
-  public:
-    core::HRESULT queryInterface(const core::GUID& riid, void** out) override { return FakeInfoBase::queryInterface(riid, out); }
-    uint32_t addRef() override { return FakeInfoBase::addRef(); }
-    uint32_t release() override { return FakeInfoBase::release(); }
-    core::InterfacePtr<core::IUnknown> configurationRoot() override { return root_; }
-    core::InterfacePtr<IDataBase> database() override { return nullptr; }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-    core::InterfacePtr<IObjectManager> objectManager() override { return nullptr; }
-    core::wstring userLanguageCode() override { return u"en"; }
-    void attachComponent(const core::GUID& classId) override {
-        calls.push_back("attach " + core::to_utf8(core::to_string(classId)));
-        attached_ = true;
-    }
-    core::InterfacePtr<core::IUnknown> component(const core::GUID& classId) override {
-        if (!attached_ || !(classId == CLSID_FilterCriterionIndex)) return nullptr;
-        return core::query_interface<core::IUnknown>(static_cast<IFilterCriterionIndex*>(index_.get()));
-    }
-    core::InterfacePtr<core::IUnknown> root_;
-    core::InterfacePtr<CriterionIndex> index_{new CriterionIndex()};
-    bool attached_ = false;
-    std::vector<std::string> calls;
-
-  protected:
-    void* findInterface(const core::GUID& riid) override {
-        if (riid == IInfoBaseWork::iid) return static_cast<IInfoBaseWork*>(this);
-        return FakeInfoBase::findInterface(riid);
-    }
-};
-
-class FilterCriterionTypesTest : public metadata_test::MetadataTest {
-  protected:
-    void SetUp() override {
-        MetadataTest::SetUp();
-        root_ = core::make_object<Root, core::IUnknown>();
-        auto infoBase = core::make_object<WorkInfoBase, IInfoBase>();
-        static_cast<WorkInfoBase*>(infoBase.get())->root_ = root_;
-        infoBase_ = core::query_interface<core::IUnknown>(infoBase.get());
-    }
-    void TearDown() override {
-        infoBase_ = nullptr;
-        root_ = nullptr;
-        MetadataTest::TearDown();
-    }
-    Criterion* addCriterion(const core::wstring& name, uint32_t base) {
-        auto criterion = core::make_object<Criterion, IMDObject>();
-        auto* c = static_cast<Criterion*>(criterion.get());
-        c->name_ = name;
-        c->base_ = base;
-        static_cast<Root*>(root_.get())->criteria_.push_back(criterion);
-        return c;
-    }
-    core::InterfacePtr<IGeneratedTypesProvider> provider() {
-        return process_->createObject<IGeneratedTypesProvider>(CLSID_FilterCriterionTypes);
-    }
-    bool typeRegistered(const core::GUID& id) {
-        core::InterfacePtr<core::IType> type;
-        return process_->createTypeObject(id, core::IType::iid, type.putVoid()) >= 0 && type;
-    }
-    bool classRegistered(const core::GUID& id) {
-        core::InterfacePtr<core::IClassFactory> factory;
-        return process_->getClassObject(id, core::IClassFactory::iid, factory.putVoid()) >= 0 && factory;
-    }
-    bool nameRegistered(const core::wstring& name) {
-        core::GUID id;
-        return process_->findTypeByName(name, id);
-    }
-
-    core::InterfacePtr<core::IUnknown> root_;
-    core::InterfacePtr<core::IUnknown> infoBase_;
-};
 
 TEST_F(FilterCriterionTypesTest, TheHostFindsTheProviderAndItRegistersTheCollection) {
     EXPECT_FALSE(classRegistered(ConfigurationTypeId));
@@ -248,6 +73,48 @@ TEST_F(FilterCriterionTypesTest, TypeObjectsNameAndPresentTheirTypes) {
         core::wstring text;
         EXPECT_TRUE(type->getString(text));
         EXPECT_EQ(text, c.presentation);
+    }
+    provider()->revokeTypes(infoBase_.get());
+}
+
+TEST_F(FilterCriterionTypesTest, TypeObjectsDefineTheirValues) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    addCriterion(u"Prices", 0x200);
+    provider()->registerTypes(infoBase_.get());
+    struct Case {
+        const char* what;
+        core::GUID typeId;
+        int32_t props;
+        const char16_t* prop1;  // property 1 in language 0
+        int32_t methods;
+        const char16_t* found;  // a name found, in another letter case
+        int32_t index;          // at this index (of a property when props > 0, else of a method)
+    };
+    const Case cases[] = {
+        {"the collection", TYPE_FiltersManager, 2, u"Prices", 0, u"PRICES", 1},
+        {"a manager", goods->typeId(0), 0, nullptr, 2, u"получитьформу", 1},
+        {"a list", goods->typeId(2), 1, nullptr, 1, u"ОТБОР", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::InterfacePtr<core::IContextDefBase> definition;
+        ASSERT_GE(process_->createTypeObject(c.typeId, core::IContextDefBase::iid, definition.putVoid()), 0);
+        ASSERT_TRUE(definition);
+        EXPECT_EQ(definition->getNProps(), c.props);
+        EXPECT_EQ(definition->getNMethods(), c.methods);
+        if (c.prop1 != nullptr) {
+            EXPECT_EQ(std::u16string_view(definition->getPropName(1, 0)), c.prop1);
+        } else {
+            EXPECT_EQ(definition->getPropName(1, 0), nullptr);
+        }
+        EXPECT_EQ(definition->getPropName(0, 1) == nullptr, c.props != 1) << "the collection names in language 0 only";
+        EXPECT_FALSE(definition->isPropWritable(0));
+        EXPECT_EQ(c.props > 0 ? definition->findProp(c.found) : definition->findMethod(c.found), c.index);
+        // The values' script definition is their type object's.
+        core::InterfacePtr<core::IType> type = core::query_interface<core::IType>(definition.get());
+        core::InterfacePtr<core::IValue> value = type->createIValue();
+        ASSERT_TRUE(value);
+        EXPECT_EQ(core::query_interface<core::IContext>(value.get())->getContextDef(), definition.get());
     }
     provider()->revokeTypes(infoBase_.get());
 }
@@ -345,8 +212,15 @@ TEST_F(FilterCriterionTypesTest, GetFormOpensTheNamedOrDefaultForm) {
     EXPECT_EQ(host::recorded_calls(),
               (std::vector<std::string>{"forms.getForm criterion {00000151-5A5A-4000-8000-0000000000C0} no-owner 1 ",
                                         "forms.getForm criterion {00000150-5A5A-4000-8000-0000000000C0} owner 1 k"}));
-    for (const core::Value& wrong : {core::Value(u"Missing"), core::Value(5)})
-        EXPECT_THROW(call({wrong}), core::ContextException);
+    for (const core::Value& wrong : {core::Value(u"Missing"), core::Value(5)}) {
+        try {
+            call({wrong});
+            ADD_FAILURE() << "accepted " << core::to_utf8(wrong.toText());
+        } catch (const core::ParameterException& e) {
+            EXPECT_EQ(e.reason(), core::ParameterException::Reason::ValueMismatch);
+            EXPECT_EQ(e.parameter(), 0);
+        }
+    }
     provider()->revokeTypes(infoBase_.get());
 }
 

@@ -28,14 +28,7 @@ const core::GUID owner_type = core::make_guid("{5B000000-0000-0000-0000-00000000
 const core::GUID pair_type = core::make_guid("{5B000000-0000-0000-0000-000000000004}");
 
 // An infobase whose database component is the recording one.
-class ClosureInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
-    core::InterfacePtr<korvane::testing::FakeSelectDatabase> db;
-    void openDatabase(int32_t) override {}
-    void closeDatabase() override {}
-    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-};
+using ClosureInfoBase = korvane::testing::SelectDatabaseInfoBase;
 
 // A hierarchical table G (key K, main column M), a table F without a main column and a table
 // O of objects whose Group is a G and whose Kind is an F or a G.

@@ -26,14 +26,18 @@ TEST(OrderSpecs, SpecsTakeTheMappedColumnsAndTheReaders) {
     query->columnItemMap() = {0, 1, 1};
     OrderItem ordered;
     ordered.direction = 3;
-    ordered.indexWords[OrderItem::ownReferenceColumn] = 0;
-    ordered.indexWords[OrderItem::parentColumn] = 2;
-    ordered.indexWords[OrderItem::comparedColumn] = 1;
-    ordered.indexWords[OrderItem::columnCount] = 2;
+    ordered.indexWords[OrderItem::keyIndex] = 0;
+    ordered.indexWords[OrderItem::parentIndex] = 2;
+    ordered.indexWords[OrderItem::valueIndex] = 1;
+    ordered.indexWords[OrderItem::followerCount] = 2;
     query->orderItems() = {ordered};
+    // The second list is the expanded ordering of the query's own rows; a grouping's entries
+    // are not part of it.
+    OrderItem expanded;
+    expanded.indexWords[OrderItem::valueIndex] = 2;
+    query->mainExpandedOrderItems() = {expanded};
     OrderItem grouped;
-    grouped.indexWords[OrderItem::comparedColumn] = 2;
-    grouped.indexWords[OrderItem::groupingNumber] = 5;
+    grouped.indexWords[OrderItem::valueIndex] = 1;
     query->groupingOrderItems()[5] = {grouped};
 
     core::InterfacePtr<RecordBuffer> buffer(new RecordBuffer());
@@ -53,8 +57,20 @@ TEST(OrderSpecs, SpecsTakeTheMappedColumnsAndTheReaders) {
     EXPECT_EQ(spec.rowReader.get(), reader.get());
     EXPECT_EQ(first.readers.size(), 1u);
     ASSERT_EQ(second.specs.size(), 1u);
-    EXPECT_EQ(second.specs[0].groupingNumber, 5);
+    EXPECT_EQ(second.specs[0].column, 1);
+    EXPECT_EQ(second.specs[0].groupingNumber, -1);
     EXPECT_FALSE(second.specs[0].reversed);
+
+    // A column of a column-set item lies at its offset after the item's first column.
+    query->partColumnMaps() = {{}, {0, 1}, {}};
+    OrderItem inSet;
+    inSet.indexWords[OrderItem::valueIndex] = 1;
+    inSet.indexWords[OrderItem::valueColumn] = 1;
+    query->orderItems() = {inSet};
+    query->fillOrderSpecs(reader.get(), first, second);
+    ASSERT_EQ(first.specs.size(), 1u);
+    EXPECT_EQ(first.specs[0].column, 1);
+    EXPECT_EQ(first.specs[0].columnCount, 0);
 
     query->columnItemMap() = {0};
     EXPECT_THROW(query->fillOrderSpecs(reader.get(), first, second), std::out_of_range);

@@ -1,0 +1,131 @@
+// A filter and an order over a list source that a real file infobase's data model hands out for a
+// filter criterion of a configuration the configuration storage saved: saved through the
+// persistence writer into a file, they load into new objects with the same source, items, fields,
+// kinds, values and directions; a value that describes a metadata object comes back as that
+// object's script object.
+#include <gtest/gtest.h>
+
+#include "globalctx/service_accessors.h"
+#include "infobase/infobase_test_support.h"
+#include "interfaces/config_storage.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/md_script_object.h"
+#include "interfaces/object_manager.h"
+#include "listsettings/filter.h"
+#include "listsettings/order.h"
+#include "metadata/metadata_test_support.h"
+#include "platform/core/file.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/type_ids.h"
+
+using namespace korvane;
+
+namespace {
+
+void save_and_load(core::ISerializableObject& from, core::ISerializableObject& into) {
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    core::InterfacePtr<core::IOutPersistenceStorage> out = core::open_out_persistence_storage(file.get());
+    from.save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    core::InterfacePtr<core::IInPersistenceStorage> in = core::open_in_persistence_storage(file.get());
+    into.load(in.get());
+    core::close_persistence_storage(in.get());
+}
+
+class ListSourceInInfoBaseTest : public metadata_test::MetadataTest {
+  protected:
+    void SetUp() override {
+        MetadataTest::SetUp();
+        metadata_test::connect_file_infobase(dir_.file("ib"), 2) = nullptr;
+        infoBase_ = metadata_test::connect_file_infobase(dir_.file("ib"), 0);
+        ASSERT_TRUE(infoBase_);
+        infoBase_->logIn(u"", u"");
+        infoBase_->openConfiguration();
+        metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
+            IMDObject* goods = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"Goods");
+            core::query_interface<IMDTypedObject>(goods)->setType(core::TypeDomainPattern(core::type_id_string));
+            metadata_test::add_named(service(), &root, CLSID_MDSubsystem, u"Sales");
+        });
+        root_ = core::query_interface<IMDObject>(infoBase_->configStorage()->metadata().get());
+        ASSERT_TRUE(root_);
+        infoBase_->openDatabase(0);
+        infoBase_->openObjectManager();
+        infoBaseService()->setCurrentInfoBase(infoBase_.get());
+    }
+    void TearDown() override {
+        if (infoBaseService()) infoBaseService()->setCurrentInfoBase(nullptr);
+        if (infoBase_) {
+            infoBase_->closeObjectManager();
+            infoBase_->closeDatabase();
+        }
+        root_ = nullptr;
+        infoBase_ = nullptr;
+        MetadataTest::TearDown();
+    }
+    static core::InterfacePtr<IInfoBaseService> infoBaseService() { return core::current_service<IInfoBaseService>(); }
+    IMDObject* child(const core::GUID& classId) { return root_->childAt(classId, 0).get(); }
+    // The script object of a metadata object in the infobase.
+    core::Value scriptObject(IMDObject* object) {
+        core::InterfacePtr<core::IUnknown> made;
+        get_metadata_service()->createScriptObject(made, infoBase_.get(), object);
+        return made ? core::Value(made) : core::Value();
+    }
+
+    infobase_test::TempDir dir_;
+    core::InterfacePtr<IInfoBase> infoBase_;
+    core::InterfacePtr<IMDObject> root_;
+};
+
+TEST_F(ListSourceInInfoBaseTest, FilterAndOrderOfACriterionsSourceSurviveAFile) {
+    IMDObject* goods = child(CLSID_MDFilterCriterion);
+    IMDObject* sales = child(CLSID_MDSubsystem);
+    ASSERT_TRUE(goods && sales);
+    ASSERT_TRUE(infoBase_->objectManager());
+    ITableSource* source = infoBase_->objectManager()->classByMetadata(goods, 1);
+    ASSERT_NE(source, nullptr);
+    ASSERT_FALSE(source->columns().empty());
+    IColumn* ref = source->columns()[0].get();
+
+    core::InterfacePtr<Filter> filter = Filter::create();
+    filter->setListSource(source);
+    core::InterfacePtr<IFilterItem> byField = filter->addItemById(ref->id());
+    byField->setComparisonType(comparison_not_equal);
+    byField->setUse(true);
+    // An id the source does not know: the item keeps it, and its value describes a metadata object.
+    const core::CompositeID salesId(sales->id());
+    core::InterfacePtr<IFilterItem> byId = filter->addItemById(salesId);
+    byId->setValue(scriptObject(sales));
+    ASSERT_TRUE(byId->getValue().getObject<IMDScriptObject>());
+    // A value that describes no metadata object is kept as read.
+    filter->addItemById(core::CompositeID(99))->setValue(core::Value(5));
+
+    core::InterfacePtr<Filter> loaded = Filter::create();  // without a list source of its own
+    save_and_load(*filter, *loaded);
+    EXPECT_EQ(loaded->listSource(), source) << "the data model's source of the saved owner and kind";
+    ASSERT_EQ(loaded->count(), 3);
+    EXPECT_EQ(loaded->items()[2]->getValue(), core::Value(5));
+    EXPECT_EQ(loaded->items()[0]->getField().get(), ref);
+    EXPECT_EQ(loaded->items()[0]->getComparisonType(), comparison_not_equal);
+    EXPECT_TRUE(loaded->items()[0]->getUse());
+    EXPECT_EQ(loaded->items()[1]->getStoredId(), salesId);
+    auto value = loaded->items()[1]->getValue().getObject<IMDScriptObject>();
+    ASSERT_TRUE(value) << "the value comes back as the script object of the object it described";
+    EXPECT_EQ(value->boundObject(), sales);
+
+    core::InterfacePtr<OrderObject> order = OrderObject::create();
+    order->setDataSource(source);
+    ASSERT_TRUE(order->append(ref->id(), 1));
+    core::InterfacePtr<OrderObject> loadedOrder = OrderObject::create();
+    loadedOrder->setDataSource(source);
+    save_and_load(*order, *loadedOrder);
+    ASSERT_EQ(loadedOrder->userItems().size(), 1u);
+    EXPECT_EQ(loadedOrder->userItems()[0]->getField().get(), ref);
+    EXPECT_EQ(loadedOrder->userItems()[0]->getDirection(), 1);
+
+    for (auto* o : {order.get(), loadedOrder.get()}) o->setDataSource(nullptr);
+    for (auto* f : {filter.get(), loaded.get()}) f->setListSource(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// End to end on a real file infobase: a query with a parameter and a descending order, written in
+// English and in Russian, is executed through the script dispatch of Query, and its result is read
+// through the script dispatch of QueryResult (Columns, Choose) and of its selection (Next, Get).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakes/test_table_source_provider.h"
+#include "platform/core/context_exception.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
+#include "platform/core/type_ids.h"
+#include "query/compiler/file_infobase_query_test.h"
+#include "query/compiler/select_exception.h"
+
+namespace korvane::query {
+namespace {
+
+using korvane::testing::column_setup;
+using korvane::testing::make_data_column;
+using korvane::testing::TestTableSources;
+
+// The script face of Query: property 0 Text, methods 0 Execute and 1 SetParameter.
+constexpr int32_t query_text = 0;
+constexpr int32_t query_execute = 0;
+constexpr int32_t query_set_parameter = 1;
+
+class QueryRunEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
+  protected:
+    void prepareTables() override {
+        run(u"CREATE TABLE Goods (FIELD Name STRING(50), FIELD Price NUMERIC(15,2))");
+        run(u"INSERT INTO Goods (Name, Price) VALUES ((\"Bolt\", 0.15), (\"Nut\", 12.30), (\"Plank\", 7.05), "
+            u"(\"Screw\", 123456789012.99))");
+        core::TypeDomainPattern text(core::type_id_string);
+        text.setStringQualifiers(core::StringQualifiers(50, false));
+        core::TypeDomainPattern number(core::type_id_number);
+        number.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
+        TestTableSources::state().tables = {korvane::testing::make_table_with_columns(
+            u"Goods", u"Goods", {},
+            {make_data_column(column_setup(u"Name", u"Наименование", u"Name", text)),
+             make_data_column(column_setup(u"Price", u"Цена", u"Price", number))},
+            nullptr, nullptr, u"Товары")};
+    }
+    void releaseTables() override {}
+
+    static core::GenericValue call(core::IContext& context, const char16_t* method,
+                                   std::vector<core::GenericValue> params = {}) {
+        const int32_t index = context.findMethod(method);
+        EXPECT_GE(index, 0) << core::to_utf8(method);
+        // As the script engine does: parameters left out take their defaults.
+        for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(index); ++p) {
+            core::GenericValue value;
+            context.getParamDefValue(index, p, &value);
+            params.push_back(value);
+        }
+        return call(context, index, std::move(params));
+    }
+    static core::GenericValue call(core::IContext& context, int32_t index, std::vector<core::GenericValue> params = {}) {
+        std::vector<core::GenericValue*> pointers;
+        for (core::GenericValue& param : params) pointers.push_back(&param);
+        core::GenericValue result;
+        context.call(index, &result, pointers);
+        return result;
+    }
+    static core::GenericValue property(core::IContext& context, const char16_t* name) {
+        core::GenericValue value;
+        EXPECT_TRUE(context.getPropVal(context.findProp(name), value)) << core::to_utf8(name);
+        return value;
+    }
+    static core::InterfacePtr<core::IContext> context_of(const core::GenericValue& value) {
+        auto object = core::Value(value).getObject<core::IContext>();
+        EXPECT_TRUE(object);
+        return object;
+    }
+
+    // The rows ("name|price;...") and the column names ("a,b") of a query run with &<parameter> = 10.
+    void runQuery(const core::wstring& text, const core::wstring& parameter, core::wstring& rows,
+                  core::wstring& names) {
+        auto query = newQuery();
+        auto context = query.query<core::IContext>();
+        ASSERT_TRUE(context->setPropVal(query_text, core::Value(text)));
+        call(*context, query_set_parameter, {core::Value(parameter), core::Value(core::Numeric(1))});
+        auto result = context_of(call(*context, query_execute));
+        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+        ASSERT_TRUE(result);
+        auto columns = context_of(property(*result, u"Columns"));
+        ASSERT_TRUE(columns);
+        const int32_t count = static_cast<int32_t>(core::Value(call(*columns, u"Count")).getNumeric()->toInt64());
+        for (int32_t i = 0; i < count; ++i) {
+            auto column = context_of(call(*columns, u"Get", {core::Value(i)}));
+            if (i > 0) names += u",";
+            names += *core::Value(property(*column, u"Name")).getString();
+        }
+        auto selection = context_of(call(*result, u"Choose"));
+        ASSERT_TRUE(selection);
+        while (*core::Value(call(*selection, u"Next")).getBoolean()) {
+            if (!rows.empty()) rows += u";";
+            rows += *core::Value(call(*selection, u"Get", {core::Value(0)})).getString();
+            rows += u"|";
+            rows += core::Value(call(*selection, u"Get", {core::Value(1)})).getNumeric()->toString();
+        }
+    }
+};
+
+TEST_F(QueryRunEndToEndTest, EnglishAndRussianTextsGiveTheSameRows) {
+    core::wstring englishRows, englishNames, russianRows, russianNames;
+    runQuery(u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price DESC",
+             u"Min", englishRows, englishNames);
+    runQuery(u"ВЫБРАТЬ Т.Наименование КАК Наименование, Т.Цена КАК Цена ИЗ Товары КАК Т ГДЕ Т.Цена > &Мин "
+             u"УПОРЯДОЧИТЬ ПО Цена УБЫВ",
+             u"Мин", russianRows, russianNames);
+    // STRING(50) keeps its blanks; the prices are exact (12.30 prints canonically as 12.3).
+    auto padded = [](core::wstring name) { return name + core::wstring(50 - name.size(), u' '); };
+    EXPECT_EQ(englishRows, padded(u"Screw") + u"|123456789012.99;" + padded(u"Nut") + u"|12.3;" + padded(u"Plank") +
+                               u"|7.05");
+    EXPECT_EQ(russianRows, englishRows);
+    EXPECT_EQ(englishNames, u"Name,Price");
+    EXPECT_EQ(russianNames, u"Наименование,Цена");
+}
+
+TEST_F(QueryRunEndToEndTest, AMissingParameterIsAScriptErrorAndTheHoldIsGone) {
+    auto query = newQuery();
+    auto context = query.query<core::IContext>();
+    ASSERT_TRUE(context->setPropVal(
+        query_text,
+        core::Value(u"SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Price > &Min ORDER BY Price DESC")));
+    try {
+        call(*context, query_execute);
+        ADD_FAILURE() << "no error";
+    } catch (const core::ContextException& error) {
+        EXPECT_EQ(error.text(), select_error_text(37, u"Min"));
+    }
+    EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+}
+
+}  // namespace
+}  // namespace korvane::query
