@@ -37,8 +37,11 @@ class IQuery : public core::IUnknown {
     // slot 9: a condition compiled against the query's sources (usage flags 1 select value, 2
     // WHERE or ON, 4 ORDER BY, 8 HAVING; `wrap` makes a column set of a nested table's fields).
     virtual void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) = 0;
-    virtual void parseParameters(std::vector<core::Value>& out, core::IUnknown* source,
-                                 const core::wstring& text) = 0;                  // slot 10
+    // slot 10: the parameters of the query-defined table `source` written as `text` (the text
+    // between its parentheses): the parsed list as a value (empty without texts) and one value per
+    // table parameter. The query's parameters are deferred.
+    virtual void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
+                                 std::vector<core::Value>& values) = 0;
     virtual void sourceParameter(core::Value& out, core::IUnknown* source,
                                  const core::wstring& text) = 0;                  // slot 11
     virtual void setOption(int32_t value) = 0;                                    // slot 12

@@ -161,6 +161,19 @@ class IQuerySource : public ITableSource {
                            std::vector<core::CompositeID>& out) = 0;  // slot 13
     virtual void columnIdsFor(core::IUnknown* first, core::IUnknown* second, core::IUnknown* third,
                               std::vector<core::CompositeID>& out) = 0;  // slot 14
+    // slot 15: the columns the table produces for these parameter values; a table whose columns do
+    // not depend on its parameters answers its own. May raise DBViewSelectException.
+    virtual void columnsFor(const std::vector<core::GenericValue>& parameters, ColumnList& out) {
+        (void)parameters;
+        out = columns();
+    }
+    // slot 16: the same for a query that reads only `fields` of the table (its own column
+    // objects), so that the table can limit itself to them.
+    virtual void columnsForFields(const std::vector<core::GenericValue>& parameters, const ColumnList& fields,
+                                  ColumnList& out) {
+        (void)fields;
+        columnsFor(parameters, out);
+    }
 };
 
 // The descriptor of a class of stored objects kept in a table of its own.

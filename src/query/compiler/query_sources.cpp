@@ -15,9 +15,6 @@ namespace korvane::query {
 
 namespace {
 
-// The kind of the data-access layer's DBViewSelectException (a query source's failure).
-constexpr core::GUID view_select_exception_kind = core::make_guid("{4775C762-429D-47C5-ACF9-B91FEA41A880}");
-
 constexpr char16_t pilcrow = u'\u00B6';
 
 }  // namespace
@@ -28,14 +25,26 @@ void QuerySource::addReferencedField(IColumn* field) {
     referencedFields.emplace(key, core::InterfacePtr<IColumn>(field));
 }
 
+core::InterfacePtr<IQuerySource> QuerySource::queryTable() const {
+    // A table view may stand over a wrapper of the query; a few levels are all that exist.
+    core::InterfacePtr<ITableSource> current = table;
+    for (int depth = 0; current && depth < 4; ++depth) {
+        if (auto query = current.query<IQuerySource>()) return query;
+        auto wrapper = current.query<ITableWrapper>();
+        if (!wrapper) return nullptr;
+        current = wrapper->table();
+    }
+    return nullptr;
+}
+
+ITableSource* QuerySource::storageTable() const {
+    if (!table || subquery || table.query<IQuery>() || queryTable()) return nullptr;
+    return table.get();
+}
+
 void QuerySource::writeNestedText(QueryTranslator& translator) {
     if (!table) return;
-    core::InterfacePtr<IQuerySource> query;
-    if (auto wrapper = table.query<ITableWrapper>()) {
-        if (auto wrapped = wrapper->table()) query = wrapped.query<IQuerySource>();
-    } else {
-        query = table.query<IQuerySource>();
-    }
+    const core::InterfacePtr<IQuerySource> query = queryTable();
     if (!query) return;
     std::vector<core::GenericValue> values;
     translator.bindVirtualTableParameters(query.get(), parameters.get(), values);
@@ -46,12 +55,7 @@ void QuerySource::writeNestedText(QueryTranslator& translator) {
     const bool wantAllRows = allRows || translator.nestedAllRows();
     core::wstring text;
     std::vector<core::CompositeID> ids;
-    try {
-        query->sqlText(text, values, fields, translator.infobase(), ids, wantAllRows);
-    } catch (const core::Exception& e) {
-        if (!(e.kind() == view_select_exception_kind)) throw;
-        throw_select_exception(32, name + u":" + e.text());
-    }
+    with_view_select_error(name, [&] { query->sqlText(text, values, fields, translator.infobase(), ids, wantAllRows); });
     sqlText = u"(" + text + u")";
     if (nestedTable) {
         core::wstring nestedName;

@@ -90,6 +90,10 @@ class QuerySource {
     // "." and the nested table's engine SQL name for a nested table. Error 32 with the name, ":"
     // and the text of a DBViewSelectException of the query.
     void writeNestedText(QueryTranslator& translator);
+    // The query-defined table the source reads (through table views and wrappers), or null.
+    core::InterfacePtr<IQuerySource> queryTable() const;
+    // The stored table the source reads (null for a subquery or a query-defined table).
+    ITableSource* storageTable() const;
     // Stores the raw texts of the parenthesized parameters of a table.
     void setText(std::vector<core::wstring> texts) { parameterTexts = std::move(texts); }
     // ---- end of source operations ----
@@ -256,7 +260,8 @@ class QueryTranslator final
     void setParameter(const core::wstring& name, const core::Value& value) override;
     void compile(QueryDescription& description, QueryDescriptionLists* lists) override;
     void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
-    void parseParameters(std::vector<core::Value>& out, core::IUnknown* source, const core::wstring& text) override;
+    void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
+                         std::vector<core::Value>& values) override;
     void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
     int32_t errorOffset() override { return errorOffset_; }

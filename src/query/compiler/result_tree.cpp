@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <variant>
 
 #include "platform/core/case_fold.h"
 #include "query/compiler/value_order.h"
@@ -19,23 +20,68 @@ int compare_bytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
                                  std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
 }
 
-// Reads one cell of a kind into `out`; false when the getter reads nothing.
+// One cell of a sort key: the cell's type code, whether its getter read it, and the value read.
+struct KeyCell {
+    int32_t type = cell_null;
+    bool read = false;
+    std::variant<std::monostate, bool, core::Numeric, core::Date, core::wstring, std::vector<uint8_t>, TableRecordRef>
+        value;
+};
+
 template <class T, class Get>
-bool read_at(IRecordReader* reader, int32_t row, T& out, Get get) {
-    reader->seek(row);
-    return get(reader, out);
+void read_as(KeyCell& cell, Get get) {
+    T value{};
+    cell.read = get(value);
+    if (cell.read) cell.value = std::move(value);
 }
 
-// Orders two read-or-not values: neither read 0, only B read -1, only A read 1.
-template <class T, class Get, class Order>
-int compare_read(IRecordReader* a, int32_t rowA, IRecordReader* b, int32_t rowB, Get get, Order order) {
-    T valueA{}, valueB{};
-    const bool readA = read_at(a, rowA, valueA, get);
-    const bool readB = read_at(b, rowB, valueB, [&](IRecordReader* r, T& v) { return get(r, v, true); });
-    if (!readA && !readB) return 0;
-    if (!readA) return -1;
-    if (!readB) return 1;
-    return order(valueA, valueB);
+// The cell of the reader's current row.
+KeyCell read_key_cell(IRecordReader& reader, int32_t column) {
+    KeyCell cell;
+    cell.type = reader.typeKind(column);
+    switch (cell.type) {
+        case cell_boolean: read_as<bool>(cell, [&](bool& v) { return reader.getBoolean(column, v); }); break;
+        case cell_numeric:
+            read_as<core::Numeric>(cell, [&](core::Numeric& v) { return reader.getNumeric(column, v); });
+            break;
+        case cell_datetime: read_as<core::Date>(cell, [&](core::Date& v) { return reader.getDateTime(column, v); }); break;
+        case cell_string: read_as<core::wstring>(cell, [&](core::wstring& v) { return reader.getString(column, v); }); break;
+        case cell_binary:
+        case cell_rowversion:
+            read_as<std::vector<uint8_t>>(cell, [&](std::vector<uint8_t>& v) { return reader.getBinaryBytes(column, v); });
+            break;
+        case cell_reference:
+            read_as<TableRecordRef>(cell, [&](TableRecordRef& v) { return reader.getReference(column, v); });
+            break;
+        default: break;  // kinds without a value compare equal
+    }
+    return cell;
+}
+
+// By type code; within a code an unread cell first, then the values.
+int compare_key_cells(const KeyCell& a, const KeyCell& b) {
+    if (a.type != b.type) return a.type < b.type ? -1 : 1;
+    if (!a.read || !b.read) return a.read == b.read ? 0 : (a.read ? 1 : -1);
+    switch (a.type) {
+        case cell_boolean:
+            return static_cast<int>(std::get<bool>(a.value)) - static_cast<int>(std::get<bool>(b.value));
+        case cell_numeric:
+            return sign_of(core::Numeric::compare(std::get<core::Numeric>(a.value), std::get<core::Numeric>(b.value)));
+        case cell_datetime: return date_order(std::get<core::Date>(a.value), std::get<core::Date>(b.value));
+        case cell_string:
+            return sign_of(core::compare_nocase(std::get<core::wstring>(a.value), std::get<core::wstring>(b.value)));
+        case cell_binary:
+        case cell_rowversion:
+            return compare_bytes(std::get<std::vector<uint8_t>>(a.value), std::get<std::vector<uint8_t>>(b.value));
+        case cell_reference: return ref_order(std::get<TableRecordRef>(a.value), std::get<TableRecordRef>(b.value));
+        default: return 0;
+    }
+}
+
+int oriented(int order, const OrderColumnSpec& spec) {
+    if (spec.reversed) order = -order;
+    if (spec.descending()) order = -order;
+    return order;
 }
 
 }  // namespace
@@ -43,67 +89,16 @@ int compare_read(IRecordReader* a, int32_t rowA, IRecordReader* b, int32_t rowB,
 int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB,
                            int32_t rowB, int32_t columnB) {
     readerA->seek(rowA);
-    const int32_t typeA = readerA->typeKind(columnA);
+    const KeyCell a = read_key_cell(*readerA, columnA);
     readerB->seek(rowB);
-    const int32_t typeB = readerB->typeKind(columnB);
-    if (typeA != typeB) return typeA < typeB ? -1 : 1;
-
-    // `second` tells which column the getter reads.
-    auto column = [&](bool second) { return second ? columnB : columnA; };
-    switch (typeA) {
-        case cell_boolean:
-            return compare_read<bool>(
-                readerA, rowA, readerB, rowB,
-                [&](IRecordReader* r, bool& v, bool second = false) { return r->getBoolean(column(second), v); },
-                [](bool a, bool b) { return static_cast<int>(a) - static_cast<int>(b); });
-        case cell_numeric:
-            return compare_read<core::Numeric>(
-                readerA, rowA, readerB, rowB,
-                [&](IRecordReader* r, core::Numeric& v, bool second = false) {
-                    return r->getNumeric(column(second), v);
-                },
-                [](const core::Numeric& a, const core::Numeric& b) { return sign_of(core::Numeric::compare(a, b)); });
-        case cell_datetime:
-            return compare_read<core::Date>(
-                readerA, rowA, readerB, rowB,
-                [&](IRecordReader* r, core::Date& v, bool second = false) {
-                    return r->getDateTime(column(second), v);
-                },
-                date_order);
-        case cell_string:
-            return compare_read<core::wstring>(
-                readerA, rowA, readerB, rowB,
-                [&](IRecordReader* r, core::wstring& v, bool second = false) {
-                    return r->getString(column(second), v);
-                },
-                [](const core::wstring& a, const core::wstring& b) { return sign_of(core::compare_nocase(a, b)); });
-        case cell_binary:
-        case cell_rowversion:
-            return compare_read<std::vector<uint8_t>>(
-                readerA, rowA, readerB, rowB,
-                [&](IRecordReader* r, std::vector<uint8_t>& v, bool second = false) {
-                    return r->getBinaryBytes(column(second), v);
-                },
-                compare_bytes);
-        case cell_reference:
-            return compare_read<TableRecordRef>(
-                readerA, rowA, readerB, rowB,
-                [&](IRecordReader* r, TableRecordRef& v, bool second = false) {
-                    return r->getReference(column(second), v);
-                },
-                ref_order);
-        default:
-            return 0;
-    }
+    return compare_key_cells(a, read_key_cell(*readerB, columnB));
 }
 
 int compare_rows(const std::vector<OrderColumnSpec>& specs, int32_t rowA, int32_t rowB, size_t first, size_t last) {
     for (size_t c = first; c < last; ++c) {
         const OrderColumnSpec& spec = specs[c];
         IRecordReader* reader = spec.rowReader.get();
-        int r = compare_values_by_type(reader, rowA, spec.column, reader, rowB, spec.column);
-        if (spec.reversed) r = -r;
-        if (spec.descending()) r = -r;
+        const int r = oriented(compare_values_by_type(reader, rowA, spec.column, reader, rowB, spec.column), spec);
         if (r != 0) return r;
     }
     return 0;
@@ -193,7 +188,37 @@ int32_t fillRowList(IRecordReader* rows, ResultTreeLevel& level) {
 }
 
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
-    level.nodes.sort([&](const ResultRowRef& a, const ResultRowRef& b) { return less(a.row, b.row); });
+    assert(less.specs && less.first <= less.last && less.last <= less.specs->size());
+    const size_t width = less.last - less.first;
+    const size_t count = level.nodes.size();
+    if (count < 2 || width == 0) return;
+    // Each row's cells are read once into a key: reading a cell positions its reader and parses
+    // its value, which a comparison on the readers would repeat about log2(count) times per row.
+    const std::vector<OrderColumnSpec>& specs = *less.specs;
+    std::vector<KeyCell> keys(count * width);
+    std::vector<std::list<ResultRowRef>::iterator> nodes;
+    nodes.reserve(count);
+    for (auto node = level.nodes.begin(); node != level.nodes.end(); ++node) {
+        KeyCell* key = &keys[nodes.size() * width];
+        for (size_t c = 0; c < width; ++c) {
+            const OrderColumnSpec& spec = specs[less.first + c];
+            spec.rowReader->seek(node->row);
+            key[c] = read_key_cell(*spec.rowReader, spec.column);
+        }
+        nodes.push_back(node);
+    }
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t c = 0; c < width; ++c) {
+            const int r = oriented(compare_key_cells(keys[a * width + c], keys[b * width + c]), specs[less.first + c]);
+            if (r != 0) return r < 0;
+        }
+        return false;
+    });
+    std::list<ResultRowRef> sorted;
+    for (size_t i : order) sorted.splice(sorted.end(), level.nodes, nodes[i]);
+    level.nodes.swap(sorted);
 }
 
 ResultTreeIterator::ResultTreeIterator(ResultTreeLevel* level, bool atEnd, int32_t mode)

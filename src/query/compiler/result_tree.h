@@ -113,7 +113,7 @@ class RecordSetRowCopier final : public ResultRowCopier {
 // children); answers the number of rows.
 int32_t fillRowList(IRecordReader* rows, ResultTreeLevel& level);
 
-// Sorts a level's rows with the stable merge sort by the order given.
+// Sorts a level's rows with a stable merge sort by the order given, reading each row's cells once.
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less);
 
 // A position in a result tree; mode bits as the query result uses them (0x01 totals/transparent

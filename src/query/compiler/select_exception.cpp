@@ -84,4 +84,15 @@ void throw_select_exception(SelectErrorCode code, core::wstring_view token) {
     throw SelectException(code, select_error_text(code, token));
 }
 
+void with_view_select_error(core::wstring_view sourceName, const std::function<void()>& ask) {
+    // The kind of the data-access layer's DBViewSelectException, which this layer cannot include.
+    static constexpr core::GUID view_select_kind = core::make_guid("{4775C762-429D-47C5-ACF9-B91FEA41A880}");
+    try {
+        ask();
+    } catch (const core::Exception& e) {
+        if (!(e.kind() == view_select_kind)) throw;
+        throw_select_exception(32, core::wstring(sourceName) + u":" + e.text());
+    }
+}
+
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/core/exception.h"
@@ -51,5 +52,10 @@ unsigned select_error_message_id(SelectErrorCode code);
 // quotation marks.
 core::wstring select_error_text(SelectErrorCode code, core::wstring_view token);
 [[noreturn]] void throw_select_exception(SelectErrorCode code, core::wstring_view token);
+
+// Runs `ask` (a query-defined table asked for its text or its columns) and turns the table's
+// refusal, a DBViewSelectException of the data-access layer, into error 32 quoting the source's
+// name, ":" and the refusal's text. Other exceptions pass unchanged.
+void with_view_select_error(core::wstring_view sourceName, const std::function<void()>& ask);
 
 }  // namespace korvane

@@ -316,8 +316,11 @@ bool QueryTranslator::expandPathLeaves(FieldPathNode& node, int32_t position, in
         return any;
     }
     if (auto binding = node.field.query<IDataColumn>(); binding && node.table && !(binding->secondId() == core::CompositeID(-1))) {
-        node.field = core::InterfacePtr<IColumn>(node.table->columnById(binding->secondId()));
-        return static_cast<bool>(node.field.query<IDataColumn>());
+        // A substitute that the table does not give (or that is no data column) leaves the leaf.
+        auto substitute = core::InterfacePtr<IColumn>(node.table->columnById(binding->secondId()));
+        if (!substitute.query<IDataColumn>()) return false;
+        node.field = substitute;
+        return true;
     }
     if (!node.field || !context_) return false;
     const core::TypeDomainPattern& types = node.field->types();

@@ -71,13 +71,23 @@ core::wstring QueryTranslator::writePathNodeColumns(const FieldPathNode& node, i
     const core::wstring base = sql_name(node.field.get(), language.get());
     if (composite) {
         int32_t written = 0;
-        for (;; ++written) {
-            std::optional<core::wstring> part = field_path_sql(written, base, node.children, false, language.get());
-            if (!part) break;
-            if (written) text += u", ";
-            text += *part;
+        auto append = [&](const core::wstring& part) {
+            if (written++) text += u", ";
+            text += part;
+        };
+        if (node.children.empty()) {
+            // A composite field reached at the end of the path: its own part columns (a path of
+            // no further steps yields none of them).
+            for (const auto& part : node.field.query<IRefColumn>()->presentationColumns())
+                append(sql_name(part.get(), language.get()));
+        } else {
+            for (;;) {
+                std::optional<core::wstring> part = field_path_sql(written, base, node.children, false, language.get());
+                if (!part) break;
+                append(*part);
+            }
         }
-        for (; written < partCount; ++written) text += u", NULL ";
+        for (; written < partCount; ++written) text += written ? u", NULL " : u"NULL ";
         return text;
     }
     core::wstring value = base;

@@ -144,7 +144,7 @@ void QueryTranslator::buildSql() {
         bool first = true;
         auto language = sqlLanguage();
         for (const std::shared_ptr<QuerySource>& locked : lockedSources_) {
-            if (!locked->table || locked->table.query<IQuerySource>()) continue;
+            if (!locked->table || locked->queryTable()) continue;
             auto table = locked->table.query<ITableNames>();
             if (!table) continue;
             out.appendText(first ? u"\nFOR UPDATE OF \n" : u", ");

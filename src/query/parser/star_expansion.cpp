@@ -47,14 +47,10 @@ void insert_item(std::vector<std::shared_ptr<QueryField>>& items, size_t& positi
 
 }  // namespace
 
-ITableSource* storage_table(const QuerySource& source) {
-    if (!source.table || source.subquery || source.table.query<IQuerySource>() || source.table.query<IQuery>())
-        return nullptr;
-    return source.table.get();
-}
+ITableSource* storage_table(const QuerySource& source) { return source.storageTable(); }
 
 bool is_query_source(const QuerySource& source) {
-    return source.subquery || (source.table && (source.table.query<IQuery>() || source.table.query<IQuerySource>()));
+    return source.subquery || (source.table && (source.table.query<IQuery>() || source.queryTable()));
 }
 
 int32_t QueryTranslator::expandSourceColumns(QuerySource& source, const ColumnList& columns,

@@ -190,6 +190,33 @@ TEST_F(InHierarchyTest, AClosureBelongsToOneBuildOfTheStatement) {
     EXPECT_EQ(table_of(statements()[2]), second);
 }
 
+TEST_F(InHierarchyTest, TheSubqueryFormTakesItsValuesFromTheNestedStatement) {
+    steps_ = {0};
+    auto nested = QueryTranslator::newTranslator();
+    nested->setContext(static_cast<IQueryContext*>(context_.get()));
+    nested->setInfoBase(infobase_.get());
+    fixtures::Tables::addSource(*nested, u"G", groups_);
+    nested->selectItems().push_back(std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"G.Ref"))));
+    nested->visibleItemCount() = 1;
+    ExprNodeRef node(new InHierarchySubqueryNode(field(group_.get()).get(), nested.get()));
+    node->check(*query_, nullptr, 0);
+    const core::wstring sql = node->emitSql(usageCondition, nullptr, false, 0);
+    const core::wstring name = table_of(sql);
+    ASSERT_EQ(name.size(), 34u);
+    EXPECT_EQ(sql, u"(Q_000_T_001.OGroup IN (SELECT REFFIELD FROM " + name + u"))");
+    // The nested statement stands where the list form writes its values.
+    const core::wstring values =
+        u" IN " + static_cast<InHierarchySubqueryNode*>(node.get())->subquery()->emitSql(usageSelect, nullptr, false, 0);
+    ASSERT_EQ(statements().size(), 2u);
+    EXPECT_EQ(statements()[0], u"SELECT K REFFIELD\nINTO\n" + name + u"\nFROM\nG\nWHERE\nM" + values +
+                                   u"\nUNION\n SELECT K\nFROM\nG\nWHERE\nK" + values);
+    EXPECT_TRUE(statements()[1].starts_with(u"INSERT INTO " + name));
+    // Only a field (or a set of one column) may be tested.
+    ExprNodeRef sum(new InHierarchySubqueryNode(binary<AddNode>(field(amount_.get()), constant(1)).get(), nested.get()));
+    EXPECT_EQ(select_error([&] { sum->check(*query_, nullptr, 0); }),
+              std::make_pair(7, core::wstring(u"M4975 \"IN HIERARCHY SELECT\"")));
+}
+
 TEST(HierarchyTempTableTest, NamesAreNewEachTime) {
     const core::wstring a = hierarchy_temp_table_name();
     const core::wstring b = hierarchy_temp_table_name();

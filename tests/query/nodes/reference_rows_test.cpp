@@ -132,6 +132,32 @@ TEST_F(ReferenceRowsTest, APathThroughTwoTablesWritesTheTablesWithListedReferenc
     EXPECT_EQ(text, u"SELECT\nRef, Ref, NULL, NULL\nFROM\nGoods\nWHERE\nRef IN(5:000102030405060708090A0B0C0D0E0F)\n");
 }
 
+TEST_F(ReferenceRowsTest, TheColumnsOfOnePathNode) {
+    auto amount = korvane::testing::make_composite_value(
+        column_setup(u"Amount", u"Сумма", u"Amount", {}),
+        {make_data_column(column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
+         make_data_column(column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))});
+    const FieldPathNode composite(goods_.get(), nullptr, amount.get());
+    const FieldPathNode plain(goods_.get(), nullptr, goods_->columns()[1].get());
+    const core::wstring number = core::ascii_to_wide(std::to_string(query_->tableNumber(goods_.get())));
+    struct Case {
+        const char* name;
+        const FieldPathNode* node;
+        int32_t parts;
+        bool typePart;
+        core::wstring expected;
+    };
+    const Case cases[] = {
+        {"a plain field", &plain, 2, false, u"Name, NULL "},
+        {"a plain field with a type part", &plain, 2, true, u"NULL, Name"},
+        {"a composite field's part columns", &composite, 2, false, u"AmountKind, AmountValue"},
+        {"a composite field with its type part", &composite, 3, true, number + u", AmountKind, AmountValue"},
+        {"more parts than the field has", &composite, 4, true, number + u", AmountKind, AmountValue, NULL "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(query_->writePathNodeColumns(*c.node, c.parts, c.typePart), c.expected) << c.name;
+}
+
 TEST(FieldPathIteratorTest, WalksTheNodesAtADepthOrTheLeaves) {
     // A {B, C}, D
     FieldPath path;

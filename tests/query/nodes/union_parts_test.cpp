@@ -2,6 +2,10 @@
 // the components of a union column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 #include "fakes/test_table_source_provider.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/column_set_node.h"
@@ -94,6 +98,60 @@ TEST(UnionPartsTest, OrderingWidthsTakeTheWidestPart) {
     EXPECT_EQ(wide->orderItems()[0].expansionCount, 3);
     EXPECT_EQ(wide->orderItems()[1].expansionCount, 2);
     EXPECT_EQ(unlike->orderItems()[0].expansionCount, 9);
+}
+
+// Records the steps the driver would run, as "<part>:<step>", and skips them.
+class StepRecorder {
+  public:
+    explicit StepRecorder(std::map<QueryTranslator*, char> names) : names_(std::move(names)) {
+        QueryTranslator::setPassObserver([this](std::string_view step, QueryTranslator& translator) {
+            steps.push_back(std::string(1, names_[&translator]) + ":" + std::string(step));
+            return false;
+        });
+    }
+    ~StepRecorder() { QueryTranslator::setPassObserver(nullptr); }
+    bool has(const std::string& step) const { return std::find(steps.begin(), steps.end(), step) != steps.end(); }
+    size_t at(const std::string& step) const { return std::find(steps.begin(), steps.end(), step) - steps.begin(); }
+    std::vector<std::string> steps;
+
+  private:
+    std::map<QueryTranslator*, char> names_;
+};
+
+TEST(UnionPartsTest, PartsTakeTheHeadsPositionsAndRunTheirOwnSteps) {
+    auto head = QueryTranslator::newTranslator();
+    auto first = QueryTranslator::newTranslator();
+    auto second = QueryTranslator::newTranslator();
+    head->orderPositions() = {QueryTranslator::PositionEntry{0, 0, 0, 1}, QueryTranslator::PositionEntry{1, 2, 0, 2}};
+    head->totalsPositions() = {QueryTranslator::PositionEntry{-1, -1, 0x10, 0}};
+    head->autoOrder() = true;
+    head->addUnionPart(first.get(), false);
+    head->addUnionPart(second.get(), true);
+    StepRecorder recorder({{head.get(), 'h'}, {first.get(), 'a'}, {second.get(), 'b'}});
+
+    head->prepareUnionParts();
+    for (QueryTranslator* part : {first.get(), second.get()}) {
+        ASSERT_EQ(part->parentOrderPositions().size(), 2u);
+        EXPECT_EQ(part->parentOrderPositions()[1].columnIndex, 2);
+        EXPECT_EQ(part->parentOrderPositions()[1].count, 2);
+        ASSERT_EQ(part->parentTotalsPositions().size(), 1u);
+        EXPECT_EQ(part->parentTotalsPositions()[0].flags, 0x10);
+        EXPECT_TRUE(part->autoOrder());
+    }
+    // Each part runs its prepasses, in text order; the head runs none of its own here.
+    EXPECT_TRUE(recorder.has("a:bindSources 0"));
+    EXPECT_LT(recorder.at("a:bindSources 0"), recorder.at("b:bindSources 0"));
+    EXPECT_FALSE(recorder.has("h:bindSources 0"));
+
+    // Positions the head changed before the analysis reach the parts again.
+    head->orderPositions().push_back(QueryTranslator::PositionEntry{2, 3, 0, 1});
+    recorder.steps.clear();
+    head->analyzeUnionParts();
+    EXPECT_EQ(first->parentOrderPositions().size(), 3u);
+    EXPECT_EQ(second->parentOrderPositions().size(), 3u);
+    EXPECT_TRUE(recorder.has("a:checkExpressionTypes"));
+    EXPECT_LT(recorder.at("a:checkExpressionTypes"), recorder.at("b:checkExpressionTypes"));
+    EXPECT_FALSE(recorder.has("h:checkExpressionTypes"));
 }
 
 TEST(UnionPartsTest, ComponentsOfAUnionColumn) {

@@ -2,6 +2,8 @@
 // value types of result columns over UNION parts.
 #include <gtest/gtest.h>
 
+#include "platform/core/value_table_interfaces.h"
+#include "query/compiler/result_columns.h"
 #include "query/field_fixtures.h"
 #include "query/nodes/aggregate_nodes.h"
 #include "query/nodes/arithmetic_nodes.h"
@@ -107,6 +109,28 @@ TEST_F(TotalsColumnsTest, ResultTypesWidenOverUnionParts) {
     EXPECT_EQ(query_->selectItems()[0]->resultType.types(),
               (std::vector<core::GUID>{core::type_id_number, core::type_id_string, core::type_id_root_column}));
     EXPECT_EQ(query_->selectItems()[0]->value.domain(), query_->selectItems()[0]->resultType);
+}
+
+TEST_F(TotalsColumnsTest, ANestedTableColumnGivesAValueTableColumnPerNestedColumn) {
+    Tables::addSource(*query_, u"T", tables_.t, u"Q_000_T_003");
+    ExprNodeRef place = bound(u"T.Items");
+    ASSERT_TRUE(query_->expandNestedTableField(place));
+    place->check(*query_, nullptr, 0);
+    select(place);
+    query_->computeResultColumns();
+    auto table = query_->selectItems()[0]->value.value().getObject<core::IValueTableBase>();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->columnCount(), 2);
+    const char16_t* names[] = {u"Qty", u"Price"};
+    for (int32_t j = 0; j < 2; ++j) {
+        core::VTColumnInfo info;
+        ASSERT_TRUE(table->columnInfo(table->columnID(j), info));
+        EXPECT_EQ(info.name0, names[j]);
+        EXPECT_EQ(info.title, names[j]);
+        // A Number column of the root query, which also holds the root column type.
+        EXPECT_EQ(info.type.types(), (std::vector<core::GUID>{core::type_id_number, core::type_id_root_column}));
+        EXPECT_EQ(info.width, type_display_width(info.type));
+    }
 }
 
 }  // namespace
