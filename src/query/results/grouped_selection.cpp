@@ -11,6 +11,7 @@
 #include "interfaces/result_selection.h"
 #include "platform/core/scom_process.h"
 #include "query/compiler/select_exception.h"
+#include "query/results/paired_totals.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_selection.h"
@@ -107,7 +108,7 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
     }
     auto level = QueryResultData::detailRecords(*base, valuesGiven);
     if (grouping != grouping_detail_records)
-        groupRecords(level, position, values == grouping_all_values, source);
+        groupRecords(level, position, values == grouping_all_values, source, stack);
     if (position + 1 < list.size() && list[position + 1] != grouping_detail_records)
         nestNextPosition(*level, position, stack);
     return level;
@@ -212,7 +213,7 @@ void GroupedSelectionBuild::collectValueRows(int32_t groupingNumber, const Value
 }
 
 void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
-                                         const ValuesRecords& values) {
+                                         const ValuesRecords& values, const ValuesStack& stack) {
     const int32_t number = selection_.groupingList_[position];
     ResultGrouping& grouping = *result_.groupings.at(static_cast<size_t>(number));
     if (grouping.overall) {
@@ -235,16 +236,41 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     const bool ownRows = grouping.recordReader && own_cell(grouping, grouping.rowSetIndex, grouping.firstCell, ownKeyCell);
     std::vector<RowSource> sources{{result_.rowSets.at(static_cast<size_t>(grouping.rowSetIndex)).get(), grouping.firstCell},
                                    {ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell}};
+    // Values records (fillers) hold their key in the values source of their grouping.
+    std::map<int32_t, int32_t> sourceOf;
+    for (const ResultRowRef& record : list->nodes) {
+        if ((record.flags & row_unshown) == 0 || sourceOf.count(record.grouping) != 0) continue;
+        const ValuesSource* source = selection_.valuesSourceOf(record.grouping);
+        int32_t keyCell = -1;
+        auto mapped = [&]() {
+            if (source == nullptr || !source->reader || grouping.rowSetIndex < 0 ||
+                static_cast<size_t>(grouping.rowSetIndex) >= source->cellMaps.size())
+                return false;
+            const auto& cells = source->cellMaps[static_cast<size_t>(grouping.rowSetIndex)];
+            auto found = cells.find(grouping.firstCell);
+            if (found == cells.end()) return false;
+            keyCell = found->second;
+            return true;
+        };
+        if (!mapped()) {
+            sourceOf[record.grouping] = -1;
+            continue;
+        }
+        sourceOf[record.grouping] = static_cast<int32_t>(sources.size());
+        sources.push_back({source->reader.get(), keyCell});
+    }
     const RowKeyLess less(sources, grouping.cellCount);
     std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> groups(less);
     auto leftOver = std::make_shared<ResultTreeLevel>();
     for (const ResultRowRef& record : list->nodes) {
-        // A values record without a values source of its own matches no group.
-        if ((record.flags & row_unshown) != 0) {
+        int32_t source = 0;
+        if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
+        // A values record whose source does not hold this grouping's key matches no group.
+        if (source < 0) {
             leftOver->nodes.push_back(record);
             continue;
         }
-        auto& entry = groups[RowKey{0, record.row}];
+        auto& entry = groups[RowKey{source, record.row}];
         if (!entry) entry = std::make_shared<ResultTreeLevel>();
         entry->nodes.push_back(record);
     }
@@ -301,6 +327,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     }
     if (hierarchical && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
     list = level;
+    if (grouping.pairedInMemory) PairedTotals(selection_, position, stack).computeLevel(*list);
 }
 
 void GroupedSelectionBuild::orderTree() {

@@ -39,7 +39,7 @@ class GroupedSelectionBuild {
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
-                      const ValuesRecords& values);
+                      const ValuesRecords& values, const ValuesStack& stack);
     // The own rows of grouping `grouping` that the values records hold, as keys {1, row}.
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();

@@ -248,6 +248,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::copy() const {
     c.keepHandles_ = keepHandles_;
     c.bufferGroupRows_ = bufferGroupRows_;
     c.handleRecords_ = handleRecords_;
+    c.pairedOverall_ = pairedOverall_;
     return clone;
 }
 
@@ -489,9 +490,13 @@ void ResultSelection::prepareOverallTotals() {
     if (treeMode_ && !groupingList_.empty() && recordTree_ && !recordTree_->empty()) {
         // Group records give their own totals only when totals combine; otherwise the detail
         // records below them are fed.
-        if (has_groupings(result_.get()))
+        if (has_groupings(result_.get())) {
             feed_totals(*this, *recordTree_, overallAccumulators_, false);
-        else
+            // Paired totals: the first group's first values and the last group's last values.
+            for (const auto& [column, accumulator] : pairedOverall_)
+                if (static_cast<size_t>(column) < overallAccumulators_.size())
+                    overallAccumulators_[static_cast<size_t>(column)].accumulator = accumulator;
+        } else
             for (const ResultRowRef& record : recordTree_->nodes) accumulate_record(*this, record, overallAccumulators_);
         std::vector<int32_t> codes;
         if (result_->pairValueCodes(codes)) finish_difference_pairs(overallAccumulators_, codes);

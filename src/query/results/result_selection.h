@@ -28,6 +28,7 @@ namespace korvane::query {
 class QueryResultData;
 class GroupedSelectionBuild;
 class SelectionTotals;
+class PairedTotals;
 
 inline constexpr core::GUID CLSID_ResultSelection = core::make_guid("{5F76B514-0EA4-4B59-9D7C-2096CD2C61CC}");
 // The type id of QueryResultSelection values (the class id of its type object).
@@ -186,6 +187,9 @@ class ResultSelection final
   private:
     friend class GroupedSelectionBuild;
     friend class SelectionTotals;
+    friend class PairedTotals;
+    friend void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
+                                    const std::map<int32_t, int32_t>& groupingRows);
 
     core::IContextDefBase* definition();
     core::InterfacePtr<ResultSelection> copy() const;
@@ -223,6 +227,9 @@ class ResultSelection final
     std::map<int32_t, ResultRowRef> handleRecords_;
     bool overallReady_ = false;
     std::vector<TotalsCell> overallAccumulators_;
+    // Totals column -> the accumulator of its first or last values over the first grouping's
+    // level, when that grouping computes its paired totals in memory.
+    std::map<int32_t, std::shared_ptr<TotalsAccumulator>> pairedOverall_;
 };
 
 }  // namespace korvane::query

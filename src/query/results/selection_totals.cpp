@@ -101,16 +101,21 @@ void SelectionTotals::walk(ResultTreeLevel& list) {
 }
 
 void SelectionTotals::computeRecord(ResultRowRef& record) {
-    ResultSelection& s = selection_;
     std::vector<TotalsCell> cells = make_totals_cells(result_, false);
-    if (record.children) feed_totals(s, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
+    if (record.children) feed_totals(selection_, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
+    store_record_totals(selection_, record, cells, groupingRows_);
+}
+
+void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,
+                         const std::map<int32_t, int32_t>& groupingRows) {
+    QueryResultData& result = *s.result();
     std::vector<int32_t> codes;
-    if (side_codes(result_, s, record, groupingRows_, codes)) finish_difference_pairs(cells, codes);
+    if (side_codes(result, s, record, groupingRows, codes)) finish_difference_pairs(cells, codes);
 
     IRecordWriter& writer = *s.recordBufferWriter_;
     for (int32_t code : s.groupingList_) {
-        auto found = groupingRows_.find(code);
-        if (code >= 0 && found != groupingRows_.end())
+        auto found = groupingRows.find(code);
+        if (code >= 0 && found != groupingRows.end())
             writer.putInt32(found->second);
         else
             writer.putNull();
@@ -126,8 +131,8 @@ void SelectionTotals::computeRecord(ResultRowRef& record) {
     record.flags |= row_built;
 
     if (!s.keepHandles_ || s.groupingList_.empty()) return;
-    auto first = groupingRows_.find(s.groupingList_.front());
-    if (first == groupingRows_.end() || first->second == -1) return;
+    auto first = groupingRows.find(s.groupingList_.front());
+    if (first == groupingRows.end() || first->second == -1) return;
     s.bufferGroupRows_[bufferRow] = first->second;
     s.handleRecords_[first->second] = record;
 }

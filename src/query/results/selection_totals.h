@@ -40,6 +40,13 @@ class SelectionTotals {
 void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::vector<TotalsCell>& cells,
                  bool byHierarchy);
 
+// Finishes the cells' difference pairs with the record's side codes and stores the totals as a
+// new row of the selection's record buffer (the grouping rows of the record's path first); the
+// record's row becomes that buffer row and it gets 0x0080. A selection that keeps row handles maps
+// the row to its first grouping's row and that row to a copy of the record.
+void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
+                         const std::map<int32_t, int32_t>& groupingRows);
+
 // The overall totals of a result, computed once into `overallTotals`.
 void prepare_result_overall_totals(QueryResultData& result);
 

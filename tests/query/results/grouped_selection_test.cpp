@@ -350,5 +350,55 @@ TEST_F(GroupedSelectionTest, HierarchyTotalsAndTheirChildren) {
                                                          "1 0 Account B . 5"}));
 }
 
+
+TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
+    // Period, Account, Opening (first value), Closing (last value).
+    result_ = make_result({u"Period", u"Account", u"Opening", u"Closing"}, 4,
+                          {{str(u"p1"), str(u"a"), num("10"), num("15")},
+                           {str(u"p1"), str(u"a"), num("15"), num("18")},
+                           {str(u"p1"), str(u"b"), num("0"), num("0")},
+                           {str(u"p2"), str(u"a"), num("18"), num("20")},
+                           {str(u"p2"), str(u"c"), num("5"), num("6")}});
+    result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
+    query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
+    auto period = key_grouping(*result_, u"Period", 0, {{str(u"p1")}, {str(u"p2")}});
+    period->pairedInMemory = true;
+    result_->groupKeyMap[{0, 1}] = -1;
+    result_->pairedTotalsA = {query::PairRecord{0, 2, 0, 3}};
+    result_->pairsAFound = true;
+    result_->totalsColumns = {totals_column(sum_node(), 2), totals_column(sum_node(), 3)};
+    result_->totalsColumns[0].isPaired = result_->totalsColumns[0].isFirstOfPair = true;
+    result_->totalsColumns[1].isPaired = true;
+    result_->totalsColumns[1].pairSlot = 1;
+
+    auto selection = choose(by_groups, u"Period");
+    EXPECT_EQ(walk(*selection), (std::vector<std::string>{"1 0 Period p1 . 15 23", "1 0 Period p2 . 23 26"}));
+    // Every record, the fillers among them: c is carried back into p1 from its opening value in p2,
+    // b forward into p2 from p1 (all zero).
+    selection->setMode(0);
+    EXPECT_EQ(walk(*selection), (std::vector<std::string>{
+                                    "1 0 Period p1 . 15 23",
+                                    "0 1 - p1 a 10 15",
+                                    "0 1 - p1 a 15 18",
+                                    "0 1 - p1 b 0 0",
+                                    "0 1 - . c 5 5",
+                                    "1 0 Period p2 . 23 26",
+                                    "0 1 - p2 a 18 20",
+                                    "0 1 - . b 0 0",
+                                    "0 1 - p2 c 5 6",
+                                }));
+    std::vector<uint16_t> flags;
+    for (const auto& group : selection->recordTree()->nodes)
+        for (const auto& child : group.children->nodes) flags.push_back(child.flags);
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0, 0, 0, 0x0040, 0, 0x0140, 0}));
+    // The selection's own totals: the first period's opening, the last period's closing.
+    core::Value opening;
+    core::Value closing;
+    ASSERT_TRUE(selection->selectionTotal(0, opening));
+    ASSERT_TRUE(selection->selectionTotal(1, closing));
+    EXPECT_EQ(text(opening) + " " + text(closing), "15 26");
+}
+
 }  // namespace
 }  // namespace korvane
+
