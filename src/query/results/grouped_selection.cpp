@@ -227,6 +227,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             level->nodes.push_back(overall);
         }
         list = level;
+        PairedTotals(selection_, position, stack).computeSelectionPass(*list);
         return;
     }
     const bool hierarchical = grouping.hierarchy && grouping.keepsDetailRecords;
@@ -327,7 +328,11 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     }
     if (hierarchical && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
     list = level;
-    if (grouping.pairedInMemory) PairedTotals(selection_, position, stack).computeLevel(*list);
+    PairedTotals paired(selection_, position, stack);
+    if (grouping.pairedInMemory)
+        paired.computeLevel(*list);
+    else
+        paired.computeSelectionPass(*list);
 }
 
 void GroupedSelectionBuild::orderTree() {

@@ -186,6 +186,71 @@ std::map<int32_t, int32_t> PairedTotals::groupingRows(const ResultRowRef& group)
     return rows;
 }
 
+void PairedTotals::accumulateCell(const ResultRowRef& record, TotalsCell& cell) const {
+    CellPlace place;
+    if (!cell.node || !cell.accumulator || !locate_record_cell(selection_, record, cell.rowSet, cell.firstCell, place) ||
+        !place.reader || !place.reader->seek(place.row))
+        return;
+    cell.node->accumulateRow(place.reader, place.cell, cell.accumulator.get());
+}
+
+void PairedTotals::computeSelectionPass(ResultTreeLevel& level) {
+    if (!result_.pairsAFound || result_.pairedTotalsA.empty()) return;
+    collectInnerKeys();
+    if (innerKeys_.empty()) return;
+    std::vector<std::vector<TotalsCell>> sets;
+    sets.push_back(make_totals_cells(result_, true));
+    passLevel(level, sets);
+    if (position_ != 0) return;
+    std::vector<int32_t> codes;
+    if (result_.pairValueCodes(codes)) finish_difference_pairs(sets.front(), codes);
+    selection_.overallAccumulators_ = std::move(sets.front());
+    selection_.overallReady_ = true;
+}
+
+void PairedTotals::passLevel(ResultTreeLevel& level, std::vector<std::vector<TotalsCell>>& sets) {
+    for (ResultRowRef& record : level.nodes) {
+        if ((record.flags & totals_record_flags) == 0 || (record.flags & (row_transparent | row_built)) != 0) continue;
+        const bool groupOrOverall = (record.flags & (row_group_total | row_overall_total)) != 0;
+        const bool opens = groupOrOverall || !result_.totalsCombinable;
+        if (opens) sets.push_back(make_totals_cells(result_, true));
+        if (!groupOrOverall) {
+            if (record.children) passLevel(*record.children, sets);
+        } else if (record.children) {
+            sort_record_list(*record.children, selection_, innerKeys_, false);
+            feedRuns(*record.children, sets);
+        }
+        if (!opens) continue;
+        std::vector<TotalsCell> cells = std::move(sets.back());
+        sets.pop_back();
+        store_record_totals(selection_, record, cells, groupingRows(record));
+    }
+}
+
+void PairedTotals::feedRuns(const ResultTreeLevel& children, std::vector<std::vector<TotalsCell>>& sets) const {
+    std::vector<const ResultRowRef*> records;
+    std::vector<std::vector<CellValue>> keys;
+    for (const ResultRowRef& child : children.nodes) {
+        if (!is_detail_record(child)) continue;
+        records.push_back(&child);
+        keys.push_back(readKey(child));
+    }
+    const KeyLess less{innerKeys_.size()};
+    auto differ = [&less](const std::vector<CellValue>& a, const std::vector<CellValue>& b) {
+        return less(a, b) || less(b, a);
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const bool startsRun = i == 0 || differ(keys[i - 1], keys[i]);
+        const bool endsRun = i + 1 == records.size() || differ(keys[i], keys[i + 1]);
+        for (std::vector<TotalsCell>& set : sets) {
+            for (TotalsCell& cell : set) {
+                if (cell.isPaired && !(cell.isFirstOfPair ? startsRun : endsRun)) continue;
+                accumulateCell(*records[i], cell);
+            }
+        }
+    }
+}
+
 void PairedTotals::computeLevel(ResultTreeLevel& level) {
     if (!result_.pairsAFound || result_.pairedTotalsA.empty()) return;
     collectInnerKeys();
@@ -239,13 +304,7 @@ void PairedTotals::computeLevel(ResultTreeLevel& level) {
                         cell.node->accumulateValue(totals_value(entry.values[slot]), cell.accumulator.get());
                 continue;
             }
-            for (const ResultRowRef& child : children.nodes) {
-                CellPlace place;
-                if (!locate_record_cell(selection_, child, cell.rowSet, cell.firstCell, place) || !place.reader ||
-                    !place.reader->seek(place.row))
-                    continue;
-                cell.node->accumulateRow(place.reader, place.cell, cell.accumulator.get());
-            }
+            for (const ResultRowRef& child : children.nodes) accumulateCell(child, cell);
         }
         // The overall first values come from the first group, the last values from the last one.
         if (position_ == 0) {

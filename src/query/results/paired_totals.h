@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "query/compiler/result_tree.h"
+#include "query/results/result_values.h"
 #include "query/results/sort_column.h"
 
 namespace korvane::query {
@@ -26,6 +27,10 @@ class PairedTotals {
     // Computes the totals of the group records of `level` (the grouping at `position`, which asks
     // for its paired totals in memory): they get 0x0080, and fillers for the keys they lack.
     void computeLevel(ResultTreeLevel& level);
+    // For any other grouping: the totals of the level's group records in one pass, paired columns
+    // from the first or last record of each run of equal keys; at the first position the outermost
+    // totals become the selection's own.
+    void computeSelectionPass(ResultTreeLevel& level);
 
   private:
     struct Entry {
@@ -47,6 +52,9 @@ class PairedTotals {
     void insertInKeyOrder(ResultTreeLevel& children, const ResultRowRef& filler, const std::vector<CellValue>& key,
                           const KeyLess& less) const;
     std::map<int32_t, int32_t> groupingRows(const ResultRowRef& group) const;
+    void accumulateCell(const ResultRowRef& record, TotalsCell& cell) const;
+    void passLevel(ResultTreeLevel& level, std::vector<std::vector<TotalsCell>>& sets);
+    void feedRuns(const ResultTreeLevel& children, std::vector<std::vector<TotalsCell>>& sets) const;
 
     ResultSelection& selection_;
     QueryResultData& result_;

@@ -397,6 +397,14 @@ TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
     ASSERT_TRUE(selection->selectionTotal(0, opening));
     ASSERT_TRUE(selection->selectionTotal(1, closing));
     EXPECT_EQ(text(opening) + " " + text(closing), "15 26");
+
+    // Without the request to carry keys, each group takes the first and last record of each run
+    // of equal keys among its own records, and no fillers are made.
+    period->pairedInMemory = false;
+    auto byRuns = choose(by_groups, u"Period");
+    EXPECT_EQ(walk(*byRuns), (std::vector<std::string>{"1 0 Period p1 . 10 18", "1 0 Period p2 . 23 26"}));
+    byRuns->setMode(0);
+    EXPECT_EQ(walk(*byRuns).size(), 7u);
 }
 
 }  // namespace
