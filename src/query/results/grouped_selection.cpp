@@ -9,7 +9,6 @@
 #include <map>
 
 #include "interfaces/result_selection.h"
-#include "platform/core/scom_process.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/paired_totals.h"
 #include "query/results/query_result_data.h"
@@ -85,13 +84,10 @@ void GroupedSelectionBuild::run() {
 
 void GroupedSelectionBuild::createRecordBuffer() {
     ResultSelection& s = selection_;
-    core::SCOM_Process* process = core::current_process();
-    if (process) process->createObject(CLSID_RecordBuffer, nullptr, IRecordWriter::iid, s.recordBufferWriter_.putVoid());
-    if (!s.recordBufferWriter_) throw core::Exception(u"query result: the record set class is not available");
     const size_t cells = s.groupingList_.size() + result_.totalsColumns.size();
-    s.recordBufferWriter_->begin(std::vector<core::wstring>(cells));
-    s.recordBuffer_ = s.recordBufferWriter_.query<IRecordReader>();
-    if (!s.recordBuffer_) throw core::Exception(u"query result: the record set class is not available");
+    RecordBufferFaces buffer = new_record_buffer(static_cast<int32_t>(cells));
+    s.recordBufferWriter_ = buffer.writer;
+    s.recordBuffer_ = buffer.reader;
 }
 
 std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t position, ValuesStack& stack) {

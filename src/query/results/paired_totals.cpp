@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "platform/core/scom_process.h"
 #include "query/nodes/expr_node.h"
 #include "query/nodes/totals_value.h"
 #include "query/results/query_result_data.h"
@@ -83,13 +82,8 @@ void PairedTotals::collectInnerKeys() {
 void PairedTotals::createValuesBuffer() {
     ValuesSource& source = selection_.valuesSources_[grouping_];
     if (source.reader) return;
-    core::InterfacePtr<IRecordWriter> writer;
-    if (core::SCOM_Process* process = core::current_process())
-        process->createObject(CLSID_RecordBuffer, nullptr, IRecordWriter::iid, writer.putVoid());
-    if (!writer) throw core::Exception(u"query result: the record set class is not available");
     const size_t keyCells = innerKeys_.size() + hierarchyGroupings_.size();
-    writer->begin(std::vector<core::wstring>(keyCells + 2 * result_.pairedTotalsA.size()));
-    source.reader = writer.query<IRecordReader>();
+    source.reader = new_record_buffer(static_cast<int32_t>(keyCells + 2 * result_.pairedTotalsA.size())).reader;
     source.cellMaps.assign(result_.rowSets.size(), {});
     auto map = [&source](int32_t rowSet, int32_t cell, size_t target) {
         if (rowSet < 0 || static_cast<size_t>(rowSet) >= source.cellMaps.size()) return;

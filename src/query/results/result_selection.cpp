@@ -20,6 +20,7 @@
 #include "platform/core/structure.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_data.h"
+#include "query/results/group_row_handle.h"
 #include "query/results/grouped_selection.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_search.h"
@@ -466,10 +467,26 @@ void ResultSelection::groupValues(GroupValueReceiver& receiver) {
 // ---- totals ----
 
 bool ResultSelection::childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) {
-    (void)out;
     if (!treeMode_) return false;
-    // Only the grouped build keeps the buffer rows of group records, from which row handles come.
-    (void)handle;
+    std::shared_ptr<ResultTreeLevel> children = recordTree_;
+    if (handle != nullptr) {
+        // Only a total by hierarchy has handles below it.
+        std::optional<int32_t> row = row_of_handle(handle);
+        auto found = row ? handleRecords_.find(*row) : handleRecords_.end();
+        if (found == handleRecords_.end() || (found->second.flags & row_hierarchy_total) == 0) return true;
+        children = found->second.children;
+    }
+    if (!children || groupingList_.empty() || !result_) return true;
+    const int32_t first = groupingList_.front();
+    if (first < 0 || static_cast<size_t>(first) >= result_->groupings.size()) return true;
+    ResultGrouping& grouping = *result_->groupings[static_cast<size_t>(first)];
+    for (const ResultRowRef& child : children->nodes) {
+        if ((child.flags & (row_hidden | row_unshown)) != 0) continue;
+        auto groupingRow = bufferGroupRows_.find(child.row);
+        if (groupingRow == bufferGroupRows_.end()) continue;
+        core::InterfacePtr<GroupRowHandle> rowHandle = grouping.handleForRow(groupingRow->second);
+        if (rowHandle) out.emplace_back(static_cast<IGroupRowHandle*>(rowHandle.get()));
+    }
     return true;
 }
 

@@ -407,6 +407,49 @@ TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
     EXPECT_EQ(walk(*byRuns).size(), 7u);
 }
 
+
+TEST_F(GroupedSelectionTest, SelectionsByRowHandleListTheirGroupsAndTheirTotals) {
+    addGroupings(false);
+    ResultGrouping& account = *result_->groupings[0];
+    auto totalsOf = [](ISelectionTotals& selection, const std::vector<core::InterfacePtr<core::IUnknown>>& handles) {
+        std::vector<std::string> lines;
+        for (const auto& handle : handles) {
+            core::Value total;
+            EXPECT_TRUE(selection.totalAt(handle.get(), 0, total));
+            lines.push_back(std::to_string(row_of_handle(handle.get()).value_or(-1)) + " " + text(total));
+        }
+        return lines;
+    };
+    core::InterfacePtr<ISelectionTotals> accounts;
+    result_->createSelection(accounts, nullptr, nullptr, 0, -2);
+    ASSERT_TRUE(accounts);
+    std::vector<core::InterfacePtr<core::IUnknown>> handles;
+    ASSERT_TRUE(accounts->childHandles(nullptr, handles));
+    // One handle per group (own rows 0 and 1); the placeholder of row 4 has none.
+    EXPECT_EQ(totalsOf(*accounts, handles), (std::vector<std::string>{"0 31", "1 5"}));
+    // A group total has no handles below it; only a total by hierarchy has.
+    std::vector<core::InterfacePtr<core::IUnknown>> below;
+    ASSERT_TRUE(accounts->childHandles(handles[0].get(), below));
+    EXPECT_TRUE(below.empty());
+
+    // The goods of account A, chosen under A's handle.
+    core::InterfacePtr<ISelectionTotals> goods;
+    result_->createSelection(goods, accounts.query<IResultSelection>().get(), handles[0].get(), 1, -2);
+    ASSERT_TRUE(goods);
+    std::vector<core::InterfacePtr<core::IUnknown>> goodsHandles;
+    ASSERT_TRUE(goods->childHandles(nullptr, goodsHandles));
+    EXPECT_EQ(totalsOf(*goods, goodsHandles), (std::vector<std::string>{"0 30", "1 1"}));
+
+    // A hidden group lists no handle.
+    account.keepsValues = true;
+    account.nullKeyRows = {1};
+    core::InterfacePtr<ISelectionTotals> shown;
+    result_->createSelection(shown, nullptr, nullptr, 0, -2);
+    std::vector<core::InterfacePtr<core::IUnknown>> shownHandles;
+    ASSERT_TRUE(shown->childHandles(nullptr, shownHandles));
+    EXPECT_EQ(totalsOf(*shown, shownHandles), (std::vector<std::string>{"0 31"}));
+}
+
 }  // namespace
 }  // namespace korvane
 
