@@ -291,7 +291,7 @@ void QueryTranslator::run() {
     if (totalsGroupings_.count(0) != 0) {
         fillRowList(cursor.get(), *rows);
         result->totalsRows = rows;
-        // The totals over the rows and the groupings' levels are computed by the totals pass.
+        buildTotalsLevels(*result);
     } else if (hierarchyOrdering_) {
         OrderColumnSpecList hierarchy, expanded;
         fillOrderSpecs(cursor.get(), hierarchy, expanded);
