@@ -409,9 +409,10 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
         EXPECT_EQ(std::to_string(details[key]), values.substr(values.find('|') + 1)) << key;
 }
 
-// Disabled: at group records and totals by hierarchy the reference-valued grouping columns
-// (Account, Goods) read as empty values instead of the group's reference, so the accounts of a
-// choice by hierarchy cannot be told apart; detail records read them correctly.
+// Disabled: at group records and totals by hierarchy the visible Account column reads as an empty
+// value instead of the group's account: the grouping's key is the hidden column of the account's
+// key field, and Account is neither among its equal columns nor among its dependent columns, so
+// no cell of the grouping's record set stands for it. Detail records read it correctly.
 TEST_F(TotalsEndToEndTest, DISABLED_HierarchyChoicesWalkTheAccountsLevelByLevel) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
@@ -552,8 +553,8 @@ TEST_F(TotalsEndToEndTest, CompilingWithoutParametersDescribesItemsAndGroupings)
 }
 
 
-// Disabled: a group record of a reference grouping shows an empty value in its grouping column
-// (the detail rows below it show the reference).
+// Disabled, as above: a group total of Account shows an empty value in the Account column (the
+// detail rows below it show the account).
 TEST_F(TotalsEndToEndTest, DISABLED_GroupRecordsShowTheirAccount) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
