@@ -5,66 +5,29 @@
 // every column; (b) the engine SQL the query compiles to, run straight through the database
 // component with its cursor walked and every cell converted by the object manager's columnToValue.
 // Prints (a)/(b) and the rows per second of (a); exits non-zero above the target 1.3.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "fakes/test_table_source_provider.h"
-#include "interfaces/data_base.h"
+#include "file_infobase_bench.h"
 #include "interfaces/db_schema.h"
-#include "interfaces/infobase.h"
-#include "interfaces/infobase_service.h"
 #include "interfaces/object_manager.h"
-#include "interfaces/query.h"
 #include "interfaces/record_set.h"
-#include "platform/core/generic_value.h"
-#include "platform/core/icontext.h"
 #include "platform/core/numeric.h"
-#include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
-#include "platform/host/process_bootstrap.h"
-#include "query/compiler/query_translator.h"
 #include "ratio_timing.h"
 #include "schema/record_buffer.h"
 
 namespace {
 
 using namespace korvane;
+using bench::call;
+using bench::context_of;
 
 constexpr int kRows = 1000000;
 constexpr core::GUID goods_type = core::make_guid("{7C1D54E2-3B8A-4F61-9E20-5A7B3C9D1E44}");
 const char16_t* const query_text = u"SELECT G.Ref, G.Name, G.Price, G.Made, G.Active FROM Goods AS G";
-
-void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
-
-core::GenericValue call(core::IContext& context, int32_t method, std::vector<core::GenericValue> params = {}) {
-    for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(method); ++p) {
-        core::GenericValue value;
-        context.getParamDefValue(method, p, &value);
-        params.push_back(value);
-    }
-    std::vector<core::GenericValue*> pointers;
-    for (core::GenericValue& param : params) pointers.push_back(&param);
-    core::GenericValue result;
-    context.call(method, &result, pointers);
-    return result;
-}
-
-core::InterfacePtr<core::IContext> context_of(const core::GenericValue& value) {
-    auto context = core::Value(value).getObject<core::IContext>();
-    if (!context) throw std::runtime_error("no script object");
-    return context;
-}
 
 void fill(IDataBase& db, core::SCOM_Process& process) {
     core::InterfacePtr<IRecordReader> none;
@@ -78,7 +41,7 @@ void fill(IDataBase& db, core::SCOM_Process& process) {
     writer->begin({u"ID", u"Name", u"Price", u"Made", u"Active"});
     for (int i = 0; i < kRows; ++i) {
         uint8_t id[16];
-        make_id(i, id);
+        bench::make_id(i, id);
         writer->putReference(TableRecordRef(goods, id));
         writer->putString(u"Item " + core::from_utf8(std::to_string(i)));
         writer->putNumeric(core::Numeric::fromScaled(int64_t(i) * 37 % 100000000, 2));
@@ -106,87 +69,60 @@ void offer_tables() {
         ref.get(), nullptr, u"Товары")};
 }
 
+bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
+    auto db = infoBase.database();
+    // (a) through the script dispatch.
+    bench::BenchQuery query = bench::new_query(process, query_text);
+    bench::Stopwatch runWatch;
+    auto result = context_of(call(*query.context, 0));
+    auto selection = context_of(call(*result, result->findMethod(u"Choose")));
+    const int32_t next = selection->findMethod(u"Next");
+    const int32_t get = selection->findMethod(u"Get");
+    // The argument and answer slots are reused from call to call, as a script engine's are.
+    int64_t rowsA = 0;
+    std::vector<core::GenericValue*> none;
+    core::GenericValue index, answer, more;
+    std::vector<core::GenericValue*> getParams = {&index};
+    while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
+        for (int32_t c = 0; c < 5; ++c) {
+            index = core::Value(c);
+            selection->call(get, &answer, getParams);
+        }
+        ++rowsA;
+    }
+    const bench::Timing a = runWatch.elapsed();
+
+    // (b) the compiled statement straight through the database component.
+    auto objects = infoBase.objectManager();
+    bench::Stopwatch directWatch;
+    core::InterfacePtr<IRecordReader> batch, cursor;
+    db->executeStatement(batch, query.translator->engineSql().buffer());
+    if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
+    int64_t rowsB = 0;
+    cursor->reset();
+    while (cursor->next()) {
+        for (int32_t c = 0; c < cursor->columnCount(); ++c) {
+            core::Value value;
+            objects->columnToValue(value, cursor.get(), c);
+        }
+        ++rowsB;
+    }
+    const bench::Timing b = directWatch.elapsed();
+
+    std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
+                static_cast<long long>(rowsB), double(rowsA) / a.wall);
+    return rowsA == rowsB && bench::report_ratio("Execute, Choose, Next, Get / statement and conversion", a, b, 1.3);
+}
+
 }  // namespace
 
 int main() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("query-run-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    bool within = false;
-    auto process = host::start_process();
-    {
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
-        {
-            korvane::testing::register_test_table_source_provider(*process);
-            core::InterfacePtr<IInfoBaseService> service;
-            process->queryInterface(IInfoBaseService::iid, service.putVoid());
-            if (!service) throw std::runtime_error("no infobase service");
-            core::InterfacePtr<core::IUnknown> opened;
-            service->connect(opened, u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
-                             u"bench");
-            auto infoBase = opened.query<IInfoBase>();
-            infoBase->logIn(u"", u"");
-            infoBase->openDatabase(0);
-            auto db = infoBase->database();
-            fill(*db, *process);
+    const bool within = bench::with_file_infobase(
+        "query-run",
+        [](core::SCOM_Process& process, IDataBase& db) {
+            fill(db, process);
             offer_tables();
-            infoBase->openObjectManager();
-            service->setCurrentInfoBase(infoBase.get());
-
-            // (a) through the script dispatch.
-            auto made = process->createObject<IQuery>(CLSID_QueryTranslator);
-            auto translator = core::InterfacePtr<query::QueryTranslator>(static_cast<query::QueryTranslator*>(made.get()));
-            auto queryContext = made.query<core::IContext>();
-            queryContext->setPropVal(0, core::Value(query_text));
-            bench::Stopwatch runWatch;
-            auto result = context_of(call(*queryContext, 0));
-            auto selection = context_of(call(*result, result->findMethod(u"Choose")));
-            const int32_t next = selection->findMethod(u"Next");
-            const int32_t get = selection->findMethod(u"Get");
-            // The argument and answer slots are reused from call to call, as a script engine's are.
-            int64_t rowsA = 0;
-            std::vector<core::GenericValue*> none;
-            core::GenericValue index, answer, more;
-            std::vector<core::GenericValue*> getParams = {&index};
-            while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
-                for (int32_t c = 0; c < 5; ++c) {
-                    index = core::Value(c);
-                    selection->call(get, &answer, getParams);
-                }
-                ++rowsA;
-            }
-            const bench::Timing a = runWatch.elapsed();
-
-            // (b) the compiled statement straight through the database component.
-            auto objects = infoBase->objectManager();
-            bench::Stopwatch directWatch;
-            core::InterfacePtr<IRecordReader> batch, cursor;
-            db->executeStatement(batch, translator->engineSql().buffer());
-            if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
-            int64_t rowsB = 0;
-            cursor->reset();
-            while (cursor->next()) {
-                for (int32_t c = 0; c < cursor->columnCount(); ++c) {
-                    core::Value value;
-                    objects->columnToValue(value, cursor.get(), c);
-                }
-                ++rowsB;
-            }
-            const bench::Timing b = directWatch.elapsed();
-
-            std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
-                        static_cast<long long>(rowsB), double(rowsA) / a.wall);
-            within = rowsA == rowsB && bench::report_ratio("Execute, Choose, Next, Get / statement and conversion",
-                                                           a, b, 1.3);
-            translator = nullptr;
-            made = nullptr;
-            service->setCurrentInfoBase(nullptr);
-            infoBase->closeObjectManager();
-            infoBase->closeDatabase();
-        }
-        module.callMain(process.get(), 1);
-    }
-    host::stop_process(*process);
-    std::filesystem::remove_all(dir);
+        },
+        measure);
     return within ? 0 : 1;
 }

@@ -1,0 +1,317 @@
+// Queries with TOTALS against the statements they compile to, in one program and one run: the
+// module loaded with dlopen, a file infobase with 1,000,000 movement rows (1,000 accounts in three
+// levels, the movements naming the 990 of the two lower ones; 100 goods; 24 months, each row on
+// the first day of its month) offered to the query context by the test table-source provider.
+// Timed, each against a floor that runs the query's main statement straight through the database
+// component and reads the accounts' parents (the rows the parents statements of a hierarchy read:
+// every account's reference and parent, once per level above the movements), with every cell of
+// every row converted by the object manager's columnToValue:
+//   (1) Execute of the totals by account hierarchy and goods (SUM only) and a nested
+//       Choose(ByGroups) walk down to the detail records, reading every column of every record;
+//   (2) Execute of the totals by account hierarchy and month (PERIODS) and a Linear walk reading
+//       every column of every record;
+//   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
+// Prints each ratio and the rows per second; exits non-zero above the targets 1.5, 1.5 and 2.0.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "file_infobase_bench.h"
+#include "interfaces/db_schema.h"
+#include "interfaces/object_manager.h"
+#include "interfaces/record_set.h"
+#include "platform/core/enum_val_interfaces.h"
+#include "platform/core/numeric.h"
+#include "platform/core/type_ids.h"
+#include "ratio_timing.h"
+#include "schema/record_buffer.h"
+
+namespace {
+
+using namespace korvane;
+using bench::call;
+using bench::context_of;
+
+constexpr int kRows = 1000000;
+constexpr int kTopAccounts = 10;
+constexpr int kMiddleAccounts = 90;   // nine below each top account
+constexpr int kBottomAccounts = 900;  // ten below each middle account
+constexpr int kAccounts = kTopAccounts + kMiddleAccounts + kBottomAccounts;
+constexpr int kGoods = 100;
+constexpr int kMonths = 24;
+constexpr core::GUID account_type = core::make_guid("{5E2B7C40-1D3A-4F96-8B05-7A6C9E1F3D21}");
+constexpr core::GUID goods_type = core::make_guid("{5E2B7C40-1D3A-4F96-8B05-7A6C9E1F3D22}");
+
+const char16_t* const goods_totals_text =
+    u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount, M.Qty AS Qty FROM Movements AS M "
+    u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods";
+const char16_t* const period_totals_text =
+    u"ВЫБРАТЬ M.Account КАК Account, M.Goods AS Goods, M.Date КАК Period, M.Amount AS Amount, M.Qty КАК Qty "
+    u"FROM Movements КАК M ГДЕ M.Date МЕЖДУ &Start AND &End "
+    u"ИТОГИ СУММА(Amount), SUM(Qty) ПО ОБЩИЕ, Account ИЕРАРХИЯ, Period PERIODS(МЕСЯЦ, &Start, &End)";
+
+// The parent of account i (none for the top ones).
+int parent_of(int account) {
+    if (account < kTopAccounts) return -1;
+    if (account < kTopAccounts + kMiddleAccounts) return (account - kTopAccounts) / 9;
+    return kTopAccounts + (account - kTopAccounts - kMiddleAccounts) / 10;
+}
+
+uint32_t table_number(IDataBase& db, const core::wstring& name) {
+    core::InterfacePtr<IDBSchema> schema;
+    db.schema(schema);
+    return uint32_t(schema->tableByName(name)->tableNumber());
+}
+
+TableRecordRef record(uint32_t table, int i) {
+    uint8_t id[16];
+    bench::make_id(i, id);
+    return TableRecordRef(table, id);
+}
+
+void fill(IDataBase& db, core::SCOM_Process& process) {
+    core::InterfacePtr<IRecordReader> none;
+    db.executeString(none, u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Code STRING(10) VARYING, "
+                           u"FIELD Parent REF ANY NULL)");
+    db.executeString(none, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)");
+    db.executeString(none, u"CREATE TABLE Movements (FIELD ID REF SELF, FIELD Date DATETIME, FIELD Account REF(Accounts), "
+                           u"FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Qty NUMERIC(10,3))");
+    const uint32_t accounts = table_number(db, u"Accounts");
+    const uint32_t goods = table_number(db, u"Goods");
+    const uint32_t movements = table_number(db, u"Movements");
+    auto writer = [&process](const std::vector<core::wstring>& columns) {
+        auto made = process.createObject<IRecordWriter>(CLSID_RecordBuffer);
+        if (!made) throw std::runtime_error("no record buffer");
+        made->begin(columns);
+        return made;
+    };
+    auto accountRows = writer({u"ID", u"Code", u"Parent"});
+    for (int i = 0; i < kAccounts; ++i) {
+        accountRows->putReference(record(accounts, i));
+        accountRows->putString(u"A" + core::from_utf8(std::to_string(i)));
+        if (parent_of(i) < 0) accountRows->putNull();
+        else accountRows->putReference(record(accounts, parent_of(i)));
+        accountRows->endRow();
+    }
+    db.keyedTableAccess(u"Accounts", accountRows.query<IRecordReader>().get(), nullptr);
+    auto goodsRows = writer({u"ID", u"Name"});
+    for (int i = 0; i < kGoods; ++i) {
+        goodsRows->putReference(record(goods, i));
+        goodsRows->putString(u"G" + core::from_utf8(std::to_string(i)));
+        goodsRows->endRow();
+    }
+    db.keyedTableAccess(u"Goods", goodsRows.query<IRecordReader>().get(), nullptr);
+    auto movementRows = writer({u"ID", u"Date", u"Account", u"Goods", u"Amount", u"Qty"});
+    for (int i = 0; i < kRows; ++i) {
+        const int month = i % kMonths;
+        movementRows->putReference(record(movements, i));
+        movementRows->putDateTime(core::Date(2025 + month / 12, 1 + month % 12, 1));
+        movementRows->putReference(record(accounts, kTopAccounts + (i / kMonths) % (kAccounts - kTopAccounts)));
+        movementRows->putReference(record(goods, i % kGoods));
+        movementRows->putNumeric(core::Numeric::fromScaled(int64_t(i) * 37 % 10000000, 2));
+        movementRows->putNumeric(core::Numeric::fromScaled(int64_t(i) * 13 % 1000000, 3));
+        movementRows->endRow();
+    }
+    db.keyedTableAccess(u"Movements", movementRows.query<IRecordReader>().get(), nullptr);
+}
+
+void offer_tables() {
+    using korvane::testing::column_setup;
+    using korvane::testing::make_data_column;
+    core::TypeDomainPattern code(core::type_id_string);
+    code.setStringQualifiers(core::StringQualifiers(10, false));
+    core::TypeDomainPattern amount(core::type_id_number);
+    amount.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
+    core::TypeDomainPattern qty(core::type_id_number);
+    qty.setNumericQualifiers(core::NumericQualifiers(10, 3, false));
+    auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(account_type)));
+    auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
+    auto codeColumn = make_data_column(column_setup(u"Code", u"Код", u"Code", code));
+    auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
+                                                              {key, codeColumn, parent}, key.get(), nullptr, u"Счета");
+    korvane::testing::set_field_list(accounts.get(), parent.get(), {key, codeColumn, parent});
+    auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(goods_type)));
+    auto goods = korvane::testing::make_table_with_columns(
+        u"Goods", u"Goods", goods_type, {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", code))},
+        goodsKey.get(), nullptr, u"Товары");
+    auto movements = korvane::testing::make_table_with_columns(
+        u"Movements", u"Movements", {},
+        {make_data_column(column_setup(u"Date", u"Дата", u"Date", core::TypeDomainPattern(core::type_id_date))),
+         make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
+         make_data_column(column_setup(u"Goods", u"Товар", u"Goods", core::TypeDomainPattern(goods_type))),
+         make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", amount)),
+         make_data_column(column_setup(u"Qty", u"Количество", u"Qty", qty))},
+        nullptr, nullptr, u"Движения");
+    korvane::testing::TestTableSources::state().tables = {accounts, goods, movements};
+}
+
+// The methods of a selection and the argument and answer slots, reused from call to call as a
+// script engine's are.
+struct Walker {
+    explicit Walker(core::IContext& selection)
+        : next(selection.findMethod(u"Next")),
+          get(selection.findMethod(u"Get")),
+          choose(selection.findMethod(u"Choose")),
+          recordType(selection.findMethod(u"RecordType")) {}
+
+    // Next and Get of every column of every record; answers the records walked.
+    int64_t linear(core::IContext& selection, int32_t columns) {
+        int64_t records = 0;
+        while (selection.call(next, &more, none) && *core::Value(more).getBoolean()) {
+            readColumns(selection, columns);
+            ++records;
+        }
+        return records;
+    }
+    // The same, choosing by groups below every record that is not a detail record.
+    int64_t byGroups(core::IContext& selection, int32_t columns, const core::GenericValue& iteration) {
+        int64_t records = 0;
+        while (selection.call(next, &more, none) && *core::Value(more).getBoolean()) {
+            readColumns(selection, columns);
+            ++records;
+            core::GenericValue type;
+            selection.call(recordType, &type, none);
+            core::GenericValue chosen;
+            core::GenericValue arg = iteration, noGroupings, noValues;
+            std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
+            selection.call(choose, &chosen, args);
+            auto below = core::Value(chosen).getObject<core::IContext>();
+            if (below) records += byGroups(*below, columns, iteration);
+        }
+        return records;
+    }
+    void readColumns(core::IContext& selection, int32_t columns) {
+        std::vector<core::GenericValue*> getParams = {&index};
+        for (int32_t c = 0; c < columns; ++c) {
+            index = core::Value(c);
+            selection.call(get, &answer, getParams);
+        }
+    }
+
+    int32_t next, get, choose, recordType;
+    std::vector<core::GenericValue*> none;
+    core::GenericValue index, answer, more;
+};
+
+// The floor: the query's main statement and the parents' rows, every cell converted; answers the
+// rows of the main statement.
+int64_t run_statements(IInfoBase& infoBase, query::QueryTranslator& translator, int parentPasses) {
+    auto db = infoBase.database();
+    auto objects = infoBase.objectManager();
+    auto readAll = [&](core::InterfacePtr<IRecordReader>& batch) {
+        core::InterfacePtr<IRecordReader> cursor;
+        if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
+        int64_t rows = 0;
+        cursor->reset();
+        while (cursor->next()) {
+            for (int32_t c = 0; c < cursor->columnCount(); ++c) {
+                core::Value value;
+                objects->columnToValue(value, cursor.get(), c);
+            }
+            ++rows;
+        }
+        return rows;
+    };
+    core::InterfacePtr<IRecordReader> batch;
+    db->executeStatement(batch, translator.engineSql().buffer());
+    const int64_t rows = readAll(batch);
+    for (int pass = 0; pass < parentPasses; ++pass) {
+        core::InterfacePtr<IRecordReader> parents;
+        db->executeString(parents, u"SELECT A.ID, A.Parent FROM Accounts A");
+        readAll(parents);
+    }
+    return rows;
+}
+
+// A value of QueryResultIteration: 0 Linear, 1 ByGroups, 2 ByGroupsWithHierarchy.
+core::GenericValue iteration(int32_t ordinal) {
+    auto factory = core::current_process()->createObject<core::IEnumValFactory>(
+        core::make_guid("{09A28343-E7CB-4178-92E1-5EF6B8E212DC}"));
+    if (!factory) throw std::runtime_error("no iteration enumeration");
+    return core::GenericValue(factory->getValue(ordinal));
+}
+
+bench::BenchQuery period_query(core::SCOM_Process& process) {
+    bench::BenchQuery query = bench::new_query(process, period_totals_text);
+    call(*query.context, 1, {core::Value(u"Start"), core::Value(core::Date(2025, 1, 1))});
+    call(*query.context, 1, {core::Value(u"End"), core::Value(core::Date(2026, 12, 31, 23, 59, 59))});
+    return query;
+}
+
+bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
+    const core::GenericValue linear = iteration(0);
+    const core::GenericValue byGroups = iteration(1);
+    const core::GenericValue withHierarchy = iteration(2);
+    bool within = true;
+
+    {  // (1) totals by account hierarchy and goods, walked by groups down to the detail records
+        bench::BenchQuery query = bench::new_query(process, goods_totals_text);
+        bench::Stopwatch watch;
+        auto result = context_of(call(*query.context, 0));
+        core::GenericValue arg = byGroups, noGroupings, noValues;
+        std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
+        core::GenericValue chosen;
+        result->call(result->findMethod(u"Choose"), &chosen, args);
+        auto selection = context_of(chosen);
+        Walker walker(*selection);
+        const int64_t records = walker.byGroups(*selection, 4, byGroups);
+        const bench::Timing a = watch.elapsed();
+        bench::Stopwatch floorWatch;
+        const int64_t rows = run_statements(infoBase, *query.translator, 2);
+        const bench::Timing b = floorWatch.elapsed();
+        std::printf("(1) records walked %lld, statement rows %lld; %.0f rows per second\n",
+                    static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall);
+        within = bench::report_ratio("(1) Execute and nested Choose(ByGroups) / statements", a, b, 1.5) && within;
+    }
+    {  // (2) totals by account hierarchy and month, walked linearly
+        bench::BenchQuery query = period_query(process);
+        bench::Stopwatch watch;
+        auto result = context_of(call(*query.context, 0));
+        core::GenericValue arg = linear, noGroupings, noValues;
+        std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
+        core::GenericValue chosen;
+        result->call(result->findMethod(u"Choose"), &chosen, args);
+        auto selection = context_of(chosen);
+        Walker walker(*selection);
+        const int64_t records = walker.linear(*selection, 5);
+        const bench::Timing a = watch.elapsed();
+        bench::Stopwatch floorWatch;
+        const int64_t rows = run_statements(infoBase, *query.translator, 2);
+        const bench::Timing b = floorWatch.elapsed();
+        std::printf("(2) records walked %lld, statement rows %lld; %.0f rows per second\n",
+                    static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall);
+        within = bench::report_ratio("(2) Execute and Linear walk / statements", a, b, 1.5) && within;
+    }
+    {  // (3) the same text unloaded by groups with hierarchy
+        bench::BenchQuery query = period_query(process);
+        bench::Stopwatch watch;
+        auto result = context_of(call(*query.context, 0));
+        core::GenericValue arg = withHierarchy;
+        std::vector<core::GenericValue*> args = {&arg};
+        core::GenericValue tree;
+        result->call(result->findMethod(u"Unload"), &tree, args);
+        const bench::Timing a = watch.elapsed();
+        if (!core::Value(tree).getObject<core::IContext>()) throw std::runtime_error("no value tree");
+        bench::Stopwatch floorWatch;
+        const int64_t rows = run_statements(infoBase, *query.translator, 2);
+        const bench::Timing b = floorWatch.elapsed();
+        std::printf("(3) statement rows %lld; %.0f rows per second\n", static_cast<long long>(rows),
+                    double(rows) / a.wall);
+        within = bench::report_ratio("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", a, b, 2.0) && within;
+    }
+    return within;
+}
+
+}  // namespace
+
+int main() {
+    const bool within = bench::with_file_infobase(
+        "totals-run",
+        [](core::SCOM_Process& process, IDataBase& db) {
+            fill(db, process);
+            offer_tables();
+        },
+        measure);
+    return within ? 0 : 1;
+}
