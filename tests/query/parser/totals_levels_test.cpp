@@ -24,6 +24,7 @@ using korvane::testing::make_records;
 using korvane::testing::num;
 using korvane::testing::null_cell;
 using korvane::testing::ref;
+using korvane::testing::TestCell;
 using korvane::testing::TestRow;
 
 constexpr core::GUID account_type = core::make_guid("{1A000000-0000-0000-0000-000000000091}");
@@ -85,7 +86,7 @@ class TotalsLevelsTest : public test_support::StartedModuleTest {
             u"M", u"M", {},
             {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
              fixtures::number_column(u"Goods"), fixtures::number_column(u"Amount"),
-             make_data_column(column_setup(u"When", u"Когда", u"When", core::TypeDomainPattern(core::type_id_date)))}));
+             make_data_column(column_setup(u"Moment", u"Момент", u"Moment", core::TypeDomainPattern(core::type_id_date)))}));
         infobase_ = core::InterfacePtr<RightsInfoBase>(new RightsInfoBase());
         infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
             new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring& text) {
@@ -196,6 +197,30 @@ TEST_F(TotalsLevelsTest, MissingParentsAreFetchedOnePassAtATime) {
     EXPECT_EQ(grouping.levelCount, 3);
 }
 
+TEST_F(TotalsLevelsTest, TheParentsOfEveryUnionPartAreReadInOneStatement) {
+    core::wstring one = parents_of({2});
+    one.pop_back();
+    const core::wstring both = one + u"\nUNION\n" + one + u"\n";
+    answer(both, 2, {parent_row(2, 0)});
+    auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M UNION ALL "
+                      u"SELECT M.Account, M.Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
+                      4, {movement(1, 2)});
+    EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{both}));
+    EXPECT_EQ(tree_text(*data(result).groupings.at(0)->ownTree), "1:2{0:1}");
+}
+
+TEST_F(TotalsLevelsTest, AParentsStatementWithoutRowsIsADatabaseError) {
+    answers_[parents_of({2})] = nullptr;
+    int32_t code = -1;
+    try {
+        run(by_account, 4, {movement(1, 2)});
+    } catch (const DataBaseException& error) {
+        code = error.code();
+    }
+    EXPECT_EQ(code, db_error_internal);
+    EXPECT_EQ(infobase_->db->engineHoldCount(), 0);
+}
+
 TEST_F(TotalsLevelsTest, HierarchyRecords) {
     struct Case {
         const char* name;
@@ -283,7 +308,7 @@ TEST_F(TotalsLevelsTest, ParentsOfATableTheUserMayNotRead) {
     EXPECT_EQ(query_test::select_error([&] { query->execute(result); }),
               std::make_pair(41, core::wstring(u"M503 \"Accounts\"")));
     EXPECT_EQ(infobase_->db->engineHoldCount(), 0);
-    EXPECT_TRUE(parentsStatements().empty());
+    EXPECT_EQ(infobase_->db->statements.size(), 1u) << "the rows were read; the parents were refused before they were";
 }
 
 TEST_F(TotalsLevelsTest, PeriodsWithoutRowsAreFilledIn) {
@@ -313,7 +338,7 @@ TEST_F(TotalsLevelsTest, PeriodsWithoutRowsAreFilledIn) {
         std::vector<TestRow> rows;
         for (const TestRow& date : c.dates) rows.push_back({date[0], num("1")});
         auto result =
-            run(core::wstring(u"SELECT M.When AS When, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY When ") + c.periods, 2,
+            run(core::wstring(u"SELECT M.Moment AS Moment, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Moment ") + c.periods, 2,
                 rows);
         ResultGrouping& grouping = *data(result).groupings.at(0);
         std::vector<std::string> groups;
