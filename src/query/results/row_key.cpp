@@ -9,9 +9,18 @@
 
 namespace korvane::query {
 
+namespace {
+
+const RowSource& source_at(const std::vector<RowSource>& sources, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= sources.size()) throw std::out_of_range("vector");
+    return sources[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
 bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
-    const RowSource& sourceA = sources_.at(a.source);
-    const RowSource& sourceB = sources_.at(b.source);
+    const RowSource& sourceA = source_at(sources_, a.source);
+    const RowSource& sourceB = source_at(sources_, b.source);
     if (!sourceA.reader) return sourceB.reader != nullptr;
     if (!sourceB.reader) return false;
     for (int32_t i = 0; i < keyCellCount_; ++i) {

@@ -97,12 +97,7 @@ TEST_F(ResultGroupingTest, AddingARowNeedsARecordSetAndRowSetsThatExist) {
     EXPECT_THROW(grouping_->addRow(*result_, 0), core::Exception);
     grouping_->createLevelRows();
     grouping_->rowSetIndex = 1;
-    try {
-        grouping_->addRow(*result_, 0);
-        ADD_FAILURE() << "no error";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "vector");
-    }
+    expect_vector_range_error([&] { grouping_->addRow(*result_, 0); });
     EXPECT_EQ(grouping_->recordReader->rowCount(), 0);
 }
 
@@ -146,8 +141,8 @@ TEST_F(ResultGroupingTest, MapsResultCellsToItsOwnCells) {
     EXPECT_EQ(reader, grouping_->recordReader.get());
     EXPECT_EQ(cell, 1);
     EXPECT_FALSE(grouping_->mapCell(0, 7, reader, cell));
-    EXPECT_THROW(grouping_->mapCell(1, 0, reader, cell), std::out_of_range);
-    EXPECT_THROW(grouping_->mapCell(-1, 0, reader, cell), std::out_of_range);
+    expect_vector_range_error([&] { grouping_->mapCell(1, 0, reader, cell); });
+    expect_vector_range_error([&] { grouping_->mapCell(-1, 0, reader, cell); });
 }
 
 TEST_F(ResultGroupingTest, OneHandlePerLivingRow) {

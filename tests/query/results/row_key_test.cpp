@@ -26,7 +26,8 @@ IRecordReader* reader_of(const core::InterfacePtr<RecordBuffer>& records) {
 
 // ---- the row-key order
 
-TEST(RowKeyOrderTest, KeyCellsDecideAcrossTwoSources) {
+// (The kinds, letter case, sources without readers and an empty key: result_records_test.cpp.)
+TEST(RowKeyOrderTest, EachSourceReadsItsKeyCellsFromItsOwnFirstCell) {
     struct Case {
         const char* what;
         TestRow a;  // the key cells of a row of source 0
@@ -37,15 +38,11 @@ TEST(RowKeyOrderTest, KeyCellsDecideAcrossTwoSources) {
     };
     const Case cases[] = {
         {"equal key cells", {str(u"x"), num("1")}, {str(u"x"), num("1")}, 2, false, false},
-        {"text without regard to letter case", {str(u"abc"), num("1")}, {str(u"ABC"), num("1")}, 2, false, false},
-        {"NULL before Undefined", {null_cell(), num("1")}, {undefined_cell(), num("1")}, 2, true, false},
-        {"Undefined before Boolean", {undefined_cell(), num("1")}, {flag_cell(false), num("1")}, 2, true, false},
         {"the second cell decides on an equal first", {str(u"x"), num("2")}, {str(u"x"), num("10")}, 2, true, false},
         {"cells past the key are not compared", {str(u"x"), num("2")}, {str(u"x"), num("10")}, 1, false, false},
-        {"no key cells: every two keys are equal", {str(u"a"), num("1")}, {str(u"b"), num("2")}, 0, false, false},
+        {"the first cell decides first", {str(u"a"), num("9")}, {str(u"b"), num("1")}, 2, true, false},
     };
-    // Source 1 keeps its key cells after one cell of its own, so each source reads at its own
-    // first key cell.
+    // Source 1 keeps its key cells after one cell of its own.
     std::vector<TestRow> first;
     std::vector<TestRow> second;
     for (const Case& c : cases) {
@@ -65,14 +62,11 @@ TEST(RowKeyOrderTest, KeyCellsDecideAcrossTwoSources) {
     }
 }
 
-TEST(RowKeyOrderTest, ASourceWithoutAReaderSortsFirst) {
-    auto rows = make_records(1, {{null_cell()}, {str(u"a")}});
+TEST(RowKeyOrderTest, ASourceOutsideTheOrderIsARangeError) {
+    auto rows = make_records(1, {{str(u"a")}});
     const RowKeyLess less({{nullptr, 0}, {reader_of(rows), 0}}, 1);
-    EXPECT_TRUE(less({0, 0}, {1, 0}));   // even before a NULL cell
-    EXPECT_FALSE(less({1, 0}, {0, 0}));
-    EXPECT_FALSE(less({0, 0}, {0, 5}));  // two keys without a reader are equal
-    EXPECT_FALSE(less({0, 5}, {0, 0}));
-    EXPECT_THROW(less({2, 0}, {1, 0}), std::out_of_range);
+    expect_vector_range_error([&] { less({2, 0}, {1, 0}); });
+    expect_vector_range_error([&] { less({1, 0}, {-1, 0}); });
 }
 
 TEST(RowKeyMapTest, EqualKeysNameOneGroup) {
@@ -256,19 +250,10 @@ TEST_F(SortItemOrderTest, AValueListShorterThanTheColumnsIsARangeError) {
     const SortItemOrder o({sort_column(0, 0, false, false), sort_column(0, 0, false, false)}, locator_);
     const std::vector<CellValue> one{stored(num("1"))};
     const std::vector<CellValue> two{stored(num("1")), stored(num("1"))};
-    for (auto call : std::vector<std::function<void()>>{
-             [&] { o.compareRowToValues(record(0), one); },
-             [&] { o.compare(SortItem::ofValues(one), SortItem::ofValues(two)); },
-             [&] { o.compare(SortItem::ofValues(two), SortItem::ofValues(one)); },
-             [&] { o.compare(SortItem::ofValues(one), SortItem::ofRow(record(0))); },
-         }) {
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const std::out_of_range& error) {
-            EXPECT_STREQ(error.what(), "vector");
-        }
-    }
+    expect_vector_range_error([&] { o.compareRowToValues(record(0), one); });
+    expect_vector_range_error([&] { o.compare(SortItem::ofValues(one), SortItem::ofValues(two)); });
+    expect_vector_range_error([&] { o.compare(SortItem::ofValues(two), SortItem::ofValues(one)); });
+    expect_vector_range_error([&] { o.compare(SortItem::ofValues(one), SortItem::ofRow(record(0))); });
 }
 
 TEST_F(SortItemOrderTest, OrdersAMapOfStoredValuesFoundByRows) {
