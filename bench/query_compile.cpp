@@ -25,8 +25,8 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
-#include "platform/host/process_bootstrap.h"
 #include "query/compiler/query_translator.h"
+#include "module_infobase.h"
 #include "ratio_timing.h"
 #include "schema/record_buffer.h"
 
@@ -248,40 +248,23 @@ int main() {
         std::filesystem::temp_directory_path() / ("query-compile-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
-    auto process = host::start_process();
-    {
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
-        {
-            korvane::testing::register_test_table_source_provider(*process);
-            core::InterfacePtr<IInfoBaseService> service;
-            process->queryInterface(IInfoBaseService::iid, service.putVoid());
-            if (!service) throw std::runtime_error("no infobase service");
-            core::InterfacePtr<core::IUnknown> opened;
-            service->connect(opened, u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
-                             u"bench");
-            auto infoBase = opened.query<IInfoBase>();
-            infoBase->logIn(u"", u"");
-            infoBase->openDatabase(0);
-            auto db = infoBase->database();
-            make_tables(*db, *process);
-            offer_tables();
-            infoBase->openObjectManager();
-            service->setCurrentInfoBase(infoBase.get());
-            try {
-                within = measure(*process, *db);
-            } catch (const core::Exception& error) {
-                std::printf("failed: %s\n", core::to_utf8(error.text()).c_str());
-            } catch (const std::exception& error) {
-                std::printf("failed: %s\n", error.what());
-            }
-            service->setCurrentInfoBase(nullptr);
-            infoBase->closeObjectManager();
-            infoBase->closeDatabase();
+    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+        auto db = infoBase.database();
+        make_tables(*db, process);
+        korvane::testing::register_test_table_source_provider(process);
+        offer_tables();
+        infoBase.openObjectManager();
+        service.setCurrentInfoBase(&infoBase);
+        try {
+            within = measure(process, *db);
+        } catch (const core::Exception& error) {
+            std::printf("failed: %s\n", core::to_utf8(error.text()).c_str());
+        } catch (const std::exception& error) {
+            std::printf("failed: %s\n", error.what());
         }
-        module.callMain(process.get(), 1);
-    }
-    host::stop_process(*process);
+        service.setCurrentInfoBase(nullptr);
+        infoBase.closeObjectManager();
+    });
     std::filesystem::remove_all(dir);
     return within ? 0 : 1;
 }

@@ -94,6 +94,16 @@ class InHierarchyTest : public test_support::StartedModuleTest {
         return holder;
     }
     std::vector<core::wstring>& statements() { return infobase_->db->statements; }
+    // A nested statement selecting G.Ref.
+    core::InterfacePtr<QueryTranslator> groupReferences() {
+        auto nested = QueryTranslator::newTranslator();
+        nested->setContext(static_cast<IQueryContext*>(context_.get()));
+        nested->setInfoBase(infobase_.get());
+        fixtures::Tables::addSource(*nested, u"G", groups_);
+        nested->selectItems().push_back(std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"G.Ref"))));
+        nested->visibleItemCount() = 1;
+        return nested;
+    }
 
     core::InterfacePtr<ITableSource> groups_, flat_, objects_;
     core::InterfacePtr<IColumn> group_, kind_, amount_;
@@ -198,12 +208,7 @@ TEST_F(InHierarchyTest, AClosureBelongsToOneBuildOfTheStatement) {
 
 TEST_F(InHierarchyTest, TheSubqueryFormTakesItsValuesFromTheNestedStatement) {
     steps_ = {0};
-    auto nested = QueryTranslator::newTranslator();
-    nested->setContext(static_cast<IQueryContext*>(context_.get()));
-    nested->setInfoBase(infobase_.get());
-    fixtures::Tables::addSource(*nested, u"G", groups_);
-    nested->selectItems().push_back(std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"G.Ref"))));
-    nested->visibleItemCount() = 1;
+    auto nested = groupReferences();
     ExprNodeRef node(new InHierarchySubqueryNode(field(group_.get()).get(), nested.get()));
     node->check(*query_, nullptr, 0);
     const core::wstring sql = node->emitSql(usageCondition, nullptr, false, 0);
@@ -228,12 +233,7 @@ TEST_F(InHierarchyTest, TheSubqueryFormTakesItsValuesFromTheNestedStatement) {
 TEST_F(InHierarchyTest, ASetOfOneColumnIsTestedAsItsColumn) {
     query_->setParameter(u"Group", core::Value(5));
     field(group_.get());  // O as the source
-    auto nested = QueryTranslator::newTranslator();
-    nested->setContext(static_cast<IQueryContext*>(context_.get()));
-    nested->setInfoBase(infobase_.get());
-    fixtures::Tables::addSource(*nested, u"G", groups_);
-    nested->selectItems().push_back(std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"G.Ref"))));
-    nested->visibleItemCount() = 1;
+    auto nested = groupReferences();
     auto emptyTable = [](int32_t columns) {
         auto* set = new ColumnSetNode(ColumnSetNode::EmptyTable{});
         ExprNodeRef holder(set);
