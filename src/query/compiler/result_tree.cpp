@@ -36,6 +36,9 @@ struct KeyCell {
     alignas(16) unsigned char value[32];
     int32_t type = cell_null;
     bool read = false;
+    // In the first cell of a sort entry, the position of the entry's row (in the cell's padding,
+    // so that entries stay small as the merges move them).
+    uint32_t entryIndex = 0;
 
     template <class T>
     void set(const T& v) {
@@ -245,7 +248,7 @@ constexpr size_t inline_key_cells = 2;
 
 struct SortEntry {
     KeyCell cells[inline_key_cells];
-    size_t index;
+    size_t index() const { return cells[0].entryIndex; }
 };
 
 }  // namespace
@@ -268,8 +271,8 @@ void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
     std::vector<std::list<ResultRowRef>::iterator> nodes;
     nodes.reserve(count);
     for (auto node = level.nodes.begin(); node != level.nodes.end(); ++node) {
-        SortEntry& entry = entries.emplace_back();
-        entry.index = nodes.size();
+        // Made here and copied once into the vector (not made zeroed there and written again).
+        SortEntry entry;
         for (size_t c = 0; c < width; ++c) {
             const OrderColumnSpec& spec = specs[less.first + c];
             spec.rowReader->seek(node->row);
@@ -279,19 +282,21 @@ void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
             else
                 rest.push_back(cell);
         }
+        entry.cells[0].entryIndex = static_cast<uint32_t>(nodes.size());
+        entries.push_back(entry);
         nodes.push_back(node);
     }
     std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
         for (size_t c = 0; c < width; ++c) {
-            const KeyCell& x = c < inlined ? a.cells[c] : rest[a.index * restWidth + (c - inlined)];
-            const KeyCell& y = c < inlined ? b.cells[c] : rest[b.index * restWidth + (c - inlined)];
+            const KeyCell& x = c < inlined ? a.cells[c] : rest[a.index() * restWidth + (c - inlined)];
+            const KeyCell& y = c < inlined ? b.cells[c] : rest[b.index() * restWidth + (c - inlined)];
             const int r = oriented(compare_key_cells(x, y, texts), specs[less.first + c]);
             if (r != 0) return r < 0;
         }
         return false;
     });
     std::list<ResultRowRef> sorted;
-    for (const SortEntry& entry : entries) sorted.splice(sorted.end(), level.nodes, nodes[entry.index]);
+    for (const SortEntry& entry : entries) sorted.splice(sorted.end(), level.nodes, nodes[entry.index()]);
     level.nodes.swap(sorted);
 }
 
