@@ -105,6 +105,13 @@ class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         return names;
     }
 
+    // The closure table the query's last statement reads.
+    static core::wstring closureTable(QueryTranslator& query) {
+        const core::wstring& text = query.statementText();
+        const size_t at = text.find(u"#T");
+        return at == core::wstring::npos ? core::wstring() : text.substr(at, 34);
+    }
+
     core::InterfacePtr<ITableSource> groups_;
 };
 
@@ -168,9 +175,18 @@ TEST_F(InHierarchyEndToEnd, AQueryTextRunsItsClosureAtEveryExecute) {
         ASSERT_TRUE(context->setPropVal(query_text, core::Value(c.text)));
         call(*context, query_set_parameter, {core::Value(c.parameter), core::Value(groupReference())});
         EXPECT_EQ(resultNames(*context), c.before);
+        const core::wstring firstTable = closureTable(*query);
         // The same compiled query run again after a row was added below the group finds it.
         addBelow(u"d1", c.added);
         EXPECT_EQ(resultNames(*context), c.before + u"," + c.added);
+        const core::wstring secondTable = closureTable(*query);
+        EXPECT_NE(secondTable, firstTable);
+        // Each run's closure table went with the run's hold.
+        for (const core::wstring& table : {firstTable, secondTable}) {
+            ASSERT_EQ(table.size(), 34u);
+            core::InterfacePtr<IRecordReader> rows;
+            EXPECT_THROW(infobase_->database()->executeString(rows, u"SELECT REFFIELD FROM " + table), core::Exception);
+        }
     }
 }
 
