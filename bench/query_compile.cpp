@@ -1,10 +1,10 @@
 // The compile of report queries against the run of the statements they compile to, in one program
 // and one run: the module loaded with dlopen, a file infobase whose tables Goods and Sales hold
 // 100,000 rows each (and Groups 1,000), offered to the query context by the test table-source
-// provider in English and Russian. Twenty texts (ten in English, the same ten in Russian: joins,
-// grouping, HAVING, AUTOORDER, UNION, an IN subquery, each reading its tables whole) are each
-// compiled 1,000 times with their engine SQL written; each emitted statement is then run through
-// the database component with its rows read. Prints compiles per second and, per text, the time
+// provider in English and Russian. Twenty-two texts (eleven in English, the same eleven in
+// Russian: joins, grouping, HAVING, AUTOORDER, UNION, an IN subquery, TOTALS, each reading its
+// tables whole) are each compiled 1,000 times with their engine SQL written; each emitted
+// statement is then run through the database component with its rows read. Prints compiles per second and, per text, the time
 // of one compile as a fraction of one run of its statement; exits non-zero when a fraction is above
 // the target 0.10 (processor time).
 #include <unistd.h>
@@ -80,6 +80,11 @@ const char16_t* const texts[] = {
     u"ВЫБРАТЬ РАЗЛИЧНЫЕ Т.ГруппаН ИЗ Справочник.Товары КАК Т АВТОУПОРЯДОЧИВАНИЕ",
     u"ВЫБРАТЬ Гр.Н КАК Н, Гр.Название КАК Название ИЗ Справочник.Группы КАК Гр ОБЪЕДИНИТЬ ВЫБРАТЬ Т.ГруппаН, "
     u"Т.Наименование ИЗ Справочник.Товары КАК Т ГДЕ Т.Цена МЕЖДУ 10 И 1000",
+    // TOTALS, in both languages
+    u"SELECT G.GroupN AS GroupN, SUM(G.Price) AS Price FROM Catalog.Goods AS G GROUP BY G.GroupN "
+    u"TOTALS SUM(Price) BY OVERALL, GroupN",
+    u"ВЫБРАТЬ Т.ГруппаН КАК ГруппаН, СУММА(Т.Цена) КАК Цена ИЗ Справочник.Товары КАК Т СГРУППИРОВАТЬ ПО Т.ГруппаН "
+    u"ИТОГИ СУММА(Цена) ПО ОБЩИЕ, ГруппаН",
 };
 
 void make_id(int i, int table, uint8_t (&id)[16]) {
