@@ -5,17 +5,30 @@
 // every column; (b) the engine SQL the query compiles to, run straight through the database
 // component with its cursor walked and every cell converted by the object manager's columnToValue.
 // Prints (a)/(b) and the rows per second of (a); exits non-zero above the target 1.3.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "file_infobase_bench.h"
+#include "fakes/test_table_source_provider.h"
+#include "interfaces/data_base.h"
 #include "interfaces/db_schema.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
 #include "interfaces/object_manager.h"
+#include "interfaces/query.h"
 #include "interfaces/record_set.h"
+#include "platform/core/generic_value.h"
+#include "platform/core/icontext.h"
 #include "platform/core/numeric.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
+#include "query/compiler/query_translator.h"
+#include "module_infobase.h"
+#include "query_bench.h"
 #include "ratio_timing.h"
 #include "schema/record_buffer.h"
 
@@ -24,6 +37,7 @@ namespace {
 using namespace korvane;
 using bench::call;
 using bench::context_of;
+using bench::make_id;
 
 constexpr int kRows = 1000000;
 constexpr core::GUID goods_type = core::make_guid("{7C1D54E2-3B8A-4F61-9E20-5A7B3C9D1E44}");
@@ -41,7 +55,7 @@ void fill(IDataBase& db, core::SCOM_Process& process) {
     writer->begin({u"ID", u"Name", u"Price", u"Made", u"Active"});
     for (int i = 0; i < kRows; ++i) {
         uint8_t id[16];
-        bench::make_id(i, id);
+        make_id(i, id);
         writer->putReference(TableRecordRef(goods, id));
         writer->putString(u"Item " + core::from_utf8(std::to_string(i)));
         writer->putNumeric(core::Numeric::fromScaled(int64_t(i) * 37 % 100000000, 2));
@@ -69,60 +83,73 @@ void offer_tables() {
         ref.get(), nullptr, u"Товары")};
 }
 
-bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
-    auto db = infoBase.database();
-    // (a) through the script dispatch.
-    bench::BenchQuery query = bench::new_query(process, query_text);
-    bench::Stopwatch runWatch;
-    auto result = context_of(call(*query.context, 0));
-    auto selection = context_of(call(*result, result->findMethod(u"Choose")));
-    const int32_t next = selection->findMethod(u"Next");
-    const int32_t get = selection->findMethod(u"Get");
-    // The argument and answer slots are reused from call to call, as a script engine's are.
-    int64_t rowsA = 0;
-    std::vector<core::GenericValue*> none;
-    core::GenericValue index, answer, more;
-    std::vector<core::GenericValue*> getParams = {&index};
-    while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
-        for (int32_t c = 0; c < 5; ++c) {
-            index = core::Value(c);
-            selection->call(get, &answer, getParams);
-        }
-        ++rowsA;
-    }
-    const bench::Timing a = runWatch.elapsed();
-
-    // (b) the compiled statement straight through the database component.
-    auto objects = infoBase.objectManager();
-    bench::Stopwatch directWatch;
-    core::InterfacePtr<IRecordReader> batch, cursor;
-    db->executeStatement(batch, query.translator->engineSql().buffer());
-    if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
-    int64_t rowsB = 0;
-    cursor->reset();
-    while (cursor->next()) {
-        for (int32_t c = 0; c < cursor->columnCount(); ++c) {
-            core::Value value;
-            objects->columnToValue(value, cursor.get(), c);
-        }
-        ++rowsB;
-    }
-    const bench::Timing b = directWatch.elapsed();
-
-    std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
-                static_cast<long long>(rowsB), double(rowsA) / a.wall);
-    return rowsA == rowsB && bench::report_ratio("Execute, Choose, Next, Get / statement and conversion", a, b, 1.3);
-}
-
 }  // namespace
 
 int main() {
-    const bool within = bench::with_file_infobase(
-        "query-run",
-        [](core::SCOM_Process& process, IDataBase& db) {
-            fill(db, process);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("query-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    bool within = false;
+    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& ib) {
+        {
+            auto* infoBase = &ib;
+            auto db = infoBase->database();
+            fill(*db, process);
+            korvane::testing::register_test_table_source_provider(process);
             offer_tables();
-        },
-        measure);
+            infoBase->openObjectManager();
+            service.setCurrentInfoBase(infoBase);
+
+            // (a) through the script dispatch.
+            auto made = process.createObject<IQuery>(CLSID_QueryTranslator);
+            auto translator = core::InterfacePtr<query::QueryTranslator>(static_cast<query::QueryTranslator*>(made.get()));
+            auto queryContext = made.query<core::IContext>();
+            queryContext->setPropVal(0, core::Value(query_text));
+            bench::Stopwatch runWatch;
+            auto result = context_of(call(*queryContext, 0));
+            auto selection = context_of(call(*result, result->findMethod(u"Choose")));
+            const int32_t next = selection->findMethod(u"Next");
+            const int32_t get = selection->findMethod(u"Get");
+            // The argument and answer slots are reused from call to call, as a script engine's are.
+            int64_t rowsA = 0;
+            std::vector<core::GenericValue*> none;
+            core::GenericValue index, answer, more;
+            std::vector<core::GenericValue*> getParams = {&index};
+            while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
+                for (int32_t c = 0; c < 5; ++c) {
+                    index = core::Value(c);
+                    selection->call(get, &answer, getParams);
+                }
+                ++rowsA;
+            }
+            const bench::Timing a = runWatch.elapsed();
+
+            // (b) the compiled statement straight through the database component.
+            auto objects = infoBase->objectManager();
+            bench::Stopwatch directWatch;
+            core::InterfacePtr<IRecordReader> batch, cursor;
+            db->executeStatement(batch, translator->engineSql().buffer());
+            if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
+            int64_t rowsB = 0;
+            cursor->reset();
+            while (cursor->next()) {
+                for (int32_t c = 0; c < cursor->columnCount(); ++c) {
+                    core::Value value;
+                    objects->columnToValue(value, cursor.get(), c);
+                }
+                ++rowsB;
+            }
+            const bench::Timing b = directWatch.elapsed();
+
+            std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
+                        static_cast<long long>(rowsB), double(rowsA) / a.wall);
+            within = rowsA == rowsB && bench::report_ratio("Execute, Choose, Next, Get / statement and conversion",
+                                                           a, b, 1.3);
+            translator = nullptr;
+            made = nullptr;
+            service.setCurrentInfoBase(nullptr);
+            infoBase->closeObjectManager();
+        }
+    });
+    std::filesystem::remove_all(dir);
     return within ? 0 : 1;
 }

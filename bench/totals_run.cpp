@@ -17,7 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "file_infobase_bench.h"
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fakes/test_table_source_provider.h"
+#include "module_infobase.h"
+#include "query_bench.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/object_manager.h"
 #include "interfaces/record_set.h"
@@ -306,12 +312,20 @@ bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
 }  // namespace
 
 int main() {
-    const bool within = bench::with_file_infobase(
-        "totals-run",
-        [](core::SCOM_Process& process, IDataBase& db) {
-            fill(db, process);
-            offer_tables();
-        },
-        measure);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("totals-run-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    bool within = false;
+    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+        fill(*infoBase.database(), process);
+        korvane::testing::register_test_table_source_provider(process);
+        offer_tables();
+        infoBase.openObjectManager();
+        service.setCurrentInfoBase(&infoBase);
+        within = measure(process, infoBase);
+        service.setCurrentInfoBase(nullptr);
+        korvane::testing::TestTableSources::state().clear();
+        infoBase.closeObjectManager();
+    });
+    std::filesystem::remove_all(dir);
     return within ? 0 : 1;
 }

@@ -450,6 +450,30 @@ TEST_F(GroupedSelectionTest, SelectionsByRowHandleListTheirGroupsAndTheirTotals)
     EXPECT_EQ(totalsOf(*shown, shownHandles), (std::vector<std::string>{"0 31"}));
 }
 
+
+TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
+    addGroupings(false);
+    auto parent = choose(linear, u"Account,Goods");
+    ASSERT_TRUE(parent->next());
+    ASSERT_TRUE(parent->next());  // the goods x of A
+    ASSERT_EQ(line(*parent), "1 1 Goods A x 30");
+    // The goods of A's values: y has no rows below x, yet A holds it.
+    auto goods = chooseIn(*parent, by_groups, u"Goods", u"Account");
+    EXPECT_EQ(walk(*goods), (std::vector<std::string>{"1 2 Goods A x 30", "1 2 Goods A y ."}));
+    auto plain = chooseIn(*parent, by_groups, u"Goods");
+    EXPECT_EQ(walk(*plain), (std::vector<std::string>{"1 2 Goods A x 30"}));
+
+    // Chosen by row handle, a values grouping needs a parent and a handle.
+    core::InterfacePtr<ISelectionTotals> byHandle;
+    try {
+        result_->createSelection(byHandle, nullptr, nullptr, 1, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const SelectException& error) {
+        EXPECT_EQ(error.code(), 49);
+        EXPECT_NE(error.text().find(u"Account"), core::wstring::npos);
+    }
+}
+
 }  // namespace
 }  // namespace korvane
 
