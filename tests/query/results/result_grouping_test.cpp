@@ -255,6 +255,10 @@ TEST_F(GroupingTreeTest, ListsTheTopRowsAndTheRowsUnderARow) {
     grouping_->childHandles(nullptr, handles);
     auto held = grouping_->handleForRow(2);
     EXPECT_EQ(handles[0].get(), static_cast<IGroupRowHandle*>(held.get()));
+    // The list grows: what it held stays in front.
+    grouping_->hierarchy = true;
+    grouping_->childHandles(face(grouping_->handleForRow(2)).get(), handles);
+    EXPECT_EQ(rows_of(handles), (std::vector<int32_t>{2, 1, 3, 0}));
     // Without a record tree nothing is listed.
     grouping_->ownTree = nullptr;
     handles.clear();
@@ -311,6 +315,11 @@ TEST_F(GroupingTreeTest, FindsTheRowOfKeyValues) {
     EXPECT_EQ(grouping_->handleByKey(static_cast<IGroupValueList*>(unknown.get())).get(), nullptr);
     EXPECT_EQ(grouping_->handleByKey(result_->rowSets[0].get()).get(), nullptr);
     EXPECT_EQ(grouping_->handleByKey(nullptr).get(), nullptr);
+    // The index is built once: it keeps a record taken out of the tree later.
+    EXPECT_TRUE(grouping_->handlesByKeyReady);
+    auto keyOfA = keyOf(1);
+    grouping_->ownTree->nodes.pop_back();
+    EXPECT_EQ(row_of_handle(grouping_->handleByKey(keyOfA.get()).get()), 1);
 }
 
 TEST_F(GroupingTreeTest, ReadsTheColumnsAtAHandlesRow) {

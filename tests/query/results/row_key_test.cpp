@@ -222,6 +222,23 @@ TEST_F(SortItemOrderTest, ARowAgainstStoredValuesIgnoresTheDirections) {
     }
 }
 
+TEST(SortItemRowVersionTest, ARowEqualsTheValuesReadFromIt) {
+    // Kind 7 is stored as a binary; the row's own cell still finds it.
+    auto rows = RecordBuffer::create();
+    rows->begin({u""});
+    rows->putRowVersion(1, 2);
+    rows->endRow();
+    rows->putBinary(std::vector<uint8_t>{0xFF});
+    rows->endRow();
+    TestLocator locator(reader_of(rows), {});
+    const SortItemOrder order({sort_column(0, 0, false, false)}, locator);
+    rows->seek(0);
+    std::vector<CellValue> values(1);
+    readCell(*rows, 0, values[0]);
+    EXPECT_EQ(order.compareRowToValues(record(0), values), 0);
+    EXPECT_NE(order.compareRowToValues(record(1), values), 0);
+}
+
 TEST_F(SortItemOrderTest, TwoValueListsCompareTheirSortedCellsOnly) {
     const SortItemOrder o = order(true, false);
     struct Case {
