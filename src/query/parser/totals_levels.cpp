@@ -54,17 +54,11 @@ CellValue read_own(IRecordReader& reader, int32_t row, int32_t cell) {
 
 bool is_set_reference(const CellValue& value) { return value.kind == cell_reference && !value.ref.isEmpty(); }
 
-// The first nested record set of a batch's first row: the rows a SELECT gave.
+// The rows of a statement without parameters run on the database component.
 core::InterfacePtr<IRecordReader> statement_rows(IDataBase& database, const core::wstring& text) {
     core::InterfacePtr<IRecordReader> batch;
     database.executeString(batch, text);
-    core::InterfacePtr<IRecordReader> rows;
-    if (batch) {
-        batch->reset();
-        if (batch->next()) batch->getTable(0, rows);
-    }
-    if (!rows) throw DataBaseException(db_error_internal, u"the statement gave no rows");
-    return rows;
+    return selected_rows(batch.get());
 }
 
 // Removes the line feeds a statement text ends with.

@@ -311,6 +311,25 @@ TEST_F(TotalsLevelsTest, ParentsOfATableTheUserMayNotRead) {
     EXPECT_EQ(infobase_->db->statements.size(), 1u) << "the rows were read; the parents were refused before they were";
 }
 
+TEST_F(TotalsLevelsTest, ARowSetOutsideTheResultIsTheRangeError) {
+    auto query = tables_.translator();
+    query->setText(u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Goods");
+    query->compileText(CompileArgs{});
+    auto result = query->createResultData();
+    auto rows = make_records(2, {{num("1"), num("2")}});
+    result->rowSets.push_back(core::InterfacePtr<IRecordReader>(rows.get()));
+    query->prepareResultData(*result);
+    result->totalsRows = std::make_shared<ResultTreeLevel>();
+    fillRowList(rows.get(), *result->totalsRows);
+    result->groupings.at(0)->rowSetIndex = 1;
+    try {
+        query->buildTotalsLevels(*result);
+        ADD_FAILURE() << "no error";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "vector");
+    }
+}
+
 TEST_F(TotalsLevelsTest, PeriodsWithoutRowsAreFilledIn) {
     struct Case {
         const char16_t* periods;
