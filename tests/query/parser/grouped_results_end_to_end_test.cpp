@@ -24,9 +24,6 @@ using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
-constexpr int32_t query_text = 0;
-constexpr int32_t query_execute = 0;
-
 class GroupedResultsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
     void prepareTables() override {
@@ -44,35 +41,21 @@ class GroupedResultsEndToEndTest : public infobase_queries::FileInfoBaseQueryTes
     }
     void releaseTables() override {}
 
-    static core::GenericValue call(core::IContext& context, const char16_t* method,
-                                   std::vector<core::GenericValue> params = {}) {
-        const int32_t index = context.findMethod(method);
-        EXPECT_GE(index, 0) << core::to_utf8(method);
-        for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(index); ++p) {
-            core::GenericValue value;
-            context.getParamDefValue(index, p, &value);
-            params.push_back(value);
-        }
-        std::vector<core::GenericValue*> pointers;
-        for (core::GenericValue& param : params) pointers.push_back(&param);
-        core::GenericValue result;
-        context.call(index, &result, pointers);
-        return result;
-    }
     static core::InterfacePtr<core::IContext> context_of(const core::GenericValue& value) {
         return core::Value(value).getObject<core::IContext>();
     }
-    // QueryResultIteration.ByGroups, made by the enumeration's factory.
-    static core::GenericValue by_groups() {
+    // A value of QueryResultIteration (1 ByGroups, 2 ByGroupsWithHierarchy), made by the
+    // enumeration's factory.
+    static core::GenericValue iteration_value(int32_t ordinal) {
         auto factory = core::current_process()->createObject<core::IEnumValFactory>(
             query_result_iteration_enumeration.factoryClassId);
         EXPECT_TRUE(factory);
-        return factory ? core::GenericValue(factory->getValue(1)) : core::GenericValue();
+        return factory ? core::GenericValue(factory->getValue(ordinal)) : core::GenericValue();
     }
 
     // Each record of a ByGroups walk, depth first: RecordType, Level, Group, Name, Amount.
     void walk(core::IContext& chooser, std::vector<std::string>& lines) {
-        auto selection = context_of(call(chooser, u"Choose", {by_groups()}));
+        auto selection = context_of(call(chooser, u"Choose", {iteration_value(1)}));
         ASSERT_TRUE(selection);
         while (*core::Value(call(*selection, u"Next")).getBoolean()) {
             const core::Value type = call(*selection, u"RecordType");
@@ -171,11 +154,6 @@ class HierarchyResultsEndToEndTest : public GroupedResultsEndToEndTest {
     }
     static int32_t record_type_ordinal(const core::GenericValue& value) {
         return core::enum_ordinal(core::Value(value), select_record_type_enumeration.valueTypeId).value_or(-1);
-    }
-    static core::GenericValue iteration_value(int32_t ordinal) {
-        auto factory = core::current_process()->createObject<core::IEnumValFactory>(
-            query_result_iteration_enumeration.factoryClassId);
-        return factory ? core::GenericValue(factory->getValue(ordinal)) : core::GenericValue();
     }
     core::InterfacePtr<core::IContext> execute(const char16_t* text) {
         auto query = newQuery();
