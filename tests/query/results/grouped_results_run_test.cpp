@@ -183,5 +183,27 @@ TEST_F(GroupedResultsRunTest, HierarchyTotalsOverTheirSubtrees) {
     EXPECT_EQ(walk(*own(chosen), 1), (std::vector<std::string>{"1 1 4", "1 1 3"}));
 }
 
+
+TEST_F(GroupedResultsRunTest, OrderByAppliesToGroupTotalsAndTheirRows) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Group totals by their totals, the rows within a group by their own values.
+        {u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Amount DESC TOTALS SUM(Amount) BY Goods",
+         {"1 0 50", "0 1 50", "1 0 30", "0 1 20", "0 1 10"}},
+        {u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Goods DESC, Amount TOTALS SUM(Amount) BY Goods",
+         {"1 0 50", "0 1 50", "1 0 30", "0 1 10", "0 1 20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        QueryResultData& result = run(c.text, 2, {{num("1"), num("10")}, {num("2"), num("50")}, {num("1"), num("20")}});
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, 0);
+        EXPECT_EQ(walk(*own(chosen), 1), c.lines);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::query
