@@ -30,18 +30,6 @@ using korvane::testing::TestRow;
 constexpr core::GUID account_type = core::make_guid("{1A000000-0000-0000-0000-000000000091}");
 constexpr uint32_t accounts = 7;  // the table number of the references in the rows
 
-// An infobase whose database component is the scripted fake and whose right check answers as told.
-class RightsInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
-    core::InterfacePtr<korvane::testing::FakeSelectDatabase> db;
-    bool readable = true;
-    void openDatabase(int32_t) override {}
-    void closeDatabase() override {}
-    bool hasRight(const core::GUID&, const core::GUID&) override { return readable; }
-    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-};
-
 // The tree as text: each record as row:flags, a record's children in braces.
 std::string tree_text(const ResultTreeLevel& level) {
     std::string text;
@@ -87,7 +75,8 @@ class TotalsLevelsTest : public test_support::StartedModuleTest {
             {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
              fixtures::number_column(u"Goods"), fixtures::number_column(u"Amount"),
              make_data_column(column_setup(u"Moment", u"Момент", u"Moment", core::TypeDomainPattern(core::type_id_date)))}));
-        infobase_ = core::InterfacePtr<RightsInfoBase>(new RightsInfoBase());
+        infobase_ = core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase>(new korvane::testing::SelectDatabaseInfoBase());
+        infobase_->readable = true;
         infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
             new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring& text) {
                 auto found = answers_.find(text);
@@ -130,7 +119,7 @@ class TotalsLevelsTest : public test_support::StartedModuleTest {
 
     fixtures::Tables tables_;
     core::InterfacePtr<korvane::testing::FakeMDNode> metadata_;
-    core::InterfacePtr<RightsInfoBase> infobase_;
+    core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase> infobase_;
     std::map<core::wstring, core::InterfacePtr<IRecordReader>> answers_;
     core::InterfacePtr<IRecordReader> mainRows_;
 };
