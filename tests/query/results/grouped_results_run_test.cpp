@@ -26,16 +26,6 @@ using korvane::testing::TestRow;
 constexpr core::GUID account_type = core::make_guid("{1A000000-0000-0000-0000-000000000092}");
 constexpr uint32_t accounts = 7;
 
-class ScriptedInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
-    core::InterfacePtr<korvane::testing::FakeSelectDatabase> db;
-    void openDatabase(int32_t) override {}
-    void closeDatabase() override {}
-    bool hasRight(const core::GUID&, const core::GUID&) override { return true; }
-    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-};
-
 // A movement of account `id` (parent `parent`, -1 NULL) by `amount`: Account, Amount, key, parent.
 TestRow movement(uint8_t id, int parent, const char* amount) {
     return {ref(accounts, id), num(amount), ref(accounts, id),
@@ -59,7 +49,9 @@ class GroupedResultsRunTest : public test_support::StartedModuleTest {
             u"M", u"M", {},
             {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
              fixtures::number_column(u"Goods"), fixtures::number_column(u"Amount")}));
-        infobase_ = core::InterfacePtr<ScriptedInfoBase>(new ScriptedInfoBase());
+        infobase_ = core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase>(
+            new korvane::testing::SelectDatabaseInfoBase());
+        infobase_->readable = true;
         infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
             new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring&) { return rows_; }));
     }
@@ -101,7 +93,7 @@ class GroupedResultsRunTest : public test_support::StartedModuleTest {
     }
 
     fixtures::Tables tables_;
-    core::InterfacePtr<ScriptedInfoBase> infobase_;
+    core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase> infobase_;
     core::InterfacePtr<IRecordReader> rows_;
     core::InterfacePtr<core::IUnknown> result_;
 };
