@@ -26,40 +26,40 @@ inline void make_id(int i, uint8_t (&id)[16]) {
 }
 
 // A script call; parameters left out take their defaults.
-inline korvane::core::GenericValue call(korvane::core::IContext& context, int32_t method,
-                                        std::vector<korvane::core::GenericValue> params = {}) {
+inline core::GenericValue call(core::IContext& context, int32_t method,
+                                        std::vector<core::GenericValue> params = {}) {
     for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(method); ++p) {
-        korvane::core::GenericValue value;
+        core::GenericValue value;
         context.getParamDefValue(method, p, &value);
         params.push_back(value);
     }
-    std::vector<korvane::core::GenericValue*> pointers;
-    for (korvane::core::GenericValue& param : params) pointers.push_back(&param);
-    korvane::core::GenericValue result;
+    std::vector<core::GenericValue*> pointers;
+    for (core::GenericValue& param : params) pointers.push_back(&param);
+    core::GenericValue result;
     context.call(method, &result, pointers);
     return result;
 }
 
-inline korvane::core::InterfacePtr<korvane::core::IContext> context_of(const korvane::core::GenericValue& value) {
-    auto context = korvane::core::Value(value).getObject<korvane::core::IContext>();
+inline core::InterfacePtr<core::IContext> context_of(const core::GenericValue& value) {
+    auto context = core::Value(value).getObject<core::IContext>();
     if (!context) throw std::runtime_error("no script object");
     return context;
 }
 
 // A query made through the process, its script face and the translator behind it.
 struct BenchQuery {
-    korvane::core::InterfacePtr<korvane::IQuery> made;
-    korvane::core::InterfacePtr<korvane::query::QueryTranslator> translator;
-    korvane::core::InterfacePtr<korvane::core::IContext> context;
+    core::InterfacePtr<korvane::IQuery> made;
+    core::InterfacePtr<korvane::query::QueryTranslator> translator;
+    core::InterfacePtr<core::IContext> context;
 };
 
-inline BenchQuery new_query(korvane::core::SCOM_Process& process, const korvane::core::wstring& text) {
+inline BenchQuery new_query(core::SCOM_Process& process, const core::wstring& text) {
     BenchQuery query;
-    query.made = process.createObject<korvane::IQuery>(korvane::query::CLSID_QueryTranslator);
-    query.translator = korvane::core::InterfacePtr<korvane::query::QueryTranslator>(
+    query.made = process.createObject<korvane::IQuery>(korvane::CLSID_QueryTranslator);
+    query.translator = core::InterfacePtr<korvane::query::QueryTranslator>(
         static_cast<korvane::query::QueryTranslator*>(query.made.get()));
-    query.context = query.made.query<korvane::core::IContext>();
-    query.context->setPropVal(0, korvane::core::Value(text));
+    query.context = query.made.query<core::IContext>();
+    query.context->setPropVal(0, core::Value(text));
     return query;
 }
 

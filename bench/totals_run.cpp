@@ -13,6 +13,7 @@
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
 // Prints each ratio and the rows per second; exits non-zero above the targets 1.5, 1.5 and 2.0.
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -152,13 +153,21 @@ void offer_tables() {
     korvane::testing::TestTableSources::state().tables = {accounts, goods, movements};
 }
 
+// What Choose(iteration) of a result or selection answers; null for no selection.
+core::InterfacePtr<core::IContext> choose(core::IContext& from, const core::GenericValue& iteration) {
+    core::GenericValue arg = iteration, noGroupings, noValues;
+    std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
+    core::GenericValue chosen;
+    from.call(from.findMethod(u"Choose"), &chosen, args);
+    return core::Value(chosen).getObject<core::IContext>();
+}
+
 // The methods of a selection and the argument and answer slots, reused from call to call as a
 // script engine's are.
 struct Walker {
     explicit Walker(core::IContext& selection)
         : next(selection.findMethod(u"Next")),
           get(selection.findMethod(u"Get")),
-          choose(selection.findMethod(u"Choose")),
           recordType(selection.findMethod(u"RecordType")) {}
 
     // Next and Get of every column of every record; answers the records walked.
@@ -178,12 +187,7 @@ struct Walker {
             ++records;
             core::GenericValue type;
             selection.call(recordType, &type, none);
-            core::GenericValue chosen;
-            core::GenericValue arg = iteration, noGroupings, noValues;
-            std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
-            selection.call(choose, &chosen, args);
-            auto below = core::Value(chosen).getObject<core::IContext>();
-            if (below) records += byGroups(*below, columns, iteration);
+            if (auto below = choose(selection, iteration)) records += byGroups(*below, columns, iteration);
         }
         return records;
     }
@@ -195,7 +199,7 @@ struct Walker {
         }
     }
 
-    int32_t next, get, choose, recordType;
+    int32_t next, get, recordType;
     std::vector<core::GenericValue*> none;
     core::GenericValue index, answer, more;
 };
@@ -245,73 +249,71 @@ bench::BenchQuery period_query(core::SCOM_Process& process) {
     return query;
 }
 
+// Times `run` (the query's Execute and what is done with its result; answers the records it
+// walked, -1 when it walks none) against the statements the query compiles to; prints both and the
+// ratio and answers whether the ratio is within `target`.
+bool time_against_statements(const char* what, IInfoBase& infoBase, bench::BenchQuery& query, double target,
+                             const std::function<int64_t(core::IContext& result)>& run) {
+    bench::Stopwatch watch;
+    auto result = context_of(call(*query.context, 0));
+    const int64_t records = run(*result);
+    const bench::Timing a = watch.elapsed();
+    bench::Stopwatch floorWatch;
+    const int64_t rows = run_statements(infoBase, *query.translator, 2);
+    const bench::Timing b = floorWatch.elapsed();
+    std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second\n", what,
+                static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall);
+    return bench::report_ratio(what, a, b, target);
+}
+
 bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
     const core::GenericValue linear = iteration(0);
     const core::GenericValue byGroups = iteration(1);
     const core::GenericValue withHierarchy = iteration(2);
     bool within = true;
+    bool treeMade = true;
 
-    {  // (1) totals by account hierarchy and goods, walked by groups down to the detail records
-        bench::BenchQuery query = bench::new_query(process, goods_totals_text);
-        bench::Stopwatch watch;
-        auto result = context_of(call(*query.context, 0));
-        core::GenericValue arg = byGroups, noGroupings, noValues;
-        std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
-        core::GenericValue chosen;
-        result->call(result->findMethod(u"Choose"), &chosen, args);
-        auto selection = context_of(chosen);
-        Walker walker(*selection);
-        const int64_t records = walker.byGroups(*selection, 4, byGroups);
-        const bench::Timing a = watch.elapsed();
-        bench::Stopwatch floorWatch;
-        const int64_t rows = run_statements(infoBase, *query.translator, 2);
-        const bench::Timing b = floorWatch.elapsed();
-        std::printf("(1) records walked %lld, statement rows %lld; %.0f rows per second\n",
-                    static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall);
-        within = bench::report_ratio("(1) Execute and nested Choose(ByGroups) / statements", a, b, 1.5) && within;
-    }
-    {  // (2) totals by account hierarchy and month, walked linearly
-        bench::BenchQuery query = period_query(process);
-        bench::Stopwatch watch;
-        auto result = context_of(call(*query.context, 0));
-        core::GenericValue arg = linear, noGroupings, noValues;
-        std::vector<core::GenericValue*> args = {&arg, &noGroupings, &noValues};
-        core::GenericValue chosen;
-        result->call(result->findMethod(u"Choose"), &chosen, args);
-        auto selection = context_of(chosen);
-        Walker walker(*selection);
-        const int64_t records = walker.linear(*selection, 5);
-        const bench::Timing a = watch.elapsed();
-        bench::Stopwatch floorWatch;
-        const int64_t rows = run_statements(infoBase, *query.translator, 2);
-        const bench::Timing b = floorWatch.elapsed();
-        std::printf("(2) records walked %lld, statement rows %lld; %.0f rows per second\n",
-                    static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall);
-        within = bench::report_ratio("(2) Execute and Linear walk / statements", a, b, 1.5) && within;
-    }
-    {  // (3) the same text unloaded by groups with hierarchy
-        bench::BenchQuery query = period_query(process);
-        bench::Stopwatch watch;
-        auto result = context_of(call(*query.context, 0));
-        core::GenericValue arg = withHierarchy;
-        std::vector<core::GenericValue*> args = {&arg};
-        core::GenericValue tree;
-        result->call(result->findMethod(u"Unload"), &tree, args);
-        const bench::Timing a = watch.elapsed();
-        if (!core::Value(tree).getObject<core::IContext>()) throw std::runtime_error("no value tree");
-        bench::Stopwatch floorWatch;
-        const int64_t rows = run_statements(infoBase, *query.translator, 2);
-        const bench::Timing b = floorWatch.elapsed();
-        std::printf("(3) statement rows %lld; %.0f rows per second\n", static_cast<long long>(rows),
-                    double(rows) / a.wall);
-        within = bench::report_ratio("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", a, b, 2.0) && within;
-    }
-    return within;
+    // (1) totals by account hierarchy and goods, walked by groups down to the detail records
+    bench::BenchQuery goods = bench::new_query(process, goods_totals_text);
+    within = time_against_statements("(1) Execute and nested Choose(ByGroups) / statements", infoBase, goods, 1.5,
+                                     [&](core::IContext& result) {
+                                         auto selection = choose(result, byGroups);
+                                         if (!selection) throw std::runtime_error("no selection");
+                                         return Walker(*selection).byGroups(*selection, 4, byGroups);
+                                     }) &&
+             within;
+    // (2) totals by account hierarchy and month, walked linearly
+    bench::BenchQuery periods = period_query(process);
+    within = time_against_statements("(2) Execute and Linear walk / statements", infoBase, periods, 1.5,
+                                     [&](core::IContext& result) {
+                                         auto selection = choose(result, linear);
+                                         if (!selection) throw std::runtime_error("no selection");
+                                         return Walker(*selection).linear(*selection, 5);
+                                     }) &&
+             within;
+    // (3) the same text unloaded by groups with hierarchy
+    bench::BenchQuery unloaded = period_query(process);
+    within = time_against_statements("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", infoBase, unloaded,
+                                     2.0,
+                                     [&](core::IContext& result) {
+                                         core::GenericValue arg = withHierarchy;
+                                         std::vector<core::GenericValue*> args = {&arg};
+                                         core::GenericValue tree;
+                                         result.call(result.findMethod(u"Unload"), &tree, args);
+                                         if (core::Value(tree).isUndefined()) {
+                                             std::printf("(3) Unload gave no value tree\n");
+                                             treeMade = false;
+                                         }
+                                         return int64_t(-1);
+                                     }) &&
+             within;
+    return within && treeMade;
 }
 
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("totals-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
