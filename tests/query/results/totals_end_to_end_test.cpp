@@ -22,6 +22,7 @@
 #include "platform/core/object_value_core.h"
 #include "platform/core/icontext.h"
 #include "platform/core/type_ids.h"
+#include "platform/core/value_tree.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/results/result_fixtures.h"
 
@@ -485,6 +486,36 @@ TEST_F(TotalsEndToEndTest, TheLinearWalkShowsEachAccountBeforeItsRowsAndEveryRow
                      .getObject<core::IContext>();
     ASSERT_TRUE(table);
     EXPECT_EQ(call_method(*table, table->findMethod(u"Count")).getNumeric()->toInt64(), records);
+}
+
+// "depth amount|qty" of every row of a value tree, depth 0 at the top.
+void tree_lines(core::IValueTreeRows& rows, int32_t depth, std::multiset<std::string>& out) {
+    for (int32_t i = 0; i < rows.count(); ++i) {
+        auto row = rows.row(i);
+        core::Value amount, qty;
+        row->getCell(3, amount);
+        row->getCell(4, qty);
+        out.insert(std::to_string(depth) + " " + text_of(amount) + "|" + text_of(qty));
+        tree_lines(*row->rows(), depth + 1, out);
+    }
+}
+
+TEST_F(TotalsEndToEndTest, UnloadingByHierarchyNestsTheRecordsOfTheLinearWalk) {
+    auto result = execute(period_totals_text);
+    ASSERT_TRUE(result);
+    std::multiset<std::string> walked;
+    auto linear = choose(*result, iteration_linear);
+    while (next(*linear))
+        walked.insert(std::to_string(level(*linear)) + " " + text_of(get(*linear, u"Amount")) + "|" +
+                      text_of(get(*linear, u"Qty")));
+    const core::Value unloaded =
+        call_method(*result, result->findMethod(u"Unload"), {iteration_value(iteration_with_hierarchy)});
+    auto tree = unloaded.getObject<core::IValueTree>();
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->rows()->count(), 1);  // the overall record
+    std::multiset<std::string> nested;
+    tree_lines(*tree->rows(), 0, nested);
+    EXPECT_EQ(nested, walked);
 }
 
 TEST_F(TotalsEndToEndTest, MonthsBelowAnAccountShowTheSumsOfEngineGroupBy) {
