@@ -275,6 +275,13 @@ bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
 
     // (1) totals by account hierarchy and goods, walked by groups down to the detail records
     bench::BenchQuery goods = bench::new_query(process, goods_totals_text);
+    {
+        // Untimed: the first run of the statements fills the engine's caches (a later run takes
+        // half the time), so that every floor is a warm one.
+        bench::BenchQuery warm = period_query(process);
+        context_of(call(*warm.context, 0));
+        run_statements(infoBase, *warm.translator, 2);
+    }
     within = time_against_statements("(1) Execute and nested Choose(ByGroups) / statements", infoBase, goods, 1.5,
                                      [&](core::IContext& result) {
                                          auto selection = choose(result, byGroups);
