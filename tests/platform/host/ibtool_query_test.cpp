@@ -197,6 +197,42 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
     }
 }
 
+// Cyrillic names of tables, fields, aliases and parameters, and the order of the infobase's
+// collation: letter case ignored and ё beside е (in code-unit order ёлка would come last and Жук
+// before абрикос). Russian, English and mixed keywords give the same rows, and so does ibtool sql.
+TEST_F(IbtoolQueryTest, CyrillicNamesOrderAsTheInfobasesCollation) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "ru_RU"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE Товары (FIELD Ссылка REF SELF, FIELD Наименование STRING(40) VARYING, "
+                  "FIELD Цена NUMERIC(15,2))"}),
+              "");
+    // Арбуз costs nothing, so the condition on the price leaves it out.
+    ok({"sql", "@",
+        "INSERT INTO Товары (Наименование, Цена) VALUES ((\"Яблоко\", 1.50), (\"ёлка\", 2), (\"Жук\", 0.25), "
+        "(\"абрикос\", 3.10), (\"Арбуз\", 0))"});
+    const std::string expected = "Наименование | Цена\n"
+                                 "-------------+-----\n"
+                                 "абрикос      | 3.10\n"
+                                 "ёлка         | 2.00\n"
+                                 "Жук          | 0.25\n"
+                                 "Яблоко       | 1.50\n"
+                                 "(4 rows)\n";
+    for (const char* text : {
+             "ВЫБРАТЬ Т.Наименование КАК Наименование, Т.Цена КАК Цена ИЗ Товары КАК Т ГДЕ Т.Цена > &Мин "
+             "УПОРЯДОЧИТЬ ПО Наименование",
+             "SELECT Т.Наименование AS Наименование, Т.Цена AS Цена FROM Товары AS Т WHERE Т.Цена > &Мин "
+             "ORDER BY Наименование",
+             "SELECT Т.Наименование КАК Наименование, Т.Цена AS Цена ИЗ Товары КАК Т WHERE Т.Цена > &Мин "
+             "УПОРЯДОЧИТЬ ПО Наименование",
+         }) {
+        EXPECT_EQ(ok({"query", "@", text, "--param", "Мин=0"}), expected) << text;
+    }
+    EXPECT_EQ(ok({"sql", "@",
+                  "SELECT Т.Наименование AS Наименование, Т.Цена AS Цена FROM Товары Т WHERE Т.Цена > 0 "
+                  "ORDER BY Т.Наименование"}),
+              expected);
+}
+
 TEST_F(IbtoolQueryTest, CompileErrorsShowWhereTheyLie) {
     createGoods();
     {
