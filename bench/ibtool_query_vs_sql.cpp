@@ -183,9 +183,6 @@ int run(const std::filesystem::path& dir) {
             auto full = open_infobase(*service, dir / "full");
             const Tables tables = make_tables(*process, *full->database(), true);
             open_objects(*full);
-            auto empty = open_infobase(*service, dir / "empty");
-            make_tables(*process, *empty->database(), false);
-            open_objects(*empty);
             auto db = full->database();
             service->setCurrentInfoBase(full.get());
 
@@ -247,6 +244,16 @@ int run(const std::filesystem::path& dir) {
             bench::Stopwatch lookupSqlWatch;
             for (const core::wstring& text : texts) foundBySql += sql_rows(*db, text).rows.size();
             const bench::Timing lookupSqlTime = lookupSqlWatch.elapsed();
+            // Where (b)'s time goes: SetParameter and Execute alone (the text compiled again, since
+            // a parameter resets the compiled model, and its statement run), without reading.
+            bench::Stopwatch executeWatch;
+            for (const core::Value& ref : refs) {
+                lookupCalls.call(u"SetParameter", {core::Value(u"Ref"), ref});
+                lookupCalls.call(u"Execute");
+            }
+            const bench::Timing executeTime = executeWatch.elapsed();
+            std::printf("(b) of it SetParameter and Execute without reading: %.3f s (processor %.3f s)\n",
+                        executeTime.wall, executeTime.cpu);
             if (found != size_t(kLookups) || foundBySql != size_t(kLookups))
                 throw std::runtime_error("lookups found " + std::to_string(found) + " / " + std::to_string(foundBySql));
             if (!bench::report_ratio("(b) 10,000 lookups through query / their engine SQL through executeString",
@@ -254,6 +261,9 @@ int run(const std::filesystem::path& dir) {
                 status = 1;
 
             // (c) the report compiled and run on the infobase without rows.
+            auto empty = open_infobase(*service, dir / "empty");
+            make_tables(*process, *empty->database(), false);
+            open_objects(*empty);
             service->setCurrentInfoBase(empty.get());
             auto compiled = new_query(*process);
             host::ScriptCalls compileCalls(*compiled);
