@@ -36,6 +36,7 @@
 #include "platform/host/record_set_table.h"
 #include "platform/host/result_writer.h"
 #include "ratio_timing.h"
+#include "record_ids.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ const char16_t* const report_text =
 const char16_t* const lookup_text =
     u"SELECT I.Amount AS Amount, I.Category.Name AS Category FROM Items AS I WHERE I.ID = &Ref";
 
-void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
+using bench::make_id;
 
 // The items looked up: spread over the table, each a different row.
 int lookup_row(int n) { return int((int64_t(n) * 7919) % kItems); }
