@@ -26,16 +26,6 @@ using korvane::testing::TestRow;
 constexpr core::GUID account_type = core::make_guid("{1A000000-0000-0000-0000-000000000092}");
 constexpr uint32_t accounts = 7;
 
-class ScriptedInfoBase final : public korvane::testing::InfoBaseStandIn {
-  public:
-    core::InterfacePtr<korvane::testing::FakeSelectDatabase> db;
-    void openDatabase(int32_t) override {}
-    void closeDatabase() override {}
-    bool hasRight(const core::GUID&, const core::GUID&) override { return true; }
-    core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }
-    core::InterfacePtr<IObjectNumbers> objectNumbers() override { return nullptr; }
-};
-
 // A movement of account `id` (parent `parent`, -1 NULL) by `amount`: Account, Amount, key, parent.
 TestRow movement(uint8_t id, int parent, const char* amount) {
     return {ref(accounts, id), num(amount), ref(accounts, id),
@@ -59,7 +49,9 @@ class GroupedResultsRunTest : public test_support::StartedModuleTest {
             u"M", u"M", {},
             {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
              fixtures::number_column(u"Goods"), fixtures::number_column(u"Amount")}));
-        infobase_ = core::InterfacePtr<ScriptedInfoBase>(new ScriptedInfoBase());
+        infobase_ = core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase>(
+            new korvane::testing::SelectDatabaseInfoBase());
+        infobase_->readable = true;
         infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
             new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring&) { return rows_; }));
     }
@@ -101,7 +93,7 @@ class GroupedResultsRunTest : public test_support::StartedModuleTest {
     }
 
     fixtures::Tables tables_;
-    core::InterfacePtr<ScriptedInfoBase> infobase_;
+    core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase> infobase_;
     core::InterfacePtr<IRecordReader> rows_;
     core::InterfacePtr<core::IUnknown> result_;
 };
@@ -181,6 +173,28 @@ TEST_F(GroupedResultsRunTest, HierarchyTotalsOverTheirSubtrees) {
     ASSERT_TRUE(top->next());
     top->chooseByNames(chosen, 2, u"Account", nullptr);
     EXPECT_EQ(walk(*own(chosen), 1), (std::vector<std::string>{"1 1 4", "1 1 3"}));
+}
+
+
+TEST_F(GroupedResultsRunTest, OrderByAppliesToGroupTotalsAndTheirRows) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Group totals by their totals, the rows within a group by their own values.
+        {u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Amount DESC TOTALS SUM(Amount) BY Goods",
+         {"1 0 50", "0 1 50", "1 0 30", "0 1 20", "0 1 10"}},
+        {u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Goods DESC, Amount TOTALS SUM(Amount) BY Goods",
+         {"1 0 50", "0 1 50", "1 0 30", "0 1 10", "0 1 20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        QueryResultData& result = run(c.text, 2, {{num("1"), num("10")}, {num("2"), num("50")}, {num("1"), num("20")}});
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, 0);
+        EXPECT_EQ(walk(*own(chosen), 1), c.lines);
+    }
 }
 
 }  // namespace

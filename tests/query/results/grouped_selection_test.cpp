@@ -463,6 +463,17 @@ TEST_F(GroupedSelectionTest, AValuesGroupingAddsItsGroupsThatTheRecordsLack) {
     auto plain = chooseIn(*parent, by_groups, u"Goods");
     EXPECT_EQ(walk(*plain), (std::vector<std::string>{"1 2 Goods A x 30"}));
 
+    // Codes from outside that name no grouping of the result.
+    for (const auto& [grouping, values] : std::vector<std::pair<int32_t, int32_t>>{{2, -2}, {-1, -2}, {0, 5}, {0, -4}}) {
+        core::InterfacePtr<ISelectionTotals> wrong;
+        try {
+            result_->createSelection(wrong, nullptr, nullptr, grouping, values);
+            ADD_FAILURE() << "no error for " << grouping << " " << values;
+        } catch (const SelectException& error) {
+            EXPECT_EQ(error.code(), 48);
+        }
+    }
+
     // Chosen by row handle, a values grouping needs a parent and a handle.
     core::InterfacePtr<ISelectionTotals> byHandle;
     try {
