@@ -1,5 +1,6 @@
 // "ibtool query" run as a separate process on a real file infobase: compile errors with their
-// place in the text, command-line errors, and parameters that name no table.
+// place in the text, command-line errors, parameters that name no table, and the records of a
+// query with TOTALS.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -273,6 +274,29 @@ TEST_F(IbtoolQueryTest, CompileErrorsShowWhereTheyLie) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
+}
+
+TEST_F(IbtoolQueryTest, GroupedTotalsShowTheirRecordTypesAndLevels) {
+    createGoods();
+    for (const char* statement :
+         {"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods) NULL, FIELD Amount NUMERIC(15,2))",
+          "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1), (\"Pear\", 2))",
+          "INSERT INTO Sales (Goods, Amount) VALUES (SELECT G.ID, 20.20 FROM Goods G WHERE G.Name = \"Apple\")",
+          "INSERT INTO Sales (Goods, Amount) VALUES (SELECT G.ID, 5.05 FROM Goods G WHERE G.Name = \"Pear\")",
+          "INSERT INTO Sales (Goods, Amount) VALUES (SELECT G.ID, 10.10 FROM Goods G WHERE G.Name = \"Apple\")"})
+        ok({"sql", "@", statement});
+    EXPECT_EQ(ok({"query", "@",
+                  "SELECT G.Name AS Name, S.Amount AS Amount FROM Sales AS S INNER JOIN Goods AS G ON S.Goods = G.ID "
+                  "ORDER BY Name, Amount TOTALS SUM(Amount) BY OVERALL, Name"}),
+              "RecordType   | Level | Name  | Amount\n"
+              "-------------+-------+-------+-------\n"
+              "Overall      |     0 | NULL  |  35.35\n"
+              "GroupTotal   |     1 | Apple |  30.30\n"
+              "DetailRecord |     2 | Apple |  10.10\n"
+              "DetailRecord |     2 | Apple |  20.20\n"
+              "GroupTotal   |     1 | Pear  |   5.05\n"
+              "DetailRecord |     2 | Pear  |   5.05\n"
+              "(6 rows)\n");
 }
 
 TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {
