@@ -1,6 +1,6 @@
 // What the benchmarks that run queries through the module share besides their infobase
-// (module_infobase.h): record ids, the script calls made as a script engine makes them, and a
-// query made through the process with its script face and translator.
+// (module_infobase.h) and their record ids (record_ids.h): the script calls made as a script
+// engine makes them, and a query made through the process with its script face and translator.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +13,9 @@
 #include "platform/core/icontext.h"
 #include "platform/core/scom_process.h"
 #include "query/compiler/query_translator.h"
+#include "record_ids.h"
 
 namespace bench {
-
-// A 16-byte record id that differs for every i.
-inline void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
 
 // A script call; parameters left out take their defaults.
 inline core::GenericValue call(core::IContext& context, int32_t method,

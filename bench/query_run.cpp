@@ -30,6 +30,7 @@
 #include "module_infobase.h"
 #include "query_bench.h"
 #include "ratio_timing.h"
+#include "record_ids.h"
 #include "schema/record_buffer.h"
 
 namespace {

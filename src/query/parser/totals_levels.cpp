@@ -28,7 +28,6 @@ namespace {
 constexpr int32_t main_rows = 0;      // a row of the result's row set
 constexpr int32_t own_rows = 1;       // a row of the grouping's own record set
 constexpr int32_t parent_of_row = 2;  // the parent reference of an own row
-constexpr int32_t own_key = 3;        // the key of an own row, read as a parent would be
 
 using EntryPtr = std::shared_ptr<GroupRowEntry>;
 
