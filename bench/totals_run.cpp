@@ -23,6 +23,7 @@
 #include <filesystem>
 
 #include "fakes/test_table_source_provider.h"
+#include "query/results/movement_tables.h"
 #include "module_infobase.h"
 #include "query_bench.h"
 #include "interfaces/db_schema.h"
@@ -121,36 +122,6 @@ void fill(IDataBase& db, core::SCOM_Process& process) {
         movementRows->endRow();
     }
     db.keyedTableAccess(u"Movements", movementRows.query<IRecordReader>().get(), nullptr);
-}
-
-void offer_tables() {
-    using korvane::testing::column_setup;
-    using korvane::testing::make_data_column;
-    core::TypeDomainPattern code(core::type_id_string);
-    code.setStringQualifiers(core::StringQualifiers(10, false));
-    core::TypeDomainPattern amount(core::type_id_number);
-    amount.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
-    core::TypeDomainPattern qty(core::type_id_number);
-    qty.setNumericQualifiers(core::NumericQualifiers(10, 3, false));
-    auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(account_type)));
-    auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
-    auto codeColumn = make_data_column(column_setup(u"Code", u"Код", u"Code", code));
-    auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
-                                                              {key, codeColumn, parent}, key.get(), nullptr, u"Счета");
-    korvane::testing::set_field_list(accounts.get(), parent.get(), {key, codeColumn, parent});
-    auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(goods_type)));
-    auto goods = korvane::testing::make_table_with_columns(
-        u"Goods", u"Goods", goods_type, {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", code))},
-        goodsKey.get(), nullptr, u"Товары");
-    auto movements = korvane::testing::make_table_with_columns(
-        u"Movements", u"Movements", {},
-        {make_data_column(column_setup(u"Date", u"Дата", u"Date", core::TypeDomainPattern(core::type_id_date))),
-         make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
-         make_data_column(column_setup(u"Goods", u"Товар", u"Goods", core::TypeDomainPattern(goods_type))),
-         make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", amount)),
-         make_data_column(column_setup(u"Qty", u"Количество", u"Qty", qty))},
-        nullptr, nullptr, u"Движения");
-    korvane::testing::TestTableSources::state().tables = {accounts, goods, movements};
 }
 
 // What Choose(iteration) of a result or selection answers; null for no selection.
@@ -327,7 +298,7 @@ int main() {
     bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
         fill(*infoBase.database(), process);
         korvane::testing::register_test_table_source_provider(process);
-        offer_tables();
+        korvane::testing::TestTableSources::state().tables = korvane::testing::movement_tables(account_type, goods_type);
         infoBase.openObjectManager();
         service.setCurrentInfoBase(&infoBase);
         within = measure(process, infoBase);

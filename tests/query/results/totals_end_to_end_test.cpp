@@ -24,6 +24,7 @@
 #include "platform/core/type_ids.h"
 #include "platform/core/value_tree.h"
 #include "query/compiler/file_infobase_query_test.h"
+#include "query/results/movement_tables.h"
 #include "query/results/result_fixtures.h"
 
 namespace korvane::query {
@@ -99,8 +100,9 @@ class RecordRef final : public core::Implements<core::ObjectValueCore, IStoredOb
 const core::GUID record_ref_class = core::make_guid("{3B6F0D21-7A4C-4E85-9D12-6C0B8E4F2A73}");
 
 // Gives a test table the reference class above.
-void set_reference_class(ITableSource* table, const core::GUID& type, IColumn* key) {
+void set_reference_class(ITableSource* table, const core::GUID& type) {
     const core::GUID ids[4] = {type, {}, record_ref_class, {}};
+    IColumn* key = core::query_interface<IObjectClass>(table)->keyColumn();
     core::query_interface<ITableSourceSetup>(table)->setObjectClass(ids, key, nullptr, nullptr);
 }
 
@@ -128,38 +130,13 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
                         std::to_string(i * 137 % 10000 / 100) + "." + std::to_string(10 + i % 90),
                         std::to_string(i % 7) + "." + std::to_string(100 + i * 13 % 900));
         }
-        core::TypeDomainPattern code_type(core::type_id_string);
-        code_type.setStringQualifiers(core::StringQualifiers(10, false));
-        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(account_type)));
-        auto parent =
-            make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
-        auto code = make_data_column(column_setup(u"Code", u"Код", u"Code", code_type));
-        auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
-                                                                  {key, code, parent}, key.get(), nullptr, u"Счета");
-        korvane::testing::set_field_list(accounts.get(), parent.get(), {key, code, parent});
-        auto goodsKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(goods_type)));
-        auto goods = korvane::testing::make_table_with_columns(
-            u"Goods", u"Goods", goods_type,
-            {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", code_type))}, goodsKey.get(),
-            nullptr, u"Товары");
-        core::TypeDomainPattern amount(core::type_id_number);
-        amount.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
-        core::TypeDomainPattern qty(core::type_id_number);
-        qty.setNumericQualifiers(core::NumericQualifiers(10, 3, false));
-        auto movements = korvane::testing::make_table_with_columns(
-            u"Movements", u"Movements", {},
-            {make_data_column(column_setup(u"Date", u"Дата", u"Date", core::TypeDomainPattern(core::type_id_date))),
-             make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
-             make_data_column(column_setup(u"Goods", u"Товар", u"Goods", core::TypeDomainPattern(goods_type))),
-             make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", amount)),
-             make_data_column(column_setup(u"Qty", u"Количество", u"Qty", qty))},
-            nullptr, nullptr, u"Движения");
+        auto tables = korvane::testing::movement_tables(account_type, goods_type);
         static const core::SCOM_ClassRecord refRecord =
             core::make_class_record(record_ref_class, &core::create_instance<RecordRef>);
         process_->registerClass(refRecord);
-        set_reference_class(accounts.get(), account_type, key.get());
-        set_reference_class(goods.get(), goods_type, goodsKey.get());
-        TestTableSources::state().tables = {accounts, goods, movements};
+        set_reference_class(tables[0].get(), account_type);
+        set_reference_class(tables[1].get(), goods_type);
+        TestTableSources::state().tables = tables;
 
         // The names of the references, for reading the results.
         for (const auto& row : rows(u"SELECT A.ID, A.Code, A.Parent FROM Accounts A")) {
