@@ -12,6 +12,7 @@
 //       every column of every record;
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
 // Prints each ratio and the rows per second; exits non-zero above the targets 1.5, 1.5 and 2.0.
+// Each result is released inside its timing before the floor runs.
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -226,8 +227,13 @@ bench::BenchQuery period_query(core::SCOM_Process& process) {
 bool time_against_statements(const char* what, IInfoBase& infoBase, bench::BenchQuery& query, double target,
                              const std::function<int64_t(core::IContext& result)>& run) {
     bench::Stopwatch watch;
-    auto result = context_of(call(*query.context, 0));
-    const int64_t records = run(*result);
+    int64_t records = 0;
+    {
+        // The result is released (inside the timing) before the floor runs, so that the floor does
+        // not run beside a result that still holds its rows.
+        auto result = context_of(call(*query.context, 0));
+        records = run(*result);
+    }
     const bench::Timing a = watch.elapsed();
     bench::Stopwatch floorWatch;
     const int64_t rows = run_statements(infoBase, *query.translator, 2);
