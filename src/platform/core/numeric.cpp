@@ -288,6 +288,27 @@ Numeric Numeric::fromScaled(int64_t units, int scale) {
     return Numeric(static_cast<i128>(units), scale);
 }
 
+bool Numeric::toCanonicalScaled(int64_t& units, int& scale) const {
+    constexpr __int128 low = std::numeric_limits<int64_t>::min();
+    constexpr __int128 high = std::numeric_limits<int64_t>::max();
+    __int128 c = coefficient_;
+    int s = scale_;
+    // Wide units may fit once their trailing zeros are gone (the slow 128-bit division only here).
+    while ((c < low || c > high) && s > 0 && c % 10 == 0) {
+        c /= 10;
+        --s;
+    }
+    if (c < low || c > high) return false;
+    auto u = static_cast<int64_t>(c);
+    while (s > 0 && u % 10 == 0) {
+        u /= 10;
+        --s;
+    }
+    units = u;
+    scale = s;
+    return true;
+}
+
 Numeric Numeric::fromString(wstring_view text) { return NumericCodec::parse(text); }
 Numeric Numeric::fromAscii(std::string_view text) { return NumericCodec::parse(text); }
 
