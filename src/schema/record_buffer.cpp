@@ -9,6 +9,7 @@
 #include "platform/core/date.h"
 #include "platform/core/format.h"
 #include "platform/core/numeric.h"
+#include "platform/core/numeric_units.h"
 #include "schema/db_error_raise.h"
 #include "schema/kind_letters.h"
 
@@ -263,7 +264,7 @@ void RecordBuffer::putDateTime(const core::Date& value) {
 void RecordBuffer::putNumeric(const core::Numeric& value) {
     int64_t units = 0;
     int scale = 0;
-    if (value.toCanonicalScaled(units, scale))
+    if (core::canonical_units(value, units, scale))
         putWide(cell_numeric, units, static_cast<uint32_t>(scale));
     else
         putAscii(cell_numeric, value.toAscii());

@@ -1,6 +1,7 @@
 // core::Numeric: exact decimal arithmetic on a 128-bit coefficient, with 384-bit intermediates so that
 // no aligned sum, product or scaled dividend can overflow before the result is rounded to fit.
 #include "platform/core/numeric.h"
+#include "platform/core/numeric_units.h"
 
 #include <algorithm>
 #include <array>
@@ -288,11 +289,11 @@ Numeric Numeric::fromScaled(int64_t units, int scale) {
     return Numeric(static_cast<i128>(units), scale);
 }
 
-bool Numeric::toCanonicalScaled(int64_t& units, int& scale) const {
+bool canonical_units(const Numeric& value, int64_t& units, int& scale) {
     constexpr __int128 low = std::numeric_limits<int64_t>::min();
     constexpr __int128 high = std::numeric_limits<int64_t>::max();
-    __int128 c = coefficient_;
-    int s = scale_;
+    __int128 c = NumericCodec::coefficient(value);
+    int s = value.scale();
     // Wide units may fit once their trailing zeros are gone (the slow 128-bit division only here).
     while ((c < low || c > high) && s > 0 && c % 10 == 0) {
         c /= 10;

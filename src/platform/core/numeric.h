@@ -138,9 +138,6 @@ public:
     int32_t toInt32() const;
 
     int scale() const { return scale_; }
-    // The value as units × 10^-scale with the fewest decimals (the scale its canonical text reads
-    // back with), when the units fit 64 bits; false (and nothing written) when they do not.
-    bool toCanonicalScaled(int64_t& units, int& scale) const;
     size_t hash() const;
 
 private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/numeric.h"
+#include "platform/core/numeric_units.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ TEST(NumericTest, CanonicalScaledFormHasTheScaleOfTheCanonicalText) {
     for (const ScaledCase& c : cases) {
         int64_t units = -1;
         int scale = -1;
-        ASSERT_EQ(c.fits, N(c.input).toCanonicalScaled(units, scale)) << c.input;
+        ASSERT_EQ(c.fits, core::canonical_units(N(c.input), units, scale)) << c.input;
         if (!c.fits) {
             EXPECT_EQ(-1, units) << c.input;
             continue;
