@@ -85,6 +85,14 @@ void read_column_value(QueryResultData& result, int32_t column, CellLocator& loc
 // set; without rows when `row` is -1. It shares the result's connection.
 core::InterfacePtr<QueryResultData> nested_result(QueryResultData& result, int32_t column, int32_t row);
 
+// A new in-memory record set (made through the current process) begun with `columnCount`
+// unnamed columns: its writing and its reading faces.
+struct RecordBufferFaces {
+    core::InterfacePtr<IRecordWriter> writer;
+    core::InterfacePtr<IRecordReader> reader;
+};
+RecordBufferFaces new_record_buffer(int32_t columnCount);
+
 // The readers. Each answers false only when there is no position at all.
 bool value_at_current_record(ResultSelection& selection, int32_t column, core::Value& out);
 bool value_at_row_handle(ResultSelection& selection, int32_t column, core::IUnknown* handle, core::Value& out);
