@@ -129,6 +129,7 @@ int main() {
             queryContext->setPropVal(0, core::Value(query_text));
             bench::Stopwatch runWatch;
             auto result = context_of(call(*queryContext, 0));
+            const bench::Timing executed = runWatch.elapsed();
             auto selection = context_of(call(*result, result->findMethod(u"Choose")));
             const int32_t next = selection->findMethod(u"Next");
             const int32_t get = selection->findMethod(u"Get");
@@ -163,6 +164,8 @@ int main() {
             }
             const bench::Timing b = directWatch.elapsed();
 
+            std::printf("(a) Execute %.3f s (processor %.3f s), the walk %.3f s (processor %.3f s)\n", executed.wall,
+                        executed.cpu, a.wall - executed.wall, a.cpu - executed.cpu);
             std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
                         static_cast<long long>(rowsB), double(rowsA) / a.wall);
             within = rowsA == rowsB && bench::report_ratio("Execute, Choose, Next, Get / statement and conversion",
