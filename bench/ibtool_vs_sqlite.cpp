@@ -22,6 +22,7 @@
 #include "platform/host/cell_text.h"
 #include "module_infobase.h"
 #include "ratio_timing.h"
+#include "record_ids.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
+using bench::make_id;
 
 int64_t cents_of(int i) { return int64_t(i) * 37 % 1000000; }
 

@@ -29,6 +29,7 @@
 #include "query/compiler/query_translator.h"
 #include "module_infobase.h"
 #include "ratio_timing.h"
+#include "record_ids.h"
 #include "schema/record_buffer.h"
 
 namespace {
@@ -39,13 +40,7 @@ constexpr int kRows = 1000000;
 constexpr core::GUID goods_type = core::make_guid("{7C1D54E2-3B8A-4F61-9E20-5A7B3C9D1E44}");
 const char16_t* const query_text = u"SELECT G.Ref, G.Name, G.Price, G.Made, G.Active FROM Goods AS G";
 
-void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
+using bench::make_id;
 
 core::GenericValue call(core::IContext& context, int32_t method, std::vector<core::GenericValue> params = {}) {
     for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(method); ++p) {

@@ -448,6 +448,12 @@ void accumulate_record(ResultSelection& selection, const ResultRowRef& record, s
     }
 }
 
+bool locate_record_cell(ResultSelection& selection, const ResultRowRef& record, int32_t rowSet, int32_t cell,
+                        CellPlace& out) {
+    SelectionRecordLocator locator(selection, &record, SelectionRecordLocator::Position::current_record);
+    return locator.locate(rowSet, cell, out);
+}
+
 bool totals_cell_value(QueryResultData& result, const TotalsCell& cell, core::Value& out) {
     if (!cell.node || !cell.accumulator) return false;
     TotalsValue value;
