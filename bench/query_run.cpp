@@ -105,41 +105,60 @@ int main() {
             auto translator = core::InterfacePtr<query::QueryTranslator>(static_cast<query::QueryTranslator*>(made.get()));
             auto queryContext = made.query<core::IContext>();
             queryContext->setPropVal(0, core::Value(query_text));
-            bench::Stopwatch runWatch;
-            auto result = context_of(call(*queryContext, 0));
-            auto selection = context_of(call(*result, result->findMethod(u"Choose")));
-            const int32_t next = selection->findMethod(u"Next");
-            const int32_t get = selection->findMethod(u"Get");
-            // The argument and answer slots are reused from call to call, as a script engine's are.
-            int64_t rowsA = 0;
-            std::vector<core::GenericValue*> none;
-            core::GenericValue index, answer, more;
-            std::vector<core::GenericValue*> getParams = {&index};
-            while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
-                for (int32_t c = 0; c < 5; ++c) {
-                    index = core::Value(c);
-                    selection->call(get, &answer, getParams);
-                }
-                ++rowsA;
-            }
-            const bench::Timing a = runWatch.elapsed();
-
-            // (b) the compiled statement straight through the database component.
             auto objects = infoBase->objectManager();
-            bench::Stopwatch directWatch;
-            core::InterfacePtr<IRecordReader> batch, cursor;
-            db->executeStatement(batch, translator->engineSql().buffer());
-            if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
-            int64_t rowsB = 0;
-            cursor->reset();
-            while (cursor->next()) {
-                for (int32_t c = 0; c < cursor->columnCount(); ++c) {
-                    core::Value value;
-                    objects->columnToValue(value, cursor.get(), c);
+            // (a) through the script dispatch.
+            int64_t rowsA = 0;
+            bench::Timing executed;
+            auto runA = [&] {
+                bench::Stopwatch runWatch;
+                auto result = context_of(call(*queryContext, 0));
+                executed = runWatch.elapsed();
+                auto selection = context_of(call(*result, result->findMethod(u"Choose")));
+                const int32_t next = selection->findMethod(u"Next");
+                const int32_t get = selection->findMethod(u"Get");
+                // The argument and answer slots are reused from call to call, as a script engine's are.
+                rowsA = 0;
+                std::vector<core::GenericValue*> none;
+                core::GenericValue index, answer, more;
+                std::vector<core::GenericValue*> getParams = {&index};
+                while (selection->call(next, &more, none) && *core::Value(more).getBoolean()) {
+                    for (int32_t c = 0; c < 5; ++c) {
+                        index = core::Value(c);
+                        selection->call(get, &answer, getParams);
+                    }
+                    ++rowsA;
                 }
-                ++rowsB;
+                return runWatch.elapsed();
+            };
+            // (b) the compiled statement straight through the database component.
+            int64_t rowsB = 0;
+            auto runB = [&] {
+                bench::Stopwatch directWatch;
+                core::InterfacePtr<IRecordReader> batch, cursor;
+                db->executeStatement(batch, translator->engineSql().buffer());
+                if (!batch || !batch->next() || !batch->getTable(0, cursor) || !cursor) throw std::runtime_error("no rows");
+                rowsB = 0;
+                cursor->reset();
+                while (cursor->next()) {
+                    for (int32_t c = 0; c < cursor->columnCount(); ++c) {
+                        core::Value value;
+                        objects->columnToValue(value, cursor.get(), c);
+                    }
+                    ++rowsB;
+                }
+                return directWatch.elapsed();
+            };
+            // Each side runs twice, in turns, and its faster run counts: the first run after the
+            // bulk fill meets the allocator's state that the fill left, whichever side it is.
+            bench::Timing a{1e300, 1e300}, b{1e300, 1e300};
+            for (int round = 0; round < 2; ++round) {
+                const bench::Timing ours = runA();
+                if (ours.cpu < a.cpu) a = ours;
+                const bench::Timing floor = runB();
+                if (floor.cpu < b.cpu) b = floor;
+                std::printf("round %d: (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s (processor %.3f s)\n",
+                            round + 1, ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
             }
-            const bench::Timing b = directWatch.elapsed();
 
             std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
                         static_cast<long long>(rowsB), double(rowsA) / a.wall);

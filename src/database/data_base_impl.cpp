@@ -117,6 +117,8 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
     if (kind != dbms_file_engine && kind != dbms_sql_server)
         throw InfoBaseException(infobase_error_database_kind,
                                 core::load_message(msg_unknown_database_kind));
+    // One structure manager works on one data file: a connection to another gets one of its own.
+    if (!side_->servesDataFile(engine)) install_own_statement_side(*this);
     engine_ = engine;
     ownDateConverter_ = nullptr;
     if (dates == nullptr) {

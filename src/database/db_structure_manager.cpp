@@ -294,7 +294,17 @@ int32_t DBStructureManager::releaseClient() {
     if (clientCount_ == 0) return 0;
     if (--clientCount_ > 0) return clientCount_;
     clearAll();
+    dataFile_ = nullptr;
     return 0;
+}
+
+bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
+    Guard g(mutex_);
+    if (dataFile_ == engine) return true;
+    if (dataFile_ != nullptr && clientCount_ > 1) return false;
+    if (dataFile_ != nullptr) clearAll();
+    dataFile_ = engine;
+    return true;
 }
 
 void DBStructureManager::clearAll() {

@@ -37,6 +37,12 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     std::recursive_mutex& lock() override { return mutex_; }
     uint64_t version() override;
 
+    // The manager serves the schema of one data file at a time, known by its engine connection
+    // (by address only). True when it serves `engine`'s: it served none, or that one, or the
+    // asking client is its only one (then what it held of the other file is dropped). False while
+    // other clients work on another data file: the asker needs a manager of its own.
+    bool claimDataFile(IEngineConnection* engine);
+
   private:
     void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
     void clearAll();
@@ -52,6 +58,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     core::InterfacePtr<DBChangeList> changes_;
     int32_t clientCount_ = 0;
     uint64_t version_ = 0;
+    IEngineConnection* dataFile_ = nullptr;  // never used to reach the connection
 };
 
 // A deep copy of a schema (its own tables), taken as IDBSchema.

@@ -3,6 +3,7 @@
 
 #include <list>
 
+#include "database/db_structure_manager.h"
 #include "database/dump_transfer.h"
 #include "interfaces/dbms_kind.h"
 #include "platform/core/scom_process.h"
@@ -156,6 +157,11 @@ void SqlStatementSide::attachSchemaService() {
     manager_->attach(runner_.positionSource(), component_.engine(), 0);
 }
 
+bool SqlStatementSide::servesDataFile(IEngineConnection* engine) {
+    auto* manager = dynamic_cast<DBStructureManager*>(manager_.get());
+    return manager == nullptr || manager->claimDataFile(engine);
+}
+
 core::InterfacePtr<IDBSchema> SqlStatementSide::currentSchema() { return runner_.currentSchema(); }
 
 void SqlStatementSide::positionText(core::wstring& out) {
@@ -174,6 +180,12 @@ void SqlStatementSide::leaveRestructuring() {
 void install_statement_side(DataBaseImpl& component) {
     auto manager = core::current_service<IDBStructureManager>();
     if (!manager) return;
+    component.setStatementSide(std::make_unique<SqlStatementSide>(component, manager.get()));
+}
+
+void install_own_statement_side(DataBaseImpl& component) {
+    auto manager = core::make_object<DBStructureManager, IDBStructureManager>();
+    if (!manager) throw DataBaseException(db_error_internal, u"no structure manager could be made");
     component.setStatementSide(std::make_unique<SqlStatementSide>(component, manager.get()));
 }
 

@@ -33,6 +33,7 @@ class SqlStatementSide final : public StatementSide {
                                                        core::IUnknown* further,
                                                        int32_t flag) override;
     void attachSchemaService() override;
+    bool servesDataFile(IEngineConnection* engine) override;
     core::InterfacePtr<IDBSchema> currentSchema() override;
     void positionText(core::wstring& out) override;
     void releaseTableHandles() override {}
@@ -72,5 +73,8 @@ class SqlStatementSide final : public StatementSide {
 
 // Gives the component its statement side when the process has a structure manager.
 void install_statement_side(DataBaseImpl& component);
+// Gives the component a statement side with a structure manager of its own, for a data file other
+// than the one the process's manager serves.
+void install_own_statement_side(DataBaseImpl& component);
 
 }  // namespace korvane

@@ -36,6 +36,9 @@ public:
                                                                int32_t flag) = 0;
     // Tells the database structure manager about the component; then the schema in force.
     virtual void attachSchemaService() = 0;
+    // Called by attach: false when the side's structure manager works on another data file than
+    // `engine`'s; the component then takes a side with a manager of its own.
+    virtual bool servesDataFile(IEngineConnection* /*engine*/) { return true; }
     virtual core::InterfacePtr<IDBSchema> currentSchema() = 0;
     // " (pos=N)": the position of the statement being translated.
     virtual void positionText(core::wstring& out) = 0;

@@ -2,7 +2,9 @@
 #include "schema/block_arena.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace korvane {
 
@@ -13,15 +15,43 @@ size_t aligned(size_t size) {
 }
 }  // namespace
 
+core::Numeric numeric_of(const Cell& cell) {
+    if (cell.inlined) return core::Numeric::fromScaled(cell.wide, static_cast<int>(cell.value));
+    return core::Numeric::fromAscii(std::string_view(static_cast<const char*>(cell.block), cell.stored));
+}
+
+core::Date date_of(const Cell& cell) {
+    if (cell.inlined) return core::Date::fromTicks(static_cast<uint64_t>(cell.wide));
+    return core::Date::fromAscii(std::string_view(static_cast<const char*>(cell.block), cell.stored));
+}
+
+std::string ascii_text_of(const Cell& cell) {
+    if (!cell.inlined) return std::string(static_cast<const char*>(cell.block), cell.stored);
+    return cell.kind == cell_numeric ? numeric_of(cell).toAscii() : date_of(cell).toAscii();
+}
+
+void BlockArena::FreeBlock::operator()(uint8_t* block) const {
+    std::free(block);
+}
+
+// calloc: fresh pages of the system come zeroed without being written.
+BlockArena::Block BlockArena::zeroedBlock(size_t size) {
+    auto* memory = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (memory == nullptr) throw std::bad_alloc();
+    return Block(memory);
+}
+
 void* BlockArena::allocate(size_t size) {
     if (size == 0) return nullptr;
     if (size > own_block_threshold) {
-        ownBlocks_.push_back(std::make_unique<uint8_t[]>(size));  // value-initialised: zeroed
+        ownBlocks_.push_back(zeroedBlock(size));
         return ownBlocks_.back().get();
     }
     size = aligned(size);
-    if (block_size - fill_ < size) {
-        blocks_.push_back(std::make_unique<uint8_t[]>(block_size));
+    if (blockSize_ - fill_ < size) {
+        const size_t next = blockSize_ == 0 ? block_size : std::min(blockSize_ * 2, largest_block_size);
+        blocks_.push_back(zeroedBlock(next));
+        blockSize_ = next;
         fill_ = 0;
     }
     void* at = blocks_.back().get() + fill_;

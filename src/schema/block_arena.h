@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "interfaces/record_set.h"
+#include "platform/core/date.h"
+#include "platform/core/numeric.h"
 
 namespace korvane {
 
@@ -16,11 +19,21 @@ namespace korvane {
 struct Cell {
     uint8_t kind = cell_null;
     bool trimmed = false;   // a string or binary kept without its trailing blanks or zeros
-    uint32_t value = 0;     // inline values: boolean, Int32, type code
+    bool inlined = false;   // a numeric or date kept as `wide` (and `value`) instead of its text
+    uint32_t value = 0;     // inline values: boolean, Int32, type code; an inlined numeric's scale
     uint32_t declared = 0;  // strings and binaries: the declared length
     uint32_t stored = 0;    // strings and binaries: the units kept; other blocks: their size
-    void* block = nullptr;  // payload in the arena, or the table, binary reference or stream
+    union {
+        void* block = nullptr;  // payload in the arena, or the table, binary reference or stream
+        int64_t wide;           // inlined: a numeric's units (value × 10^scale), a date's ticks
+    };
 };
+
+// A numeric or date cell (inlined or kept as text) read as its value, and as the text the record
+// set would keep for it.
+core::Numeric numeric_of(const Cell& cell);
+core::Date date_of(const Cell& cell);
+std::string ascii_text_of(const Cell& cell);
 
 struct TableData;
 inline TableData* table_of(const Cell& cell) {
@@ -45,7 +58,10 @@ struct TableData {
 
 class BlockArena {
   public:
+    // The first block is small, for the many record sets of a few rows; each further block is twice
+    // the last, up to the largest, so that large record sets make few allocations.
     static constexpr size_t block_size = 8172;
+    static constexpr size_t largest_block_size = size_t{1} << 20;
     static constexpr size_t own_block_threshold = 1024;
 
     // Zeroed memory of `size` bytes, aligned for any cell payload; null for 0 bytes.
@@ -58,9 +74,16 @@ class BlockArena {
     void adopt(std::shared_ptr<BlockArena> other);
 
   private:
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    std::vector<std::unique_ptr<uint8_t[]>> ownBlocks_;
-    size_t fill_ = block_size;
+    struct FreeBlock {
+        void operator()(uint8_t* block) const;
+    };
+    using Block = std::unique_ptr<uint8_t[], FreeBlock>;
+    static Block zeroedBlock(size_t size);
+
+    std::vector<Block> blocks_;
+    std::vector<Block> ownBlocks_;
+    size_t blockSize_ = 0;  // the size of the last block
+    size_t fill_ = 0;
     std::deque<TableData> tables_;
     std::deque<BinaryDataRef> binaries_;
     std::vector<core::InterfacePtr<core::IFile>> streams_;

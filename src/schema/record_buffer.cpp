@@ -9,6 +9,7 @@
 #include "platform/core/date.h"
 #include "platform/core/format.h"
 #include "platform/core/numeric.h"
+#include "platform/core/numeric_units.h"
 #include "schema/db_error_raise.h"
 #include "schema/kind_letters.h"
 
@@ -252,12 +253,29 @@ void RecordBuffer::putStream(core::IFile* stream) {
     cell.block = arena_->holdStream(stream);
 }
 
+// A date is kept to the second, as its text of 14 digits keeps it.
 void RecordBuffer::putDateTime(const core::Date& value) {
-    putAscii(cell_datetime, value.toAscii());
+    const uint64_t ticks = value.ticks() - value.ticks() % core::Date::ticks_per_second;
+    putWide(cell_datetime, static_cast<int64_t>(ticks), 0);
 }
 
+// A numeric is kept as its canonical text would read back: with the fewest decimals. Units beyond
+// 64 bits are kept as that text.
 void RecordBuffer::putNumeric(const core::Numeric& value) {
-    putAscii(cell_numeric, value.toAscii());
+    int64_t units = 0;
+    int scale = 0;
+    if (core::canonical_units(value, units, scale))
+        putWide(cell_numeric, units, static_cast<uint32_t>(scale));
+    else
+        putAscii(cell_numeric, value.toAscii());
+}
+
+void RecordBuffer::putWide(int32_t kind, int64_t wide, uint32_t value) {
+    Cell& cell = appendCell();
+    cell.kind = static_cast<uint8_t>(kind);
+    cell.inlined = true;
+    cell.wide = wide;
+    cell.value = value;
 }
 
 void RecordBuffer::putTypeCode(int32_t code) {
@@ -395,7 +413,10 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {
             return;
         case cell_numeric:
         case cell_datetime:
-            putAscii(cell.kind, ascii_of(cell));
+            if (cell.inlined)
+                putWide(cell.kind, cell.wide, cell.value);
+            else
+                putAscii(cell.kind, ascii_of(cell));
             return;
         case cell_string:
             putText(padded_string(cell), maxLength);
@@ -545,7 +566,7 @@ int32_t RecordBuffer::length(int32_t column) {
     const Cell& cell = cellAt(column);
     switch (cell.kind) {
         case cell_numeric: {
-            auto text = ascii_of(cell);
+            const std::string text = ascii_text_of(cell);
             return static_cast<int32_t>(std::count_if(text.begin(), text.end(),
                                                       [](char c) { return c != '-' && c != '.'; }));
         }
@@ -564,7 +585,7 @@ int32_t RecordBuffer::length(int32_t column) {
 bool RecordBuffer::getUInt32(int32_t column, uint32_t& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind == cell_numeric)
-        out = static_cast<uint32_t>(parseLeadingDigits(ascii_of(cell)));
+        out = static_cast<uint32_t>(parseLeadingDigits(ascii_text_of(cell)));
     else if (cell.kind == cell_int32)
         out = cell.value;
     else
@@ -575,7 +596,7 @@ bool RecordBuffer::getUInt32(int32_t column, uint32_t& out) {
 bool RecordBuffer::getInt32(int32_t column, int32_t& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind == cell_numeric)
-        out = parseLeadingInt(ascii_of(cell));
+        out = parseLeadingInt(ascii_text_of(cell));
     else if (cell.kind == cell_int32)
         out = static_cast<int32_t>(cell.value);
     else
@@ -661,14 +682,14 @@ bool RecordBuffer::getString(int32_t column, core::wstring& out) {
 bool RecordBuffer::getDateTime(int32_t column, core::Date& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind != cell_datetime) return false;
-    out = core::Date::fromAscii(ascii_of(cell));
+    out = date_of(cell);
     return true;
 }
 
 bool RecordBuffer::getNumeric(int32_t column, core::Numeric& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind == cell_numeric)
-        out = core::Numeric::fromAscii(ascii_of(cell));
+        out = numeric_of(cell);
     else if (cell.kind == cell_int32)
         out = core::Numeric(static_cast<int64_t>(static_cast<int32_t>(cell.value)));
     else
@@ -743,13 +764,14 @@ void RecordBuffer::appendLiteral(int32_t column, core::wstring& out) {
             out += cell.value ? u"TRUE" : u"FALSE";
             return;
         case cell_numeric:
-            out += core::ascii_to_wide(ascii_of(cell));
+            out += core::ascii_to_wide(ascii_text_of(cell));
             return;
         case cell_int32:
             out += core::decimal(static_cast<uint64_t>(cell.value));
             return;
         case cell_datetime: {
-            const std::string_view t = ascii_of(cell);
+            const std::string text = ascii_text_of(cell);
+            const std::string_view t = text;
             if (t.size() < 14) return;
             auto part = [&](size_t at, size_t n) {
                 return core::decimal(static_cast<int64_t>(parseLeadingDigits(t.substr(at, n))));

@@ -108,6 +108,7 @@ class RecordBuffer
     void putText(core::wstring_view text, int32_t maxLength);
     void putBytes(std::span<const uint8_t> bytes, int32_t maxLength);
     void putAscii(int32_t kind, std::string_view text);
+    void putWide(int32_t kind, int64_t wide, uint32_t value);
     void requireBegun() const;
     void buildNames();
     Cell* currentRow();

@@ -69,16 +69,15 @@ class CellWriter {
         if (cell.trimmed) letter += u'C';
         out_.put(letter);
         const auto* bytes = static_cast<const uint8_t*>(cell.block);
-        const std::string_view ascii(static_cast<const char*>(cell.block), cell.stored);
         switch (cell.kind) {
             case cell_boolean:
                 out_.put(cell.value != 0);
                 return;
             case cell_numeric:
-                out_.put(core::Numeric::fromAscii(ascii));
+                out_.put(numeric_of(cell));
                 return;
             case cell_datetime:
-                out_.putRaw(core::Date::fromAscii(ascii).toString());
+                out_.putRaw(date_of(cell).toString());
                 return;
             case cell_int32:
                 out_.put(static_cast<long>(static_cast<int32_t>(cell.value)));

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "fakes/marked_messages.h"
 #include "interfaces/db_schema.h"
 #include "platform/core/date.h"
+#include "platform/core/format.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
+#include "schema/kind_letters.h"
 
 using namespace korvane;
 
@@ -376,5 +379,73 @@ TEST(RecordBuffer, AnswersBothInterfaceIds) {
         void* out = nullptr;
         EXPECT_EQ(core::S_OK, buffer->queryInterface(iid, &out));
         static_cast<core::IUnknown*>(out)->release();
+    }
+}
+
+// Numerics and dates read back as their text form would: a numeric with the fewest decimals, wide
+// or not, a date to the second; copies, literals, lengths and the integer getters agree.
+TEST(RecordBuffer, NumericsAndDatesReadBackAsTheirTextWould) {
+    const char* numbers[] = {"123.45", "1.50", "-120.0", "0.000", "-0.5", "9223372036854775807",
+                             "92233720368547758.080", "-12345678901234567890123.4567890123456",
+                             "0.00000000000000000000000000000000000001"};
+    auto buffer = begun({u"N", u"D"});
+    for (const char* text : numbers) {
+        buffer->putNumeric(core::Numeric::fromAscii(text));
+        buffer->putDateTime(core::Date(2004, 3, 5, 7, 8, 9) + core::DateSpan(9999));
+        buffer->endRow();
+    }
+    auto copy = begun({u"N", u"D"});
+    buffer->reset();
+    while (buffer->next()) {
+        copy->copyValue(buffer.get(), 0, 0);
+        copy->copyValue(buffer.get(), 1, 0);
+        copy->endRow();
+    }
+    for (auto* reader : {buffer.get(), copy.get()}) {
+        reader->reset();
+        for (const char* text : numbers) {
+            ASSERT_TRUE(reader->next());
+            const core::Numeric expected = core::Numeric::fromAscii(core::Numeric::fromAscii(text).toAscii());
+            core::Numeric number;
+            ASSERT_TRUE(reader->getNumeric(0, number)) << text;
+            EXPECT_EQ(expected.toAscii(), number.toAscii()) << text;
+            EXPECT_EQ(expected.scale(), number.scale()) << text;
+            EXPECT_EQ(core::ascii_to_wide(expected.toAscii()), literal(reader, 0)) << text;
+            const std::string digits = expected.toAscii();
+            EXPECT_EQ(std::count_if(digits.begin(), digits.end(), [](char c) { return c != '-' && c != '.'; }),
+                      reader->length(0))
+                << text;
+            int32_t whole = 0;
+            EXPECT_TRUE(reader->getInt32(0, whole));
+            EXPECT_EQ(parseLeadingInt(digits), whole) << text;
+            core::Date date;
+            ASSERT_TRUE(reader->getDateTime(1, date));
+            EXPECT_EQ(core::Date(2004, 3, 5, 7, 8, 9), date);
+            EXPECT_EQ(u"DATETIME(2004,3,5,7,8,9)", literal(reader, 1));
+        }
+    }
+}
+
+// Large record sets take their memory in growing blocks: every cell keeps its own value.
+TEST(RecordBuffer, ManyRowsKeepTheirValues) {
+    auto buffer = begun({u"S", u"N", u"B"});
+    constexpr int32_t rows = 40000;
+    for (int32_t i = 0; i < rows; ++i) {
+        buffer->putString(u"row " + core::decimal(static_cast<int64_t>(i)));
+        buffer->putNumeric(core::Numeric::fromScaled(i, 2));
+        buffer->putBinary(std::vector<uint8_t>(static_cast<size_t>(i % 1500), static_cast<uint8_t>(i)));
+        buffer->endRow();
+    }
+    for (int32_t row : {0, 1, 339, 340, 4095, 20000, rows - 1}) {
+        ASSERT_TRUE(buffer->seek(row));
+        core::wstring text;
+        ASSERT_TRUE(buffer->getString(0, text));
+        EXPECT_EQ(u"row " + core::decimal(static_cast<int64_t>(row)), text);
+        core::Numeric number;
+        ASSERT_TRUE(buffer->getNumeric(1, number));
+        EXPECT_EQ(core::Numeric::fromScaled(row, 2), number);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(buffer->getBinaryBytes(2, bytes));
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<size_t>(row % 1500), static_cast<uint8_t>(row)), bytes) << row;
     }
 }

@@ -1,6 +1,7 @@
 // core::Numeric: exact decimal arithmetic on a 128-bit coefficient, with 384-bit intermediates so that
 // no aligned sum, product or scaled dividend can overflow before the result is rounded to fit.
 #include "platform/core/numeric.h"
+#include "platform/core/numeric_units.h"
 
 #include <algorithm>
 #include <array>
@@ -286,6 +287,27 @@ Numeric NumericCodec::parse(std::basic_string_view<Char> text) {
 Numeric Numeric::fromScaled(int64_t units, int scale) {
     if (scale < 0 || scale > max_scale) raise(NumericException::bad_argument, "numeric scale out of range");
     return Numeric(static_cast<i128>(units), scale);
+}
+
+bool canonical_units(const Numeric& value, int64_t& units, int& scale) {
+    constexpr __int128 low = std::numeric_limits<int64_t>::min();
+    constexpr __int128 high = std::numeric_limits<int64_t>::max();
+    __int128 c = NumericCodec::coefficient(value);
+    int s = value.scale();
+    // Wide units may fit once their trailing zeros are gone (the slow 128-bit division only here).
+    while ((c < low || c > high) && s > 0 && c % 10 == 0) {
+        c /= 10;
+        --s;
+    }
+    if (c < low || c > high) return false;
+    auto u = static_cast<int64_t>(c);
+    while (s > 0 && u % 10 == 0) {
+        u /= 10;
+        --s;
+    }
+    units = u;
+    scale = s;
+    return true;
 }
 
 Numeric Numeric::fromString(wstring_view text) { return NumericCodec::parse(text); }

@@ -739,9 +739,9 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         if (*number < core::Numeric()) core::raise_bad_index();
         std::optional<int64_t> column = number->tryToInt64();
         if (!column || *column >= visibleColumnCount()) core::raise_bad_index();
+        // Read straight into the answer: no copy of a text or an object per call.
         core::Value value;
-        item(value, static_cast<int32_t>(*column));
-        answer(value);
+        item(result != nullptr ? *result : value, static_cast<int32_t>(*column));
         return true;
     }
     default:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/numeric.h"
+#include "platform/core/numeric_units.h"
 
 namespace {
 
@@ -363,3 +364,42 @@ TEST(NumericTest, BadSortKeyIsAnError) {
 }
 
 }  // namespace
+
+struct ScaledCase {
+    std::string input;
+    bool fits;
+    int64_t units;
+    int scale;
+};
+
+TEST(NumericTest, CanonicalScaledFormHasTheScaleOfTheCanonicalText) {
+    const ScaledCase cases[] = {
+        {"123.45", true, 12345, 2},
+        {"1.50", true, 15, 1},
+        {"-120.0", true, -120, 0},
+        {"100", true, 100, 0},
+        {"0.000", true, 0, 0},
+        {"0.00000000000000000000000000000000000001", true, 1, 38},
+        {"9223372036854775807", true, std::numeric_limits<int64_t>::max(), 0},
+        {"-9223372036854775808", true, std::numeric_limits<int64_t>::min(), 0},
+        {"92233720368547758.07", true, std::numeric_limits<int64_t>::max(), 2},
+        {"922337203685477580.70", true, std::numeric_limits<int64_t>::max(), 1},
+        {"9223372036854775808", false, 0, 0},
+        {"92233720368547758.080", false, 0, 0},
+        {digits38, false, 0, 0},
+    };
+    for (const ScaledCase& c : cases) {
+        int64_t units = -1;
+        int scale = -1;
+        ASSERT_EQ(c.fits, core::canonical_units(N(c.input), units, scale)) << c.input;
+        if (!c.fits) {
+            EXPECT_EQ(-1, units) << c.input;
+            continue;
+        }
+        EXPECT_EQ(c.units, units) << c.input;
+        EXPECT_EQ(c.scale, scale) << c.input;
+        const Numeric back = Numeric::fromScaled(units, scale);
+        EXPECT_EQ(N(N(c.input).toAscii()).scale(), back.scale()) << c.input;
+        EXPECT_EQ(N(c.input).toAscii(), back.toAscii()) << c.input;
+    }
+}
