@@ -52,9 +52,7 @@ IMDObject* metadata_of(ITableSource* table) { return core::query_interface<IMDOb
 core::InterfacePtr<IRecordReader> run(IInfoBase& infoBase, LiteralFormatter& text) {
     auto db = infoBase.database();
     if (!db) throw core::Exception(u"the infobase has no open database");
-    core::InterfacePtr<IRecordReader> rows;
-    db->executeStatement(rows, text.buffer());
-    return rows;
+    return run_select(*db, text);
 }
 
 // "(name IN (L,L…))" for each name, the conditions joined by `separator`.
