@@ -20,8 +20,9 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/cell_text.h"
-#include "platform/host/process_bootstrap.h"
+#include "module_infobase.h"
 #include "ratio_timing.h"
+#include "record_ids.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
+using bench::make_id;
 
 int64_t cents_of(int i) { return int64_t(i) * 37 % 1000000; }
 
@@ -60,21 +55,9 @@ const char16_t* const aggregate_text =
 
 Times ours(const std::filesystem::path& dir) {
     Times times;
-    auto process = host::start_process();
-    {
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
+    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService&, IInfoBase& infoBase) {
         {
-            core::InterfacePtr<IInfoBaseService> service;
-            process->queryInterface(IInfoBaseService::iid, service.putVoid());
-            if (!service) throw std::runtime_error("no infobase service");
-            core::InterfacePtr<core::IUnknown> opened;
-            service->connect(opened, u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
-                             u"bench");
-            auto infoBase = opened.query<IInfoBase>();
-            infoBase->logIn(u"", u"");
-            infoBase->openDatabase(0);
-            auto db = infoBase->database();
+            auto db = infoBase.database();
             core::InterfacePtr<IRecordReader> none;
             db->executeString(none, u"CREATE TABLE Groups (FIELD ID REF SELF, FIELD Code NUMERIC(5,0), FIELD Name STRING(20));"
                                     u"CREATE TABLE Items (FIELD ID REF SELF, FIELD GroupCode NUMERIC(5,0), "
@@ -85,7 +68,7 @@ Times ours(const std::filesystem::path& dir) {
             const uint32_t items = uint32_t(schema->tableByName(u"Items")->tableNumber());
 
             const auto rows = [&](const std::vector<core::wstring>& names) {
-                auto writer = process->createObject<IRecordWriter>(CLSID_RecordBuffer);
+                auto writer = process.createObject<IRecordWriter>(CLSID_RecordBuffer);
                 if (!writer) throw std::runtime_error("no record buffer");
                 writer->begin(names);
                 return writer;
@@ -142,12 +125,8 @@ Times ours(const std::filesystem::path& dir) {
                 db->executeString(found, text);
             }
             times.lookups = lookupWatch.elapsed();
-            infoBase->closeDatabase();
         }
-        process->releaseServices();
-        module.callMain(process.get(), 1);
-    }
-    host::stop_process(*process);
+    });
     return times;
 }
 

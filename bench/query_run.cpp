@@ -26,9 +26,10 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
-#include "platform/host/process_bootstrap.h"
 #include "query/compiler/query_translator.h"
+#include "module_infobase.h"
 #include "ratio_timing.h"
+#include "record_ids.h"
 #include "schema/record_buffer.h"
 
 namespace {
@@ -39,13 +40,7 @@ constexpr int kRows = 1000000;
 constexpr core::GUID goods_type = core::make_guid("{7C1D54E2-3B8A-4F61-9E20-5A7B3C9D1E44}");
 const char16_t* const query_text = u"SELECT G.Ref, G.Name, G.Price, G.Made, G.Active FROM Goods AS G";
 
-void make_id(int i, uint8_t (&id)[16]) {
-    for (int b = 0; b < 16; ++b) id[b] = uint8_t((i >> ((b % 4) * 8)) * (b + 3));
-    id[0] = uint8_t(i);
-    id[1] = uint8_t(i >> 8);
-    id[2] = uint8_t(i >> 16);
-    id[3] = 0x5A;
-}
+using bench::make_id;
 
 core::GenericValue call(core::IContext& context, int32_t method, std::vector<core::GenericValue> params = {}) {
     for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(method); ++p) {
@@ -112,29 +107,18 @@ int main() {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("query-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     bool within = false;
-    auto process = host::start_process();
-    {
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
+    bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& ib) {
         {
-            korvane::testing::register_test_table_source_provider(*process);
-            core::InterfacePtr<IInfoBaseService> service;
-            process->queryInterface(IInfoBaseService::iid, service.putVoid());
-            if (!service) throw std::runtime_error("no infobase service");
-            core::InterfacePtr<core::IUnknown> opened;
-            service->connect(opened, u"File=\"" + core::from_utf8((dir / "ib").string()) + u"\";Locale=\"en_US\";", 2,
-                             u"bench");
-            auto infoBase = opened.query<IInfoBase>();
-            infoBase->logIn(u"", u"");
-            infoBase->openDatabase(0);
+            auto* infoBase = &ib;
             auto db = infoBase->database();
-            fill(*db, *process);
+            fill(*db, process);
+            korvane::testing::register_test_table_source_provider(process);
             offer_tables();
             infoBase->openObjectManager();
-            service->setCurrentInfoBase(infoBase.get());
+            service.setCurrentInfoBase(infoBase);
 
             // (a) through the script dispatch.
-            auto made = process->createObject<IQuery>(CLSID_QueryTranslator);
+            auto made = process.createObject<IQuery>(CLSID_QueryTranslator);
             auto translator = core::InterfacePtr<query::QueryTranslator>(static_cast<query::QueryTranslator*>(made.get()));
             auto queryContext = made.query<core::IContext>();
             queryContext->setPropVal(0, core::Value(query_text));
@@ -180,13 +164,10 @@ int main() {
                                                            a, b, 1.3);
             translator = nullptr;
             made = nullptr;
-            service->setCurrentInfoBase(nullptr);
+            service.setCurrentInfoBase(nullptr);
             infoBase->closeObjectManager();
-            infoBase->closeDatabase();
         }
-        module.callMain(process.get(), 1);
-    }
-    host::stop_process(*process);
+    });
     std::filesystem::remove_all(dir);
     return within ? 0 : 1;
 }

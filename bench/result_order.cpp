@@ -1,8 +1,9 @@
 // The order and walk of query result rows: 1,000,000 row indexes of a record set sorted by a
 // NUMERIC and a STRING column with RowOrderLess and the stable merge sort of a result level,
 // against the same keys held in plain vectors sorted with std::stable_sort and the same
-// comparisons (the ratio, target <= 3); and the rows per second of walking a three-level tree of
-// 1,000,000 rows in mode 0x21 (target >= 10 million). Both targets are first guesses.
+// comparisons (the ratio of the best of three rounds each, target <= 3); and the rows per second
+// of walking a three-level tree of 1,000,000 rows in mode 0x21 (target >= 10 million). Both
+// targets are first guesses.
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -48,22 +49,35 @@ int main(int argc, char** argv) {
         specs[c].column = c;
     }
 
+    // The best of three rounds of each side (processor time), each round over the rows in their
+    // first order: a round's time swings with the other work of a shared machine.
+    constexpr int rounds = 3;
     ResultTreeLevel level;
-    for (int32_t row = 0; row < row_count; ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
-    bench::Stopwatch ours;
-    sort_level_rows(level, RowOrderLess{&specs, 0, 2});
-    const bench::Timing oursTime = ours.elapsed();
+    bench::Timing oursTime{1e30, 1e30};
+    for (int round = 0; round < rounds; ++round) {
+        level.nodes.clear();
+        for (int32_t row = 0; row < row_count; ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+        bench::Stopwatch ours;
+        sort_level_rows(level, RowOrderLess{&specs, 0, 2});
+        const bench::Timing t = ours.elapsed();
+        if (t.cpu < oursTime.cpu) oursTime = t;
+    }
 
     std::vector<PlainKey> keys;
-    keys.reserve(row_count);
-    for (int i = 0; i < row_count; ++i) keys.push_back(PlainKey{number_of(i), name_of(i), i});
-    bench::Stopwatch floor;
-    std::stable_sort(keys.begin(), keys.end(), [](const PlainKey& a, const PlainKey& b) {
-        const int byNumber = core::Numeric::compare(a.number, b.number);
-        if (byNumber != 0) return byNumber < 0;
-        return core::compare_nocase(a.name, b.name) < 0;
-    });
-    const bench::Timing floorTime = floor.elapsed();
+    bench::Timing floorTime{1e30, 1e30};
+    for (int round = 0; round < rounds; ++round) {
+        keys.clear();
+        keys.reserve(row_count);
+        for (int i = 0; i < row_count; ++i) keys.push_back(PlainKey{number_of(i), name_of(i), i});
+        bench::Stopwatch floor;
+        std::stable_sort(keys.begin(), keys.end(), [](const PlainKey& a, const PlainKey& b) {
+            const int byNumber = core::Numeric::compare(a.number, b.number);
+            if (byNumber != 0) return byNumber < 0;
+            return core::compare_nocase(a.name, b.name) < 0;
+        });
+        const bench::Timing t = floor.elapsed();
+        if (t.cpu < floorTime.cpu) floorTime = t;
+    }
     // Both orders agree.
     auto node = level.nodes.begin();
     for (const PlainKey& key : keys) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs ibtool on a demo infobase in a temporary directory: creates it, fills a table of goods
 # (Russian and English names) and a few hundred sales, then shows the references a keyed INSERT
-# made, a join, a GROUP BY with exact sums, the infobase's info, a dump and a restore.
+# made, a join, a GROUP BY with exact sums (as engine SQL and as query text), the infobase's info, a
+# dump and a restore.
 # Usage: scripts/demo.sh [BIN_DIR]
 set -euo pipefail
 bin=${1:-"$(dirname "$0")/../build/release/bin"}
@@ -33,6 +34,13 @@ run sql "$work/demo" 'INSERT INTO Goods (Code, Name) VALUES ((13, "Tea"), (14, "
 run sql "$work/demo" 'SELECT G.Name AS Goods, COUNT(*) AS Sales, SUM(S.Qty) AS Qty, SUM(S.Amount) AS Amount
 FROM Sales S INNER JOIN Goods G ON S.GoodsCode = G.Code
 GROUP BY G.Name ORDER BY G.Name'
+# The same GROUP BY as query text: the infobase's own tables are the query's sources.
+run query "$work/demo" 'SELECT G.Name AS Goods, COUNT(*) AS Sales, SUM(S.Qty) AS Qty, SUM(S.Amount) AS Amount
+FROM Sales AS S INNER JOIN Goods AS G ON S.GoodsCode = G.Code
+GROUP BY G.Name ORDER BY Goods'
+run query "$work/demo" 'ВЫБРАТЬ Т.Name КАК Товар, СУММА(П.Amount) КАК Сумма
+ИЗ Sales КАК П ВНУТРЕННЕЕ СОЕДИНЕНИЕ Goods КАК Т ПО П.GoodsCode = Т.Code
+ГДЕ П.Amount > &Мин СГРУППИРОВАТЬ ПО Т.Name УПОРЯДОЧИТЬ ПО Товар' --param 'Мин=50'
 run sql "$work/demo" 'SELECT COUNT(*) AS Sales, SUM(S.Amount) AS Total FROM Sales S'
 run --format csv sql "$work/demo" 'SELECT G.Code AS Code, G.Name AS Name FROM Goods G WHERE G.Code <= 3 ORDER BY G.Code'
 run info "$work/demo"

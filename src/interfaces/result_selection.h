@@ -1,6 +1,7 @@
 // The faces of a selection over a query result: IResultSelection (the cursor, its values and the
 // nested choices) and ISelectionTotals (the totals a selection computed in memory), with the
-// receiver of a record's grouping values, and the row-handle face of a grouping row.
+// receiver of a record's grouping values, the row-handle face of a grouping row and the face of a
+// grouping row's key values.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,13 @@ class IGroupRowHandle : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{022FF3C4-6A77-4A2F-AC55-F74362482C6C}");
     virtual int32_t row() = 0;  // slot 3
+};
+
+// The key values of one grouping row. It has no operations of its own: its holders reach the
+// values through the object that answers it (a grouping's key-values object).
+class IGroupValueList : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{2ADFF4FA-DA00-4519-8DEB-8432914D1F73}");
 };
 
 // The row of a row-handle object; nothing when it has none.

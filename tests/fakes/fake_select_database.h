@@ -130,10 +130,13 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     int32_t releaseFailures_ = 0;
 };
 
-// An infobase whose database component is a FakeSelectDatabase.
+// An infobase whose database component is a FakeSelectDatabase; its right check grants every
+// right while `readable` is set, none otherwise.
 class SelectDatabaseInfoBase final : public InfoBaseStandIn {
   public:
     core::InterfacePtr<FakeSelectDatabase> db;
+    bool readable = false;
+    bool hasRight(const core::GUID&, const core::GUID&) override { return readable; }
     void openDatabase(int32_t) override {}
     void closeDatabase() override {}
     core::InterfacePtr<IDataBase> database() override { return core::InterfacePtr<IDataBase>(db.get()); }

@@ -7,6 +7,7 @@
 
 #include "interfaces/object_manager.h"
 #include "interfaces/query.h"
+#include "interfaces/query_result.h"
 #include "interfaces/ref_value.h"
 #include "platform/core/binary_data.h"
 #include "platform/core/exception.h"
@@ -131,8 +132,14 @@ ResultCell QueryCommand::cell(const core::Value& value, int32_t scale) {
     if (value.isDate()) return ResultCell::of(date_text(*value.getDate()));
     if (value.isString()) return ResultCell::of(value.stringOrEmpty());
     if (auto reference = value.getObject<korvane::IRefValue>()) return ResultCell::of(reference_text(reference->reference()));
-    if (auto table = value.getObject<core::IValueTableBase>()) {
-        auto rows = std::make_shared<ResultTable>(value_table_rows(*table));
+    // A nested table's rows: a query result of their own (a column of a nested table), or a value
+    // table.
+    std::shared_ptr<ResultTable> rows;
+    if (auto nested = value.getObject<core::IContext>(); nested && value.getObject<korvane::IQueryResultData>())
+        rows = std::make_shared<ResultTable>(resultTable(*nested));
+    else if (auto table = value.getObject<core::IValueTableBase>())
+        rows = std::make_shared<ResultTable>(value_table_rows(*table));
+    if (rows) {
         core::wstring text = tool_text(ToolText::nested_rows, {rows->rows.size()});
         return ResultCell::nested(std::move(text), std::move(rows));
     }

@@ -332,6 +332,11 @@ class QueryTranslator final
     // The result's structure from the compiled model: columns, groupings, totals columns,
     // ordering records, group keys, level records, pairs and side codes.
     void prepareResultData(QueryResultData& result);
+    // The grouping levels of a result with TOTALS (query/parser/totals_levels.cpp): for every
+    // grouping but OVERALL its own rows and group map, the missing parents of a hierarchy read
+    // from the database one statement per pass, the periods without rows, and its record tree
+    // with the number of its levels. Database errors of the parents statement pass.
+    void buildTotalsLevels(QueryResultData& result);
     // The last run's result, given up by the translator.
     core::InterfacePtr<core::IUnknown> takeResultData();
     bool compiled() const { return compiled_; }

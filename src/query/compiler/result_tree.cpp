@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <variant>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/core/case_fold.h"
 #include "query/compiler/value_order.h"
@@ -20,23 +21,52 @@ int compare_bytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
                                  std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
 }
 
-// One cell of a sort key: the cell's type code, whether its getter read it, and the value read.
+// The strings and byte strings of the keys of one sort, end to end, so that reading the keys of a
+// level allocates a few times, not once per cell; strings are kept folded for case, so that the
+// comparisons compare them exactly.
+struct KeyTexts {
+    core::wstring units;
+    std::vector<uint8_t> bytes;
+    core::wstring text;  // the string being read
+};
+
+// One cell of a sort key: the cell's type code, whether its getter read it, and the value read
+// (bytes of a trivially copied value, or the place of a string in the key texts).
 struct KeyCell {
+    alignas(16) unsigned char value[32];
     int32_t type = cell_null;
     bool read = false;
-    std::variant<std::monostate, bool, core::Numeric, core::Date, core::wstring, std::vector<uint8_t>, TableRecordRef>
-        value;
+    // In the first cell of a sort entry, the position of the entry's row (in the cell's padding,
+    // so that entries stay small as the merges move them).
+    uint32_t entryIndex = 0;
+
+    template <class T>
+    void set(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof value);
+        std::memcpy(value, &v, sizeof v);
+    }
+    template <class T>
+    T get() const {
+        T v;
+        std::memcpy(&v, value, sizeof v);
+        return v;
+    }
+};
+
+struct TextPlace {
+    size_t offset;
+    size_t length;
 };
 
 template <class T, class Get>
 void read_as(KeyCell& cell, Get get) {
     T value{};
     cell.read = get(value);
-    if (cell.read) cell.value = std::move(value);
+    if (cell.read) cell.set(value);
 }
 
 // The cell of the reader's current row.
-KeyCell read_key_cell(IRecordReader& reader, int32_t column) {
+KeyCell read_key_cell(IRecordReader& reader, int32_t column, KeyTexts& texts) {
     KeyCell cell;
     cell.type = reader.typeKind(column);
     switch (cell.type) {
@@ -45,10 +75,23 @@ KeyCell read_key_cell(IRecordReader& reader, int32_t column) {
             read_as<core::Numeric>(cell, [&](core::Numeric& v) { return reader.getNumeric(column, v); });
             break;
         case cell_datetime: read_as<core::Date>(cell, [&](core::Date& v) { return reader.getDateTime(column, v); }); break;
-        case cell_string: read_as<core::wstring>(cell, [&](core::wstring& v) { return reader.getString(column, v); }); break;
+        case cell_string:
+            read_as<TextPlace>(cell, [&](TextPlace& place) {
+                if (!reader.getString(column, texts.text)) return false;
+                place = {texts.units.size(), texts.text.size()};
+                for (char16_t c : texts.text) texts.units.push_back(core::fold_char(c));
+                return true;
+            });
+            break;
         case cell_binary:
         case cell_rowversion:
-            read_as<std::vector<uint8_t>>(cell, [&](std::vector<uint8_t>& v) { return reader.getBinaryBytes(column, v); });
+            read_as<TextPlace>(cell, [&](TextPlace& place) {
+                std::vector<uint8_t> bytes;
+                if (!reader.getBinaryBytes(column, bytes)) return false;
+                place = {texts.bytes.size(), bytes.size()};
+                texts.bytes.insert(texts.bytes.end(), bytes.begin(), bytes.end());
+                return true;
+            });
             break;
         case cell_reference:
             read_as<TableRecordRef>(cell, [&](TableRecordRef& v) { return reader.getReference(column, v); });
@@ -59,21 +102,28 @@ KeyCell read_key_cell(IRecordReader& reader, int32_t column) {
 }
 
 // By type code; within a code an unread cell first, then the values.
-int compare_key_cells(const KeyCell& a, const KeyCell& b) {
+int compare_key_cells(const KeyCell& a, const KeyCell& b, const KeyTexts& texts) {
     if (a.type != b.type) return a.type < b.type ? -1 : 1;
     if (!a.read || !b.read) return a.read == b.read ? 0 : (a.read ? 1 : -1);
     switch (a.type) {
-        case cell_boolean:
-            return static_cast<int>(std::get<bool>(a.value)) - static_cast<int>(std::get<bool>(b.value));
-        case cell_numeric:
-            return sign_of(core::Numeric::compare(std::get<core::Numeric>(a.value), std::get<core::Numeric>(b.value)));
-        case cell_datetime: return date_order(std::get<core::Date>(a.value), std::get<core::Date>(b.value));
-        case cell_string:
-            return sign_of(core::compare_nocase(std::get<core::wstring>(a.value), std::get<core::wstring>(b.value)));
+        case cell_boolean: return static_cast<int>(a.get<bool>()) - static_cast<int>(b.get<bool>());
+        case cell_numeric: return sign_of(core::Numeric::compare(a.get<core::Numeric>(), b.get<core::Numeric>()));
+        case cell_datetime: return date_order(a.get<core::Date>(), b.get<core::Date>());
+        case cell_string: {
+            const auto x = a.get<TextPlace>();
+            const auto y = b.get<TextPlace>();
+            return sign_of(core::wstring_view(texts.units.data() + x.offset, x.length)
+                               .compare(core::wstring_view(texts.units.data() + y.offset, y.length)));
+        }
         case cell_binary:
-        case cell_rowversion:
-            return compare_bytes(std::get<std::vector<uint8_t>>(a.value), std::get<std::vector<uint8_t>>(b.value));
-        case cell_reference: return ref_order(std::get<TableRecordRef>(a.value), std::get<TableRecordRef>(b.value));
+        case cell_rowversion: {
+            const auto x = a.get<TextPlace>();
+            const auto y = b.get<TextPlace>();
+            const auto* base = reinterpret_cast<const char*>(texts.bytes.data());
+            return sign_of(core::compare(std::string_view(base + x.offset, x.length),
+                                         std::string_view(base + y.offset, y.length)));
+        }
+        case cell_reference: return ref_order(a.get<TableRecordRef>(), b.get<TableRecordRef>());
         default: return 0;
     }
 }
@@ -88,10 +138,12 @@ int oriented(int order, const OrderColumnSpec& spec) {
 
 int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB,
                            int32_t rowB, int32_t columnB) {
+    KeyTexts texts;
     readerA->seek(rowA);
-    const KeyCell a = read_key_cell(*readerA, columnA);
+    const KeyCell a = read_key_cell(*readerA, columnA, texts);
     readerB->seek(rowB);
-    return compare_key_cells(a, read_key_cell(*readerB, columnB));
+    const KeyCell b = read_key_cell(*readerB, columnB, texts);
+    return compare_key_cells(a, b, texts);
 }
 
 int compare_rows(const std::vector<OrderColumnSpec>& specs, int32_t rowA, int32_t rowB, size_t first, size_t last) {
@@ -187,37 +239,64 @@ int32_t fillRowList(IRecordReader* rows, ResultTreeLevel& level) {
     return std::max(count, 0);
 }
 
+namespace {
+
+// A row's place in the sort: the first cells of its key travel with it, so that the merges
+// compare entries that lie together (as the rows move, not through an index into a distant key
+// table); further cells are reached through the row's index.
+constexpr size_t inline_key_cells = 2;
+
+struct SortEntry {
+    KeyCell cells[inline_key_cells];
+    size_t index() const { return cells[0].entryIndex; }
+};
+
+}  // namespace
+
 void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
     assert(less.specs && less.first <= less.last && less.last <= less.specs->size());
     const size_t width = less.last - less.first;
     const size_t count = level.nodes.size();
     if (count < 2 || width == 0) return;
-    // Each row's cells are read once into a key: reading a cell positions its reader and parses
+    // Each row's cells are read once into its key: reading a cell positions its reader and parses
     // its value, which a comparison on the readers would repeat about log2(count) times per row.
     const std::vector<OrderColumnSpec>& specs = *less.specs;
-    std::vector<KeyCell> keys(count * width);
+    const size_t inlined = std::min(width, inline_key_cells);
+    const size_t restWidth = width - inlined;
+    KeyTexts texts;
+    std::vector<KeyCell> rest;
+    rest.reserve(count * restWidth);
+    std::vector<SortEntry> entries;
+    entries.reserve(count);
     std::vector<std::list<ResultRowRef>::iterator> nodes;
     nodes.reserve(count);
     for (auto node = level.nodes.begin(); node != level.nodes.end(); ++node) {
-        KeyCell* key = &keys[nodes.size() * width];
+        // Made here and copied once into the vector (not made zeroed there and written again).
+        SortEntry entry;
         for (size_t c = 0; c < width; ++c) {
             const OrderColumnSpec& spec = specs[less.first + c];
             spec.rowReader->seek(node->row);
-            key[c] = read_key_cell(*spec.rowReader, spec.column);
+            KeyCell cell = read_key_cell(*spec.rowReader, spec.column, texts);
+            if (c < inlined)
+                entry.cells[c] = cell;
+            else
+                rest.push_back(cell);
         }
+        entry.cells[0].entryIndex = static_cast<uint32_t>(nodes.size());
+        entries.push_back(entry);
         nodes.push_back(node);
     }
-    std::vector<size_t> order(count);
-    for (size_t i = 0; i < count; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
         for (size_t c = 0; c < width; ++c) {
-            const int r = oriented(compare_key_cells(keys[a * width + c], keys[b * width + c]), specs[less.first + c]);
+            const KeyCell& x = c < inlined ? a.cells[c] : rest[a.index() * restWidth + (c - inlined)];
+            const KeyCell& y = c < inlined ? b.cells[c] : rest[b.index() * restWidth + (c - inlined)];
+            const int r = oriented(compare_key_cells(x, y, texts), specs[less.first + c]);
             if (r != 0) return r < 0;
         }
         return false;
     });
     std::list<ResultRowRef> sorted;
-    for (size_t i : order) sorted.splice(sorted.end(), level.nodes, nodes[i]);
+    for (const SortEntry& entry : entries) sorted.splice(sorted.end(), level.nodes, nodes[entry.index()]);
     level.nodes.swap(sorted);
 }
 

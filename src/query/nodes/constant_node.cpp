@@ -106,16 +106,20 @@ core::wstring ConstantNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t
     return write_sql_literal(value_, literal);
 }
 
-core::TypeDomainPattern ConstantNode::resultType() {
+core::TypeDomainPattern literal_result_type(const core::Value& value) {
     core::TypeDomainPattern pattern;
-    if (value_.isUndefined()) return pattern;
-    pattern.add(value_.typeId());
-    if (value_.isString()) {
-        const size_t length = value_.stringOrEmpty().size();
+    if (value.isUndefined()) return pattern;
+    pattern.add(value.typeId());
+    if (value.isString()) {
+        const size_t length = value.stringOrEmpty().size();
         pattern.setStringQualifiers(core::StringQualifiers(static_cast<uint32_t>(std::max<size_t>(length, 1)), true));
+    } else if (auto number = value.getNumeric(); value.isNumber() && number) {
+        pattern.setNumericQualifiers(core::NumericQualifiers(0, static_cast<uint32_t>(number->scale()), false));
     }
     return pattern;
 }
+
+core::TypeDomainPattern ConstantNode::resultType() { return literal_result_type(value_); }
 
 core::wstring ConstantNode::print(int32_t language, uint32_t) { return print_query_literal(value_, language); }
 

@@ -30,6 +30,10 @@ class ConstantNode final : public ExprNode {
 // The engine SQL literal of a value. Lists and arrays are written as a comma-separated run of
 // their (flattened) items only with `literal` set; error 7 otherwise, and for a date value without
 // a date ("DATETIME") or an object that is no reference, list or array.
+// The type of a literal value: its own type; a string's length (at least 1, variable); a number's
+// scale with as many digits as it needs (12.50 keeps its two decimals). Undefined gives no type.
+core::TypeDomainPattern literal_result_type(const core::Value& value);
+
 core::wstring write_sql_literal(const core::Value& value, bool literal);
 // The query text of a value in language 0 or 1; object values print as the empty text.
 core::wstring print_query_literal(const core::Value& value, int32_t language);

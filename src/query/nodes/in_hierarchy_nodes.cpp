@@ -17,14 +17,22 @@ namespace korvane::query {
 
 namespace {
 
+// The value compared and written: the one column of a one-column set, else the tested operand.
+ExprNode* tested_value(ExprNode* tested) {
+    if (tested && tested->kindId() == node_kind::column_set && tested->operandCount() == 1) return tested->operand(0);
+    return tested;
+}
+
 // The tested value as a field: itself, or the one column of a one-column set; null otherwise.
 FieldRefNode* tested_field(ExprNode* tested) {
-    if (tested && tested->kindId() == node_kind::column_set) {
-        if (tested->operandCount() != 1) return nullptr;
-        tested = tested->operand(0);
-    }
+    tested = tested_value(tested);
     if (!tested || tested->kindId() != node_kind::field_ref) return nullptr;
     return static_cast<FieldRefNode*>(tested);
+}
+
+core::wstring tested_sql(ExprNode* tested, int32_t usage, SqlSources* sources, uint32_t options) {
+    tested = tested_value(tested);
+    return tested ? tested->emitSql(usage, sources, false, options) : core::wstring();
 }
 
 FieldRefNode& require_field(ExprNode* tested, const core::wstring& text) {
@@ -195,7 +203,7 @@ core::wstring InHierarchySubqueryNode::closureSubquery() {
 
 core::wstring InHierarchySubqueryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
     const core::wstring closure = closureSubquery();
-    const core::wstring tested = operand_ ? operand_->emitSql(usage, sources, false, options) : core::wstring();
+    const core::wstring tested = tested_sql(operand_.get(), usage, sources, options);
     if (!closure.empty()) return u"(" + tested + u" IN (" + closure + u"))";
     return u"(" + tested + u" IN " + subquery()->emitSql(usageSelect, sources, false, 0) + u")";
 }
@@ -219,7 +227,10 @@ ExprNodeRef InHierarchyListNode::clone() const {
 
 void InHierarchyListNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
     query_ = &translator;
-    InListNode::check(translator, scope, flag);
+    // The operands bind first (a one-column set binds its column); the list is then compared
+    // with the column of such a set, not with the set.
+    BinaryExprNode::check(translator, scope, flag);
+    checkValues(translator, *tested_value(left_.get()));
     require_field(left_.get(), in_hierarchy_word());
     // Only query parameters may be listed (a parameter may hold a list of values).
     auto isParameter = [](const ExprNode* node) { return node && node->kindId() == node_kind::parameter; };
@@ -246,7 +257,7 @@ core::wstring InHierarchyListNode::closureSubquery() {
 }
 
 core::wstring InHierarchyListNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    const core::wstring tested = left_->emitSql(usage, sources, false, options);
+    const core::wstring tested = tested_sql(left_.get(), usage, sources, options);
     if (query_ && query_->rootParametersDeferred()) return u"(" + tested + u" IN (NULL) )";
     const core::wstring closure = closureSubquery();
     if (!closure.empty()) return u"(" + tested + u" IN (" + closure + u"))";

@@ -175,8 +175,8 @@ void operand_parts(core::IUnknown* component, ExprNode& operand, std::vector<cor
 
 InListNode::InListNode(ExprNode* tested) : BinaryExprNode(tested, nullptr) { right_ = ExprNodeRef(new ExprListNode()); }
 
-ExprNode* InListNode::driver() const {
-    if (left_->componentCount() != 0) return left_.get();
+ExprNode* InListNode::driver(ExprNode& tested) const {
+    if (tested.componentCount() != 0) return &tested;
     for (int32_t i = 0; i < right_->operandCount(); ++i) {
         ExprNode* item = right_->operand(i);
         if (item && item->componentCount() != 0) return item;
@@ -186,10 +186,14 @@ ExprNode* InListNode::driver() const {
 
 void InListNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
     BinaryExprNode::check(translator, scope, flag);
+    checkValues(translator, *left_);
+}
+
+void InListNode::checkValues(QueryTranslator& translator, ExprNode& tested) {
     auto context = translator.context();
-    ExprNode* composite = driver();
+    ExprNode* composite = driver(tested);
     if (!composite) {
-        if (!comparable_type(context.get(), *left_)) refuse_types();
+        if (!comparable_type(context.get(), tested)) refuse_types();
         for (int32_t i = 0; i < right_->operandCount(); ++i) {
             ExprNode* item = right_->operand(i);
             if (item && !is_constant_or_parameter(*item) && !comparable_type(context.get(), *item)) refuse_types();
@@ -197,7 +201,7 @@ void InListNode::check(QueryTranslator& translator, QueryScope* scope, int32_t f
         return;
     }
     const core::TypeDomainPattern type = composite->resultType();
-    if (composite == left_.get()) {
+    if (composite == &tested) {
         // A composite tested value: constants and parameters are split by it, composite items
         // must be of its type.
         for (int32_t i = 0; i < right_->operandCount(); ++i) {
@@ -209,7 +213,7 @@ void InListNode::check(QueryTranslator& translator, QueryScope* scope, int32_t f
         return;
     }
     // A composite item drives: the tested value must be of its type and give parts, as must every item.
-    if (!(left_->resultType() == type) || !left_->isConstant()) refuse_types();
+    if (!(tested.resultType() == type) || !tested.isConstant()) refuse_types();
     for (int32_t i = 0; i < right_->operandCount(); ++i) {
         ExprNode* item = right_->operand(i);
         if (!item || (item->componentCount() == 0 && !item->isConstant())) refuse_types();
@@ -224,7 +228,7 @@ bool InListNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 core::TypeDomainPattern InListNode::resultType() { return core::TypeDomainPattern(core::type_id_boolean); }
 
 core::wstring InListNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    ExprNode* composite = driver();
+    ExprNode* composite = driver(*left_);
     if (!composite) {
         const core::wstring items = right_->emitSql(usage, sources, true, options);
         if (items.empty()) return u" FALSE ";

@@ -91,10 +91,15 @@ class InListNode : public BinaryExprNode {
     void fieldTraits(FieldTraits& out) override { ExprNode::fieldTraits(out); }
     int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override { return ExprNode::uniqueFieldOfKind(kind, out); }
 
+  protected:
+    // The type checks of `check` against `tested`, the value the list is compared with (the
+    // tested operand, or what a derived node compares in its place).
+    void checkValues(QueryTranslator& translator, ExprNode& tested);
+
   private:
     // The composite value that the others are split by: the tested value, else the first
     // composite item; null when there is none.
-    ExprNode* driver() const;
+    ExprNode* driver(ExprNode& tested) const;
 };
 
 // The parts of an operand as a composite component sees it: a composite operand's component

@@ -28,15 +28,9 @@ core::TypeDomainPattern ParameterNode::resultType() {
     core::TypeDomainPattern pattern;
     if (!query_) return pattern;
     const core::Value value = query_->parameterValue(name_);
-    const core::GUID type = value.typeId();
     // The Undefined type stays out of a parameter's result type.
-    if (type == core::type_id_excluded || value.isUndefined()) return pattern;
-    pattern.add(type);
-    if (value.isString()) {
-        const size_t length = value.stringOrEmpty().size();
-        pattern.setStringQualifiers(core::StringQualifiers(static_cast<uint32_t>(std::max<size_t>(length, 1)), true));
-    }
-    return pattern;
+    if (value.typeId() == core::type_id_excluded) return pattern;
+    return literal_result_type(value);
 }
 
 core::Value ParameterNode::evaluate() { return query_ ? query_->parameterValue(name_) : core::Value(); }

@@ -52,6 +52,9 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
             }
             parametersDeferred_ = false;
             taken = takeResultData();
+        } catch (const SelectException& error) {
+            errorOffset_ = error.offset();
+            throw;
         } catch (const core::NumericException& error) {
             throw_select_exception(numeric_error_code,
                                    error.code() == core::NumericException::division_by_zero

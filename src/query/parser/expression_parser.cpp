@@ -134,6 +134,8 @@ core::InterfacePtr<QueryTranslator> QueryTranslator::newNestedTranslator() {
     core::InterfacePtr<QueryTranslator> nested = newTranslator();
     if (!nested) throw std::bad_alloc();
     nested->setContext(context_.get());
+    // A nested query reads the tables of its parent's infobase: its rights are checked there.
+    if (infobase_) nested->setInfoBase(infobase_.get());
     return nested;
 }
 

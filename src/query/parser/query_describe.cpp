@@ -82,7 +82,12 @@ void QueryTranslator::compile(QueryDescription& description, QueryDescriptionLis
             parametersDeferred_ = true;
             braceMode_ = lists != nullptr;
             CompileArgs args;
-            compileText(args);
+            try {
+                compileText(args);
+            } catch (const SelectException& error) {
+                errorOffset_ = error.offset();
+                throw;
+            }
         } else {
             parametersDeferred_ = true;
             if (lists) braceMode_ = true;

@@ -265,6 +265,16 @@ void mark_totals_pairs(QueryResultData& result) {
 
 }  // namespace
 
+core::InterfacePtr<IRecordReader> selected_rows(IRecordReader* batch) {
+    core::InterfacePtr<IRecordReader> rows;
+    if (batch) {
+        batch->reset();
+        if (batch->next()) batch->getTable(0, rows);
+    }
+    if (!rows) throw DataBaseException(db_error_internal, u"the statement gave no rows");
+    return rows;
+}
+
 void QueryTranslator::run() {
     core::InterfacePtr<IDataBase> database = infobase_ ? infobase_->database() : nullptr;
     if (!database) throw core::ContextException(core::load_message(message_no_infobase));
@@ -274,12 +284,7 @@ void QueryTranslator::run() {
     core::InterfacePtr<IRecordReader> batch;
     database->executeStatement(batch, engineSql().buffer());
     core::InterfacePtr<IObjectManager> objects = infobase_->objectManager();
-    core::InterfacePtr<IRecordReader> cursor;
-    if (batch) {
-        batch->reset();
-        if (batch->next()) batch->getTable(0, cursor);
-    }
-    if (!cursor) throw DataBaseException(db_error_internal, u"the statement gave no rows");
+    core::InterfacePtr<IRecordReader> cursor = selected_rows(batch.get());
 
     core::InterfacePtr<QueryResultData> result = createResultData();
     resultData_ = core::InterfacePtr<core::IUnknown>(static_cast<IQueryResultData*>(result.get()));
@@ -291,7 +296,7 @@ void QueryTranslator::run() {
     if (totalsGroupings_.count(0) != 0) {
         fillRowList(cursor.get(), *rows);
         result->totalsRows = rows;
-        // The totals over the rows and the groupings' levels are computed by the totals pass.
+        buildTotalsLevels(*result);
     } else if (hierarchyOrdering_) {
         OrderColumnSpecList hierarchy, expanded;
         fillOrderSpecs(cursor.get(), hierarchy, expanded);

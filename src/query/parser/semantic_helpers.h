@@ -26,6 +26,10 @@ namespace korvane::query {
 
 // The stored table a source reads (null for a subquery or a query-defined table).
 ITableSource* storage_table(const QuerySource& source);
+
+// The rows a SELECT gave: the nested record set in the first row of its batch result. A batch
+// without one is a database error (query_run.cpp).
+core::InterfacePtr<IRecordReader> selected_rows(IRecordReader* batch);
 // Whether a source's table is a query (a subquery or a query-defined table).
 bool is_query_source(const QuerySource& source);
 

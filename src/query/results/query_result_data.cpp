@@ -14,6 +14,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_grouping.h"
+#include "query/results/selection_totals.h"
 #include "query/results/result_selection.h"
 
 namespace korvane::query {
@@ -241,9 +242,10 @@ void QueryResultData::totalsColumnInfo(int32_t index, ResultColumnDescription& o
                                             : ResultColumnDescription::second_of_pair;
 }
 
-bool QueryResultData::overallTotal(int32_t, core::Value&) {
-    // The overall totals are computed with the totals of grouped selections.
-    return false;
+bool QueryResultData::overallTotal(int32_t index, core::Value& out) {
+    prepare_result_overall_totals(*this);
+    if (index < 0 || static_cast<size_t>(index) >= overallTotals.size()) return false;
+    return totals_cell_value(*this, overallTotals[static_cast<size_t>(index)], out);
 }
 
 // ---- IResultRowLocator
@@ -385,6 +387,12 @@ void QueryResultData::markNullKeyTotals(ResultTreeLevel* tree, const std::map<in
 
 void QueryResultData::orderSelectionTree(const SelectionTreeView& selection) const {
     if (!selection.tree || !selection.locator) return;
+    const std::vector<SortColumn> applied = selectionOrder(selection);
+    if (applied.empty()) return;
+    sort_record_list(*selection.tree, *selection.locator, applied, true);
+}
+
+std::vector<SortColumn> QueryResultData::selectionOrder(const SelectionTreeView& selection) const {
     std::vector<SortColumn> applied;
     for (const SortColumn& entry : groupEntries) {
         if (entry.grouping == -1) {
@@ -410,8 +418,7 @@ void QueryResultData::orderSelectionTree(const SelectionTreeView& selection) con
         const bool fixed = selection.fixedByParent && selection.fixedByParent(entry.grouping);
         if (listed || !fixed) applied.push_back(entry);
     }
-    if (applied.empty()) return;
-    sort_record_list(*selection.tree, *selection.locator, applied, true);
+    return applied;
 }
 
 }  // namespace korvane::query

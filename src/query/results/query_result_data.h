@@ -240,6 +240,8 @@ class QueryResultData final
     // Sorts the selection's tree, every child list at every depth, by the ORDER BY entries that
     // apply to it.
     void orderSelectionTree(const SelectionTreeView& selection) const;
+    // The ORDER BY entries that apply to the selection, in order.
+    std::vector<SortColumn> selectionOrder(const SelectionTreeView& selection) const;
 
     // The way Choose makes its selections: `choose_selection` unless a test sets another.
     using SelectionFactory = std::function<void(core::InterfacePtr<IResultSelection>& out, QueryResultData& result,

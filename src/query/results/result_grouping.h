@@ -80,6 +80,21 @@ class ResultGrouping final : public core::Implements<IResultGrouping, IGroupingD
     void detachResult();
     bool hasNullKeyRow(int32_t row) const { return nullKeyRows.count(row) != 0; }
 
+    // The cell of this grouping's record set that stands for cell `cell` of row set `rowSetIndex`
+    // of the result: the reader and that cell, true; false when the cell is not mapped. A row set
+    // beyond cellMap is the range error "vector".
+    bool mapCell(int32_t rowSetIndex, int32_t cell, IRecordReader*& reader, int32_t& outCell) const;
+    // Makes this grouping's record set anew (replacing the earlier reader and writer), with a
+    // column for each key cell, the parent cell (hierarchy only) and each extra cell.
+    void createLevelRows();
+    // Appends a grouping row copied from row `row` of the result's row sets (every reader of the
+    // result moves to that row): the key cells, the parent cell of a hierarchy grouping, the extra
+    // cells. With keepsValues, a row whose key cells are all NULL is recorded in nullKeyRows.
+    // Answers the new row's number in this grouping's record set.
+    int32_t addRow(QueryResultData& result, int32_t row);
+    // The handle of a row of this grouping's record set: the living one, or a new one.
+    core::InterfacePtr<GroupRowHandle> handleForRow(int32_t row);
+
     // Row handles by row (not counted: a handle leaves these when it goes).
     std::set<GroupRowHandle*> handleSet;
     std::map<int32_t, GroupRowHandle*> handleMap;
@@ -111,6 +126,17 @@ class ResultGrouping final : public core::Implements<IResultGrouping, IGroupingD
     void describe(GroupingDescription& out) override;
 
   private:
+    friend class GroupRowHandle;
+
+    // Takes a handle that goes out of the handle set and map.
+    void forgetHandle(GroupRowHandle* handle);
+    // Fills parentRecords from ownTree when it is empty (hierarchy groupings).
+    void buildParentRecords();
+    // The key cells of a row of the own record set; false when there is no such row.
+    bool readKeyValues(int32_t row, GroupValueCells& out);
+    // The value of result column `valueColumn` at the row of a handle.
+    bool valueAtRow(core::IUnknown* handle, int32_t valueColumn, core::Value& out);
+
     QueryResultData* result_ = nullptr;
 };
 

@@ -20,16 +20,15 @@
 #include "platform/core/structure.h"
 #include "query/compiler/select_exception.h"
 #include "query/results/query_result_data.h"
+#include "query/results/group_row_handle.h"
+#include "query/results/grouped_selection.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_search.h"
+#include "query/results/selection_totals.h"
 
 namespace korvane::query {
 
 namespace {
-
-// "The operation is not supported": what is asked of a selection that this build does not make yet.
-constexpr unsigned message_not_supported = 428;
-[[noreturn]] void raise_not_supported() { throw core::ContextException(core::load_message(message_not_supported)); }
 
 constexpr int32_t iteration_with_hierarchy = iteration_by_groups_with_hierarchy;
 
@@ -95,21 +94,19 @@ void fill_choice_defaults(const QueryResultData& result, const std::vector<int32
         if (!givenValues.empty()) valueCodes = givenValues;
         return;
     }
-    // A linear choice with groupings given walks them first, then what the defaults add.
-    std::vector<int32_t> added;
-    if (path.empty()) {
-        for (int32_t g = 0; g < groupingCount; ++g)
-            if (!contains(groupingCodes, g)) added.push_back(g);
-        added.push_back(grouping_detail_records);
-    } else if (path.back() != grouping_detail_records) {
-        std::vector<int32_t> known = path;
-        known.insert(known.end(), groupingCodes.begin(), groupingCodes.end());
-        append_missing(added, known, path.back() + 1, groupingCount);
-        append_missing(added, known, 0, std::min(path.back(), groupingCount));
-        added.push_back(grouping_detail_records);
+    // A linear choice with groupings given walks exactly those, as a grouped choice does.
+    if (!groupingCodes.empty()) {
+        if (valueCodes.empty()) valueCodes.assign(groupingCodes.size(), grouping_no_value);
+        return;
     }
-    if (contains(groupingCodes, grouping_detail_records)) added.clear();
-    groupingCodes.insert(groupingCodes.end(), added.begin(), added.end());
+    if (path.empty()) {
+        for (int32_t g = 0; g < groupingCount; ++g) groupingCodes.push_back(g);
+        groupingCodes.push_back(grouping_detail_records);
+    } else if (path.back() != grouping_detail_records) {
+        append_missing(groupingCodes, path, path.back() + 1, groupingCount);
+        append_missing(groupingCodes, path, 0, std::min(path.back(), groupingCount));
+        groupingCodes.push_back(grouping_detail_records);
+    }
     valueCodes.assign(groupingCodes.size(), grouping_no_value);
     if (!givenValues.empty()) valueCodes = givenValues;
 }
@@ -128,18 +125,6 @@ struct NameLess {
     bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
 };
 
-// The records from the top of `level` down to `target`, found by address; empty when absent.
-bool path_to(ResultTreeLevel* level, const ResultRowRef* target, std::vector<const ResultRowRef*>& path) {
-    if (level == nullptr) return false;
-    for (const ResultRowRef& record : level->nodes) {
-        path.push_back(&record);
-        if (&record == target) return true;
-        if (record.children && path_to(record.children.get(), target, path)) return true;
-        path.pop_back();
-    }
-    return false;
-}
-
 // A choice made on a result (parent null) or on a selection.
 core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultSelection* parent, int32_t iteration,
                                                 std::vector<int32_t> groupingCodes, std::vector<int32_t> valueCodes) {
@@ -156,6 +141,17 @@ core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultS
 
 
 }  // namespace
+
+bool record_path(ResultTreeLevel* level, const ResultRowRef* target, std::vector<const ResultRowRef*>& path) {
+    if (level == nullptr) return false;
+    for (const ResultRowRef& record : level->nodes) {
+        path.push_back(&record);
+        if (&record == target) return true;
+        if (record.children && record_path(record.children.get(), target, path)) return true;
+        path.pop_back();
+    }
+    return false;
+}
 
 int32_t selection_mode(bool resultHasGroupings, int32_t iteration, const std::vector<int32_t>& groupingList) {
     if (!resultHasGroupings) return iteration == 2 ? 0x12 : 0;
@@ -189,6 +185,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
     core::InterfacePtr<ResultSelection> selection(new ResultSelection());
     selection->result_ = core::InterfacePtr<QueryResultData>(result);
     selection->groupingList_ = groupingCodes;
+    selection->valuesList_ = valueCodes;
     selection->parent_ = core::InterfacePtr<ResultSelection>(parent);
     selection->rowHandle_ = core::InterfacePtr<core::IUnknown>(rowHandle);
     selection->keepHandles_ = keepHandles;
@@ -199,8 +196,20 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
             selection->groupingPositions_[code] = static_cast<int32_t>(i);
     }
     if (has_groupings(result)) {
+        // Codes given from outside name groupings of this result, or say what the lists allow.
+        const int32_t groupingCount = static_cast<int32_t>(result->groupings.size());
+        for (size_t i = 0; i < groupingCodes.size(); ++i) {
+            const int32_t code = groupingCodes[i];
+            const int32_t values = valueCodes[i];
+            if (code != grouping_detail_records && (code < 0 || code >= groupingCount))
+                throw_select_exception(48, core::from_utf8(std::to_string(code)));
+            if (values < grouping_no_value || values >= groupingCount)
+                throw_select_exception(48, core::from_utf8(std::to_string(values)));
+        }
         // Selections of results with TOTALS build their own tree of group records.
-        raise_not_supported();
+        selection->treeMode_ = true;
+        GroupedSelectionBuild(*selection).run();
+        return selection;
     }
     if (parent != nullptr) {
         const ResultRowRef* record = parent->currentRecord();
@@ -231,6 +240,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::copy() const {
     c.recordBuffer_ = recordBuffer_;
     c.recordBufferWriter_ = recordBufferWriter_;
     c.groupingList_ = groupingList_;
+    c.valuesList_ = valuesList_;
     c.groupingPositions_ = groupingPositions_;
     c.cursor_ = cursor_;
     c.cellMaps_ = cellMaps_;
@@ -249,6 +259,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::copy() const {
     c.keepHandles_ = keepHandles_;
     c.bufferGroupRows_ = bufferGroupRows_;
     c.handleRecords_ = handleRecords_;
+    c.pairedOverall_ = pairedOverall_;
     return clone;
 }
 
@@ -440,7 +451,7 @@ void ResultSelection::groupValues(GroupValueReceiver& receiver) {
     const ResultRowRef* current = treeMode_ ? currentRecord() : nullptr;
     if (current == nullptr || !result_) return;
     std::vector<const ResultRowRef*> path;
-    if (!path_to(recordTree_.get(), current, path)) return;
+    if (!record_path(recordTree_.get(), current, path)) return;
     std::map<core::wstring, core::Value, NameLess> values;
     for (const ResultRowRef* record : path) {
         if ((record->flags & (row_group_total | row_hierarchy_total)) == 0 || (record->flags & row_transparent))
@@ -466,10 +477,26 @@ void ResultSelection::groupValues(GroupValueReceiver& receiver) {
 // ---- totals ----
 
 bool ResultSelection::childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) {
-    (void)out;
     if (!treeMode_) return false;
-    // Only the grouped build keeps the buffer rows of group records, from which row handles come.
-    (void)handle;
+    std::shared_ptr<ResultTreeLevel> children = recordTree_;
+    if (handle != nullptr) {
+        // Only a total by hierarchy has handles below it.
+        std::optional<int32_t> row = row_of_handle(handle);
+        auto found = row ? handleRecords_.find(*row) : handleRecords_.end();
+        if (found == handleRecords_.end() || (found->second.flags & row_hierarchy_total) == 0) return true;
+        children = found->second.children;
+    }
+    if (!children || groupingList_.empty() || !result_) return true;
+    const int32_t first = groupingList_.front();
+    if (first < 0 || static_cast<size_t>(first) >= result_->groupings.size()) return true;
+    ResultGrouping& grouping = *result_->groupings[static_cast<size_t>(first)];
+    for (const ResultRowRef& child : children->nodes) {
+        if ((child.flags & (row_hidden | row_unshown)) != 0) continue;
+        auto groupingRow = bufferGroupRows_.find(child.row);
+        if (groupingRow == bufferGroupRows_.end()) continue;
+        core::InterfacePtr<GroupRowHandle> rowHandle = grouping.handleForRow(groupingRow->second);
+        if (rowHandle) out.emplace_back(static_cast<IGroupRowHandle*>(rowHandle.get()));
+    }
     return true;
 }
 
@@ -488,7 +515,16 @@ void ResultSelection::prepareOverallTotals() {
     if (overallReady_ || !result_) return;
     overallAccumulators_ = make_totals_cells(*result_, false);
     if (treeMode_ && !groupingList_.empty() && recordTree_ && !recordTree_->empty()) {
-        for (const ResultRowRef& record : recordTree_->nodes) accumulate_record(*this, record, overallAccumulators_);
+        // Group records give their own totals only when totals combine; otherwise the detail
+        // records below them are fed.
+        if (has_groupings(result_.get())) {
+            feed_totals(*this, *recordTree_, overallAccumulators_, false);
+            // Paired totals: the first group's first values and the last group's last values.
+            for (const auto& [column, accumulator] : pairedOverall_)
+                if (static_cast<size_t>(column) < overallAccumulators_.size())
+                    overallAccumulators_[static_cast<size_t>(column)].accumulator = accumulator;
+        } else
+            for (const ResultRowRef& record : recordTree_->nodes) accumulate_record(*this, record, overallAccumulators_);
         std::vector<int32_t> codes;
         if (result_->pairValueCodes(codes)) finish_difference_pairs(overallAccumulators_, codes);
     }

@@ -26,6 +26,9 @@
 namespace korvane::query {
 
 class QueryResultData;
+class GroupedSelectionBuild;
+class SelectionTotals;
+class PairedTotals;
 
 inline constexpr core::GUID CLSID_ResultSelection = core::make_guid("{5F76B514-0EA4-4B59-9D7C-2096CD2C61CC}");
 // The type id of QueryResultSelection values (the class id of its type object).
@@ -45,6 +48,9 @@ struct ValuesSource {
     std::vector<std::map<int32_t, int32_t>> cellMaps;  // per element of the result's row sets
     std::shared_ptr<ResultTreeLevel> records;
 };
+
+// The records from the top of `level` down to `target` (found by address); false when absent.
+bool record_path(ResultTreeLevel* level, const ResultRowRef* target, std::vector<const ResultRowRef*>& path);
 
 // The mode word of the result tree iterator for an iteration (0 Linear, 1 ByGroups,
 // 2 ByGroupsWithHierarchy) over a result with or without groupings.
@@ -118,8 +124,9 @@ class ResultSelection final
                    int32_t& outRowNumber, int32_t& outRowToken) override;
 
     // ---- used by the other result objects ----
-    // Builds a selection of `result` (Part of choose): a result without groupings walks its
-    // record tree (`totalsRows`, or the child list of the parent's current record) or its main rows.
+    // Builds a selection of `result`: a result without groupings walks its record tree
+    // (`totalsRows`, or the child list of the parent's current record) or its main rows; a result
+    // with groupings gets a tree of its own with the totals of its group records in memory.
     // Raises SelectException 50 when the two lists differ in length.
     static core::InterfacePtr<ResultSelection> build(QueryResultData* result, ResultSelection* parent,
                                                      const std::vector<int32_t>& groupingCodes,
@@ -165,6 +172,11 @@ class ResultSelection final
     const std::map<int32_t, ResultRowRef>& handleRecords() const { return handleRecords_; }
     // The values source registered for a grouping here or, failing that, in the ancestors.
     const ValuesSource* valuesSourceOf(int32_t grouping) const;
+    // The selection's own totals over its whole tree (computed on first use).
+    const std::vector<TotalsCell>& overallAccumulators() {
+        prepareOverallTotals();
+        return overallAccumulators_;
+    }
     // The watched fields of NextByFieldValue, oldest first.
     std::list<WatchedField>& fieldValueStack() { return fieldValueStack_; }
     void setResumePending(bool pending) { resumePending_ = pending; }
@@ -173,6 +185,12 @@ class ResultSelection final
     void finalRelease() override;
 
   private:
+    friend class GroupedSelectionBuild;
+    friend class SelectionTotals;
+    friend class PairedTotals;
+    friend void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
+                                    const std::map<int32_t, int32_t>& groupingRows);
+
     core::IContextDefBase* definition();
     core::InterfacePtr<ResultSelection> copy() const;
     void startCursor();
@@ -187,6 +205,7 @@ class ResultSelection final
     core::InterfacePtr<IRecordReader> recordBuffer_;
     core::InterfacePtr<IRecordWriter> recordBufferWriter_;
     std::vector<int32_t> groupingList_;
+    std::vector<int32_t> valuesList_;  // one values code per element of the grouping list
     std::map<int32_t, int32_t> groupingPositions_;
     std::optional<ResultTreeIterator> cursor_;
     std::vector<std::map<int32_t, int32_t>> cellMaps_;
@@ -208,6 +227,9 @@ class ResultSelection final
     std::map<int32_t, ResultRowRef> handleRecords_;
     bool overallReady_ = false;
     std::vector<TotalsCell> overallAccumulators_;
+    // Totals column -> the accumulator of its first or last values over the first grouping's
+    // level, when that grouping computes its paired totals in memory.
+    std::map<int32_t, std::shared_ptr<TotalsAccumulator>> pairedOverall_;
 };
 
 }  // namespace korvane::query

@@ -27,13 +27,11 @@ constexpr uint16_t non_detail_mask = totals_mask | row_transparent;             
 bool is_detail(const ResultRowRef& record) { return (record.flags & non_detail_mask) == 0; }
 
 // The cell of a grouping's own record set that stands for cell `cell` of row set `rowSet`.
+// A row set the grouping has no map for holds no cell of it.
 bool grouping_cell(const ResultGrouping& grouping, int32_t rowSet, int32_t cell, int32_t& out) {
     if (rowSet < 0 || static_cast<size_t>(rowSet) >= grouping.cellMap.size()) return false;
-    const auto& map = grouping.cellMap[static_cast<size_t>(rowSet)];
-    auto found = map.find(cell);
-    if (found == map.end()) return false;
-    out = found->second;
-    return true;
+    IRecordReader* reader = nullptr;
+    return grouping.mapCell(rowSet, cell, reader, out);
 }
 
 bool mapped_cell(const std::vector<std::map<int32_t, int32_t>>& maps, int32_t rowSet, int32_t cell, int32_t& out) {
@@ -169,14 +167,7 @@ bool read_plain_cell(QueryResultData& result, CellLocator& locator, int32_t rowS
 
 // The empty record set of a nested result that has no rows.
 core::InterfacePtr<IRecordReader> empty_record_set(int32_t columnCount) {
-    core::InterfacePtr<IRecordWriter> writer;
-    if (core::SCOM_Process* process = core::current_process())
-        process->createObject(CLSID_RecordBuffer, nullptr, IRecordWriter::iid, writer.putVoid());
-    if (!writer) throw core::Exception(u"query result: the record set class is not available");
-    writer->begin(std::vector<core::wstring>(static_cast<size_t>(std::max(columnCount, 0))));
-    auto reader = writer.query<IRecordReader>();
-    if (!reader) throw core::Exception(u"query result: the record set class is not available");
-    return reader;
+    return new_record_buffer(columnCount).reader;
 }
 
 // A nested result stands in a cell or a row as the value table of its rows.
@@ -317,6 +308,17 @@ bool value_at_row_handle(ResultSelection& selection, int32_t column, core::IUnkn
     return true;
 }
 
+RecordBufferFaces new_record_buffer(int32_t columnCount) {
+    RecordBufferFaces faces;
+    if (core::SCOM_Process* process = core::current_process())
+        process->createObject(CLSID_RecordBuffer, nullptr, IRecordWriter::iid, faces.writer.putVoid());
+    if (!faces.writer) throw core::Exception(u"query result: the record set class is not available");
+    faces.writer->begin(std::vector<core::wstring>(static_cast<size_t>(std::max(columnCount, 0))));
+    faces.reader = faces.writer.query<IRecordReader>();
+    if (!faces.reader) throw core::Exception(u"query result: the record set class is not available");
+    return faces;
+}
+
 bool value_at_grouping_row(ResultGrouping& grouping, int32_t row, int32_t column, core::Value& out) {
     QueryResultData* result = grouping.result();
     if (result == nullptr) return false;
@@ -444,6 +446,12 @@ void accumulate_record(ResultSelection& selection, const ResultRowRef& record, s
             continue;
         cell.node->accumulateRow(place.reader, place.cell, cell.accumulator.get());
     }
+}
+
+bool locate_record_cell(ResultSelection& selection, const ResultRowRef& record, int32_t rowSet, int32_t cell,
+                        CellPlace& out) {
+    SelectionRecordLocator locator(selection, &record, SelectionRecordLocator::Position::current_record);
+    return locator.locate(rowSet, cell, out);
 }
 
 bool totals_cell_value(QueryResultData& result, const TotalsCell& cell, core::Value& out) {

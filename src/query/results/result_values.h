@@ -41,6 +41,14 @@ struct TotalsCell {
     int32_t codeIndex = 0;     // the side code that finishes its pair
 };
 
+// The flags that make a record of a result tree a totals record (0x0023), and those that make it
+// no detail record (0x0033: totals records and placeholders).
+inline constexpr uint16_t totals_record_flags = row_group_total | row_hierarchy_total | row_overall_total;
+inline constexpr uint16_t non_detail_flags = totals_record_flags | row_transparent;
+// A filler record whose carried values are all numeric zero (always with 0x0040).
+inline constexpr uint16_t row_carried_zero = 0x0100;
+inline bool is_detail_record(const ResultRowRef& record) { return (record.flags & non_detail_flags) == 0; }
+
 // Replaces the accumulated values of the members of difference pairs by the pair's sides: with
 // side code 0 the first member gets a - b and the second 0; code 1 the first 0 and the second
 // a - b; code 2 a - b, or 0 when it is negative; any other code NULL (a the member's own total, b
@@ -71,6 +79,11 @@ class CellLocator {
     ~CellLocator() = default;
 };
 
+// Where the selection finds cell `cell` of row set `rowSet` at `record` of its tree (asking the
+// parents at their current records when the record is a totals record it cannot place).
+bool locate_record_cell(ResultSelection& selection, const ResultRowRef& record, int32_t rowSet, int32_t cell,
+                        CellPlace& out);
+
 // Converts the cell of the reader at its current row through the result's connection. Without a
 // connection the simple kinds (NULL, UNDEFINED, Boolean, Numeric, Date, String) convert as the
 // connection converts them and any other kind raises DataBaseException with a clear text.
@@ -84,6 +97,14 @@ void read_column_value(QueryResultData& result, int32_t column, CellLocator& loc
 // A new result over the nested rows held in column `column` at `row` of the result's first record
 // set; without rows when `row` is -1. It shares the result's connection.
 core::InterfacePtr<QueryResultData> nested_result(QueryResultData& result, int32_t column, int32_t row);
+
+// A new in-memory record set (made through the current process) begun with `columnCount`
+// unnamed columns: its writing and its reading faces.
+struct RecordBufferFaces {
+    core::InterfacePtr<IRecordWriter> writer;
+    core::InterfacePtr<IRecordReader> reader;
+};
+RecordBufferFaces new_record_buffer(int32_t columnCount);
 
 // The readers. Each answers false only when there is no position at all.
 bool value_at_current_record(ResultSelection& selection, int32_t column, core::Value& out);

@@ -3,12 +3,24 @@
 #include "query/results/row_key.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "query/results/value_list_order.h"
 
 namespace korvane::query {
 
+namespace {
+
+const RowSource& source_at(const std::vector<RowSource>& sources, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= sources.size()) throw std::out_of_range("vector");
+    return sources[static_cast<size_t>(index)];
+}
+
+}  // namespace
+
 bool RowKeyLess::operator()(const RowKey& a, const RowKey& b) const {
-    const RowSource& sourceA = sources_.at(a.source);
-    const RowSource& sourceB = sources_.at(b.source);
+    const RowSource& sourceA = source_at(sources_, a.source);
+    const RowSource& sourceB = source_at(sources_, b.source);
     if (!sourceA.reader) return sourceB.reader != nullptr;
     if (!sourceB.reader) return false;
     for (int32_t i = 0; i < keyCellCount_; ++i) {
@@ -48,6 +60,38 @@ int compare_located_rows(IResultRowLocator& locator, const std::vector<SortColum
         int order = compare_values_by_type(a.reader, a.row, column.cell, b.reader, b.row, column.cell);
         if (column.reversed) order = -order;
         if (!ascending) order = -order;
+        if (order != 0) return order;
+    }
+    return 0;
+}
+
+int SortItemOrder::compareRowToValues(const ResultRowRef& row, const std::vector<CellValue>& values) const {
+    if (values.size() < columns_.size()) throw std::out_of_range("vector");
+    for (size_t k = 0; k < columns_.size(); ++k) {
+        const CellValue& stored = values[k];
+        const LocatedCell located = locate(*locator_, columns_[k], row);
+        if (!located.reader) {
+            if (stored.kind == cell_null) continue;
+            return -1;
+        }
+        // The row's cell is read as a stored value is, so that a row and the values read from it
+        // compare equal (a binary of kind 7 reads as kind 6 on both sides).
+        located.reader->seek(located.row);
+        CellValue cell;
+        readCell(*located.reader, columns_[k].cell, cell);
+        const int order = cell.compare(stored);
+        if (order != 0) return order;
+    }
+    return 0;
+}
+
+int SortItemOrder::compare(const SortItem& x, const SortItem& y) const {
+    if (x.isRow() && y.isRow()) return compare_located_rows(*locator_, columns_, x.record(), y.record());
+    if (x.isRow()) return compareRowToValues(x.record(), y.values());
+    if (y.isRow()) return -compareRowToValues(y.record(), x.values());
+    if (x.values().size() < columns_.size() || y.values().size() < columns_.size()) throw std::out_of_range("vector");
+    for (size_t k = 0; k < columns_.size(); ++k) {
+        const int order = x.values()[k].compare(y.values()[k]);
         if (order != 0) return order;
     }
     return 0;

@@ -1,4 +1,5 @@
-// The order of grouping-row key values and the copy of one row between record sets.
+// The order of grouping-row key values, the key-values object, the reading of a cell into a stored
+// value and the copy of one row between record sets.
 #include "query/results/value_list_order.h"
 
 #include "interfaces/record_set.h"
@@ -13,6 +14,34 @@ bool value_list_less(const GroupValueCells& a, const GroupValueCells& b) {
         if (order != 0) return order < 0;
     }
     return false;
+}
+
+core::InterfacePtr<GroupValueList> newGroupValueList() {
+    core::InterfacePtr<IGroupValueListObject> face;
+    if (core::create_instance<GroupValueList>(nullptr, IGroupValueListObject::iid, face.putVoid()) < 0 || !face)
+        return nullptr;
+    return core::InterfacePtr<GroupValueList>(static_cast<GroupValueList*>(face.get()));
+}
+
+GroupValueList* as_group_value_list(core::IUnknown* value) {
+    if (value == nullptr) return nullptr;
+    core::InterfacePtr<IGroupValueList> list;
+    if (value->queryInterface(IGroupValueList::iid, list.putVoid()) < 0 || !list) return nullptr;
+    // Only this module's key-values objects answer their own face; the cast goes through it.
+    core::InterfacePtr<IGroupValueListObject> object;
+    if (value->queryInterface(IGroupValueListObject::iid, object.putVoid()) < 0 || !object) return nullptr;
+    return static_cast<GroupValueList*>(object.get());
+}
+
+void readCell(IRecordReader& reader, int32_t cell, CellValue& out) {
+    const int32_t kind = reader.typeKind(cell);
+    if (kind == cell_null || kind > cell_reference) {
+        out = CellValue{};
+        out.kind = kind;
+        return;
+    }
+    out = CellValue::read(reader, cell);
+    if (out.kind == cell_rowversion) out.kind = cell_binary;
 }
 
 void transfer_rows(IRecordReader& reader, IRecordWriter& writer, int32_t row) {

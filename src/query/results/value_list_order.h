@@ -1,10 +1,13 @@
 // The values of a grouping row's key cells and their order, by which a grouping indexes its rows;
-// and the copy of one record-set row into a record writer.
+// the key-values object that carries them to the selections; the reading of one record-set cell
+// into a stored value; and the copy of one record-set row into a record writer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "interfaces/result_selection.h"
+#include "platform/core/object.h"
 #include "query/compiler/result_tree.h"
 
 namespace korvane {
@@ -26,6 +29,32 @@ bool value_list_less(const GroupValueCells& a, const GroupValueCells& b);
 struct ValueListLess {
     bool operator()(const GroupValueCells& a, const GroupValueCells& b) const { return value_list_less(a, b); }
 };
+
+// The own face of a key-values object, by which its holders reach its values.
+class IGroupValueListObject : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{62E58364-F750-40D6-9EA6-6D6B62DEF066}");
+};
+
+// A grouping row's key values as a counted object (`listKind` and `values`), filled once by the
+// grouping that makes it and read afterwards.
+class GroupValueList final : public core::Implements<IGroupValueListObject, IGroupValueList>,
+                             public GroupValueCells {
+  public:
+    GroupValueList() = default;
+};
+
+// A new, empty key-values object (listKind 0, no values) with one reference.
+core::InterfacePtr<GroupValueList> newGroupValueList();
+
+// The key-values object behind a value; null when it answers no IGroupValueList or is not one of
+// this module's objects.
+GroupValueList* as_group_value_list(core::IUnknown* value);
+
+// Reads the cell of the reader's current row into `out`: its kind as the reader reports it and,
+// for kinds 2 to 8, its value; kind 7 is kept as a binary (kind 6). A getter that fails leaves a
+// NULL (kind 0); kind 0 and kinds above 8 carry only their kind.
+void readCell(IRecordReader& reader, int32_t cell, CellValue& out);
 
 // Moves the reader to `row`, copies its every column into the writer's current row and ends that
 // row (a reader without columns still ends one empty row).

@@ -1,5 +1,6 @@
 // "ibtool query" run as a separate process on a real file infobase: compile errors with their
-// place in the text, command-line errors, and parameters that name no table.
+// place in the text, command-line errors, parameters that name no table, and the records of a
+// query with TOTALS.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -47,8 +48,191 @@ class IbtoolQueryTest : public ::testing::Test {
                   "");
     }
 
+    // Goods Apple 1.50, Pear 2.25, Plum 0.75; four sales, the first with two lines, the last
+    // without goods. The references of Apple and Pear as ibtool prints them.
+    struct SalesRefs {
+        std::string apple, pear;
+    };
+    SalesRefs createSales() {
+        createGoods();
+        EXPECT_EQ(ok({"sql", "@",
+                      "CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), "
+                      "FIELD SaleDate DATETIME, FIELD Paid BOOLEAN, "
+                      "TABLE Lines (FIELD Item REF(Goods), FIELD Qty NUMERIC(10,0)))"}),
+                  "");
+        const std::string goods = ok({"--format", "csv", "sql", "@",
+                                      "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25), "
+                                      "(\"Plum\", 0.75))"});
+        // "ref", then one reference a line.
+        std::vector<std::string> refs;
+        for (size_t at = goods.find("\r\n"); at != std::string::npos && at + 2 < goods.size();) {
+            const size_t end = goods.find("\r\n", at + 2);
+            refs.push_back(goods.substr(at + 2, end - at - 2));
+            at = end;
+        }
+        EXPECT_EQ(refs.size(), 3u) << goods;
+        if (refs.size() < 2) return {};
+        const SalesRefs out{refs[0], refs[1]};
+        ok({"sql", "@",
+            "INSERT INTO Sales (Goods, Amount, SaleDate, Paid, Lines.(Item, Qty)) VALUES ((" + out.apple +
+                ", 10.10, DATETIME(2024,3,1), TRUE, ((" + out.apple + ", 3), (" + out.pear + ", 1))), (" + out.apple +
+                ", 20.20, DATETIME(2024,3,2), FALSE, ()), (" + out.pear + ", 5.05, DATETIME(2024,3,2), TRUE, ()));\n"
+                "INSERT INTO Sales (Amount, SaleDate, Paid) VALUES (1.00, DATETIME(2024,3,3), FALSE)"});
+        return out;
+    }
+
     std::string dir_;
 };
+
+// Each query prints as "ibtool sql" prints a result, in every format: exact decimals at their
+// column's scale (a sum of amounts too, and a parameter written 12.50), NULL for a missing
+// reference, a nested table's row count, parameters of every kind.
+TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
+    const SalesRefs refs = createSales();
+    const std::string report = "Name  | Total | N\n"
+                               "------+-------+--\n"
+                               "Pear  |  5.05 | 1\n"
+                               "Apple | 30.30 | 2\n"
+                               "(2 rows)\n";
+    const std::string reportCsv = "Name,Total,N\r\nPear,5.05,1\r\nApple,30.30,2\r\n";
+    const std::string reportJson = "{\"columns\":[\"Name\",\"Total\",\"N\"],\"rows\":[\n"
+                                   "[\"Pear\",5.05,1],\n"
+                                   "[\"Apple\",30.30,2]\n"
+                                   "]}\n";
+    const struct {
+        std::vector<std::string> args;  // after "query @"
+        std::string table, csv, json;
+    } cases[] = {
+        {{"SELECT S.Goods.Name AS Name, S.Amount AS Amount FROM Sales AS S ORDER BY Amount"},
+         "Name  | Amount\n"
+         "------+-------\n"
+         "NULL  |   1.00\n"
+         "Pear  |   5.05\n"
+         "Apple |  10.10\n"
+         "Apple |  20.20\n"
+         "(4 rows)\n",
+         "Name,Amount\r\n,1.00\r\nPear,5.05\r\nApple,10.10\r\nApple,20.20\r\n",
+         "{\"columns\":[\"Name\",\"Amount\"],\"rows\":[\n"
+         "[null,1.00],\n"
+         "[\"Pear\",5.05],\n"
+         "[\"Apple\",10.10],\n"
+         "[\"Apple\",20.20]\n"
+         "]}\n"},
+        {{"SELECT G.Name AS Name, SUM(S.Amount) AS Total, COUNT(*) AS N FROM Sales AS S INNER JOIN Goods AS G "
+          "ON S.Goods = G.ID GROUP BY G.Name ORDER BY Total"},
+         report, reportCsv, reportJson},
+        {{"ВЫБРАТЬ G.Name КАК Name, СУММА(S.Amount) КАК Total, КОЛИЧЕСТВО(*) КАК N ИЗ Sales КАК S "
+          "ВНУТРЕННЕЕ СОЕДИНЕНИЕ Goods КАК G ПО S.Goods = G.ID СГРУППИРОВАТЬ ПО G.Name УПОРЯДОЧИТЬ ПО Total"},
+         report, reportCsv, reportJson},
+        {{"SELECT L.Item.Name AS Item, L.Qty AS Qty FROM Sales.Lines AS L ORDER BY Item"},
+         "Item  | Qty\n"
+         "------+----\n"
+         "Apple |   3\n"
+         "Pear  |   1\n"
+         "(2 rows)\n",
+         "Item,Qty\r\nApple,3\r\nPear,1\r\n",
+         "{\"columns\":[\"Item\",\"Qty\"],\"rows\":[\n"
+         "[\"Apple\",3],\n"
+         "[\"Pear\",1]\n"
+         "]}\n"},
+        {{"SELECT S.Amount AS Amount, S.Lines FROM Sales AS S ORDER BY Amount"},
+         "Amount | Lines\n"
+         "-------+---------\n"
+         "  1.00 | (0 rows)\n"
+         "  5.05 | (0 rows)\n"
+         " 10.10 | (2 rows)\n"
+         " 20.20 | (0 rows)\n"
+         "(4 rows)\n",
+         "Amount,Lines\r\n1.00,(0 rows)\r\n5.05,(0 rows)\r\n10.10,(2 rows)\r\n20.20,(0 rows)\r\n",
+         "{\"columns\":[\"Amount\",{\"name\":\"Lines\",\"columns\":[\"Item\",\"Qty\"]}],\"rows\":[\n"
+         "[1.00,[]],\n"
+         "[5.05,[]],\n"
+         "[10.10,[[\"" + refs.apple + "\",3],[\"" + refs.pear + "\",1]]],\n"
+         "[20.20,[]]\n"
+         "]}\n"},
+        {{"SELECT S.Goods.Name AS Name, S.Amount AS Amount FROM Sales AS S "
+          "WHERE S.SaleDate >= &Since AND S.Paid = &Paid",
+          "--param", "Since=2024-03-02", "--param", "Paid=true"},
+         "Name | Amount\n"
+         "-----+-------\n"
+         "Pear |   5.05\n"
+         "(1 rows)\n",
+         "Name,Amount\r\nPear,5.05\r\n",
+         "{\"columns\":[\"Name\",\"Amount\"],\"rows\":[\n"
+         "[\"Pear\",5.05]\n"
+         "]}\n"},
+        {{"SELECT S.Amount AS Amount FROM Sales AS S WHERE S.Goods = &Item ORDER BY Amount", "--param",
+          "Item=" + refs.apple},
+         "Amount\n"
+         "------\n"
+         " 10.10\n"
+         " 20.20\n"
+         "(2 rows)\n",
+         "Amount\r\n10.10\r\n20.20\r\n",
+         "{\"columns\":[\"Amount\"],\"rows\":[\n"
+         "[10.10],\n"
+         "[20.20]\n"
+         "]}\n"},
+        {{"SELECT &A AS A, &B AS B, &C AS C, &D AS D", "--param", "A=12.50", "--param", "B=2024-03-02", "--param",
+          "C=\"123\"", "--param", "D=null"},
+         "    A | B                   | C   | D\n"
+         "------+---------------------+-----+-----\n"
+         "12.50 | 2024-03-02 00:00:00 | 123 | NULL\n"
+         "(1 rows)\n",
+         "A,B,C,D\r\n12.50,2024-03-02 00:00:00,123,\r\n",
+         "{\"columns\":[\"A\",\"B\",\"C\",\"D\"],\"rows\":[\n"
+         "[12.50,\"2024-03-02 00:00:00\",\"123\",null]\n"
+         "]}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const struct {
+            const char* format;
+            const std::string& expected;
+        } formats[] = {{"table", c.table}, {"csv", c.csv}, {"json", c.json}};
+        for (const auto& f : formats) {
+            std::vector<std::string> args = {"--format", f.format, "query", "@"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            EXPECT_EQ(ok(args), f.expected) << f.format;
+        }
+    }
+}
+
+// Cyrillic names of tables, fields, aliases and parameters, and the order of the infobase's
+// collation: letter case ignored and ё beside е (in code-unit order ёлка would come last and Жук
+// before абрикос). Russian, English and mixed keywords give the same rows, and so does ibtool sql.
+TEST_F(IbtoolQueryTest, CyrillicNamesOrderAsTheInfobasesCollation) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "ru_RU"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE Товары (FIELD Ссылка REF SELF, FIELD Наименование STRING(40) VARYING, "
+                  "FIELD Цена NUMERIC(15,2))"}),
+              "");
+    // Арбуз costs nothing, so the condition on the price leaves it out.
+    ok({"sql", "@",
+        "INSERT INTO Товары (Наименование, Цена) VALUES ((\"Яблоко\", 1.50), (\"ёлка\", 2), (\"Жук\", 0.25), "
+        "(\"абрикос\", 3.10), (\"Арбуз\", 0))"});
+    const std::string expected = "Наименование | Цена\n"
+                                 "-------------+-----\n"
+                                 "абрикос      | 3.10\n"
+                                 "ёлка         | 2.00\n"
+                                 "Жук          | 0.25\n"
+                                 "Яблоко       | 1.50\n"
+                                 "(4 rows)\n";
+    for (const char* text : {
+             "ВЫБРАТЬ Т.Наименование КАК Наименование, Т.Цена КАК Цена ИЗ Товары КАК Т ГДЕ Т.Цена > &Мин "
+             "УПОРЯДОЧИТЬ ПО Наименование",
+             "SELECT Т.Наименование AS Наименование, Т.Цена AS Цена FROM Товары AS Т WHERE Т.Цена > &Мин "
+             "ORDER BY Наименование",
+             "SELECT Т.Наименование КАК Наименование, Т.Цена AS Цена ИЗ Товары КАК Т WHERE Т.Цена > &Мин "
+             "УПОРЯДОЧИТЬ ПО Наименование",
+         }) {
+        EXPECT_EQ(ok({"query", "@", text, "--param", "Мин=0"}), expected) << text;
+    }
+    EXPECT_EQ(ok({"sql", "@",
+                  "SELECT Т.Наименование AS Наименование, Т.Цена AS Цена FROM Товары Т WHERE Т.Цена > 0 "
+                  "ORDER BY Т.Наименование"}),
+              expected);
+}
 
 TEST_F(IbtoolQueryTest, CompileErrorsShowWhereTheyLie) {
     createGoods();
@@ -90,6 +274,29 @@ TEST_F(IbtoolQueryTest, CompileErrorsShowWhereTheyLie) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
+}
+
+TEST_F(IbtoolQueryTest, GroupedTotalsShowTheirRecordTypesAndLevels) {
+    createGoods();
+    for (const char* statement :
+         {"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods) NULL, FIELD Amount NUMERIC(15,2))",
+          "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1), (\"Pear\", 2))",
+          "INSERT INTO Sales (Goods, Amount) VALUES (SELECT G.ID, 20.20 FROM Goods G WHERE G.Name = \"Apple\")",
+          "INSERT INTO Sales (Goods, Amount) VALUES (SELECT G.ID, 5.05 FROM Goods G WHERE G.Name = \"Pear\")",
+          "INSERT INTO Sales (Goods, Amount) VALUES (SELECT G.ID, 10.10 FROM Goods G WHERE G.Name = \"Apple\")"})
+        ok({"sql", "@", statement});
+    EXPECT_EQ(ok({"query", "@",
+                  "SELECT G.Name AS Name, S.Amount AS Amount FROM Sales AS S INNER JOIN Goods AS G ON S.Goods = G.ID "
+                  "ORDER BY Name, Amount TOTALS SUM(Amount) BY OVERALL, Name"}),
+              "RecordType   | Level | Name  | Amount\n"
+              "-------------+-------+-------+-------\n"
+              "Overall      |     0 | NULL  |  35.35\n"
+              "GroupTotal   |     1 | Apple |  30.30\n"
+              "DetailRecord |     2 | Apple |  10.10\n"
+              "DetailRecord |     2 | Apple |  20.20\n"
+              "GroupTotal   |     1 | Pear  |   5.05\n"
+              "DetailRecord |     2 | Pear  |   5.05\n"
+              "(6 rows)\n");
 }
 
 TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {

@@ -46,6 +46,23 @@ TEST(QueryParameters, AValueIsTypedFromItsText) {
     }
 }
 
+// A number keeps the scale it is written with, so it prints as given (12.50, not 12.5).
+TEST(QueryParameters, ANumberKeepsItsWrittenScale) {
+    const struct {
+        const char16_t* text;
+        int scale;
+    } cases[] = {
+        {u"12.50", 2}, {u"-3", 0}, {u"1.000", 3}, {u"0.10", 2}, {u"-0.0", 1}, {u"7.25", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        const core::Value value = parse_parameter_value(c.text).value;
+        ASSERT_TRUE(value.isNumber());
+        EXPECT_EQ(value.getNumeric()->scale(), c.scale);
+        EXPECT_TRUE(value == core::Value(core::Numeric::fromString(c.text)));
+    }
+}
+
 TEST(QueryParameters, AReferenceTextIsReadStrictly) {
     const core::wstring digits = u"00112233445566778899AABBCCDDEEFF";
     const auto parsed = parse_parameter_value(u"7:" + digits);

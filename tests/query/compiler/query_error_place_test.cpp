@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fakes/test_table_source_provider.h"
+#include "interfaces/query_description.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
@@ -68,6 +69,50 @@ TEST_F(QueryErrorPlaceTest, ACompileErrorKnowsWhereItLies) {
         SCOPED_TRACE(core::to_utf8(c.text));
         EXPECT_EQ(execute(*query, c.text), select_error_text(c.code, c.token));
         EXPECT_EQ(query->errorOffset(), c.offset);
+    }
+}
+
+// Called directly, not through the script face: the place is kept all the same, whether the text
+// is run or only described.
+TEST_F(QueryErrorPlaceTest, EveryWayOfCompilingKeepsThePlace) {
+    const struct {
+        const char16_t* text;
+        int32_t offset;
+        bool whenDescribed;  // a description defers parameters, so an unset one is no error there
+    } cases[] = {
+        {u"SELECT G.Nme FROM Catalog.Goods AS G", 7, true},
+        {u"SELECT G.Name\nFROM Catalog.Goods AS G\nWHERE G.Name > \"a\" garbage", 57, true},
+        {u"SELECT G.Name FROM Catalog.Goodz AS G", 19, true},
+        {u"SELECT &Min AS M", -1, false},
+    };
+    const struct {
+        const char* name;
+        bool runs;
+        void (*compile)(IQuery&);
+    } ways[] = {
+        {"execute", true, [](IQuery& query) {
+             core::InterfacePtr<core::IUnknown> result;
+             query.execute(result);
+         }},
+        {"compile", false, [](IQuery& query) {
+             QueryDescription description;
+             query.compile(description, nullptr);
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            if (!c.whenDescribed && !way.runs) continue;
+            SCOPED_TRACE(std::string(way.name) + ": " + core::to_utf8(c.text));
+            auto query = newQuery();
+            query->setText(c.text);
+            EXPECT_THROW(way.compile(*query), SelectException);
+            EXPECT_EQ(query->errorOffset(), c.offset);
+            // A text without error compiles and clears the place.
+            query->setText(u"SELECT G.Name FROM Catalog.Goods AS G");
+            EXPECT_EQ(query->errorOffset(), -1);
+            EXPECT_NO_THROW(way.compile(*query));
+            EXPECT_EQ(query->errorOffset(), -1);
+        }
     }
 }
 

@@ -94,6 +94,36 @@ TEST(ResultValueOrderTest, RowsOrderBySpecsWithDirectionAndReversal) {
     EXPECT_EQ(order, (std::vector<int32_t>{1, 0, 2}));
 }
 
+// A level sorted by keys wider than the cells a sort entry carries: the later cells decide the
+// ties of the earlier ones; strings ignore case, byte strings compare exactly; equal rows keep
+// their order.
+TEST(ResultValueOrderTest, ALevelSortsByEveryCellOfItsKeys) {
+    auto records = make_records(4, {{num("1"), str(u"B"), bin({2}), str(u"x")},
+                                    {num("1"), str(u"b"), bin({1}), str(u"y")},
+                                    {num("1"), str(u"a"), bin({9}), str(u"z")},
+                                    {num("1"), str(u"B"), bin({1}), str(u"W")},
+                                    {num("0"), str(u"z"), bin({0}), str(u"v")},
+                                    {num("1"), str(u"b"), bin({1}), str(u"w")}});
+    std::vector<OrderColumnSpec> specs(4);
+    for (int32_t c = 0; c < 4; ++c) {
+        specs[c].rowReader = core::InterfacePtr<IRecordReader>(records.get());
+        specs[c].column = c;
+    }
+    auto sorted = [&](size_t first, size_t last) {
+        ResultTreeLevel level;
+        for (int32_t row = 0; row < 6; ++row) level.nodes.push_back(ResultRowRef{row, nullptr, 0, 0});
+        sort_level_rows(level, RowOrderLess{&specs, first, last});
+        std::vector<int32_t> order;
+        for (const ResultRowRef& node : level.nodes) order.push_back(node.row);
+        return order;
+    };
+    EXPECT_EQ(sorted(0, 4), (std::vector<int32_t>{4, 2, 3, 5, 1, 0}));
+    EXPECT_EQ(sorted(0, 3), (std::vector<int32_t>{4, 2, 1, 3, 5, 0}));
+    EXPECT_EQ(sorted(1, 2), (std::vector<int32_t>{2, 0, 1, 3, 5, 4}));
+    specs[3].flags = 1;  // the last cell descending
+    EXPECT_EQ(sorted(0, 4), (std::vector<int32_t>{4, 2, 1, 3, 5, 0}));
+}
+
 TEST(ResultValueOrderTest, CellValuesCompareAndWriteByKind) {
     CellValue none, number, date, text, upper;
     number.kind = cell_numeric;

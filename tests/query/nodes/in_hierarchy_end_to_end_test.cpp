@@ -1,10 +1,12 @@
 // IN HIERARCHY on a real file infobase: a hierarchical table made with engine SQL, the closure
 // computed inside an engine hold as a query run takes it, the rows it selects, a second build
-// that sees a new row, and the closure tables gone once the hold ends.
+// that sees a new row, and the closure tables gone once the hold ends; and the same through query
+// text in both languages, executed through the script dispatch.
 #include <gtest/gtest.h>
 
 #include "fakes/test_table_source_provider.h"
 #include "interfaces/object_manager.h"
+#include "platform/core/icontext.h"
 #include "platform/core/object.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
@@ -85,6 +87,31 @@ class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         return core::Value(value);
     }
 
+    // Executes the query through its script dispatch (no engine hold is left behind) and reads the
+    // first column of its rows through the result's selection: "a,b", blanks at the end dropped.
+    core::wstring resultNames(core::IContext& query) {
+        auto result = context_of(call(query, query_execute));
+        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+        if (!result) return u"?";
+        auto selection = context_of(call(*result, u"Choose"));
+        if (!selection) return u"?";
+        core::wstring names;
+        while (*core::Value(call(*selection, u"Next")).getBoolean()) {
+            core::wstring name = *core::Value(call(*selection, u"Get", {core::Value(0)})).getString();
+            while (!name.empty() && name.back() == u' ') name.pop_back();
+            if (!names.empty()) names += u",";
+            names += name;
+        }
+        return names;
+    }
+
+    // The closure table the query's last statement reads.
+    static core::wstring closureTable(QueryTranslator& query) {
+        const core::wstring& text = query.statementText();
+        const size_t at = text.find(u"#T");
+        return at == core::wstring::npos ? core::wstring() : text.substr(at, 34);
+    }
+
     core::InterfacePtr<ITableSource> groups_;
 };
 
@@ -122,6 +149,44 @@ TEST_F(InHierarchyEndToEnd, TheClosureHoldsTheGroupAndEveryLevelBelowIt) {
         SCOPED_TRACE(core::to_utf8(table));
         core::InterfacePtr<IRecordReader> rows;
         EXPECT_THROW(database.executeString(rows, u"SELECT REFFIELD FROM " + table), core::Exception);
+    }
+}
+
+TEST_F(InHierarchyEndToEnd, AQueryTextRunsItsClosureAtEveryExecute) {
+    struct Case {
+        const char* language;
+        core::wstring text;
+        core::wstring parameter;
+        core::wstring added;   // the row added below d1 between the two runs
+        core::wstring before;  // the rows of the first run
+    };
+    const Case cases[] = {
+        {"English", u"SELECT T.Name AS Name FROM G AS T WHERE T.Ref IN HIERARCHY (&Group) ORDER BY Name", u"Group",
+         u"x1", u"c1,c2,d1,e1,g"},
+        {"Russian",
+         u"ВЫБРАТЬ Т.Наименование КАК Наименование ИЗ G КАК Т ГДЕ Т.Ссылка В ИЕРАРХИИ (&Группа) "
+         u"УПОРЯДОЧИТЬ ПО Наименование",
+         u"Группа", u"x2", u"c1,c2,d1,e1,g,x1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        auto query = newQuery();
+        auto context = query.query<core::IContext>();
+        ASSERT_TRUE(context->setPropVal(query_text, core::Value(c.text)));
+        call(*context, query_set_parameter, {core::Value(c.parameter), core::Value(groupReference())});
+        EXPECT_EQ(resultNames(*context), c.before);
+        const core::wstring firstTable = closureTable(*query);
+        // The same compiled query run again after a row was added below the group finds it.
+        addBelow(u"d1", c.added);
+        EXPECT_EQ(resultNames(*context), c.before + u"," + c.added);
+        const core::wstring secondTable = closureTable(*query);
+        EXPECT_NE(secondTable, firstTable);
+        // Each run's closure table went with the run's hold.
+        for (const core::wstring& table : {firstTable, secondTable}) {
+            ASSERT_EQ(table.size(), 34u);
+            core::InterfacePtr<IRecordReader> rows;
+            EXPECT_THROW(infobase_->database()->executeString(rows, u"SELECT REFFIELD FROM " + table), core::Exception);
+        }
     }
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "fakes/fake_restructure.h"
 #include "fakes/fake_select_database.h"
 #include "platform/core/value_array.h"
 #include "query/field_fixtures.h"
 #include "query/nodes/arithmetic_nodes.h"
+#include "query/nodes/column_set_node.h"
 #include "query/nodes/expr_list_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/in_hierarchy_nodes.h"
@@ -31,7 +33,8 @@ const core::GUID pair_type = core::make_guid("{5B000000-0000-0000-0000-000000000
 using ClosureInfoBase = korvane::testing::SelectDatabaseInfoBase;
 
 // A hierarchical table G (key K, main column M), a table F without a main column and a table
-// O of objects whose Group is a G and whose Kind is an F or a G.
+// O of objects whose Group is a G and whose Kind is an F or a G, with a nested table Lines of
+// one column, a G.
 class InHierarchyTest : public test_support::StartedModuleTest {
   protected:
     void SetUp() override {
@@ -46,7 +49,10 @@ class InHierarchyTest : public test_support::StartedModuleTest {
         kind_ = make_data_column(
             column_setup(u"Kind", u"Вид", u"OKind", core::TypeDomainPattern({group_type, flat_type})));
         amount_ = make_data_column(column_setup(u"Amount", u"Сумма", u"OAmount", core::TypeDomainPattern(core::type_id_number)));
-        objects_ = korvane::testing::make_table_with_columns(u"O", u"O", owner_type, {group_, kind_, amount_});
+        auto lines = korvane::testing::make_nested_table(
+            column_setup(u"Lines", u"Строки", u"Lines", {}),
+            {make_data_column(column_setup(u"Group", u"Группа", u"LGroup", core::TypeDomainPattern(group_type)))});
+        objects_ = korvane::testing::make_table_with_columns(u"O", u"O", owner_type, {group_, kind_, amount_, lines});
         context_ = core::InterfacePtr<fixtures::FakeQueryContext>(new fixtures::FakeQueryContext());
         context_->add(group_type, groups_);
         context_->add(flat_type, flat_);
@@ -88,6 +94,16 @@ class InHierarchyTest : public test_support::StartedModuleTest {
         return holder;
     }
     std::vector<core::wstring>& statements() { return infobase_->db->statements; }
+    // A nested statement selecting G.Ref.
+    core::InterfacePtr<QueryTranslator> groupReferences() {
+        auto nested = QueryTranslator::newTranslator();
+        nested->setContext(static_cast<IQueryContext*>(context_.get()));
+        nested->setInfoBase(infobase_.get());
+        fixtures::Tables::addSource(*nested, u"G", groups_);
+        nested->selectItems().push_back(std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"G.Ref"))));
+        nested->visibleItemCount() = 1;
+        return nested;
+    }
 
     core::InterfacePtr<ITableSource> groups_, flat_, objects_;
     core::InterfacePtr<IColumn> group_, kind_, amount_;
@@ -192,12 +208,7 @@ TEST_F(InHierarchyTest, AClosureBelongsToOneBuildOfTheStatement) {
 
 TEST_F(InHierarchyTest, TheSubqueryFormTakesItsValuesFromTheNestedStatement) {
     steps_ = {0};
-    auto nested = QueryTranslator::newTranslator();
-    nested->setContext(static_cast<IQueryContext*>(context_.get()));
-    nested->setInfoBase(infobase_.get());
-    fixtures::Tables::addSource(*nested, u"G", groups_);
-    nested->selectItems().push_back(std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(u"G.Ref"))));
-    nested->visibleItemCount() = 1;
+    auto nested = groupReferences();
     ExprNodeRef node(new InHierarchySubqueryNode(field(group_.get()).get(), nested.get()));
     node->check(*query_, nullptr, 0);
     const core::wstring sql = node->emitSql(usageCondition, nullptr, false, 0);
@@ -215,6 +226,58 @@ TEST_F(InHierarchyTest, TheSubqueryFormTakesItsValuesFromTheNestedStatement) {
     ExprNodeRef sum(new InHierarchySubqueryNode(binary<AddNode>(field(amount_.get()), constant(1)).get(), nested.get()));
     EXPECT_EQ(select_error([&] { sum->check(*query_, nullptr, 0); }),
               std::make_pair(7, core::wstring(u"M4975 \"IN HIERARCHY SELECT\"")));
+}
+
+// A set of one column stands for its column: it is checked, closed over and written as that
+// column; other sets are refused.
+TEST_F(InHierarchyTest, ASetOfOneColumnIsTestedAsItsColumn) {
+    query_->setParameter(u"Group", core::Value(5));
+    field(group_.get());  // O as the source
+    auto nested = groupReferences();
+    auto emptyTable = [](int32_t columns) {
+        auto* set = new ColumnSetNode(ColumnSetNode::EmptyTable{});
+        ExprNodeRef holder(set);
+        for (int32_t i = 0; i < columns; ++i) set->append(constant(1).get());
+        return holder;
+    };
+    struct Case {
+        const char* name;
+        std::function<ExprNodeRef()> node;
+        std::pair<int, core::wstring> error;  // code 0: accepted
+    };
+    const core::wstring list = u"M4975 \"IN HIERARCHY\"";
+    const Case cases[] = {
+        {"the list form over a nested table of one column",
+         [&] { return inHierarchy(ExprNodeRef(new ColumnSetNode(u"O.Lines")), {parameter(u"Group")}); },
+         {0, {}}},
+        {"the subquery form over a nested table of one column",
+         [&] { return ExprNodeRef(new InHierarchySubqueryNode(ExprNodeRef(new ColumnSetNode(u"O.Lines")).get(), nested.get())); },
+         {0, {}}},
+        {"a set of one column that is no field", [&] { return inHierarchy(emptyTable(1), {parameter(u"Group")}); },
+         {7, list}},
+        {"a set of two columns", [&] { return inHierarchy(emptyTable(2), {parameter(u"Group")}); },
+         {33, select_error_text(33, {})}},
+        {"the subquery form over a set of one column that is no field",
+         [&] { return ExprNodeRef(new InHierarchySubqueryNode(emptyTable(1).get(), nested.get())); },
+         {7, u"M4975 \"IN HIERARCHY SELECT\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statements().clear();
+        steps_ = {0};
+        ExprNodeRef node = c.node();
+        if (c.error.first != 0) {
+            EXPECT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }), c.error);
+            continue;
+        }
+        node->check(*query_, nullptr, 0);
+        const core::wstring sql = node->emitSql(usageCondition, nullptr, false, 0);
+        const core::wstring name = table_of(sql);
+        ASSERT_EQ(name.size(), 34u);
+        EXPECT_EQ(sql, u"(Q_000_T_001.Lines.LGroup IN (SELECT REFFIELD FROM " + name + u"))");
+        ASSERT_EQ(statements().size(), 2u);
+        EXPECT_TRUE(statements()[0].starts_with(u"SELECT K REFFIELD\nINTO\n" + name + u"\nFROM\nG\nWHERE\nM IN ("));
+    }
 }
 
 TEST(HierarchyTempTableTest, NamesAreNewEachTime) {

@@ -70,6 +70,21 @@ TEST(ConstantNodeTest, ResultTypes) {
     EXPECT_TRUE(empty.isSingle(core::type_id_string));
     EXPECT_EQ(empty.stringQualifiers(), core::StringQualifiers(1, true));
     EXPECT_EQ(constant(u"abc")->resultType().stringQualifiers().length, 3u);
+    // A number keeps its scale (12.50 two decimals) with as many digits as it needs.
+    const struct {
+        core::Numeric number;
+        uint32_t scale;
+    } numbers[] = {
+        {core::Numeric::fromScaled(1250, 2), 2},
+        {core::Numeric(-3), 0},
+        {core::Numeric::fromScaled(0, 3), 3},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(core::to_utf8(n.number.toString()));
+        const core::TypeDomainPattern type = constant(n.number)->resultType();
+        EXPECT_TRUE(type.isSingle(core::type_id_number));
+        EXPECT_EQ(type.numericQualifiers(), core::NumericQualifiers(0, n.scale, false));
+    }
 }
 
 TEST(ConstantNodeTest, WhereAPlainValueMayStand) {
@@ -157,6 +172,8 @@ TEST(ParameterNodeTest, DeferredUnsetAndSet) {
     EXPECT_EQ(p->resultType().stringQualifiers().length, 3u);
     query->setParameter(u"period", core::Value(u""));
     EXPECT_EQ(p->resultType().stringQualifiers().length, 1u);
+    query->setParameter(u"Period", core::Value(core::Numeric::fromScaled(1250, 2)));
+    EXPECT_EQ(p->resultType().numericQualifiers(), core::NumericQualifiers(0, 2, false));
     query->setParameter(u"Period", list_of({1, 2, 3}));
     EXPECT_EQ(p->emitSql(usageSelect, nullptr, true, 0), u"1, 2, 3");
     EXPECT_EQ(select_error([&] { p->emitSql(usageSelect, nullptr, false, 0); }).first, 7);

@@ -44,6 +44,14 @@ class OrderItemsTest : public ::testing::Test {
         tables_.context->add(group_type, groups_);
         korvane::testing::set_field_list(groups_.get(), parent_.get(), {code_, name_});
         korvane::testing::set_field_list(tables_.a.get(), nullptr, {number_column(u"A1"), number_column(u"A2")});
+        // D: a table with a nested table Lines whose Folder is a G.
+        auto lines = korvane::testing::make_nested_table(
+            korvane::testing::column_setup(u"Lines", u"Строки", u"Lines", {}),
+            {korvane::testing::make_data_column(
+                 korvane::testing::column_setup(u"Folder", u"Папка", u"Folder", core::TypeDomainPattern(group_type))),
+             number_column(u"Qty")});
+        docs_ = korvane::testing::make_table_with_columns(u"D", u"D", {}, {number_column(u"Number"), lines});
+        tables_.context->add(core::make_guid("{1A000000-0000-0000-0000-000000000078}"), docs_);
     }
 
     // Compiles `text` without running it.
@@ -64,7 +72,7 @@ class OrderItemsTest : public ::testing::Test {
     static constexpr core::GUID group_type = core::make_guid("{1A000000-0000-0000-0000-000000000077}");
     Tables tables_;
     core::InterfacePtr<IColumn> ref_, parent_, code_, name_;
-    core::InterfacePtr<ITableSource> groups_;
+    core::InterfacePtr<ITableSource> groups_, docs_;
 };
 
 TEST_F(OrderItemsTest, UnselectedExpressionsGetOneHiddenColumn) {
@@ -134,6 +142,59 @@ TEST_F(OrderItemsTest, HierarchyOrdering) {
     }
     EXPECT_EQ(compileError(u"SELECT A.Name FROM A ORDER BY A.Name HIERARCHY"),
               std::make_pair(20, select_error_text(20, u"A.Name")));
+}
+
+// Over a column of a nested table the key, the parent and the levels are one-column sets of that
+// nested table, each a select item of its own, and the entries go to the lists of those items.
+TEST_F(OrderItemsTest, HierarchyOrderingOverAColumnSet) {
+    struct Listed {
+        int32_t key;  // the column-set list: the select position plus one
+        Entry entry;
+        std::vector<int32_t> words;  // key, parent, value, key column, parent column, value column, followers
+        std::vector<Entry> levels;
+        bool operator==(const Listed&) const = default;
+    };
+    struct Case {
+        const char16_t* text;
+        std::vector<core::wstring> items;  // every select item, hidden ones included
+        std::vector<Listed> lists;
+    };
+    const std::vector<int32_t> keyWords{0, 0, 1, 0, 0, 0, 0};
+    const std::vector<int32_t> hierarchyWords{1, 2, 2, 0, 0, 0, 1};
+    const Case cases[] = {
+        {u"SELECT D.Lines.(Folder, Qty) FROM D ORDER BY D.Lines.Folder HIERARCHY",
+         {u"D.Lines.(D.Lines.Folder, D.Lines.Qty)", u"D.Lines.(D.Lines.Folder.Ref)", u"D.Lines.(D.Lines.Folder.Parent)"},
+         {{2, {1, 0}, keyWords, {}}, {3, {2, 2}, hierarchyWords, {}}}},
+        {u"SELECT D.Lines.(Qty) FROM D ORDER BY D.Lines.Folder HIERARCHY",
+         {u"D.Lines.(D.Lines.Qty)", u"D.Lines.(D.Lines.Folder.Ref)", u"D.Lines.(D.Lines.Folder.Parent)"},
+         {{2, {1, 0}, keyWords, {}}, {3, {2, 2}, hierarchyWords, {}}}},
+        {u"SELECT D.Lines.(Folder) FROM D ORDER BY D.Lines.Folder HIERARCHY DESC AUTOORDER",
+         {u"D.Lines.(D.Lines.Folder)", u"D.Lines.(D.Lines.Folder.Ref)", u"D.Lines.(D.Lines.Folder.Parent)",
+          u"D.Lines.(D.Lines.Folder.Code)", u"D.Lines.(D.Lines.Folder.Name)"},
+         {{2, {1, 1}, keyWords, {}}, {3, {2, 3}, hierarchyWords, {{3, 1}, {4, 1}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        auto query = compiled(c.text);
+        std::vector<core::wstring> items;
+        for (const auto& item : query->selectItems()) items.push_back(item->node->print(0, 0));
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(query->visibleItemCount(), 1);
+        EXPECT_TRUE(query->orderItems().empty());
+        std::vector<Listed> lists;
+        for (const auto& [key, entries] : query->orderItemsByColumnSet()) {
+            for (const OrderItem& entry : entries) {
+                EXPECT_EQ(entry.columnIndex, 0);
+                lists.push_back({key, {entry.selectIndex, entry.direction},
+                                 std::vector<int32_t>(std::begin(entry.indexWords), std::end(entry.indexWords)),
+                                 entry.expansion ? entries_of(*entry.expansion) : std::vector<Entry>{}});
+            }
+        }
+        EXPECT_TRUE(lists == c.lists);
+    }
+    // A column of the set that is no reference to a hierarchical table.
+    EXPECT_EQ(compileError(u"SELECT D.Lines.(Qty) FROM D ORDER BY D.Lines.Qty HIERARCHY"),
+              std::make_pair(20, select_error_text(20, u"D.Lines.Qty")));
 }
 
 TEST_F(OrderItemsTest, GroupedHierarchyOrdering) {

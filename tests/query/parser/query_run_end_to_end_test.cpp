@@ -20,11 +20,6 @@ using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
-// The script face of Query: property 0 Text, methods 0 Execute and 1 SetParameter.
-constexpr int32_t query_text = 0;
-constexpr int32_t query_execute = 0;
-constexpr int32_t query_set_parameter = 1;
-
 class QueryRunEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
     void prepareTables() override {
@@ -42,36 +37,6 @@ class QueryRunEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
             nullptr, nullptr, u"Товары")};
     }
     void releaseTables() override {}
-
-    static core::GenericValue call(core::IContext& context, const char16_t* method,
-                                   std::vector<core::GenericValue> params = {}) {
-        const int32_t index = context.findMethod(method);
-        EXPECT_GE(index, 0) << core::to_utf8(method);
-        // As the script engine does: parameters left out take their defaults.
-        for (int32_t p = static_cast<int32_t>(params.size()); p < context.getNParams(index); ++p) {
-            core::GenericValue value;
-            context.getParamDefValue(index, p, &value);
-            params.push_back(value);
-        }
-        return call(context, index, std::move(params));
-    }
-    static core::GenericValue call(core::IContext& context, int32_t index, std::vector<core::GenericValue> params = {}) {
-        std::vector<core::GenericValue*> pointers;
-        for (core::GenericValue& param : params) pointers.push_back(&param);
-        core::GenericValue result;
-        context.call(index, &result, pointers);
-        return result;
-    }
-    static core::GenericValue property(core::IContext& context, const char16_t* name) {
-        core::GenericValue value;
-        EXPECT_TRUE(context.getPropVal(context.findProp(name), value)) << core::to_utf8(name);
-        return value;
-    }
-    static core::InterfacePtr<core::IContext> context_of(const core::GenericValue& value) {
-        auto object = core::Value(value).getObject<core::IContext>();
-        EXPECT_TRUE(object);
-        return object;
-    }
 
     // The rows ("name|price;...") and the column names ("a,b") of a query run with &<parameter> = 10.
     void runQuery(const core::wstring& text, const core::wstring& parameter, core::wstring& rows,

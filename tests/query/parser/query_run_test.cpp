@@ -320,6 +320,29 @@ TEST_F(ResultStructureTest, ColumnsOfPlainItemsAndOfColumnSets) {
     }
 }
 
+// A number literal or parameter gives its column its scale, so a parameter of 12.50 is shown so.
+TEST_F(ResultStructureTest, NumberLiteralsAndParametersGiveTheirColumnTheirScale) {
+    const struct {
+        const char16_t* text;
+        uint32_t scale;
+    } cases[] = {
+        {u"SELECT 1.25 AS A FROM T", 2},
+        {u"SELECT &P AS A FROM T", 3},
+        {u"SELECT 7 AS A FROM T", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        auto query = tables_->translator();
+        query->setText(c.text);
+        query->setParameter(u"P", core::Value(core::Numeric::fromScaled(1250, 3)));
+        query->compileText(CompileArgs{});
+        auto result = prepared(*query);
+        const core::TypeDomainPattern& type = result->columns[0]->valueType;
+        EXPECT_TRUE(type.contains(core::type_id_number));
+        EXPECT_EQ(type.numericQualifiers(), core::NumericQualifiers(0, c.scale, false));
+    }
+}
+
 TEST_F(ResultStructureTest, ItemsOfOneColumnSetShareTheirFirstCells) {
     auto query = compiled(u"SELECT T.Items.(Qty) AS A, T.Qty, T.Items.(Price) AS B FROM T");
     auto result = prepared(*query);

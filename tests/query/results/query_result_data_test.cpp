@@ -352,7 +352,9 @@ TEST_F(ResultDataTest, SelectionsByRowHandleWalkByGroups) {
     EXPECT_TRUE(again);
 }
 
-TEST_F(ResultDataTest, WhatTheGroupedBuildOwnsIsRefusedClearly) {
+TEST_F(ResultDataTest, UnloadWithoutThePlatformsValueTablesIsRefusedClearly) {
+    // The process of these tests has no value table class: the grouped result is chosen, then
+    // the table cannot be made.
     ScriptCall unload{{iteration(0)}, {}};
     try {
         unload.run(*result_, 1);
@@ -360,6 +362,7 @@ TEST_F(ResultDataTest, WhatTheGroupedBuildOwnsIsRefusedClearly) {
     } catch (const core::ContextException& error) {
         EXPECT_EQ(error.text(), core::load_message(428));
     }
+    // Without totals columns there is no overall total to read.
     core::Value total(u"untouched");
     EXPECT_FALSE(result_->overallTotal(0, total));
     EXPECT_FALSE(result_->reserved17(0));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,16 @@ inline std::vector<std::string> row_texts(IRecordReader& reader) {
         rows.push_back(text);
     }
     return rows;
+}
+
+// Runs `call` and expects the range error "vector" of an index outside a container.
+inline void expect_vector_range_error(const std::function<void()>& call) {
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "vector");
+    }
 }
 
 // A process that knows the module's classes (the record set among them), current while a test

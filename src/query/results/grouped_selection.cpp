@@ -1,0 +1,376 @@
+// The build of a grouped selection. Relies on each grouping's own record set, cell map and record
+// tree as the totals computation of the run leaves them (result_grouping.h), on the record methods
+// of the result (query_result_data.h) and on the totals in memory (selection_totals.h). The
+// selection walks copies of records only: the result's trees are never changed here.
+#include "query/results/grouped_selection.h"
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+
+#include "interfaces/result_selection.h"
+#include "query/compiler/select_exception.h"
+#include "query/results/paired_totals.h"
+#include "query/results/query_result_data.h"
+#include "query/results/result_grouping.h"
+#include "query/results/result_selection.h"
+#include "query/results/result_values.h"
+#include "query/results/selection_totals.h"
+
+namespace korvane::query {
+
+namespace {
+
+// Code 49: no values for a values grouping.
+constexpr SelectErrorCode error_no_values_grouping = 49;
+
+// Error 49, quoting the values grouping's name.
+[[noreturn]] void refuse_values_grouping(const QueryResultData& result, int32_t grouping) {
+    const bool known = grouping >= 0 && static_cast<size_t>(grouping) < result.groupings.size();
+    throw_select_exception(error_no_values_grouping,
+                           known ? result.groupings[static_cast<size_t>(grouping)]->name : core::wstring());
+}
+
+bool contains(const std::vector<int32_t>& list, int32_t code) {
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+std::shared_ptr<ResultTreeLevel> children_or_empty(const ResultRowRef& record) {
+    return record.children ? record.children : std::make_shared<ResultTreeLevel>();
+}
+
+// The cell of a grouping's own record set that stands for a cell of the result's row sets.
+bool own_cell(const ResultGrouping& grouping, int32_t rowSet, int32_t cell, int32_t& out) {
+    if (rowSet < 0 || static_cast<size_t>(rowSet) >= grouping.cellMap.size()) return false;
+    const auto& map = grouping.cellMap[static_cast<size_t>(rowSet)];
+    auto found = map.find(cell);
+    if (found == map.end()) return false;
+    out = found->second;
+    return true;
+}
+
+// Every child carries values only: all zero (0x0100) and a filler or placeholder.
+bool only_carried_values(const ResultTreeLevel& children) {
+    if (children.empty()) return false;
+    return std::all_of(children.nodes.begin(), children.nodes.end(), [](const ResultRowRef& child) {
+        return (child.flags & row_carried_zero) != 0 && (child.flags & (row_unshown | row_transparent)) != 0;
+    });
+}
+
+}  // namespace
+
+GroupedSelectionBuild::GroupedSelectionBuild(ResultSelection& selection)
+    : selection_(selection), result_(*selection.result_) {}
+
+void GroupedSelectionBuild::run() {
+    ResultSelection& s = selection_;
+    s.treeMode_ = true;
+    if (s.groupingList_.empty()) return;
+    s.cellMaps_.assign(result_.rowSets.size(), {});
+    createRecordBuffer();
+    const int32_t n = static_cast<int32_t>(s.groupingList_.size());
+    for (size_t j = 0; j < result_.totalsColumns.size(); ++j) {
+        const TotalsColumn& column = result_.totalsColumns[j];
+        if (column.rowSetIndex < 0 || static_cast<size_t>(column.rowSetIndex) >= s.cellMaps_.size()) continue;
+        s.cellMaps_[static_cast<size_t>(column.rowSetIndex)][column.firstCell] = n + static_cast<int32_t>(j);
+    }
+    ValuesStack stack;
+    s.recordTree_ = treeForPosition(0, stack);
+    if (!s.recordTree_) return;
+    SelectionTotals(s).run();
+    result_.markNullKeyTotals(s.recordTree_.get(), s.groupingPositions_, s.recordBuffer_.get());
+    orderTree();
+}
+
+void GroupedSelectionBuild::createRecordBuffer() {
+    ResultSelection& s = selection_;
+    const size_t cells = s.groupingList_.size() + result_.totalsColumns.size();
+    RecordBufferFaces buffer = new_record_buffer(static_cast<int32_t>(cells));
+    s.recordBufferWriter_ = buffer.writer;
+    s.recordBuffer_ = buffer.reader;
+}
+
+std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t position, ValuesStack& stack) {
+    const std::vector<int32_t>& list = selection_.groupingList_;
+    const int32_t grouping = list[position];
+    const int32_t values = selection_.valuesList_[position];
+    const bool valuesGiven = values != grouping_no_value;
+    std::shared_ptr<ResultTreeLevel> base = baseList(valuesGiven, stack);
+    if (!base) return nullptr;
+    ValuesRecords source;
+    if (values >= 0) {
+        source = valuesRecords(values, stack);
+        if (source.records) selection_.valuesSources_[values].records = source.records;
+    }
+    auto level = QueryResultData::detailRecords(*base, valuesGiven);
+    if (grouping != grouping_detail_records)
+        groupRecords(level, position, values == grouping_all_values, source, stack);
+    if (position + 1 < list.size() && list[position + 1] != grouping_detail_records)
+        nestNextPosition(*level, position, stack);
+    return level;
+}
+
+std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::baseList(bool valuesGiven, const ValuesStack& stack) const {
+    if (!stack.empty()) return children_or_empty(stack.back().second);
+    ResultSelection* parent = selection_.parent_.get();
+    if (parent == nullptr) return result_.totalsRows;
+    auto none = [valuesGiven]() { return valuesGiven ? std::make_shared<ResultTreeLevel>() : nullptr; };
+    if (selection_.keepHandles_) {
+        std::optional<int32_t> row = row_of_handle(selection_.rowHandle_.get());
+        if (!row) return none();
+        auto found = parent->handleRecords_.find(*row);
+        if (found == parent->handleRecords_.end()) return none();
+        return children_or_empty(found->second);
+    }
+    const ResultRowRef* current = parent->currentRecord();
+    if (current == nullptr) return none();
+    if (is_detail_record(*current)) {
+        auto single = std::make_shared<ResultTreeLevel>();
+        single->nodes.push_back(*current);
+        return single;
+    }
+    return children_or_empty(*current);
+}
+
+GroupedSelectionBuild::ValuesRecords GroupedSelectionBuild::valuesRecords(int32_t grouping,
+                                                                         const ValuesStack& stack) const {
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (it->first == grouping) return {children_or_empty(it->second), &selection_};
+    ResultSelection* parent = selection_.parent_.get();
+    if (selection_.keepHandles_) {
+        if (parent == nullptr || !selection_.rowHandle_) refuse_values_grouping(result_, grouping);
+        // The parent's own values come from the records it walks: nothing to add here.
+        if (!parent->groupingList_.empty() && parent->groupingList_.back() == grouping) return {};
+        core::IUnknown* handle = selection_.rowHandle_.get();
+        for (ResultSelection* s = parent; s != nullptr; s = s->parent_.get()) {
+            if (!s->groupingList_.empty() && s->groupingList_.front() == grouping) {
+                std::optional<int32_t> row = row_of_handle(handle);
+                auto found = row ? s->handleRecords_.find(*row) : s->handleRecords_.end();
+                if (found != s->handleRecords_.end()) return {children_or_empty(found->second), s};
+                break;
+            }
+            handle = s->rowHandle_.get();
+        }
+        refuse_values_grouping(result_, grouping);
+    }
+    for (ResultSelection* s = parent; s != nullptr; s = s->parent_.get()) {
+        if (!contains(s->groupingList_, grouping)) continue;
+        const ResultRowRef* current = s->currentRecord();
+        std::vector<const ResultRowRef*> path;
+        if (current == nullptr || !record_path(s->recordTree_.get(), current, path)) break;
+        for (const ResultRowRef* record : path) {
+            if (record->grouping == grouping && (record->flags & (row_group_total | row_hierarchy_total)) != 0)
+                return {children_or_empty(*record), s};
+        }
+        break;
+    }
+    refuse_values_grouping(result_, grouping);
+}
+
+void GroupedSelectionBuild::nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack) {
+    const int32_t grouping = selection_.groupingList_[position];
+    for (ResultRowRef& record : level.nodes) {
+        // Totals by hierarchy are passed through: the groups below them take the next grouping.
+        if ((record.flags & row_hierarchy_total) != 0) {
+            if (record.children) nestNextPosition(*record.children, position, stack);
+            continue;
+        }
+        if ((record.flags & totals_record_flags) == 0 || record.grouping != grouping) continue;
+        stack.emplace_back(grouping, record);
+        std::shared_ptr<ResultTreeLevel> inner = treeForPosition(position + 1, stack);
+        stack.pop_back();
+        if (inner && !inner->empty()) record.children = inner;
+    }
+}
+
+void GroupedSelectionBuild::collectValueRows(int32_t groupingNumber, const ValuesRecords& values,
+                                             RowKeySet& keys) const {
+    if (!values.records || values.owner == nullptr) return;
+    ResultSelection& owner = *values.owner;
+    const auto& ownerList = owner.groupingList_;
+    auto position = std::find(ownerList.begin(), ownerList.end(), groupingNumber);
+    auto visit = [&](const ResultTreeLevel& level, auto& self) -> void {
+        for (const ResultRowRef& record : level.nodes) {
+            if (record.children) self(*record.children, self);
+            if (record.grouping != groupingNumber || (record.flags & (row_group_total | row_hierarchy_total)) == 0)
+                continue;
+            int32_t row = record.row;
+            // A record whose totals were computed holds its grouping row in its owner's buffer.
+            if ((record.flags & row_built) != 0) {
+                IRecordReader* buffer = owner.recordBuffer_.get();
+                if (position == ownerList.end() || buffer == nullptr || !buffer->seek(record.row) ||
+                    !buffer->getInt32(static_cast<int32_t>(position - ownerList.begin()), row))
+                    continue;
+            }
+            keys.insert(RowKey{1, row});
+        }
+    };
+    visit(*values.records, visit);
+}
+
+void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
+                                         const ValuesRecords& values, const ValuesStack& stack) {
+    const int32_t number = selection_.groupingList_[position];
+    ResultGrouping& grouping = *result_.groupings.at(static_cast<size_t>(number));
+    if (grouping.overall) {
+        auto level = std::make_shared<ResultTreeLevel>();
+        if (!list->empty()) {
+            ResultRowRef overall;
+            overall.row = 0;
+            overall.flags = row_overall_total;
+            overall.grouping = static_cast<uint16_t>(number);
+            overall.children = list;
+            level->nodes.push_back(overall);
+        }
+        list = level;
+        PairedTotals(selection_, position, stack).computeSelectionPass(*list);
+        return;
+    }
+    const bool hierarchical = grouping.hierarchy && grouping.keepsDetailRecords;
+
+    // Detail rows and the grouping's own rows compared on the grouping's key cells.
+    int32_t ownKeyCell = 0;
+    const bool ownRows = grouping.recordReader && own_cell(grouping, grouping.rowSetIndex, grouping.firstCell, ownKeyCell);
+    std::vector<RowSource> sources{{result_.rowSets.at(static_cast<size_t>(grouping.rowSetIndex)).get(), grouping.firstCell},
+                                   {ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell}};
+    // Values records (fillers) hold their key in the values source of their grouping.
+    std::map<int32_t, int32_t> sourceOf;
+    for (const ResultRowRef& record : list->nodes) {
+        if ((record.flags & row_unshown) == 0 || sourceOf.count(record.grouping) != 0) continue;
+        const ValuesSource* source = selection_.valuesSourceOf(record.grouping);
+        int32_t keyCell = -1;
+        auto mapped = [&]() {
+            if (source == nullptr || !source->reader || grouping.rowSetIndex < 0 ||
+                static_cast<size_t>(grouping.rowSetIndex) >= source->cellMaps.size())
+                return false;
+            const auto& cells = source->cellMaps[static_cast<size_t>(grouping.rowSetIndex)];
+            auto found = cells.find(grouping.firstCell);
+            if (found == cells.end()) return false;
+            keyCell = found->second;
+            return true;
+        };
+        if (!mapped()) {
+            sourceOf[record.grouping] = -1;
+            continue;
+        }
+        sourceOf[record.grouping] = static_cast<int32_t>(sources.size());
+        sources.push_back({source->reader.get(), keyCell});
+    }
+    const RowKeyLess less(sources, grouping.cellCount);
+    std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> groups(less);
+    auto leftOver = std::make_shared<ResultTreeLevel>();
+    for (const ResultRowRef& record : list->nodes) {
+        int32_t source = 0;
+        if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
+        // A values record whose source does not hold this grouping's key matches no group.
+        if (source < 0) {
+            leftOver->nodes.push_back(record);
+            continue;
+        }
+        auto& entry = groups[RowKey{source, record.row}];
+        if (!entry) entry = std::make_shared<ResultTreeLevel>();
+        entry->nodes.push_back(record);
+    }
+
+    RowKeySet valueRows(less);
+    const bool byValues = values.records != nullptr;
+    if (byValues) collectValueRows(number, values, valueRows);
+
+    auto level = std::make_shared<ResultTreeLevel>();
+    if (!allValues && !hierarchical) {
+        // The groups of the grouping in its own order, flattened, each with its detail records.
+        auto visit = [&](const ResultTreeLevel& own, auto& self) -> void {
+            for (const ResultRowRef& record : own.nodes) {
+                if (record.children) self(*record.children, self);
+                if ((record.flags & row_group_total) == 0) continue;
+                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                if (found != groups.end()) {
+                    ResultRowRef copy = record;
+                    copy.children = found->second;
+                    if (only_carried_values(*copy.children)) copy.flags |= row_unshown;
+                    level->nodes.push_back(copy);
+                    groups.erase(found);
+                } else if (byValues && valueRows.count(RowKey{1, record.row}) != 0) {
+                    ResultRowRef copy = record;
+                    copy.children = nullptr;
+                    level->nodes.push_back(copy);
+                }
+            }
+        };
+        if (grouping.ownTree) visit(*grouping.ownTree, visit);
+    } else {
+        if (grouping.ownTree) level = grouping.ownTree->deepCopy();
+        auto attach = [&](ResultTreeLevel& own, auto& self) -> void {
+            for (ResultRowRef& record : own.nodes) {
+                if (record.children) self(*record.children, self);
+                if ((record.flags & row_group_total) == 0) continue;
+                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                if (found == groups.end()) continue;
+                if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
+                record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
+                groups.erase(found);
+            }
+        };
+        attach(*level, attach);
+    }
+    for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
+    if (!leftOver->empty()) {
+        ResultRowRef placeholder;
+        placeholder.row = -1;
+        placeholder.flags = row_transparent;
+        placeholder.grouping = static_cast<uint16_t>(number);
+        placeholder.children = leftOver;
+        level->nodes.push_back(placeholder);
+    }
+    if (hierarchical && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
+    list = level;
+    PairedTotals paired(selection_, position, stack);
+    if (grouping.pairedInMemory)
+        paired.computeLevel(*list);
+    else
+        paired.computeSelectionPass(*list);
+}
+
+void GroupedSelectionBuild::orderTree() {
+    ResultSelection& s = selection_;
+    QueryResultData::SelectionTreeView view;
+    view.tree = s.recordTree_.get();
+    view.groupingList = &s.groupingList_;
+    ResultSelection* parent = s.parent_.get();
+    core::IUnknown* handle = s.rowHandle_.get();
+    view.fixedByParent = [parent, handle](int32_t grouping) {
+        return parent != nullptr && parent->fixesGrouping(grouping, true, handle);
+    };
+    view.locator = &s;
+    const std::vector<SortColumn> columns = result_.selectionOrder(view);
+    if (columns.empty()) return;
+    // Totals records hold their cells in the buffer or a grouping's rows: each cell is placed as
+    // the selection reads it.
+    auto compare = [&s, &columns](const ResultRowRef& x, const ResultRowRef& y) {
+        for (const SortColumn& column : columns) {
+            CellPlace a;
+            CellPlace b;
+            const bool hasA = column.rowSetIndex >= 0 && x.row >= 0 &&
+                              locate_record_cell(s, x, column.rowSetIndex, column.cell, a) && a.reader;
+            const bool hasB = column.rowSetIndex >= 0 && y.row >= 0 &&
+                              locate_record_cell(s, y, column.rowSetIndex, column.cell, b) && b.reader;
+            const bool ascending = !column.descending();
+            if (hasA && !hasB) return ascending ? 1 : -1;
+            if (!hasA && hasB) return ascending ? -1 : 1;
+            if (!hasA) continue;
+            int order = compare_values_by_type(a.reader, a.row, a.cell, b.reader, b.row, b.cell);
+            if (column.reversed) order = -order;
+            if (!ascending) order = -order;
+            if (order != 0) return order;
+        }
+        return 0;
+    };
+    auto sortLevel = [&](ResultTreeLevel& level, auto& self) -> void {
+        level.nodes.sort([&](const ResultRowRef& x, const ResultRowRef& y) { return compare(x, y) < 0; });
+        for (ResultRowRef& record : level.nodes)
+            if (record.children && !record.children->empty()) self(*record.children, self);
+    };
+    sortLevel(*s.recordTree_, sortLevel);
+}
+
+}  // namespace korvane::query

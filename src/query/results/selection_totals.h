@@ -1,0 +1,53 @@
+// The totals of a grouped selection computed in memory: each group record's totals from the
+// records below it, kept as a row of the selection's record buffer; the selection's and the whole
+// result's overall totals.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "query/compiler/result_tree.h"
+#include "query/results/result_values.h"
+
+namespace korvane::query {
+
+class QueryResultData;
+class ResultSelection;
+
+// Computes the totals of every totals record of the selection's tree (children before their
+// owner): the record's row becomes a row of the record buffer and it gets 0x0080.
+class SelectionTotals {
+  public:
+    explicit SelectionTotals(ResultSelection& selection);
+    void run();
+
+  private:
+    void walk(ResultTreeLevel& list);
+    int32_t groupingRowOf(const ResultRowRef& record) const;
+    void computeRecord(ResultRowRef& record);
+
+    ResultSelection& selection_;
+    QueryResultData& result_;
+    // Grouping number -> the row of that grouping's own record set on the current path.
+    std::map<int32_t, int32_t> groupingRows_;
+};
+
+// Feeds the totals cells from a record list: a detail record gives its row; a totals record gives
+// its own totals when the result's totals combine, else its records below, fed the same way; a
+// placeholder gives its records below. With `byHierarchy` only group totals and totals by
+// hierarchy count as totals records, and a record that is both is skipped.
+void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::vector<TotalsCell>& cells,
+                 bool byHierarchy);
+
+// Finishes the cells' difference pairs with the record's side codes and stores the totals as a
+// new row of the selection's record buffer (the grouping rows of the record's path first); the
+// record's row becomes that buffer row and it gets 0x0080. A selection that keeps row handles maps
+// the row to its first grouping's row and that row to a copy of the record.
+void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
+                         const std::map<int32_t, int32_t>& groupingRows);
+
+// The overall totals of a result, computed once into `overallTotals`.
+void prepare_result_overall_totals(QueryResultData& result);
+
+}  // namespace korvane::query

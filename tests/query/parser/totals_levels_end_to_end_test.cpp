@@ -1,0 +1,117 @@
+// End to end on a real file infobase: a query with TOTALS BY a hierarchy whose rows name only the
+// lower levels; the upper levels come from the parents statement run on the database component.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fakes/test_table_source_provider.h"
+#include "platform/core/type_ids.h"
+#include "query/compiler/file_infobase_query_test.h"
+#include "query/results/query_result_data.h"
+#include "query/results/result_grouping.h"
+
+namespace korvane::query {
+namespace {
+
+using korvane::testing::column_setup;
+using korvane::testing::make_data_column;
+using korvane::testing::TestTableSources;
+
+const core::GUID account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C77}");
+
+class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
+  protected:
+    void prepareTables() override {
+        run(u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, FIELD Parent REF ANY NULL)");
+        run(u"CREATE TABLE Moves (FIELD Account REF(Accounts) NULL, FIELD Amount NUMERIC(15,2))");
+        run(u"INSERT INTO Accounts (Name) VALUES ((\"A\"), (\"B\"))");
+        addBelow(u"A", u"A1");
+        addBelow(u"A1", u"A11");
+        addBelow(u"B", u"B1");
+        const std::pair<const char16_t*, const char16_t*> moves[] = {{u"A11", u"5"}, {u"A11", u"7"}, {u"B1", u"3"},
+                                                                     {u"A1", u"2"}};
+        for (const auto& [account, amount] : moves)
+            run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, " + core::wstring(amount) +
+                u" FROM Accounts X WHERE X.Name = \"" + account + u"\")");
+        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(account_type)));
+        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
+        core::TypeDomainPattern name_type(core::type_id_string);
+        name_type.setStringQualifiers(core::StringQualifiers(10, false));
+        auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", name_type));
+        auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
+                                                                  {key, name, parent}, key.get());
+        korvane::testing::set_field_list(accounts.get(), parent.get(), {key, name, parent});
+        core::TypeDomainPattern number(core::type_id_number);
+        number.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
+        auto movements = korvane::testing::make_table_with_columns(
+            u"Moves", u"Moves", {},
+            {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
+             make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number))});
+        TestTableSources::state().tables = {accounts, movements};
+    }
+    void releaseTables() override {}
+
+    void addBelow(const core::wstring& parent, const core::wstring& name) {
+        run(u"INSERT INTO Accounts (Name, Parent) VALUES (SELECT \"" + name + u"\", X.ID FROM Accounts X WHERE X.Name = \"" +
+            parent + u"\")");
+    }
+
+    // The names of the accounts by reference.
+    std::map<TableRecordRef, std::string> accountNames() {
+        std::map<TableRecordRef, std::string> names;
+        core::InterfacePtr<IRecordReader> batch = run(u"SELECT X.ID, X.Name FROM Accounts X");
+        core::InterfacePtr<IRecordReader> rows;
+        if (!batch || !batch->next() || !batch->getTable(0, rows) || !rows) return names;
+        while (rows->next()) {
+            TableRecordRef ref;
+            core::wstring name;
+            rows->getReference(0, ref);
+            rows->getString(1, name);
+            names[ref] = core::to_utf8(name);
+        }
+        return names;
+    }
+};
+
+// The tree with each record as name:flags, siblings in name order (the map orders by reference).
+std::string named_tree(const ResultTreeLevel& level, IRecordReader& own,
+                       const std::map<TableRecordRef, std::string>& names) {
+    std::vector<std::string> records;
+    for (const ResultRowRef& node : level.nodes) {
+        own.seek(node.row);
+        TableRecordRef ref;
+        std::string text = own.getReference(0, ref) && names.count(ref) ? names.at(ref) : "?";
+        text += ":" + std::to_string(node.flags);
+        if (node.children && !node.children->empty()) text += "{" + named_tree(*node.children, own, names) + "}";
+        records.push_back(text);
+    }
+    std::sort(records.begin(), records.end());
+    std::string text;
+    for (const std::string& record : records) text += (text.empty() ? "" : " ") + record;
+    return text;
+}
+
+TEST_F(TotalsLevelsEndToEnd, TheUpperLevelsComeFromTheParentsStatement) {
+    auto query = newQuery();
+    ASSERT_TRUE(query);
+    query->setText(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Moves AS M "
+                   u"TOTALS SUM(Amount) BY Account HIERARCHY");
+    core::InterfacePtr<core::IUnknown> result;
+    query->execute(result);
+    EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+    auto face = result.query<IQueryResultData>();
+    ASSERT_TRUE(face);
+    ResultGrouping& grouping = *static_cast<QueryResultData*>(face.get())->groupings.at(0);
+    ASSERT_TRUE(grouping.ownTree);
+    // A and B are read by the parents statement; A1 holds rows of its own and is the parent of
+    // A11: a total by hierarchy whose children hold its own group total.
+    EXPECT_EQ(named_tree(*grouping.ownTree, *grouping.recordReader, accountNames()),
+              "A:2{A1:2{A11:1 A1:1}} B:2{B1:1}");
+    EXPECT_EQ(grouping.levelCount, 3);
+}
+
+}  // namespace
+}  // namespace korvane::query

@@ -1,0 +1,201 @@
+// Selections of results that a compiled query with TOTALS makes over scripted rows: the records
+// walked by groups, linearly and by hierarchy, their totals in memory and the overall totals.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "fakes/fake_metadata.h"
+#include "fakes/fake_select_database.h"
+#include "query/field_fixtures.h"
+#include "query/results/query_result_data.h"
+#include "query/results/record_rows.h"
+#include "query/results/result_grouping.h"
+#include "query/results/result_selection.h"
+#include "support/started_module.h"
+
+namespace korvane::query {
+namespace {
+
+using korvane::testing::make_records;
+using korvane::testing::num;
+using korvane::testing::null_cell;
+using korvane::testing::ref;
+using korvane::testing::TestRow;
+
+constexpr core::GUID account_type = core::make_guid("{1A000000-0000-0000-0000-000000000092}");
+constexpr uint32_t accounts = 7;
+
+// A movement of account `id` (parent `parent`, -1 NULL) by `amount`: Account, Amount, key, parent.
+TestRow movement(uint8_t id, int parent, const char* amount) {
+    return {ref(accounts, id), num(amount), ref(accounts, id),
+            parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
+}
+
+class GroupedResultsRunTest : public test_support::StartedModuleTest {
+  protected:
+    void SetUp() override {
+        StartedModuleTest::SetUp();
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        auto key = fixtures::number_column(u"Ref");
+        auto parent =
+            make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
+        auto accountsTable =
+            korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type, {key, parent}, key.get());
+        korvane::testing::set_field_list(accountsTable.get(), parent.get(), {});
+        tables_.context->add(account_type, accountsTable);
+        tables_.context->all.push_back(korvane::testing::make_table_with_columns(
+            u"M", u"M", {},
+            {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
+             fixtures::number_column(u"Goods"), fixtures::number_column(u"Amount")}));
+        infobase_ = core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase>(
+            new korvane::testing::SelectDatabaseInfoBase());
+        infobase_->readable = true;
+        infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(
+            new korvane::testing::FakeSelectDatabase(nullptr, [this](const core::wstring&) { return rows_; }));
+    }
+    void TearDown() override {
+        infobase_ = nullptr;
+        rows_ = nullptr;
+        StartedModuleTest::TearDown();
+    }
+
+    QueryResultData& run(const core::wstring& text, size_t columns, const std::vector<TestRow>& rows) {
+        rows_ = core::InterfacePtr<IRecordReader>(make_records(columns, rows).get());
+        auto query = tables_.translator();
+        query->setInfoBase(infobase_.get());
+        query->setText(text);
+        query->execute(result_);
+        auto face = result_.query<IQueryResultData>();
+        EXPECT_TRUE(face);
+        return *static_cast<QueryResultData*>(face.get());
+    }
+
+    static core::InterfacePtr<ResultSelection> own(const core::InterfacePtr<IResultSelection>& face) {
+        return core::InterfacePtr<ResultSelection>(static_cast<ResultSelection*>(face.get()));
+    }
+    static std::string text(const core::Value& value) {
+        if (value.isNull()) return ".";
+        return core::to_utf8(value.toText());
+    }
+    // Record type, level and the value of column `column` of every record.
+    static std::vector<std::string> walk(ResultSelection& selection, int32_t column) {
+        std::vector<std::string> lines;
+        selection.reset();
+        while (selection.next()) {
+            core::Value value;
+            selection.valueAt(column, value);
+            lines.push_back(std::to_string(selection.recordType()) + " " + std::to_string(selection.currentLevel()) +
+                            " " + text(value));
+        }
+        return lines;
+    }
+
+    fixtures::Tables tables_;
+    core::InterfacePtr<korvane::testing::SelectDatabaseInfoBase> infobase_;
+    core::InterfacePtr<IRecordReader> rows_;
+    core::InterfacePtr<core::IUnknown> result_;
+};
+
+constexpr const char16_t* by_goods =
+    u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY OVERALL, Goods";
+
+TEST_F(GroupedResultsRunTest, EachIterationWalksItsRecords) {
+    QueryResultData& result = run(by_goods, 2, {{num("1"), num("10")}, {num("2"), num("5")}, {num("1"), num("20")}});
+    struct Case {
+        int32_t iteration;
+        int32_t column;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {0, 1, {"3 0 35", "1 1 30", "0 2 10", "0 2 20", "1 1 5", "0 2 5"}},
+        {0, 0, {"3 0 .", "1 1 1", "0 2 1", "0 2 1", "1 1 2", "0 2 2"}},
+        {1, 1, {"3 0 35"}},
+        {2, 1, {"3 0 35"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iteration);
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, c.iteration);
+        EXPECT_EQ(walk(*own(chosen), c.column), c.lines);
+    }
+    core::Value total;
+    ASSERT_TRUE(result.overallTotal(0, total));
+    EXPECT_EQ(text(total), "35");
+}
+
+TEST_F(GroupedResultsRunTest, NestedChoicesWalkTheNextGroupingInsideTheCurrentGroup) {
+    QueryResultData& result = run(by_goods, 2, {{num("1"), num("10")}, {num("2"), num("5")}, {num("1"), num("20")}});
+    core::InterfacePtr<IResultSelection> chosen;
+    result.chooseAll(chosen, 1);
+    auto overall = own(chosen);
+    ASSERT_TRUE(overall->next());
+    core::GenericValue group;
+    std::vector<core::GenericValue*> none;
+    ASSERT_TRUE(overall->call(2, &group, none));
+    EXPECT_EQ(core::Value(group).toText(), result.groupings[0]->name);
+    overall->chooseAll(chosen, 1);
+    auto goods = own(chosen);
+    EXPECT_EQ(walk(*goods, 1), (std::vector<std::string>{"1 1 30", "1 1 5"}));
+    goods->reset();
+    ASSERT_TRUE(goods->next());
+    goods->chooseAll(chosen, 1);
+    auto details = own(chosen);
+    EXPECT_EQ(walk(*details, 1), (std::vector<std::string>{"0 2 10", "0 2 20"}));
+}
+
+TEST_F(GroupedResultsRunTest, HierarchyTotalsOverTheirSubtrees) {
+    // 2 is a value and the parent of 1: its total by hierarchy holds its own group total first.
+    QueryResultData& result = run(
+        u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY", 4,
+        {movement(1, 2, "1"), movement(1, 2, "2"), movement(2, 0, "4")});
+    struct Case {
+        int32_t iteration;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, {"2 0 7", "1 1 4", "1 1 3"}},
+        {2, {"2 0 7"}},
+        {0, {"2 0 7", "1 1 4", "0 2 4", "1 1 3", "0 2 1", "0 2 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iteration);
+        core::InterfacePtr<IResultSelection> chosen;
+        core::wstring names = u"Account";
+        result.chooseByNames(chosen, c.iteration, names, nullptr);
+        EXPECT_EQ(walk(*own(chosen), 1), c.lines);
+    }
+    // The same choice with hierarchy inside a total by hierarchy walks its children one level down.
+    core::InterfacePtr<IResultSelection> chosen;
+    result.chooseByNames(chosen, 2, u"Account", nullptr);
+    auto top = own(chosen);
+    ASSERT_TRUE(top->next());
+    top->chooseByNames(chosen, 2, u"Account", nullptr);
+    EXPECT_EQ(walk(*own(chosen), 1), (std::vector<std::string>{"1 1 4", "1 1 3"}));
+}
+
+
+TEST_F(GroupedResultsRunTest, OrderByAppliesToGroupTotalsAndTheirRows) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Group totals by their totals, the rows within a group by their own values.
+        {u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Amount DESC TOTALS SUM(Amount) BY Goods",
+         {"1 0 50", "0 1 50", "1 0 30", "0 1 20", "0 1 10"}},
+        {u"SELECT M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Goods DESC, Amount TOTALS SUM(Amount) BY Goods",
+         {"1 0 50", "0 1 50", "1 0 30", "0 1 10", "0 1 20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        QueryResultData& result = run(c.text, 2, {{num("1"), num("10")}, {num("2"), num("50")}, {num("1"), num("20")}});
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, 0);
+        EXPECT_EQ(walk(*own(chosen), 1), c.lines);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::query
