@@ -7,11 +7,13 @@
 #include "globalctx/service_accessors.h"
 #include "interfaces/md_service.h"
 #include "interfaces/rights.h"
+#include "interfaces/script_modules.h"
 #include "module/module_instance.h"
 #include "platform/core/exception.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/text.h"
 
 namespace korvane {
@@ -149,6 +151,13 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
 
 void ConfigStorage::dropRoot() {
     if (!root_) return;
+    // The module registry keeps module references per configuration root: they go with the root,
+    // so a later configuration never finds a module of this one. A process that never made the
+    // registry has nothing to forget (the registry is not made for that).
+    core::SCOM_Process* process = core::current_process();
+    if (process != nullptr && process->hasServiceInstance(IModuleRegistry::iid))
+        if (auto registry = core::current_service<IModuleRegistry>())
+            registry->forgetConfiguration(core::query_interface<IMDObject>(root_.get()).get());
     root_->setContentStorage(nullptr);
     root_ = nullptr;
 }

@@ -121,8 +121,7 @@ void FilterCriterionIndex::findByCriterion(IMDObject* criterion, const core::Gen
     auto db = infoBase_->database();
     auto model = infoBase_->objectManager();
     if (!db || !model) throw core::Exception(u"the infobase has no open database");
-    core::InterfacePtr<IRecordReader> rows;
-    db->executeStatement(rows, formatter.buffer());
+    core::InterfacePtr<IRecordReader> rows = run_select(*db, formatter);
     while (rows && rows->next()) {
         core::Value found;
         model->columnToValue(found, rows.get(), 0);

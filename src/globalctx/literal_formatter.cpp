@@ -1,6 +1,8 @@
 // The literal formatter: the codec by class id, and a buffer sized for the codec's cache.
 #include "globalctx/literal_formatter.h"
 
+#include "interfaces/data_base.h"
+#include "interfaces/record_set.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/scom_process.h"
@@ -22,6 +24,15 @@ void LiteralFormatter::appendFormatter(const LiteralFormatter& other) {
     }
     for (const auto& [name, parameter] : other.buffer_.parameters) buffer_.parameters.emplace(name, parameter);
     for (const auto& [key, text] : other.buffer_.cache) buffer_.cache.emplace(key, text);
+}
+
+core::InterfacePtr<IRecordReader> run_select(IDataBase& db, LiteralFormatter& statement) {
+    core::InterfacePtr<IRecordReader> batch;
+    db.executeStatement(batch, statement.buffer());
+    core::InterfacePtr<IRecordReader> rows;
+    if (!batch || !batch->next() || !batch->getTable(0, rows) || !rows) return nullptr;
+    rows->reset();
+    return rows;
 }
 
 }  // namespace korvane

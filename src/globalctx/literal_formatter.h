@@ -2,8 +2,12 @@
 #pragma once
 
 #include "interfaces/value_literal_codec.h"
+#include "platform/core/object.h"
 
 namespace korvane {
+
+class IDataBase;
+class IRecordReader;
 
 // Made on the stack for one statement. The codec is the database component's (created by class
 // id through the current process); without one the constructor raises core::Exception, so that no
@@ -42,5 +46,10 @@ private:
     core::InterfacePtr<IValueLiteralCodec> codec_;
     LiteralTextBuffer buffer_;
 };
+
+// Runs a SELECT through the database component and answers its rows. The component answers a
+// batch, one row per statement, whose first cell holds that statement's record set; null when the
+// batch holds none.
+core::InterfacePtr<IRecordReader> run_select(IDataBase& db, LiteralFormatter& statement);
 
 }  // namespace korvane

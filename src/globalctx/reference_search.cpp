@@ -5,6 +5,9 @@
 #include "globalctx/reference_search.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "globalctx/literal_formatter.h"
 #include "globalctx/module_errors.h"
@@ -52,9 +55,7 @@ IMDObject* metadata_of(ITableSource* table) { return core::query_interface<IMDOb
 core::InterfacePtr<IRecordReader> run(IInfoBase& infoBase, LiteralFormatter& text) {
     auto db = infoBase.database();
     if (!db) throw core::Exception(u"the infobase has no open database");
-    core::InterfacePtr<IRecordReader> rows;
-    db->executeStatement(rows, text.buffer());
-    return rows;
+    return run_select(*db, text);
 }
 
 // "(name IN (L,L…))" for each name, the conditions joined by `separator`.
@@ -83,6 +84,7 @@ struct ReferenceSearch::Batch {
     IObjectClass* table = nullptr;
     bool checkViewRight = false;
     bool resolveOwners = false;
+    const std::map<TableRecordRef, SearchObject*>* set = nullptr;  // every object of the set
     std::vector<SearchObject*> objects;
     std::vector<TableRecordRef> refs() const {
         std::vector<TableRecordRef> out;
@@ -217,8 +219,11 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
         object->objectRefs.clear();
         object->recordRefs.clear();
     }
+    std::map<TableRecordRef, SearchObject*> set;
+    for (const auto& object : objects_) set.emplace(object->ref, object.get());
     for (;;) {
         Batch batch;
+        batch.set = &set;
         batch.checkViewRight = checkViewRight;
         batch.resolveOwners = resolveOwners;
         for (const auto& object : objects_) {
@@ -293,32 +298,46 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
     for (const Column& column : columns) names.push_back(column.name);
     append_in_conditions(text, names, u" OR ", batch.refs());
     auto rows = run(ib, text);
+    // Each row's cells are read once; the objects they name are found by reference.
+    std::map<TableRecordRef, SearchObject*> batchObjects;
+    for (SearchObject* x : batch.objects) batchObjects.emplace(x->ref, x);
+    std::set<std::pair<SearchObject*, TableRecordRef>> known;
+    for (SearchObject* x : batch.objects)
+        for (const FoundReference& f : x->objectRefs) known.emplace(x, f.ref);
+    std::vector<SearchObject*> referred;
+    auto note = [&](const TableRecordRef& value) {
+        auto it = batchObjects.find(value);
+        if (it != batchObjects.end() && std::find(referred.begin(), referred.end(), it->second) == referred.end())
+            referred.push_back(it->second);
+    };
     while (rows && rows->next()) {
         TableRecordRef referencing;
         rows->getReference(0, referencing);
-        for (SearchObject* x : batch.objects) {
-            bool refers = false;
-            for (size_t c = 0; c < columns.size() && !refers; ++c) {
-                const int32_t column = static_cast<int32_t>(c + 1);
-                TableRecordRef value;
-                if (!columns[c].section) {
-                    refers = reference_at(*rows, column, value) && value == x->ref;
-                    continue;
-                }
-                core::InterfacePtr<IRecordReader> nested;
-                if (!rows->getTable(column, nested) || !nested) continue;
-                nested->reset();
-                while (!refers && nested->next()) refers = reference_at(*nested, 0, value) && value == x->ref;
-            }
-            if (!refers) continue;
-            auto& list = x->objectRefs;
-            if (std::any_of(list.begin(), list.end(), [&](const FoundReference& f) { return f.ref == referencing; }))
+        referred.clear();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int32_t column = static_cast<int32_t>(c + 1);
+            TableRecordRef value;
+            if (!columns[c].section) {
+                if (reference_at(*rows, column, value)) note(value);
                 continue;
+            }
+            core::InterfacePtr<IRecordReader> nested;
+            if (!rows->getTable(column, nested) || !nested) continue;
+            nested->reset();
+            while (nested->next())
+                if (reference_at(*nested, 0, value)) note(value);
+        }
+        if (referred.empty()) continue;
+        auto inSetEntry = batch.set->find(referencing);
+        SearchObject* inSet = inSetEntry == batch.set->end() ? nullptr : inSetEntry->second;
+        // Each object lists a referring object once, in row order.
+        for (SearchObject* x : referred) {
+            if (!known.emplace(x, referencing).second) continue;
             FoundReference found;
             found.ref = referencing;
             found.metadata = core::InterfacePtr<IMDObject>(metadata);
-            found.referencingObject = find(referencing);
-            list.push_back(std::move(found));
+            found.referencingObject = inSet;
+            x->objectRefs.push_back(std::move(found));
         }
     }
 }

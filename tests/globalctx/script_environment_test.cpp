@@ -179,4 +179,37 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     infoBase_->closeScriptEnvironment();
 }
 
+// The registry keeps module references per configuration root; when the root goes (the
+// configuration closes or is read again) they go too, so the registry no longer knows them.
+TEST_F(ScriptEnvironmentEndToEndTest, TheRegistryForgetsAConfigurationWhoseRootGoes) {
+    makeInfoBase();
+    ASSERT_FALSE(HasFatalFailure());
+    auto registry = core::current_service<IModuleRegistry>();
+    ASSERT_TRUE(registry);
+    struct Case {
+        const char* name;
+        void (IInfoBase::*drop)();
+    };
+    const Case cases[] = {{"closed", &IInfoBase::closeConfiguration}, {"read again", &IInfoBase::resetConfiguration}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!infoBase_->configStorage()) infoBase_->openConfiguration();
+        auto root = core::query_interface<IConfiguration>(infoBase_->configStorage()->metadata().get());
+        ASSERT_TRUE(root);
+        IMDObject* main = root->findPart(CLSID_MDMainPart);
+        ASSERT_TRUE(main);
+        core::InterfacePtr<IModuleRef> kept(
+            registry->getModuleRef(main, &client_application_module_property, &module_kind_compiled));
+        ASSERT_TRUE(kept);
+        host::ModuleInfo info;
+        EXPECT_TRUE(registry->getModuleInfo(info, kept.get(), u"ApplicationModule").module) << "known while open";
+        EXPECT_EQ(info.text, u"Procedure OnStart() EndProcedure");
+
+        ((*infoBase_).*c.drop)();
+        host::ModuleInfo after;
+        EXPECT_FALSE(registry->getModuleInfo(after, kept.get(), u"ApplicationModule").module) << "forgotten";
+        EXPECT_EQ(after.name, u"ApplicationModule");
+    }
+}
+
 }  // namespace

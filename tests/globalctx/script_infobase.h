@@ -19,10 +19,29 @@
 #include "interfaces/rights.h"
 #include "interfaces/script_modules.h"
 #include "platform/core/text.h"
+#include "schema/record_buffer.h"
 
 namespace korvane::testing {
 
 inline const core::GUID configuration_id = core::make_guid("{6A0B7C11-0000-4000-8000-0000000000C0}");
+
+// A copy of rows of references (other cells are copied as NULL): an answer may be given twice.
+inline core::InterfacePtr<IRecordReader> copy_of(IRecordReader& rows) {
+    auto copy = RecordBuffer::create();
+    copy->begin(rows.columnNames());
+    rows.reset();
+    while (rows.next()) {
+        for (int32_t c = 0; c < rows.columnCount(); ++c) {
+            TableRecordRef ref;
+            if (rows.typeKind(c) == cell_reference && rows.getReference(c, ref))
+                copy->putReference(ref);
+            else
+                copy->putNull();
+        }
+        copy->endRow();
+    }
+    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(copy.get()));
+}
 
 // A database component that records transaction calls and answers a lock mode.
 class TransactionsDataBase final : public RecordingDataBase {
@@ -47,14 +66,21 @@ class TransactionsDataBase final : public RecordingDataBase {
     }
     int32_t transactionDepth() override { return level; }
 
-    // Statements run through the literal formatter: recorded, then answered by `answer` (null rows
-    // without one).
+    // Statements run through the literal formatter: recorded, then answered by `answer` (no rows
+    // without one), as the component answers: a batch whose one row holds the rows in its cell.
     std::function<core::InterfacePtr<IRecordReader>(const core::wstring&)> answer;
     void executeStatement(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement) override {
         const core::wstring text = statement.str();
         statements.push_back(text);
-        out = answer ? answer(text) : nullptr;
-        if (out) out->reset();
+        core::InterfacePtr<IRecordReader> rows = answer ? answer(text) : nullptr;
+        out = nullptr;
+        if (!rows) return;
+        auto batch = RecordBuffer::create();
+        batch->begin({u"Result"});
+        batch->putTable(copy_of(*rows).get());
+        batch->endRow();
+        out = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(batch.get()));
+        out->reset();
     }
 };
 

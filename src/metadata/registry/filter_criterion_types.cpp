@@ -53,8 +53,9 @@ std::map<core::IUnknown*, Registered>& registered_table() {
 void register_generated_type(core::SCOM_Process& process, const GeneratedTypeInfo& info, Registered& record) {
     core::InterfacePtr<GeneratedTypeFactory> typeFactory(new GeneratedTypeFactory(info));
     process.registerType(info.typeId, typeFactory.get(), true);
+    // Manager values and lists are stored values (saved {0}): a stored value may name their class.
     core::InterfacePtr<GeneratedValueFactory> valueFactory(new GeneratedValueFactory(info));
-    process.registerType(info.valueClassId, valueFactory.get(), false);
+    process.registerType(info.valueClassId, valueFactory.get(), false, {core::CATID_PersistentValueClass});
     for (const core::wstring& name : info.names) {
         if (name.empty()) continue;
         process.registerTypeName(info.typeId, name);

@@ -325,7 +325,8 @@ void SCOM_Process::setCurrentLanguage(int language) { set_current_language(langu
 
 // --- types ---
 
-HRESULT SCOM_Process::registerType(const GUID& typeId, IClassFactory* factory, bool typeObject) {
+HRESULT SCOM_Process::registerType(const GUID& typeId, IClassFactory* factory, bool typeObject,
+                                   const std::vector<GUID>& categories) {
     if (factory == nullptr) return E_POINTER;
     InterfacePtr<IClassFactory> held(factory);
     std::lock_guard lock(state_->mutex);
@@ -333,7 +334,7 @@ HRESULT SCOM_Process::registerType(const GUID& typeId, IClassFactory* factory, b
     if (state_->sequenceOf.count(typeId) != 0) return S_FALSE;
     uint64_t sequence = state_->nextSequence++;
     state_->sequenceOf.emplace(typeId, sequence);
-    state_->classes.emplace(sequence, ClassEntry{typeId, nullptr, std::move(held), {}, {}});
+    state_->classes.emplace(sequence, ClassEntry{typeId, nullptr, std::move(held), {}, categories});
     return S_OK;
 }
 

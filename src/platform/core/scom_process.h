@@ -79,8 +79,11 @@ public:
 
     // --- types ---
     // typeObject true: `factory` makes the type object of `typeId` (createTypeObject); false: the
-    // id becomes creatable as a class through `factory`. S_FALSE when the id is taken already.
-    HRESULT registerType(const GUID& typeId, IClassFactory* factory, bool typeObject);
+    // id becomes creatable as a class through `factory`, taking part in `categories` (as a class
+    // record's category map would, e.g. CATID_PersistentValueClass for a value class a stored value
+    // may name). S_FALSE when the id is taken already.
+    HRESULT registerType(const GUID& typeId, IClassFactory* factory, bool typeObject,
+                         const std::vector<GUID>& categories = {});
     HRESULT revokeType(const GUID& typeId);
     HRESULT registerTypeName(const GUID& typeId, const wstring& name);
     HRESULT revokeTypeName(const wstring& name);

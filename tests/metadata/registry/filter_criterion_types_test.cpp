@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "metadata/registry/filter_criterion_fixtures.h"
+#include "platform/core/list_stream_exception.h"
 
 using namespace korvane;
 using namespace filter_criterion_fixtures;
@@ -170,6 +171,47 @@ TEST_F(FilterCriterionTypesTest, TheCollectionShowsOneManagerPerCriterion) {
     EXPECT_EQ(manager.getObject<core::ISerializableObject>()->classId(), goods->typeId(1));
     collection.query<core::ISerializableObject>()->load(metadata_test::in_storage(u"{0,{1,2},\"x\"}").get());
     provider()->revokeTypes(infoBase_.get());
+}
+
+// Manager values and criterion lists are stored values: a stored value holding one reads back as a
+// value of its class (a manager as the single value); once the types are revoked the stored text
+// names no value class and is refused.
+TEST_F(FilterCriterionTypesTest, StoredManagersAndListsReadBack) {
+    Criterion* goods = addCriterion(u"Goods", 0x100);
+    provider()->registerTypes(infoBase_.get());
+    struct Case {
+        const char* name;
+        core::GUID valueClass;
+        bool single;
+    };
+    const Case cases[] = {
+        {"criteria", CLSID_FiltersManagerValue, true},
+        {"manager", goods->typeId(1), true},
+        {"list", goods->typeId(3), false},
+    };
+    std::vector<core::wstring> texts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto value = process_->createObject<core::IValue>(c.valueClass);
+        ASSERT_TRUE(value);
+        auto saved = metadata_test::out_storage();
+        core::GenericValue::serialize(saved.get(), core::Value(value));
+        core::Value read;
+        core::GenericValue::deserialize(metadata_test::in_storage(saved->text()).get(), read);
+        auto object = read.getObject<core::ISerializableObject>();
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->classId(), c.valueClass);
+        EXPECT_EQ(read.getObject<core::IValue>().get() == value.get(), c.single);
+        texts.push_back(saved->text());
+    }
+    provider()->revokeTypes(infoBase_.get());
+    for (const core::wstring& text : texts) {
+        core::Value read(5);
+        EXPECT_THROW(core::GenericValue::deserialize(metadata_test::in_storage(text).get(), read),
+                     core::ListStreamException)
+            << core::to_utf8(text);
+        EXPECT_EQ(read, core::Value(5));
+    }
 }
 
 TEST_F(FilterCriterionTypesTest, FindAsksTheInfoBasesFilterServiceOnce) {
