@@ -293,18 +293,4 @@ int run(const std::filesystem::path& dir) {
 
 }  // namespace
 
-int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "k5query-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const std::filesystem::path dir = pattern;
-    int status = 0;
-    try {
-        status = run(dir);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return status;
-}
+int main() { return bench::run_in_temp_dir("k5query-", run); }

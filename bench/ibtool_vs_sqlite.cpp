@@ -199,11 +199,7 @@ Times raw(const std::filesystem::path& dir) {
 }  // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "k5ibtool-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const std::filesystem::path dir = pattern;
-    int status = 0;
-    try {
+    return bench::run_in_temp_dir("k5ibtool-", [](const std::filesystem::path& dir) {
         const Times rawTimes = raw(dir);
         const Times ourTimes = ours(dir);
         if (rawTimes.total != ourTimes.total)
@@ -213,12 +209,6 @@ int main() {
             bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
         const bool lookupsMet = bench::report_ratio("100,000 point lookups by reference through executeString",
                                                     ourTimes.lookups, rawTimes.lookups, 1.5);
-        if (!aggregateMet || !lookupsMet) status = 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return status;
+        return aggregateMet && lookupsMet ? 0 : 1;
+    });
 }

@@ -4,9 +4,16 @@
 // processor time, and both are printed.
 #pragma once
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
 
 namespace bench {
 
@@ -44,6 +51,25 @@ inline bool report_ratio(const char* what, Timing ours, Timing floor, double tar
                 what, ours.wall, ours.cpu, floor.wall, floor.cpu, wall, cpu, target,
                 cpu <= target ? "" : "  ABOVE TARGET");
     return cpu <= target;
+}
+
+// Runs `work` on a new temporary folder whose name begins with `prefix` and removes the folder
+// afterwards; answers work's status, or 1 when the folder cannot be made or work throws (the
+// error is printed).
+inline int run_in_temp_dir(const char* prefix, const std::function<int(const std::filesystem::path&)>& work) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const std::filesystem::path dir = pattern;
+    int status = 0;
+    try {
+        status = work(dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return status;
 }
 
 }  // namespace bench

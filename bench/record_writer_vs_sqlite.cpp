@@ -138,21 +138,11 @@ Timing raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
 }  // namespace
 
 int main() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "k5bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
-    const std::filesystem::path dir = pattern;
-    int status = 0;
-    try {
+    return bench::run_in_temp_dir("k5bench-", [](const std::filesystem::path& dir) {
         const std::vector<Row> rows = makeRows();
         const Timing rawTime = raw(dir, rows);
         const Timing ourTime = ours(dir, rows);
         std::printf("%d rows: applyRecordSet against one prepared INSERT in one transaction\n", kRows);
-        if (!bench::report_ratio("bulk insert through the record writer", ourTime, rawTime, 1.3)) status = 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        status = 1;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    return status;
+        return bench::report_ratio("bulk insert through the record writer", ourTime, rawTime, 1.3) ? 0 : 1;
+    });
 }
