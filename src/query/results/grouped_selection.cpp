@@ -257,8 +257,17 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         sources.push_back({source->reader.get(), keyCell});
     }
     const RowKeyLess less(sources, grouping.cellCount);
-    std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> groups(less);
+    // The groups by their key cells, read once per record into memory (ordered as the rows' cells
+    // are): a record's key is compared with the others without reading them again.
+    RowKeyCells key;
+    auto readKey = [&](int32_t source, int32_t row) -> const RowKeyCells& {
+        const RowSource& from = sources.at(static_cast<size_t>(source));
+        key.read(from.reader, row, from.firstKeyCell, grouping.cellCount);
+        return key;
+    };
+    std::map<RowKeyCells, std::shared_ptr<ResultTreeLevel>, RowKeyCellsLess> groups;
     auto leftOver = std::make_shared<ResultTreeLevel>();
+    auto last = groups.end();  // the group of the record before: runs of one key are common
     for (const ResultRowRef& record : list->nodes) {
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
@@ -267,10 +276,14 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             leftOver->nodes.push_back(record);
             continue;
         }
-        auto& entry = groups[RowKey{source, record.row}];
-        if (!entry) entry = std::make_shared<ResultTreeLevel>();
-        entry->nodes.push_back(record);
+        readKey(source, record.row);
+        if (last == groups.end() || last->first.compare(key) != 0) {
+            last = groups.find(key);
+            if (last == groups.end()) last = groups.emplace(key, std::make_shared<ResultTreeLevel>()).first;
+        }
+        last->second->nodes.push_back(record);
     }
+    auto ownGroup = [&](int32_t row) { return ownRows ? groups.find(readKey(1, row)) : groups.end(); };
 
     RowKeySet valueRows(less);
     const bool byValues = values.records != nullptr;
@@ -283,7 +296,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (const ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                auto found = ownGroup(record.row);
                 if (found != groups.end()) {
                     ResultRowRef copy = record;
                     copy.children = found->second;
@@ -304,7 +317,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                auto found = ownGroup(record.row);
                 if (found == groups.end()) continue;
                 if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
                 record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
