@@ -140,6 +140,9 @@ TEST_F(TotalsGroupingsTest, ColumnsDependingOnlyOnTheGroupingField) {
         {u"SELECT G.Name, G.Ref FROM G TOTALS BY G.Ref", {{0, -1}}},
         // The parent column is not shown as depending on the key.
         {u"SELECT G.Ref, G.Name FROM G TOTALS BY G.Ref HIERARCHY", {{1, -1}}},
+        // A reference grouped by hierarchy is keyed by its key field; the reference itself is
+        // shown on the total rows, the row's other fields are not.
+        {u"SELECT G.Parent AS Up, G.Name FROM G TOTALS BY Up HIERARCHY", {{0, -1}}},
         {u"SELECT A.Name, A.Amount FROM A TOTALS BY A.Name", {}},
         {u"SELECT A.Name, A.Amount FROM A TOTALS BY A.Amount + 1", {}},
     };
