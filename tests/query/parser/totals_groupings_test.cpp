@@ -123,6 +123,15 @@ TEST_F(TotalsGroupingsTest, GroupedHierarchyCompletesGroupBy) {
     EXPECT_EQ(query->groupItems().back().flag, 1);
 }
 
+TEST_F(TotalsGroupingsTest, AReferenceIsGroupedWhereItsKeyIs) {
+    // The reference is the value its key names: grouped by the key, it joins GROUP BY.
+    auto query = compiled(u"SELECT G.Parent AS Up, COUNT(G.Code) AS N FROM G GROUP BY G.Parent.Ref");
+    std::vector<core::wstring> groups;
+    for (const auto& group : query->groupItems()) groups.push_back(group.field->node->print(0, 0));
+    EXPECT_EQ(groups, (std::vector<core::wstring>{u"G.Parent.Ref", u"G.Parent"}));
+    EXPECT_EQ(query->groupItems().back().flag, 1);
+}
+
 TEST_F(TotalsGroupingsTest, OverallGroupingsWithoutOthersLeaveNoTotals) {
     auto query = compiled(u"SELECT A.Name FROM A TOTALS BY OVERALL");
     ASSERT_EQ(groupings(*query).size(), 1u);
