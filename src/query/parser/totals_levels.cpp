@@ -341,8 +341,13 @@ void GroupingLevels::fillPeriods() {
 
 void GroupingLevels::appendNullRow(const TableRecordRef* reference) {
     const int32_t columns = ownReader().columnCount();
+    // The extra cells follow the key cells and the parent cell.
+    const int32_t firstExtra = grouping_.cellCount + 1;
     for (int32_t c = 0; c < columns; ++c) {
-        if (reference && c < 2)
+        const auto extra = static_cast<size_t>(c - firstExtra);
+        const bool groupedValue =
+            c >= firstExtra && extra < grouping_.extraCells.size() && grouping_.extraCells[extra].groupedValue;
+        if (reference && (c < 2 || groupedValue))
             ownWriter().putReference(*reference);
         else
             ownWriter().putNull();

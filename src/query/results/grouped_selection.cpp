@@ -265,7 +265,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         key.read(from.reader, row, from.firstKeyCell, grouping.cellCount);
         return key;
     };
-    std::map<RowKeyCells, std::shared_ptr<ResultTreeLevel>, RowKeyCellsLess> groups;
+    GroupsByKey groups;
     auto leftOver = std::make_shared<ResultTreeLevel>();
     auto last = groups.end();  // the group of the record before: runs of one key are common
     for (const ResultRowRef& record : list->nodes) {
@@ -325,6 +325,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             }
         };
         attach(*level, attach);
+        if (hierarchical) claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell,
+                                         groups, *leftOver);
     }
     for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
     if (!leftOver->empty()) {
@@ -342,6 +344,46 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         paired.computeLevel(*list);
     else
         paired.computeSelectionPass(*list);
+}
+
+void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping,
+                                           IRecordReader* ownReader, int32_t ownKeyCell, GroupsByKey& groups,
+                                           ResultTreeLevel& leftOver) const {
+    if (groups.empty() || grouping.parentRowSet < 0 || static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
+        return;
+    // The detail records no group claimed, by the parent reference their rows hold, against the
+    // values of the totals by hierarchy.
+    IRecordReader* parents = result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get();
+    RowKeyCells key;
+    GroupsByKey byParent;
+    for (auto& [groupKey, records] : groups) {
+        for (auto it = records->nodes.begin(); it != records->nodes.end();) {
+            auto next = std::next(it);
+            // A filler's row lies in its values source, not in the detail rows.
+            if (is_detail_record(*it) && (it->flags & row_unshown) == 0) {
+                key.read(parents, it->row, grouping.parentCell, grouping.cellCount);
+                auto& entry = byParent[key];
+                if (!entry) entry = std::make_shared<ResultTreeLevel>();
+                entry->nodes.splice(entry->nodes.end(), records->nodes, it);
+            }
+            it = next;
+        }
+    }
+    std::erase_if(groups, [](const auto& entry) { return entry.second->empty(); });
+    auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
+        for (ResultRowRef& record : records.nodes) {
+            if (record.children) self(*record.children, self);
+            if ((record.flags & row_hierarchy_total) == 0 || ownReader == nullptr) continue;
+            key.read(ownReader, record.row, ownKeyCell, grouping.cellCount);
+            auto found = byParent.find(key);
+            if (found == byParent.end()) continue;
+            if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
+            record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
+            byParent.erase(found);
+        }
+    };
+    attach(level, attach);
+    for (auto& [parentKey, records] : byParent) leftOver.nodes.splice(leftOver.nodes.end(), records->nodes);
 }
 
 void GroupedSelectionBuild::orderTree() {

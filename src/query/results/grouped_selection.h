@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,6 +41,13 @@ class GroupedSelectionBuild {
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
                       const ValuesRecords& values, const ValuesStack& stack);
+    // Records entered by their key cells, read into memory: the records that share the key.
+    using GroupsByKey = std::map<RowKeyCells, std::shared_ptr<ResultTreeLevel>, RowKeyCellsLess>;
+    // The detail records of `groups` (those no group total claimed) go, by the parent reference
+    // of their rows, below the total by hierarchy of that parent in `level`, after the children
+    // there; those whose parent has none are added to `leftOver`. Fillers stay in `groups`.
+    void claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping, IRecordReader* ownReader,
+                        int32_t ownKeyCell, GroupsByKey& groups, ResultTreeLevel& leftOver) const;
     // The own rows of grouping `grouping` that the values records hold, as keys {1, row}.
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();

@@ -391,7 +391,7 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
 // value instead of the group's account: the grouping's key is the hidden column of the account's
 // key field, and Account is neither among its equal columns nor among its dependent columns, so
 // no cell of the grouping's record set stands for it. Detail records read it correctly.
-TEST_F(TotalsEndToEndTest, DISABLED_HierarchyChoicesWalkTheAccountsLevelByLevel) {
+TEST_F(TotalsEndToEndTest, HierarchyChoicesWalkTheAccountsLevelByLevel) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
     // "code type level" of what a choice by hierarchy over Account shows.
@@ -563,7 +563,7 @@ TEST_F(TotalsEndToEndTest, CompilingWithoutParametersDescribesItemsAndGroupings)
 
 // Disabled, as above: a group total of Account shows an empty value in the Account column (the
 // detail rows below it show the account).
-TEST_F(TotalsEndToEndTest, DISABLED_GroupRecordsShowTheirAccount) {
+TEST_F(TotalsEndToEndTest, GroupRecordsShowTheirAccount) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
     auto top = choose(*result, iteration_by_groups);
