@@ -189,6 +189,55 @@ int RowKeyCells::compare(const RowKeyCells& other) const {
     return 0;
 }
 
+bool RowKeyCells::hash(size_t& out) const {
+    // FNV-1a over the cells' kinds and the bytes compare reads.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    mix(&withReader_, sizeof withReader_);
+    for (const Cell& cell : cells_) {
+        mix(&cell.type, sizeof cell.type);
+        mix(&cell.read, sizeof cell.read);
+        if (!cell.read) continue;
+        switch (cell.type) {
+            case cell_numeric: return false;
+            case cell_boolean: {
+                const bool flag = cell.get<bool>();
+                mix(&flag, sizeof flag);
+                break;
+            }
+            case cell_datetime: {
+                const core::Date date = cell.get<core::Date>();
+                const uint32_t words[2] = {date.highWord(), date.lowWord()};
+                mix(words, sizeof words);
+                break;
+            }
+            case cell_string: {
+                const auto place = cell.get<TextPlace>();
+                mix(units_.data() + place.offset, place.length * sizeof(char16_t));
+                break;
+            }
+            case cell_binary:
+            case cell_rowversion: {
+                const auto place = cell.get<TextPlace>();
+                mix(bytes_.data() + place.offset, place.length);
+                break;
+            }
+            case cell_reference: {
+                const auto ref = cell.get<TableRecordRef>();
+                mix(&ref.tableNumber, sizeof ref.tableNumber);
+                mix(ref.recordId, sizeof ref.recordId);
+                break;
+            }
+            default: break;  // kinds without a value compare equal
+        }
+    }
+    out = static_cast<size_t>(h);
+    return true;
+}
+
 int compare_rows(const std::vector<OrderColumnSpec>& specs, int32_t rowA, int32_t rowB, size_t first, size_t last) {
     for (size_t c = first; c < last; ++c) {
         const OrderColumnSpec& spec = specs[c];

@@ -38,6 +38,9 @@ class RowKeyCells {
     // there; a row it cannot seek is read where it stands, as the comparison of cells does).
     void read(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
     int compare(const RowKeyCells& other) const;
+    // A hash of the key for keys that compare equal exactly when their cells are alike (no
+    // number among them: 10.5 and 10.50 are equal); false for a key that holds a number.
+    bool hash(size_t& out) const;
 
   private:
     struct Cell;
@@ -50,6 +53,18 @@ class RowKeyCells {
 
 struct RowKeyCellsLess {
     bool operator()(const RowKeyCells& a, const RowKeyCells& b) const { return a.compare(b) < 0; }
+};
+
+// Keys that hash (RowKeyCells::hash) by their hash and compare.
+struct RowKeyCellsHash {
+    size_t operator()(const RowKeyCells& key) const {
+        size_t out = 0;
+        key.hash(out);
+        return out;
+    }
+};
+struct RowKeyCellsEqual {
+    bool operator()(const RowKeyCells& a, const RowKeyCells& b) const { return a.compare(b) == 0; }
 };
 
 // Orders two rows by specs [first, last): each spec's reader and column; `reversed` and bit 0 of

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -149,6 +150,7 @@ void GroupingLevels::addGroupRows() {
     // a key not met before is looked up in the group map, whose order reads the stored rows.
     IRecordReader* rows = checked_at(result_.rowSets, grouping_.rowSetIndex).get();
     std::set<RowKeyCells, RowKeyCellsLess> met;
+    std::unordered_set<RowKeyCells, RowKeyCellsHash, RowKeyCellsEqual> metHashed;  // keys without a number
     RowKeyCells key;
     RowKeyCells previous;  // the key of the row before: runs of one key are common
     bool first = true;
@@ -157,7 +159,9 @@ void GroupingLevels::addGroupRows() {
         if (!first && key.compare(previous) == 0) continue;
         first = false;
         std::swap(key, previous);
-        if (!met.insert(previous).second) continue;
+        size_t hash = 0;
+        const bool isNew = previous.hash(hash) ? metHashed.insert(previous).second : met.insert(previous).second;
+        if (!isNew) continue;
         if (map().find(RowKey{main_rows, detail.row}) != map().end()) continue;
         insertOwnRow(grouping_.addRow(result_, detail.row), GroupRowEntry::in_rows);
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <unordered_map>
 
 #include "interfaces/result_selection.h"
 #include "query/compiler/select_exception.h"
@@ -268,6 +269,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     GroupsByKey groups;
     auto leftOver = std::make_shared<ResultTreeLevel>();
     auto last = groups.end();  // the group of the record before: runs of one key are common
+    // The groups of keys without a number, found by hash before the ordered search.
+    std::unordered_map<RowKeyCells, GroupsByKey::iterator, RowKeyCellsHash, RowKeyCellsEqual> hashed;
     for (const ResultRowRef& record : list->nodes) {
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
@@ -278,11 +281,20 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         }
         readKey(source, record.row);
         if (last == groups.end() || last->first.compare(key) != 0) {
-            last = groups.find(key);
-            if (last == groups.end()) last = groups.emplace(key, std::make_shared<ResultTreeLevel>()).first;
+            size_t hash = 0;
+            const bool hashable = key.hash(hash);
+            auto known = hashable ? hashed.find(key) : hashed.end();
+            if (known != hashed.end()) {
+                last = known->second;
+            } else {
+                last = groups.find(key);
+                if (last == groups.end()) last = groups.emplace(key, std::make_shared<ResultTreeLevel>()).first;
+                if (hashable) hashed.emplace(key, last);
+            }
         }
         last->second->nodes.push_back(record);
     }
+    hashed.clear();
     auto ownGroup = [&](int32_t row) { return ownRows ? groups.find(readKey(1, row)) : groups.end(); };
 
     RowKeySet valueRows(less);

@@ -62,22 +62,28 @@ TEST(ResultValueOrderTest, CellsOrderByTypeCodeThenValue) {
 // A key read once into memory orders as its cells do; each key keeps its strings and byte strings
 // apart from the other's, and a key read again forgets what it held before.
 TEST(ResultValueOrderTest, KeysReadIntoMemoryOrderAsTheirCells) {
+    // Whether the keys hash: a number compares by value (10.5 equals 10.50), so a key holding one
+    // does not; equal keys that hash have one hash.
     struct Case {
         const char* name;
         TestCell a;
         TestCell b;
+        bool aHashes;
+        bool bHashes;
     };
     const Case cases[] = {
-        {"numeric before datetime", num("999999"), day(1900, 1, 1)},
-        {"strings ignore case", str(u"Abc"), str(u"aBC")},
-        {"strings by letters", str(u"abc"), str(u"ABD")},
-        {"a prefix first", str(u"ab"), str(u"abc")},
-        {"bytes exactly", bin({1, 2}), bin({1, 3})},
-        {"equal bytes", bin({7, 7}), bin({7, 7})},
-        {"references by table first", ref(1, 0xFF, 0xFF), ref(2, 0, 0)},
-        {"references then by id", ref(3, 1, 2), ref(3, 1, 1)},
-        {"numbers by value", num("10.5"), num("10.50")},
-        {"null before anything", korvane::testing::null_cell(), korvane::testing::undefined_cell()},
+        {"numeric before datetime", num("999999"), day(1900, 1, 1), false, true},
+        {"strings ignore case", str(u"Abc"), str(u"aBC"), true, true},
+        {"strings by letters", str(u"abc"), str(u"ABD"), true, true},
+        {"a prefix first", str(u"ab"), str(u"abc"), true, true},
+        {"bytes exactly", bin({1, 2}), bin({1, 3}), true, true},
+        {"equal bytes", bin({7, 7}), bin({7, 7}), true, true},
+        {"references by table first", ref(1, 0xFF, 0xFF), ref(2, 0, 0), true, true},
+        {"references then by id", ref(3, 1, 2), ref(3, 1, 1), true, true},
+        {"equal references", ref(3, 1, 2), ref(3, 1, 2), true, true},
+        {"equal dates", day(2025, 3, 1), day(2025, 3, 1), true, true},
+        {"numbers by value", num("10.5"), num("10.50"), false, false},
+        {"null before anything", korvane::testing::null_cell(), korvane::testing::undefined_cell(), true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +99,15 @@ TEST(ResultValueOrderTest, KeysReadIntoMemoryOrderAsTheirCells) {
         EXPECT_EQ(b.compare(a), -expected);
         EXPECT_EQ(a.compare(a), 0);
         EXPECT_EQ(RowKeyCellsLess()(a, b), expected < 0);
+        size_t hashA = 0;
+        size_t hashB = 0;
+        EXPECT_EQ(a.hash(hashA), c.aHashes);
+        EXPECT_EQ(b.hash(hashB), c.bHashes);
+        if (expected == 0 && c.aHashes && c.bHashes) {
+            EXPECT_EQ(hashA, hashB);
+            EXPECT_TRUE(RowKeyCellsEqual()(a, b));
+            EXPECT_EQ(RowKeyCellsHash()(a), RowKeyCellsHash()(b));
+        }
     }
 }
 
@@ -114,6 +129,11 @@ TEST(ResultValueOrderTest, KeysComparedCellByCellAndAKeyWithoutReaderFirst) {
     EXPECT_EQ(none.compare(a), -1);
     EXPECT_EQ(a.compare(none), 1);
     EXPECT_EQ(none.compare(alsoNone), 0);
+    size_t hashNone = 0;
+    size_t hashAlsoNone = 0;
+    EXPECT_TRUE(none.hash(hashNone));
+    EXPECT_TRUE(alsoNone.hash(hashAlsoNone));
+    EXPECT_EQ(hashNone, hashAlsoNone);
 }
 
 TEST(ResultValueOrderTest, AnUnreadCellSortsBeforeAReadOneOfTheSameCode) {
