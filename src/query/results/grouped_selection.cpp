@@ -257,7 +257,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         sources.push_back({source->reader.get(), keyCell});
     }
     const RowKeyLess less(sources, grouping.cellCount);
-    GroupsByKey groups(less);
+    std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> groups(less);
     auto leftOver = std::make_shared<ResultTreeLevel>();
     for (const ResultRowRef& record : list->nodes) {
         int32_t source = 0;
@@ -312,10 +312,10 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             }
         };
         attach(*level, attach);
-        if (hierarchical) claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell,
-                                         groups, *leftOver);
     }
     for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
+    if (hierarchical)
+        claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell, *leftOver);
     if (!leftOver->empty()) {
         ResultRowRef placeholder;
         placeholder.row = -1;
@@ -334,42 +334,35 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
 }
 
 void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping,
-                                           IRecordReader* ownReader, int32_t ownKeyCell, GroupsByKey& groups,
-                                           ResultTreeLevel& leftOver) const {
-    if (groups.empty() || grouping.parentRowSet < 0 || static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
+                                           IRecordReader* ownReader, int32_t ownKeyCell,
+                                           ResultTreeLevel& unclaimed) const {
+    if (unclaimed.empty() || ownReader == nullptr || grouping.parentRowSet < 0 ||
+        static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
         return;
-    // The detail records no group claimed, by the parent reference their rows hold, against the
-    // values of the totals by hierarchy.
+    // The detail records by the parent reference their rows hold, against the values of the
+    // totals by hierarchy.
     const RowKeyLess less({{result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get(), grouping.parentCell},
                            {ownReader, ownKeyCell}},
                           grouping.cellCount);
-    std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> byParent(less);
-    for (auto& [key, records] : groups) {
-        for (auto it = records->nodes.begin(); it != records->nodes.end();) {
-            auto next = std::next(it);
-            // A filler's row lies in its values source, not in the detail rows.
-            if (is_detail_record(*it) && (it->flags & row_unshown) == 0) {
-                auto& entry = byParent[RowKey{0, it->row}];
-                if (!entry) entry = std::make_shared<ResultTreeLevel>();
-                entry->nodes.splice(entry->nodes.end(), records->nodes, it);
-            }
-            it = next;
-        }
+    using Position = decltype(unclaimed.nodes)::iterator;
+    std::map<RowKey, std::vector<Position>, RowKeyLess> byParent(less);
+    for (auto it = unclaimed.nodes.begin(); it != unclaimed.nodes.end(); ++it) {
+        // A filler's row lies in its values source, not in the detail rows.
+        if (is_detail_record(*it) && (it->flags & row_unshown) == 0) byParent[RowKey{0, it->row}].push_back(it);
     }
-    std::erase_if(groups, [](const auto& entry) { return entry.second->empty(); });
     auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
         for (ResultRowRef& record : records.nodes) {
             if (record.children) self(*record.children, self);
-            if ((record.flags & row_hierarchy_total) == 0 || ownReader == nullptr) continue;
+            if ((record.flags & row_hierarchy_total) == 0) continue;
             auto found = byParent.find(RowKey{1, record.row});
             if (found == byParent.end()) continue;
             if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
-            record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
+            for (Position position : found->second)
+                record.children->nodes.splice(record.children->nodes.end(), unclaimed.nodes, position);
             byParent.erase(found);
         }
     };
     attach(level, attach);
-    for (auto& [key, records] : byParent) leftOver.nodes.splice(leftOver.nodes.end(), records->nodes);
 }
 
 void GroupedSelectionBuild::orderTree() {

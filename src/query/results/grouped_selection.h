@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,13 +40,11 @@ class GroupedSelectionBuild {
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
                       const ValuesRecords& values, const ValuesStack& stack);
-    // Records entered by their key: the records that share it.
-    using GroupsByKey = std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess>;
-    // The detail records of `groups` (those no group total claimed) go, by the parent reference
+    // The detail records of `unclaimed` (those no group total claimed) go, by the parent reference
     // of their rows, below the total by hierarchy of that parent in `level`, after the children
-    // there; those whose parent has none are added to `leftOver`. Fillers stay in `groups`.
+    // there; the others stay in `unclaimed`, in their order.
     void claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping, IRecordReader* ownReader,
-                        int32_t ownKeyCell, GroupsByKey& groups, ResultTreeLevel& leftOver) const;
+                        int32_t ownKeyCell, ResultTreeLevel& unclaimed) const;
     // The own rows of grouping `grouping` that the values records hold, as keys {1, row}.
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();
