@@ -226,7 +226,6 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         PairedTotals(selection_, position, stack).computeSelectionPass(*list);
         return;
     }
-    const bool hierarchical = grouping.hierarchy && grouping.keepsDetailRecords;
 
     // Detail rows and the grouping's own rows compared on the grouping's key cells.
     int32_t ownKeyCell = 0;
@@ -277,7 +276,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     if (byValues) collectValueRows(number, values, valueRows);
 
     auto level = std::make_shared<ResultTreeLevel>();
-    if (!allValues && !hierarchical) {
+    if (!allValues && !grouping.hierarchy) {
         // The groups of the grouping in its own order, flattened, each with its detail records.
         auto visit = [&](const ResultTreeLevel& own, auto& self) -> void {
             for (const ResultRowRef& record : own.nodes) {
@@ -314,7 +313,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         attach(*level, attach);
     }
     for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
-    if (hierarchical)
+    if (grouping.hierarchy)
         claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell, *leftOver);
     if (!leftOver->empty()) {
         ResultRowRef placeholder;
@@ -324,7 +323,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         placeholder.children = leftOver;
         level->nodes.push_back(placeholder);
     }
-    if (hierarchical && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
+    if (grouping.hierarchy && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
     list = level;
     PairedTotals paired(selection_, position, stack);
     if (grouping.pairedInMemory)
@@ -344,6 +343,10 @@ void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultG
     const RowKeyLess less({{result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get(), grouping.parentCell},
                            {ownReader, ownKeyCell}},
                           grouping.cellCount);
+    // With the elements' own totals (HIERARCHY) a parent's rows go to its total by hierarchy;
+    // without them (ONLY HIERARCHY) to the first record of the parent's group.
+    const uint16_t parentRecords =
+        grouping.keepsDetailRecords ? static_cast<uint16_t>(row_hierarchy_total) : totals_record_flags;
     using Position = decltype(unclaimed.nodes)::iterator;
     std::map<RowKey, std::vector<Position>, RowKeyLess> byParent(less);
     for (auto it = unclaimed.nodes.begin(); it != unclaimed.nodes.end(); ++it) {
@@ -353,7 +356,7 @@ void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultG
     auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
         for (ResultRowRef& record : records.nodes) {
             if (record.children) self(*record.children, self);
-            if ((record.flags & row_hierarchy_total) == 0) continue;
+            if ((record.flags & parentRecords) == 0) continue;
             auto found = byParent.find(RowKey{1, record.row});
             if (found == byParent.end()) continue;
             if (!record.children) record.children = std::make_shared<ResultTreeLevel>();

@@ -575,5 +575,46 @@ TEST_F(TotalsEndToEndTest, GroupRecordsShowTheirAccount) {
     }
 }
 
+// ---- totals only by hierarchy
+
+TEST_F(TotalsEndToEndTest, OnlyHierarchyPutsEveryRowBelowTheGroupOfItsParent) {
+    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
+    const auto all = rows(u"SELECT M.Account, M.Amount FROM Movements M");
+    auto sum_of = [&](std::initializer_list<const char*> codes) {
+        core::Numeric total;
+        for (const char* code : codes) total = total + core::Numeric::fromString(core::from_utf8(ownSums.at(code)));
+        return core::to_utf8(total.toString());
+    };
+    auto result = execute(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Movements AS M "
+                          u"TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
+                          false);
+    ASSERT_TRUE(result);
+
+    // Every row once, each below a group record: none lies under a placeholder at the top.
+    auto linear = choose(*result, iteration_linear);
+    std::multiset<std::string> detailRows;
+    while (next(*linear)) {
+        if (record_type(*linear) != detail_record) continue;
+        EXPECT_GT(level(*linear), 0) << name(get(*linear, u"Account"));
+        detailRows.insert(name(get(*linear, u"Account")) + "|" + text_of(get(*linear, u"Amount")));
+    }
+    std::multiset<std::string> expected;
+    for (const auto& row : all) expected.insert(name(row[0]) + "|" + row[1]);
+    EXPECT_EQ(detailRows, expected);
+
+    // The top accounts total their subtrees; B11, a parent among the values, totals its own.
+    std::map<std::string, std::string> tops;
+    auto byHierarchy = choose(*result, iteration_with_hierarchy);
+    while (next(*byHierarchy)) tops[name(get(*byHierarchy, u"Account"))] = text_of(get(*byHierarchy, u"Amount"));
+    EXPECT_EQ(tops, (std::map<std::string, std::string>{{"A1", sum_of({"B11", "B12", "C111", "C112"})},
+                                                         {"A2", sum_of({"B21", "C211"})}}));
+    std::map<std::string, std::string> groups;
+    auto byGroups = choose(*result, iteration_by_groups);
+    while (next(*byGroups))
+        if (record_type(*byGroups) == group_total) groups[name(get(*byGroups, u"Account"))] = text_of(get(*byGroups, u"Amount"));
+    EXPECT_EQ(groups.at("B11"), sum_of({"B11", "C111", "C112"}));
+    EXPECT_EQ(groups.at("A1"), sum_of({"B12"})) << "the rows of the elements right below A1";
+}
+
 }  // namespace
 }  // namespace korvane::query
