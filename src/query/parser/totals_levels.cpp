@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "interfaces/data_base.h"
@@ -144,7 +145,19 @@ std::vector<EntryPtr> GroupingLevels::entriesInMapOrder() {
 
 void GroupingLevels::addGroupRows() {
     if (!result_.totalsRows) return;
+    // Each detail row's key is read once and looked up among the keys met so far in memory; only
+    // a key not met before is looked up in the group map, whose order reads the stored rows.
+    IRecordReader* rows = checked_at(result_.rowSets, grouping_.rowSetIndex).get();
+    std::set<RowKeyCells, RowKeyCellsLess> met;
+    RowKeyCells key;
+    RowKeyCells previous;  // the key of the row before: runs of one key are common
+    bool first = true;
     for (const ResultRowRef& detail : result_.totalsRows->nodes) {
+        key.read(rows, detail.row, grouping_.firstCell, grouping_.cellCount);
+        if (!first && key.compare(previous) == 0) continue;
+        first = false;
+        std::swap(key, previous);
+        if (!met.insert(previous).second) continue;
         if (map().find(RowKey{main_rows, detail.row}) != map().end()) continue;
         insertOwnRow(grouping_.addRow(result_, detail.row), GroupRowEntry::in_rows);
     }

@@ -256,8 +256,17 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         sources.push_back({source->reader.get(), keyCell});
     }
     const RowKeyLess less(sources, grouping.cellCount);
-    std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> groups(less);
+    // The groups by their key cells, read once per record into memory (ordered as the rows' cells
+    // are): a record's key is compared with the others without reading them again.
+    RowKeyCells key;
+    auto readKey = [&](int32_t source, int32_t row) -> const RowKeyCells& {
+        const RowSource& from = sources.at(static_cast<size_t>(source));
+        key.read(from.reader, row, from.firstKeyCell, grouping.cellCount);
+        return key;
+    };
+    GroupsByKey groups;
     auto leftOver = std::make_shared<ResultTreeLevel>();
+    auto last = groups.end();  // the group of the record before: runs of one key are common
     for (const ResultRowRef& record : list->nodes) {
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
@@ -266,10 +275,14 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             leftOver->nodes.push_back(record);
             continue;
         }
-        auto& entry = groups[RowKey{source, record.row}];
-        if (!entry) entry = std::make_shared<ResultTreeLevel>();
-        entry->nodes.push_back(record);
+        readKey(source, record.row);
+        if (last == groups.end() || last->first.compare(key) != 0) {
+            last = groups.find(key);
+            if (last == groups.end()) last = groups.emplace(key, std::make_shared<ResultTreeLevel>()).first;
+        }
+        last->second->nodes.push_back(record);
     }
+    auto ownGroup = [&](int32_t row) { return ownRows ? groups.find(readKey(1, row)) : groups.end(); };
 
     RowKeySet valueRows(less);
     const bool byValues = values.records != nullptr;
@@ -282,7 +295,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (const ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                auto found = ownGroup(record.row);
                 if (found != groups.end()) {
                     ResultRowRef copy = record;
                     copy.children = found->second;
@@ -303,7 +316,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                auto found = ownGroup(record.row);
                 if (found == groups.end()) continue;
                 if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
                 record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
@@ -338,26 +351,28 @@ void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultG
     if (unclaimed.empty() || ownReader == nullptr || grouping.parentRowSet < 0 ||
         static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
         return;
-    // The detail records by the parent reference their rows hold, against the values of the
-    // totals by hierarchy.
-    const RowKeyLess less({{result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get(), grouping.parentCell},
-                           {ownReader, ownKeyCell}},
-                          grouping.cellCount);
+    // The detail records by the parent reference their rows hold (read into memory), against the
+    // values of the records of their parents.
+    IRecordReader* parents = result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get();
     // With the elements' own totals (HIERARCHY) a parent's rows go to its total by hierarchy;
     // without them (ONLY HIERARCHY) to the first record of the parent's group.
     const uint16_t parentRecords =
         grouping.keepsDetailRecords ? static_cast<uint16_t>(row_hierarchy_total) : totals_record_flags;
     using Position = decltype(unclaimed.nodes)::iterator;
-    std::map<RowKey, std::vector<Position>, RowKeyLess> byParent(less);
+    RowKeyCells key;
+    std::map<RowKeyCells, std::vector<Position>, RowKeyCellsLess> byParent;
     for (auto it = unclaimed.nodes.begin(); it != unclaimed.nodes.end(); ++it) {
         // A filler's row lies in its values source, not in the detail rows.
-        if (is_detail_record(*it) && (it->flags & row_unshown) == 0) byParent[RowKey{0, it->row}].push_back(it);
+        if (!is_detail_record(*it) || (it->flags & row_unshown) != 0) continue;
+        key.read(parents, it->row, grouping.parentCell, grouping.cellCount);
+        byParent[key].push_back(it);
     }
     auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
         for (ResultRowRef& record : records.nodes) {
             if (record.children) self(*record.children, self);
             if ((record.flags & parentRecords) == 0) continue;
-            auto found = byParent.find(RowKey{1, record.row});
+            key.read(ownReader, record.row, ownKeyCell, grouping.cellCount);
+            auto found = byParent.find(key);
             if (found == byParent.end()) continue;
             if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
             for (Position position : found->second)

@@ -59,6 +59,63 @@ TEST(ResultValueOrderTest, CellsOrderByTypeCodeThenValue) {
     }
 }
 
+// A key read once into memory orders as its cells do; each key keeps its strings and byte strings
+// apart from the other's, and a key read again forgets what it held before.
+TEST(ResultValueOrderTest, KeysReadIntoMemoryOrderAsTheirCells) {
+    struct Case {
+        const char* name;
+        TestCell a;
+        TestCell b;
+    };
+    const Case cases[] = {
+        {"numeric before datetime", num("999999"), day(1900, 1, 1)},
+        {"strings ignore case", str(u"Abc"), str(u"aBC")},
+        {"strings by letters", str(u"abc"), str(u"ABD")},
+        {"a prefix first", str(u"ab"), str(u"abc")},
+        {"bytes exactly", bin({1, 2}), bin({1, 3})},
+        {"equal bytes", bin({7, 7}), bin({7, 7})},
+        {"references by table first", ref(1, 0xFF, 0xFF), ref(2, 0, 0)},
+        {"references then by id", ref(3, 1, 2), ref(3, 1, 1)},
+        {"numbers by value", num("10.5"), num("10.50")},
+        {"null before anything", korvane::testing::null_cell(), korvane::testing::undefined_cell()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = make_records(2, {{str(u"x"), num("1")}, {str(u"long prefix"), c.a}});
+        auto second = make_records(2, {{str(u"long prefix text"), c.b}, {str(u"y"), num("2")}});
+        const int expected = compare_values_by_type(first.get(), 1, 1, second.get(), 0, 1);
+        RowKeyCells a;
+        RowKeyCells b;
+        a.read(first.get(), 0, 0, 2);
+        a.read(first.get(), 1, 1, 1);
+        b.read(second.get(), 0, 1, 1);
+        EXPECT_EQ(a.compare(b), expected);
+        EXPECT_EQ(b.compare(a), -expected);
+        EXPECT_EQ(a.compare(a), 0);
+        EXPECT_EQ(RowKeyCellsLess()(a, b), expected < 0);
+    }
+}
+
+TEST(ResultValueOrderTest, KeysComparedCellByCellAndAKeyWithoutReaderFirst) {
+    auto records = make_records(2, {{str(u"a"), num("2")}, {str(u"A"), num("1")}, {str(u"b"), num("0")}});
+    RowKeyCells a;
+    RowKeyCells b;
+    RowKeyCells c;
+    a.read(records.get(), 0, 0, 2);
+    b.read(records.get(), 1, 0, 2);
+    c.read(records.get(), 2, 0, 2);
+    EXPECT_EQ(a.compare(b), 1);   // equal letters, then 2 > 1
+    EXPECT_EQ(b.compare(c), -1);  // "A" < "b" without regard to case
+    b.read(records.get(), 1, 0, 1);
+    EXPECT_EQ(a.compare(b), 0);  // the first cell only
+    RowKeyCells none;
+    RowKeyCells alsoNone;
+    none.read(nullptr, 0, 0, 2);
+    EXPECT_EQ(none.compare(a), -1);
+    EXPECT_EQ(a.compare(none), 1);
+    EXPECT_EQ(none.compare(alsoNone), 0);
+}
+
 TEST(ResultValueOrderTest, AnUnreadCellSortsBeforeAReadOneOfTheSameCode) {
     core::InterfacePtr<UnreadNumbers> records(new UnreadNumbers());
     records->begin({u"a", u"b"});
