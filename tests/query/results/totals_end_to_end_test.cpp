@@ -332,13 +332,12 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
             ++subtree[above].second;
         }
     }
-    // Group totals by their account; totals by hierarchy by their sums (their account is read
-    // from the record in the disabled test below).
+    // Group totals and totals by hierarchy by their account.
     std::map<std::string, std::string> expected;
-    std::multiset<std::string> expectedHierarchy;
+    std::map<std::string, std::string> expectedHierarchy;
     for (const auto& [code, values] : ownSums) expected[code] = values;
     for (const auto& [code, values] : subtree)
-        expectedHierarchy.insert(core::to_utf8(values.first.toString()) + "|" + std::to_string(values.second));
+        expectedHierarchy[code] = core::to_utf8(values.first.toString()) + "|" + std::to_string(values.second);
 
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
@@ -348,7 +347,7 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
     EXPECT_EQ(text_of(get(*top, u"Amount")) + "|" + text_of(get(*top, u"Qty")), overall[0][0] + "|" + overall[0][1]);
 
     std::map<std::string, std::string> shown;
-    std::multiset<std::string> shownHierarchy;
+    std::map<std::string, std::string> shownHierarchy;
     std::map<std::string, std::string> shownGoods;
     std::map<std::string, int> details;
     auto accounts = choose(*top, iteration_by_groups);
@@ -358,7 +357,9 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
         EXPECT_EQ(group(*accounts), "Account");
         const std::string totals = text_of(get(*accounts, u"Amount")) + "|" + text_of(get(*accounts, u"Qty"));
         if (type == hierarchy_total) {
-            shownHierarchy.insert(totals);
+            const std::string code = name(get(*accounts, u"Account"));
+            EXPECT_EQ(shownHierarchy.count(code), 0u) << code;
+            shownHierarchy[code] = totals;
             continue;
         }
         const std::string code = first_row_account(*accounts);
@@ -387,10 +388,8 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
         EXPECT_EQ(std::to_string(details[key]), values.substr(values.find('|') + 1)) << key;
 }
 
-// Disabled: at group records and totals by hierarchy the visible Account column reads as an empty
-// value instead of the group's account: the grouping's key is the hidden column of the account's
-// key field, and Account is neither among its equal columns nor among its dependent columns, so
-// no cell of the grouping's record set stands for it. Detail records read it correctly.
+// The grouping's key is the hidden column of the account's key field; the visible Account column
+// depends on it alone, so group records and totals by hierarchy show their account.
 TEST_F(TotalsEndToEndTest, HierarchyChoicesWalkTheAccountsLevelByLevel) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
@@ -560,9 +559,7 @@ TEST_F(TotalsEndToEndTest, CompilingWithoutParametersDescribesItemsAndGroupings)
     EXPECT_EQ(description.totalsAggregates.size(), 2u);
 }
 
-
-// Disabled, as above: a group total of Account shows an empty value in the Account column (the
-// detail rows below it show the account).
+// A group total of Account shows the account of the detail rows below it.
 TEST_F(TotalsEndToEndTest, GroupRecordsShowTheirAccount) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
