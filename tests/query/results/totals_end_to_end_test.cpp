@@ -214,6 +214,13 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         }
         return out;
     }
+    // The sum of the one-cell sums of `codes`.
+    static std::string total_of(const std::map<std::string, std::string>& sums,
+                                std::initializer_list<const char*> codes) {
+        core::Numeric total;
+        for (const char* code : codes) total = total + core::Numeric::fromString(core::from_utf8(sums.at(code)));
+        return core::to_utf8(total.toString());
+    }
     std::string name(const std::string& cell) const {
         auto found = names_.find(cell);
         return found == names_.end() ? cell : found->second;
@@ -572,16 +579,33 @@ TEST_F(TotalsEndToEndTest, GroupRecordsShowTheirAccount) {
     }
 }
 
+TEST_F(TotalsEndToEndTest, AGroupedQueryShowsEachAccountWithItsSums) {
+    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
+    auto result = execute(u"SELECT M.Account AS Account, SUM(M.Amount) AS Amount FROM Movements AS M "
+                          u"GROUP BY M.Account TOTALS SUM(Amount) BY Account HIERARCHY",
+                          false);
+    ASSERT_TRUE(result);
+    std::map<std::string, std::string> groups;
+    std::map<std::string, std::string> hierarchy;
+    auto accounts = choose(*result, iteration_by_groups);
+    while (next(*accounts)) {
+        auto& shown = record_type(*accounts) == group_total ? groups : hierarchy;
+        shown[name(get(*accounts, u"Account"))] = text_of(get(*accounts, u"Amount"));
+    }
+    EXPECT_EQ(groups, ownSums);
+    auto sum_of = [&](std::initializer_list<const char*> codes) { return total_of(ownSums, codes); };
+    EXPECT_EQ(hierarchy, (std::map<std::string, std::string>{{"A1", sum_of({"B11", "B12", "C111", "C112"})},
+                                                              {"A2", sum_of({"B21", "C211"})},
+                                                              {"B11", sum_of({"B11", "C111", "C112"})},
+                                                              {"B21", sum_of({"B21", "C211"})}}));
+}
+
 // ---- totals only by hierarchy
 
 TEST_F(TotalsEndToEndTest, OnlyHierarchyPutsEveryRowBelowTheGroupOfItsParent) {
     const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
     const auto all = rows(u"SELECT M.Account, M.Amount FROM Movements M");
-    auto sum_of = [&](std::initializer_list<const char*> codes) {
-        core::Numeric total;
-        for (const char* code : codes) total = total + core::Numeric::fromString(core::from_utf8(ownSums.at(code)));
-        return core::to_utf8(total.toString());
-    };
+    auto sum_of = [&](std::initializer_list<const char*> codes) { return total_of(ownSums, codes); };
     auto result = execute(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Movements AS M "
                           u"TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
                           false);
