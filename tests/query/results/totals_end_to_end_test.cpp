@@ -398,14 +398,27 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
 // The grouping's key is the hidden column of the account's key field; the visible Account column
 // depends on it alone, so group records and totals by hierarchy show their account.
 TEST_F(TotalsEndToEndTest, HierarchyChoicesWalkTheAccountsLevelByLevel) {
+    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
+    // The sum a record of an account shows: its own rows', or by hierarchy its subtree's.
+    const std::map<std::string, std::string> subtreeSums = {
+        {"A1", total_of(ownSums, {"B11", "B12", "C111", "C112"})},
+        {"A2", total_of(ownSums, {"B21", "C211"})},
+        {"B11", total_of(ownSums, {"B11", "C111", "C112"})},
+        {"B21", total_of(ownSums, {"B21", "C211"})},
+    };
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
     // "code type level" of what a choice by hierarchy over Account shows.
     auto walk = [&](core::IContext& selection) {
         std::set<std::string> lines;
-        while (next(selection))
-            lines.insert(name(get(selection, u"Account")) + " " + std::to_string(record_type(selection)) + " " +
-                         std::to_string(level(selection)));
+        while (next(selection)) {
+            const std::string code = name(get(selection, u"Account"));
+            const int32_t type = record_type(selection);
+            lines.insert(code + " " + std::to_string(type) + " " + std::to_string(level(selection)));
+            EXPECT_EQ(group(selection), "Account");
+            const auto& expected = type == hierarchy_total ? subtreeSums : ownSums;
+            EXPECT_EQ(text_of(get(selection, u"Amount")), expected.count(code) ? expected.at(code) : "?") << code;
+        }
         return lines;
     };
     auto tops = choose(*result, iteration_with_hierarchy, {core::Value(u"Account")});
