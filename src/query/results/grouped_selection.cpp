@@ -227,7 +227,6 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         PairedTotals(selection_, position, stack).computeSelectionPass(*list);
         return;
     }
-    const bool hierarchical = grouping.hierarchy && grouping.keepsDetailRecords;
 
     // Detail rows and the grouping's own rows compared on the grouping's key cells.
     int32_t ownKeyCell = 0;
@@ -302,7 +301,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     if (byValues) collectValueRows(number, values, valueRows);
 
     auto level = std::make_shared<ResultTreeLevel>();
-    if (!allValues && !hierarchical) {
+    if (!allValues && !grouping.hierarchy) {
         // The groups of the grouping in its own order, flattened, each with its detail records.
         auto visit = [&](const ResultTreeLevel& own, auto& self) -> void {
             for (const ResultRowRef& record : own.nodes) {
@@ -337,10 +336,10 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             }
         };
         attach(*level, attach);
-        if (hierarchical) claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell,
-                                         groups, *leftOver);
     }
     for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
+    if (grouping.hierarchy)
+        claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell, *leftOver);
     if (!leftOver->empty()) {
         ResultRowRef placeholder;
         placeholder.row = -1;
@@ -349,7 +348,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         placeholder.children = leftOver;
         level->nodes.push_back(placeholder);
     }
-    if (hierarchical && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
+    if (grouping.hierarchy && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
     list = level;
     PairedTotals paired(selection_, position, stack);
     if (grouping.pairedInMemory)
@@ -359,43 +358,41 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
 }
 
 void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping,
-                                           IRecordReader* ownReader, int32_t ownKeyCell, GroupsByKey& groups,
-                                           ResultTreeLevel& leftOver) const {
-    if (groups.empty() || grouping.parentRowSet < 0 || static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
+                                           IRecordReader* ownReader, int32_t ownKeyCell,
+                                           ResultTreeLevel& unclaimed) const {
+    if (unclaimed.empty() || ownReader == nullptr || grouping.parentRowSet < 0 ||
+        static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
         return;
-    // The detail records no group claimed, by the parent reference their rows hold, against the
-    // values of the totals by hierarchy.
+    // The detail records by the parent reference their rows hold (read into memory), against the
+    // values of the records of their parents.
     IRecordReader* parents = result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get();
+    // With the elements' own totals (HIERARCHY) a parent's rows go to its total by hierarchy;
+    // without them (ONLY HIERARCHY) to the first record of the parent's group.
+    const uint16_t parentRecords =
+        grouping.keepsDetailRecords ? static_cast<uint16_t>(row_hierarchy_total) : totals_record_flags;
+    using Position = decltype(unclaimed.nodes)::iterator;
     RowKeyCells key;
-    GroupsByKey byParent;
-    for (auto& [groupKey, records] : groups) {
-        for (auto it = records->nodes.begin(); it != records->nodes.end();) {
-            auto next = std::next(it);
-            // A filler's row lies in its values source, not in the detail rows.
-            if (is_detail_record(*it) && (it->flags & row_unshown) == 0) {
-                key.read(parents, it->row, grouping.parentCell, grouping.cellCount);
-                auto& entry = byParent[key];
-                if (!entry) entry = std::make_shared<ResultTreeLevel>();
-                entry->nodes.splice(entry->nodes.end(), records->nodes, it);
-            }
-            it = next;
-        }
+    std::map<RowKeyCells, std::vector<Position>, RowKeyCellsLess> byParent;
+    for (auto it = unclaimed.nodes.begin(); it != unclaimed.nodes.end(); ++it) {
+        // A filler's row lies in its values source, not in the detail rows.
+        if (!is_detail_record(*it) || (it->flags & row_unshown) != 0) continue;
+        key.read(parents, it->row, grouping.parentCell, grouping.cellCount);
+        byParent[key].push_back(it);
     }
-    std::erase_if(groups, [](const auto& entry) { return entry.second->empty(); });
     auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
         for (ResultRowRef& record : records.nodes) {
             if (record.children) self(*record.children, self);
-            if ((record.flags & row_hierarchy_total) == 0 || ownReader == nullptr) continue;
+            if ((record.flags & parentRecords) == 0) continue;
             key.read(ownReader, record.row, ownKeyCell, grouping.cellCount);
             auto found = byParent.find(key);
             if (found == byParent.end()) continue;
             if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
-            record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
+            for (Position position : found->second)
+                record.children->nodes.splice(record.children->nodes.end(), unclaimed.nodes, position);
             byParent.erase(found);
         }
     };
     attach(level, attach);
-    for (auto& [parentKey, records] : byParent) leftOver.nodes.splice(leftOver.nodes.end(), records->nodes);
 }
 
 void GroupedSelectionBuild::orderTree() {

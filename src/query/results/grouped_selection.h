@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,11 +42,11 @@ class GroupedSelectionBuild {
                       const ValuesRecords& values, const ValuesStack& stack);
     // Records entered by their key cells, read into memory: the records that share the key.
     using GroupsByKey = std::map<RowKeyCells, std::shared_ptr<ResultTreeLevel>, RowKeyCellsLess>;
-    // The detail records of `groups` (those no group total claimed) go, by the parent reference
+    // The detail records of `unclaimed` (those no group total claimed) go, by the parent reference
     // of their rows, below the total by hierarchy of that parent in `level`, after the children
-    // there; those whose parent has none are added to `leftOver`. Fillers stay in `groups`.
+    // there; the others stay in `unclaimed`, in their order.
     void claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping, IRecordReader* ownReader,
-                        int32_t ownKeyCell, GroupsByKey& groups, ResultTreeLevel& leftOver) const;
+                        int32_t ownKeyCell, ResultTreeLevel& unclaimed) const;
     // The own rows of grouping `grouping` that the values records hold, as keys {1, row}.
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();

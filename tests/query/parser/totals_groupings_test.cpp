@@ -12,6 +12,13 @@ using namespace testing;
 
 class TotalsGroupingsTest : public TotalsPassesTest {};
 
+// The GROUP BY entries of a query as query text.
+std::vector<core::wstring> group_texts(QueryTranslator& query) {
+    std::vector<core::wstring> texts;
+    for (const auto& group : query.groupItems()) texts.push_back(group.field->node->print(0, 0));
+    return texts;
+}
+
 TEST_F(TotalsGroupingsTest, GroupingNames) {
     const core::wstring unnamed = core::load_message(4989);
     struct Case {
@@ -117,18 +124,14 @@ TEST_F(TotalsGroupingsTest, UnionGroupingsGetColumnsOfTheirOwn) {
 
 TEST_F(TotalsGroupingsTest, GroupedHierarchyCompletesGroupBy) {
     auto query = compiled(u"SELECT G.Ref, COUNT(G.Code) AS N FROM G GROUP BY G.Ref TOTALS BY G.Ref HIERARCHY");
-    std::vector<core::wstring> groups;
-    for (const auto& group : query->groupItems()) groups.push_back(group.field->node->print(0, 0));
-    EXPECT_EQ(groups, (std::vector<core::wstring>{u"G.Ref", u"G.Parent"}));
+    EXPECT_EQ(group_texts(*query), (std::vector<core::wstring>{u"G.Ref", u"G.Parent"}));
     EXPECT_EQ(query->groupItems().back().flag, 1);
 }
 
 TEST_F(TotalsGroupingsTest, AReferenceIsGroupedWhereItsKeyIs) {
     // The reference is the value its key names: grouped by the key, it joins GROUP BY.
     auto query = compiled(u"SELECT G.Parent AS Up, COUNT(G.Code) AS N FROM G GROUP BY G.Parent.Ref");
-    std::vector<core::wstring> groups;
-    for (const auto& group : query->groupItems()) groups.push_back(group.field->node->print(0, 0));
-    EXPECT_EQ(groups, (std::vector<core::wstring>{u"G.Parent.Ref", u"G.Parent"}));
+    EXPECT_EQ(group_texts(*query), (std::vector<core::wstring>{u"G.Parent.Ref", u"G.Parent"}));
     EXPECT_EQ(query->groupItems().back().flag, 1);
 }
 
