@@ -227,6 +227,9 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
          core::Value(two), 1,
          u"SELECT\nQ_000_T_001.Q_001_F_000\nFROM\n(SELECT\nQ_001_T_001.Code Q_001_F_000\nFROM\nG Q_001_T_001\n"
          u"WHERE\n(Q_001_T_001.Code > 2)\n) Q_000_T_001\n"},
+        // A parameter in ORDER BY is no position: its value is a column the rows are ordered by.
+        {u"SELECT G.Code, G.Ref FROM G ORDER BY &Min", core::Value(1), core::Value(two), 1,
+         u"SELECT\nQ_000_T_001.Code,\nQ_000_T_001.Ref,\n2 sf_1\nFROM\nG Q_000_T_001\nORDER BY\nsf_1\n"},
         // Max keeps its value; a parameter the text does not name changes nothing.
         {u"SELECT G.Code FROM G WHERE G.Code > &Min AND G.Code < &Max", core::Value(1), core::Value(two), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2) AND (Q_000_T_001.Code < 9)\n"},
