@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/core/page_memory.h"
@@ -37,6 +38,22 @@ uint32_t declared_of(const Cell& cell) {
     uint32_t declared = 0;
     std::memcpy(&declared, static_cast<const uint8_t*>(cell.block) - units_header_size, sizeof declared);
     return declared;
+}
+
+Cell** RowListAllocator::allocate(size_t count) {
+    if (count > std::numeric_limits<size_t>::max() / sizeof(Cell*)) throw std::bad_alloc();
+    const size_t size = count * sizeof(Cell*);
+    if (size < paged_size) return static_cast<Cell**>(::operator new(size));
+    bool reused = false;
+    return static_cast<Cell**>(core::allocate_pages(size, reused));
+}
+
+void RowListAllocator::deallocate(Cell** rows, size_t count) {
+    const size_t size = count * sizeof(Cell*);
+    if (size < paged_size)
+        ::operator delete(rows);
+    else
+        core::free_pages(rows, size);
 }
 
 void BlockArena::FreeBlock::operator()(uint8_t* block) const {

@@ -52,10 +52,27 @@ inline const BinaryDataRef* binary_of(const Cell& cell) {
     return static_cast<const BinaryDataRef*>(cell.block);
 }
 
+// The memory of a table's list of rows: a long list lives in whole pages (core::allocate_pages), as
+// an arena's large blocks do, so that its growth does not fault in new small pages at every
+// doubling.
+struct RowListAllocator {
+    using value_type = Cell*;
+    template <class Other>
+    struct rebind {
+        using other = RowListAllocator;
+    };
+    static constexpr size_t paged_size = size_t{2} << 20;
+
+    Cell** allocate(size_t count);
+    void deallocate(Cell** rows, size_t count);
+    bool operator==(const RowListAllocator&) const { return true; }
+};
+
 // A table: rows of cells, row 0 being the header of column names.
 struct TableData {
     int32_t columnCount = 0;
-    std::vector<Cell*> rows;  // one array of columnCount cells per row (null for no columns)
+    // One array of columnCount cells per row (null for no columns).
+    std::vector<Cell*, RowListAllocator> rows;
     int32_t writeColumn = 0;  // the next cell of the row being written
     bool rowOpen = false;     // the row being written has been made
 

@@ -525,3 +525,21 @@ TEST(RecordBuffer, RepeatedReferencesReadBackAsWritten) {
         EXPECT_EQ(0, std::memcmp(&other, &read, sizeof read)) << row;
     }
 }
+
+// A list of rows long enough to live in whole pages grows, reverses and reads back like a short one.
+TEST(RecordBuffer, LongRowListsKeepTheirRows) {
+    auto buffer = begun({u"I"});
+    constexpr int32_t rows = 600000;  // the list of row pointers passes 2 MB on its way
+    for (int32_t i = 0; i < rows; ++i) {
+        buffer->putInt32(i);
+        buffer->endRow();
+    }
+    ASSERT_EQ(rows, buffer->rowCount());
+    buffer->reverseRows();
+    for (int32_t row : {0, 1, 262143, 262144, 300000, rows - 1}) {
+        ASSERT_TRUE(buffer->seek(row));
+        int32_t value = -1;
+        ASSERT_TRUE(buffer->getInt32(0, value));
+        EXPECT_EQ(rows - 1 - row, value) << row;
+    }
+}
