@@ -2,9 +2,12 @@
 // decreases each, in a record set, with an opening balance per account. The program times
 // `calculate` (by days, with the boundary rows, writing the opening balance, increase, decrease
 // and closing balance) against a loop that reads the same rows of the same record set and adds
-// the same decimals, and prints the rows per second and the ratio of the two times.
+// the same decimals, and prints the rows per second and the ratio of the two times (the best of
+// three rounds of each, by processor time; exits non-zero above the target 2.0). Beside it, for
+// what they tell and with no target: the ratio against a loop that also reads the other cells
+// `calculate` reads of every row (its date and account), the time of writing as many rows of six
+// cells into a record set, and the ratio against the two together.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
+#include "ratio_timing.h"
 
 namespace {
 
@@ -63,17 +67,19 @@ core::InterfacePtr<IRecordWriter> movements(core::SCOM_Process& process) {
     return records;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The faster of two timings, by processor time.
+void keep_best(bench::Timing& best, const bench::Timing& timing) {
+    if (best.cpu == 0 || timing.cpu < best.cpu) best = timing;
 }
 
 }  // namespace
 
 int main() {
     auto process = host::start_process();
-    double ours = 1e300;
-    double loop = 1e300;
-    double writing = 1e300;
+    bench::Timing ours;
+    bench::Timing loop;
+    bench::Timing wholeRows;
+    bench::Timing writing;
     int32_t written = 0;
     {
         host::ModuleLibrary module(KORVANE_MODULE_PATH);
@@ -85,7 +91,7 @@ int main() {
         flags[value_opening] = flags[value_increase] = flags[value_decrease] = 1;
         flags[value_closing] = 1;
         for (int round = 0; round < rounds; ++round) {
-            auto start = std::chrono::steady_clock::now();
+            bench::Stopwatch watch;
             auto totals = process->createObject<IPeriodTotals>(CLSID_PeriodTotals);
             auto output = totals->calculate(opening.get(), moves.get(), core::Date(2003, 1, 1), {},
                                             core::Date(2005, 12, 31), {}, period_day,
@@ -94,9 +100,9 @@ int main() {
             written = output->rowCount();
             output = nullptr;
             totals = nullptr;
-            ours = std::min(ours, seconds_since(start));
+            keep_best(ours, watch.elapsed());
 
-            start = std::chrono::steady_clock::now();
+            bench::Stopwatch loopWatch;
             core::Numeric sum;
             core::Numeric increase;
             core::Numeric decrease;
@@ -107,11 +113,29 @@ int main() {
                 sum += increase;
                 sum -= decrease;
             }
-            loop = std::min(loop, seconds_since(start));
+            keep_best(loop, loopWatch.elapsed());
             if (sum.isZero()) std::fprintf(stderr, "no sum\n");
 
+            // Every cell calculate reads of a row: the date and the account too.
+            bench::Stopwatch wholeWatch;
+            core::Date date;
+            TableRecordRef account;
+            uint32_t accounts = 0;
+            for (int32_t row = 0; row < rows; ++row) {
+                moves->seek(row);
+                moves->getDateTime(0, date);
+                moves->getReference(1, account);
+                moves->getNumeric(2, increase);
+                moves->getNumeric(3, decrease);
+                accounts += account.recordId[1];
+                sum += increase;
+                sum -= decrease;
+            }
+            keep_best(wholeRows, wholeWatch.elapsed());
+            if (sum.isZero() || accounts == 0) std::fprintf(stderr, "no sum\n");
+
             // The floor of writing: as many rows of six cells, copied from the movement rows.
-            start = std::chrono::steady_clock::now();
+            bench::Stopwatch writeWatch;
             {
                 auto copy = new_record_set(*process, 6);
                 for (int32_t row = 0; row < rows; ++row) {
@@ -127,16 +151,22 @@ int main() {
                     copy->endRow();
                 }
             }
-            writing = std::min(writing, seconds_since(start));
+            keep_best(writing, writeWatch.elapsed());
         }
         module.callMain(process.get(), 1);
     }
     host::stop_process(*process);
     const double rows = static_cast<double>(account_count) * day_count;
     std::printf("rows written: %d\n", written);
-    std::printf("calculate:      %.0f movement rows/s\n", rows / ours);
-    std::printf("read and add:   %.0f movement rows/s\n", rows / loop);
-    std::printf("writing alike rows: %.0f rows/s\n", rows / writing);
-    std::printf("ratio calculate / read and add: %.2f (target <= 2.0)\n", ours / loop);
-    return 0;
+    std::printf("calculate:          %.0f movement rows/s\n", rows / ours.wall);
+    std::printf("read and add:       %.0f movement rows/s\n", rows / loop.wall);
+    std::printf("whole rows read:    %.0f movement rows/s\n", rows / wholeRows.wall);
+    std::printf("writing alike rows: %.0f rows/s (processor %.3f s)\n", rows / writing.wall,
+                writing.cpu);
+    std::printf("calculate / whole rows read and added: processor-time ratio %.2f (wall %.2f)\n",
+                ours.cpu / wholeRows.cpu, ours.wall / wholeRows.wall);
+    std::printf("calculate / (whole rows read and added + writing alike rows): processor-time ratio "
+                "%.2f (wall %.2f)\n",
+                ours.cpu / (wholeRows.cpu + writing.cpu), ours.wall / (wholeRows.wall + writing.wall));
+    return bench::report_ratio("calculate / read and add", ours, loop, 2.0) ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // The compile of report queries against the run of the statements they compile to, in one program
 // and one run: the module loaded with dlopen, a file infobase whose tables Goods and Sales hold
-// 100,000 rows each (and Groups 1,000), offered to the query context by the test table-source
-// provider in English and Russian. Twenty-two texts (eleven in English, the same eleven in
-// Russian: joins, grouping, HAVING, AUTOORDER, UNION, an IN subquery, TOTALS, each reading its
-// tables whole) are each compiled 1,000 times with their engine SQL written; each emitted
-// statement is then run through the database component with its rows read. Prints compiles per second and, per text, the time
+// 100,000 rows each (and Groups 1,000), with the movement tables of the totals benchmarks (100,000
+// movement rows), offered to the query context by the test table-source provider in English and
+// Russian. Twenty-three texts (eleven in English, the same eleven in Russian: joins, grouping,
+// HAVING, AUTOORDER, UNION, an IN subquery, TOTALS, each reading its tables whole; and the totals
+// by account hierarchy and month in both languages at once) are each compiled 1,000 times with
+// their engine SQL written; each emitted statement is then run through the database component
+// with its rows read. Prints compiles per second and, per text, the time
 // of one compile as a fraction of one run of its statement; exits non-zero when a fraction is above
 // the target 0.10 (processor time).
 #include <unistd.h>
@@ -27,6 +29,8 @@
 #include "platform/core/type_ids.h"
 #include "query/compiler/query_translator.h"
 #include "module_infobase.h"
+#include "movement_rows.h"
+#include "query/results/movement_tables.h"
 #include "ratio_timing.h"
 #include "schema/record_buffer.h"
 
@@ -37,6 +41,7 @@ using namespace korvane;
 constexpr int kGoods = 100000;
 constexpr int kSales = 100000;
 constexpr int kGroups = 1000;
+constexpr int kMovements = 100000;
 constexpr int kCompiles = 1000;
 constexpr int kRuns = 3;
 constexpr double kTarget = 0.10;
@@ -85,6 +90,8 @@ const char16_t* const texts[] = {
     u"TOTALS SUM(Price) BY OVERALL, GroupN",
     u"ВЫБРАТЬ Т.ГруппаН КАК ГруппаН, СУММА(Т.Цена) КАК Цена ИЗ Справочник.Товары КАК Т СГРУППИРОВАТЬ ПО Т.ГруппаН "
     u"ИТОГИ СУММА(Цена) ПО ОБЩИЕ, ГруппаН",
+    // totals by hierarchy and by periods, the two languages mixed
+    bench::period_totals_text,
 };
 
 void make_id(int i, int table, uint8_t (&id)[16]) {
@@ -141,6 +148,12 @@ void make_tables(IDataBase& db, core::SCOM_Process& process) {
         w.putNumeric(core::Numeric(i % 50));
         w.putNumeric(core::Numeric::fromScaled(int64_t(i) * 113 % 2000000, 2));
     });
+    // The movements name the first goods of the Goods above.
+    bench::fill_movement_tables(db, process, kMovements, [](int i) {
+        uint8_t id[16];
+        make_id(i, 2, id);
+        return TableRecordRef(2, id);
+    });
 }
 
 void offer_tables() {
@@ -173,6 +186,10 @@ void offer_tables() {
             {column(u"GoodsN", u"ТоварН", number(10, 0)), column(u"Qty", u"Количество", number(10, 0)),
              column(u"Amount", u"Сумма", number(15, 2))},
             nullptr, nullptr, u"Документ.Продажи")};
+    // Accounts, Goods and Movements; this Goods is stored in the Goods table above, whose ID and Name
+    // it reads.
+    for (auto& table : korvane::testing::movement_tables(bench::account_type, bench::goods_type))
+        korvane::testing::TestTableSources::state().tables.push_back(table);
 }
 
 // A translator made through the process for the current infobase.
@@ -186,6 +203,8 @@ core::InterfacePtr<query::QueryTranslator> new_query(core::SCOM_Process& process
 void compile(query::QueryTranslator& query, const core::wstring& text) {
     query.setText(text);
     query.setParameter(u"Least", core::Value(core::Numeric(100)));
+    query.setParameter(u"Start", core::Value(core::Date(2025, 1, 1)));
+    query.setParameter(u"End", core::Value(core::Date(2026, 12, 31, 23, 59, 59)));
     query.compileText(query::CompileArgs{});
     query.buildSql();
 }

@@ -26,6 +26,7 @@
 #include "fakes/test_table_source_provider.h"
 #include "query/results/movement_tables.h"
 #include "module_infobase.h"
+#include "movement_rows.h"
 #include "query_bench.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/object_manager.h"
@@ -43,87 +44,9 @@ using bench::call;
 using bench::context_of;
 
 constexpr int kRows = 1000000;
-constexpr int kTopAccounts = 10;
-constexpr int kMiddleAccounts = 90;   // nine below each top account
-constexpr int kBottomAccounts = 900;  // ten below each middle account
-constexpr int kAccounts = kTopAccounts + kMiddleAccounts + kBottomAccounts;
-constexpr int kGoods = 100;
-constexpr int kMonths = 24;
-constexpr core::GUID account_type = core::make_guid("{5E2B7C40-1D3A-4F96-8B05-7A6C9E1F3D21}");
-constexpr core::GUID goods_type = core::make_guid("{5E2B7C40-1D3A-4F96-8B05-7A6C9E1F3D22}");
-
 const char16_t* const goods_totals_text =
     u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount, M.Qty AS Qty FROM Movements AS M "
     u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods";
-const char16_t* const period_totals_text =
-    u"ВЫБРАТЬ M.Account КАК Account, M.Goods AS Goods, M.Date КАК Period, M.Amount AS Amount, M.Qty КАК Qty "
-    u"FROM Movements КАК M ГДЕ M.Date МЕЖДУ &Start AND &End "
-    u"ИТОГИ СУММА(Amount), SUM(Qty) ПО ОБЩИЕ, Account ИЕРАРХИЯ, Period PERIODS(МЕСЯЦ, &Start, &End)";
-
-// The parent of account i (none for the top ones).
-int parent_of(int account) {
-    if (account < kTopAccounts) return -1;
-    if (account < kTopAccounts + kMiddleAccounts) return (account - kTopAccounts) / 9;
-    return kTopAccounts + (account - kTopAccounts - kMiddleAccounts) / 10;
-}
-
-uint32_t table_number(IDataBase& db, const core::wstring& name) {
-    core::InterfacePtr<IDBSchema> schema;
-    db.schema(schema);
-    return uint32_t(schema->tableByName(name)->tableNumber());
-}
-
-TableRecordRef record(uint32_t table, int i) {
-    uint8_t id[16];
-    bench::make_id(i, id);
-    return TableRecordRef(table, id);
-}
-
-void fill(IDataBase& db, core::SCOM_Process& process) {
-    core::InterfacePtr<IRecordReader> none;
-    db.executeString(none, u"CREATE TABLE Accounts (FIELD ID REF SELF, FIELD Code STRING(10) VARYING, "
-                           u"FIELD Parent REF ANY NULL)");
-    db.executeString(none, u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10) VARYING)");
-    db.executeString(none, u"CREATE TABLE Movements (FIELD ID REF SELF, FIELD Date DATETIME, FIELD Account REF(Accounts), "
-                           u"FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Qty NUMERIC(10,3))");
-    const uint32_t accounts = table_number(db, u"Accounts");
-    const uint32_t goods = table_number(db, u"Goods");
-    const uint32_t movements = table_number(db, u"Movements");
-    auto writer = [&process](const std::vector<core::wstring>& columns) {
-        auto made = process.createObject<IRecordWriter>(CLSID_RecordBuffer);
-        if (!made) throw std::runtime_error("no record buffer");
-        made->begin(columns);
-        return made;
-    };
-    auto accountRows = writer({u"ID", u"Code", u"Parent"});
-    for (int i = 0; i < kAccounts; ++i) {
-        accountRows->putReference(record(accounts, i));
-        accountRows->putString(u"A" + core::from_utf8(std::to_string(i)));
-        if (parent_of(i) < 0) accountRows->putNull();
-        else accountRows->putReference(record(accounts, parent_of(i)));
-        accountRows->endRow();
-    }
-    db.keyedTableAccess(u"Accounts", accountRows.query<IRecordReader>().get(), nullptr);
-    auto goodsRows = writer({u"ID", u"Name"});
-    for (int i = 0; i < kGoods; ++i) {
-        goodsRows->putReference(record(goods, i));
-        goodsRows->putString(u"G" + core::from_utf8(std::to_string(i)));
-        goodsRows->endRow();
-    }
-    db.keyedTableAccess(u"Goods", goodsRows.query<IRecordReader>().get(), nullptr);
-    auto movementRows = writer({u"ID", u"Date", u"Account", u"Goods", u"Amount", u"Qty"});
-    for (int i = 0; i < kRows; ++i) {
-        const int month = i % kMonths;
-        movementRows->putReference(record(movements, i));
-        movementRows->putDateTime(core::Date(2025 + month / 12, 1 + month % 12, 1));
-        movementRows->putReference(record(accounts, kTopAccounts + (i / kMonths) % (kAccounts - kTopAccounts)));
-        movementRows->putReference(record(goods, i % kGoods));
-        movementRows->putNumeric(core::Numeric::fromScaled(int64_t(i) * 37 % 10000000, 2));
-        movementRows->putNumeric(core::Numeric::fromScaled(int64_t(i) * 13 % 1000000, 3));
-        movementRows->endRow();
-    }
-    db.keyedTableAccess(u"Movements", movementRows.query<IRecordReader>().get(), nullptr);
-}
 
 // What Choose(iteration) of a result or selection answers; null for no selection.
 core::InterfacePtr<core::IContext> choose(core::IContext& from, const core::GenericValue& iteration) {
@@ -215,7 +138,7 @@ core::GenericValue iteration(int32_t ordinal) {
 }
 
 bench::BenchQuery period_query(core::SCOM_Process& process) {
-    bench::BenchQuery query = bench::new_query(process, period_totals_text);
+    bench::BenchQuery query = bench::new_query(process, bench::period_totals_text);
     call(*query.context, 1, {core::Value(u"Start"), core::Value(core::Date(2025, 1, 1))});
     call(*query.context, 1, {core::Value(u"End"), core::Value(core::Date(2026, 12, 31, 23, 59, 59))});
     return query;
@@ -302,9 +225,9 @@ int main() {
     std::filesystem::create_directories(dir);
     bool within = false;
     bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
-        fill(*infoBase.database(), process);
+        bench::fill_movement_tables(*infoBase.database(), process, kRows);
         korvane::testing::register_test_table_source_provider(process);
-        korvane::testing::TestTableSources::state().tables = korvane::testing::movement_tables(account_type, goods_type);
+        korvane::testing::TestTableSources::state().tables = korvane::testing::movement_tables(bench::account_type, bench::goods_type);
         infoBase.openObjectManager();
         service.setCurrentInfoBase(&infoBase);
         within = measure(process, infoBase);

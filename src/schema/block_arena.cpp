@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#include "platform/core/page_memory.h"
 
 namespace korvane {
 
@@ -17,40 +20,71 @@ size_t aligned(size_t size) {
 
 core::Numeric numeric_of(const Cell& cell) {
     if (cell.inlined) return core::Numeric::fromScaled(cell.wide, static_cast<int>(cell.value));
-    return core::Numeric::fromAscii(std::string_view(static_cast<const char*>(cell.block), cell.stored));
+    return core::Numeric::fromAscii(std::string_view(static_cast<const char*>(cell.block), cell.value));
 }
 
 core::Date date_of(const Cell& cell) {
     if (cell.inlined) return core::Date::fromTicks(static_cast<uint64_t>(cell.wide));
-    return core::Date::fromAscii(std::string_view(static_cast<const char*>(cell.block), cell.stored));
+    return core::Date::fromAscii(std::string_view(static_cast<const char*>(cell.block), cell.value));
 }
 
 std::string ascii_text_of(const Cell& cell) {
-    if (!cell.inlined) return std::string(static_cast<const char*>(cell.block), cell.stored);
+    if (!cell.inlined) return std::string(static_cast<const char*>(cell.block), cell.value);
     return cell.kind == cell_numeric ? numeric_of(cell).toAscii() : date_of(cell).toAscii();
 }
 
-void BlockArena::FreeBlock::operator()(uint8_t* block) const {
-    std::free(block);
+uint32_t declared_of(const Cell& cell) {
+    if (!cell.trimmed) return cell.value;
+    uint32_t declared = 0;
+    std::memcpy(&declared, static_cast<const uint8_t*>(cell.block) - units_header_size, sizeof declared);
+    return declared;
 }
 
-// calloc: fresh pages of the system come zeroed without being written.
-BlockArena::Block BlockArena::zeroedBlock(size_t size) {
-    auto* memory = static_cast<uint8_t*>(std::calloc(size, 1));
+Cell** RowListAllocator::allocate(size_t count) {
+    if (count > std::numeric_limits<size_t>::max() / sizeof(Cell*)) throw std::bad_alloc();
+    const size_t size = count * sizeof(Cell*);
+    if (size < paged_size) return static_cast<Cell**>(::operator new(size));
+    bool reused = false;
+    return static_cast<Cell**>(core::allocate_pages(size, reused));
+}
+
+void RowListAllocator::deallocate(Cell** rows, size_t count) {
+    const size_t size = count * sizeof(Cell*);
+    if (size < paged_size)
+        ::operator delete(rows);
+    else
+        core::free_pages(rows, size);
+}
+
+void BlockArena::FreeBlock::operator()(uint8_t* block) const {
+    if (pagedSize != 0)
+        core::free_pages(block, pagedSize);
+    else
+        std::free(block);
+}
+
+// Large blocks are pages of the system (zero when fresh, not when kept from a record set freed
+// before); smaller ones come from malloc. `zeroed` asks for the whole block cleared.
+BlockArena::Block BlockArena::newBlock(size_t size, bool zeroed) {
+    if (size >= paged_block_size) {
+        bool reused = false;
+        auto* memory = static_cast<uint8_t*>(core::allocate_pages(size, reused));
+        if (zeroed && reused) std::memset(memory, 0, size);
+        return Block(memory, FreeBlock{size});
+    }
+    auto* memory = static_cast<uint8_t*>(zeroed ? std::calloc(size, 1) : std::malloc(size));
     if (memory == nullptr) throw std::bad_alloc();
     return Block(memory);
 }
 
-void* BlockArena::allocate(size_t size) {
-    if (size == 0) return nullptr;
-    if (size > own_block_threshold) {
-        ownBlocks_.push_back(zeroedBlock(size));
-        return ownBlocks_.back().get();
-    }
+// A piece of the current block, or of a new one twice its size; not cleared.
+void* BlockArena::carve(size_t size) {
     size = aligned(size);
     if (blockSize_ - fill_ < size) {
-        const size_t next = blockSize_ == 0 ? block_size : std::min(blockSize_ * 2, largest_block_size);
-        blocks_.push_back(zeroedBlock(next));
+        size_t next = blockSize_ == 0 ? block_size : std::min(blockSize_ * 2, largest_block_size);
+        // The doubling from the first block's odd size reaches a little below the paged size.
+        if (next > paged_block_size / 2 && next < paged_block_size) next = paged_block_size;
+        blocks_.push_back(newBlock(next, false));
         blockSize_ = next;
         fill_ = 0;
     }
@@ -59,12 +93,37 @@ void* BlockArena::allocate(size_t size) {
     return at;
 }
 
+void* BlockArena::allocate(size_t size) {
+    if (size == 0) return nullptr;
+    if (size > own_block_threshold) {
+        ownBlocks_.push_back(newBlock(size, true));
+        return ownBlocks_.back().get();
+    }
+    void* at = carve(size);
+    std::memset(at, 0, size);
+    return at;
+}
+
 Cell* BlockArena::allocateRow(int32_t columnCount) {
     if (columnCount <= 0) return nullptr;
-    void* memory = allocate(sizeof(Cell) * static_cast<size_t>(columnCount));
+    const size_t size = sizeof(Cell) * static_cast<size_t>(columnCount);
+    // Every cell is made below, so the row's memory need not be cleared first.
+    void* memory = size > own_block_threshold ? allocate(size) : carve(size);
     Cell* row = static_cast<Cell*>(memory);
     for (int32_t i = 0; i < columnCount; ++i) new (row + i) Cell();
     return row;
+}
+
+void* BlockArena::allocateUnits(Cell& cell, size_t size, uint32_t stored, uint32_t declared) {
+    cell.value = stored;
+    if (!cell.trimmed) {
+        cell.block = allocate(size);
+        return cell.block;
+    }
+    auto* memory = static_cast<uint8_t*>(allocate(units_header_size + size));
+    std::memcpy(memory, &declared, sizeof declared);
+    cell.block = memory + units_header_size;
+    return cell.block;
 }
 
 TableData* BlockArena::newTable(int32_t columnCount) {

@@ -15,19 +15,25 @@
 
 namespace korvane {
 
-// One cell of a record set.
+// One cell of a record set: 16 bytes.
 struct Cell {
     uint8_t kind = cell_null;
-    bool trimmed = false;   // a string or binary kept without its trailing blanks or zeros
-    bool inlined = false;   // a numeric or date kept as `wide` (and `value`) instead of its text
-    uint32_t value = 0;     // inline values: boolean, Int32, type code; an inlined numeric's scale
-    uint32_t declared = 0;  // strings and binaries: the declared length
-    uint32_t stored = 0;    // strings and binaries: the units kept; other blocks: their size
+    bool trimmed = false;  // a string or binary kept without its trailing blanks or zeros
+    bool inlined = false;  // a numeric or date kept as `wide` (and `value`) instead of its text
+    // Inline values: boolean, Int32, type code; an inlined numeric's scale. A cell with a payload
+    // block: its length (the units kept of a string or binary, else the block's bytes).
+    uint32_t value = 0;
     union {
         void* block = nullptr;  // payload in the arena, or the table, binary reference or stream
         int64_t wide;           // inlined: a numeric's units (value × 10^scale), a date's ticks
     };
 };
+static_assert(sizeof(Cell) == 16);
+
+// A string's or binary's declared length: its units kept (`value`) unless the cell is trimmed,
+// when the payload keeps the declared length in the bytes just before its units.
+constexpr size_t units_header_size = 8;
+uint32_t declared_of(const Cell& cell);
 
 // A numeric or date cell (inlined or kept as text) read as its value, and as the text the record
 // set would keep for it.
@@ -46,10 +52,27 @@ inline const BinaryDataRef* binary_of(const Cell& cell) {
     return static_cast<const BinaryDataRef*>(cell.block);
 }
 
+// The memory of a table's list of rows: a long list lives in whole pages (core::allocate_pages), as
+// an arena's large blocks do, so that its growth does not fault in new small pages at every
+// doubling.
+struct RowListAllocator {
+    using value_type = Cell*;
+    template <class Other>
+    struct rebind {
+        using other = RowListAllocator;
+    };
+    static constexpr size_t paged_size = size_t{2} << 20;
+
+    Cell** allocate(size_t count);
+    void deallocate(Cell** rows, size_t count);
+    bool operator==(const RowListAllocator&) const { return true; }
+};
+
 // A table: rows of cells, row 0 being the header of column names.
 struct TableData {
     int32_t columnCount = 0;
-    std::vector<Cell*> rows;  // one array of columnCount cells per row (null for no columns)
+    // One array of columnCount cells per row (null for no columns).
+    std::vector<Cell*, RowListAllocator> rows;
     int32_t writeColumn = 0;  // the next cell of the row being written
     bool rowOpen = false;     // the row being written has been made
 
@@ -59,14 +82,20 @@ struct TableData {
 class BlockArena {
   public:
     // The first block is small, for the many record sets of a few rows; each further block is twice
-    // the last, up to the largest, so that large record sets make few allocations.
+    // the last, up to the largest, so that large record sets make few allocations. Blocks from
+    // `paged_block_size` on are whole pages of the system (core::allocate_pages), faulted in by huge
+    // pages and kept for the next record sets when freed.
     static constexpr size_t block_size = 8172;
-    static constexpr size_t largest_block_size = size_t{1} << 20;
+    static constexpr size_t paged_block_size = size_t{2} << 20;
+    static constexpr size_t largest_block_size = size_t{32} << 20;
     static constexpr size_t own_block_threshold = 1024;
 
     // Zeroed memory of `size` bytes, aligned for any cell payload; null for 0 bytes.
     void* allocate(size_t size);
     Cell* allocateRow(int32_t columnCount);
+    // Zeroed memory of `size` bytes for the units of a string or binary cell, made its block: the
+    // cell (its `trimmed` set) keeps `stored` units of `declared`.
+    void* allocateUnits(Cell& cell, size_t size, uint32_t stored, uint32_t declared);
     TableData* newTable(int32_t columnCount);
     BinaryDataRef* keepBinary(BinaryDataRef value);
     core::IFile* holdStream(core::IFile* stream);
@@ -75,10 +104,12 @@ class BlockArena {
 
   private:
     struct FreeBlock {
+        size_t pagedSize = 0;  // the size of a block of whole pages; 0 for a calloc block
         void operator()(uint8_t* block) const;
     };
     using Block = std::unique_ptr<uint8_t[], FreeBlock>;
-    static Block zeroedBlock(size_t size);
+    static Block newBlock(size_t size, bool zeroed);
+    void* carve(size_t size);
 
     std::vector<Block> blocks_;
     std::vector<Block> ownBlocks_;

@@ -24,7 +24,7 @@ constexpr uint32_t max_kept_blanks = 2;
 constexpr uint32_t max_kept_zero_bytes = 4;
 
 std::string_view ascii_of(const Cell& cell) {
-    return std::string_view(static_cast<const char*>(cell.block), cell.stored);
+    return std::string_view(static_cast<const char*>(cell.block), cell.value);
 }
 
 const char16_t* chars_of(const Cell& cell) {
@@ -35,14 +35,14 @@ const uint8_t* bytes_of(const Cell& cell) {
 }
 
 core::wstring padded_string(const Cell& cell) {
-    core::wstring text(chars_of(cell), cell.stored);
-    text.resize(cell.declared, u' ');
+    core::wstring text(chars_of(cell), cell.value);
+    text.resize(declared_of(cell), u' ');
     return text;
 }
 
 std::vector<uint8_t> padded_bytes(const Cell& cell) {
-    std::vector<uint8_t> bytes(bytes_of(cell), bytes_of(cell) + cell.stored);
-    bytes.resize(cell.declared, 0);
+    std::vector<uint8_t> bytes(bytes_of(cell), bytes_of(cell) + cell.value);
+    bytes.resize(declared_of(cell), 0);
     return bytes;
 }
 
@@ -99,6 +99,7 @@ void RecordBuffer::attachTable(TableData* table, std::shared_ptr<BlockArena> are
     table_ = table;
     arena_ = arena != nullptr ? std::move(arena) : std::make_shared<BlockArena>();
     readRow_ = -1;
+    lastReference_ = nullptr;
     names_.clear();
     nameIndex_.clear();
     namesBuilt_ = false;
@@ -149,7 +150,7 @@ void RecordBuffer::putBlock(int32_t kind, const void* data, size_t size) {
     if (size != 0) std::memcpy(block, data, size);
     cell.kind = static_cast<uint8_t>(kind);
     cell.block = block;
-    cell.stored = static_cast<uint32_t>(size);
+    cell.value = static_cast<uint32_t>(size);
 }
 
 void RecordBuffer::putAscii(int32_t kind, std::string_view text) {
@@ -159,7 +160,7 @@ void RecordBuffer::putAscii(int32_t kind, std::string_view text) {
     block[text.size()] = 0;
     cell.kind = static_cast<uint8_t>(kind);
     cell.block = block;
-    cell.stored = static_cast<uint32_t>(text.size());
+    cell.value = static_cast<uint32_t>(text.size());
 }
 
 void RecordBuffer::putText(core::wstring_view text, int32_t maxLength) {
@@ -169,14 +170,14 @@ void RecordBuffer::putText(core::wstring_view text, int32_t maxLength) {
     while (kept > 0 && copied[kept - 1] == u' ') --kept;
     Cell& cell = appendCell();
     cell.kind = cell_string;
-    cell.declared = static_cast<uint32_t>(declared);
     cell.trimmed = declared - kept > max_kept_blanks;
-    cell.stored = static_cast<uint32_t>(cell.trimmed ? kept : declared);
-    auto* block = static_cast<char16_t*>(arena_->allocate((cell.stored + 1) * sizeof(char16_t)));
+    const size_t stored = cell.trimmed ? kept : declared;
+    auto* block = static_cast<char16_t*>(
+        arena_->allocateUnits(cell, (stored + 1) * sizeof(char16_t), static_cast<uint32_t>(stored),
+                              static_cast<uint32_t>(declared)));
     std::memcpy(block, copied.data(), kept * sizeof(char16_t));
-    std::fill(block + kept, block + cell.stored, u' ');
-    block[cell.stored] = 0;
-    cell.block = block;
+    std::fill(block + kept, block + stored, u' ');
+    block[stored] = 0;
 }
 
 void RecordBuffer::putBytes(std::span<const uint8_t> bytes, int32_t maxLength) {
@@ -186,12 +187,11 @@ void RecordBuffer::putBytes(std::span<const uint8_t> bytes, int32_t maxLength) {
     while (kept > 0 && copied[kept - 1] == 0) --kept;
     Cell& cell = appendCell();
     cell.kind = cell_binary;
-    cell.declared = static_cast<uint32_t>(declared);
     cell.trimmed = declared - kept > max_kept_zero_bytes;
-    cell.stored = static_cast<uint32_t>(cell.trimmed ? kept : declared);
-    auto* block = static_cast<uint8_t*>(arena_->allocate(cell.stored + 1));
+    const size_t stored = cell.trimmed ? kept : declared;
+    auto* block = static_cast<uint8_t*>(arena_->allocateUnits(
+        cell, stored + 1, static_cast<uint32_t>(stored), static_cast<uint32_t>(declared)));
     if (kept != 0) std::memcpy(block, copied.data(), kept);  // the rest is zeroed already
-    cell.block = block;
 }
 
 void RecordBuffer::putBinaryData(const BinaryDataRef& value) {
@@ -239,8 +239,18 @@ void RecordBuffer::putTable(IRecordReader* other) {
     donor->attachTable(nullptr, nullptr);
 }
 
+// Rows that follow one another often name the same record (a result ordered or grouped by it): a
+// reference equal to the last one written shares its payload.
 void RecordBuffer::putReference(const TableRecordRef& value) {
+    if (lastReference_ != nullptr && std::memcmp(lastReference_, &value, sizeof value) == 0) {
+        Cell& cell = appendCell();
+        cell.kind = cell_reference;
+        cell.block = lastReference_;
+        cell.value = sizeof value;
+        return;
+    }
     putBlock(cell_reference, &value, sizeof value);
+    lastReference_ = table_->rows.back()[table_->writeColumn - 1].block;
 }
 
 void RecordBuffer::putStream(core::IFile* stream) {
@@ -424,13 +434,18 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {
         case cell_binary:
             putBytes(padded_bytes(cell), maxLength);
             return;
+        case cell_reference: {
+            TableRecordRef ref;
+            std::memcpy(&ref, cell.block, sizeof ref);
+            putReference(ref);
+            return;
+        }
         case cell_rowversion:
-        case cell_reference:
         case cell_guid:
         case cell_bytes4k:
         case cell_bytes4a:
         case cell_int4c:
-            putBlock(cell.kind, cell.block, cell.stored);
+            putBlock(cell.kind, cell.block, cell.value);
             return;
         case cell_binary_data:
             putBinaryData(*binary_of(cell));
@@ -572,7 +587,7 @@ int32_t RecordBuffer::length(int32_t column) {
         }
         case cell_string:
         case cell_binary:
-            return static_cast<int32_t>(cell.declared);
+            return static_cast<int32_t>(declared_of(cell));
         case cell_binary_data:
             return static_cast<int32_t>(binary_of(cell)->size);
         case cell_stream:

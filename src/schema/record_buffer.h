@@ -118,6 +118,7 @@ class RecordBuffer
     TableData* table_ = nullptr;  // null until begun
     std::shared_ptr<BlockArena> arena_;
     int32_t readRow_ = -1;  // header row 0; -1 before the first data row
+    void* lastReference_ = nullptr;  // the payload of the last reference written, in arena_
     std::vector<core::wstring> names_;
     std::map<core::wstring, int32_t, core::NoCaseLess> nameIndex_;
     bool namesBuilt_ = false;

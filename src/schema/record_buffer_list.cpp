@@ -83,14 +83,14 @@ class CellWriter {
                 out_.put(static_cast<long>(static_cast<int32_t>(cell.value)));
                 return;
             case cell_string: {
-                if (cell.trimmed) out_.put(static_cast<unsigned>(cell.declared));
-                core::wstring text(static_cast<const char16_t*>(cell.block), cell.stored);
+                if (cell.trimmed) out_.put(static_cast<unsigned>(declared_of(cell)));
+                core::wstring text(static_cast<const char16_t*>(cell.block), cell.value);
                 out_.put(text);
                 return;
             }
             case cell_binary:
-                if (cell.trimmed) out_.put(static_cast<unsigned>(cell.declared));
-                write_bytes(storage_, bytes, cell.stored);
+                if (cell.trimmed) out_.put(static_cast<unsigned>(declared_of(cell)));
+                write_bytes(storage_, bytes, cell.value);
                 return;
             case cell_stream: {
                 auto content = read_whole(stream_of(cell));
@@ -249,14 +249,14 @@ class CellReader {
         char* block = static_cast<char*>(arena_.allocate(text.size() + 1));
         std::memcpy(block, text.data(), text.size());
         cell.block = block;
-        cell.stored = static_cast<uint32_t>(text.size());
+        cell.value = static_cast<uint32_t>(text.size());
     }
 
     void keepBlock(Cell& cell, const void* data, size_t size) {
         void* block = arena_.allocate(size);
         std::memcpy(block, data, size);
         cell.block = block;
-        cell.stored = static_cast<uint32_t>(size);
+        cell.value = static_cast<uint32_t>(size);
     }
 
     uint32_t declaredLength(size_t stored, int64_t at) {
@@ -271,11 +271,11 @@ class CellReader {
         const core::wstring text = in_.getString();
         if (cell.trimmed && (declared < 0 || static_cast<size_t>(declared) < text.size()))
             malformed(u"a declared length shorter than the value", at);
-        auto* block = static_cast<char16_t*>(arena_.allocate((text.size() + 1) * sizeof(char16_t)));
+        const auto stored = static_cast<uint32_t>(text.size());
+        auto* block = static_cast<char16_t*>(arena_.allocateUnits(
+            cell, (text.size() + 1) * sizeof(char16_t), stored,
+            cell.trimmed ? static_cast<uint32_t>(declared) : stored));
         std::memcpy(block, text.data(), text.size() * sizeof(char16_t));
-        cell.block = block;
-        cell.stored = static_cast<uint32_t>(text.size());
-        cell.declared = cell.trimmed ? static_cast<uint32_t>(declared) : cell.stored;
     }
 
     void readBinary(Cell& cell, int64_t at) {
@@ -283,11 +283,10 @@ class CellReader {
         const std::vector<uint8_t> bytes = read_file(storage_->nextBinaryObject().get());
         if (cell.trimmed && (declared < 0 || static_cast<size_t>(declared) < bytes.size()))
             malformed(u"a declared length shorter than the value", at);
-        auto* block = static_cast<uint8_t*>(arena_.allocate(bytes.size() + 1));
+        const auto stored = static_cast<uint32_t>(bytes.size());
+        auto* block = static_cast<uint8_t*>(arena_.allocateUnits(
+            cell, bytes.size() + 1, stored, cell.trimmed ? static_cast<uint32_t>(declared) : stored));
         if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-        cell.block = block;
-        cell.stored = static_cast<uint32_t>(bytes.size());
-        cell.declared = cell.trimmed ? static_cast<uint32_t>(declared) : cell.stored;
     }
 
     void readStream(Cell& cell) {

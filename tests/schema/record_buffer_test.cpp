@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "fakes/marked_messages.h"
@@ -447,5 +448,98 @@ TEST(RecordBuffer, ManyRowsKeepTheirValues) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(buffer->getBinaryBytes(2, bytes));
         EXPECT_EQ(std::vector<uint8_t>(static_cast<size_t>(row % 1500), static_cast<uint8_t>(row)), bytes) << row;
+    }
+}
+
+// A large record set freed leaves its pages to the next one: what that one writes reads back as
+// written, the zero bytes a binary keeps included, not what the freed one left there.
+TEST(RecordBuffer, MemoryOfAFreedRecordSetIsClearedForTheNext) {
+    constexpr int32_t rows = 60000;  // some tens of megabytes: blocks of whole pages
+    {
+        auto first = begun({u"S", u"B"});
+        for (int32_t i = 0; i < rows; ++i) {
+            first->putString(core::wstring(40, u'\xFFFF'));
+            first->putBinary(std::vector<uint8_t>(600, 0xFF));
+            first->endRow();
+        }
+    }
+    auto second = begun({u"S", u"B", u"T"});
+    for (int32_t i = 0; i < rows; ++i) {
+        second->putString(u"ab  ");
+        second->putBinary(std::vector<uint8_t>{1, 2, 0, 0});
+        second->putString(u"x" + core::wstring(30, u' '));  // trimmed: its declared length kept apart
+        second->endRow();
+    }
+    for (int32_t row : {0, 1, rows / 2, rows - 1}) {
+        ASSERT_TRUE(second->seek(row));
+        core::wstring text;
+        ASSERT_TRUE(second->getString(0, text));
+        EXPECT_EQ(u"ab  ", text) << row;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(second->getBinaryBytes(1, bytes));
+        EXPECT_EQ((std::vector<uint8_t>{1, 2, 0, 0}), bytes) << row;
+        ASSERT_TRUE(second->getString(2, text));
+        EXPECT_EQ(u"x" + core::wstring(30, u' '), text) << row;
+        EXPECT_EQ(31, second->length(2)) << row;
+        EXPECT_TRUE(second->cellAt(2).trimmed);
+    }
+}
+
+// References written one after another, equal or not, and copied between record sets, each read
+// back as written.
+TEST(RecordBuffer, RepeatedReferencesReadBackAsWritten) {
+    auto ref = [](uint32_t table, uint8_t first) {
+        uint8_t id[16] = {first, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
+        return TableRecordRef(table, id);
+    };
+    const TableRecordRef written[] = {ref(3, 1), ref(3, 1), ref(3, 2), ref(4, 2), ref(3, 1), ref(3, 1)};
+    auto buffer = begun({u"R"});
+    for (const TableRecordRef& r : written) {
+        buffer->putReference(r);
+        buffer->endRow();
+    }
+    auto copy = begun({u"R", u"N"});
+    buffer->reset();
+    while (buffer->next()) {
+        copy->copyValue(buffer.get(), 0, 0);
+        copy->putReference(ref(3, 1));  // alternating with the copied one
+        copy->endRow();
+    }
+    // Taken over by another record set, the table keeps its references too.
+    auto outer = begun({u"T"});
+    outer->putTable(copy.get());
+    outer->endRow();
+    ASSERT_TRUE(outer->seek(0));
+    core::InterfacePtr<IRecordReader> nested;
+    ASSERT_TRUE(outer->getTable(0, nested));
+    for (int32_t row = 0; row < static_cast<int32_t>(std::size(written)); ++row) {
+        ASSERT_TRUE(buffer->seek(row));
+        ASSERT_TRUE(nested->seek(row));
+        TableRecordRef read;
+        ASSERT_TRUE(buffer->getReference(0, read));
+        EXPECT_EQ(0, std::memcmp(&written[row], &read, sizeof read)) << row;
+        ASSERT_TRUE(nested->getReference(0, read));
+        EXPECT_EQ(0, std::memcmp(&written[row], &read, sizeof read)) << row;
+        const TableRecordRef other = ref(3, 1);
+        ASSERT_TRUE(nested->getReference(1, read));
+        EXPECT_EQ(0, std::memcmp(&other, &read, sizeof read)) << row;
+    }
+}
+
+// A list of rows long enough to live in whole pages grows, reverses and reads back like a short one.
+TEST(RecordBuffer, LongRowListsKeepTheirRows) {
+    auto buffer = begun({u"I"});
+    constexpr int32_t rows = 600000;  // the list of row pointers passes 2 MB on its way
+    for (int32_t i = 0; i < rows; ++i) {
+        buffer->putInt32(i);
+        buffer->endRow();
+    }
+    ASSERT_EQ(rows, buffer->rowCount());
+    buffer->reverseRows();
+    for (int32_t row : {0, 1, 262143, 262144, 300000, rows - 1}) {
+        ASSERT_TRUE(buffer->seek(row));
+        int32_t value = -1;
+        ASSERT_TRUE(buffer->getInt32(0, value));
+        EXPECT_EQ(rows - 1 - row, value) << row;
     }
 }
