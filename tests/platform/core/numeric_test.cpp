@@ -198,10 +198,12 @@ TEST(NumericTest, ArithmeticIsExact) {
 }
 
 // Sums of equal scales below 2^125 in magnitude are added inline; the others go the exact way.
-// Either way the result is the exact one.
+// Either way the result is the exact one, through `+` and through `+=` alike.
 TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
     const std::string two125 = "42535295865117307932921825928971026432";  // 2^125
     const std::string below = "42535295865117307932921825928971026431";
+    const std::string two126 = "85070591730234615865843651857942052864";  // 2^126
+    const std::string below126 = "85070591730234615865843651857942052863";
     const ArithmeticCase cases[] = {
         {"999999999999999999", '+', "1", "1000000000000000000"},  // 18 to 19 digits
         {"9223372036854775807", '+', "1", "9223372036854775808"},  // past int64
@@ -221,8 +223,34 @@ TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
         {"12345678901234567.89", '+', "0.011", "12345678901234567.901"},
         {"-0.5", '+', "0.25", "-0.25"},
         {"-0.25", '-', "-0.25", "0"},
+        {below126, '+', "1", two126},
+        {two126, '+', "-1", below126},
+        {("-" + below126), '+', "-1", "-" + two126},
+        {("-" + two126), '+', "-1", "-85070591730234615865843651857942052865"},
+        {("-" + two126), '+', two126, "0"},
+        {two126, '+', two126, "!2"},  // 2^127: 39 digits
+        {nines38, '+', "-1", "99999999999999999999999999999999999998"},
+        {nines38, '+', "1", "!2"},
+        {("-" + nines38), '+', "-1", "!2"},
+        {"-9999999999999999.99", '+', "-0.01", "-10000000000000000"},  // 18 digits to 19, negative
+        {"0.000000000000000001", '+', "9", "9.000000000000000001"},  // 19 digits at scale 18
     };
-    for (const ArithmeticCase& c : cases) EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+    for (const ArithmeticCase& c : cases) {
+        EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+        if (c.op != '+') continue;
+        // In place: the same sum, and a sum that overflows leaves the total as it was.
+        Numeric total = N(c.a);
+        try {
+            total += N(c.b);
+            EXPECT_EQ(total.toAscii(), c.expected) << c.a << " += " << c.b;
+        } catch (const NumericException& e) {
+            EXPECT_EQ("!" + std::to_string(e.code()), c.expected) << c.a << " += " << c.b;
+            EXPECT_EQ(total, N(c.a)) << c.a << " += " << c.b;
+        }
+    }
+    Numeric twice = N(two125);
+    twice += twice;
+    EXPECT_EQ(twice.toAscii(), two126) << "a total added to itself";
 
     // A running total that crosses the edge and comes back.
     Numeric total = N(below);
