@@ -69,6 +69,48 @@ TEST(NumericTest, TextIsCanonicalAndReadsBack) {
     }
 }
 
+// Units that fit 64 bits are read, stripped and written in 64 bits, wider ones in 128: the texts
+// at the edge read back exactly, through both forms, with the value's sign and scale.
+TEST(NumericTest, TextAtTheEdgeOf64BitUnitsReadsBack) {
+    struct EdgeCase {
+        std::string input;
+        std::string printed;
+        int64_t units;  // expected scaled units when they fit 64 bits (scale below), else 0
+        int scale;
+    };
+    const EdgeCase cases[] = {
+        {"999999999999999999", "999999999999999999", 999999999999999999, 0},  // 18 digits
+        {"9999999999999999999", "9999999999999999999", 0, 0},  // 19 digits, past int64
+        {"9223372036854775807", "9223372036854775807", 9223372036854775807, 0},
+        {"9223372036854775808", "9223372036854775808", 0, 0},
+        {"-9223372036854775808", "-9223372036854775808", std::numeric_limits<int64_t>::min(), 0},
+        {"-9223372036854775809", "-9223372036854775809", 0, 0},
+        {"18446744073709551615", "18446744073709551615", 0, 0},  // 2^64 - 1: 20 digits
+        {"18446744073709551616", "18446744073709551616", 0, 0},
+        {"1844674407370955161.5", "1844674407370955161.5", 0, 0},
+        {"922337203685477580.70", "922337203685477580.7", 9223372036854775807, 1},
+        {"-0.0000000000000000001", "-0.0000000000000000001", -1, 19},
+        {"100000000000000000000.000", "100000000000000000000", 0, 0},  // trailing zeros stripped in 128 bits
+        {"1000000000000000000.000", "1000000000000000000", 1000000000000000000, 0},
+        {"-12345678901234567.890", "-12345678901234567.89", -1234567890123456789, 2},
+        {"0.1000000000000000000", "0.1", 1, 1},
+    };
+    for (const EdgeCase& c : cases) {
+        const Numeric n = N(c.input);
+        EXPECT_EQ(n.toAscii(), c.printed) << c.input;
+        EXPECT_EQ(Numeric::fromString(core::ascii_to_wide(c.input)).toAscii(), c.printed) << c.input;
+        EXPECT_EQ(N(c.printed), n) << c.input;
+        int64_t units = 0;
+        int scale = 0;
+        if (c.units != 0) {
+            ASSERT_TRUE(core::canonical_units(n, units, scale)) << c.input;
+            EXPECT_EQ(units, c.units) << c.input;
+            EXPECT_EQ(scale, c.scale) << c.input;
+            EXPECT_EQ(Numeric::fromScaled(c.units, c.scale).toAscii(), c.printed) << c.input;
+        }
+    }
+}
+
 TEST(NumericTest, BadTextIsAClearError) {
     struct Case {
         std::string input;
