@@ -73,11 +73,26 @@ void SqlSelectHandler::executeSelect() {
             sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
             return;
         }
+        // A lookup loop repeats one shape: tried first without reading the text.
+        if (lastReferenceEnd_ != 0) {
+            if (std::optional<ReferenceShape> quick = shapeIfAt(key->text, lastReferenceEnd_)) {
+                SelectPlanKey shaped = *key;
+                shaped.text = quick->text;
+                std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shaped);
+                if (plan && plan->referenceEnd == lastReferenceEnd_) {
+                    rewriteReference(*plan, quick->digits);
+                    runner_.finishInputAt(plan->endPosition);
+                    sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+                    return;
+                }
+            }
+        }
         shape = referenceShape(key->text);
         if (shape) {
             SelectPlanKey shaped = *key;
             shaped.text = shape->text;
             if (std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shaped)) {
+                lastReferenceEnd_ = plan->referenceEnd;
                 rewriteReference(*plan, shape->digits);
                 runner_.finishInputAt(plan->endPosition);
                 sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
@@ -153,6 +168,8 @@ void SqlSelectHandler::executeSelect() {
         plan->parser = std::move(parser_);
         if (shape && holdsReferenceOnce(*context, shape->digits)) {
             plan->referenceDigits = shape->digits;
+            plan->referenceEnd = shape->end;
+            lastReferenceEnd_ = shape->end;
             SelectPlanKey shaped = *key;
             shaped.text = shape->text;
             shapedPlans_.store(shaped, std::move(plan));
@@ -192,13 +209,33 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::referenceShape
                 if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - u'a' + u'A');
                 if (c != digits[i]) return std::nullopt;
             }
-            found = ReferenceShape{text, std::move(digits)};
+            found = ReferenceShape{text, std::move(digits), static_cast<size_t>(end)};
             found->text.replace(from, 32, 32, u'0');
         }
     } catch (const core::Exception&) {
         return std::nullopt;  // the statement itself reports it
     }
     return found;
+}
+
+std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(const core::wstring& text, size_t end) {
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    if (end < 33 || end > text.size() || text[end - 33] != u':') return std::nullopt;
+    ReferenceShape shape{text, core::wstring(32, u'0'), end};
+    bool empty = true;
+    for (size_t i = 0; i < 32; ++i) {
+        const char16_t c = text[end - 32 + i];
+        int value = -1;
+        if (c >= u'0' && c <= u'9') value = c - u'0';
+        else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
+        if (value < 0) return std::nullopt;
+        shape.digits[i] = hex[value];
+        shape.text[end - 32 + i] = u'0';
+        empty = empty && value == 0;
+    }
+    if (empty) return std::nullopt;  // the empty reference is read and planned
+    return shape;
 }
 
 bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits) {

@@ -204,9 +204,18 @@ TEST_F(SelectPlans, LookupsThatDifferOnlyInTheRecordArePlannedOnce) {
         if (position.empty()) position = now;
         EXPECT_EQ(now, position) << "the position after a reused plan is the one after reading it";
     }
+    // The same digits at the same place, inside a string: another statement, read and planned.
+    core::wstring inString = u"SELECT G.Name AS Name FROM Goods G WHERE G.Name=\"";
+    ASSERT_LE(inString.size() + 1, byRef.size());
+    inString += core::wstring(byRef.size() - inString.size() - 1, u'x') + u":00000000000000000000000000000002\"";
+    EXPECT_EQ(rows(inString), u"");
+    EXPECT_EQ(planned(), 2u);
+    EXPECT_EQ(rows(byRef + u"00000000000000000000000000000002"), u"two");
+    EXPECT_EQ(planned(), 2u);
+
     run(u"CREATE TABLE Third (FIELD ID REF SELF)");
     EXPECT_EQ(rows(byRef + u"00000000000000000000000000000002"), u"two");
-    EXPECT_EQ(planned(), 2u) << "a schema change makes the plan again";
+    EXPECT_EQ(planned(), 3u) << "a schema change makes the plan again";
 }
 
 // Texts whose plan may hold the reference otherwise than once in a condition are planned each
