@@ -191,26 +191,15 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::referenceShape
         for (int32_t token = lexer.nextToken(); token != tok_end; token = lexer.nextToken()) {
             if (token != tok_reference) continue;
             if (found) return std::nullopt;  // more than one
-            core::wstring digits;
-            bool empty = true;
-            for (uint8_t b : lexer.referenceId()) {
-                digits += hex[b >> 4];
-                digits += hex[b & 15];
-                empty = empty && b == 0;
+            // The digits end the token; read from the text there (the empty reference, which may
+            // be written otherwise than by its digits, has no shape), they must be the lexer's.
+            found = shapeIfAt(text, static_cast<size_t>(reader.readCount()));
+            if (!found) return std::nullopt;
+            for (size_t i = 0; i < 16; ++i) {
+                const uint8_t b = lexer.referenceId()[i];
+                if (found->digits[2 * i] != hex[b >> 4] || found->digits[2 * i + 1] != hex[b & 15])
+                    return std::nullopt;
             }
-            // The empty reference may be written otherwise than by its digits.
-            if (empty) return std::nullopt;
-            // The digits end the token; they are checked against the text, so only they change.
-            const int32_t end = reader.readCount();
-            if (end < 32 || static_cast<size_t>(end) > text.size()) return std::nullopt;
-            const size_t from = static_cast<size_t>(end) - 32;
-            for (size_t i = 0; i < 32; ++i) {
-                char16_t c = text[from + i];
-                if (c >= u'a' && c <= u'f') c = static_cast<char16_t>(c - u'a' + u'A');
-                if (c != digits[i]) return std::nullopt;
-            }
-            found = ReferenceShape{text, std::move(digits), static_cast<size_t>(end)};
-            found->text.replace(from, 32, 32, u'0');
         }
     } catch (const core::Exception&) {
         return std::nullopt;  // the statement itself reports it
