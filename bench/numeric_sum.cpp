@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/core/numeric.h"
@@ -67,5 +68,21 @@ int main() {
     }
     std::printf("%lld amounts, sum %s, the fastest of %d runs each\n", static_cast<long long>(value_count),
                 numericSum.toAscii().c_str(), repetitions);
+
+    // The canonical text both ways (what the engine and the record sets do with every decimal):
+    // shown, not judged.
+    std::vector<std::string> texts;
+    texts.reserve(pool_size);
+    for (const core::Numeric& v : values) texts.push_back(v.toAscii());
+    bench::Timing textTime{1e30, 1e30};
+    size_t written = 0;
+    for (int r = 0; r < 7; ++r) {
+        bench::Stopwatch watch;
+        for (int k = 0; k < 100; ++k)
+            for (const std::string& text : texts) written += core::Numeric::fromAscii(text).toAscii().size();
+        textTime = fastest(textTime, watch.elapsed());
+    }
+    std::printf("text read and written again: %.0f ns an amount (processor time, %zu characters)\n",
+                textTime.cpu * 1e9 / (100.0 * static_cast<double>(pool_size)), written);
     return bench::report_ratio("core::Numeric sum against int64 cents", numericTime, centsTime, target) ? 0 : 1;
 }

@@ -55,6 +55,10 @@ struct SelectPlan {
     std::unique_ptr<SqlStatementParser> parser;
     SqlPtr<SqlStatementContext> context;
     int32_t endPosition = 0;
+    // A plan kept by the shape of its text: the digits of the one reference literal that its
+    // written texts hold now (see SqlSelectHandler).
+    core::wstring referenceDigits;
+    size_t referenceEnd = 0;  // the offset after those digits in the text of the shape
 };
 
 class SelectPlanCache {

@@ -9,9 +9,12 @@
 #include "stmttext/select_text_assembly.h"
 #include "stmtmodel/sql_query_level.h"
 #include "stmttext/storage_mapping.h"
+#include "database/sql_input_reader.h"
+#include "database/sql_lexer.h"
 #include "database/temp_table_set.h"
 #include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
+#include "platform/core/wide_stream.h"
 #include "schema/database_exception.h"
 #include "stmttext/schema_table_numbers.h"
 #include "stmttext/select_statement_writer.h"
@@ -63,11 +66,38 @@ void SqlSelectHandler::executeSelect() {
     runner_.setStatementMode(2);
     core::InterfacePtr<IDBSchema> schema = runner_.currentSchema();
     const std::optional<SelectPlanKey> key = planKey(*engine, schema.get());
+    std::optional<ReferenceShape> shape;
     if (key) {
         if (std::shared_ptr<SelectPlan> plan = plans_.find(*key)) {
             runner_.finishInputAt(plan->endPosition);
             sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
             return;
+        }
+        // A lookup loop repeats one shape: tried first without reading the text.
+        if (lastReferenceEnd_ != 0) {
+            if (std::optional<ReferenceShape> quick = shapeIfAt(key->text, lastReferenceEnd_)) {
+                SelectPlanKey shaped = *key;
+                shaped.text = quick->text;
+                std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shaped);
+                if (plan && plan->referenceEnd == lastReferenceEnd_) {
+                    rewriteReference(*plan, quick->digits);
+                    runner_.finishInputAt(plan->endPosition);
+                    sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+                    return;
+                }
+            }
+        }
+        shape = referenceShape(key->text);
+        if (shape) {
+            SelectPlanKey shaped = *key;
+            shaped.text = shape->text;
+            if (std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shaped)) {
+                lastReferenceEnd_ = plan->referenceEnd;
+                rewriteReference(*plan, shape->digits);
+                runner_.finishInputAt(plan->endPosition);
+                sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+                return;
+            }
         }
     }
     ++planned_;
@@ -136,8 +166,98 @@ void SqlSelectHandler::executeSelect() {
         plan->endPosition = runner_.lexer().errorPosition();
         parser.finishStatement();
         plan->parser = std::move(parser_);
-        plans_.store(*key, std::move(plan));
+        if (shape && holdsReferenceOnce(*context, shape->digits)) {
+            plan->referenceDigits = shape->digits;
+            plan->referenceEnd = shape->end;
+            lastReferenceEnd_ = shape->end;
+            SelectPlanKey shaped = *key;
+            shaped.text = shape->text;
+            shapedPlans_.store(shaped, std::move(plan));
+        } else {
+            plans_.store(*key, std::move(plan));
+        }
     }
+}
+
+std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::referenceShape(const core::wstring& text) {
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    core::WideStringStream stream(text);
+    SqlInputReader reader;
+    reader.setSource(&stream);
+    SqlLexer lexer(reader);
+    lexer.reset();
+    std::optional<ReferenceShape> found;
+    try {
+        for (int32_t token = lexer.nextToken(); token != tok_end; token = lexer.nextToken()) {
+            if (token != tok_reference) continue;
+            if (found) return std::nullopt;  // more than one
+            // The digits end the token; read from the text there (the empty reference, which may
+            // be written otherwise than by its digits, has no shape), they must be the lexer's.
+            found = shapeIfAt(text, static_cast<size_t>(reader.readCount()));
+            if (!found) return std::nullopt;
+            for (size_t i = 0; i < 16; ++i) {
+                const uint8_t b = lexer.referenceId()[i];
+                if (found->digits[2 * i] != hex[b >> 4] || found->digits[2 * i + 1] != hex[b & 15])
+                    return std::nullopt;
+            }
+        }
+    } catch (const core::Exception&) {
+        return std::nullopt;  // the statement itself reports it
+    }
+    return found;
+}
+
+std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(const core::wstring& text, size_t end) {
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    if (end < 33 || end > text.size() || text[end - 33] != u':') return std::nullopt;
+    ReferenceShape shape{text, core::wstring(32, u'0'), end};
+    bool empty = true;
+    for (size_t i = 0; i < 32; ++i) {
+        const char16_t c = text[end - 32 + i];
+        int value = -1;
+        if (c >= u'0' && c <= u'9') value = c - u'0';
+        else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
+        if (value < 0) return std::nullopt;
+        shape.digits[i] = hex[value];
+        shape.text[end - 32 + i] = u'0';
+        empty = empty && value == 0;
+    }
+    if (empty) return std::nullopt;  // the empty reference is read and planned
+    return shape;
+}
+
+bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits) {
+    if (context.parts.size() != 1) return false;
+    std::vector<core::wstring> creates;
+    TempTableSet::writeTempTableCreates(&context, creates);
+    if (!creates.empty()) return false;
+    const core::wstring literal = u"0x" + digits;
+    const auto count = [&](const core::wstring& text) {
+        size_t n = 0;
+        for (size_t at = text.find(literal); at != core::wstring::npos; at = text.find(literal, at + 1)) ++n;
+        return n;
+    };
+    size_t inTexts = 0;
+    size_t inWhere = 0;
+    for (const auto& level : context.parts.front()->levels) {
+        inTexts += count(level->statementText);
+        inWhere += count(level->whereText);
+    }
+    return inTexts == 1 && inWhere == 1;
+}
+
+void SqlSelectHandler::rewriteReference(SelectPlan& plan, const core::wstring& digits) {
+    if (digits == plan.referenceDigits) return;
+    const core::wstring from = u"0x" + plan.referenceDigits;
+    const core::wstring to = u"0x" + digits;
+    for (const auto& level : plan.context->parts.front()->levels) {
+        for (core::wstring* text : {&level->statementText, &level->whereText}) {
+            const size_t at = text->find(from);
+            if (at != core::wstring::npos) text->replace(at, from.size(), to);
+        }
+    }
+    plan.referenceDigits = digits;
 }
 
 void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnection& engine,

@@ -47,6 +47,25 @@ class SqlSelectHandler {
     uint64_t plannedStatements() const { return planned_; }
 
   private:
+    // A text with one reference literal, its 32 digits set to "0", and those digits (upper case).
+    struct ReferenceShape {
+        core::wstring text;
+        core::wstring digits;
+        size_t end = 0;  // the offset after the digits
+    };
+    // The shape of a batch text whose one reference literal (of a record other than the empty
+    // one) may be written anew in a kept plan; nothing for any other text.
+    static std::optional<ReferenceShape> referenceShape(const core::wstring& text);
+    // The shape a text has if its reference digits end at `end` as in a kept plan's text: only
+    // a shape found among the kept plans, made from a text whose literal ends there, is the text's
+    // own (equal outside the digits, hex digits inside, the text splits into the same tokens).
+    static std::optional<ReferenceShape> shapeIfAt(const core::wstring& text, size_t end);
+    // Whether the written texts of a plan hold the literal once, in a WHERE clause, and nothing
+    // else of the plan (temporary tables, more parts) could hold it.
+    static bool holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits);
+    // Writes another record's digits into a plan kept by shape.
+    static void rewriteReference(SelectPlan& plan, const core::wstring& digits);
+
     // The key of the running SELECT's plan, when it may have one: the batch came as a whole text,
     // this is its first statement, and the component defined no tables of its own.
     std::optional<SelectPlanKey> planKey(IEngineConnection& engine, const IDBSchema* schema) const;
@@ -63,6 +82,10 @@ class SqlSelectHandler {
     Depth scopeDepth_;
     IDateConverter* dates_ = nullptr;
     SelectPlanCache plans_;
+    // Plans of texts that differ only in the record of their one reference literal (a lookup by
+    // reference): the plan is sent with the new record's digits written into its texts.
+    SelectPlanCache shapedPlans_;
+    size_t lastReferenceEnd_ = 0;  // where the digits of the last shaped text ended (0: none yet)
     uint64_t planned_ = 0;
 };
 

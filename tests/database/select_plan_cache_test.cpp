@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "file_engine_test.h"
 #include "database/data_base_impl.h"
+#include "database/select_plan_cache.h"
 #include "database/sql_statement_side.h"
 #include "schema/database_exception.h"
 
@@ -63,6 +65,13 @@ class SelectPlans : public FileEngineTest {
     }
     uint64_t planned(const SqlStatementSide* side = nullptr) const {
         return (side != nullptr ? side : side_)->selectHandler().plannedStatements();
+    }
+
+    // "<number of Goods>:", the start of a reference literal of a Goods record.
+    core::wstring goods() const {
+        core::InterfacePtr<IDBSchema> schema;
+        db_->schema(schema);
+        return core::ascii_to_wide(std::to_string(schema->tableByName(u"Goods")->tableNumber())) + u":";
     }
 
     static constexpr const char16_t* names = u"SELECT G.Name AS Name FROM Goods G ORDER BY G.Name";
@@ -170,6 +179,125 @@ TEST_F(SelectPlans, AParameterOfAnotherTypeMakesThePlanAgain) {
     EXPECT_EQ(planned(), 2u);
     EXPECT_EQ(rowsWith(byCode, {0x00, 0x01}), u"one");
     EXPECT_EQ(planned(), 3u) << "one plan per text: the last type's replaced the first";
+}
+
+// A lookup by reference: the texts differ only in the record, so the plan made for the first is
+// sent for the others with their record written into it.
+TEST_F(SelectPlans, LookupsThatDifferOnlyInTheRecordArePlannedOnce) {
+    const core::wstring byRef = u"SELECT G.Name AS Name FROM Goods G WHERE G.ID = " + goods();
+    struct Lookup {
+        const char16_t* digits;
+        const char16_t* rows;
+    };
+    const Lookup lookups[] = {
+        {u"00000000000000000000000000000001", u"one"},
+        {u"00000000000000000000000000000002", u"two"},
+        {u"0000000000000000000000000000000a", u""},  // lower-case digits, no such record
+        {u"00000000000000000000000000000001", u"one"},
+    };
+    core::wstring position;
+    for (const Lookup& lookup : lookups) {
+        EXPECT_EQ(rows(byRef + lookup.digits), lookup.rows) << core::to_utf8(lookup.digits);
+        EXPECT_EQ(planned(), 1u) << core::to_utf8(lookup.digits);
+        core::wstring now;
+        db_->positionText(now);
+        if (position.empty()) position = now;
+        EXPECT_EQ(now, position) << "the position after a reused plan is the one after reading it";
+    }
+    // The same digits at the same place, inside a string: another statement, read and planned.
+    core::wstring inString = u"SELECT G.Name AS Name FROM Goods G WHERE G.Name=\"";
+    ASSERT_LE(inString.size() + 1, byRef.size());
+    inString += core::wstring(byRef.size() - inString.size() - 1, u'x') + u":00000000000000000000000000000002\"";
+    EXPECT_EQ(rows(inString), u"");
+    EXPECT_EQ(planned(), 2u);
+    EXPECT_EQ(rows(byRef + u"00000000000000000000000000000002"), u"two");
+    EXPECT_EQ(planned(), 2u);
+
+    run(u"CREATE TABLE Third (FIELD ID REF SELF)");
+    EXPECT_EQ(rows(byRef + u"00000000000000000000000000000002"), u"two");
+    EXPECT_EQ(planned(), 3u) << "a schema change makes the plan again";
+}
+
+// Texts whose plan may hold the reference otherwise than once in a condition are planned each
+// time, with the answers of their own record.
+TEST_F(SelectPlans, TextsThatHoldTheReferenceOtherwiseArePlannedEachTime) {
+    const core::wstring one = goods() + u"00000000000000000000000000000001";
+    const core::wstring two = goods() + u"00000000000000000000000000000002";
+    const core::wstring empty = goods() + core::wstring(32, u'0');
+    struct Pair {
+        const char* form;
+        core::wstring first;
+        const char16_t* firstRows;
+        core::wstring second;
+        const char16_t* secondRows;
+    };
+    const core::wstring byName = u" AS R, G.Name AS Name FROM Goods G WHERE G.Name = \"one\"";
+    const core::wstring byRef = u"SELECT G.Name AS Name FROM Goods G WHERE G.ID = ";
+    const Pair pairs[] = {
+        {"in the select list", u"SELECT " + one + byName, u"?|one", u"SELECT " + two + byName, u"?|one"},
+        {"two references", byRef + one + u" OR G.ID = " + two, u"one;two", byRef + two + u" OR G.ID = " + two,
+         u"two"},
+        {"the empty reference", byRef + empty, u"", byRef + one, u"one"},
+        {"the record named twice", byRef + one + u" AND G.ID = " + one, u"one",
+         byRef + two + u" AND G.ID = " + two, u"two"},
+    };
+    uint64_t expected = 0;
+    for (const Pair& pair : pairs) {
+        EXPECT_EQ(rows(pair.first), pair.firstRows) << pair.form;
+        EXPECT_EQ(rows(pair.second), pair.secondRows) << pair.form;
+        expected += 2;
+        EXPECT_EQ(planned(), expected) << pair.form;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The cache alone: a plan waits on trial until its text comes again, the kept plans are bounded
+// (least recently used first out), a key that differs in anything finds nothing, and a new schema
+// version empties the cache.
+struct CacheStep {
+    char op;  // 's' store, 'f' find
+    const char16_t* text;
+    uint64_t schemaVersion;
+    bool found;  // for 'f'
+};
+
+TEST(SelectPlanCacheBounds, TrialKeptAndStalePlans) {
+    const CacheStep steps[] = {
+        // Five texts on trial (room for 4): the first falls out; a second run keeps a text.
+        {'s', u"A", 1, false}, {'s', u"B", 1, false}, {'s', u"C", 1, false}, {'s', u"D", 1, false},
+        {'s', u"E", 1, false}, {'f', u"A", 1, false}, {'f', u"B", 1, true},  {'f', u"C", 1, true},
+        // Room for 2 kept: D pushes out the least recently used (B); C, used again, stays.
+        {'f', u"C", 1, true},  {'f', u"D", 1, true},  {'f', u"B", 1, false}, {'f', u"C", 1, true},
+        {'f', u"E", 1, true},  {'f', u"D", 1, false},
+        // A new schema version empties the cache.
+        {'s', u"F", 2, false}, {'f', u"C", 2, false}, {'f', u"E", 2, false}, {'f', u"F", 2, true},
+    };
+    SelectPlanCache cache(2);
+    int n = 0;
+    for (const CacheStep& step : steps) {
+        SelectPlanKey key;
+        key.text = step.text;
+        key.schemaVersion = step.schemaVersion;
+        if (step.op == 's') {
+            cache.store(key, std::make_shared<SelectPlan>());
+        } else {
+            EXPECT_EQ(cache.find(key) != nullptr, step.found) << "step " << n << ": " << core::to_utf8(step.text);
+        }
+        ++n;
+    }
+    EXPECT_LE(cache.size(), 2u + SelectPlanCache::trial_capacity);
+
+    SelectPlanKey key;
+    key.text = u"G";
+    key.schemaVersion = 2;
+    cache.store(key, std::make_shared<SelectPlan>());
+    SelectPlanKey deeper = key;
+    deeper.transactionDepth = 1;
+    EXPECT_EQ(cache.find(deeper), nullptr) << "the same text planned at another transaction depth";
+    EXPECT_NE(cache.find(key), nullptr);
 }
 
 }  // namespace

@@ -193,6 +193,16 @@ public:
     }
 
     static Numeric stripped(i128 c, int scale) {
+        // Coefficients that fit 64 bits (nearly all) are divided in 64 bits: a 128-bit division
+        // is a library call per digit.
+        if (c >= std::numeric_limits<int64_t>::min() && c <= std::numeric_limits<int64_t>::max()) {
+            int64_t small = static_cast<int64_t>(c);
+            while (scale > 0 && small % 10 == 0) {
+                small /= 10;
+                --scale;
+            }
+            return Numeric(small, scale);
+        }
         while (scale > 0 && c % 10 == 0) {
             c /= 10;
             --scale;
@@ -225,6 +235,14 @@ public:
         char buf[40];
         char* end = buf + sizeof buf;
         char* p = end;
+        if (m <= std::numeric_limits<uint64_t>::max()) {
+            uint64_t small = static_cast<uint64_t>(m);
+            do {
+                *--p = static_cast<char>('0' + static_cast<int>(small % 10));
+                small /= 10;
+            } while (small != 0);
+            return std::string(p, end);
+        }
         do {
             *--p = static_cast<char>('0' + static_cast<int>(m % 10));
             m /= 10;
@@ -278,8 +296,16 @@ Numeric NumericCodec::parse(std::basic_string_view<Char> text) {
         raise(NumericException::overflow, "numeric overflow: more than 38 significant digits");
 
     u128 m = 0;
-    for (size_t k = intBegin; k < intEnd; ++k) m = m * 10 + static_cast<u128>(text[k] - '0');
-    for (size_t k = fracFirst; k < fracEnd; ++k) m = m * 10 + static_cast<u128>(text[k] - '0');
+    if (significant <= 19) {
+        // Up to 19 digits the units fit 64 bits: read them without 128-bit steps.
+        uint64_t small = 0;
+        for (size_t k = intBegin; k < intEnd; ++k) small = small * 10 + static_cast<uint64_t>(text[k] - '0');
+        for (size_t k = fracFirst; k < fracEnd; ++k) small = small * 10 + static_cast<uint64_t>(text[k] - '0');
+        m = small;
+    } else {
+        for (size_t k = intBegin; k < intEnd; ++k) m = m * 10 + static_cast<u128>(text[k] - '0');
+        for (size_t k = fracFirst; k < fracEnd; ++k) m = m * 10 + static_cast<u128>(text[k] - '0');
+    }
     i128 c = static_cast<i128>(m);
     return Numeric(negative ? -c : c, scale);
 }

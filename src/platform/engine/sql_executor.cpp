@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/engine/sql_error.h"
+#include "platform/engine/sql_lexer.h"
 #include "platform/engine/sql_parser.h"
 #include "platform/engine/sql_value_codec.h"
 
@@ -70,22 +71,99 @@ bool SqlExecutor::stillValid(const Cached& c) const {
     return true;
 }
 
+namespace {
+
+// At most this many binary literals of one query are bound as parameters (a text with more is
+// kept by its own text), and only while the parameters stay within SQLite's smallest limit.
+constexpr size_t max_bound_literals = 64;
+constexpr int max_bound_parameters = 999;
+
+// The shape of a text: the text with the digits of each binary literal set to "0". Texts of one
+// shape split into the same tokens at the same offsets, so they differ in those digits alone.
+// Empty when the text has no binary literal with digits, more than the bound, or cannot be read
+// (the parser then reports it).
+core::wstring shape_of(core::wstring_view text) {
+    std::vector<SqlToken> tokens;
+    try {
+        tokens = SqlLexer::tokenize(text);
+    } catch (const SqlError&) {
+        return {};
+    }
+    core::wstring shape;
+    size_t count = 0;
+    for (const SqlToken& token : tokens) {
+        if (token.kind != SqlTokenKind::Binary || token.text.empty()) continue;
+        if (++count > max_bound_literals) return {};
+        if (shape.empty()) shape.assign(text);
+        shape.replace(token.offset + 2, token.text.size(), token.text.size(), u'0');
+    }
+    return shape;
+}
+
+int hex_digit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return c - u'A' + 10;
+}
+
+// The bytes of the binary literal whose "0x" stands at `offset` (the lexer read its digits, an even
+// count of them, or the translator would have refused it).
+std::string literal_bytes(core::wstring_view text, size_t offset) {
+    std::string bytes;
+    size_t p = offset + 2;
+    for (; p + 1 < text.size(); p += 2) {
+        const char16_t high = text[p];
+        const char16_t low = text[p + 1];
+        const auto hex = [](char16_t c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        };
+        if (!hex(high) || !hex(low)) break;
+        bytes.push_back(static_cast<char>(hex_digit(high) * 16 + hex_digit(low)));
+    }
+    return bytes;
+}
+
+}  // namespace
+
 SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
+    if (last_ != nullptr && text == lastText_ && stillValid(*last_)) return *last_;
+    last_ = nullptr;
+    Cached& c = find(text);
+    lastText_.assign(text);
+    last_ = &c;
+    return c;
+}
+
+SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
     const core::wstring key(text);
     auto it = cache_.find(key);
     if (it != cache_.end() && stillValid(*it->second)) return *it->second;
     if (it != cache_.end()) cache_.erase(it);
+    core::wstring shape = shape_of(text);
+    if (!shape.empty()) {
+        auto found = byShape_.find(shape);
+        if (found != byShape_.end() && stillValid(*found->second)) return *found->second;
+        if (found != byShape_.end()) byShape_.erase(found);
+    }
     auto c = std::make_unique<Cached>();
-    c->translation = SqlTranslator(catalog_).translate(SqlParser::parse(text));
+    const SqlStatement statement = SqlParser::parse(text);
+    // Only a query is kept by its shape: a write's literals go into stored rows as they are
+    // written, and the SELECT of a SELECT … INTO is prepared later, as it runs.
+    const bool byShape = !shape.empty() && statement.kind == SqlStatementKind::Select &&
+                         statement.parameterCount + int(max_bound_literals) <= max_bound_parameters;
+    c->translation = SqlTranslator(catalog_).translate(statement, byShape);
+    if (byShape && (c->translation.kind != SqlTranslation::Kind::Query || c->translation.literalDigitsUsed))
+        c->translation = SqlTranslator(catalog_).translate(statement);
     for (const auto& name : c->translation.tables) c->tokens.push_back(catalog_.tableToken(name));
     // The SELECT of a SELECT … INTO is prepared when its table exists, as it runs.
     if (c->translation.kind == SqlTranslation::Kind::Query ||
         c->translation.kind == SqlTranslation::Kind::Write) {
         c->main.reset(compile(c->translation.sql));
     }
-    // Bound the cache: statement texts with literals inside are many.
-    if (cache_.size() >= 512) cache_.clear();
-    auto& slot = cache_[key];
+    // Bound the caches: statement texts with literals inside are many.
+    auto& cache = c->translation.boundLiterals.empty() ? cache_ : byShape_;
+    if (cache.size() >= 512) cache.clear();
+    auto& slot = cache[c->translation.boundLiterals.empty() ? key : shape];
     slot = std::move(c);
     return *slot;
 }
@@ -131,6 +209,19 @@ void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, 
         }
         if (rc != SQLITE_OK) fail("a parameter cannot be bound");
     }
+}
+
+void SqlExecutor::bindWithLiterals(const Cached& c, core::wstring_view text, const std::vector<SqlParam>& params) {
+    const SqlTranslation& t = c.translation;
+    if (t.boundLiterals.empty()) {
+        bind(c.main.get(), params, t.parameterCount);
+        return;
+    }
+    checkParameterCount(params, t.parameterCount);
+    std::vector<SqlParam> all = params;
+    all.reserve(params.size() + t.boundLiterals.size());
+    for (size_t offset : t.boundLiterals) all.emplace_back(std::in_place_type<std::string>, literal_bytes(text, offset));
+    bind(c.main.get(), all, int(all.size()));
 }
 
 void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
@@ -188,7 +279,12 @@ bool SqlExecutor::writes(core::wstring_view text) {
     return prepare(text).translation.kind != SqlTranslation::Kind::Query;
 }
 
-void SqlExecutor::forget(core::wstring_view text) { cache_.erase(core::wstring(text)); }
+void SqlExecutor::forget(core::wstring_view text) {
+    last_ = nullptr;
+    cache_.erase(core::wstring(text));
+    const core::wstring shape = shape_of(text);
+    if (!shape.empty()) byShape_.erase(shape);
+}
 
 core::wstring SqlExecutor::writtenTable(core::wstring_view text) {
     const SqlTranslation& t = prepare(text).translation;
@@ -210,7 +306,7 @@ SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlPar
     SqlResult result;
     switch (t.kind) {
         case SqlTranslation::Kind::Query:
-            bind(c.main.get(), params, t.parameterCount);
+            bindWithLiterals(c, text, params);
             result.isQuery = true;
             result.columns = t.columns;
             runQuery(c.main.get(), result);

@@ -74,15 +74,21 @@ class SqlExecutor {
     // Drops the cached translation of a text (one made while further databases were attached).
     void forget(core::wstring_view text);
 
-    size_t cachedStatementCount() const { return cache_.size(); }
+    size_t cachedStatementCount() const { return cache_.size() + byShape_.size(); }
 
   private:
     struct Cached;
 
+    // The translation and prepared statement of a text: one made for the text itself, or one made
+    // for its shape (the text with the digits of its binary literals left out), whose literals
+    // are bound as parameters.
     Cached& prepare(core::wstring_view text);
+    Cached& find(core::wstring_view text);
     bool stillValid(const Cached& c) const;
     sqlite3_stmt* compile(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
+    // Binds the statement's own parameters, then its binary literals read from the text.
+    void bindWithLiterals(const Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
     void runQuery(sqlite3_stmt* stmt, SqlResult& result);
     int64_t runWrite(sqlite3_stmt* stmt);
     int64_t selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params);
@@ -93,6 +99,12 @@ class SqlExecutor {
     // Hashed: the texts of one shape share long beginnings (literals come last), which an ordered
     // map compares again at every node.
     std::unordered_map<core::wstring, std::unique_ptr<Cached>> cache_;
+    // Queries by shape: texts that differ only in the digits of binary literals (a lookup by key
+    // written with its key) share one translation and one prepared statement.
+    std::unordered_map<core::wstring, std::unique_ptr<Cached>> byShape_;
+    // The text prepared last and what it found: a statement is asked whether it writes, then run.
+    core::wstring lastText_;
+    Cached* last_ = nullptr;
 };
 
 }  // namespace lodrix

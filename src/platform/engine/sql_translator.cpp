@@ -147,11 +147,21 @@ std::string columnSql(const SqlResultColumn& c) {
 
 class Writer {
   public:
-    explicit Writer(const SqlCatalog& catalog) : catalog_(catalog) {}
+    Writer(const SqlCatalog& catalog, bool bindBinaryLiterals)
+        : catalog_(catalog), bindBinaryLiterals_(bindBinaryLiterals) {}
 
     SqlTranslation statement(const SqlStatement& st) {
         SqlTranslation out;
         out.parameterCount = st.parameterCount;
+        parameterCount_ = st.parameterCount;
+        translateStatement(st, out);
+        out.boundLiterals = std::move(boundLiterals_);
+        out.literalDigitsUsed = literalDigitsUsed_;
+        return out;
+    }
+
+  private:
+    void translateStatement(const SqlStatement& st, SqlTranslation& out) {
         switch (st.kind) {
             case SqlStatementKind::Select:
                 selectStatement(*st.select, out);
@@ -174,10 +184,8 @@ class Writer {
                 out.intoTable = st.table;
                 break;
         }
-        return out;
     }
 
-  private:
     // ---- tables ----
     struct TableFound {
         std::string sqlName;
@@ -294,14 +302,23 @@ class Writer {
         Tx t;
         if (hint && hint->kind == SqlTypeKind::Logical) {
             // 0x00 and 0x01 are the LOGICAL literals of the other dialect; they mean FALSE/TRUE.
+            literalDigitsUsed_ = true;
             bool any = false;
             for (char16_t c : e.text) any = any || c != u'0';
             t.sql = any ? "1" : "0";
             t.type = *hint;
             return t;
         }
-        t.sql = "X'" + utf8(e.text) + "'";
         t.type = SqlType::binary(int(e.text.size() / 2), false);
+        if (bindBinaryLiterals_ && !e.text.empty()) {
+            // One parameter per literal of the text, also where the literal is written twice.
+            size_t slot = 0;
+            while (slot < boundLiterals_.size() && boundLiterals_[slot] != e.offset) ++slot;
+            if (slot == boundLiterals_.size()) boundLiterals_.push_back(e.offset);
+            t.sql = "?" + std::to_string(parameterCount_ + int(slot) + 1);
+            return t;
+        }
+        t.sql = "X'" + utf8(e.text) + "'";
         return t;
     }
 
@@ -1573,12 +1590,16 @@ class Writer {
 
     const SqlCatalog& catalog_;
     std::vector<wstring> tables_;
+    const bool bindBinaryLiterals_;
+    int parameterCount_ = 0;
+    std::vector<size_t> boundLiterals_;
+    bool literalDigitsUsed_ = false;
 };
 
 }  // namespace
 
-SqlTranslation SqlTranslator::translate(const SqlStatement& statement) const {
-    return Writer(catalog_).statement(statement);
+SqlTranslation SqlTranslator::translate(const SqlStatement& statement, bool bindBinaryLiterals) const {
+    return Writer(catalog_, bindBinaryLiterals).statement(statement);
 }
 
 }  // namespace lodrix

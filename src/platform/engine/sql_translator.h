@@ -39,6 +39,12 @@ struct SqlTranslation {
     bool rowVersionTemporary = false;
     core::wstring writtenTable;         // Write: the table whose records change
     std::vector<core::wstring> tables;  // every table the statement reads or writes
+    // Binary literals sent as parameters (when asked for): the text offset of each literal ("0x"),
+    // in the order of the parameters that follow the statement's own (?n+1, ?n+2, ...).
+    std::vector<size_t> boundLiterals;
+    // A binary literal whose digits decided the translation (one read as LOGICAL): the translation
+    // holds for its own text only.
+    bool literalDigitsUsed = false;
 };
 
 class SqlTranslator {
@@ -47,7 +53,10 @@ class SqlTranslator {
 
     // Throws SqlError: Semantic for unknown tables or columns and type clashes, Unsupported for a
     // construct that SQLite cannot be given faithfully.
-    SqlTranslation translate(const SqlStatement& statement) const;
+    // With bindBinaryLiterals, every binary literal with digits is written as a numbered parameter
+    // (listed in `boundLiterals`), so that statements that differ only in such literals translate
+    // to one text.
+    SqlTranslation translate(const SqlStatement& statement, bool bindBinaryLiterals = false) const;
 
   private:
     const SqlCatalog& catalog_;

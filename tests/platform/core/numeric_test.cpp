@@ -69,6 +69,48 @@ TEST(NumericTest, TextIsCanonicalAndReadsBack) {
     }
 }
 
+// Units that fit 64 bits are read, stripped and written in 64 bits, wider ones in 128: the texts
+// at the edge read back exactly, through both forms, with the value's sign and scale.
+TEST(NumericTest, TextAtTheEdgeOf64BitUnitsReadsBack) {
+    struct EdgeCase {
+        std::string input;
+        std::string printed;
+        int64_t units;  // expected scaled units when they fit 64 bits (scale below), else 0
+        int scale;
+    };
+    const EdgeCase cases[] = {
+        {"999999999999999999", "999999999999999999", 999999999999999999, 0},  // 18 digits
+        {"9999999999999999999", "9999999999999999999", 0, 0},  // 19 digits, past int64
+        {"9223372036854775807", "9223372036854775807", 9223372036854775807, 0},
+        {"9223372036854775808", "9223372036854775808", 0, 0},
+        {"-9223372036854775808", "-9223372036854775808", std::numeric_limits<int64_t>::min(), 0},
+        {"-9223372036854775809", "-9223372036854775809", 0, 0},
+        {"18446744073709551615", "18446744073709551615", 0, 0},  // 2^64 - 1: 20 digits
+        {"18446744073709551616", "18446744073709551616", 0, 0},
+        {"1844674407370955161.5", "1844674407370955161.5", 0, 0},
+        {"922337203685477580.70", "922337203685477580.7", 9223372036854775807, 1},
+        {"-0.0000000000000000001", "-0.0000000000000000001", -1, 19},
+        {"100000000000000000000.000", "100000000000000000000", 0, 0},  // trailing zeros stripped in 128 bits
+        {"1000000000000000000.000", "1000000000000000000", 1000000000000000000, 0},
+        {"-12345678901234567.890", "-12345678901234567.89", -1234567890123456789, 2},
+        {"0.1000000000000000000", "0.1", 1, 1},
+    };
+    for (const EdgeCase& c : cases) {
+        const Numeric n = N(c.input);
+        EXPECT_EQ(n.toAscii(), c.printed) << c.input;
+        EXPECT_EQ(Numeric::fromString(core::ascii_to_wide(c.input)).toAscii(), c.printed) << c.input;
+        EXPECT_EQ(N(c.printed), n) << c.input;
+        int64_t units = 0;
+        int scale = 0;
+        if (c.units != 0) {
+            ASSERT_TRUE(core::canonical_units(n, units, scale)) << c.input;
+            EXPECT_EQ(units, c.units) << c.input;
+            EXPECT_EQ(scale, c.scale) << c.input;
+            EXPECT_EQ(Numeric::fromScaled(c.units, c.scale).toAscii(), c.printed) << c.input;
+        }
+    }
+}
+
 TEST(NumericTest, BadTextIsAClearError) {
     struct Case {
         std::string input;
@@ -198,10 +240,12 @@ TEST(NumericTest, ArithmeticIsExact) {
 }
 
 // Sums of equal scales below 2^125 in magnitude are added inline; the others go the exact way.
-// Either way the result is the exact one.
+// Either way the result is the exact one, through `+` and through `+=` alike.
 TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
     const std::string two125 = "42535295865117307932921825928971026432";  // 2^125
     const std::string below = "42535295865117307932921825928971026431";
+    const std::string two126 = "85070591730234615865843651857942052864";  // 2^126
+    const std::string below126 = "85070591730234615865843651857942052863";
     const ArithmeticCase cases[] = {
         {"999999999999999999", '+', "1", "1000000000000000000"},  // 18 to 19 digits
         {"9223372036854775807", '+', "1", "9223372036854775808"},  // past int64
@@ -221,8 +265,34 @@ TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
         {"12345678901234567.89", '+', "0.011", "12345678901234567.901"},
         {"-0.5", '+', "0.25", "-0.25"},
         {"-0.25", '-', "-0.25", "0"},
+        {below126, '+', "1", two126},
+        {two126, '+', "-1", below126},
+        {("-" + below126), '+', "-1", "-" + two126},
+        {("-" + two126), '+', "-1", "-85070591730234615865843651857942052865"},
+        {("-" + two126), '+', two126, "0"},
+        {two126, '+', two126, "!2"},  // 2^127: 39 digits
+        {nines38, '+', "-1", "99999999999999999999999999999999999998"},
+        {nines38, '+', "1", "!2"},
+        {("-" + nines38), '+', "-1", "!2"},
+        {"-9999999999999999.99", '+', "-0.01", "-10000000000000000"},  // 18 digits to 19, negative
+        {"0.000000000000000001", '+', "9", "9.000000000000000001"},  // 19 digits at scale 18
     };
-    for (const ArithmeticCase& c : cases) EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+    for (const ArithmeticCase& c : cases) {
+        EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+        if (c.op != '+') continue;
+        // In place: the same sum, and a sum that overflows leaves the total as it was.
+        Numeric total = N(c.a);
+        try {
+            total += N(c.b);
+            EXPECT_EQ(total.toAscii(), c.expected) << c.a << " += " << c.b;
+        } catch (const NumericException& e) {
+            EXPECT_EQ("!" + std::to_string(e.code()), c.expected) << c.a << " += " << c.b;
+            EXPECT_EQ(total, N(c.a)) << c.a << " += " << c.b;
+        }
+    }
+    Numeric twice = N(two125);
+    twice += twice;
+    EXPECT_EQ(twice.toAscii(), two126) << "a total added to itself";
 
     // A running total that crosses the edge and comes back.
     Numeric total = N(below);

@@ -511,3 +511,75 @@ TEST_F(SqlExecutorTest, PreparedStatementsAreCachedByText) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ShapeCase {
+    const char* form;
+    const char16_t* first;
+    const char* firstRows;
+    const char16_t* second;
+    const char* secondRows;
+    bool shared;  // the second text runs on the first one's prepared statement
+    std::vector<SqlParam> params;
+};
+
+const ShapeCase kShapes[] = {
+    {"a lookup by key", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001",
+     "'A1'", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000003",
+     "'C3'", true, {}},
+    {"two literals, upper- and lower-case digits",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001 OR "
+     u"T1._Fld7_RRRef = 0x000000000000000000000000000000AA ORDER BY T1._Code",
+     "'A1'; 'b2'",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002 OR "
+     u"T1._Fld7_RRRef = 0x000000000000000000000000000000ff ORDER BY T1._Code",
+     "'b2'; 'C3'", true, {}},
+    {"a literal beside a parameter of the statement's own",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ? OR T1._IDRRef = 0x00000000000000000000000000000002 "
+     u"ORDER BY T1._Code",
+     "'A1'; 'b2'",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Code = ? OR T1._IDRRef = 0x00000000000000000000000000000003 "
+     u"ORDER BY T1._Code",
+     "'A1'; 'C3'", true, {core::wstring(u"A1")}},
+    {"a literal in the select list and in a subquery",
+     u"SELECT 0x0A f_1, T1._Code f_2 FROM _Reference5 T1 WHERE T1._IDRRef IN (SELECT T2._Fld20RRef FROM _Document9 T2 "
+     u"WHERE T2._IDRRef = 0x000000000000000000000000000000D1)",
+     "0x0A|'A1'",
+     u"SELECT 0x0B f_1, T1._Code f_2 FROM _Reference5 T1 WHERE T1._IDRRef IN (SELECT T2._Fld20RRef FROM _Document9 T2 "
+     u"WHERE T2._IDRRef = 0x000000000000000000000000000000D2)",
+     "0x0B|'b2'", true, {}},
+    {"a literal read as LOGICAL", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = 0x01", "'b2'",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Marked = 0x00 ORDER BY T1._Code", "'A1'; 'C3'", false, {}},
+    {"literals of another length", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x00000009",
+     "'b2'", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x0000000900", "", false, {}},
+    {"an empty literal", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x", "",
+     u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Fld7_RTRef = 0x00000007 ORDER BY T1._Code", "'C3'", false,
+     {}},
+};
+
+TEST_F(SqlExecutorTest, QueriesThatDifferOnlyInBinaryLiteralsShareTheirStatement) {
+    for (const ShapeCase& c : kShapes) {
+        EXPECT_EQ(db.run(c.first, c.params), c.firstRows) << c.form;
+        const size_t cached = db.executor().cachedStatementCount();
+        EXPECT_EQ(db.run(c.second, c.params), c.secondRows) << c.form;
+        EXPECT_EQ(db.executor().cachedStatementCount(), c.shared ? cached : cached + 1) << c.form;
+        EXPECT_EQ(db.run(c.first, c.params), c.firstRows) << c.form << ": the first text again";
+    }
+}
+
+TEST_F(SqlExecutorTest, AStatementOfAKnownShapeIsStillCheckedWhole) {
+    db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0001");
+    for (const char16_t* text : {u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x001",
+                                 u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00g1"}) {
+        EXPECT_THROW(db.run(text), SqlError) << core::to_utf8(text);
+    }
+    // A write's literals are its rows' values: the rows written are the text's own.
+    for (const char16_t* key : {u"0x000000000000000000000000000000E1", u"0x000000000000000000000000000000E2"}) {
+        db.run((u"INSERT INTO _Document9 (_IDRRef, _Number) SELECT " + core::wstring(key) + u", N'E'").c_str());
+    }
+    EXPECT_EQ(db.run(u"SELECT T1._IDRRef f_1 FROM _Document9 T1 WHERE T1._Number = N'E' ORDER BY T1._IDRRef"),
+              "0x000000000000000000000000000000E1; 0x000000000000000000000000000000E2");
+}
+
+}  // namespace

@@ -146,6 +146,12 @@ const FormCase kForms[] = {
       u"SELECT\nN'a1' f_1\nUNION ALL\nSELECT\nN'Ё' f_1\nUNION ALL\nSELECT\nN'ё' f_1\n) Q\n"
       u"GROUP BY\nQ.f_1\nORDER BY\nf_1"},
      "1; 1; 2; 2"},
+    {"GROUP BY of strings: a letter outside ASCII that folds into it groups with the ASCII text",
+     {u"SELECT\nCOUNT(*) f_1\nFROM\n(\nSELECT\nN'kelvin' f_1\nUNION ALL\nSELECT\nN'KELVIN' f_1\n"
+      u"UNION ALL\nSELECT\nN'\u212Aelvin' f_1\nUNION ALL\nSELECT\nN'\u00E9t\u00E9' f_1\nUNION ALL\n"
+      u"SELECT\nN'\u00C9T\u00C9' f_1\nUNION ALL\nSELECT\nN'ete' f_1\nUNION ALL\nSELECT\nN'' f_1\n) Q\n"
+      u"GROUP BY\nQ.f_1\nORDER BY\nf_1"},
+     "1; 1; 2; 3"},
     {"GROUP BY … HAVING",
      {u"SELECT\nT2._Document9_IDRRef f_1,\nCOUNT(*) f_2\nFROM\n_Document9_VT1 T2\nGROUP BY\n"
       u"T2._Document9_IDRRef\nHAVING\nCOUNT(*) > 1"},
