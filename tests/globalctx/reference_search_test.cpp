@@ -73,6 +73,18 @@ class ReferenceSearchTest : public ::testing::Test {
         for (const auto& s : infoBase_->db->statements) out.push_back(to_utf8(s));
         return out;
     }
+    // An empty value table with the three columns of a found-references table.
+    InterfacePtr<IValueTableBase> foundTable() {
+        auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
+        if (!table) return nullptr;
+        table->prepare(0);
+        for (int i = 0; i < 3; ++i) {
+            VTColumnInfo info;
+            info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
+            table->addColumn(info, -1, -1);
+        }
+        return table;
+    }
     // The toDelete flags of the set, in order.
     std::vector<bool> kept(ReferenceSearch& s) {
         std::vector<bool> flags;
@@ -160,14 +172,8 @@ TEST_F(ReferenceSearchTest, ObjectsKeptOnlyWhenEverythingReferringGoesToo) {
     EXPECT_EQ(kept(*s), (std::vector<bool>{false, false}));
 
     // fillTable(…, true): kept objects and, of their references, those from outside the set.
-    auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
+    auto table = foundTable();
     ASSERT_TRUE(table);
-    table->prepare(0);
-    for (int i = 0; i < 3; ++i) {
-        VTColumnInfo info;
-        info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
-        table->addColumn(info, -1, -1);
-    }
     s->fillTable(table.get(), true);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->getValueAt(0, 0).getObject<IRefValue>()->reference(), b);
@@ -190,13 +196,8 @@ TEST_F(ReferenceSearchTest, RowsOfTablesTheUserMayNotViewHideTheirData) {
     // Without it the reference blocks, and the table shows it without its data.
     s->searchReferences(false, true);
     EXPECT_EQ(kept(*s), (std::vector<bool>{false}));
-    auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
-    table->prepare(0);
-    for (int i = 0; i < 3; ++i) {
-        VTColumnInfo info;
-        info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
-        table->addColumn(info, -1, -1);
-    }
+    auto table = foundTable();
+    ASSERT_TRUE(table);
     s->fillTable(table.get(), true);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->getValueAt(0, 1), Value(u"M512"));
@@ -249,13 +250,8 @@ TEST_F(ReferenceSearchTest, RecordRowsOfAnAspectTableCarryTheirDataValue) {
         ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
         using Calls = std::vector<std::vector<TableRecordRef>>;
         EXPECT_EQ(maker->calls, (c.maker ? Calls{{period, place}} : Calls{}));
-        auto found = process_->createObject<IValueTableBase>(CLSID_ValueTable);
-        found->prepare(0);
-        for (int i = 0; i < 3; ++i) {
-            VTColumnInfo info;
-            info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
-            found->addColumn(info, -1, -1);
-        }
+        auto found = foundTable();
+        ASSERT_TRUE(found);
         s->fillTable(found.get(), false);
         ASSERT_EQ(found->rowCount(), 1);
         EXPECT_EQ(found->getValueAt(0, 0).getObject<IRefValue>()->reference(), a);
