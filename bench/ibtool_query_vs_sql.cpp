@@ -239,8 +239,9 @@ int run(const std::filesystem::path& dir) {
             bench::Stopwatch lookupSqlWatch;
             for (const core::wstring& text : texts) foundBySql += sql_rows(*db, text).rows.size();
             const bench::Timing lookupSqlTime = lookupSqlWatch.elapsed();
-            // Where (b)'s time goes: SetParameter and Execute alone (the text compiled again, since
-            // a parameter resets the compiled model, and its statement run), without reading.
+            // Where (b)'s time goes: SetParameter and Execute alone (a new reference of the same
+            // table keeps the compiled model, so this is the statement written and run), without
+            // reading.
             bench::Stopwatch executeWatch;
             for (const core::Value& ref : refs) {
                 lookupCalls.call(u"SetParameter", {core::Value(u"Ref"), ref});

@@ -118,7 +118,10 @@ public:
     }
 
     std::vector<Value> emptyCells() const {
+        // Sized once: a row's cells are taken whole, and a grown vector would keep up to twice
+        // their room for every row of the tree.
         std::vector<Value> cells;
+        cells.reserve(columns_.size());
         for (const Column& c : columns_) cells.push_back(TypedValue::emptyValue(c.info.type));
         return cells;
     }

@@ -6,6 +6,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/numeric.h"
 #include "platform/core/text.h"
+#include "platform/core/written_number.h"
 #include "platform/host/log_command.h"
 #include "platform/host/tool_texts.h"
 #include "platform/host/usage_error.h"
@@ -40,16 +41,6 @@ bool is_number_text(core::wstring_view text) {
     const size_t fractionFrom = ++i;
     while (i < text.size() && is_digit(text[i])) ++i;
     return i > fractionFrom && i == text.size();
-}
-
-// The number at the scale it is written with: 12.50 keeps its two decimals (the text form alone
-// drops trailing zeros), so the value prints as it was given.
-core::Numeric written_number(core::wstring_view text) {
-    const size_t point = text.find(u'.');
-    const size_t decimals = point == core::wstring_view::npos ? 0 : text.size() - point - 1;
-    const int scale = static_cast<int>(std::min<size_t>(decimals, core::Numeric::max_scale));
-    const core::Numeric value = core::Numeric::fromString(text);
-    return scale > value.scale() ? value + core::Numeric::fromScaled(0, scale) : value;
 }
 
 bool digits_at(core::wstring_view text, size_t from, size_t count) {
@@ -118,7 +109,7 @@ QueryParameterText parse_parameter_value(const core::wstring& text) {
     } else if (equals_any(text, {u"FALSE", u"ЛОЖЬ"})) {
         out.value = core::Value(false);
     } else if (is_number_text(text)) {
-        out.value = core::Value(written_number(text));
+        out.value = core::Value(core::written_number(text));
     } else if (has_date_shape(text)) {
         // An impossible date is refused: passed on as a string it would compare silently wrong.
         auto date = LogCommand::parseDate(core::to_utf8(text), false);

@@ -7,6 +7,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
 #include "platform/core/numeric.h"
+#include "platform/core/written_number.h"
 #include "query/compiler/select_exception.h"
 
 namespace korvane::query {
@@ -185,7 +186,7 @@ QueryToken QueryLexer::scanNumber() {
     if (core::is_letter(*p)) throw_select_exception(1, first_word_text(position));
     core::wstring digits(position, p);
     position = p;
-    core::Value value(core::Numeric::fromString(digits));
+    core::Value value(core::written_number(digits));  // 12.50 keeps its two decimals
     return {QueryTokenKind::Number, std::move(digits), std::move(value), 0};
 }
 

@@ -101,8 +101,10 @@ KeyCell read_key_cell(IRecordReader& reader, int32_t column, KeyTexts& texts) {
     return cell;
 }
 
-// By type code; within a code an unread cell first, then the values.
-int compare_key_cells(const KeyCell& a, const KeyCell& b, const KeyTexts& texts) {
+// By type code; within a code an unread cell first, then the values (strings and byte strings in
+// the texts each cell was read into).
+int compare_key_cells(const KeyCell& a, const core::wstring& unitsA, const std::vector<uint8_t>& bytesA,
+                      const KeyCell& b, const core::wstring& unitsB, const std::vector<uint8_t>& bytesB) {
     if (a.type != b.type) return a.type < b.type ? -1 : 1;
     if (!a.read || !b.read) return a.read == b.read ? 0 : (a.read ? 1 : -1);
     switch (a.type) {
@@ -112,20 +114,23 @@ int compare_key_cells(const KeyCell& a, const KeyCell& b, const KeyTexts& texts)
         case cell_string: {
             const auto x = a.get<TextPlace>();
             const auto y = b.get<TextPlace>();
-            return sign_of(core::wstring_view(texts.units.data() + x.offset, x.length)
-                               .compare(core::wstring_view(texts.units.data() + y.offset, y.length)));
+            return sign_of(core::wstring_view(unitsA.data() + x.offset, x.length)
+                               .compare(core::wstring_view(unitsB.data() + y.offset, y.length)));
         }
         case cell_binary:
         case cell_rowversion: {
             const auto x = a.get<TextPlace>();
             const auto y = b.get<TextPlace>();
-            const auto* base = reinterpret_cast<const char*>(texts.bytes.data());
-            return sign_of(core::compare(std::string_view(base + x.offset, x.length),
-                                         std::string_view(base + y.offset, y.length)));
+            return sign_of(core::compare(std::string_view(reinterpret_cast<const char*>(bytesA.data()) + x.offset, x.length),
+                                         std::string_view(reinterpret_cast<const char*>(bytesB.data()) + y.offset, y.length)));
         }
         case cell_reference: return ref_order(a.get<TableRecordRef>(), b.get<TableRecordRef>());
         default: return 0;
     }
+}
+
+int compare_key_cells(const KeyCell& a, const KeyCell& b, const KeyTexts& texts) {
+    return compare_key_cells(a, texts.units, texts.bytes, b, texts.units, texts.bytes);
 }
 
 int oriented(int order, const OrderColumnSpec& spec) {
@@ -144,6 +149,93 @@ int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA
     readerB->seek(rowB);
     const KeyCell b = read_key_cell(*readerB, columnB, texts);
     return compare_key_cells(a, b, texts);
+}
+
+// ---- RowKeyCells
+
+struct RowKeyCells::Cell : KeyCell {};
+
+RowKeyCells::RowKeyCells() = default;
+RowKeyCells::RowKeyCells(const RowKeyCells& other) = default;
+RowKeyCells::RowKeyCells(RowKeyCells&& other) noexcept = default;
+RowKeyCells& RowKeyCells::operator=(const RowKeyCells& other) = default;
+RowKeyCells& RowKeyCells::operator=(RowKeyCells&& other) noexcept = default;
+RowKeyCells::~RowKeyCells() = default;
+
+void RowKeyCells::read(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
+    cells_.clear();
+    units_.clear();
+    bytes_.clear();
+    withReader_ = reader != nullptr;
+    if (reader == nullptr) return;
+    reader->seek(row);
+    KeyTexts texts;
+    texts.units.swap(units_);
+    texts.bytes.swap(bytes_);
+    texts.text.swap(text_);
+    for (int32_t i = 0; i < count; ++i) cells_.push_back(Cell{read_key_cell(*reader, firstCell + i, texts)});
+    texts.units.swap(units_);
+    texts.bytes.swap(bytes_);
+    texts.text.swap(text_);
+}
+
+int RowKeyCells::compare(const RowKeyCells& other) const {
+    if (!withReader_ || !other.withReader_) return withReader_ == other.withReader_ ? 0 : (withReader_ ? 1 : -1);
+    const size_t count = std::min(cells_.size(), other.cells_.size());
+    for (size_t i = 0; i < count; ++i) {
+        const int order = compare_key_cells(cells_[i], units_, bytes_, other.cells_[i], other.units_, other.bytes_);
+        if (order != 0) return order;
+    }
+    return 0;
+}
+
+bool RowKeyCells::hash(size_t& out) const {
+    // FNV-1a over the cells' kinds and the bytes compare reads.
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    mix(&withReader_, sizeof withReader_);
+    for (const Cell& cell : cells_) {
+        mix(&cell.type, sizeof cell.type);
+        mix(&cell.read, sizeof cell.read);
+        if (!cell.read) continue;
+        switch (cell.type) {
+            case cell_numeric: return false;
+            case cell_boolean: {
+                const bool flag = cell.get<bool>();
+                mix(&flag, sizeof flag);
+                break;
+            }
+            case cell_datetime: {
+                const core::Date date = cell.get<core::Date>();
+                const uint32_t words[2] = {date.highWord(), date.lowWord()};
+                mix(words, sizeof words);
+                break;
+            }
+            case cell_string: {
+                const auto place = cell.get<TextPlace>();
+                mix(units_.data() + place.offset, place.length * sizeof(char16_t));
+                break;
+            }
+            case cell_binary:
+            case cell_rowversion: {
+                const auto place = cell.get<TextPlace>();
+                mix(bytes_.data() + place.offset, place.length);
+                break;
+            }
+            case cell_reference: {
+                const auto ref = cell.get<TableRecordRef>();
+                mix(&ref.tableNumber, sizeof ref.tableNumber);
+                mix(ref.recordId, sizeof ref.recordId);
+                break;
+            }
+            default: break;  // kinds without a value compare equal
+        }
+    }
+    out = static_cast<size_t>(h);
+    return true;
 }
 
 int compare_rows(const std::vector<OrderColumnSpec>& specs, int32_t rowA, int32_t rowB, size_t first, size_t last) {

@@ -22,6 +22,51 @@ namespace korvane::query {
 int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA, IRecordReader* readerB,
                            int32_t rowB, int32_t columnB);
 
+// The key cells of one row read once into memory and ordered exactly as compare_values_by_type
+// orders the cells themselves, so that a row looked up among many keys reads its cells once. A key
+// read without a reader orders before every key read with one and equals the others without.
+class RowKeyCells {
+  public:
+    RowKeyCells();
+    RowKeyCells(const RowKeyCells& other);
+    RowKeyCells(RowKeyCells&& other) noexcept;
+    RowKeyCells& operator=(const RowKeyCells& other);
+    RowKeyCells& operator=(RowKeyCells&& other) noexcept;
+    ~RowKeyCells();
+
+    // Replaces the key by cells [firstCell, firstCell + count) of row `row` (the reader is moved
+    // there; a row it cannot seek is read where it stands, as the comparison of cells does).
+    void read(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
+    int compare(const RowKeyCells& other) const;
+    // A hash of the key for keys that compare equal exactly when their cells are alike (no
+    // number among them: 10.5 and 10.50 are equal); false for a key that holds a number.
+    bool hash(size_t& out) const;
+
+  private:
+    struct Cell;
+    std::vector<Cell> cells_;
+    core::wstring units_;         // the strings, folded for case, end to end
+    std::vector<uint8_t> bytes_;  // the byte strings, end to end
+    core::wstring text_;          // the string being read
+    bool withReader_ = false;
+};
+
+struct RowKeyCellsLess {
+    bool operator()(const RowKeyCells& a, const RowKeyCells& b) const { return a.compare(b) < 0; }
+};
+
+// Keys that hash (RowKeyCells::hash) by their hash and compare.
+struct RowKeyCellsHash {
+    size_t operator()(const RowKeyCells& key) const {
+        size_t out = 0;
+        key.hash(out);
+        return out;
+    }
+};
+struct RowKeyCellsEqual {
+    bool operator()(const RowKeyCells& a, const RowKeyCells& b) const { return a.compare(b) == 0; }
+};
+
 // Orders two rows by specs [first, last): each spec's reader and column; `reversed` and bit 0 of
 // the flags each reverse that column's order.
 int compare_rows(const std::vector<OrderColumnSpec>& specs, int32_t rowA, int32_t rowB, size_t first, size_t last);

@@ -43,13 +43,13 @@ bool ref_greater(const TableRecordRef& a, const TableRecordRef& b) {
 }
 
 int date_order(const core::Date& a, const core::Date& b) {
-    if (date_less(a, b)) return -1;
-    return date_greater(a, b) ? 1 : 0;
+    const int order = compare_dates(a, b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 int ref_order(const TableRecordRef& a, const TableRecordRef& b) {
-    if (ref_less(a, b)) return -1;
-    return ref_greater(a, b) ? 1 : 0;
+    const int order = compare_refs(a, b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 }  // namespace korvane::query

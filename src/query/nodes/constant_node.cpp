@@ -2,13 +2,16 @@
 #include "query/nodes/constant_node.h"
 
 #include "interfaces/object_manager.h"
+#include "platform/core/case_fold.h"
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_array.h"
 #include "platform/core/value_list.h"
 #include "query/compiler/query_terms.h"
+#include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
+#include "query/nodes/parameter_node.h"
 
 namespace korvane::query {
 
@@ -94,16 +97,42 @@ core::wstring print_query_literal(const core::Value& value, int32_t language) {
     return {};
 }
 
+ConstantNode::ConstantNode(QueryTranslator& query, core::wstring parameter)
+    : value_(query.currentParameterValue(parameter)), query_(&query), parameter_(std::move(parameter)) {
+    query.noteParameterTypeUse(parameter_, value_);
+}
+
 ExprNodeRef ConstantNode::clone() const {
     auto* copy = new ConstantNode(value_);
+    copy->query_ = query_;
+    copy->parameter_ = parameter_;
     copy->copyAliasesFrom(*this);
     return ExprNodeRef(copy);
+}
+
+core::Value ConstantNode::currentValue() const {
+    if (!query_ || query_->rootParametersDeferred()) return value_;
+    return query_->currentParameterValue(parameter_);
+}
+
+core::Value ConstantNode::evaluate() {
+    if (!query_) return value_;
+    query_->noteParameterValueUse(parameter_);
+    return currentValue();
+}
+
+ExprNodeRef folded_constant(ExprNode& node) {
+    if (node.kindId() == node_kind::parameter) {
+        auto& parameter = static_cast<ParameterNode&>(node);
+        if (QueryTranslator* query = parameter.query()) return ExprNodeRef(new ConstantNode(*query, parameter.name()));
+    }
+    return ExprNodeRef(new ConstantNode(node.evaluate()));
 }
 
 bool ConstantNode::checkUsage(int32_t usage, QueryTranslator&) { return value_usage_allowed(*this, usage); }
 
 core::wstring ConstantNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
-    return write_sql_literal(value_, literal);
+    return write_sql_literal(currentValue(), literal);
 }
 
 core::TypeDomainPattern literal_result_type(const core::Value& value) {
@@ -121,12 +150,17 @@ core::TypeDomainPattern literal_result_type(const core::Value& value) {
 
 core::TypeDomainPattern ConstantNode::resultType() { return literal_result_type(value_); }
 
-core::wstring ConstantNode::print(int32_t language, uint32_t) { return print_query_literal(value_, language); }
+core::wstring ConstantNode::print(int32_t language, uint32_t) { return print_query_literal(currentValue(), language); }
 
 core::InterfacePtr<IQueryExpression> ConstantNode::asValue() { return wrap_node(this, WrapperKind::constant); }
 
 bool ConstantNode::equalsSameKind(const ExprNode& other, const ExprNode*, const ExprNode*) const {
-    return value_ == static_cast<const ConstantNode&>(other).value_;
+    const auto& that = static_cast<const ConstantNode&>(other);
+    if (query_ && that.query_ && core::equals_nocase(parameter_, that.parameter_)) return true;
+    // Otherwise the answer rests on the values, which the model then holds.
+    if (query_) query_->noteParameterValueUse(parameter_);
+    if (that.query_) that.query_->noteParameterValueUse(that.parameter_);
+    return currentValue() == that.currentValue();
 }
 
 }  // namespace korvane::query

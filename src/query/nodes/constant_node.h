@@ -9,6 +9,10 @@ namespace korvane::query {
 class ConstantNode final : public ExprNode {
   public:
     explicit ConstantNode(core::Value value) : value_(std::move(value)) {}
+    // A parameter folded where it stands: the compile takes only its type, and the engine SQL and
+    // the query text show the value the parameter holds when they are written. Whatever reads the
+    // value itself (evaluate, a comparison with another constant) notes that the model took it.
+    ConstantNode(QueryTranslator& query, core::wstring parameter);
 
     const core::Value& value() const { return value_; }
 
@@ -18,14 +22,24 @@ class ConstantNode final : public ExprNode {
     core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
     core::TypeDomainPattern resultType() override;
     bool isConstant() const override { return true; }
-    core::Value evaluate() override { return value_; }
+    core::Value evaluate() override;
     core::wstring print(int32_t language, uint32_t options) override;
     core::InterfacePtr<IQueryExpression> asValue() override;
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
   private:
+    // The parameter's value now, or the folded value when there is no parameter behind it or
+    // parameter values are deferred.
+    core::Value currentValue() const;
+
     const core::Value value_;
+    QueryTranslator* query_ = nullptr;  // not counted: the query outlives its nodes
+    core::wstring parameter_;           // the folded parameter's name, empty for a literal
 };
+
+// The constant that stands for a constant expression once folded: a bare parameter stays bound
+// to its name, anything else becomes its value.
+ExprNodeRef folded_constant(ExprNode& node);
 
 // The engine SQL literal of a value. Lists and arrays are written as a comma-separated run of
 // their (flattened) items only with `literal` set; error 7 otherwise, and for a date value without

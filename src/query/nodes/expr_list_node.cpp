@@ -94,7 +94,7 @@ void ExprListNode::foldConstants() {
     for (ExprNodeRef& item : items_) {
         if (item->kindId() == node_kind::constant) continue;
         item->foldConstants();
-        if (item->isConstant()) item = ExprNodeRef(new ConstantNode(item->evaluate()));
+        if (item->isConstant()) item = folded_constant(*item);
     }
 }
 

@@ -345,6 +345,18 @@ bool field_path_covers(const FieldPath& path, const FieldPath& other) {
     return true;
 }
 
+bool field_path_at_keys(const FieldPath& path) {
+    if (path.empty()) return false;
+    for (const auto& node : path.nodes) {
+        if (!node->children.empty() || node->nestedTable || !node->field) return false;
+        auto referenced = core::query_interface<IObjectClass>(node->table.get());
+        if (!referenced || !referenced->keyColumn() ||
+            object_identity(referenced->keyColumn()) != object_identity(node->field.get()))
+            return false;
+    }
+    return true;
+}
+
 bool field_path_any_negated(const FieldPath& path) {
     for (const auto& node : path.nodes) {
         if (node->children.empty() ? is_stored_negated(node->field.get()) : field_path_any_negated(node->children))

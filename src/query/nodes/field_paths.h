@@ -27,6 +27,9 @@ bool field_path_branches(const FieldPath& path);
 bool field_paths_equal(const FieldPath& a, const FieldPath& b);
 bool field_path_same_field(const FieldPath& a, const FieldPath& b, core::IUnknown* nestedTable);
 bool field_path_covers(const FieldPath& path, const FieldPath& other);
+// Whether a path takes one step only, from the reference to the key field of each table it may
+// name: it then reads the same value as the reference itself.
+bool field_path_at_keys(const FieldPath& path);
 bool field_path_any_negated(const FieldPath& path);
 void field_path_union_types(core::TypeDomainPattern& pattern, const FieldPath& path);
 // A copy of the path cut at the first nested table that it reaches through single nodes only

@@ -69,6 +69,9 @@ class FieldRefNode final : public ExprNode {
     bool pathToColumnOfReferencedTables(int32_t index);
     bool pathToKeyColumn();
     bool sameFieldAs(const FieldRefNode& other) const;
+    // Whether this reference, read without a path, names the records whose key `key` reads: the
+    // same field of the same source, `key` going one step on to the key field of each table.
+    bool isReferenceOfKey(const FieldRefNode& key) const;
 
     QuerySource* source() const { return source_; }
     IColumn* field() const { return field_.get(); }

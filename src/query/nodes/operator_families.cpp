@@ -33,7 +33,7 @@ core::CompositeID only_one(const core::CompositeID& a, const core::CompositeID& 
 void fold_operand(ExprNodeRef& operand) {
     if (!operand || operand->kindId() == node_kind::constant) return;
     operand->foldConstants();
-    if (operand->isConstant()) operand = ExprNodeRef(new ConstantNode(operand->evaluate()));
+    if (operand->isConstant()) operand = folded_constant(*operand);
 }
 
 // --- unary family

@@ -21,13 +21,15 @@ bool ParameterNode::checkUsage(int32_t usage, QueryTranslator&) { return value_u
 
 core::wstring ParameterNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
     if (!query_ || query_->rootParametersDeferred()) return u"NULL";
-    return write_sql_literal(query_->parameterValue(name_), literal);
+    // The statement is written anew at each run, with the value the parameter holds then.
+    return write_sql_literal(query_->currentParameterValue(name_), literal);
 }
 
 core::TypeDomainPattern ParameterNode::resultType() {
     core::TypeDomainPattern pattern;
     if (!query_) return pattern;
-    const core::Value value = query_->parameterValue(name_);
+    const core::Value value = query_->currentParameterValue(name_);
+    if (!query_->rootParametersDeferred()) query_->noteParameterTypeUse(name_, value);
     // The Undefined type stays out of a parameter's result type.
     if (value.typeId() == core::type_id_excluded) return pattern;
     return literal_result_type(value);

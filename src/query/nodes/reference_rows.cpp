@@ -168,8 +168,13 @@ void QueryTranslator::writeReferenceRowsSql(const std::vector<ReferenceRowsColum
             } else if (item.boundId.isEmpty()) {
                 ExprNode* node = item.node.get();
                 std::shared_ptr<FieldPathNode> own;
-                if (node && node->kindId() == node_kind::field_ref)
-                    own = node_of_table(static_cast<FieldRefNode*>(node)->path(), depth, tableName, language.get());
+                if (node && node->kindId() == node_kind::field_ref) {
+                    auto& field = static_cast<FieldRefNode&>(*node);
+                    // The grouped reference itself: in its table, the value is the row's key.
+                    own = field.isReferenceOfKey(*grouped)
+                              ? matched
+                              : node_of_table(field.path(), depth, tableName, language.get());
+                }
                 text += own ? writePathNodeColumns(*own, item.count, item.itemFlag) : nulls(item.count);
             } else {
                 IColumn* field = table->columnById(item.boundId);

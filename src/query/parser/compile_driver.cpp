@@ -6,6 +6,7 @@
 #include "platform/core/numeric.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
+#include "query/nodes/constant_node.h"
 
 namespace korvane::query {
 
@@ -76,6 +77,16 @@ void QueryTranslator::execute(core::InterfacePtr<core::IUnknown>& result) {
     // caller gets no result with the error.
     database->releaseEngineHold();
     result = std::move(taken);
+}
+
+bool QueryTranslator::keepsCompiledModelFor(const core::wstring& name, const core::Value& value) const {
+    if (!compiled_ || parametersDeferred_ || parent_) return false;
+    const auto found = parameterUses_.find(name);
+    // A parameter the compile never read: only the runs read it.
+    if (found == parameterUses_.end()) return true;
+    const ParameterUse& use = found->second;
+    if (use.valueUsed) return false;
+    return !use.typeUsed || literal_result_type(use.typedValue) == literal_result_type(value);
 }
 
 void QueryTranslator::setPassObserver(PassObserver observer) { pass_observer() = std::move(observer); }

@@ -22,7 +22,7 @@ void fold_in_place(ExprNodeRef& node) {
 
 ExprNodeRef fold_constant_node(ExprNodeRef node) {
     if (!node || !node->isConstant() || node->kindId() == node_kind::constant) return node;
-    return ExprNodeRef(new ConstantNode(node->evaluate()));
+    return folded_constant(*node);
 }
 
 void QueryTranslator::foldClauseConstants() {

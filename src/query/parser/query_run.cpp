@@ -18,6 +18,7 @@
 #include "query/compiler/result_columns.h"
 #include "query/compiler/result_tree.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/field_ref_node.h"
 #include "query/nodes/expr_node.h"
 #include "query/parser/name_checks.h"
 #include "query/parser/semantic_helpers.h"
@@ -198,11 +199,16 @@ void prepare_grouping(QueryTranslator& translator, QueryResultData& result, Resu
         grouping.parentCell = first(by.parentIndex);
         used.insert(Cell{0, grouping.parentCell});
     }
+    ExprNode* grouped = item.extraNode ? item.extraNode.get() : item.node.get();
     for (const ParsedItem::Column& dependent : by.dependentColumns) {
         grouping.extraColumns.push_back(dependent.selectIndex);
-        const int32_t count = translator.selectItem(dependent.selectIndex)->count;
-        for (int32_t n = 0; n < count; ++n)
-            grouping.extraCells.push_back(GroupingExtraCell{0, first(dependent.selectIndex) + n, n > 0 ? 1 : count});
+        const QueryField& extra = *translator.selectItem(dependent.selectIndex);
+        const bool groupedValue = extra.count == 1 && is_field_ref(extra.node.get()) && is_field_ref(grouped) &&
+                                  static_cast<FieldRefNode&>(*extra.node)
+                                      .isReferenceOfKey(static_cast<const FieldRefNode&>(*grouped));
+        for (int32_t n = 0; n < extra.count; ++n)
+            grouping.extraCells.push_back(
+                GroupingExtraCell{0, first(dependent.selectIndex) + n, n > 0 ? 1 : extra.count, groupedValue});
     }
     // One running number over the key cells, the parent cell and the extra cells.
     grouping.cellMap.assign(1, {});

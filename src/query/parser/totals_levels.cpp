@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "interfaces/data_base.h"
@@ -144,7 +146,22 @@ std::vector<EntryPtr> GroupingLevels::entriesInMapOrder() {
 
 void GroupingLevels::addGroupRows() {
     if (!result_.totalsRows) return;
+    // Each detail row's key is read once and looked up among the keys met so far in memory; only
+    // a key not met before is looked up in the group map, whose order reads the stored rows.
+    IRecordReader* rows = checked_at(result_.rowSets, grouping_.rowSetIndex).get();
+    std::set<RowKeyCells, RowKeyCellsLess> met;
+    std::unordered_set<RowKeyCells, RowKeyCellsHash, RowKeyCellsEqual> metHashed;  // keys without a number
+    RowKeyCells key;
+    RowKeyCells previous;  // the key of the row before: runs of one key are common
+    bool first = true;
     for (const ResultRowRef& detail : result_.totalsRows->nodes) {
+        key.read(rows, detail.row, grouping_.firstCell, grouping_.cellCount);
+        if (!first && key.compare(previous) == 0) continue;
+        first = false;
+        std::swap(key, previous);
+        size_t hash = 0;
+        const bool isNew = previous.hash(hash) ? metHashed.insert(previous).second : met.insert(previous).second;
+        if (!isNew) continue;
         if (map().find(RowKey{main_rows, detail.row}) != map().end()) continue;
         insertOwnRow(grouping_.addRow(result_, detail.row), GroupRowEntry::in_rows);
     }
@@ -328,8 +345,13 @@ void GroupingLevels::fillPeriods() {
 
 void GroupingLevels::appendNullRow(const TableRecordRef* reference) {
     const int32_t columns = ownReader().columnCount();
+    // The extra cells follow the key cells and the parent cell.
+    const int32_t firstExtra = grouping_.cellCount + 1;
     for (int32_t c = 0; c < columns; ++c) {
-        if (reference && c < 2)
+        const auto extra = static_cast<size_t>(c - firstExtra);
+        const bool groupedValue =
+            c >= firstExtra && extra < grouping_.extraCells.size() && grouping_.extraCells[extra].groupedValue;
+        if (reference && (c < 2 || groupedValue))
             ownWriter().putReference(*reference);
         else
             ownWriter().putNull();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <unordered_map>
 
 #include "interfaces/result_selection.h"
 #include "query/compiler/select_exception.h"
@@ -226,7 +227,6 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         PairedTotals(selection_, position, stack).computeSelectionPass(*list);
         return;
     }
-    const bool hierarchical = grouping.hierarchy && grouping.keepsDetailRecords;
 
     // Detail rows and the grouping's own rows compared on the grouping's key cells.
     int32_t ownKeyCell = 0;
@@ -257,8 +257,19 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         sources.push_back({source->reader.get(), keyCell});
     }
     const RowKeyLess less(sources, grouping.cellCount);
-    std::map<RowKey, std::shared_ptr<ResultTreeLevel>, RowKeyLess> groups(less);
+    // The groups by their key cells, read once per record into memory (ordered as the rows' cells
+    // are): a record's key is compared with the others without reading them again.
+    RowKeyCells key;
+    auto readKey = [&](int32_t source, int32_t row) -> const RowKeyCells& {
+        const RowSource& from = sources.at(static_cast<size_t>(source));
+        key.read(from.reader, row, from.firstKeyCell, grouping.cellCount);
+        return key;
+    };
+    GroupsByKey groups;
     auto leftOver = std::make_shared<ResultTreeLevel>();
+    auto last = groups.end();  // the group of the record before: runs of one key are common
+    // The groups of keys without a number, found by hash before the ordered search.
+    std::unordered_map<RowKeyCells, GroupsByKey::iterator, RowKeyCellsHash, RowKeyCellsEqual> hashed;
     for (const ResultRowRef& record : list->nodes) {
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
@@ -267,23 +278,36 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             leftOver->nodes.push_back(record);
             continue;
         }
-        auto& entry = groups[RowKey{source, record.row}];
-        if (!entry) entry = std::make_shared<ResultTreeLevel>();
-        entry->nodes.push_back(record);
+        readKey(source, record.row);
+        if (last == groups.end() || last->first.compare(key) != 0) {
+            size_t hash = 0;
+            const bool hashable = key.hash(hash);
+            auto known = hashable ? hashed.find(key) : hashed.end();
+            if (known != hashed.end()) {
+                last = known->second;
+            } else {
+                last = groups.find(key);
+                if (last == groups.end()) last = groups.emplace(key, std::make_shared<ResultTreeLevel>()).first;
+                if (hashable) hashed.emplace(key, last);
+            }
+        }
+        last->second->nodes.push_back(record);
     }
+    hashed.clear();
+    auto ownGroup = [&](int32_t row) { return ownRows ? groups.find(readKey(1, row)) : groups.end(); };
 
     RowKeySet valueRows(less);
     const bool byValues = values.records != nullptr;
     if (byValues) collectValueRows(number, values, valueRows);
 
     auto level = std::make_shared<ResultTreeLevel>();
-    if (!allValues && !hierarchical) {
+    if (!allValues && !grouping.hierarchy) {
         // The groups of the grouping in its own order, flattened, each with its detail records.
         auto visit = [&](const ResultTreeLevel& own, auto& self) -> void {
             for (const ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                auto found = ownGroup(record.row);
                 if (found != groups.end()) {
                     ResultRowRef copy = record;
                     copy.children = found->second;
@@ -304,7 +328,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownRows ? groups.find(RowKey{1, record.row}) : groups.end();
+                auto found = ownGroup(record.row);
                 if (found == groups.end()) continue;
                 if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
                 record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
@@ -314,6 +338,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         attach(*level, attach);
     }
     for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
+    if (grouping.hierarchy)
+        claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell, *leftOver);
     if (!leftOver->empty()) {
         ResultRowRef placeholder;
         placeholder.row = -1;
@@ -322,13 +348,51 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         placeholder.children = leftOver;
         level->nodes.push_back(placeholder);
     }
-    if (hierarchical && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
+    if (grouping.hierarchy && !allValues) QueryResultData::pruneTotals(*level, byValues ? &valueRows : nullptr);
     list = level;
     PairedTotals paired(selection_, position, stack);
     if (grouping.pairedInMemory)
         paired.computeLevel(*list);
     else
         paired.computeSelectionPass(*list);
+}
+
+void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping,
+                                           IRecordReader* ownReader, int32_t ownKeyCell,
+                                           ResultTreeLevel& unclaimed) const {
+    if (unclaimed.empty() || ownReader == nullptr || grouping.parentRowSet < 0 ||
+        static_cast<size_t>(grouping.parentRowSet) >= result_.rowSets.size())
+        return;
+    // The detail records by the parent reference their rows hold (read into memory), against the
+    // values of the records of their parents.
+    IRecordReader* parents = result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get();
+    // With the elements' own totals (HIERARCHY) a parent's rows go to its total by hierarchy;
+    // without them (ONLY HIERARCHY) to the first record of the parent's group.
+    const uint16_t parentRecords =
+        grouping.keepsDetailRecords ? static_cast<uint16_t>(row_hierarchy_total) : totals_record_flags;
+    using Position = decltype(unclaimed.nodes)::iterator;
+    RowKeyCells key;
+    std::map<RowKeyCells, std::vector<Position>, RowKeyCellsLess> byParent;
+    for (auto it = unclaimed.nodes.begin(); it != unclaimed.nodes.end(); ++it) {
+        // A filler's row lies in its values source, not in the detail rows.
+        if (!is_detail_record(*it) || (it->flags & row_unshown) != 0) continue;
+        key.read(parents, it->row, grouping.parentCell, grouping.cellCount);
+        byParent[key].push_back(it);
+    }
+    auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
+        for (ResultRowRef& record : records.nodes) {
+            if (record.children) self(*record.children, self);
+            if ((record.flags & parentRecords) == 0) continue;
+            key.read(ownReader, record.row, ownKeyCell, grouping.cellCount);
+            auto found = byParent.find(key);
+            if (found == byParent.end()) continue;
+            if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
+            for (Position position : found->second)
+                record.children->nodes.splice(record.children->nodes.end(), unclaimed.nodes, position);
+            byParent.erase(found);
+        }
+    };
+    attach(level, attach);
 }
 
 void GroupedSelectionBuild::orderTree() {

@@ -40,6 +40,13 @@ class GroupedSelectionBuild {
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
                       const ValuesRecords& values, const ValuesStack& stack);
+    // Records entered by their key cells, read into memory: the records that share the key.
+    using GroupsByKey = std::map<RowKeyCells, std::shared_ptr<ResultTreeLevel>, RowKeyCellsLess>;
+    // The detail records of `unclaimed` (those no group total claimed) go, by the parent reference
+    // of their rows, below the total by hierarchy of that parent in `level`, after the children
+    // there; the others stay in `unclaimed`, in their order.
+    void claimByParents(ResultTreeLevel& level, const ResultGrouping& grouping, IRecordReader* ownReader,
+                        int32_t ownKeyCell, ResultTreeLevel& unclaimed) const;
     // The own rows of grouping `grouping` that the values records hold, as keys {1, row}.
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();

@@ -31,11 +31,14 @@ struct GroupingPeriod {
 };
 
 // A further cell copied into each grouping row: its record set, its cell, and the number of cells
-// of its item (only on the item's first cell; 1 on the others).
+// of its item (only on the item's first cell; 1 on the others). `groupedValue`: the cell holds the
+// grouped reference itself (of which the key cell reads the key), so a row made for a reference
+// holds that reference here too.
 struct GroupingExtraCell {
     int32_t rowSet = 0;
     int32_t cell = 0;
     int32_t count = 1;
+    bool groupedValue = false;
 };
 
 class ResultGrouping final : public core::Implements<IResultGrouping, IGroupingDescription> {

@@ -187,6 +187,12 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
     selection->groupingList_ = groupingCodes;
     selection->valuesList_ = valueCodes;
     selection->parent_ = core::InterfacePtr<ResultSelection>(parent);
+    if (parent != nullptr) {
+        // The type's definition and the RecordType values are the parent's: a walk that chooses
+        // below every record makes them once.
+        selection->definition_ = parent->definition_;
+        selection->recordTypes_ = parent->recordTypes_;
+    }
     selection->rowHandle_ = core::InterfacePtr<core::IUnknown>(rowHandle);
     selection->keepHandles_ = keepHandles;
     for (size_t i = 0; i < groupingCodes.size(); ++i) {
@@ -248,6 +254,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::copy() const {
     c.started_ = started_;
     c.mode_ = mode_;
     c.definition_ = definition_;
+    c.recordTypes_ = recordTypes_;
     c.baseLevel_ = baseLevel_;
     c.treeMode_ = treeMode_;
     c.currentRow_ = currentRow_;
@@ -699,9 +706,11 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
     }
     case method_record_type: {
         if (!hasCurrentRecord()) return false;
-        core::SCOM_Process* process = core::current_process();
-        auto factory = process ? process->createObject<core::IEnumValFactory>(select_record_type_enumeration.factoryClassId) : nullptr;
-        answer(factory ? factory->getValue(recordType()) : core::Value());
+        if (!recordTypes_) {
+            if (core::SCOM_Process* process = core::current_process())
+                recordTypes_ = process->createObject<core::IEnumValFactory>(select_record_type_enumeration.factoryClassId);
+        }
+        answer(recordTypes_ ? recordTypes_->getValue(recordType()) : core::Value());
         return true;
     }
     case method_level:

@@ -15,6 +15,7 @@
 #include "interfaces/record_set.h"
 #include "interfaces/result_selection.h"
 #include "platform/core/collection_interfaces.h"
+#include "platform/core/enum_val_interfaces.h"
 #include "platform/core/icontext.h"
 #include "platform/core/object.h"
 #include "platform/core/value.h"
@@ -213,6 +214,9 @@ class ResultSelection final
     bool started_ = false;
     int32_t mode_ = 0;
     core::InterfacePtr<core::IContextDefBase> definition_;
+    // The factory of the RecordType values, made on the first RecordType and handed on to the
+    // selections chosen below this one.
+    core::InterfacePtr<core::IEnumValFactory> recordTypes_;
     int32_t baseLevel_ = 0;
     bool treeMode_ = false;
     int32_t currentRow_ = -1;

@@ -27,8 +27,9 @@ core::InterfacePtr<T> new_platform_object(const core::GUID& classId) {
     return object;
 }
 
-// Where the cells of the unloaded rows come from and go to. Tree rows are filled through one
-// scratch value-table row, since the readers of the result write value-table rows.
+// Where the cells of the unloaded rows come from and go to. A selection's record goes straight into
+// a tree row; rows of the record sets reach a tree row through one scratch value-table row, since
+// their reader writes value-table rows.
 class Unloader {
   public:
     explicit Unloader(QueryResultData& result) : result_(result) {}
@@ -54,6 +55,10 @@ class Unloader {
             row_values(result_, row);
     }
     void fill(core::IValueTreeRow& row, ResultSelection* selection) {
+        if (selection) {
+            copy_record(result_, row, *selection);
+            return;
+        }
         fill(*scratch_, selection);
         for (int32_t i = 0; i < result_.visibleColumnCount; ++i) row.setCell(i, scratch_->getValueAt(i));
     }

@@ -11,6 +11,7 @@
 #include "platform/core/context_exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/value_table_interfaces.h"
+#include "platform/core/value_tree.h"
 #include "query/nodes/expr_node.h"
 #include "query/nodes/totals_value.h"
 #include "query/results/query_result_data.h"
@@ -340,12 +341,25 @@ void row_values(QueryResultData& result, core::IValueTableRow& target) {
     }
 }
 
-void copy_record(QueryResultData& result, core::IValueTableRow& target, ResultSelection& selection) {
+namespace {
+
+template <class Row>
+void copy_record_into(QueryResultData& result, Row& target, ResultSelection& selection) {
     for (int32_t i = 0; i < result.visibleColumnCount; ++i) {
         core::Value value;
         if (!value_at_current_record(selection, i, value)) value = core::Value::null();
         target.setCell(i, nested_as_table(value));
     }
+}
+
+}  // namespace
+
+void copy_record(QueryResultData& result, core::IValueTableRow& target, ResultSelection& selection) {
+    copy_record_into(result, target, selection);
+}
+
+void copy_record(QueryResultData& result, core::IValueTreeRow& target, ResultSelection& selection) {
+    copy_record_into(result, target, selection);
 }
 
 bool enclosing_grouping_value(ResultSelection& selection, int32_t grouping, int32_t column, core::Value& out,

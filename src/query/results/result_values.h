@@ -17,6 +17,7 @@
 
 namespace core {
 class IValueTableRow;
+class IValueTreeRow;
 }
 
 namespace korvane::query {
@@ -117,6 +118,8 @@ void row_values(QueryResultData& result, core::IValueTableRow& target);
 // Writes every visible column of the selection's current record into the cells of `target`
 // (NULL where nothing can be read; a nested result as a value table).
 void copy_record(QueryResultData& result, core::IValueTableRow& target, ResultSelection& selection);
+// The same into a value-tree row: each value is converted once, by the tree's column.
+void copy_record(QueryResultData& result, core::IValueTreeRow& target, ResultSelection& selection);
 
 // The value of a column at the record of grouping `grouping` that encloses the current record (or
 // the record of `handle`): read in the first selection, from `selection` up through its parents,

@@ -183,6 +183,16 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"A\",\"B\",\"C\",\"D\"],\"rows\":[\n"
          "[12.50,\"2024-03-02 00:00:00\",\"123\",null]\n"
          "]}\n"},
+        // A literal shows the decimals it is written with, a cast to NUMBER(p, s) its s decimals.
+        {{"SELECT 12.50 AS A, CAST(S.Amount AS NUMBER(15, 3)) AS B FROM Sales AS S WHERE S.Amount > 20"},
+         "    A |      B\n"
+         "------+-------\n"
+         "12.50 | 20.200\n"
+         "(1 rows)\n",
+         "A,B\r\n12.50,20.200\r\n",
+         "{\"columns\":[\"A\",\"B\"],\"rows\":[\n"
+         "[12.50,20.200]\n"
+         "]}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

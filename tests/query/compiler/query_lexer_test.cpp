@@ -112,6 +112,23 @@ TEST(QueryLexerTest, LiteralValues) {
     EXPECT_TRUE(tokens[5].value.isUndefined());
 }
 
+// A number keeps the decimals it is written with (equal values, different scales).
+TEST(QueryLexerTest, NumbersKeepTheirWrittenScale) {
+    const struct {
+        const char16_t* text;
+        int scale;
+    } cases[] = {{u"12.50", 2}, {u"12.5", 1}, {u"3.000", 3}, {u"7", 0}, {u"7.", 0}, {u"0.0", 1}, {u"007.10", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        const std::vector<QueryToken> tokens = scan_all(c.text);
+        ASSERT_EQ(tokens.size(), 2u);
+        const std::optional<core::Numeric> number = tokens[0].value.getNumeric();
+        ASSERT_TRUE(number);
+        EXPECT_EQ(*number, core::Numeric::fromString(c.text));
+        EXPECT_EQ(number->scale(), c.scale);
+    }
+}
+
 struct ErrorCase {
     const char16_t* text;
     int32_t code;

@@ -59,6 +59,83 @@ TEST(ResultValueOrderTest, CellsOrderByTypeCodeThenValue) {
     }
 }
 
+// A key read once into memory orders as its cells do; each key keeps its strings and byte strings
+// apart from the other's, and a key read again forgets what it held before.
+TEST(ResultValueOrderTest, KeysReadIntoMemoryOrderAsTheirCells) {
+    // Whether the keys hash: a number compares by value (10.5 equals 10.50), so a key holding one
+    // does not; equal keys that hash have one hash.
+    struct Case {
+        const char* name;
+        TestCell a;
+        TestCell b;
+        bool aHashes;
+        bool bHashes;
+    };
+    const Case cases[] = {
+        {"numeric before datetime", num("999999"), day(1900, 1, 1), false, true},
+        {"strings ignore case", str(u"Abc"), str(u"aBC"), true, true},
+        {"strings by letters", str(u"abc"), str(u"ABD"), true, true},
+        {"a prefix first", str(u"ab"), str(u"abc"), true, true},
+        {"bytes exactly", bin({1, 2}), bin({1, 3}), true, true},
+        {"equal bytes", bin({7, 7}), bin({7, 7}), true, true},
+        {"references by table first", ref(1, 0xFF, 0xFF), ref(2, 0, 0), true, true},
+        {"references then by id", ref(3, 1, 2), ref(3, 1, 1), true, true},
+        {"equal references", ref(3, 1, 2), ref(3, 1, 2), true, true},
+        {"equal dates", day(2025, 3, 1), day(2025, 3, 1), true, true},
+        {"numbers by value", num("10.5"), num("10.50"), false, false},
+        {"null before anything", korvane::testing::null_cell(), korvane::testing::undefined_cell(), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = make_records(2, {{str(u"x"), num("1")}, {str(u"long prefix"), c.a}});
+        auto second = make_records(2, {{str(u"long prefix text"), c.b}, {str(u"y"), num("2")}});
+        const int expected = compare_values_by_type(first.get(), 1, 1, second.get(), 0, 1);
+        RowKeyCells a;
+        RowKeyCells b;
+        a.read(first.get(), 0, 0, 2);
+        a.read(first.get(), 1, 1, 1);
+        b.read(second.get(), 0, 1, 1);
+        EXPECT_EQ(a.compare(b), expected);
+        EXPECT_EQ(b.compare(a), -expected);
+        EXPECT_EQ(a.compare(a), 0);
+        EXPECT_EQ(RowKeyCellsLess()(a, b), expected < 0);
+        size_t hashA = 0;
+        size_t hashB = 0;
+        EXPECT_EQ(a.hash(hashA), c.aHashes);
+        EXPECT_EQ(b.hash(hashB), c.bHashes);
+        if (expected == 0 && c.aHashes && c.bHashes) {
+            EXPECT_EQ(hashA, hashB);
+            EXPECT_TRUE(RowKeyCellsEqual()(a, b));
+            EXPECT_EQ(RowKeyCellsHash()(a), RowKeyCellsHash()(b));
+        }
+    }
+}
+
+TEST(ResultValueOrderTest, KeysComparedCellByCellAndAKeyWithoutReaderFirst) {
+    auto records = make_records(2, {{str(u"a"), num("2")}, {str(u"A"), num("1")}, {str(u"b"), num("0")}});
+    RowKeyCells a;
+    RowKeyCells b;
+    RowKeyCells c;
+    a.read(records.get(), 0, 0, 2);
+    b.read(records.get(), 1, 0, 2);
+    c.read(records.get(), 2, 0, 2);
+    EXPECT_EQ(a.compare(b), 1);   // equal letters, then 2 > 1
+    EXPECT_EQ(b.compare(c), -1);  // "A" < "b" without regard to case
+    b.read(records.get(), 1, 0, 1);
+    EXPECT_EQ(a.compare(b), 0);  // the first cell only
+    RowKeyCells none;
+    RowKeyCells alsoNone;
+    none.read(nullptr, 0, 0, 2);
+    EXPECT_EQ(none.compare(a), -1);
+    EXPECT_EQ(a.compare(none), 1);
+    EXPECT_EQ(none.compare(alsoNone), 0);
+    size_t hashNone = 0;
+    size_t hashAlsoNone = 0;
+    EXPECT_TRUE(none.hash(hashNone));
+    EXPECT_TRUE(alsoNone.hash(hashAlsoNone));
+    EXPECT_EQ(hashNone, hashAlsoNone);
+}
+
 TEST(ResultValueOrderTest, AnUnreadCellSortsBeforeAReadOneOfTheSameCode) {
     core::InterfacePtr<UnreadNumbers> records(new UnreadNumbers());
     records->begin({u"a", u"b"});

@@ -402,6 +402,14 @@ TEST_F(PathBuilderTest, DependenceOnTheKeyAndCoveringPaths) {
     EXPECT_FALSE(field_path_covers(toKey.path(), toName.path()));
     EXPECT_TRUE(toName.sameFieldAs(toKey));
     EXPECT_EQ(toName.dependenceOn(&toKey), 0);
+    // The reference itself is the value its key names, and the key is read from the reference.
+    FieldRefNode& plain = bound(sSource_.get(), ref_.get());
+    EXPECT_TRUE(plain.isReferenceOfKey(toKey));
+    EXPECT_EQ(plain.dependenceOn(&toKey), 0);
+    EXPECT_EQ(toKey.dependenceOn(&plain), 0);
+    EXPECT_FALSE(plain.isReferenceOfKey(toName));
+    EXPECT_EQ(plain.dependenceOn(&toName), 2) << "a path that goes on past the key reads another value";
+    EXPECT_FALSE(toKey.isReferenceOfKey(toKey)) << "only the reference read without a path";
     auto wrapper = toName.asValue().query<IFieldRefExpression>();
     ASSERT_TRUE(wrapper);
     EXPECT_EQ(object_identity(wrapper->storageField().get()), object_identity(ref_.get()));

@@ -65,8 +65,8 @@ class ReferenceRowsTest : public ::testing::Test {
         query_ = QueryTranslator::newTranslator();
         query_->setContext(static_cast<IQueryContext*>(context_.get()));
         query_->setInfoBase(infobase_.get());
-        auto source = fixtures::Tables::addSource(*query_, u"T", goods_);
-        source->sqlText = u"Goods";
+        source_ = fixtures::Tables::addSource(*query_, u"T", goods_);
+        source_->sqlText = u"Goods";
     }
 
     std::shared_ptr<QueryField> item(const core::wstring& name, core::CompositeID boundId = {}, int32_t count = 1) {
@@ -84,6 +84,7 @@ class ReferenceRowsTest : public ::testing::Test {
     core::InterfacePtr<fixtures::FakeQueryContext> context_;
     core::InterfacePtr<DirectoryInfoBase> infobase_{new DirectoryInfoBase()};
     core::InterfacePtr<QueryTranslator> query_;
+    std::shared_ptr<QuerySource> source_;
 };
 
 std::set<TableRecordRef> one_reference() {
@@ -130,6 +131,28 @@ TEST_F(ReferenceRowsTest, APathThroughTwoTablesWritesTheTablesWithListedReferenc
     core::wstring text;
     query_->writeReferenceRowsSql(list, one_reference(), text, {});
     EXPECT_EQ(text, u"SELECT\nRef, Ref, NULL, NULL\nFROM\nGoods\nWHERE\nRef IN(5:000102030405060708090A0B0C0D0E0F)\n");
+}
+
+TEST_F(ReferenceRowsTest, TheGroupedReferenceItselfReadsTheKeyOfItsTable) {
+    IColumn* reference = goods_->columns()[0].get();
+    IColumn* name = goods_->columns()[1].get();
+    // The grouping's key: the reference one step on to the key of Goods.
+    FieldPath toKey;
+    toKey.nodes = {std::make_shared<FieldPathNode>(goods_.get(), nullptr, reference)};
+    auto field = [&](IColumn* column, const FieldPath* path) {
+        auto made = std::make_shared<QueryField>(ExprNodeRef(new FieldRefNode(source_.get(), column, nullptr)));
+        if (path) static_cast<FieldRefNode*>(made->node.get())->setPathTree(*path);
+        return made;
+    };
+    std::vector<QueryTranslator::ReferenceRowsColumn> list = {
+        {field(reference, &toKey), true},
+        {field(reference, &toKey), true},
+        {field(reference, nullptr), true},  // the reference itself: the key of the row read
+        {field(name, nullptr), true},       // another field without a path: nothing to read it from
+    };
+    core::wstring text;
+    query_->writeReferenceRowsSql(list, one_reference(), text, {});
+    EXPECT_EQ(text, u"SELECT\nRef, Ref, Ref, NULL\nFROM\nGoods\nWHERE\nRef IN(5:000102030405060708090A0B0C0D0E0F)\n");
 }
 
 TEST_F(ReferenceRowsTest, TheColumnsOfOnePathNode) {

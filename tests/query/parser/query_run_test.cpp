@@ -191,6 +191,76 @@ TEST_F(QueryRunTest, ExecuteTwiceCompilesOnceAndGivesTwoResults) {
     EXPECT_EQ(db().engineHoldCount(), 0);
 }
 
+// A new value of a parameter whose type the compiled model took, and nothing more, keeps the
+// model: the next run only writes the statement again with the new literal. A value of another
+// type, or a parameter whose value went into the model (folded with a number, or a LIKE pattern
+// the parser checked), compiles again.
+TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
+    struct Case {
+        const char16_t* text;
+        core::Value first, second;
+        int32_t compiles;              // compilations of the root over both runs
+        const char16_t* secondStatement;  // the engine SQL of the second run, whole
+    };
+    const core::Numeric two = core::Numeric::fromScaled(2, 0), oneAndHalf = core::Numeric::fromScaled(15, 1);
+    const Case cases[] = {
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(two), 1,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2)\n"},
+        // Another scale is another type.
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 2,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1.5)\n"},
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(u"a"), 2,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > \"a\")\n"},
+        // Folded with another constant: the model holds the sum.
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min + 1", core::Value(1), core::Value(two), 2,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 3)\n"},
+        {u"SELECT &P AS P, G.Code FROM G", core::Value(1), core::Value(two), 1,
+         u"SELECT\n2,\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
+        // A string's length is part of its type.
+        {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"cd"), 1,
+         u"SELECT\n\"cd\",\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
+        {u"SELECT &P AS P, G.Code FROM G", core::Value(u"ab"), core::Value(u"abc"), 2,
+         u"SELECT\n\"abc\",\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\n"},
+        {u"SELECT G.Code FROM G WHERE G.Code IN (&Min, 5)", core::Value(1), core::Value(two), 1,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\nQ_000_T_001.Code IN (2, 5)\n"},
+        {u"SELECT Q.Code FROM (SELECT G.Code AS Code FROM G WHERE G.Code > &Min) AS Q", core::Value(1),
+         core::Value(two), 1,
+         u"SELECT\nQ_000_T_001.Q_001_F_000\nFROM\n(SELECT\nQ_001_T_001.Code Q_001_F_000\nFROM\nG Q_001_T_001\n"
+         u"WHERE\n(Q_001_T_001.Code > 2)\n) Q_000_T_001\n"},
+        // A parameter in ORDER BY is no position: its value is a column the rows are ordered by.
+        {u"SELECT G.Code, G.Ref FROM G ORDER BY &Min", core::Value(1), core::Value(two), 1,
+         u"SELECT\nQ_000_T_001.Code,\nQ_000_T_001.Ref,\n2 sf_1\nFROM\nG Q_000_T_001\nORDER BY\nsf_1\n"},
+        // Max keeps its value; a parameter the text does not name changes nothing.
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min AND G.Code < &Max", core::Value(1), core::Value(two), 1,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2) AND (Q_000_T_001.Code < 9)\n"},
+        {u"SELECT G.Code FROM G WHERE G.Code > 1", core::Value(1), core::Value(u"a"), 1,
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        freshDatabase();
+        int32_t compiles = 0;
+        QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {
+            if (step == "bindSources 0" && !translator.parent()) ++compiles;
+            return true;
+        });
+        auto translator = query(c.text);
+        translator->setParameter(u"Max", core::Value(9));
+        translator->setParameter(u"Min", c.first);
+        translator->setParameter(u"P", c.first);
+        core::InterfacePtr<core::IUnknown> result;
+        translator->execute(result);
+        translator->setParameter(u"MIN", c.second);
+        translator->setParameter(u"p", c.second);
+        translator->execute(result);
+        EXPECT_EQ(compiles, c.compiles);
+        ASSERT_EQ(db().statements.size(), 2u);
+        EXPECT_EQ(core::to_utf8(db().statements[1]), core::to_utf8(c.secondStatement));
+        EXPECT_TRUE(data_of(result));
+        EXPECT_EQ(db().engineHoldCount(), 0);
+    }
+}
+
 TEST_F(QueryRunTest, ADescribedQueryIsCompiledAgainBeforeItRuns) {
     rows_ = make_records(1, {{korvane::testing::num("3")}});
     std::vector<bool> deferred;  // the flag at each compilation
@@ -320,15 +390,23 @@ TEST_F(ResultStructureTest, ColumnsOfPlainItemsAndOfColumnSets) {
     }
 }
 
-// A number literal or parameter gives its column its scale, so a parameter of 12.50 is shown so.
+// A number literal or parameter gives its column its scale as written, so a parameter or a
+// literal of 12.50 is shown so; a cast to NUMBER(p, s) gives its digits and scale.
 TEST_F(ResultStructureTest, NumberLiteralsAndParametersGiveTheirColumnTheirScale) {
     const struct {
         const char16_t* text;
         uint32_t scale;
+        uint32_t digits = 0;
     } cases[] = {
         {u"SELECT 1.25 AS A FROM T", 2},
         {u"SELECT &P AS A FROM T", 3},
         {u"SELECT 7 AS A FROM T", 0},
+        {u"SELECT 12.50 AS A FROM T", 2},
+        {u"SELECT 3.000 AS A FROM T", 3},
+        {u"SELECT 7. AS A FROM T", 0},
+        {u"SELECT CAST(1.5 AS NUMBER(15, 2)) AS A FROM T", 2, 15},
+        {u"SELECT CAST(1.5 AS NUMBER(10)) AS A FROM T", 0, 10},
+        {u"SELECT CAST(1.5 AS NUMBER) AS A FROM T", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
@@ -339,7 +417,7 @@ TEST_F(ResultStructureTest, NumberLiteralsAndParametersGiveTheirColumnTheirScale
         auto result = prepared(*query);
         const core::TypeDomainPattern& type = result->columns[0]->valueType;
         EXPECT_TRUE(type.contains(core::type_id_number));
-        EXPECT_EQ(type.numericQualifiers(), core::NumericQualifiers(0, c.scale, false));
+        EXPECT_EQ(type.numericQualifiers(), core::NumericQualifiers(c.digits, c.scale, false));
     }
 }
 

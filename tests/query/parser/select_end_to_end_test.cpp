@@ -14,6 +14,7 @@
 #include "query/nodes/logical_nodes.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/parser/query_model_support.h"
+#include "query/results/query_result_data.h"
 
 namespace korvane::query {
 namespace {
@@ -181,6 +182,45 @@ TEST_F(SelectEndToEndTest, AReferenceToTwoTablesIsComparedWithAReferenceValue) {
         query_->assignSubfieldAliases();
         EXPECT_EQ(rows(), c.rows);
     }
+}
+
+// One query run for several reference values in turn, as a lookup by reference is: another
+// reference of the same table keeps the compiled model and only the statement is written again;
+// a reference of another table compiles again. Each run gives the rows of its own value.
+TEST_F(SelectEndToEndTest, ALookupRunForOneReferenceAfterAnother) {
+    struct Step {
+        core::GUID type;
+        const char16_t* reference;
+        const char16_t* rows;
+        int32_t compiles;  // compilations so far
+    };
+    const Step steps[] = {
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt", 1},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 2", u"3|Nut", 1},
+        {services_type, u"SELECT X.ID FROM Services X", u"2|Repair", 2},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 1", u"1|Bolt", 3},
+        {goods_type, u"SELECT X.ID FROM Goods X WHERE X.N = 3", u"", 3},
+    };
+    int32_t compiles = 0;
+    QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {
+        if (step == "bindSources 0" && !translator.parent()) ++compiles;
+        return true;
+    });
+    query_ = newQuery();
+    query_->setText(u"SELECT O.N AS N, O.Party.Name AS Name FROM Doc.Orders AS O WHERE O.Party = &Party ORDER BY N");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(core::to_utf8(step.reference));
+        query_->setParameter(u"Party", referenceOf(step.type, step.reference));
+        core::InterfacePtr<core::IUnknown> result;
+        query_->execute(result);
+        auto data = result.query<IQueryResultData>();
+        ASSERT_TRUE(data);
+        IRecordReader* rows = static_cast<QueryResultData*>(data.get())->rowSets.at(0).get();
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(core::to_utf8(result_rows_text(*rows)), core::to_utf8(step.rows));
+        EXPECT_EQ(compiles, step.compiles);
+    }
+    QueryTranslator::setPassObserver(nullptr);
 }
 
 // One reference cast to two tables in one statement: each cast reads its own table's row (the

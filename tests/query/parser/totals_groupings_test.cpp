@@ -12,6 +12,13 @@ using namespace testing;
 
 class TotalsGroupingsTest : public TotalsPassesTest {};
 
+// The GROUP BY entries of a query as query text.
+std::vector<core::wstring> group_texts(QueryTranslator& query) {
+    std::vector<core::wstring> texts;
+    for (const auto& group : query.groupItems()) texts.push_back(group.field->node->print(0, 0));
+    return texts;
+}
+
 TEST_F(TotalsGroupingsTest, GroupingNames) {
     const core::wstring unnamed = core::load_message(4989);
     struct Case {
@@ -117,9 +124,14 @@ TEST_F(TotalsGroupingsTest, UnionGroupingsGetColumnsOfTheirOwn) {
 
 TEST_F(TotalsGroupingsTest, GroupedHierarchyCompletesGroupBy) {
     auto query = compiled(u"SELECT G.Ref, COUNT(G.Code) AS N FROM G GROUP BY G.Ref TOTALS BY G.Ref HIERARCHY");
-    std::vector<core::wstring> groups;
-    for (const auto& group : query->groupItems()) groups.push_back(group.field->node->print(0, 0));
-    EXPECT_EQ(groups, (std::vector<core::wstring>{u"G.Ref", u"G.Parent"}));
+    EXPECT_EQ(group_texts(*query), (std::vector<core::wstring>{u"G.Ref", u"G.Parent"}));
+    EXPECT_EQ(query->groupItems().back().flag, 1);
+}
+
+TEST_F(TotalsGroupingsTest, AReferenceIsGroupedWhereItsKeyIs) {
+    // The reference is the value its key names: grouped by the key, it joins GROUP BY.
+    auto query = compiled(u"SELECT G.Parent AS Up, COUNT(G.Code) AS N FROM G GROUP BY G.Parent.Ref");
+    EXPECT_EQ(group_texts(*query), (std::vector<core::wstring>{u"G.Parent.Ref", u"G.Parent"}));
     EXPECT_EQ(query->groupItems().back().flag, 1);
 }
 
@@ -140,6 +152,9 @@ TEST_F(TotalsGroupingsTest, ColumnsDependingOnlyOnTheGroupingField) {
         {u"SELECT G.Name, G.Ref FROM G TOTALS BY G.Ref", {{0, -1}}},
         // The parent column is not shown as depending on the key.
         {u"SELECT G.Ref, G.Name FROM G TOTALS BY G.Ref HIERARCHY", {{1, -1}}},
+        // A reference grouped by hierarchy is keyed by its key field; the reference itself is
+        // shown on the total rows, the row's other fields are not.
+        {u"SELECT G.Parent AS Up, G.Name FROM G TOTALS BY Up HIERARCHY", {{0, -1}}},
         {u"SELECT A.Name, A.Amount FROM A TOTALS BY A.Name", {}},
         {u"SELECT A.Name, A.Amount FROM A TOTALS BY A.Amount + 1", {}},
     };

@@ -49,9 +49,10 @@ TestCell account(uint8_t n) { return ref(accounts, n); }
 TestRow movement(uint8_t id, int parent, const char* amount = "1") {
     return {account(id), num(amount), account(id), parent < 0 ? null_cell() : account(static_cast<uint8_t>(parent))};
 }
-// A row of the parents statement: the account and its parent.
+// A row of the parents statement: the key, the parent and the account itself (Account depends
+// on the key only).
 TestRow parent_row(uint8_t id, int parent) {
-    return {account(id), parent < 0 ? null_cell() : account(static_cast<uint8_t>(parent))};
+    return {account(id), parent < 0 ? null_cell() : account(static_cast<uint8_t>(parent)), account(id)};
 }
 
 class TotalsLevelsTest : public test_support::StartedModuleTest {
@@ -131,7 +132,7 @@ core::wstring parents_of(std::initializer_list<uint8_t> ids) {
         if (!list.empty()) list += u", ";
         list += korvane::testing::record_ref(accounts, id).toText();
     }
-    return u"SELECT\nRef, Parent\nFROM\nAccounts\nWHERE\nRef IN(" + list + u")\n";
+    return u"SELECT\nRef, Parent, Ref\nFROM\nAccounts\nWHERE\nRef IN(" + list + u")\n";
 }
 
 constexpr const char16_t* by_account =
@@ -175,13 +176,13 @@ TEST_F(TotalsLevelsTest, OneGroupRowPerValueInValueOrder) {
 
 TEST_F(TotalsLevelsTest, MissingParentsAreFetchedOnePassAtATime) {
     // 1's parent 2 is not among the rows; 2's parent 3 neither; 3 is at the top.
-    answer(parents_of({2}), 2, {parent_row(2, 3)});
-    answer(parents_of({3}), 2, {parent_row(3, 0)});
+    answer(parents_of({2}), 3, {parent_row(2, 3)});
+    answer(parents_of({3}), 3, {parent_row(3, 0)});
     auto result = run(by_account, 4, {movement(1, 2), movement(1, 2, "2")});
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{parents_of({2}), parents_of({3})}));
     ResultGrouping& grouping = *data(result).groupings.at(0);
     EXPECT_EQ(korvane::testing::row_texts(*grouping.recordReader),
-              (std::vector<std::string>{"7:1 7:2", "7:2 7:3", "7:3 7:0"}));
+              (std::vector<std::string>{"7:1 7:2 7:1", "7:2 7:3 7:2", "7:3 7:0 7:3"}));
     EXPECT_EQ(tree_text(*grouping.ownTree), "2:2{1:2{0:1}}");
     EXPECT_EQ(grouping.levelCount, 3);
 }
@@ -190,7 +191,7 @@ TEST_F(TotalsLevelsTest, TheParentsOfEveryUnionPartAreReadInOneStatement) {
     core::wstring one = parents_of({2});
     one.pop_back();
     const core::wstring both = one + u"\nUNION\n" + one + u"\n";
-    answer(both, 2, {parent_row(2, 0)});
+    answer(both, 3, {parent_row(2, 0)});
     auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M UNION ALL "
                       u"SELECT M.Account, M.Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
                       4, {movement(1, 2)});
@@ -249,7 +250,7 @@ TEST_F(TotalsLevelsTest, HierarchyRecords) {
         SCOPED_TRACE(c.name);
         answers_.clear();
         infobase_->db->statements.clear();
-        for (const auto& [statement, rows] : c.answers) answer(statement, 2, rows);
+        for (const auto& [statement, rows] : c.answers) answer(statement, 3, rows);
         auto result = run(by_account, 4, c.rows);
         EXPECT_EQ(parentsStatements(), c.statements);
         ResultGrouping& grouping = *data(result).groupings.at(0);
@@ -261,8 +262,8 @@ TEST_F(TotalsLevelsTest, HierarchyRecords) {
 TEST_F(TotalsLevelsTest, OnlyHierarchyRegroupsAndCompletesTheTopRecords) {
     // Top 30 holds the value 2, the group 20 (holding 1) and the group 22, which holds only the
     // group 21 (holding 3). 4's parent is the empty reference, 5's parent is NULL.
-    answer(parents_of({20, 21, 30}), 2, {parent_row(20, 30), parent_row(21, 22), parent_row(30, 0)});
-    answer(parents_of({22}), 2, {parent_row(22, 30)});
+    answer(parents_of({20, 21, 30}), 3, {parent_row(20, 30), parent_row(21, 22), parent_row(30, 0)});
+    answer(parents_of({22}), 3, {parent_row(22, 30)});
     auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
                       4, {movement(1, 20), movement(2, 30), movement(3, 21), movement(4, 0), movement(5, -1)});
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{parents_of({20, 21, 30}), parents_of({22})}));
@@ -273,8 +274,8 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyRegroupsAndCompletesTheTopRecords) {
     EXPECT_EQ(grouping.levelCount, 3);
     const auto rows = korvane::testing::row_texts(*grouping.recordReader);
     ASSERT_EQ(rows.size(), 12u);
-    EXPECT_EQ(rows[9], "N N");
-    EXPECT_EQ(rows[10], "7:0 7:0");
+    EXPECT_EQ(rows[9], "N N N");
+    EXPECT_EQ(rows[10], "7:0 7:0 7:0") << "the record of a parent shows it in Account too";
     EXPECT_EQ(rows[11], rows[7]);
 }
 

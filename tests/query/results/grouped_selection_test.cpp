@@ -350,6 +350,58 @@ TEST_F(GroupedSelectionTest, HierarchyTotalsAndTheirChildren) {
                                                          "1 0 Account B . 5"}));
 }
 
+TEST_F(GroupedSelectionTest, RowsWithoutAGroupGoBelowTheRecordOfTheirParent) {
+    // Account, Parent, Amount. C and D have no group of their own; C's parent P has a record, D's
+    // parent X has none.
+    result_ = make_result({u"Account", u"Parent", u"Amount"}, 3,
+                          {{str(u"A"), str(u"P"), num("10")}, {str(u"A"), str(u"P"), num("20")},
+                           {str(u"B"), null_cell(), num("5")}, {str(u"C"), str(u"P"), num("7")},
+                           {str(u"D"), str(u"X"), num("3")}});
+    result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
+    query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
+    result_->totalsColumns = {totals_column(sum_node(), 2)};
+    struct Case {
+        const char* name;
+        bool elementTotals;  // HIERARCHY; without: ONLY HIERARCHY
+        std::vector<TreeRecord> tree;
+        int32_t iteration;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"by hierarchy: below the parent's total by hierarchy, after its groups",
+         true,
+         {{0, 0x0002, {{1, 0x0001, {}}}}, {2, 0x0001, {}}},
+         linear,
+         {"2 0 Account P . 37", "1 1 Account A P 30", "0 2 - A P 10", "0 2 - A P 20", "0 1 - C P 7",
+          "1 0 Account B . 5", "0 1 - B . 5",
+          // The placeholder is not shown; the row it collects is.
+          "0 0 - D X 3"}},
+        {"by hierarchy, groups only", true, {{0, 0x0002, {{1, 0x0001, {}}}}, {2, 0x0001, {}}}, with_hierarchy,
+         {"2 0 Account P . 37", "1 0 Account B . 5"}},
+        // The elements A and C have no totals of their own: their rows lie in their parent's group.
+        {"only by hierarchy: in the parent's group",
+         false,
+         {{0, 0x0001, {}}, {2, 0x0001, {}}},
+         linear,
+         {"1 0 Account P . 37", "0 1 - A P 10", "0 1 - A P 20", "0 1 - C P 7", "1 0 Account B . 5", "0 1 - B . 5",
+          "0 0 - D X 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        result_->groupings.clear();
+        auto account = key_grouping(*result_, u"Account", 0, {{str(u"P")}, {str(u"A")}, {str(u"B")}}, c.tree);
+        account->hierarchy = true;
+        account->keepsDetailRecords = c.elementTotals;
+        account->parentRowSet = 0;
+        account->parentCell = 1;
+        account->cellMap[0][1] = 1;
+        auto own = make_records(2, {{str(u"P"), null_cell()}, {str(u"A"), str(u"P")}, {str(u"B"), null_cell()}});
+        account->recordReader = own.query<IRecordReader>();
+        account->recordWriter = own.query<IRecordWriter>();
+        auto selection = choose(c.iteration, u"Account,");
+        EXPECT_EQ(walk(*selection), c.lines);
+    }
+}
 
 TEST_F(GroupedSelectionTest, PairedTotalsCarryEachKeyToTheGroupsThatLackIt) {
     // Period, Account, Opening (first value), Closing (last value).

@@ -214,6 +214,13 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         }
         return out;
     }
+    // The sum of the one-cell sums of `codes`.
+    static std::string total_of(const std::map<std::string, std::string>& sums,
+                                std::initializer_list<const char*> codes) {
+        core::Numeric total;
+        for (const char* code : codes) total = total + core::Numeric::fromString(core::from_utf8(sums.at(code)));
+        return core::to_utf8(total.toString());
+    }
     std::string name(const std::string& cell) const {
         auto found = names_.find(cell);
         return found == names_.end() ? cell : found->second;
@@ -332,13 +339,12 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
             ++subtree[above].second;
         }
     }
-    // Group totals by their account; totals by hierarchy by their sums (their account is read
-    // from the record in the disabled test below).
+    // Group totals and totals by hierarchy by their account.
     std::map<std::string, std::string> expected;
-    std::multiset<std::string> expectedHierarchy;
+    std::map<std::string, std::string> expectedHierarchy;
     for (const auto& [code, values] : ownSums) expected[code] = values;
     for (const auto& [code, values] : subtree)
-        expectedHierarchy.insert(core::to_utf8(values.first.toString()) + "|" + std::to_string(values.second));
+        expectedHierarchy[code] = core::to_utf8(values.first.toString()) + "|" + std::to_string(values.second);
 
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
@@ -348,7 +354,7 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
     EXPECT_EQ(text_of(get(*top, u"Amount")) + "|" + text_of(get(*top, u"Qty")), overall[0][0] + "|" + overall[0][1]);
 
     std::map<std::string, std::string> shown;
-    std::multiset<std::string> shownHierarchy;
+    std::map<std::string, std::string> shownHierarchy;
     std::map<std::string, std::string> shownGoods;
     std::map<std::string, int> details;
     auto accounts = choose(*top, iteration_by_groups);
@@ -358,7 +364,9 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
         EXPECT_EQ(group(*accounts), "Account");
         const std::string totals = text_of(get(*accounts, u"Amount")) + "|" + text_of(get(*accounts, u"Qty"));
         if (type == hierarchy_total) {
-            shownHierarchy.insert(totals);
+            const std::string code = name(get(*accounts, u"Account"));
+            EXPECT_EQ(shownHierarchy.count(code), 0u) << code;
+            shownHierarchy[code] = totals;
             continue;
         }
         const std::string code = first_row_account(*accounts);
@@ -387,19 +395,30 @@ TEST_F(TotalsEndToEndTest, NestedGroupChoicesShowTheSumsOfEngineGroupBy) {
         EXPECT_EQ(std::to_string(details[key]), values.substr(values.find('|') + 1)) << key;
 }
 
-// Disabled: at group records and totals by hierarchy the visible Account column reads as an empty
-// value instead of the group's account: the grouping's key is the hidden column of the account's
-// key field, and Account is neither among its equal columns nor among its dependent columns, so
-// no cell of the grouping's record set stands for it. Detail records read it correctly.
-TEST_F(TotalsEndToEndTest, DISABLED_HierarchyChoicesWalkTheAccountsLevelByLevel) {
+// The grouping's key is the hidden column of the account's key field; the visible Account column
+// depends on it alone, so group records and totals by hierarchy show their account.
+TEST_F(TotalsEndToEndTest, HierarchyChoicesWalkTheAccountsLevelByLevel) {
+    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
+    // The sum a record of an account shows: its own rows', or by hierarchy its subtree's.
+    const std::map<std::string, std::string> subtreeSums = {
+        {"A1", total_of(ownSums, {"B11", "B12", "C111", "C112"})},
+        {"A2", total_of(ownSums, {"B21", "C211"})},
+        {"B11", total_of(ownSums, {"B11", "C111", "C112"})},
+        {"B21", total_of(ownSums, {"B21", "C211"})},
+    };
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
     // "code type level" of what a choice by hierarchy over Account shows.
     auto walk = [&](core::IContext& selection) {
         std::set<std::string> lines;
-        while (next(selection))
-            lines.insert(name(get(selection, u"Account")) + " " + std::to_string(record_type(selection)) + " " +
-                         std::to_string(level(selection)));
+        while (next(selection)) {
+            const std::string code = name(get(selection, u"Account"));
+            const int32_t type = record_type(selection);
+            lines.insert(code + " " + std::to_string(type) + " " + std::to_string(level(selection)));
+            EXPECT_EQ(group(selection), "Account");
+            const auto& expected = type == hierarchy_total ? subtreeSums : ownSums;
+            EXPECT_EQ(text_of(get(selection, u"Amount")), expected.count(code) ? expected.at(code) : "?") << code;
+        }
         return lines;
     };
     auto tops = choose(*result, iteration_with_hierarchy, {core::Value(u"Account")});
@@ -560,10 +579,8 @@ TEST_F(TotalsEndToEndTest, CompilingWithoutParametersDescribesItemsAndGroupings)
     EXPECT_EQ(description.totalsAggregates.size(), 2u);
 }
 
-
-// Disabled, as above: a group total of Account shows an empty value in the Account column (the
-// detail rows below it show the account).
-TEST_F(TotalsEndToEndTest, DISABLED_GroupRecordsShowTheirAccount) {
+// A group total of Account shows the account of the detail rows below it.
+TEST_F(TotalsEndToEndTest, GroupRecordsShowTheirAccount) {
     auto result = execute(goods_totals_text, false);
     ASSERT_TRUE(result);
     auto top = choose(*result, iteration_by_groups);
@@ -573,6 +590,64 @@ TEST_F(TotalsEndToEndTest, DISABLED_GroupRecordsShowTheirAccount) {
         if (record_type(*accounts) != group_total) continue;
         EXPECT_EQ(name(get(*accounts, u"Account")), first_row_account(*accounts));
     }
+}
+
+TEST_F(TotalsEndToEndTest, AGroupedQueryShowsEachAccountWithItsSums) {
+    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
+    auto result = execute(u"SELECT M.Account AS Account, SUM(M.Amount) AS Amount FROM Movements AS M "
+                          u"GROUP BY M.Account TOTALS SUM(Amount) BY Account HIERARCHY",
+                          false);
+    ASSERT_TRUE(result);
+    std::map<std::string, std::string> groups;
+    std::map<std::string, std::string> hierarchy;
+    auto accounts = choose(*result, iteration_by_groups);
+    while (next(*accounts)) {
+        auto& shown = record_type(*accounts) == group_total ? groups : hierarchy;
+        shown[name(get(*accounts, u"Account"))] = text_of(get(*accounts, u"Amount"));
+    }
+    EXPECT_EQ(groups, ownSums);
+    auto sum_of = [&](std::initializer_list<const char*> codes) { return total_of(ownSums, codes); };
+    EXPECT_EQ(hierarchy, (std::map<std::string, std::string>{{"A1", sum_of({"B11", "B12", "C111", "C112"})},
+                                                              {"A2", sum_of({"B21", "C211"})},
+                                                              {"B11", sum_of({"B11", "C111", "C112"})},
+                                                              {"B21", sum_of({"B21", "C211"})}}));
+}
+
+// ---- totals only by hierarchy
+
+TEST_F(TotalsEndToEndTest, OnlyHierarchyPutsEveryRowBelowTheGroupOfItsParent) {
+    const auto ownSums = sums(u"SELECT M.Account, SUM(M.Amount) FROM Movements M GROUP BY M.Account", 1);
+    const auto all = rows(u"SELECT M.Account, M.Amount FROM Movements M");
+    auto sum_of = [&](std::initializer_list<const char*> codes) { return total_of(ownSums, codes); };
+    auto result = execute(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Movements AS M "
+                          u"TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
+                          false);
+    ASSERT_TRUE(result);
+
+    // Every row once, each below a group record: none lies under a placeholder at the top.
+    auto linear = choose(*result, iteration_linear);
+    std::multiset<std::string> detailRows;
+    while (next(*linear)) {
+        if (record_type(*linear) != detail_record) continue;
+        EXPECT_GT(level(*linear), 0) << name(get(*linear, u"Account"));
+        detailRows.insert(name(get(*linear, u"Account")) + "|" + text_of(get(*linear, u"Amount")));
+    }
+    std::multiset<std::string> expected;
+    for (const auto& row : all) expected.insert(name(row[0]) + "|" + row[1]);
+    EXPECT_EQ(detailRows, expected);
+
+    // The top accounts total their subtrees; B11, a parent among the values, totals its own.
+    std::map<std::string, std::string> tops;
+    auto byHierarchy = choose(*result, iteration_with_hierarchy);
+    while (next(*byHierarchy)) tops[name(get(*byHierarchy, u"Account"))] = text_of(get(*byHierarchy, u"Amount"));
+    EXPECT_EQ(tops, (std::map<std::string, std::string>{{"A1", sum_of({"B11", "B12", "C111", "C112"})},
+                                                         {"A2", sum_of({"B21", "C211"})}}));
+    std::map<std::string, std::string> groups;
+    auto byGroups = choose(*result, iteration_by_groups);
+    while (next(*byGroups))
+        if (record_type(*byGroups) == group_total) groups[name(get(*byGroups, u"Account"))] = text_of(get(*byGroups, u"Amount"));
+    EXPECT_EQ(groups.at("B11"), sum_of({"B11", "C111", "C112"}));
+    EXPECT_EQ(groups.at("A1"), sum_of({"B12"})) << "the rows of the elements right below A1";
 }
 
 }  // namespace
