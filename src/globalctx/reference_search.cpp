@@ -5,8 +5,9 @@
 #include "globalctx/reference_search.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <cassert>
+#include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "globalctx/literal_formatter.h"
@@ -76,6 +77,58 @@ bool reference_at(IRecordReader& rows, int32_t column, TableRecordRef& out) {
     return rows.typeKind(column) == type_kind_reference && rows.getReference(column, out);
 }
 
+// Adds `object` to `list` unless it is there.
+template <typename T>
+void add_once(std::vector<T*>& list, T* object) {
+    if (object != nullptr && std::find(list.begin(), list.end(), object) == list.end()) list.push_back(object);
+}
+
+// The (object of the set, referring object) pairs a pass has listed: one flat open-addressing
+// table, since a pass can list a hundred thousand of them and a node each cost more than the rest.
+class ListedPairs {
+  public:
+    // Makes room for `more` pairs beyond those listed without growing.
+    void reserve(size_t more) {
+        size_t slots = slots_.empty() ? 64 : slots_.size();
+        while (slots < (size_ + more) * 2) slots *= 2;
+        if (slots != slots_.size()) grow(slots);
+    }
+    // False when the pair was listed before.
+    bool insert(const void* object, const TableRecordRef& ref) {
+        assert(object != nullptr);
+        if ((size_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 64 : slots_.size() * 2);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash(object, ref) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.object == nullptr) {
+                slot = {object, ref};
+                ++size_;
+                return true;
+            }
+            if (slot.object == object && slot.ref == ref) return false;
+        }
+    }
+
+  private:
+    struct Slot {
+        const void* object = nullptr;  // null marks a free slot
+        TableRecordRef ref;
+    };
+    static size_t hash(const void* object, const TableRecordRef& ref) {
+        return TableRecordRefHash{}(ref) ^ std::hash<const void*>{}(object);
+    }
+    void grow(size_t slots) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(slots, Slot{});
+        size_ = 0;
+        for (const Slot& slot : old)
+            if (slot.object != nullptr) insert(slot.object, slot.ref);
+    }
+
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    size_t size_ = 0;
+};
+
 }  // namespace
 
 // One pass: objects of one table, searched together.
@@ -84,12 +137,21 @@ struct ReferenceSearch::Batch {
     IObjectClass* table = nullptr;
     bool checkViewRight = false;
     bool resolveOwners = false;
-    const std::map<TableRecordRef, SearchObject*>* set = nullptr;  // every object of the set
+    const ObjectIndex* set = nullptr;  // every object of the set
     std::vector<SearchObject*> objects;
+    ObjectIndex byRef;   // the objects of the pass
+    ListedPairs listed;  // the referring objects each object of the pass lists in objectRefs
+
     std::vector<TableRecordRef> refs() const {
         std::vector<TableRecordRef> out;
         for (const SearchObject* object : objects) out.push_back(object->ref);
         return out;
+    }
+    SearchObject* inPass(const TableRecordRef& ref) const { return lookup(byRef, ref); }
+    SearchObject* inSet(const TableRecordRef& ref) const { return lookup(*set, ref); }
+    static SearchObject* lookup(const ObjectIndex& index, const TableRecordRef& ref) {
+        auto it = index.find(ref);
+        return it == index.end() ? nullptr : it->second;
     }
 };
 
@@ -159,15 +221,22 @@ bool ReferenceSearch::findMarkedForDeletion() {
 }
 
 void ReferenceSearch::replaceObjects(const std::vector<TableRecordRef>& refs) {
-    for (const auto& object : objects_) object->selected = false;
+    ObjectIndex index;
+    index.reserve(objects_.size() + refs.size());
+    for (const auto& object : objects_) {
+        object->selected = false;
+        index.emplace(object->ref, object.get());
+    }
     for (const TableRecordRef& ref : refs) {
-        if (SearchObject* known = find(ref)) {
-            known->selected = true;
+        auto [at, added] = index.emplace(ref, nullptr);
+        if (!added) {
+            at->second->selected = true;
             continue;
         }
         auto object = std::make_unique<SearchObject>();
         object->ref = ref;
         object->selected = true;
+        at->second = object.get();
         objects_.push_back(std::move(object));
     }
     std::erase_if(objects_, [this](const std::unique_ptr<SearchObject>& object) {
@@ -175,16 +244,17 @@ void ReferenceSearch::replaceObjects(const std::vector<TableRecordRef>& refs) {
         if (currentObject_ == object.get()) currentObject_ = nullptr;
         return true;
     });
-    // Found references of the objects that stay may name removed ones.
+    // Found references of the objects that stay may name removed ones: those are known by address
+    // alone (they are gone).
+    std::unordered_set<const SearchObject*> staying;
+    staying.reserve(objects_.size());
+    for (const auto& object : objects_) staying.insert(object.get());
     for (const auto& object : objects_)
         for (auto* list : {&object->objectRefs, &object->recordRefs})
             for (FoundReference& found : *list) {
-                if (found.referencingObject != nullptr && !find(found.referencingObject->ref))
+                if (found.referencingObject != nullptr && staying.count(found.referencingObject) == 0)
                     found.referencingObject = nullptr;
-                std::erase_if(found.owners, [this](SearchObject* owner) {
-                    return std::none_of(objects_.begin(), objects_.end(),
-                                        [owner](const auto& o) { return o.get() == owner; });
-                });
+                std::erase_if(found.owners, [&staying](SearchObject* owner) { return staying.count(owner) == 0; });
             }
 }
 
@@ -219,7 +289,8 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
         object->objectRefs.clear();
         object->recordRefs.clear();
     }
-    std::map<TableRecordRef, SearchObject*> set;
+    ObjectIndex set;
+    set.reserve(objects_.size());
     for (const auto& object : objects_) set.emplace(object->ref, object.get());
     for (;;) {
         Batch batch;
@@ -237,6 +308,7 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
             }
             object->searched = true;
             batch.objects.push_back(object.get());
+            batch.byRef.emplace(object->ref, object.get());
         }
         if (batch.objects.empty()) break;
         if (batch.table != nullptr) searchBatch(batch);
@@ -298,46 +370,36 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
     for (const Column& column : columns) names.push_back(column.name);
     append_in_conditions(text, names, u" OR ", batch.refs());
     auto rows = run(ib, text);
-    // Each row's cells are read once; the objects they name are found by reference.
-    std::map<TableRecordRef, SearchObject*> batchObjects;
-    for (SearchObject* x : batch.objects) batchObjects.emplace(x->ref, x);
-    std::set<std::pair<SearchObject*, TableRecordRef>> known;
-    for (SearchObject* x : batch.objects)
-        for (const FoundReference& f : x->objectRefs) known.emplace(x, f.ref);
+    if (rows) batch.listed.reserve(static_cast<size_t>(std::max(rows->rowCount(), 0)));
+    // Each row's cells are read once and the objects they name found by reference; each object
+    // lists a referring object once, in row order.
+    const core::InterfacePtr<IMDObject> tableMetadata(metadata);
     std::vector<SearchObject*> referred;
-    auto note = [&](const TableRecordRef& value) {
-        auto it = batchObjects.find(value);
-        if (it != batchObjects.end() && std::find(referred.begin(), referred.end(), it->second) == referred.end())
-            referred.push_back(it->second);
-    };
     while (rows && rows->next()) {
-        TableRecordRef referencing;
-        rows->getReference(0, referencing);
         referred.clear();
         for (size_t c = 0; c < columns.size(); ++c) {
             const int32_t column = static_cast<int32_t>(c + 1);
             TableRecordRef value;
             if (!columns[c].section) {
-                if (reference_at(*rows, column, value)) note(value);
+                if (reference_at(*rows, column, value)) add_once(referred, batch.inPass(value));
                 continue;
             }
             core::InterfacePtr<IRecordReader> nested;
             if (!rows->getTable(column, nested) || !nested) continue;
             nested->reset();
             while (nested->next())
-                if (reference_at(*nested, 0, value)) note(value);
+                if (reference_at(*nested, 0, value)) add_once(referred, batch.inPass(value));
         }
         if (referred.empty()) continue;
-        auto inSetEntry = batch.set->find(referencing);
-        SearchObject* inSet = inSetEntry == batch.set->end() ? nullptr : inSetEntry->second;
-        // Each object lists a referring object once, in row order.
+        TableRecordRef referencing;
+        rows->getReference(0, referencing);
+        SearchObject* inSet = batch.inSet(referencing);
         for (SearchObject* x : referred) {
-            if (!known.emplace(x, referencing).second) continue;
-            FoundReference found;
+            if (!batch.listed.insert(x, referencing)) continue;
+            FoundReference& found = x->objectRefs.emplace_back();
             found.ref = referencing;
-            found.metadata = core::InterfacePtr<IMDObject>(metadata);
+            found.metadata = tableMetadata;
             found.referencingObject = inSet;
-            x->objectRefs.push_back(std::move(found));
         }
     }
 }
@@ -356,10 +418,12 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     if (auto items = core::query_interface<ITableItems>(table))
         for (const auto& item : items->items())
             if (auto column = core::query_interface<IColumn>(item.get())) keys.push_back(column.get());
+    auto ownerField = links ? core::query_interface<IColumn>(links->first()) : nullptr;
     std::vector<IColumn*> aspectFields;
     if (links && links->first() == nullptr)
         for (const auto& item : links->items())
             if (auto column = core::query_interface<IColumn>(item.get())) aspectFields.push_back(column.get());
+    auto dataMaker = links && !ownerField ? core::query_interface<IRecordDataValue>(links->second()) : nullptr;
 
     auto nameOf = [&](IColumn* column) {
         core::wstring name;
@@ -381,58 +445,70 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     auto rows = run(ib, text);
     core::wstring presentation;
     table->presentation(presentation, core::current_process() ? core::current_process()->currentLanguage() : 0);
+    core::wstring ownerText;
+    if (ownerField) ownerField->presentation(ownerText, 0);
+    const core::InterfacePtr<IMDObject> tableMetadata(metadata);
     const int32_t keyStart = static_cast<int32_t>(matching.size());
+    const int32_t aspectStart = keyStart + static_cast<int32_t>(keys.size());
+    std::vector<SearchObject*> referred;
+    std::vector<SearchObject*> owners;
+    std::vector<core::Value> values;
+    // The row's cells are read once; the objects of the pass it refers to are found by reference.
     while (rows && rows->next()) {
-        for (SearchObject* x : batch.objects) {
-            bool refers = false;
-            for (int32_t c = 0; c < keyStart && !refers; ++c) {
-                TableRecordRef value;
-                refers = reference_at(*rows, c, value) && value == x->ref;
+        referred.clear();
+        for (int32_t c = 0; c < keyStart; ++c) {
+            TableRecordRef value;
+            if (reference_at(*rows, c, value)) add_once(referred, batch.inPass(value));
+        }
+        if (referred.empty()) continue;
+        // The owner object, from the key column of the owner field.
+        TableRecordRef owner;
+        if (ownerField)
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (keys[k] == ownerField.get()) reference_at(*rows, keyStart + static_cast<int32_t>(k), owner);
+        if (ownerField && batch.resolveOwners) {
+            // The record stands for its owner: each object lists the owner once among its objects.
+            core::InterfacePtr<IMDObject> ownerMetadata;
+            if (auto ownerClass = dataModel().classByTableNumber(owner.tableNumber))
+                if (auto ownerTable = core::query_interface<ITableSource>(ownerClass))
+                    ownerMetadata = core::InterfacePtr<IMDObject>(metadata_of(ownerTable.get()));
+            for (SearchObject* x : referred) {
+                if (!batch.listed.insert(x, owner)) continue;
+                FoundReference& object = x->objectRefs.emplace_back();
+                object.ref = owner;
+                object.referencingObject = batch.inSet(owner);
+                object.metadata = ownerMetadata;
             }
-            if (!refers) continue;
-            FoundReference entry;
+            continue;
+        }
+        values.clear();
+        if (links && !ownerField)
+            for (size_t a = 0; a < aspectFields.size(); ++a) {
+                core::Value value;
+                dataModel().columnToValue(value, rows.get(), aspectStart + static_cast<int32_t>(a));
+                values.push_back(std::move(value));
+            }
+        owners.clear();
+        for (size_t k = 0; k < keys.size(); ++k) {
+            TableRecordRef keyRef;
+            if (reference_at(*rows, keyStart + static_cast<int32_t>(k), keyRef))
+                if (SearchObject* keyOwner = batch.inSet(keyRef)) owners.push_back(keyOwner);
+        }
+        for (SearchObject* x : referred) {
+            FoundReference& entry = x->recordRefs.emplace_back();
             entry.kind = 1;
             entry.text = presentation;
-            entry.metadata = core::InterfacePtr<IMDObject>(metadata);
-            if (links) {
-                if (auto ownerField = core::query_interface<IColumn>(links->first())) {
-                    // The owner's reference is in the key column of the owner field.
-                    TableRecordRef owner;
-                    for (size_t k = 0; k < keys.size(); ++k)
-                        if (keys[k] == ownerField.get()) reference_at(*rows, keyStart + static_cast<int32_t>(k), owner);
-                    if (batch.resolveOwners) {
-                        auto& list = x->objectRefs;
-                        if (std::none_of(list.begin(), list.end(), [&](const FoundReference& f) { return f.ref == owner; })) {
-                            FoundReference object;
-                            object.ref = owner;
-                            object.referencingObject = find(owner);
-                            if (auto ownerClass = dataModel().classByTableNumber(owner.tableNumber))
-                                if (auto ownerTable = core::query_interface<ITableSource>(ownerClass))
-                                    object.metadata = core::InterfacePtr<IMDObject>(metadata_of(ownerTable.get()));
-                            list.push_back(std::move(object));
-                        }
-                        continue;
-                    }
-                    core::wstring ownerText;
-                    ownerField->presentation(ownerText, 0);
-                    entry.text += u" " + ownerText;
-                    entry.ownedByObject = true;
-                    entry.ownerRef = owner;
-                } else {
-                    const int32_t first = keyStart + static_cast<int32_t>(keys.size());
-                    for (size_t a = 0; a < aspectFields.size(); ++a) {
-                        core::Value value;
-                        dataModel().columnToValue(value, rows.get(), first + static_cast<int32_t>(a));
-                        entry.values.push_back(value);
-                    }
-                }
+            entry.metadata = tableMetadata;
+            if (ownerField) {
+                entry.text += u" " + ownerText;
+                entry.ownedByObject = true;
+                entry.ownerRef = owner;
+            } else if (links) {
+                // The record's data value, made by the aspect from the record's aspect values.
+                entry.values = values;
+                if (dataMaker) dataMaker->dataValue(entry.data, entry.values);
             }
-            for (size_t k = 0; k < keys.size(); ++k) {
-                TableRecordRef keyRef;
-                if (!reference_at(*rows, keyStart + static_cast<int32_t>(k), keyRef)) continue;
-                if (SearchObject* owner = find(keyRef)) entry.owners.push_back(owner);
-            }
-            x->recordRefs.push_back(std::move(entry));
+            entry.owners = owners;
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "interfaces/infobase.h"
@@ -145,6 +146,7 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
 
   private:
     struct Batch;
+    using ObjectIndex = std::unordered_map<TableRecordRef, SearchObject*, TableRecordRefHash>;
     IInfoBase& infoBase();
     IObjectManager& dataModel();
     SearchObject* find(const TableRecordRef& ref);

@@ -38,6 +38,20 @@ struct TableRecordRef {
 
 static_assert(sizeof(TableRecordRef) == 20, "a record reference is 20 bytes");
 
+// A hash of all 20 bytes, for hashed containers keyed by reference; its low bits are mixed, so it
+// also serves tables that take a slot from them.
+struct TableRecordRefHash {
+    size_t operator()(const TableRecordRef& r) const noexcept {
+        uint64_t low = 0;
+        uint64_t high = 0;
+        std::memcpy(&low, r.recordId, sizeof low);
+        std::memcpy(&high, r.recordId + sizeof low, sizeof high);
+        uint64_t h = (low * 0x9E3779B97F4A7C15ULL) ^ high ^ r.tableNumber;
+        h *= 0xFF51AFD7ED558CCDULL;
+        return static_cast<size_t>(h ^ (h >> 33));
+    }
+};
+
 // Reads the text form at text[pos...]: an unsigned decimal number (at most 32 bits) immediately
 // followed by ":" and 32 hexadecimal digits in either case. On success pos is after the last digit.
 bool parse_record_ref(core::wstring_view text, size_t& pos, TableRecordRef& out);

@@ -104,6 +104,14 @@ class TestStoredObject final : public core::Implements<IStoredObject> {
     bool exists_ = false;
 };
 
+// The data value of a Stock record: made by the table's owner aspect from the record's quantity.
+class StockRecordValue final : public core::Implements<IRecordDataValue> {
+  public:
+    void dataValue(core::Value& out, const std::vector<core::Value>& values) override {
+        out = core::Value(u"Stock of " + (values.empty() ? core::wstring() : values[0].toText()));
+    }
+};
+
 const core::SCOM_ClassRecord reference_record =
     core::make_class_record(CLSID_TestReference, &core::create_instance<TestReference>);
 const core::SCOM_ClassRecord stored_record =
@@ -212,15 +220,20 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
             korvane::testing::column_setup(u"Lines", u"Lines", u"Lines", core::TypeDomainPattern()),
             {field(u"LineItem", core::TypeDomainPattern(type_goods))});
         core::InterfacePtr<core::IUnknown> stockOwner(static_cast<IMDObject*>(new MDItem(md_stock, u"Stock")));
+        auto quantity = field(u"Qty", core::TypeDomainPattern(core::type_id_number));
+        auto stock = korvane::testing::make_table_with_columns(
+            u"Stock", u"Stock", {}, {field(u"Item", core::TypeDomainPattern(type_goods)), quantity}, nullptr,
+            stockOwner.get());
+        // A Stock record is shown by its quantity, which the owner aspect selects.
+        core::InterfacePtr<IRecordDataValue> stockValue(new StockRecordValue());
+        core::query_interface<ITableSourceSetup>(stock.get())
+            ->setLinks({core::InterfacePtr<core::IUnknown>(quantity.get())}, nullptr, stockValue.get());
         korvane::testing::TestTableSources::state().tables = {
             object_table(u"Goods", type_goods, md_goods, {field(u"Name", string_of(20), attribute_goods_name)}),
             object_table(u"Orders", type_orders, md_orders,
                          {field(u"Item", core::TypeDomainPattern(type_goods)),
                           field(u"Note", string_of(20), attribute_orders_note), lines}),
-            korvane::testing::make_table_with_columns(
-                u"Stock", u"Stock", {},
-                {field(u"Item", core::TypeDomainPattern(type_goods)), field(u"Qty", core::TypeDomainPattern(core::type_id_number))},
-                nullptr, stockOwner.get()),
+            stock,
         };
         infoBase_->openObjectManager();
         service_->setCurrentInfoBase(infoBase_.get());
@@ -319,6 +332,8 @@ TEST_F(ReferenceSearchEndToEndTest, ScriptsFindAndDeleteWhatNothingElseRefersTo)
     using Pairs = std::vector<std::pair<TableRecordRef, TableRecordRef>>;
     EXPECT_EQ(rows(found.getObject<core::IValueTableBase>().get()),
               (Pairs{{g(1), o(1)}, {g(2), TableRecordRef()}, {g(4), o(2)}}));
+    // The stock record's Data is the value its table makes of the record.
+    EXPECT_EQ(found.getObject<core::IValueTableBase>()->getValueAt(1, 1), core::Value(u"Stock of 5"));
 
     // With checking, deletion needs the exclusive mode; g1 and o1 go together, g2 (a stock record)
     // and g4 (o2's line) stay, and their blocking references are handed back.

@@ -73,6 +73,18 @@ class ReferenceSearchTest : public ::testing::Test {
         for (const auto& s : infoBase_->db->statements) out.push_back(to_utf8(s));
         return out;
     }
+    // An empty value table with the three columns of a found-references table.
+    InterfacePtr<IValueTableBase> foundTable() {
+        auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
+        if (!table) return nullptr;
+        table->prepare(0);
+        for (int i = 0; i < 3; ++i) {
+            VTColumnInfo info;
+            info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
+            table->addColumn(info, -1, -1);
+        }
+        return table;
+    }
     // The toDelete flags of the set, in order.
     std::vector<bool> kept(ReferenceSearch& s) {
         std::vector<bool> flags;
@@ -160,14 +172,8 @@ TEST_F(ReferenceSearchTest, ObjectsKeptOnlyWhenEverythingReferringGoesToo) {
     EXPECT_EQ(kept(*s), (std::vector<bool>{false, false}));
 
     // fillTable(…, true): kept objects and, of their references, those from outside the set.
-    auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
+    auto table = foundTable();
     ASSERT_TRUE(table);
-    table->prepare(0);
-    for (int i = 0; i < 3; ++i) {
-        VTColumnInfo info;
-        info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
-        table->addColumn(info, -1, -1);
-    }
     s->fillTable(table.get(), true);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->getValueAt(0, 0).getObject<IRefValue>()->reference(), b);
@@ -190,16 +196,92 @@ TEST_F(ReferenceSearchTest, RowsOfTablesTheUserMayNotViewHideTheirData) {
     // Without it the reference blocks, and the table shows it without its data.
     s->searchReferences(false, true);
     EXPECT_EQ(kept(*s), (std::vector<bool>{false}));
-    auto table = process_->createObject<IValueTableBase>(CLSID_ValueTable);
-    table->prepare(0);
-    for (int i = 0; i < 3; ++i) {
-        VTColumnInfo info;
-        info.name0 = info.name1 = ascii_to_wide("C" + std::to_string(i));
-        table->addColumn(info, -1, -1);
-    }
+    auto table = foundTable();
+    ASSERT_TRUE(table);
     s->fillTable(table.get(), true);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->getValueAt(0, 1), Value(u"M512"));
+}
+
+// A record table's owner aspect hands out the maker of a record's data value; it gets the row's
+// values of the aspect's fields, and what it makes is the Data of the found-references table.
+class RecordKeyMaker final : public Implements<IRecordDataValue> {
+  public:
+    std::vector<std::vector<TableRecordRef>> calls;
+    void dataValue(Value& out, const std::vector<Value>& values) override {
+        std::vector<TableRecordRef> refs;
+        for (const Value& v : values) refs.push_back(v.getObject<IRefValue>() ? v.getObject<IRefValue>()->reference() : TableRecordRef());
+        calls.push_back(refs);
+        out = Value(u"record " + ascii_to_wide(std::to_string(calls.size())));
+    }
+};
+
+TEST_F(ReferenceSearchTest, RecordRowsOfAnAspectTableCarryTheirDataValue) {
+    const TableRecordRef a = ref(12, 1), period = ref(40, 7), place = ref(41, 8);
+    struct Case {
+        const char* name;
+        bool maker;
+        Value data;  // Data of the record's row
+    } cases[] = {
+        {"the aspect makes the data value", true, Value(u"record 1")},
+        {"an aspect without a maker leaves it empty", false, Value()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_ = InterfacePtr<DataModel>(new DataModel());
+        infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
+        infoBase_->db->statements.clear();
+        model_->add(12, object_table(u"_Reference12", type_ref12, md_ref12, {}));
+        auto dimension = column(u"_Fld10", type_ref12);
+        auto first = column(u"_Fld11", type_doc3), second = column(u"_Fld12", type_doc3);
+        auto table = record_table(u"_InfoReg5", md_reg4, {dimension, first, second});
+        InterfacePtr<RecordKeyMaker> maker(new RecordKeyMaker());
+        query_interface<ITableSourceSetup>(table.get())
+            ->setLinks({InterfacePtr<IUnknown>(first.get()), InterfacePtr<IUnknown>(second.get())}, nullptr,
+                       c.maker ? static_cast<IRecordDataValue*>(maker.get()) : nullptr);
+        model_->add(0, table);
+        answers_ = {{"FROM _InfoReg5", rows({{a, period, place}})}};
+
+        auto s = search();
+        s->setObjects(array({a}).get());
+        s->searchReferences(false, true);
+        const std::string l = literal(12, 1);
+        EXPECT_EQ(statements(), (std::vector<std::string>{"SELECT _Fld10, _Fld11, _Fld12 FROM _InfoReg5 WHERE (_Fld10 IN (" + l + "))"}));
+        ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
+        using Calls = std::vector<std::vector<TableRecordRef>>;
+        EXPECT_EQ(maker->calls, (c.maker ? Calls{{period, place}} : Calls{}));
+        auto found = foundTable();
+        ASSERT_TRUE(found);
+        s->fillTable(found.get(), false);
+        ASSERT_EQ(found->rowCount(), 1);
+        EXPECT_EQ(found->getValueAt(0, 0).getObject<IRefValue>()->reference(), a);
+        EXPECT_EQ(found->getValueAt(0, 1), c.data);
+    }
+}
+
+// Objects that leave the set are no longer named by the references of those that stay: neither as
+// the referring object nor as a record's owner.
+TEST_F(ReferenceSearchTest, ObjectsLeavingTheSetLeaveNoReferenceToThem) {
+    describeTables();
+    const TableRecordRef a = ref(12, 1), b = ref(3, 1);
+    // A record table keyed by a Document3 object: the record is owned by b.
+    auto key = column(u"_Fld20", type_doc3);
+    auto owned = record_table(u"_InfoReg6", md_reg4, {column(u"_Fld21", type_ref12), key});
+    query_interface<ITableSourceSetup>(owned.get())->setItems({InterfacePtr<IUnknown>(key.get())});
+    model_->add(0, owned);
+    answers_ = {{"_Fld5 IN", rows({{b, a, TableRecordRef()}})}, {"FROM _InfoReg6", rows({{a, b}})}};
+    auto s = search();
+    s->setObjects(array({a, b}).get());
+    s->searchReferences(false, true);
+    ASSERT_EQ(s->objects()[0]->objectRefs.size(), 1u);
+    EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, s->objects()[1].get());
+    ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
+    EXPECT_EQ(s->objects()[0]->recordRefs[0].owners, (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
+
+    s->setObjects(array({a}).get());
+    ASSERT_EQ(s->objects().size(), 1u);
+    EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, nullptr);
+    EXPECT_TRUE(s->objects()[0]->recordRefs[0].owners.empty());
 }
 
 TEST_F(ReferenceSearchTest, DeletionNeedsTheObjectAndTheRight) {

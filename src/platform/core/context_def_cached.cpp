@@ -22,14 +22,16 @@ bool ContextDefCached::NoCaseEqual::operator()(const wstring& a, const wstring& 
     return equals_nocase(a, b);
 }
 
-ContextDefCached::ContextDefCached()
-    : props_(bucket_count_for(name_map_size_hint)), methods_(bucket_count_for(name_map_size_hint)) {}
+// The maps take their buckets when they are filled: many script objects (every row of a value
+// table) are made in numbers and never asked for a name.
+ContextDefCached::ContextDefCached() = default;
 
 void ContextDefCached::initPropsCache(IContextDefBase* definition) {
     props_.clear();
     propsCached_ = false;
     if (definition == nullptr) return;
     const int32_t count = definition->getNProps();
+    props_.rehash(bucket_count_for(name_map_size_hint));
     for (int32_t i = 0; i < count; ++i)
         for (int lang = 0; lang < 2; ++lang)
             if (const char16_t* name = definition->getPropName(i, lang)) props_.emplace(name, i);
@@ -41,6 +43,7 @@ void ContextDefCached::initMethodsCache(IContextDefBase* definition) {
     methodsCached_ = false;
     if (definition == nullptr) return;
     const int32_t count = definition->getNMethods();
+    methods_.rehash(bucket_count_for(name_map_size_hint));
     for (int32_t i = 0; i < count; ++i)
         for (int lang = 0; lang < 2; ++lang)
             if (const char16_t* name = definition->getMethodName(i, lang)) methods_.emplace(name, i);
