@@ -59,6 +59,14 @@ struct SelectPlan {
     // written texts hold now (see SqlSelectHandler).
     core::wstring referenceDigits;
     size_t referenceEnd = 0;  // the offset after those digits in the text of the shape
+    // Where those digits stand in the written texts: the level, its WHERE text (else its
+    // statement text) and the offset of the first digit.
+    struct ReferencePlace {
+        size_t level = 0;
+        bool where = false;
+        size_t offset = 0;
+    };
+    std::vector<ReferencePlace> referencePlaces;
 };
 
 class SelectPlanCache {

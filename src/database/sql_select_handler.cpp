@@ -1,6 +1,7 @@
 // The SELECT statement of a batch, from its first token to the nested record set of its result.
 #include "database/sql_select_handler.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "database/changed_tables.h"
@@ -166,7 +167,7 @@ void SqlSelectHandler::executeSelect() {
         plan->endPosition = runner_.lexer().errorPosition();
         parser.finishStatement();
         plan->parser = std::move(parser_);
-        if (shape && holdsReferenceOnce(*context, shape->digits)) {
+        if (shape && holdsReferenceOnce(*context, shape->digits, plan->referencePlaces)) {
             plan->referenceDigits = shape->digits;
             plan->referenceEnd = shape->end;
             lastReferenceEnd_ = shape->end;
@@ -227,35 +228,36 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(cons
     return shape;
 }
 
-bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits) {
+bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,
+                                          std::vector<SelectPlan::ReferencePlace>& places) {
+    places.clear();
     if (context.parts.size() != 1) return false;
     std::vector<core::wstring> creates;
     TempTableSet::writeTempTableCreates(&context, creates);
     if (!creates.empty()) return false;
     const core::wstring literal = u"0x" + digits;
-    const auto count = [&](const core::wstring& text) {
-        size_t n = 0;
-        for (size_t at = text.find(literal); at != core::wstring::npos; at = text.find(literal, at + 1)) ++n;
-        return n;
-    };
     size_t inTexts = 0;
     size_t inWhere = 0;
-    for (const auto& level : context.parts.front()->levels) {
-        inTexts += count(level->statementText);
-        inWhere += count(level->whereText);
+    const auto& levels = context.parts.front()->levels;
+    for (size_t n = 0; n < levels.size(); ++n) {
+        for (const bool where : {false, true}) {
+            const core::wstring& text = where ? levels[n]->whereText : levels[n]->statementText;
+            for (size_t at = text.find(literal); at != core::wstring::npos; at = text.find(literal, at + 1)) {
+                ++(where ? inWhere : inTexts);
+                places.push_back({n, where, at + 2});
+            }
+        }
     }
     return inTexts == 1 && inWhere == 1;
 }
 
 void SqlSelectHandler::rewriteReference(SelectPlan& plan, const core::wstring& digits) {
     if (digits == plan.referenceDigits) return;
-    const core::wstring from = u"0x" + plan.referenceDigits;
-    const core::wstring to = u"0x" + digits;
-    for (const auto& level : plan.context->parts.front()->levels) {
-        for (core::wstring* text : {&level->statementText, &level->whereText}) {
-            const size_t at = text->find(from);
-            if (at != core::wstring::npos) text->replace(at, from.size(), to);
-        }
+    const auto& levels = plan.context->parts.front()->levels;
+    for (const SelectPlan::ReferencePlace& place : plan.referencePlaces) {
+        core::wstring& text = place.where ? levels[place.level]->whereText : levels[place.level]->statementText;
+        assert(text.compare(place.offset, digits.size(), plan.referenceDigits) == 0);
+        std::copy(digits.begin(), digits.end(), text.begin() + static_cast<std::ptrdiff_t>(place.offset));
     }
     plan.referenceDigits = digits;
 }

@@ -61,8 +61,9 @@ class SqlSelectHandler {
     // own (equal outside the digits, hex digits inside, the text splits into the same tokens).
     static std::optional<ReferenceShape> shapeIfAt(const core::wstring& text, size_t end);
     // Whether the written texts of a plan hold the literal once, in a WHERE clause, and nothing
-    // else of the plan (temporary tables, more parts) could hold it.
-    static bool holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits);
+    // else of the plan (temporary tables, more parts) could hold it; `places` gets where it stands.
+    static bool holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,
+                                   std::vector<SelectPlan::ReferencePlace>& places);
     // Writes another record's digits into a plan kept by shape.
     static void rewriteReference(SelectPlan& plan, const core::wstring& digits);
 

@@ -214,7 +214,8 @@ Catalogue& DatabaseCore::catalogue() {
     // version is read only then, in a read transaction with the catalogue it may reload.
     int64_t version = 0;
     {
-        auto probe = sql_->prepare("PRAGMA main.data_version");
+        static const std::string probeText = "PRAGMA main.data_version";
+        auto probe = sql_->prepare(probeText);
         probe->step();
         version = probe->integer(0);
     }

@@ -78,26 +78,8 @@ namespace {
 constexpr size_t max_bound_literals = 64;
 constexpr int max_bound_parameters = 999;
 
-// The shape of a text: the text with the digits of each binary literal set to "0". Texts of one
-// shape split into the same tokens at the same offsets, so they differ in those digits alone.
-// Empty when the text has no binary literal with digits, more than the bound, or cannot be read
-// (the parser then reports it).
-core::wstring shape_of(core::wstring_view text) {
-    std::vector<SqlToken> tokens;
-    try {
-        tokens = SqlLexer::tokenize(text);
-    } catch (const SqlError&) {
-        return {};
-    }
-    core::wstring shape;
-    size_t count = 0;
-    for (const SqlToken& token : tokens) {
-        if (token.kind != SqlTokenKind::Binary || token.text.empty()) continue;
-        if (++count > max_bound_literals) return {};
-        if (shape.empty()) shape.assign(text);
-        shape.replace(token.offset + 2, token.text.size(), token.text.size(), u'0');
-    }
-    return shape;
+bool is_hex_digit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 int hex_digit(char16_t c) {
@@ -114,16 +96,56 @@ std::string literal_bytes(core::wstring_view text, size_t offset) {
     for (; p + 1 < text.size(); p += 2) {
         const char16_t high = text[p];
         const char16_t low = text[p + 1];
-        const auto hex = [](char16_t c) {
-            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        };
-        if (!hex(high) || !hex(low)) break;
+        if (!is_hex_digit(high) || !is_hex_digit(low)) break;
         bytes.push_back(static_cast<char>(hex_digit(high) * 16 + hex_digit(low)));
     }
     return bytes;
 }
 
 }  // namespace
+
+// The shape of a text: the text with the digits of each binary literal set to "0". Texts of one
+// shape split into the same tokens at the same offsets, so they differ in those digits alone.
+// Empty when the text has no binary literal with digits, more than the bound, or cannot be read
+// (the parser then reports it).
+//
+// A text equal to the last shape outside the places of its digits, with hex digits in them, has
+// that shape without being split again: up to a place it reads as the text the shape was made
+// from, the place holds a literal's digits, and the character after them ended that literal.
+core::wstring SqlExecutor::shapeOf(core::wstring_view text) {
+    if (!lastDigits_.empty() && text.size() == lastShape_.size()) {
+        const core::wstring_view shape(lastShape_);
+        bool same = true;
+        size_t from = 0;
+        for (const auto& [offset, count] : lastDigits_) {
+            same = text.substr(from, offset - from) == shape.substr(from, offset - from);
+            for (size_t i = offset; same && i < offset + count; ++i) same = is_hex_digit(text[i]);
+            if (!same) break;
+            from = offset + count;
+        }
+        if (same && text.substr(from) == shape.substr(from)) return lastShape_;
+    }
+    std::vector<SqlToken> tokens;
+    try {
+        tokens = SqlLexer::tokenize(text);
+    } catch (const SqlError&) {
+        return {};
+    }
+    core::wstring shape;
+    std::vector<std::pair<size_t, size_t>> digits;
+    for (const SqlToken& token : tokens) {
+        if (token.kind != SqlTokenKind::Binary || token.text.empty()) continue;
+        if (digits.size() == max_bound_literals) return {};
+        if (shape.empty()) shape.assign(text);
+        shape.replace(token.offset + 2, token.text.size(), token.text.size(), u'0');
+        digits.emplace_back(token.offset + 2, token.text.size());
+    }
+    if (!digits.empty()) {
+        lastShape_ = shape;
+        lastDigits_ = std::move(digits);
+    }
+    return shape;
+}
 
 SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
     if (last_ != nullptr && text == lastText_ && stillValid(*last_)) return *last_;
@@ -139,7 +161,7 @@ SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
     auto it = cache_.find(key);
     if (it != cache_.end() && stillValid(*it->second)) return *it->second;
     if (it != cache_.end()) cache_.erase(it);
-    core::wstring shape = shape_of(text);
+    core::wstring shape = shapeOf(text);
     if (!shape.empty()) {
         auto found = byShape_.find(shape);
         if (found != byShape_.end() && stillValid(*found->second)) return *found->second;
@@ -213,15 +235,13 @@ void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, 
 
 void SqlExecutor::bindWithLiterals(const Cached& c, core::wstring_view text, const std::vector<SqlParam>& params) {
     const SqlTranslation& t = c.translation;
-    if (t.boundLiterals.empty()) {
-        bind(c.main.get(), params, t.parameterCount);
-        return;
+    bind(c.main.get(), params, t.parameterCount);
+    int at = t.parameterCount;
+    for (size_t offset : t.boundLiterals) {
+        const std::string bytes = literal_bytes(text, offset);
+        if (sqlite3_bind_blob(c.main.get(), ++at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail("a parameter cannot be bound");
     }
-    checkParameterCount(params, t.parameterCount);
-    std::vector<SqlParam> all = params;
-    all.reserve(params.size() + t.boundLiterals.size());
-    for (size_t offset : t.boundLiterals) all.emplace_back(std::in_place_type<std::string>, literal_bytes(text, offset));
-    bind(c.main.get(), all, int(all.size()));
 }
 
 void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
@@ -282,7 +302,7 @@ bool SqlExecutor::writes(core::wstring_view text) {
 void SqlExecutor::forget(core::wstring_view text) {
     last_ = nullptr;
     cache_.erase(core::wstring(text));
-    const core::wstring shape = shape_of(text);
+    const core::wstring shape = shapeOf(text);
     if (!shape.empty()) byShape_.erase(shape);
 }
 
@@ -301,7 +321,16 @@ core::wstring SqlExecutor::writtenTable(core::wstring_view text) {
 }
 
 SqlResult SqlExecutor::execute(core::wstring_view text, const std::vector<SqlParam>& params) {
+    return run(prepare(text), text, params);
+}
+
+std::optional<SqlResult> SqlExecutor::executeIfQuery(core::wstring_view text, const std::vector<SqlParam>& params) {
     Cached& c = prepare(text);
+    if (c.translation.kind != SqlTranslation::Kind::Query) return std::nullopt;
+    return run(c, text, params);
+}
+
+SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params) {
     const SqlTranslation& t = c.translation;
     SqlResult result;
     switch (t.kind) {

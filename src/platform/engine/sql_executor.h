@@ -67,6 +67,9 @@ class SqlExecutor {
     // Whether the statement changes data or tables (anything but a plain SELECT).
     bool writes(core::wstring_view text);
 
+    // Runs a plain SELECT as `execute` does; any other statement is not run (nothing).
+    std::optional<SqlResult> executeIfQuery(core::wstring_view text, const std::vector<SqlParam>& params);
+
     // The table a statement writes (its target, or the "#" table of SELECT … INTO); empty for a
     // query.
     core::wstring writtenTable(core::wstring_view text);
@@ -84,11 +87,13 @@ class SqlExecutor {
     // are bound as parameters.
     Cached& prepare(core::wstring_view text);
     Cached& find(core::wstring_view text);
+    core::wstring shapeOf(core::wstring_view text);
     bool stillValid(const Cached& c) const;
     sqlite3_stmt* compile(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
     // Binds the statement's own parameters, then its binary literals read from the text.
     void bindWithLiterals(const Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
+    SqlResult run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
     void runQuery(sqlite3_stmt* stmt, SqlResult& result);
     int64_t runWrite(sqlite3_stmt* stmt);
     int64_t selectInto(const SqlTranslation& t, const std::vector<SqlParam>& params);
@@ -105,6 +110,10 @@ class SqlExecutor {
     // The text prepared last and what it found: a statement is asked whether it writes, then run.
     core::wstring lastText_;
     Cached* last_ = nullptr;
+    // The shape found last and the places (offset, count) of its literals' digits: a lookup loop
+    // repeats one shape, which is then found without splitting the text into tokens.
+    core::wstring lastShape_;
+    std::vector<std::pair<size_t, size_t>> lastDigits_;
 };
 
 }  // namespace lodrix

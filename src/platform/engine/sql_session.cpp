@@ -414,8 +414,8 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     try {
         if (ownRead) connection.prepare("BEGIN")->run();
         core_->catalogue();
-        if (!executor_->writes(sql)) {
-            result = executor_->execute(sql, params);
+        if (std::optional<SqlResult> query = executor_->executeIfQuery(sql, params)) {
+            result = std::move(*query);
         } else {
             // A further database is read only: its records, row versions and locks belong to
             // its own connection.

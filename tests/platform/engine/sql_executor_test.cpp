@@ -568,6 +568,42 @@ TEST_F(SqlExecutorTest, QueriesThatDifferOnlyInBinaryLiteralsShareTheirStatement
     }
 }
 
+// Texts beside the last shape: only one equal to it outside its digits, with hex digits inside,
+// has that shape; any other is read whole.
+struct BesideShapeCase {
+    const char* form;
+    const char16_t* text;
+    const char* rows;  // empty: the text is refused
+    bool shared;
+};
+
+const BesideShapeCase kBesideShape[] = {
+    {"other digits, lower case", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0000000000000000000000000000000a",
+     "0", true},
+    {"other digits", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002",
+     "1", true},
+    {"an operator of the same length", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef > 0x00000000000000000000000000000001",
+     "2", false},
+    {"a name inside the digits", u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x000000000000000000000000000000g1",
+     "", false},
+    {"a literal ending one place earlier",
+     u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0000000000000000000000000000001 ", "", false},
+};
+
+TEST_F(SqlExecutorTest, ATextBesideTheLastShapeHasItsOwn) {
+    const char16_t* base = u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000001";
+    for (const BesideShapeCase& c : kBesideShape) {
+        EXPECT_EQ(db.run(base), "1") << c.form;
+        const size_t cached = db.executor().cachedStatementCount();
+        if (*c.rows == 0) {
+            EXPECT_THROW(db.run(c.text), SqlError) << c.form;
+            continue;
+        }
+        EXPECT_EQ(db.run(c.text), c.rows) << c.form;
+        EXPECT_EQ(db.executor().cachedStatementCount(), c.shared ? cached : cached + 1) << c.form;
+    }
+}
+
 TEST_F(SqlExecutorTest, AStatementOfAKnownShapeIsStillCheckedWhole) {
     db.run(u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x0001");
     for (const char16_t* text : {u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x001",
