@@ -2,6 +2,8 @@
 // a few rows, checked against the expected rows; exact NUMERIC; temporary tables; errors.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/engine/sql_error.h"
 #include "sql_test_db.h"
 
@@ -602,6 +604,33 @@ TEST_F(SqlExecutorTest, ATextBesideTheLastShapeHasItsOwn) {
         EXPECT_EQ(db.run(c.text), c.rows) << c.form;
         EXPECT_EQ(db.executor().cachedStatementCount(), c.shared ? cached : cached + 1) << c.form;
     }
+}
+
+// Only a plain SELECT is run by executeIfQuery; a write is left for the caller to run in its own
+// scope (running it here as well would write its rows twice).
+TEST_F(SqlExecutorTest, OnlyAQueryIsRunWhenAskedToRunAQuery) {
+    struct QueryCase {
+        const char* form;
+        const char16_t* text;
+        bool query;
+    };
+    const QueryCase cases[] = {
+        {"a lookup by key", u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = 0x00000000000000000000000000000002",
+         true},
+        {"an insert", u"INSERT INTO _Reference5 (_Code) SELECT N'D4'", false},
+        {"an update", u"UPDATE T1 SET _Description = N'x' FROM _Reference5 T1 WHERE T1._Code = N'A1'", false},
+        {"a delete", u"DELETE FROM _Reference5 WHERE _Code = N'C3'", false},
+    };
+    for (const QueryCase& c : cases) {
+        std::optional<SqlResult> result = db.executor().executeIfQuery(c.text, {});
+        EXPECT_EQ(result.has_value(), c.query) << c.form;
+        if (result) {
+            EXPECT_EQ(TestDatabase::render(*result), "'b2'") << c.form;
+        }
+    }
+    EXPECT_EQ(db.run(u"SELECT T1._Code f_1, T1._Description f_2 FROM _Reference5 T1 ORDER BY T1._Code"),
+              "'A1'|'Apple'; 'b2'|'banana'; 'C3'|'Cherry'")
+        << "no write was run";
 }
 
 TEST_F(SqlExecutorTest, AStatementOfAKnownShapeIsStillCheckedWhole) {
