@@ -186,46 +186,62 @@ void avgFinal(sqlite3_context* ctx) {
 //   low byte 0x20-0x7F, high byte > 0: 0x03 + 2 * (low - 0x20), high
 //   low byte 0x80-0xFF:                0xC2, low, high
 // The codes are prefix-free and ordered as their units, so keys compare as the units did.
-void appendGroupKeyUnit(std::string& key, char16_t unit) {
+char* putGroupKeyUnit(char* out, char16_t unit) {
     const auto low = static_cast<unsigned char>(unit & 0xFF);
     const auto high = static_cast<unsigned char>(unit >> 8);
     if (low >= 0x20 && low <= 0x7F) {
-        key.push_back(static_cast<char>(0x02 + 2 * (low - 0x20) + (high != 0 ? 1 : 0)));
-        if (high != 0) key.push_back(static_cast<char>(high));
-        return;
+        *out++ = static_cast<char>(0x02 + 2 * (low - 0x20) + (high != 0 ? 1 : 0));
+        if (high != 0) *out++ = static_cast<char>(high);
+        return out;
     }
-    key.push_back(static_cast<char>(low < 0x20 ? 0x01 : 0xC2));
-    key.push_back(static_cast<char>(low));
-    key.push_back(static_cast<char>(high));
+    *out++ = static_cast<char>(low < 0x20 ? 0x01 : 0xC2);
+    *out++ = static_cast<char>(low);
+    *out++ = static_cast<char>(high);
+    return out;
 }
 
 void fnGroupKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
     auto p = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[0]));
-    int n = sqlite3_value_bytes(argv[0]);
+    const size_t n = size_t(sqlite3_value_bytes(argv[0]));
     // Some letters outside ASCII fold into it (KELVIN SIGN into "k"), so only an all-ASCII text is
-    // folded directly. The buffer keeps its room from row to row.
-    thread_local std::string key;
-    key.clear();
+    // folded directly.
     bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    for (size_t i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    core::wstring folded;
+    if (!ascii) {
+        bool done = false;
+        guarded(ctx, [&] {
+            folded = fold_case(core::from_utf8(std::string_view(reinterpret_cast<const char*>(p), n)));
+            done = true;
+        });
+        if (!done) return;
+    }
+    // A unit takes at most three bytes of key; a short text's key is made on the stack.
+    const size_t units = ascii ? n : folded.size();
+    char local[384];
+    std::string large;
+    char* key = local;
+    if (units * 3 > sizeof local) {
+        bool done = false;
+        guarded(ctx, [&] {
+            large.resize(units * 3);
+            done = true;
+        });
+        if (!done) return;
+        key = large.data();
+    }
+    char* end = key;
     if (ascii) {
-        for (int i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             unsigned char c = p[i];
-            appendGroupKeyUnit(key, char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
+            end = putGroupKeyUnit(end, char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
         }
     } else {
-        bool folded = false;
-        guarded(ctx, [&] {
-            for (char16_t u : fold_case(core::from_utf8(
-                     std::string_view(reinterpret_cast<const char*>(p), size_t(n)))))
-                appendGroupKeyUnit(key, u);
-            folded = true;
-        });
-        if (!folded) return;
+        for (char16_t u : folded) end = putGroupKeyUnit(end, u);
     }
     // A key never meets a text of another form: every text argument becomes a key.
-    sqlite3_result_text(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    sqlite3_result_text(ctx, key, int(end - key), SQLITE_TRANSIENT);
 }
 
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -82,6 +82,20 @@ const char16_t* kFill[] = {
     u"INSERT INTO _CONSTTABLE_ (_RS_) SELECT 1",
 };
 
+// Counts of groups of texts longer than a group key made on the stack, in both cases and alphabets.
+std::u16string long_texts_grouped() {
+    const std::u16string latin(200, u'A'), cyrillic(150, u'\u0416');
+    const std::u16string texts[] = {latin, std::u16string(200, u'a'), cyrillic,
+                                    std::u16string(150, u'\u0436'), cyrillic, latin + u"b"};
+    std::u16string sql = u"SELECT\nCOUNT(*) f_1\nFROM\n(\n";
+    for (const std::u16string& text : texts) {
+        if (&text != texts) sql += u"UNION ALL\n";
+        sql += u"SELECT\nN'" + text + u"' f_1\n";
+    }
+    return sql + u") Q\nGROUP BY\nQ.f_1\nORDER BY\nf_1";
+}
+const std::u16string kLongTextsGrouped = long_texts_grouped();
+
 struct FormCase {
     const char* form;
     // Statements run in turn; the rows of each are joined by " / " (a write gives its count).
@@ -152,6 +166,7 @@ const FormCase kForms[] = {
       u"SELECT\nN'\u00C9T\u00C9' f_1\nUNION ALL\nSELECT\nN'ete' f_1\nUNION ALL\nSELECT\nN'' f_1\n) Q\n"
       u"GROUP BY\nQ.f_1\nORDER BY\nf_1"},
      "1; 1; 2; 3"},
+    {"GROUP BY of long strings without regard to case", {kLongTextsGrouped.c_str()}, "1; 2; 3"},
     {"GROUP BY of strings without ORDER BY: the groups come in the order of their folded units",
      {u"SELECT\nQ.f_1 f_1,\nCOUNT(*) f_2\nFROM\n(\nSELECT\nN'b' f_1\nUNION ALL\nSELECT\nN'a' f_1\n"
       u"UNION ALL\nSELECT\nN'ab' f_1\nUNION ALL\nSELECT\nN'B' f_1\nUNION ALL\nSELECT\nN'' f_1\n"
