@@ -56,6 +56,7 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     dimensions_ = dimensionCount;
     resources_ = resourceCount;
     totals_.resize(resourceCount);
+    closing_.resize(resourceCount);
     // A second call starts from zero, not from the balances the previous one ended with.
     reset();
 
@@ -115,6 +116,30 @@ void PeriodTotals::beginOutput() {
     writer_->begin(std::vector<core::wstring>(columns));
 }
 
+PeriodTotals::Cursor PeriodTotals::balanceCursor() const {
+    Cursor cursor;
+    cursor.source = balanceSource_.get();
+    cursor.count = static_cast<uint32_t>(balanceSource_->rowCount());
+    cursor.dimensions.resize(dimensions_);
+    return cursor;
+}
+
+PeriodTotals::Cursor PeriodTotals::movementCursor() const {
+    Cursor cursor;
+    cursor.source = movementSource_.get();
+    cursor.count = static_cast<uint32_t>(movementSource_->rowCount());
+    cursor.firstDimension = movementFirstDimension_;
+    cursor.dimensions.resize(dimensions_);
+    return cursor;
+}
+
+void PeriodTotals::advanceBalance(Cursor& cursor) {
+    cursor.advance();
+    if (cursor.atEnd()) return;
+    cursor.source->seek(static_cast<int32_t>(cursor.row));
+    readDimensions(cursor);
+}
+
 void PeriodTotals::advanceMovement(PeriodKey& key, Cursor& cursor) {
     cursor.advance();
     if (cursor.atEnd()) return;
@@ -123,6 +148,13 @@ void PeriodTotals::advanceMovement(PeriodKey& key, Cursor& cursor) {
     source->getDateTime(0, key.date);
     if (keyColumns_ >= 2) source->getReference(1, key.ref);
     if (keyColumns_ == 3) source->getNumeric(2, key.number);
+    readDimensions(cursor);
+}
+
+void PeriodTotals::readDimensions(Cursor& cursor) {
+    for (uint32_t i = 0; i < dimensions_; ++i)
+        read_typed_cell(cursor.source, static_cast<int32_t>(cursor.firstDimension + i),
+                        cursor.dimensions[i]);
 }
 
 void PeriodTotals::loadBalances(const Cursor& cursor) {
@@ -151,15 +183,14 @@ int PeriodTotals::compareDimensions(const Cursor& x, const Cursor& y) const {
     if (x.atEnd()) return y.atEnd() ? 0 : 1;
     if (y.atEnd()) return -1;
     for (uint32_t i = 0; i < dimensions_; ++i) {
-        const int c = typed_value_order(
-            x.source, static_cast<int32_t>(x.row), static_cast<int32_t>(x.firstDimension + i),
-            y.source, static_cast<int32_t>(y.row), static_cast<int32_t>(y.firstDimension + i));
+        const int c = typed_cell_order(x.dimensions[i], y.dimensions[i]);
         if (c != 0) return c;
     }
     return 0;
 }
 
 void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
+    for (uint32_t r = 0; r < resources_; ++r) closing_[r] = closingOf(totals_[r]);
     if (resources_ > 0) {
         bool allZero = true;
         for (const ResourceTotals& t : totals_) {
@@ -182,10 +213,9 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
     cursor.source->seek(static_cast<int32_t>(cursor.row));
     for (uint32_t d = 0; d < dimensions_; ++d)
         writer_->copyValue(cursor.source, static_cast<int32_t>(cursor.firstDimension + d), 0);
-    for (const ResourceTotals& totals : totals_) {
-        const core::Numeric closing = closingOf(totals);
+    for (uint32_t r = 0; r < resources_; ++r) {
         for (int32_t value = 0; value < period_value_count; ++value) {
-            if (valueFlags_[value]) writeValue(value, totals, closing);
+            if (valueFlags_[value]) writeValue(value, totals_[r], closing_[r]);
         }
     }
     if (withKindColumn_) writer_->putNumeric(core::Numeric(balanceKind_));
@@ -245,8 +275,9 @@ core::Numeric PeriodTotals::closingOf(const ResourceTotals& totals) const {
 }
 
 void PeriodTotals::rollForward() {
-    for (ResourceTotals& t : totals_) {
-        t.opening = closingOf(t);
+    for (uint32_t r = 0; r < resources_; ++r) {
+        ResourceTotals& t = totals_[r];
+        t.opening = closing_[r];
         t.increase = t.decrease = t.change = core::Numeric();
     }
 }
@@ -259,11 +290,10 @@ void PeriodTotals::reset() {
 // Rows only for the periods with movements; a combination starts from its opening balance when
 // the balance source has it, else from zero.
 void PeriodTotals::runActions() {
-    Cursor balances{balanceSource_.get(), static_cast<uint32_t>(balanceSource_->rowCount()), 0};
-    Cursor movements{movementSource_.get(), static_cast<uint32_t>(movementSource_->rowCount()),
-                     movementFirstDimension_};
+    Cursor balances = balanceCursor();
+    Cursor movements = movementCursor();
     PeriodKey key;
-    balances.advance();
+    advanceBalance(balances);
     advanceMovement(key, movements);
     while (!movements.atEnd()) {
         int c = compareDimensions(balances, movements);
@@ -272,26 +302,25 @@ void PeriodTotals::runActions() {
             do {
                 loadMovements(movements);
                 emitRow(key, movements);
-                advanceMovement(key, movements);
                 rollForward();
+                advanceMovement(key, movements);
             } while (compareDimensions(groupStart, movements) == 0);
             reset();
             c = compareDimensions(balances, movements);
         }
         if (c == 0 && !balances.atEnd()) loadBalances(balances);
-        balances.advance();
+        advanceBalance(balances);
     }
 }
 
 // Also the rows at the interval's start and end, and two rows for a combination that has only
 // its opening balance.
 void PeriodTotals::runActionsAndBoundaries() {
-    Cursor balances{balanceSource_.get(), static_cast<uint32_t>(balanceSource_->rowCount()), 0};
-    Cursor movements{movementSource_.get(), static_cast<uint32_t>(movementSource_->rowCount()),
-                     movementFirstDimension_};
+    Cursor balances = balanceCursor();
+    Cursor movements = movementCursor();
     PeriodKey key;
     PeriodKey last;
-    balances.advance();
+    advanceBalance(balances);
     advanceMovement(key, movements);
     while (!balances.atEnd() || !movements.atEnd()) {
         const int c = compareDimensions(balances, movements);
@@ -299,13 +328,13 @@ void PeriodTotals::runActionsAndBoundaries() {
             loadBalances(balances);
             emitRow(startKey_, balances);
             emitRow(endKey_, balances);
-            balances.advance();
+            advanceBalance(balances);
             reset();
             continue;
         }
         if (c == 0) {
             loadBalances(balances);
-            balances.advance();
+            advanceBalance(balances);
         }
         const Cursor groupStart = movements;
         if (compare_period_keys(key, startKey_) > 0) emitRow(startKey_, movements);
@@ -313,8 +342,8 @@ void PeriodTotals::runActionsAndBoundaries() {
             last = key;
             loadMovements(movements);
             emitRow(key, movements);
-            advanceMovement(key, movements);
             rollForward();
+            advanceMovement(key, movements);
         } while (compareDimensions(groupStart, movements) == 0);
         if (compare_period_keys(last, endKey_) < 0) emitRow(endKey_, groupStart);
         reset();
