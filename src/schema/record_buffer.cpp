@@ -105,8 +105,8 @@ void RecordBuffer::attachTable(TableData* table, std::shared_ptr<BlockArena> are
     namesBuilt_ = false;
 }
 
-void RecordBuffer::requireBegun() const {
-    if (table_ == nullptr) raise_db_error(nullptr, msg_not_begun);
+void RecordBuffer::raiseNotBegun() {
+    raise_db_error(nullptr, msg_not_begun);
 }
 
 // ---- writing ----
@@ -127,7 +127,7 @@ void RecordBuffer::begin(const std::vector<core::wstring>& names) {
     readRow_ = -1;
 }
 
-Cell& RecordBuffer::appendCell() {
+Cell& RecordBuffer::appendCellToNewRow() {
     requireBegun();
     // A row takes at most columnCount values: one more is refused rather than written past the row.
     if (table_->writeColumn >= table_->columnCount) raise_db_error(nullptr, msg_no_such_column);
@@ -278,14 +278,6 @@ void RecordBuffer::putNumeric(const core::Numeric& value) {
         putWide(cell_numeric, units, static_cast<uint32_t>(scale));
     else
         putAscii(cell_numeric, value.toAscii());
-}
-
-void RecordBuffer::putWide(int32_t kind, int64_t wide, uint32_t value) {
-    Cell& cell = appendCell();
-    cell.kind = static_cast<uint8_t>(kind);
-    cell.inlined = true;
-    cell.wide = wide;
-    cell.value = value;
 }
 
 void RecordBuffer::putTypeCode(int32_t code) {
@@ -555,10 +547,6 @@ int32_t RecordBuffer::position() {
     return readRow_ - 1;
 }
 
-Cell* RecordBuffer::currentRow() {
-    if (readRow_ < 1 || readRow_ >= table_->rowCount()) return nullptr;
-    return table_->rows[static_cast<size_t>(readRow_)];
-}
 
 const Cell& RecordBuffer::cellAt(int32_t column) {
     static const Cell null_cell;

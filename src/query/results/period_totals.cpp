@@ -67,6 +67,7 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     movementGroupWidth_ = (singleTurnoverColumn_ ? 1 : 2) + (withChangeColumn_ ? 1 : 0);
     movementKindColumn_ = movementFirstResource_ + resources_ * movementGroupWidth_;
 
+    balancePlaced_ = movementPlaced_ = 0xFFFFFFFF;
     beginOutput();
     if (runMode_ == run_actions)
         runActions();
@@ -136,7 +137,7 @@ PeriodTotals::Cursor PeriodTotals::movementCursor() const {
 void PeriodTotals::advanceBalance(Cursor& cursor) {
     cursor.advance();
     if (cursor.atEnd()) return;
-    cursor.source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     readDimensions(cursor);
 }
 
@@ -144,11 +145,19 @@ void PeriodTotals::advanceMovement(PeriodKey& key, Cursor& cursor) {
     cursor.advance();
     if (cursor.atEnd()) return;
     IRecordReader* source = cursor.source;
-    source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     source->getDateTime(0, key.date);
     if (keyColumns_ >= 2) source->getReference(1, key.ref);
     if (keyColumns_ == 3) source->getNumeric(2, key.number);
     readDimensions(cursor);
+}
+
+void PeriodTotals::place(const Cursor& cursor) {
+    const bool movement = cursor.source == movementSource_.get();
+    uint32_t& placed = movement ? movementPlaced_ : balancePlaced_;
+    if (placed == cursor.row && balanceSource_ != movementSource_) return;
+    cursor.source->seek(static_cast<int32_t>(cursor.row));
+    placed = cursor.row;
 }
 
 void PeriodTotals::readDimensions(Cursor& cursor) {
@@ -159,7 +168,7 @@ void PeriodTotals::readDimensions(Cursor& cursor) {
 
 void PeriodTotals::loadBalances(const Cursor& cursor) {
     IRecordReader* source = cursor.source;
-    source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     if (withKindColumn_) source->getInt32(static_cast<int32_t>(balanceKindColumn_), balanceKind_);
     for (uint32_t r = 0; r < resources_; ++r)
         source->getNumeric(static_cast<int32_t>(balanceFirstResource_ + r), totals_[r].opening);
@@ -167,7 +176,7 @@ void PeriodTotals::loadBalances(const Cursor& cursor) {
 
 void PeriodTotals::loadMovements(const Cursor& cursor) {
     IRecordReader* source = cursor.source;
-    source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     if (withKindColumn_) source->getInt32(static_cast<int32_t>(movementKindColumn_), balanceKind_);
     for (uint32_t r = 0; r < resources_; ++r) {
         auto column = static_cast<int32_t>(movementFirstResource_ + r * movementGroupWidth_);
@@ -210,7 +219,7 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
             writer_->putReference(key.ref);
     }
     if (periodCode_ == period_record) writer_->putNumeric(key.number);
-    cursor.source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     for (uint32_t d = 0; d < dimensions_; ++d)
         writer_->copyValue(cursor.source, static_cast<int32_t>(cursor.firstDimension + d), 0);
     for (uint32_t r = 0; r < resources_; ++r) {

@@ -61,6 +61,9 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
 
     Cursor balanceCursor() const;
     Cursor movementCursor() const;
+    // Moves the cursor's source to its row unless it is there already (each source's row is
+    // remembered; one reader given as both sources is always moved).
+    void place(const Cursor& cursor);
     void advanceBalance(Cursor& cursor);
     void advanceMovement(PeriodKey& key, Cursor& cursor);
     // Reads the dimension cells of the row the cursor's source is placed on.
@@ -88,6 +91,8 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     std::array<bool, period_value_count> valueFlags_{};
     std::vector<ResourceTotals> totals_;
     std::vector<core::Numeric> closing_;  // per resource, from the last emitRow
+    uint32_t balancePlaced_ = 0xFFFFFFFF;  // the row each source was last moved to
+    uint32_t movementPlaced_ = 0xFFFFFFFF;
     int32_t balanceKind_ = 2;  // 0 first side, 1 second side, 2 by sign
     bool withKindColumn_ = false;
     bool singleTurnoverColumn_ = false;
