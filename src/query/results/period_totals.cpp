@@ -47,7 +47,11 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     endKey_ = round_to_period_start(PeriodKey{endDate, endRef, core::Numeric()}, periodCode);
 
     runMode_ = runMode;
-    for (int32_t i = 0; i < period_value_count; ++i) valueFlags_[i] = valueFlags[i] != 0;
+    selectedValues_.clear();
+    for (int32_t i = 0; i < period_value_count; ++i) {
+        valueFlags_[i] = valueFlags[i] != 0;
+        if (valueFlags_[i]) selectedValues_.push_back(i);
+    }
     withChangeColumn_ = withChangeColumn;
     withKindColumn_ = withKindColumn;
     singleTurnoverColumn_ = !valueFlags_[value_increase] && !valueFlags_[value_decrease];
@@ -99,12 +103,6 @@ void PeriodTotals::checkArguments(IRecordReader* balanceSource, IRecordReader* m
                   u"period totals: the movement source has fewer columns than its layout");
 }
 
-uint32_t PeriodTotals::selectedValueCount() const {
-    uint32_t count = 0;
-    for (bool selected : valueFlags_) count += selected ? 1 : 0;
-    return count;
-}
-
 void PeriodTotals::beginOutput() {
     core::InterfacePtr<IRecordWriter> writer;
     if (core::SCOM_Process* process = core::current_process())
@@ -112,7 +110,7 @@ void PeriodTotals::beginOutput() {
     if (!writer) throw core::Exception(u"period totals: the record set class is not available");
     writer_ = writer;
     const size_t columns = keyColumns_ + dimensions_ +
-                           static_cast<size_t>(selectedValueCount()) * resources_ +
+                           selectedValues_.size() * resources_ +
                            (withKindColumn_ ? 1 : 0);
     writer_->begin(std::vector<core::wstring>(columns));
 }
@@ -223,9 +221,7 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
     for (uint32_t d = 0; d < dimensions_; ++d)
         writer_->copyValue(cursor.source, static_cast<int32_t>(cursor.firstDimension + d), 0);
     for (uint32_t r = 0; r < resources_; ++r) {
-        for (int32_t value = 0; value < period_value_count; ++value) {
-            if (valueFlags_[value]) writeValue(value, totals_[r], closing_[r]);
-        }
+        for (int32_t value : selectedValues_) writeValue(value, totals_[r], closing_[r]);
     }
     if (withKindColumn_) writer_->putNumeric(core::Numeric(balanceKind_));
     writer_->endRow();

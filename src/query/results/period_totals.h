@@ -79,7 +79,6 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     // Rolls forward by the closing balances the last emitRow computed from the same totals.
     void rollForward();
     void reset();
-    uint32_t selectedValueCount() const;
 
     core::InterfacePtr<IRecordWriter> writer_;
     core::InterfacePtr<IRecordReader> balanceSource_;
@@ -89,6 +88,7 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     int32_t periodCode_ = period_month;
     int32_t runMode_ = run_actions;
     std::array<bool, period_value_count> valueFlags_{};
+    std::vector<int32_t> selectedValues_;  // the values whose flags are set, in flag order
     std::vector<ResourceTotals> totals_;
     std::vector<core::Numeric> closing_;  // per resource, from the last emitRow
     uint32_t balancePlaced_ = 0xFFFFFFFF;  // the row each source was last moved to
