@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/core/date.h"
 #include "platform/core/format.h"
@@ -370,7 +371,12 @@ void RecordBuffer::reverseRows() {
 }
 
 void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxLength) {
-    if (auto* buffer = dynamic_cast<RecordBuffer*>(source)) {
+    // A record set's own cells. Its exact type is checked first: a dynamic_cast walks the class's
+    // bases, which costs more than the copy of a cell.
+    auto* buffer = source != nullptr && typeid(*source) == typeid(RecordBuffer)
+                       ? static_cast<RecordBuffer*>(source)
+                       : dynamic_cast<RecordBuffer*>(source);
+    if (buffer != nullptr) {
         copyCell(buffer->cellAt(column), maxLength);
         return;
     }
