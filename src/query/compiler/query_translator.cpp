@@ -228,6 +228,7 @@ void QueryTranslator::noteParameterTypeUse(core::wstring_view name, const core::
     ParameterUse& use = root->parameterUses_[core::wstring(name)];
     use.typeUsed = true;
     use.typedValue = value;
+    use.typedId = value.typeId();
 }
 
 void QueryTranslator::checkReadRights() {

@@ -916,6 +916,7 @@ class QueryTranslator final
         bool valueUsed = false;   // the value itself: any new value compiles again
         bool typeUsed = false;    // the type of `typedValue`: a value of another type compiles again
         core::Value typedValue;
+        core::GUID typedId;  // its type id, asked once
     };
     mutable std::map<core::wstring, ParameterUse, NoCaseLess> parameterUses_;
     bool autoOrder_ = false;

@@ -89,7 +89,7 @@ bool QueryTranslator::keepsCompiledModelFor(const core::wstring& name, const cor
     if (!use.typeUsed) return true;
     // Values of two types never give one literal type; a value that is neither a string nor a
     // number gives its type alone, without qualifiers.
-    if (!(use.typedValue.typeId() == value.typeId())) return false;
+    if (!(use.typedId == value.typeId())) return false;
     if (!value.isString() && !value.isNumber()) return true;
     return literal_result_type(use.typedValue) == literal_result_type(value);
 }
