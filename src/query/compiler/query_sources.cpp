@@ -46,6 +46,8 @@ void QuerySource::writeNestedText(QueryTranslator& translator) {
     if (!table) return;
     const core::InterfacePtr<IQuerySource> query = queryTable();
     if (!query) return;
+    // A subquery is written by the same build; a query-defined table is written by its own.
+    if (!subquery) translator.noteRunDependentText();
     std::vector<core::GenericValue> values;
     translator.bindVirtualTableParameters(query.get(), parameters.get(), values);
     parameterValues = values;

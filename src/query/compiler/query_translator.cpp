@@ -207,6 +207,7 @@ core::Value QueryTranslator::parameterValue(core::wstring_view name) const {
 core::Value QueryTranslator::currentParameterValue(core::wstring_view name) const {
     if (rootParametersDeferred()) return {};
     if (parent_) return parent_->currentParameterValue(name);
+    ++parameterReads_;
     const auto found = parameters_.find(core::wstring(name));
     if (found == parameters_.end()) throw_select_exception(37, name);
     return found->second;
@@ -227,6 +228,7 @@ void QueryTranslator::noteParameterTypeUse(core::wstring_view name, const core::
     ParameterUse& use = root->parameterUses_[core::wstring(name)];
     use.typeUsed = true;
     use.typedValue = value;
+    use.typedId = value.typeId();
 }
 
 void QueryTranslator::checkReadRights() {
@@ -323,6 +325,8 @@ void QueryTranslator::reset() {
     parametersDeferred_ = false;
     parameterUses_.clear();
     statementText_.clear();
+    kept_ = KeptStatement();
+    keptLayout_.reset();
     partOfColumn_.clear();
 }
 

@@ -37,6 +37,7 @@ namespace korvane::query {
 
 class QueryFunction;          // a built-in function descriptor
 class QueryResultData;        // the result of a run
+struct ResultLayout;          // the structure of the results of a kept model
 class QueryTranslator;
 class ColumnSetNode;          // a node of the column sets (query/nodes)
 struct ResultTreeLevel;       // the result tree (result_tree.h)
@@ -316,6 +317,15 @@ class QueryTranslator final
     // of this value of it.
     void noteParameterValueUse(core::wstring_view name) const;
     void noteParameterTypeUse(core::wstring_view name, const core::Value& value) const;
+    // While the root writes its statement to keep it: the mark that stands in the text for the
+    // literal of a parameter (`literal` the form `write_sql_literal` takes), noted at the root.
+    // Otherwise empty, and the writer writes the literal.
+    core::wstring parameterSlot(core::wstring_view name, bool literal);
+    // A part of the statement that each run computes anew (an IN HIERARCHY closure read from the
+    // database, the text of a source outside the query): the root keeps no statement.
+    void noteRunDependentText();
+    // Whether the root writes its statement from a kept one.
+    bool keepsStatement() const { return kept_.state == KeptStatement::State::kept; }
 
     // Error 41 (table) or 42 (nested table) for a source the user may not read. Without an
     // infobase every table that has a metadata object is refused.
@@ -335,7 +345,8 @@ class QueryTranslator final
     // Runs a compiled root query: writes the statement, executes it on the infobase's database
     // component and makes the result around its cursor (query/parser/query_run.cpp).
     void run();
-    // A new, empty result (one reference).
+    // A new, empty result (one reference), it and its selections defined by the translator's
+    // shared definitions.
     core::InterfacePtr<QueryResultData> createResultData();
     // The result's structure from the compiled model: columns, groupings, totals columns,
     // ordering records, group keys, level records, pairs and side codes.
@@ -722,8 +733,16 @@ class QueryTranslator final
     void assignSubfieldAliases();
     void aliasOrderEntries(std::vector<OrderItem>& entries, int32_t& counter);
 
-    // The engine SQL statement: written anew by buildSql, or once by statementText.
+    // The engine SQL statement: written anew by buildSql, or once by statementText. From the
+    // second run of one compiled model on, the root writes it from the kept statement: the texts
+    // between the parameters' literals, kept once a statement written with marks in their place
+    // gives back the text written plainly.
     void buildSql();
+    void writeStatement();
+    void writeKeptStatement();
+    core::wstring keptText() const;
+    bool markedStatement(core::wstring& marked);
+    void keepStatement(const core::wstring& marked);
     const core::wstring& statementText();
     // The root counts its statement builds; an IN HIERARCHY closure belongs to one build, and a
     // nested statement text written in an earlier build is written again.
@@ -825,6 +844,24 @@ class QueryTranslator final
 
   private:
     core::wstring statementText_;  // the last statement written
+    // The root's kept statement: `pieces` around the literals of `slots` (one piece more).
+    struct KeptStatement {
+        enum class State { none, kept, refused };
+        struct Slot {
+            core::wstring parameter;
+            bool literal = false;
+        };
+        State state = State::none;
+        uint32_t builds = 0;  // statements written since the model was compiled
+        bool recording = false;
+        std::vector<core::wstring> pieces;
+        std::vector<Slot> slots;
+    };
+    KeptStatement kept_;
+    // The structure a run of the kept model gives its result (query/parser/query_run.cpp), kept with
+    // the statement when it does not depend on the rows.
+    std::shared_ptr<ResultLayout> keptLayout_;
+    mutable uint64_t parameterReads_ = 0;  // the root's count of parameter values read
     uint32_t closureGeneration_ = 0;  // the root's count of builds
     uint32_t textGeneration_ = 0;     // the root's count when statementText_ was written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
@@ -858,6 +895,10 @@ class QueryTranslator final
     std::unique_ptr<LiteralFormatter> engineSql_;  // made when a statement is first written
     int32_t queryNumberCounter_ = 0;
     core::InterfacePtr<core::IUnknown> resultData_;  // the last run's result until execute hands it out
+    // The definitions (type objects) of the results and of their selections, made at the first run
+    // and shared by every result the translator makes.
+    core::InterfacePtr<core::IContextDefBase> resultDefinition_;
+    core::InterfacePtr<core::IContextDefBase> selectionDefinition_;
     bool aggregatedFieldsFlag_ = false;
     std::vector<core::InterfacePtr<QueryFunction>> functions_;  // counted component objects
     int32_t language_ = 0;
@@ -875,6 +916,7 @@ class QueryTranslator final
         bool valueUsed = false;   // the value itself: any new value compiles again
         bool typeUsed = false;    // the type of `typedValue`: a value of another type compiles again
         core::Value typedValue;
+        core::GUID typedId;  // its type id, asked once
     };
     mutable std::map<core::wstring, ParameterUse, NoCaseLess> parameterUses_;
     bool autoOrder_ = false;

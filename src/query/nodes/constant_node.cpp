@@ -132,6 +132,8 @@ ExprNodeRef folded_constant(ExprNode& node) {
 bool ConstantNode::checkUsage(int32_t usage, QueryTranslator&) { return value_usage_allowed(*this, usage); }
 
 core::wstring ConstantNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
+    if (query_ && !query_->rootParametersDeferred())
+        if (core::wstring slot = query_->parameterSlot(parameter_, literal); !slot.empty()) return slot;
     return write_sql_literal(currentValue(), literal);
 }
 

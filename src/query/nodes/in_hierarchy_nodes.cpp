@@ -202,6 +202,7 @@ core::wstring InHierarchySubqueryNode::closureSubquery() {
 }
 
 core::wstring InHierarchySubqueryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
+    if (query_) query_->noteRunDependentText();
     const core::wstring closure = closureSubquery();
     const core::wstring tested = tested_sql(operand_.get(), usage, sources, options);
     if (!closure.empty()) return u"(" + tested + u" IN (" + closure + u"))";
@@ -257,6 +258,7 @@ core::wstring InHierarchyListNode::closureSubquery() {
 }
 
 core::wstring InHierarchyListNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
+    if (query_) query_->noteRunDependentText();
     const core::wstring tested = tested_sql(left_.get(), usage, sources, options);
     if (query_ && query_->rootParametersDeferred()) return u"(" + tested + u" IN (NULL) )";
     const core::wstring closure = closureSubquery();

@@ -21,6 +21,7 @@ bool ParameterNode::checkUsage(int32_t usage, QueryTranslator&) { return value_u
 
 core::wstring ParameterNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
     if (!query_ || query_->rootParametersDeferred()) return u"NULL";
+    if (core::wstring slot = query_->parameterSlot(name_, literal); !slot.empty()) return slot;
     // The statement is written anew at each run, with the value the parameter holds then.
     return write_sql_literal(query_->currentParameterValue(name_), literal);
 }

@@ -86,7 +86,12 @@ bool QueryTranslator::keepsCompiledModelFor(const core::wstring& name, const cor
     if (found == parameterUses_.end()) return true;
     const ParameterUse& use = found->second;
     if (use.valueUsed) return false;
-    return !use.typeUsed || literal_result_type(use.typedValue) == literal_result_type(value);
+    if (!use.typeUsed) return true;
+    // Values of two types never give one literal type; a value that is neither a string nor a
+    // number gives its type alone, without qualifiers.
+    if (!(use.typedId == value.typeId())) return false;
+    if (!value.isString() && !value.isNumber()) return true;
+    return literal_result_type(use.typedValue) == literal_result_type(value);
 }
 
 void QueryTranslator::setPassObserver(PassObserver observer) { pass_observer() = std::move(observer); }

@@ -13,6 +13,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/messages.h"
+#include "platform/core/scom_process.h"
 #include "platform/core/value_table_interfaces.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/result_columns.h"
@@ -24,6 +25,7 @@
 #include "query/parser/semantic_helpers.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
+#include "query/results/result_selection.h"
 #include "schema/database_exception.h"
 
 namespace korvane::query {
@@ -117,6 +119,14 @@ std::vector<LevelRecord> order_level_records(std::map<Cell, LevelRecord> left) {
         generation = end;
     }
     return ordered;
+}
+
+// The definition a script type's object gives; null without a process or the type.
+core::InterfacePtr<core::IContextDefBase> type_definition(const core::GUID& typeId) {
+    core::InterfacePtr<core::IContextDefBase> definition;
+    if (core::SCOM_Process* process = core::current_process())
+        process->createObject(typeId, nullptr, core::IContextDefBase::iid, definition.putVoid());
+    return definition;
 }
 
 // The side code an added column gives: 0, 1 or 2 as read, 2 for anything else.
@@ -271,6 +281,59 @@ void mark_totals_pairs(QueryResultData& result) {
 
 }  // namespace
 
+// What prepareResultData gives a result of a model without TOTALS and without storage groups: the
+// same for every run of the model, whatever its rows. The columns are shared; they are not changed
+// once made.
+struct ResultLayout {
+    std::vector<std::shared_ptr<ResultColumn>> columns;
+    int32_t visibleColumnCount = 0;
+    std::map<int32_t, std::vector<int32_t>> sameSourceColumns;
+    std::vector<TotalsColumn> totalsColumns;
+    bool totalsCombinable = true;
+    std::vector<SortColumn> groupEntries;
+    std::map<std::pair<int32_t, int32_t>, int32_t> groupKeyMap;
+    std::vector<LevelRecord> levelRecords;
+    std::vector<PairRecord> pairedTotalsA;
+    std::vector<PairRecord> pairedTotalsB;
+    bool pairsAFound = false;
+    bool pairsBFound = false;
+    std::vector<PairValue> pairValues;
+    int32_t pairValuesWord = 0;
+
+    explicit ResultLayout(const QueryResultData& result)
+        : columns(result.columns),
+          visibleColumnCount(result.visibleColumnCount),
+          sameSourceColumns(result.sameSourceColumns),
+          totalsColumns(result.totalsColumns),
+          totalsCombinable(result.totalsCombinable),
+          groupEntries(result.groupEntries),
+          groupKeyMap(result.groupKeyMap),
+          levelRecords(result.levelRecords),
+          pairedTotalsA(result.pairedTotalsA),
+          pairedTotalsB(result.pairedTotalsB),
+          pairsAFound(result.pairsAFound),
+          pairsBFound(result.pairsBFound),
+          pairValues(result.pairValues),
+          pairValuesWord(result.pairValuesWord) {}
+
+    void copyTo(QueryResultData& result) const {
+        result.columns = columns;
+        result.visibleColumnCount = visibleColumnCount;
+        result.sameSourceColumns = sameSourceColumns;
+        result.totalsColumns = totalsColumns;
+        result.totalsCombinable = totalsCombinable;
+        result.groupEntries = groupEntries;
+        result.groupKeyMap = groupKeyMap;
+        result.levelRecords = levelRecords;
+        result.pairedTotalsA = pairedTotalsA;
+        result.pairedTotalsB = pairedTotalsB;
+        result.pairsAFound = pairsAFound;
+        result.pairsBFound = pairsBFound;
+        result.pairValues = pairValues;
+        result.pairValuesWord = pairValuesWord;
+    }
+};
+
 core::InterfacePtr<IRecordReader> selected_rows(IRecordReader* batch) {
     core::InterfacePtr<IRecordReader> rows;
     if (batch) {
@@ -296,7 +359,14 @@ void QueryTranslator::run() {
     resultData_ = core::InterfacePtr<core::IUnknown>(static_cast<IQueryResultData*>(result.get()));
     result->connection = objects;
     result->rowSets.push_back(cursor);
-    prepareResultData(*result);
+    if (keptLayout_) {
+        keptLayout_->copyTo(*result);
+    } else {
+        prepareResultData(*result);
+        // Kept with the statement: from the second run of the model on.
+        if (keepsStatement() && totalsGroupings_.empty() && storageGroupColumns_.empty())
+            keptLayout_ = std::make_shared<ResultLayout>(*result);
+    }
 
     auto rows = std::make_shared<ResultTreeLevel>();
     if (totalsGroupings_.count(0) != 0) {
@@ -312,8 +382,12 @@ void QueryTranslator::run() {
 }
 
 core::InterfacePtr<QueryResultData> QueryTranslator::createResultData() {
-    core::InterfacePtr<QueryResultData> result = QueryResultData::create();
+    // A type object is made once per translator, not once per run: making one fills its name tables.
+    if (!resultDefinition_) resultDefinition_ = type_definition(CLSID_QueryResultType);
+    if (!selectionDefinition_) selectionDefinition_ = type_definition(type_id_query_result_selection);
+    core::InterfacePtr<QueryResultData> result = QueryResultData::create(resultDefinition_.get());
     if (!result) throw DataBaseException(db_error_internal, u"the query result type is not registered");
+    result->selectionDefinition = selectionDefinition_;
     return result;
 }
 

@@ -1,10 +1,12 @@
 // The engine SQL SELECT statement of a compiled query: its clauses in their fixed order, the
 // ORDER BY entries, and the statement and column ids that the query hands out as a table source.
 #include <stdexcept>
+#include <string>
 
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/constant_node.h"
 #include "query/nodes/expr_node.h"
 
 namespace korvane::query {
@@ -88,7 +90,121 @@ void QueryTranslator::writeOrderItem(core::wstring& out, const OrderItem& entry)
     append_parts(out, parts, descending);
 }
 
+namespace {
+
+// The mark of slot n in a statement written to be kept: n between two noncharacters.
+constexpr char16_t slot_mark = 0xFFFF;
+
+core::wstring slot_text(size_t slot) {
+    core::wstring text(1, slot_mark);
+    for (char digit : std::to_string(slot)) text += static_cast<char16_t>(digit);
+    text += slot_mark;
+    return text;
+}
+
+}  // namespace
+
+core::wstring QueryTranslator::parameterSlot(core::wstring_view name, bool literal) {
+    QueryTranslator* root = this;
+    while (root->parent_) root = root->parent_;
+    if (!root->kept_.recording || root->kept_.state != KeptStatement::State::none || root->parametersDeferred_)
+        return {};
+    root->kept_.slots.push_back(KeptStatement::Slot{core::wstring(name), literal});
+    return slot_text(root->kept_.slots.size() - 1);
+}
+
+void QueryTranslator::noteRunDependentText() {
+    QueryTranslator* root = this;
+    while (root->parent_) root = root->parent_;
+    root->kept_.state = KeptStatement::State::refused;
+}
+
 void QueryTranslator::buildSql() {
+    if (parent_) {
+        writeStatement();
+        return;
+    }
+    // Only a model that a run may keep: compiled with the parameters' values, without TOTALS (whose
+    // levels write statements of their own).
+    const bool keepable = compiled_ && !parametersDeferred_ && totalsGroupings_.empty();
+    if (keepable && kept_.state == KeptStatement::State::kept) {
+        writeKeptStatement();
+        return;
+    }
+    core::wstring marked;
+    const bool record = keepable && kept_.state == KeptStatement::State::none && ++kept_.builds >= 2 &&
+                        markedStatement(marked);
+    writeStatement();
+    if (record) keepStatement(marked);
+}
+
+bool QueryTranslator::markedStatement(core::wstring& marked) {
+    const uint64_t reads = parameterReads_;
+    kept_.slots.clear();
+    kept_.recording = true;
+    try {
+        writeStatement();
+    } catch (...) {
+        // The plain writing that follows meets the same error, or none: nothing is kept either way.
+        kept_.recording = false;
+        kept_.state = KeptStatement::State::refused;
+        return false;
+    }
+    kept_.recording = false;
+    // A value read other than for a literal shapes the text some other way.
+    if (parameterReads_ != reads) kept_.state = KeptStatement::State::refused;
+    if (kept_.state != KeptStatement::State::none) return false;
+    marked = statementText_;
+    return true;
+}
+
+void QueryTranslator::keepStatement(const core::wstring& marked) {
+    std::vector<core::wstring> pieces(1);
+    size_t next = 0;
+    for (size_t at = 0; at < marked.size(); ++at) {
+        if (marked[at] != slot_mark) {
+            pieces.back() += marked[at];
+            continue;
+        }
+        const size_t end = marked.find(slot_mark, at + 1);
+        if (end == core::wstring::npos || marked.compare(at, end + 1 - at, slot_text(next)) != 0) {
+            kept_.state = KeptStatement::State::refused;
+            return;
+        }
+        ++next;
+        pieces.emplace_back();
+        at = end;
+    }
+    kept_.state = KeptStatement::State::refused;
+    if (next != kept_.slots.size()) return;
+    kept_.pieces = std::move(pieces);
+    // Kept only when it gives back, with the values in force, the text just written plainly.
+    if (keptText() == statementText_) kept_.state = KeptStatement::State::kept;
+}
+
+core::wstring QueryTranslator::keptText() const {
+    core::wstring text = kept_.pieces.at(0);
+    for (size_t i = 0; i < kept_.slots.size(); ++i) {
+        const KeptStatement::Slot& slot = kept_.slots[i];
+        text += write_sql_literal(currentParameterValue(slot.parameter), slot.literal);
+        text += kept_.pieces.at(i + 1);
+    }
+    return text;
+}
+
+void QueryTranslator::writeKeptStatement() {
+    core::wstring text = keptText();
+    // The nested texts written for former values are stale.
+    ++closureGeneration_;
+    LiteralFormatter& out = engineSql();
+    out.buffer().text.reset();
+    out.buffer().parameters.clear();
+    out.appendText(text);
+    statementText_ = std::move(text);
+    textGeneration_ = closureGeneration();
+}
+
+void QueryTranslator::writeStatement() {
     if (!parent_) ++closureGeneration_;
     writeNestedSourceTexts();
     LiteralFormatter& out = engineSql();

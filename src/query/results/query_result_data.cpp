@@ -70,12 +70,16 @@ QueryResultData::QueryResultData() { setTypeId(CLSID_QueryResultType); }
 QueryResultData::~QueryResultData() = default;
 
 core::InterfacePtr<QueryResultData> QueryResultData::create(core::IContextDefBase* definition) {
+    if (definition) {
+        // Made without the finishing step, whose only work is to make a definition of its own.
+        core::InterfacePtr<QueryResultData> result(new QueryResultData());
+        result->attachDefinition(definition);
+        return result;
+    }
     core::InterfacePtr<IQueryResultData> face;
     if (core::create_instance<QueryResultData>(nullptr, IQueryResultData::iid, face.putVoid()) < 0 || !face)
         return nullptr;
-    core::InterfacePtr<QueryResultData> result(static_cast<QueryResultData*>(face.get()));
-    if (definition) result->attachDefinition(definition);
-    return result;
+    return core::InterfacePtr<QueryResultData>(static_cast<QueryResultData*>(face.get()));
 }
 
 core::HRESULT QueryResultData::finalConstruct() {

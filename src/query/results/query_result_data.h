@@ -154,6 +154,8 @@ class QueryResultData final
     bool pairsBFound = false;
     std::vector<PairValue> pairValues;
     int32_t pairValuesWord = 0;  // the query's top-level totals aggregate count
+    // The definition the selections chosen on this result share; null: each selection makes its own.
+    core::InterfacePtr<core::IContextDefBase> selectionDefinition;
 
     // ---- IValue: the presentation is empty
     bool getString(core::wstring& out) override;

@@ -192,6 +192,8 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
         // below every record makes them once.
         selection->definition_ = parent->definition_;
         selection->recordTypes_ = parent->recordTypes_;
+    } else {
+        selection->definition_ = result->selectionDefinition;
     }
     selection->rowHandle_ = core::InterfacePtr<core::IUnknown>(rowHandle);
     selection->keepHandles_ = keepHandles;
@@ -606,7 +608,9 @@ bool ResultSelection::isPropWritable(int32_t prop) {
 
 int32_t ResultSelection::findProp(core::wstring_view name) { return core::ContextDefNoncached::findProp(this, name); }
 int32_t ResultSelection::findMethod(core::wstring_view name) {
-    return core::ContextDefNoncached::findMethod(this, name);
+    // The methods are the definition's own, so its name tables answer.
+    core::IContextDefBase* def = definition();
+    return def ? def->findMethod(name) : -1;
 }
 
 int32_t ResultSelection::getNMethods() {

@@ -70,9 +70,9 @@ core::InterfacePtr<core::IValue> make_empty_selection() {
 }
 
 // The defaults of Choose: Linear, then two undefined values; with no value asked for, true.
-bool choose_default(int32_t param, core::GenericValue* out) {
+bool choose_default(int32_t param, core::GenericValue* out, core::InterfacePtr<core::IEnumValFactory>& iterations) {
     if (!out) return true;
-    if (param == 0) return iteration_default(*out);
+    if (param == 0) return iteration_default(*out, iterations);
     if (param != 1 && param != 2) return false;
     *out = core::GenericValue();
     return true;
@@ -96,6 +96,8 @@ class ResultTypeBase : public core::Implements<core::ObjectTypeCore, core::Conte
         fillNameCaches();
     }
     core::IContextDefBase* ownDefinition() { return static_cast<core::ContextDefCore*>(this); }
+    // The QueryResultIteration factory of the defaults, made at the first default asked for.
+    core::InterfacePtr<core::IEnumValFactory> iterations_;
 };
 
 class ColumnType final : public ResultTypeBase<column_names, column_description> {
@@ -125,10 +127,10 @@ class ResultType final : public ResultTypeBase<result_names, result_description>
     }
     // Choose: Linear and two undefined values; Unload: Linear.
     bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == 0) return choose_default(param, out);
+        if (method == 0) return choose_default(param, out, iterations_);
         if (method == 1 && param == 0) {
             if (!out) return true;
-            return iteration_default(*out);
+            return iteration_default(*out, iterations_);
         }
         return false;
     }
@@ -140,7 +142,7 @@ class SelectionType final : public ResultTypeBase<selection_names, selection_des
     core::InterfacePtr<core::IValue> createIValue() override { return make_empty_selection(); }
     // Choose: Linear and two undefined values; FindNext: "" for its second parameter.
     bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == 1) return choose_default(param, out);
+        if (method == 1) return choose_default(param, out, iterations_);
         if (method == 6 && param == 1) {
             if (out) *out = core::GenericValue(core::Value(core::wstring()));
             return true;
@@ -186,11 +188,13 @@ const ClassRegistrar selection_record{core::make_class_record(CLSID_QueryResultS
 
 }  // namespace
 
-bool iteration_default(core::GenericValue& out) {
-    auto* process = core::current_process();
-    if (!process) return false;
-    auto factory = process->createObject<core::IEnumValFactory>(query_result_iteration_enumeration.factoryClassId);
-    if (!factory) return false;
+bool iteration_default(core::GenericValue& out, core::InterfacePtr<core::IEnumValFactory>& factory) {
+    if (!factory) {
+        auto* process = core::current_process();
+        if (!process) return false;
+        factory = process->createObject<core::IEnumValFactory>(query_result_iteration_enumeration.factoryClassId);
+        if (!factory) return false;
+    }
     out = core::GenericValue(factory->getValue(iteration_linear));
     return true;
 }

@@ -2,12 +2,13 @@
 // Choose and Unload.
 #pragma once
 
+#include "platform/core/enum_val_interfaces.h"
 #include "platform/core/generic_value.h"
 
 namespace korvane::query {
 
-// Linear of QueryResultIteration, made by the enumeration's factory; false when the process has
-// no such factory.
-bool iteration_default(core::GenericValue& out);
+// Linear of QueryResultIteration, made by the enumeration's factory (`factory`, made here when null
+// and kept by the caller); false when the process has no such factory.
+bool iteration_default(core::GenericValue& out, core::InterfacePtr<core::IEnumValFactory>& factory);
 
 }  // namespace korvane::query

@@ -157,7 +157,7 @@ TEST_F(InHierarchyEndToEnd, AQueryTextRunsItsClosureAtEveryExecute) {
         const char* language;
         core::wstring text;
         core::wstring parameter;
-        core::wstring added;   // the row added below d1 between the two runs
+        core::wstring added;   // the row added below d1 after the first run (and, with "y", after the second)
         core::wstring before;  // the rows of the first run
     };
     const Case cases[] = {
@@ -166,7 +166,7 @@ TEST_F(InHierarchyEndToEnd, AQueryTextRunsItsClosureAtEveryExecute) {
         {"Russian",
          u"ВЫБРАТЬ Т.Наименование КАК Наименование ИЗ G КАК Т ГДЕ Т.Ссылка В ИЕРАРХИИ (&Группа) "
          u"УПОРЯДОЧИТЬ ПО Наименование",
-         u"Группа", u"x2", u"c1,c2,d1,e1,g,x1"},
+         u"Группа", u"x2", u"c1,c2,d1,e1,g,x1,x1y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -181,8 +181,14 @@ TEST_F(InHierarchyEndToEnd, AQueryTextRunsItsClosureAtEveryExecute) {
         EXPECT_EQ(resultNames(*context), c.before + u"," + c.added);
         const core::wstring secondTable = closureTable(*query);
         EXPECT_NE(secondTable, firstTable);
+        // And a third run, whose statement is not kept: the closure is read at every run.
+        addBelow(u"d1", c.added + u"y");
+        EXPECT_EQ(resultNames(*context), c.before + u"," + c.added + u"," + c.added + u"y");
+        EXPECT_FALSE(query->keepsStatement());
+        const core::wstring thirdTable = closureTable(*query);
+        EXPECT_NE(thirdTable, secondTable);
         // Each run's closure table went with the run's hold.
-        for (const core::wstring& table : {firstTable, secondTable}) {
+        for (const core::wstring& table : {firstTable, secondTable, thirdTable}) {
             ASSERT_EQ(table.size(), 34u);
             core::InterfacePtr<IRecordReader> rows;
             EXPECT_THROW(infobase_->database()->executeString(rows, u"SELECT REFFIELD FROM " + table), core::Exception);

@@ -261,6 +261,63 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
     }
 }
 
+// From the second run of one compiled model on, the statement is kept with the parameters'
+// literals left open and written again with the values in force: every run writes what a query
+// compiled for that value writes. A text whose own constants look like the marks of the open
+// literals is written in full at every run.
+TEST_F(QueryRunTest, ARunOfAKeptModelWritesTheStatementACompileWrites) {
+    struct Case {
+        const char16_t* text;
+        std::vector<core::Value> values;  // of P, one run each
+        bool kept;                        // the statement is kept after the runs
+    };
+    const auto number = [](int64_t n) { return core::Value(core::Numeric::fromScaled(n, 0)); };
+    const Case cases[] = {
+        {u"SELECT G.Code FROM G WHERE G.Code > &P", {number(1), number(2), number(3), number(4)}, true},
+        {u"SELECT &P AS P, G.Code FROM G WHERE G.Code = &P",
+         {core::Value(u"ab"), core::Value(u"c\""), core::Value(u"xy")},
+         true},
+        {u"SELECT G.Code FROM G WHERE G.Code IN (&P, 5) ORDER BY &P", {number(1), number(2), number(3)}, true},
+        {u"SELECT Q.Code FROM (SELECT G.Code AS Code FROM G WHERE G.Code > &P) AS Q", {number(1), number(2), number(3)},
+         true},
+        {u"SELECT G.Code FROM G WHERE G.Code IN (SELECT H.Code FROM G AS H WHERE H.Code > &P) AND G.Code < &Max",
+         {number(1), number(2), number(3)},
+         true},
+        {u"SELECT \"\uFFFF0\uFFFF\" AS S, &P AS P FROM G", {number(1), number(2), number(3)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        freshDatabase();
+        int32_t compiles = 0;
+        QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {
+            if (step == "bindSources 0" && !translator.parent()) ++compiles;
+            return true;
+        });
+        auto translator = query(c.text);
+        translator->setParameter(u"Max", number(9));
+        std::vector<core::wstring> written;
+        for (const core::Value& value : c.values) {
+            translator->setParameter(u"P", value);
+            core::InterfacePtr<core::IUnknown> result;
+            translator->execute(result);
+            EXPECT_TRUE(data_of(result));
+        }
+        EXPECT_EQ(compiles, 1);
+        EXPECT_EQ(translator->keepsStatement(), c.kept);
+        ASSERT_EQ(db().statements.size(), c.values.size());
+        for (size_t run = 0; run < c.values.size(); ++run) {
+            SCOPED_TRACE(run);
+            auto fresh = query(c.text);
+            fresh->setParameter(u"Max", number(9));
+            fresh->setParameter(u"P", c.values[run]);
+            core::InterfacePtr<core::IUnknown> result;
+            fresh->execute(result);
+            EXPECT_EQ(core::to_utf8(db().statements[run]), core::to_utf8(db().statements.back()));
+        }
+        EXPECT_EQ(db().engineHoldCount(), 0);
+    }
+}
+
 TEST_F(QueryRunTest, ADescribedQueryIsCompiledAgainBeforeItRuns) {
     rows_ = make_records(1, {{korvane::testing::num("3")}});
     std::vector<bool> deferred;  // the flag at each compilation
