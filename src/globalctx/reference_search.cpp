@@ -411,6 +411,11 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     std::vector<IColumn*> matching;
     for (const auto& field : table->columns()) {
         if (!domain_has_type(field->types(), batch.referenceType)) continue;
+        // Without an owner aspect each field stands for a metadata object of its own (its id),
+        // whose View right the search may ask for; a field with no such id has none to ask.
+        if (batch.checkViewRight && !links && field->id().isGuid() &&
+            !ib.hasRight(field->id().guid(), right_ids::view))
+            continue;
         matching.push_back(field.get());
     }
     if (matching.empty()) return;
@@ -448,6 +453,24 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     core::wstring ownerText;
     if (ownerField) ownerField->presentation(ownerText, 0);
     const core::InterfacePtr<IMDObject> tableMetadata(metadata);
+    // Without an owner aspect a record is listed once per field that holds the object, each entry
+    // naming that field's metadata object (found under the configuration's root by the field's id)
+    // after the table's presentation; a field whose id names no object keeps the table's.
+    struct FieldEntry {
+        core::wstring text;
+        core::InterfacePtr<IMDObject> metadata;
+    };
+    std::vector<FieldEntry> fieldEntries;
+    if (!links) {
+        auto root = configurationRoot();
+        for (IColumn* field : matching) {
+            FieldEntry& entry = fieldEntries.emplace_back();
+            const core::CompositeID id = field->id();
+            IMDObject* object = id.isGuid() && root ? find_metadata_object(root.get(), &id.guid()) : nullptr;
+            entry.text = presentation + u" " + fullName(object);
+            entry.metadata = object != nullptr ? core::InterfacePtr<IMDObject>(object) : tableMetadata;
+        }
+    }
     const int32_t keyStart = static_cast<int32_t>(matching.size());
     const int32_t aspectStart = keyStart + static_cast<int32_t>(keys.size());
     std::vector<SearchObject*> referred;
@@ -494,6 +517,23 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
             if (reference_at(*rows, keyStart + static_cast<int32_t>(k), keyRef))
                 if (SearchObject* keyOwner = batch.inSet(keyRef)) owners.push_back(keyOwner);
         }
+        if (!links) {
+            for (SearchObject* x : referred) {
+                bool first = true;
+                for (int32_t c = 0; c < keyStart; ++c) {
+                    TableRecordRef value;
+                    if (!reference_at(*rows, c, value) || value != x->ref) continue;
+                    FoundReference& entry = x->recordRefs.emplace_back();
+                    entry.kind = 1;
+                    entry.text = fieldEntries[static_cast<size_t>(c)].text;
+                    entry.metadata = fieldEntries[static_cast<size_t>(c)].metadata;
+                    // Only the row's first entry is owned by the objects its keys name.
+                    if (first) entry.owners = owners;
+                    first = false;
+                }
+            }
+            continue;
+        }
         for (SearchObject* x : referred) {
             FoundReference& entry = x->recordRefs.emplace_back();
             entry.kind = 1;
@@ -503,7 +543,7 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
                 entry.text += u" " + ownerText;
                 entry.ownedByObject = true;
                 entry.ownerRef = owner;
-            } else if (links) {
+            } else {
                 // The record's data value, made by the aspect from the record's aspect values.
                 entry.values = values;
                 if (dataMaker) dataMaker->dataValue(entry.data, entry.values);
@@ -655,11 +695,12 @@ void ReferenceSearch::markAllToDelete() {
     for (const auto& object : objects_) object->toDelete = true;
 }
 
-bool ReferenceSearch::canSetExclusiveMode() {
+core::InterfacePtr<IMDObject> ReferenceSearch::configurationRoot() {
     auto storage = infoBase().configStorage();
-    auto root = storage ? core::query_interface<IMDObject>(storage->metadata().get()) : nullptr;
-    return userMay(root.get(), exclusive_mode_right);
+    return storage ? core::query_interface<IMDObject>(storage->metadata().get()) : nullptr;
 }
+
+bool ReferenceSearch::canSetExclusiveMode() { return userMay(configurationRoot().get(), exclusive_mode_right); }
 
 bool ReferenceSearch::isExclusiveMode() {
     auto db = infoBase().database();

@@ -160,6 +160,7 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     IMDObject* tableMetadata(int32_t tableNumber);
     core::wstring refPresentation(const TableRecordRef& ref);
     core::wstring fullName(IMDObject* metadata);
+    core::InterfacePtr<IMDObject> configurationRoot();
     void bindReferenceBookmarks();
 
     core::InterfacePtr<IInfoBase> infoBase_;

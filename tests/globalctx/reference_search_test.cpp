@@ -19,6 +19,7 @@
 #include "interfaces/ref_value.h"
 #include "module/module_object.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
 #include "platform/host/host_services.h"
 #include "platform/host/process_bootstrap.h"
@@ -41,8 +42,9 @@ class ReferenceSearchTest : public ::testing::Test {
     void SetUp() override {
         process_ = host::start_process();
         register_message_table(&korvane::testing::marked_message);
-        module_object().registerAll(process_.get());
+        // The fake navigator first, so that it answers for the class rather than the module's.
         register_fake_metadata(*process_);
+        module_object().registerAll(process_.get());
         infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
         auto service = current_service<IInfoBaseService>();
         ASSERT_TRUE(service);
@@ -54,6 +56,7 @@ class ReferenceSearchTest : public ::testing::Test {
         };
     }
     void TearDown() override {
+        FakeMDNavigator::roots.clear();
         if (auto service = current_service<IInfoBaseService>()) service->setCurrentInfoBase(nullptr);
         module_object().revokeAll(process_.get());
         host::stop_process(*process_);
@@ -256,6 +259,104 @@ TEST_F(ReferenceSearchTest, RecordRowsOfAnAspectTableCarryTheirDataValue) {
         ASSERT_EQ(found->rowCount(), 1);
         EXPECT_EQ(found->getValueAt(0, 0).getObject<IRefValue>()->reference(), a);
         EXPECT_EQ(found->getValueAt(0, 1), c.data);
+    }
+}
+
+// A record entry as a test sees it.
+struct Entry {
+    std::string text;
+    GUID metadata;
+    size_t owners;
+    Value data;  // the Data of its row in the found-references table
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* out) {
+    *out << "{" << e.text << ", " << to_utf8(core::to_string(e.metadata)) << ", " << e.owners << ", "
+         << to_utf8(e.data.toText()) << "}";
+}
+
+// A record table without an owner aspect (one row of fields, each field a metadata object of its
+// own): each field that holds the object lists the record once, named by the field's metadata
+// object; the View check leaves out the fields the user may not view, and without it such a field
+// blocks and shows no data. Only the row's first entry is owned by the object its key names.
+TEST_F(ReferenceSearchTest, RecordTableWithoutOwnerAspectListsEachFieldHoldingTheObject) {
+    const GUID md_consts = make_guid("{7C000000-0000-4000-8000-000000000030}");
+    const GUID md_a = make_guid("{7C000000-0000-4000-8000-000000000031}");
+    const GUID md_b = make_guid("{7C000000-0000-4000-8000-000000000032}");
+    const GUID md_missing = make_guid("{7C000000-0000-4000-8000-000000000033}");
+    const TableRecordRef a = ref(12, 1), other = ref(12, 9), c = ref(13, 1);
+    const std::string l = literal(12, 1);
+    const std::string all = "SELECT _Fld30, _Fld31, _Fld32, _Fld33 FROM _Consts WHERE (_Fld30 IN (" + l +
+                            "))OR (_Fld31 IN (" + l + "))OR (_Fld32 IN (" + l + "))";
+    const std::string viewable =
+        "SELECT _Fld30, _Fld32, _Fld33 FROM _Consts WHERE (_Fld30 IN (" + l + "))OR (_Fld32 IN (" + l + "))";
+    struct Case {
+        const char* name;
+        bool checkView;
+        bool hideB;  // the user may not view the field _Fld31
+        std::string statement;
+        std::vector<TableRecordRef> row;
+        std::vector<Entry> entries;
+        bool aKept;
+    } cases[] = {
+        {"two fields hold the object: two entries, the first owned", false, false, all, {a, a, other, c},
+         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants Constant.B", md_b, 0, Value()}}, false},
+        {"one field holds it: one entry, owned by the key's object", false, false, all, {other, a, other, c},
+         {{"Constants Constant.B", md_b, 1, Value()}}, true},
+        {"a field whose id names no object keeps the table's", false, false, all, {other, other, a, c},
+         {{"Constants ", md_consts, 1, Value()}}, true},
+        {"the View check leaves out a field the user may not view", true, true, viewable, {a, a, c},
+         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants ", md_consts, 0, Value()}}, false},
+        {"without the check such a field blocks and shows no data", false, true, all,
+         {other, a, other, TableRecordRef()}, {{"Constants Constant.B", md_b, 0, Value(u"M512")}}, false},
+    };
+    InterfacePtr<FakeMDRoot> root(new FakeMDRoot());
+    root->tree->add(md_a)->fullNameText = u"Constant.A";
+    root->tree->add(md_b)->fullNameText = u"Constant.B";
+    FakeMDNavigator::roots = {root.get()};
+    infoBase_->storage->root = InterfacePtr<IUnknown>(static_cast<IMDObject*>(root.get()));
+    auto field = [](const wstring& name, const GUID& type, const GUID& id) {
+        ColumnSetup setup = column_setup(name, name, name, TypeDomainPattern(type));
+        if (!is_null(id)) setup.id = CompositeID(id);
+        return make_data_column(setup);
+    };
+    model_->add(12, object_table(u"_Reference12", type_ref12, md_ref12, {}));
+    model_->add(13, object_table(u"_Reference13", type_ref13, md_ref13, {}));
+    auto key = field(u"_Fld33", type_ref13, GUID{});
+    auto consts = record_table(u"_Consts", md_consts,
+                               {field(u"_Fld30", type_ref12, md_a), field(u"_Fld31", type_ref12, md_b),
+                                field(u"_Fld32", type_ref12, md_missing), key},
+                               u"Constants");
+    query_interface<ITableSourceSetup>(consts.get())->setItems({InterfacePtr<IUnknown>(key.get())});
+    model_->add(0, consts);
+
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        infoBase_->db->statements.clear();
+        infoBase_->rightRule = [&cs, md_b](const GUID& object, const GUID& right) {
+            return !(cs.hideB && right == right_ids::view && object == md_b);
+        };
+        answers_ = {{l, rows({cs.row})}};
+        auto s = search();
+        s->setObjects(array({a, c}).get());
+        s->searchReferences(cs.checkView, true);
+        ASSERT_FALSE(statements().empty());
+        EXPECT_EQ(statements()[0], cs.statement);
+        auto found = foundTable();
+        ASSERT_TRUE(found);
+        s->fillTable(found.get(), false);
+        std::vector<Entry> entries;
+        int row = 0;
+        for (const auto& e : s->objects()[0]->recordRefs) {
+            EXPECT_EQ(e.kind, 1);
+            entries.push_back({to_utf8(e.text), e.metadata ? e.metadata->id() : GUID{}, e.owners.size(),
+                               row < found->rowCount() ? found->getValueAt(row, 1) : Value(u"no row")});
+            ++row;
+        }
+        EXPECT_EQ(entries, cs.entries);
+        EXPECT_EQ(found->rowCount(), static_cast<int>(cs.entries.size()));
+        EXPECT_EQ(s->objects()[0]->toDelete, cs.aKept);
     }
 }
 
