@@ -140,7 +140,25 @@ struct ReferenceSearch::Batch {
     const ObjectIndex* set = nullptr;  // every object of the set
     std::vector<SearchObject*> objects;
     ObjectIndex byRef;   // the objects of the pass
-    ListedPairs listed;  // the referring objects each object of the pass lists in objectRefs
+    // The referring objects each object of the pass lists in objectRefs. An object table's
+    // statement gives each referring object (its key) in one row and no other table's statement
+    // gives it, so its pairs can only meet those that records add for their owners: the table is
+    // kept only from the first owner on, holding every pair listed before it.
+    ListedPairs listed;
+    bool listing = false;
+
+    // False when `x` lists `ref` already (always true before the first owner).
+    bool firstListing(SearchObject* x, const TableRecordRef& ref) { return !listing || listed.insert(x, ref); }
+    // From now on every pair is checked: the table takes the pairs listed so far.
+    void startListing() {
+        if (listing) return;
+        listing = true;
+        size_t count = 0;
+        for (const SearchObject* object : objects) count += object->objectRefs.size();
+        listed.reserve(count);
+        for (SearchObject* object : objects)
+            for (const FoundReference& found : object->objectRefs) listed.insert(object, found.ref);
+    }
 
     std::vector<TableRecordRef> refs() const {
         std::vector<TableRecordRef> out;
@@ -314,7 +332,6 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
         if (batch.table != nullptr) searchBatch(batch);
     }
     settle();
-    bindReferenceBookmarks();
     return true;
 }
 
@@ -370,7 +387,7 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
     for (const Column& column : columns) names.push_back(column.name);
     append_in_conditions(text, names, u" OR ", batch.refs());
     auto rows = run(ib, text);
-    if (rows) batch.listed.reserve(static_cast<size_t>(std::max(rows->rowCount(), 0)));
+    if (rows && batch.listing) batch.listed.reserve(static_cast<size_t>(std::max(rows->rowCount(), 0)));
     // Each row's cells are read once and the objects they name found by reference; each object
     // lists a referring object once, in row order.
     const core::InterfacePtr<IMDObject> tableMetadata(metadata);
@@ -395,7 +412,7 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
         rows->getReference(0, referencing);
         SearchObject* inSet = batch.inSet(referencing);
         for (SearchObject* x : referred) {
-            if (!batch.listed.insert(x, referencing)) continue;
+            if (!batch.firstListing(x, referencing)) continue;
             FoundReference& found = x->objectRefs.emplace_back();
             found.ref = referencing;
             found.metadata = tableMetadata;
@@ -491,12 +508,13 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
                 if (keys[k] == ownerField.get()) reference_at(*rows, keyStart + static_cast<int32_t>(k), owner);
         if (ownerField && batch.resolveOwners) {
             // The record stands for its owner: each object lists the owner once among its objects.
+            batch.startListing();
             core::InterfacePtr<IMDObject> ownerMetadata;
             if (auto ownerClass = dataModel().classByTableNumber(owner.tableNumber))
                 if (auto ownerTable = core::query_interface<ITableSource>(ownerClass))
                     ownerMetadata = core::InterfacePtr<IMDObject>(metadata_of(ownerTable.get()));
             for (SearchObject* x : referred) {
-                if (!batch.listed.insert(x, owner)) continue;
+                if (!batch.firstListing(x, owner)) continue;
                 FoundReference& object = x->objectRefs.emplace_back();
                 object.ref = owner;
                 object.referencingObject = batch.inSet(owner);

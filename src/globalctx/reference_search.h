@@ -57,8 +57,10 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
         bool ownedByObject = false;
         TableRecordRef ownerRef;
         std::vector<core::Value> values;
-        // The reference view's bookmark of this entry, bound once the search is complete.
+        // The reference view's bookmark of this entry (listed for `element`), made when the view
+        // first hands it out: the search is complete by then, so the entry no longer moves.
         core::InterfacePtr<IReferenceBookmark> bookmark;
+        IReferenceBookmark* lineBookmark(SearchObject* element);
     };
     struct SearchObject {
         TableRecordRef ref;
@@ -161,7 +163,6 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     core::wstring refPresentation(const TableRecordRef& ref);
     core::wstring fullName(IMDObject* metadata);
     core::InterfacePtr<IMDObject> configurationRoot();
-    void bindReferenceBookmarks();
 
     core::InterfacePtr<IInfoBase> infoBase_;
     core::InterfacePtr<IObjectManager> dataModel_;

@@ -147,7 +147,7 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
             if (!at) return nullptr;
         }
         auto found = lines().linked(at, link);
-        return found ? as_line(entry(*found)->bookmark.get()) : nullptr;
+        return found ? as_line(entry(*found)->lineBookmark(current())) : nullptr;
     }
     void setPageSize(int32_t) override {}
 
@@ -203,14 +203,12 @@ void ReferenceSearch::SearchObject::clearReferenceBookmarks() {
             if (found.bookmark) found.bookmark->clear();
 }
 
-void ReferenceSearch::bindReferenceBookmarks() {
-    for (const auto& object : objects_) {
-        for (auto* list : {&object->objectRefs, &object->recordRefs})
-            for (FoundReference& found : *list) {
-                if (!found.bookmark) found.bookmark = core::make_object<ReferenceBookmark, IReferenceBookmark>();
-                found.bookmark->set(object.get(), &found, found.kind);
-            }
+IReferenceBookmark* ReferenceSearch::FoundReference::lineBookmark(SearchObject* element) {
+    if (!bookmark) {
+        bookmark = core::make_object<ReferenceBookmark, IReferenceBookmark>();
+        bookmark->set(element, this, kind);
     }
+    return bookmark.get();
 }
 
 void ReferenceSearch::finalRelease() {

@@ -360,6 +360,62 @@ TEST_F(ReferenceSearchTest, RecordTableWithoutOwnerAspectListsEachFieldHoldingTh
     }
 }
 
+// A record table whose owner aspect names an owner field: with owners resolved a record stands for
+// its owner, listed once per object however many records and object rows name it, whichever table
+// comes first; without, each record is listed with its owner.
+TEST_F(ReferenceSearchTest, OwnedRecordsStandForTheirOwner) {
+    const TableRecordRef a = ref(12, 1), b = ref(3, 1), d = ref(3, 2);
+    const std::string l = literal(12, 1);
+    struct Case {
+        const char* name;
+        bool recordsFirst;
+        bool resolveOwners;
+        std::vector<TableRecordRef> objectRefs;  // of a, in order
+        std::vector<TableRecordRef> ownerRefs;   // of a's record entries, in order
+    } cases[] = {
+        {"owners resolved, the object table first", false, true, {b, d}, {}},
+        {"owners resolved, the record table first", true, true, {d, b}, {}},
+        {"records kept, the object table first", false, false, {b}, {d, b, b}},
+        {"records kept, the record table first", true, false, {b}, {d, b, b}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_ = InterfacePtr<DataModel>(new DataModel());
+        infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
+        infoBase_->db->statements.clear();
+        auto owner = column(u"_Fld41", type_doc3);
+        auto records = record_table(u"_AccReg7", md_reg4, {column(u"_Fld40", type_ref12), owner});
+        auto setup = query_interface<ITableSourceSetup>(records.get());
+        setup->setItems({InterfacePtr<IUnknown>(owner.get())});
+        setup->setLinks({}, owner.get(), nullptr);
+        model_->add(12, object_table(u"_Reference12", type_ref12, md_ref12, {}));
+        if (c.recordsFirst) model_->add(0, records);
+        model_->add(3, object_table(u"_Document3", type_doc3, md_doc3, {column(u"_Fld5", type_ref12)}));
+        if (!c.recordsFirst) model_->add(0, records);
+        answers_ = {{"FROM _AccReg7", rows({{a, d}, {a, b}, {a, b}})}, {"FROM _Document3", rows({{b, a}})}};
+
+        auto s = search();
+        s->setObjects(array({a}).get());
+        s->searchReferences(false, c.resolveOwners);
+        const std::string recordStatement = "SELECT _Fld40, _Fld41 FROM _AccReg7 WHERE (_Fld40 IN (" + l + "))";
+        const std::string objectStatement = "SELECT _IDRRef, _Fld5 FROM _Document3 WHERE (_Fld5 IN (" + l + "))";
+        EXPECT_EQ(statements(), c.recordsFirst ? (std::vector<std::string>{recordStatement, objectStatement})
+                                               : (std::vector<std::string>{objectStatement, recordStatement}));
+        const auto& x = *s->objects()[0];
+        std::vector<TableRecordRef> objectRefs, ownerRefs;
+        for (const auto& e : x.objectRefs) {
+            objectRefs.push_back(e.ref);
+            EXPECT_TRUE(e.metadata && e.metadata->id() == md_doc3);
+        }
+        for (const auto& e : x.recordRefs) {
+            EXPECT_TRUE(e.ownedByObject);
+            ownerRefs.push_back(e.ownerRef);
+        }
+        EXPECT_EQ(objectRefs, c.objectRefs);
+        EXPECT_EQ(ownerRefs, c.ownerRefs);
+    }
+}
+
 // Objects that leave the set are no longer named by the references of those that stay: neither as
 // the referring object nor as a record's owner.
 TEST_F(ReferenceSearchTest, ObjectsLeavingTheSetLeaveNoReferenceToThem) {
