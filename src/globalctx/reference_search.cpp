@@ -272,7 +272,9 @@ void ReferenceSearch::replaceObjects(const std::vector<TableRecordRef>& refs) {
             for (FoundReference& found : *list) {
                 if (found.referencingObject != nullptr && staying.count(found.referencingObject) == 0)
                     found.referencingObject = nullptr;
-                std::erase_if(found.owners, [&staying](SearchObject* owner) { return staying.count(owner) == 0; });
+                if (found.record)
+                    std::erase_if(found.record->owners,
+                                  [&staying](SearchObject* owner) { return staying.count(owner) == 0; });
             }
 }
 
@@ -543,10 +545,11 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
                     if (!reference_at(*rows, c, value) || value != x->ref) continue;
                     FoundReference& entry = x->recordRefs.emplace_back();
                     entry.kind = 1;
-                    entry.text = fieldEntries[static_cast<size_t>(c)].text;
+                    entry.record = std::make_unique<RecordPart>();
+                    entry.record->text = fieldEntries[static_cast<size_t>(c)].text;
                     entry.metadata = fieldEntries[static_cast<size_t>(c)].metadata;
                     // Only the row's first entry is owned by the objects its keys name.
-                    if (first) entry.owners = owners;
+                    if (first) entry.record->owners = owners;
                     first = false;
                 }
             }
@@ -555,18 +558,19 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
         for (SearchObject* x : referred) {
             FoundReference& entry = x->recordRefs.emplace_back();
             entry.kind = 1;
-            entry.text = presentation;
             entry.metadata = tableMetadata;
+            RecordPart& record = *(entry.record = std::make_unique<RecordPart>());
+            record.text = presentation;
             if (ownerField) {
-                entry.text += u" " + ownerText;
-                entry.ownedByObject = true;
-                entry.ownerRef = owner;
+                record.text += u" " + ownerText;
+                record.ownedByObject = true;
+                record.ownerRef = owner;
             } else {
                 // The record's data value, made by the aspect from the record's aspect values.
-                entry.values = values;
-                if (dataMaker) dataMaker->dataValue(entry.data, entry.values);
+                record.values = values;
+                if (dataMaker) dataMaker->dataValue(record.data, record.values);
             }
-            entry.owners = owners;
+            record.owners = owners;
         }
     }
 }
@@ -577,7 +581,7 @@ void ReferenceSearch::settle() {
             std::any_of(x->objectRefs.begin(), x->objectRefs.end(),
                         [](const FoundReference& f) { return f.referencingObject == nullptr; }) ||
             std::any_of(x->recordRefs.begin(), x->recordRefs.end(),
-                        [](const FoundReference& f) { return f.owners.empty(); });
+                        [](const FoundReference& f) { return f.record->owners.empty(); });
         if (!x->searched || referencedFromOutside) x->toDelete = false;
     }
     for (bool changed = true; changed;) {
@@ -588,7 +592,8 @@ void ReferenceSearch::settle() {
                 std::any_of(x->objectRefs.begin(), x->objectRefs.end(),
                             [](const FoundReference& f) { return !f.referencingObject->toDelete; }) ||
                 std::any_of(x->recordRefs.begin(), x->recordRefs.end(), [](const FoundReference& f) {
-                    return std::none_of(f.owners.begin(), f.owners.end(), [](SearchObject* o) { return o->toDelete; });
+                    const auto& owners = f.record->owners;
+                    return std::none_of(owners.begin(), owners.end(), [](SearchObject* o) { return o->toDelete; });
                 });
             if (!blocked) continue;
             x->toDelete = false;
@@ -635,7 +640,7 @@ bool ReferenceSearch::deleteMarked(int32_t* deleted, int32_t* notDeleted) {
             for (auto* list : {&other->objectRefs, &other->recordRefs})
                 for (FoundReference& found : *list) {
                     if (found.referencingObject == &x) found.referencingObject = nullptr;
-                    std::erase(found.owners, &x);
+                    if (found.record) std::erase(found.record->owners, &x);
                 }
         objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -676,7 +681,7 @@ void ReferenceSearch::fillTable(core::IValueTableBase* table, bool blockingOnly)
             if (blockingOnly && e.referencingObject != nullptr) continue;
             addRow(refX, refValue(e.ref), e.metadata.get());
         }
-        for (const FoundReference& e : x->recordRefs) addRow(refX, e.data, e.metadata.get());
+        for (const FoundReference& e : x->recordRefs) addRow(refX, e.record->data, e.metadata.get());
     }
 }
 
@@ -757,7 +762,10 @@ void ReferenceSearch::getReferenceCounts(int32_t* total, int32_t* blocking) {
         for (const FoundReference& f : currentObject_->objectRefs)
             b += f.referencingObject == nullptr || !f.referencingObject->toDelete ? 1 : 0;
         for (const FoundReference& f : currentObject_->recordRefs)
-            b += std::none_of(f.owners.begin(), f.owners.end(), [](SearchObject* o) { return o->toDelete; }) ? 1 : 0;
+            b += std::none_of(f.record->owners.begin(), f.record->owners.end(),
+                              [](SearchObject* o) { return o->toDelete; })
+                     ? 1
+                     : 0;
     }
     if (total != nullptr) *total = t;
     if (blocking != nullptr) *blocking = b;

@@ -131,7 +131,7 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
             if (reference.kind == 0)
                 picture = reference.referencingObject != nullptr && reference.referencingObject->toDelete ? 0 : 1;
             else
-                picture = std::any_of(reference.owners.begin(), reference.owners.end(),
+                picture = std::any_of(reference.record->owners.begin(), reference.record->owners.end(),
                                       [](const ReferenceSearch::SearchObject* o) { return o->toDelete; })
                               ? 2
                               : 3;
@@ -247,7 +247,7 @@ bool ReferenceSearch::referenceShown(const FoundReference& reference) const {
     if (reference.kind == 0)
         fromDeleted = reference.referencingObject != nullptr && reference.referencingObject->toDelete;
     else
-        fromDeleted = std::any_of(reference.owners.begin(), reference.owners.end(),
+        fromDeleted = std::any_of(reference.record->owners.begin(), reference.record->owners.end(),
                                   [](const SearchObject* o) { return o->toDelete; });
     return fromDeleted ? viewFlags_[3] : viewFlags_[2];
 }
@@ -281,13 +281,14 @@ core::wstring ReferenceSearch::referenceText(const FoundReference& reference) {
         if (!userMay(reference.metadata.get(), right_ids::view)) return load_message(message_no_access);
         return fullName(reference.metadata.get()) + u" " + refPresentation(reference.ref);
     }
-    core::wstring text = reference.text;
-    if (reference.ownedByObject) {
-        if (userMay(tableMetadata(reference.ownerRef.tableNumber), right_ids::view))
-            text += u" - " + refPresentation(reference.ownerRef);
+    const RecordPart& record = *reference.record;
+    core::wstring text = record.text;
+    if (record.ownedByObject) {
+        if (userMay(tableMetadata(record.ownerRef.tableNumber), right_ids::view))
+            text += u" - " + refPresentation(record.ownerRef);
         return text;
     }
-    for (size_t i = 0; i < reference.values.size(); ++i) text += (i == 0 ? u"  - " : u"; ") + reference.values[i].toText();
+    for (size_t i = 0; i < record.values.size(); ++i) text += (i == 0 ? u"  - " : u"; ") + record.values[i].toText();
     return text;
 }
 

@@ -350,7 +350,7 @@ TEST_F(ReferenceSearchTest, RecordTableWithoutOwnerAspectListsEachFieldHoldingTh
         int row = 0;
         for (const auto& e : s->objects()[0]->recordRefs) {
             EXPECT_EQ(e.kind, 1);
-            entries.push_back({to_utf8(e.text), e.metadata ? e.metadata->id() : GUID{}, e.owners.size(),
+            entries.push_back({to_utf8(e.record->text), e.metadata ? e.metadata->id() : GUID{}, e.record->owners.size(),
                                row < found->rowCount() ? found->getValueAt(row, 1) : Value(u"no row")});
             ++row;
         }
@@ -408,8 +408,8 @@ TEST_F(ReferenceSearchTest, OwnedRecordsStandForTheirOwner) {
             EXPECT_TRUE(e.metadata && e.metadata->id() == md_doc3);
         }
         for (const auto& e : x.recordRefs) {
-            EXPECT_TRUE(e.ownedByObject);
-            ownerRefs.push_back(e.ownerRef);
+            EXPECT_TRUE(e.record->ownedByObject);
+            ownerRefs.push_back(e.record->ownerRef);
         }
         EXPECT_EQ(objectRefs, c.objectRefs);
         EXPECT_EQ(ownerRefs, c.ownerRefs);
@@ -433,12 +433,12 @@ TEST_F(ReferenceSearchTest, ObjectsLeavingTheSetLeaveNoReferenceToThem) {
     ASSERT_EQ(s->objects()[0]->objectRefs.size(), 1u);
     EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, s->objects()[1].get());
     ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
-    EXPECT_EQ(s->objects()[0]->recordRefs[0].owners, (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
+    EXPECT_EQ(s->objects()[0]->recordRefs[0].record->owners, (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
 
     s->setObjects(array({a}).get());
     ASSERT_EQ(s->objects().size(), 1u);
     EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, nullptr);
-    EXPECT_TRUE(s->objects()[0]->recordRefs[0].owners.empty());
+    EXPECT_TRUE(s->objects()[0]->recordRefs[0].record->owners.empty());
 }
 
 TEST_F(ReferenceSearchTest, DeletionNeedsTheObjectAndTheRight) {
