@@ -45,6 +45,25 @@ inline int account_parent(int account) {
     return kTopAccounts + (account - kTopAccounts - kMiddleAccounts) / 10;
 }
 
+// Movement row i: its month (0 for January 2025), its account (one of the two lower levels, the
+// accounts taking the rows in runs of kMonths), its amount and its quantity.
+inline int movement_month(int i) {
+    return i % kMonths;
+}
+inline int movement_account(int i) {
+    return kTopAccounts + (i / kMonths) % (kAccounts - kTopAccounts);
+}
+inline core::Date movement_date(int i) {
+    const int month = movement_month(i);
+    return core::Date(2025 + month / 12, 1 + month % 12, 1);
+}
+inline core::Numeric movement_amount(int i) {
+    return core::Numeric::fromScaled(int64_t(i) * 37 % 10000000, 2);
+}
+inline core::Numeric movement_qty(int i) {
+    return core::Numeric::fromScaled(int64_t(i) * 13 % 1000000, 3);
+}
+
 inline uint32_t table_number(korvane::IDataBase& db, const core::wstring& name) {
     core::InterfacePtr<korvane::IDBSchema> schema;
     db.schema(schema);
@@ -103,15 +122,13 @@ inline void fill_movement_tables(korvane::IDataBase& db, core::SCOM_Process& pro
     }
     auto movementRows = writer({u"ID", u"Date", u"Account", u"Goods", u"Amount", u"Qty"});
     for (int i = 0; i < rows; ++i) {
-        const int month = i % kMonths;
         movementRows->putReference(movement_record(movements, i));
-        movementRows->putDateTime(core::Date(2025 + month / 12, 1 + month % 12, 1));
-        movementRows->putReference(
-            movement_record(accounts, kTopAccounts + (i / kMonths) % (kAccounts - kTopAccounts)));
+        movementRows->putDateTime(movement_date(i));
+        movementRows->putReference(movement_record(accounts, movement_account(i)));
         movementRows->putReference(goodsRef == nullptr ? movement_record(goods, i % kMovementGoods)
                                                        : goodsRef(i % kMovementGoods));
-        movementRows->putNumeric(core::Numeric::fromScaled(int64_t(i) * 37 % 10000000, 2));
-        movementRows->putNumeric(core::Numeric::fromScaled(int64_t(i) * 13 % 1000000, 3));
+        movementRows->putNumeric(movement_amount(i));
+        movementRows->putNumeric(movement_qty(i));
         movementRows->endRow();
     }
     db.keyedTableAccess(u"Movements", movementRows.query<IRecordReader>().get(), nullptr);

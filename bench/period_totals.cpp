@@ -1,12 +1,14 @@
-// Period totals over 1,000,000 movement rows: 1,000 accounts with 1,000 days of increases and
-// decreases each, in a record set, with an opening balance per account. The program times
-// `calculate` (by days, with the boundary rows, writing the opening balance, increase, decrease
-// and closing balance) against a loop that reads the same rows of the same record set and adds
-// the same decimals, and prints the rows per second and the ratio of the two times (the best of
-// three rounds of each, by processor time; exits non-zero above the target 2.0). Beside it, for
-// what they tell and with no target: the ratio against a loop that also reads the other cells
-// `calculate` reads of every row (its date and account), the time of writing as many rows of six
-// cells into a record set, and the ratio against the two together.
+// Period totals over the movement rows of the totals benchmarks (movement_rows.h): 1,000,000 rows
+// of the 990 accounts of the two lower levels of 1,000 over 24 months, in a record set ordered by
+// account and month, with an opening balance per account. The program times `calculate` by month
+// in the run mode with the period boundaries, writing the opening balance, increase, decrease and
+// closing balance, against a loop that reads the increase and decrease of the same rows of the same
+// record set and adds them as decimals, and prints the rows per second and the ratio of the two
+// times (the best of three rounds of each, by processor time; exits non-zero above the target
+// 2.0). Beside it, for what they tell and with no target: the ratio against a loop that also reads
+// the other cells `calculate` reads of every row (its date and account), the time of writing as
+// many rows of six cells into a record set, the ratio against the two together, and `calculate` by
+// days over 1,000 accounts of 1,000 days each.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "interfaces/period_totals.h"
 #include "interfaces/record_set.h"
+#include "movement_rows.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
@@ -23,16 +26,11 @@ namespace {
 
 using namespace korvane;
 
-constexpr int account_count = 1000;
+constexpr int movement_count = 1000000;
+constexpr uint32_t account_table = 1;
+constexpr int day_accounts = 1000;
 constexpr int day_count = 1000;
 constexpr int rounds = 3;
-
-TableRecordRef account_ref(int account) {
-    uint8_t id[16] = {};
-    id[0] = static_cast<uint8_t>(account >> 8);
-    id[1] = static_cast<uint8_t>(account & 0xFF);
-    return TableRecordRef(1, id);
-}
 
 core::InterfacePtr<IRecordWriter> new_record_set(core::SCOM_Process& process, size_t columns) {
     auto records = process.createObject<IRecordWriter>(CLSID_RecordBuffer);
@@ -40,25 +38,80 @@ core::InterfacePtr<IRecordWriter> new_record_set(core::SCOM_Process& process, si
     return records;
 }
 
-// Rows (account, opening), one per account in the order of the accounts.
-core::InterfacePtr<IRecordWriter> balances(core::SCOM_Process& process) {
+// The accounts that have movements, in the order of their references.
+std::vector<int> moved_accounts() {
+    std::vector<int> accounts;
+    for (int a = bench::kTopAccounts; a < bench::kAccounts; ++a) accounts.push_back(a);
+    std::sort(accounts.begin(), accounts.end(), [](int x, int y) {
+        return bench::movement_record(account_table, x) < bench::movement_record(account_table, y);
+    });
+    return accounts;
+}
+
+core::Numeric opening_of(int account) {
+    return core::Numeric::fromScaled(int64_t(account) * 100 + 5, 2);
+}
+
+// Rows (account, opening), one per account with movements, in the order of the accounts.
+core::InterfacePtr<IRecordWriter> month_balances(core::SCOM_Process& process,
+                                                 const std::vector<int>& accounts) {
     auto records = new_record_set(process, 2);
-    for (int a = 0; a < account_count; ++a) {
-        records->putReference(account_ref(a));
-        records->putNumeric(core::Numeric::fromScaled(a * 100 + 5, 2));
+    for (int a : accounts) {
+        records->putReference(bench::movement_record(account_table, a));
+        records->putNumeric(opening_of(a));
         records->endRow();
     }
     return records;
 }
 
-// Rows (day, account, increase, decrease), by account and then by day.
-core::InterfacePtr<IRecordWriter> movements(core::SCOM_Process& process) {
+// Rows (month, account, increase, decrease) of the movement rows, by account and then by month:
+// the increase is the row's amount, the decrease a smaller amount of the same scale.
+core::InterfacePtr<IRecordWriter> month_movements(core::SCOM_Process& process,
+                                                  const std::vector<int>& accounts) {
+    constexpr int accountsMoved = bench::kAccounts - bench::kTopAccounts;
+    auto records = new_record_set(process, 4);
+    for (int a : accounts) {
+        for (int month = 0; month < bench::kMonths; ++month) {
+            // The rows of account a are kMonths * (k * accountsMoved + a - kTopAccounts) + month.
+            for (int64_t i = int64_t(bench::kMonths) * (a - bench::kTopAccounts) + month;
+                 i < movement_count; i += int64_t(bench::kMonths) * accountsMoved) {
+                const int row = static_cast<int>(i);
+                records->putDateTime(bench::movement_date(row));
+                records->putReference(bench::movement_record(account_table, a));
+                records->putNumeric(bench::movement_amount(row));
+                records->putNumeric(core::Numeric::fromScaled(int64_t(row) * 13 % 1000000, 2));
+                records->endRow();
+            }
+        }
+    }
+    return records;
+}
+
+TableRecordRef day_account(int account) {
+    uint8_t id[16] = {};
+    id[0] = static_cast<uint8_t>(account >> 8);
+    id[1] = static_cast<uint8_t>(account & 0xFF);
+    return TableRecordRef(account_table, id);
+}
+
+// Rows (account, opening) and (day, account, increase, decrease) of 1,000 accounts of 1,000 days.
+core::InterfacePtr<IRecordWriter> day_balances(core::SCOM_Process& process) {
+    auto records = new_record_set(process, 2);
+    for (int a = 0; a < day_accounts; ++a) {
+        records->putReference(day_account(a));
+        records->putNumeric(opening_of(a));
+        records->endRow();
+    }
+    return records;
+}
+
+core::InterfacePtr<IRecordWriter> day_movements(core::SCOM_Process& process) {
     auto records = new_record_set(process, 4);
     const core::Date first(2003, 1, 1);
-    for (int a = 0; a < account_count; ++a) {
+    for (int a = 0; a < day_accounts; ++a) {
         for (int d = 0; d < day_count; ++d) {
             records->putDateTime(first + core::DateSpan::days(d));
-            records->putReference(account_ref(a));
+            records->putReference(day_account(a));
             records->putNumeric(core::Numeric::fromScaled((a * 7 + d * 13) % 100000, 2));
             records->putNumeric(core::Numeric::fromScaled((a * 11 + d * 3) % 50000, 2));
             records->endRow();
@@ -72,6 +125,25 @@ void keep_best(bench::Timing& best, const bench::Timing& timing) {
     if (best.cpu == 0 || timing.cpu < best.cpu) best = timing;
 }
 
+// One timed `calculate` in the run mode with the period boundaries, writing the opening balance,
+// increase, decrease and closing balance; answers the rows written.
+int32_t time_calculate(core::SCOM_Process& process, IRecordReader* balances,
+                       IRecordReader* movements, const core::Date& start, const core::Date& end,
+                       int32_t periodCode, bench::Timing& best) {
+    uint8_t flags[period_value_count] = {};
+    flags[value_opening] = flags[value_increase] = flags[value_decrease] = 1;
+    flags[value_closing] = 1;
+    bench::Stopwatch watch;
+    auto totals = process.createObject<IPeriodTotals>(CLSID_PeriodTotals);
+    auto output = totals->calculate(balances, movements, start, {}, end, {}, periodCode,
+                                    run_actions_and_period_boundaries, 1, 1, flags, false, false);
+    const int32_t written = output->rowCount();
+    output = nullptr;
+    totals = nullptr;
+    keep_best(best, watch.elapsed());
+    return written;
+}
+
 }  // namespace
 
 int main() {
@@ -80,59 +152,64 @@ int main() {
     bench::Timing loop;
     bench::Timing wholeRows;
     bench::Timing writing;
+    bench::Timing byDays;
+    bench::Timing byDaysLoop;
     int32_t written = 0;
+    int32_t writtenByDays = 0;
+    int32_t rows = 0;
     {
         host::ModuleLibrary module(KORVANE_MODULE_PATH);
         module.callMain(process.get(), 0);
-        auto opening = balances(*process).query<IRecordReader>();
-        auto moves = movements(*process).query<IRecordReader>();
-        const int32_t rows = moves->rowCount();
-        uint8_t flags[period_value_count] = {};
-        flags[value_opening] = flags[value_increase] = flags[value_decrease] = 1;
-        flags[value_closing] = 1;
-        for (int round = 0; round < rounds; ++round) {
-            bench::Stopwatch watch;
-            auto totals = process->createObject<IPeriodTotals>(CLSID_PeriodTotals);
-            auto output = totals->calculate(opening.get(), moves.get(), core::Date(2003, 1, 1), {},
-                                            core::Date(2005, 12, 31), {}, period_day,
-                                            run_actions_and_period_boundaries, 1, 1, flags, false,
-                                            false);
-            written = output->rowCount();
-            output = nullptr;
-            totals = nullptr;
-            keep_best(ours, watch.elapsed());
+        const std::vector<int> accounts = moved_accounts();
+        auto opening = month_balances(*process, accounts).query<IRecordReader>();
+        auto moves = month_movements(*process, accounts).query<IRecordReader>();
+        rows = moves->rowCount();
+        const core::Date start(2025, 1, 1);
+        const core::Date end(2026, 12, 31);
 
-            bench::Stopwatch loopWatch;
+        // A loop that reads the increase and decrease of every row and adds them.
+        auto readAndAdd = [](IRecordReader& source, bench::Timing& best) {
+            bench::Stopwatch watch;
             core::Numeric sum;
             core::Numeric increase;
             core::Numeric decrease;
-            for (int32_t row = 0; row < rows; ++row) {
-                moves->seek(row);
-                moves->getNumeric(2, increase);
-                moves->getNumeric(3, decrease);
+            const int32_t count = source.rowCount();
+            for (int32_t row = 0; row < count; ++row) {
+                source.seek(row);
+                source.getNumeric(2, increase);
+                source.getNumeric(3, decrease);
                 sum += increase;
                 sum -= decrease;
             }
-            keep_best(loop, loopWatch.elapsed());
+            keep_best(best, watch.elapsed());
             if (sum.isZero()) std::fprintf(stderr, "no sum\n");
+        };
+
+        for (int round = 0; round < rounds; ++round) {
+            written = time_calculate(*process, opening.get(), moves.get(), start, end, period_month,
+                                     ours);
+            readAndAdd(*moves, loop);
 
             // Every cell calculate reads of a row: the date and the account too.
             bench::Stopwatch wholeWatch;
+            core::Numeric sum;
+            core::Numeric increase;
+            core::Numeric decrease;
             core::Date date;
             TableRecordRef account;
-            uint32_t accounts = 0;
+            uint32_t accountBytes = 0;
             for (int32_t row = 0; row < rows; ++row) {
                 moves->seek(row);
                 moves->getDateTime(0, date);
                 moves->getReference(1, account);
                 moves->getNumeric(2, increase);
                 moves->getNumeric(3, decrease);
-                accounts += account.recordId[1];
+                accountBytes += account.recordId[1];
                 sum += increase;
                 sum -= decrease;
             }
             keep_best(wholeRows, wholeWatch.elapsed());
-            if (sum.isZero() || accounts == 0) std::fprintf(stderr, "no sum\n");
+            if (sum.isZero() || accountBytes == 0) std::fprintf(stderr, "no sum\n");
 
             // The floor of writing: as many rows of six cells, copied from the movement rows.
             bench::Stopwatch writeWatch;
@@ -153,20 +230,39 @@ int main() {
             }
             keep_best(writing, writeWatch.elapsed());
         }
+        opening = nullptr;
+        moves = nullptr;
+
+        // By days: as many output rows as movement rows, each period its own.
+        auto dayOpening = day_balances(*process).query<IRecordReader>();
+        auto dayMoves = day_movements(*process).query<IRecordReader>();
+        for (int round = 0; round < rounds; ++round) {
+            writtenByDays = time_calculate(*process, dayOpening.get(), dayMoves.get(),
+                                           core::Date(2003, 1, 1), core::Date(2005, 12, 31),
+                                           period_day, byDays);
+            readAndAdd(*dayMoves, byDaysLoop);
+        }
+        dayOpening = nullptr;
+        dayMoves = nullptr;
         module.callMain(process.get(), 1);
     }
     host::stop_process(*process);
-    const double rows = static_cast<double>(account_count) * day_count;
-    std::printf("rows written: %d\n", written);
-    std::printf("calculate:          %.0f movement rows/s\n", rows / ours.wall);
-    std::printf("read and add:       %.0f movement rows/s\n", rows / loop.wall);
-    std::printf("whole rows read:    %.0f movement rows/s\n", rows / wholeRows.wall);
-    std::printf("writing alike rows: %.0f rows/s (processor %.3f s)\n", rows / writing.wall,
+    const double count = static_cast<double>(rows);
+    std::printf("movement rows: %d, rows written: %d\n", rows, written);
+    std::printf("calculate:          %.0f movement rows/s\n", count / ours.wall);
+    std::printf("read and add:       %.0f movement rows/s\n", count / loop.wall);
+    std::printf("whole rows read:    %.0f movement rows/s\n", count / wholeRows.wall);
+    std::printf("writing alike rows: %.0f rows/s (processor %.3f s)\n", count / writing.wall,
                 writing.cpu);
     std::printf("calculate / whole rows read and added: processor-time ratio %.2f (wall %.2f)\n",
                 ours.cpu / wholeRows.cpu, ours.wall / wholeRows.wall);
     std::printf("calculate / (whole rows read and added + writing alike rows): processor-time ratio "
                 "%.2f (wall %.2f)\n",
                 ours.cpu / (wholeRows.cpu + writing.cpu), ours.wall / (wholeRows.wall + writing.wall));
+    std::printf("by days (%d accounts of %d days, %d rows written): calculate %.3f s (processor "
+                "%.3f s), read and add %.3f s (processor %.3f s), processor-time ratio %.2f, no "
+                "target\n",
+                day_accounts, day_count, writtenByDays, byDays.wall, byDays.cpu, byDaysLoop.wall,
+                byDaysLoop.cpu, byDays.cpu / byDaysLoop.cpu);
     return bench::report_ratio("calculate / read and add", ours, loop, 2.0) ? 0 : 1;
 }

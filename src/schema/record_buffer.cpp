@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/core/date.h"
 #include "platform/core/format.h"
@@ -105,8 +106,8 @@ void RecordBuffer::attachTable(TableData* table, std::shared_ptr<BlockArena> are
     namesBuilt_ = false;
 }
 
-void RecordBuffer::requireBegun() const {
-    if (table_ == nullptr) raise_db_error(nullptr, msg_not_begun);
+void RecordBuffer::raiseNotBegun() {
+    raise_db_error(nullptr, msg_not_begun);
 }
 
 // ---- writing ----
@@ -127,7 +128,7 @@ void RecordBuffer::begin(const std::vector<core::wstring>& names) {
     readRow_ = -1;
 }
 
-Cell& RecordBuffer::appendCell() {
+Cell& RecordBuffer::appendCellToNewRow() {
     requireBegun();
     // A row takes at most columnCount values: one more is refused rather than written past the row.
     if (table_->writeColumn >= table_->columnCount) raise_db_error(nullptr, msg_no_such_column);
@@ -280,14 +281,6 @@ void RecordBuffer::putNumeric(const core::Numeric& value) {
         putAscii(cell_numeric, value.toAscii());
 }
 
-void RecordBuffer::putWide(int32_t kind, int64_t wide, uint32_t value) {
-    Cell& cell = appendCell();
-    cell.kind = static_cast<uint8_t>(kind);
-    cell.inlined = true;
-    cell.wide = wide;
-    cell.value = value;
-}
-
 void RecordBuffer::putTypeCode(int32_t code) {
     if (code == 0) {
         putNull();
@@ -378,7 +371,12 @@ void RecordBuffer::reverseRows() {
 }
 
 void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxLength) {
-    if (auto* buffer = dynamic_cast<RecordBuffer*>(source)) {
+    // A record set's own cells. Its exact type is checked first: a dynamic_cast walks the class's
+    // bases, which costs more than the copy of a cell.
+    auto* buffer = source != nullptr && typeid(*source) == typeid(RecordBuffer)
+                       ? static_cast<RecordBuffer*>(source)
+                       : dynamic_cast<RecordBuffer*>(source);
+    if (buffer != nullptr) {
         copyCell(buffer->cellAt(column), maxLength);
         return;
     }
@@ -555,10 +553,6 @@ int32_t RecordBuffer::position() {
     return readRow_ - 1;
 }
 
-Cell* RecordBuffer::currentRow() {
-    if (readRow_ < 1 || readRow_ >= table_->rowCount()) return nullptr;
-    return table_->rows[static_cast<size_t>(readRow_)];
-}
 
 const Cell& RecordBuffer::cellAt(int32_t column) {
     static const Cell null_cell;

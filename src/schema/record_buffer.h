@@ -102,16 +102,38 @@ class RecordBuffer
     void* findInterface(const core::GUID& riid) override;
 
   private:
-    Cell& appendCell();
+    // The next cell of the row being written; a new row, and a cell past the row's columns
+    // (refused), take the slow path. Inline with putWide: they are the cost of every cell written.
+    Cell& appendCell() {
+        requireBegun();
+        TableData* table = table_;
+        if (table->rowOpen && table->writeColumn < table->columnCount)
+            return table->rows.back()[table->writeColumn++];
+        return appendCellToNewRow();
+    }
+    Cell& appendCellToNewRow();
+    void putWide(int32_t kind, int64_t wide, uint32_t value) {
+        Cell& cell = appendCell();
+        cell.kind = static_cast<uint8_t>(kind);
+        cell.inlined = true;
+        cell.wide = wide;
+        cell.value = value;
+    }
     void putInlined(int32_t kind, uint32_t value);
     void putBlock(int32_t kind, const void* data, size_t size);
     void putText(core::wstring_view text, int32_t maxLength);
     void putBytes(std::span<const uint8_t> bytes, int32_t maxLength);
     void putAscii(int32_t kind, std::string_view text);
-    void putWide(int32_t kind, int64_t wide, uint32_t value);
-    void requireBegun() const;
+    // Inline: every cell read or written asks it.
+    void requireBegun() const {
+        if (table_ == nullptr) raiseNotBegun();
+    }
+    [[noreturn]] static void raiseNotBegun();
     void buildNames();
-    Cell* currentRow();
+    Cell* currentRow() {
+        if (readRow_ < 1 || readRow_ >= table_->rowCount()) return nullptr;
+        return table_->rows[static_cast<size_t>(readRow_)];
+    }
     void copyCell(const Cell& cell, int32_t maxLength);
     TableData* copyTable(IRecordReader* nested);
 

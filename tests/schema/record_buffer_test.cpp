@@ -68,6 +68,8 @@ TEST(RecordBuffer, MisuseRaisesErrorsNotCrashes) {
         {"read before begin", [&] { fresh->next(); }, 259},
         {"row count before begin", [&] { fresh->rowCount(); }, 259},
         {"a third value in a two-column row", [&] { buffer->putInt32(3); }, 179},
+        {"a date before begin", [&] { fresh->putDateTime(core::Date(2003, 1, 1)); }, 259},
+        {"a numeric past the row", [&] { buffer->putNumeric(core::Numeric(3)); }, 179},
         {"column past the end", [&] { buffer->valueKind(2); }, 179},
         {"negative column", [&] { buffer->valueKind(-1); }, 179},
     };

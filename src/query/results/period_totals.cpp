@@ -47,7 +47,11 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     endKey_ = round_to_period_start(PeriodKey{endDate, endRef, core::Numeric()}, periodCode);
 
     runMode_ = runMode;
-    for (int32_t i = 0; i < period_value_count; ++i) valueFlags_[i] = valueFlags[i] != 0;
+    selectedValues_.clear();
+    for (int32_t i = 0; i < period_value_count; ++i) {
+        valueFlags_[i] = valueFlags[i] != 0;
+        if (valueFlags_[i]) selectedValues_.push_back(i);
+    }
     withChangeColumn_ = withChangeColumn;
     withKindColumn_ = withKindColumn;
     singleTurnoverColumn_ = !valueFlags_[value_increase] && !valueFlags_[value_decrease];
@@ -56,6 +60,7 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     dimensions_ = dimensionCount;
     resources_ = resourceCount;
     totals_.resize(resourceCount);
+    closing_.resize(resourceCount);
     // A second call starts from zero, not from the balances the previous one ended with.
     reset();
 
@@ -66,6 +71,7 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     movementGroupWidth_ = (singleTurnoverColumn_ ? 1 : 2) + (withChangeColumn_ ? 1 : 0);
     movementKindColumn_ = movementFirstResource_ + resources_ * movementGroupWidth_;
 
+    balancePlaced_ = movementPlaced_ = 0xFFFFFFFF;
     beginOutput();
     if (runMode_ == run_actions)
         runActions();
@@ -97,12 +103,6 @@ void PeriodTotals::checkArguments(IRecordReader* balanceSource, IRecordReader* m
                   u"period totals: the movement source has fewer columns than its layout");
 }
 
-uint32_t PeriodTotals::selectedValueCount() const {
-    uint32_t count = 0;
-    for (bool selected : valueFlags_) count += selected ? 1 : 0;
-    return count;
-}
-
 void PeriodTotals::beginOutput() {
     core::InterfacePtr<IRecordWriter> writer;
     if (core::SCOM_Process* process = core::current_process())
@@ -110,24 +110,63 @@ void PeriodTotals::beginOutput() {
     if (!writer) throw core::Exception(u"period totals: the record set class is not available");
     writer_ = writer;
     const size_t columns = keyColumns_ + dimensions_ +
-                           static_cast<size_t>(selectedValueCount()) * resources_ +
+                           selectedValues_.size() * resources_ +
                            (withKindColumn_ ? 1 : 0);
     writer_->begin(std::vector<core::wstring>(columns));
+}
+
+PeriodTotals::Cursor PeriodTotals::balanceCursor() const {
+    Cursor cursor;
+    cursor.source = balanceSource_.get();
+    cursor.count = static_cast<uint32_t>(balanceSource_->rowCount());
+    cursor.dimensions.resize(dimensions_);
+    return cursor;
+}
+
+PeriodTotals::Cursor PeriodTotals::movementCursor() const {
+    Cursor cursor;
+    cursor.source = movementSource_.get();
+    cursor.count = static_cast<uint32_t>(movementSource_->rowCount());
+    cursor.firstDimension = movementFirstDimension_;
+    cursor.dimensions.resize(dimensions_);
+    return cursor;
+}
+
+void PeriodTotals::advanceBalance(Cursor& cursor) {
+    cursor.advance();
+    if (cursor.atEnd()) return;
+    place(cursor);
+    readDimensions(cursor);
 }
 
 void PeriodTotals::advanceMovement(PeriodKey& key, Cursor& cursor) {
     cursor.advance();
     if (cursor.atEnd()) return;
     IRecordReader* source = cursor.source;
-    source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     source->getDateTime(0, key.date);
     if (keyColumns_ >= 2) source->getReference(1, key.ref);
     if (keyColumns_ == 3) source->getNumeric(2, key.number);
+    readDimensions(cursor);
+}
+
+void PeriodTotals::place(const Cursor& cursor) {
+    const bool movement = cursor.source == movementSource_.get();
+    uint32_t& placed = movement ? movementPlaced_ : balancePlaced_;
+    if (placed == cursor.row && balanceSource_ != movementSource_) return;
+    cursor.source->seek(static_cast<int32_t>(cursor.row));
+    placed = cursor.row;
+}
+
+void PeriodTotals::readDimensions(Cursor& cursor) {
+    for (uint32_t i = 0; i < dimensions_; ++i)
+        read_typed_cell(cursor.source, static_cast<int32_t>(cursor.firstDimension + i),
+                        cursor.dimensions[i]);
 }
 
 void PeriodTotals::loadBalances(const Cursor& cursor) {
     IRecordReader* source = cursor.source;
-    source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     if (withKindColumn_) source->getInt32(static_cast<int32_t>(balanceKindColumn_), balanceKind_);
     for (uint32_t r = 0; r < resources_; ++r)
         source->getNumeric(static_cast<int32_t>(balanceFirstResource_ + r), totals_[r].opening);
@@ -135,7 +174,7 @@ void PeriodTotals::loadBalances(const Cursor& cursor) {
 
 void PeriodTotals::loadMovements(const Cursor& cursor) {
     IRecordReader* source = cursor.source;
-    source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     if (withKindColumn_) source->getInt32(static_cast<int32_t>(movementKindColumn_), balanceKind_);
     for (uint32_t r = 0; r < resources_; ++r) {
         auto column = static_cast<int32_t>(movementFirstResource_ + r * movementGroupWidth_);
@@ -151,15 +190,14 @@ int PeriodTotals::compareDimensions(const Cursor& x, const Cursor& y) const {
     if (x.atEnd()) return y.atEnd() ? 0 : 1;
     if (y.atEnd()) return -1;
     for (uint32_t i = 0; i < dimensions_; ++i) {
-        const int c = typed_value_order(
-            x.source, static_cast<int32_t>(x.row), static_cast<int32_t>(x.firstDimension + i),
-            y.source, static_cast<int32_t>(y.row), static_cast<int32_t>(y.firstDimension + i));
+        const int c = typed_cell_order(x.dimensions[i], y.dimensions[i]);
         if (c != 0) return c;
     }
     return 0;
 }
 
 void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
+    for (uint32_t r = 0; r < resources_; ++r) closing_[r] = closingOf(totals_[r]);
     if (resources_ > 0) {
         bool allZero = true;
         for (const ResourceTotals& t : totals_) {
@@ -179,14 +217,11 @@ void PeriodTotals::emitRow(const PeriodKey& key, const Cursor& cursor) {
             writer_->putReference(key.ref);
     }
     if (periodCode_ == period_record) writer_->putNumeric(key.number);
-    cursor.source->seek(static_cast<int32_t>(cursor.row));
+    place(cursor);
     for (uint32_t d = 0; d < dimensions_; ++d)
         writer_->copyValue(cursor.source, static_cast<int32_t>(cursor.firstDimension + d), 0);
-    for (const ResourceTotals& totals : totals_) {
-        const core::Numeric closing = closingOf(totals);
-        for (int32_t value = 0; value < period_value_count; ++value) {
-            if (valueFlags_[value]) writeValue(value, totals, closing);
-        }
+    for (uint32_t r = 0; r < resources_; ++r) {
+        for (int32_t value : selectedValues_) writeValue(value, totals_[r], closing_[r]);
     }
     if (withKindColumn_) writer_->putNumeric(core::Numeric(balanceKind_));
     writer_->endRow();
@@ -245,8 +280,9 @@ core::Numeric PeriodTotals::closingOf(const ResourceTotals& totals) const {
 }
 
 void PeriodTotals::rollForward() {
-    for (ResourceTotals& t : totals_) {
-        t.opening = closingOf(t);
+    for (uint32_t r = 0; r < resources_; ++r) {
+        ResourceTotals& t = totals_[r];
+        t.opening = closing_[r];
         t.increase = t.decrease = t.change = core::Numeric();
     }
 }
@@ -259,11 +295,10 @@ void PeriodTotals::reset() {
 // Rows only for the periods with movements; a combination starts from its opening balance when
 // the balance source has it, else from zero.
 void PeriodTotals::runActions() {
-    Cursor balances{balanceSource_.get(), static_cast<uint32_t>(balanceSource_->rowCount()), 0};
-    Cursor movements{movementSource_.get(), static_cast<uint32_t>(movementSource_->rowCount()),
-                     movementFirstDimension_};
+    Cursor balances = balanceCursor();
+    Cursor movements = movementCursor();
     PeriodKey key;
-    balances.advance();
+    advanceBalance(balances);
     advanceMovement(key, movements);
     while (!movements.atEnd()) {
         int c = compareDimensions(balances, movements);
@@ -272,26 +307,25 @@ void PeriodTotals::runActions() {
             do {
                 loadMovements(movements);
                 emitRow(key, movements);
-                advanceMovement(key, movements);
                 rollForward();
+                advanceMovement(key, movements);
             } while (compareDimensions(groupStart, movements) == 0);
             reset();
             c = compareDimensions(balances, movements);
         }
         if (c == 0 && !balances.atEnd()) loadBalances(balances);
-        balances.advance();
+        advanceBalance(balances);
     }
 }
 
 // Also the rows at the interval's start and end, and two rows for a combination that has only
 // its opening balance.
 void PeriodTotals::runActionsAndBoundaries() {
-    Cursor balances{balanceSource_.get(), static_cast<uint32_t>(balanceSource_->rowCount()), 0};
-    Cursor movements{movementSource_.get(), static_cast<uint32_t>(movementSource_->rowCount()),
-                     movementFirstDimension_};
+    Cursor balances = balanceCursor();
+    Cursor movements = movementCursor();
     PeriodKey key;
     PeriodKey last;
-    balances.advance();
+    advanceBalance(balances);
     advanceMovement(key, movements);
     while (!balances.atEnd() || !movements.atEnd()) {
         const int c = compareDimensions(balances, movements);
@@ -299,13 +333,13 @@ void PeriodTotals::runActionsAndBoundaries() {
             loadBalances(balances);
             emitRow(startKey_, balances);
             emitRow(endKey_, balances);
-            balances.advance();
+            advanceBalance(balances);
             reset();
             continue;
         }
         if (c == 0) {
             loadBalances(balances);
-            balances.advance();
+            advanceBalance(balances);
         }
         const Cursor groupStart = movements;
         if (compare_period_keys(key, startKey_) > 0) emitRow(startKey_, movements);
@@ -313,8 +347,8 @@ void PeriodTotals::runActionsAndBoundaries() {
             last = key;
             loadMovements(movements);
             emitRow(key, movements);
-            advanceMovement(key, movements);
             rollForward();
+            advanceMovement(key, movements);
         } while (compareDimensions(groupStart, movements) == 0);
         if (compare_period_keys(last, endKey_) < 0) emitRow(endKey_, groupStart);
         reset();

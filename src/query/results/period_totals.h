@@ -9,6 +9,7 @@
 #include "interfaces/period_totals.h"
 #include "platform/core/object.h"
 #include "query/results/period_key.h"
+#include "query/results/typed_value_order.h"
 
 namespace korvane::query {
 
@@ -34,11 +35,14 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
 
   private:
     // A row of one source: 0xFFFFFFFF before the first row; at its end when not below the count.
+    // `dimensions` holds the dimension cells of the row, read when the cursor reached it, so that
+    // comparing two cursors reads no cell again.
     struct Cursor {
         IRecordReader* source = nullptr;
         uint32_t count = 0;
         uint32_t firstDimension = 0;
         uint32_t row = 0xFFFFFFFF;
+        std::vector<TypedCell> dimensions;
 
         bool atEnd() const { return row >= count; }
         void advance() {
@@ -55,17 +59,26 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     void runActions();
     void runActionsAndBoundaries();
 
+    Cursor balanceCursor() const;
+    Cursor movementCursor() const;
+    // Moves the cursor's source to its row unless it is there already (each source's row is
+    // remembered; one reader given as both sources is always moved).
+    void place(const Cursor& cursor);
+    void advanceBalance(Cursor& cursor);
     void advanceMovement(PeriodKey& key, Cursor& cursor);
+    // Reads the dimension cells of the row the cursor's source is placed on.
+    void readDimensions(Cursor& cursor);
     void loadBalances(const Cursor& cursor);
     void loadMovements(const Cursor& cursor);
     int compareDimensions(const Cursor& x, const Cursor& y) const;
+    // Computes every resource's closing balance, then writes the row unless it is empty.
     void emitRow(const PeriodKey& key, const Cursor& cursor);
     // B1: opening + change with the change column, else opening + increase - decrease.
     core::Numeric closingOf(const ResourceTotals& totals) const;
     void writeValue(int32_t value, const ResourceTotals& totals, const core::Numeric& closing);
+    // Rolls forward by the closing balances the last emitRow computed from the same totals.
     void rollForward();
     void reset();
-    uint32_t selectedValueCount() const;
 
     core::InterfacePtr<IRecordWriter> writer_;
     core::InterfacePtr<IRecordReader> balanceSource_;
@@ -75,7 +88,11 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
     int32_t periodCode_ = period_month;
     int32_t runMode_ = run_actions;
     std::array<bool, period_value_count> valueFlags_{};
+    std::vector<int32_t> selectedValues_;  // the values whose flags are set, in flag order
     std::vector<ResourceTotals> totals_;
+    std::vector<core::Numeric> closing_;  // per resource, from the last emitRow
+    uint32_t balancePlaced_ = 0xFFFFFFFF;  // the row each source was last moved to
+    uint32_t movementPlaced_ = 0xFFFFFFFF;
     int32_t balanceKind_ = 2;  // 0 first side, 1 second side, 2 by sign
     bool withKindColumn_ = false;
     bool singleTurnoverColumn_ = false;

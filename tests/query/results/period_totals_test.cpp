@@ -321,6 +321,29 @@ TEST_F(PeriodTotalsTest, ASecondCalculateStartsFromZero) {
     EXPECT_EQ(run(fresh), fresh.expected);
 }
 
+TEST_F(PeriodTotalsTest, ASecondCallOverTheSameSourcesMovedBetweenWritesTheSameRows) {
+    auto balances = make_records(2, {{str(u"A"), num("100")}, {str(u"B"), num("5")}});
+    auto movements = make_records(4, {{day(2003, 1, 1), str(u"A"), num("10"), num("0")},
+                                      {day(2003, 2, 1), str(u"A"), num("0"), num("30")},
+                                      {day(2003, 1, 1), str(u"B"), num("7"), num("2")}});
+    const std::vector<uint8_t> flags =
+        flag_bytes({value_opening, value_increase, value_decrease, value_closing});
+    const std::vector<std::string> expected = {"20030101 A 100 10 0 110", "20030201 A 110 0 30 80",
+                                               "20030101 B 5 7 2 10"};
+    auto calculate = [&] {
+        auto output = totals_->calculate(balances.get(), movements.get(), core::Date(2003, 1, 1),
+                                         TableRecordRef(), core::Date(2003, 3, 15),
+                                         TableRecordRef(), period_month, run_actions, 1, 1,
+                                         flags.data(), false, false);
+        return output ? row_texts(*output) : std::vector<std::string>{};
+    };
+    EXPECT_EQ(calculate(), expected);
+    // The caller moves both sources to rows the first call did not leave them on.
+    balances->seek(0);
+    movements->seek(1);
+    EXPECT_EQ(calculate(), expected);
+}
+
 TEST_F(PeriodTotalsTest, ArgumentsThatCannotBeReadAreRefused) {
     auto balances = make_records(2, {{str(u"A"), num("1")}});
     auto movements = make_records(4, {{day(2003, 1, 1), str(u"A"), num("1"), num("0")}});

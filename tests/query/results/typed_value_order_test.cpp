@@ -1,6 +1,6 @@
 // The typed value order of record-set cells: kinds first, then values of Booleans, decimals,
 // dates, strings without regard to case and references, with the shared date and reference
-// order; binaries and the kinds without values equal.
+// order; binaries and the kinds without values equal. Cells read once compare alike.
 #include "query/results/typed_value_order.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,8 @@ TEST(TypedValueOrderTest, CellsOfOneKindCompareTheirValues) {
     }
     auto records = make_records(2, pairs);
     auto others = make_records(2, swapped);
+    TypedCell first;
+    TypedCell second;
     for (int32_t row = 0; row < static_cast<int32_t>(std::size(cases)); ++row) {
         const Case& c = cases[row];
         SCOPED_TRACE(c.what);
@@ -81,6 +83,12 @@ TEST(TypedValueOrderTest, CellsOfOneKindCompareTheirValues) {
         // A cell of one reader against the same value in another reader.
         EXPECT_EQ(sign(typed_value_order(records.get(), row, 0, others.get(), row, 0)),
                   c.expected);
+        // Read once, into cells that held the previous row's values, and compared from there.
+        records->seek(row);
+        read_typed_cell(records.get(), 0, first);
+        read_typed_cell(records.get(), 1, second);
+        EXPECT_EQ(sign(typed_cell_order(first, second)), c.expected);
+        EXPECT_EQ(sign(typed_cell_order(second, first)), -c.expected);
     }
 }
 
