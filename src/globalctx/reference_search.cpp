@@ -140,7 +140,25 @@ struct ReferenceSearch::Batch {
     const ObjectIndex* set = nullptr;  // every object of the set
     std::vector<SearchObject*> objects;
     ObjectIndex byRef;   // the objects of the pass
-    ListedPairs listed;  // the referring objects each object of the pass lists in objectRefs
+    // The referring objects each object of the pass lists in objectRefs. An object table's
+    // statement gives each referring object (its key) in one row and no other table's statement
+    // gives it, so its pairs can only meet those that records add for their owners: the table is
+    // kept only from the first owner on, holding every pair listed before it.
+    ListedPairs listed;
+    bool listing = false;
+
+    // False when `x` lists `ref` already (always true before the first owner).
+    bool firstListing(SearchObject* x, const TableRecordRef& ref) { return !listing || listed.insert(x, ref); }
+    // From now on every pair is checked: the table takes the pairs listed so far.
+    void startListing() {
+        if (listing) return;
+        listing = true;
+        size_t count = 0;
+        for (const SearchObject* object : objects) count += object->objectRefs.size();
+        listed.reserve(count);
+        for (SearchObject* object : objects)
+            for (const FoundReference& found : object->objectRefs) listed.insert(object, found.ref);
+    }
 
     std::vector<TableRecordRef> refs() const {
         std::vector<TableRecordRef> out;
@@ -254,7 +272,9 @@ void ReferenceSearch::replaceObjects(const std::vector<TableRecordRef>& refs) {
             for (FoundReference& found : *list) {
                 if (found.referencingObject != nullptr && staying.count(found.referencingObject) == 0)
                     found.referencingObject = nullptr;
-                std::erase_if(found.owners, [&staying](SearchObject* owner) { return staying.count(owner) == 0; });
+                if (found.record)
+                    std::erase_if(found.record->owners,
+                                  [&staying](SearchObject* owner) { return staying.count(owner) == 0; });
             }
 }
 
@@ -314,7 +334,6 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
         if (batch.table != nullptr) searchBatch(batch);
     }
     settle();
-    bindReferenceBookmarks();
     return true;
 }
 
@@ -370,7 +389,7 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
     for (const Column& column : columns) names.push_back(column.name);
     append_in_conditions(text, names, u" OR ", batch.refs());
     auto rows = run(ib, text);
-    if (rows) batch.listed.reserve(static_cast<size_t>(std::max(rows->rowCount(), 0)));
+    if (rows && batch.listing) batch.listed.reserve(static_cast<size_t>(std::max(rows->rowCount(), 0)));
     // Each row's cells are read once and the objects they name found by reference; each object
     // lists a referring object once, in row order.
     const core::InterfacePtr<IMDObject> tableMetadata(metadata);
@@ -395,7 +414,7 @@ void ReferenceSearch::searchObjectTable(Batch& batch, ITableSource* table, IMDOb
         rows->getReference(0, referencing);
         SearchObject* inSet = batch.inSet(referencing);
         for (SearchObject* x : referred) {
-            if (!batch.listed.insert(x, referencing)) continue;
+            if (!batch.firstListing(x, referencing)) continue;
             FoundReference& found = x->objectRefs.emplace_back();
             found.ref = referencing;
             found.metadata = tableMetadata;
@@ -411,6 +430,11 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     std::vector<IColumn*> matching;
     for (const auto& field : table->columns()) {
         if (!domain_has_type(field->types(), batch.referenceType)) continue;
+        // Without an owner aspect each field stands for a metadata object of its own (its id),
+        // whose View right the search may ask for; a field with no such id has none to ask.
+        if (batch.checkViewRight && !links && field->id().isGuid() &&
+            !ib.hasRight(field->id().guid(), right_ids::view))
+            continue;
         matching.push_back(field.get());
     }
     if (matching.empty()) return;
@@ -448,6 +472,24 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
     core::wstring ownerText;
     if (ownerField) ownerField->presentation(ownerText, 0);
     const core::InterfacePtr<IMDObject> tableMetadata(metadata);
+    // Without an owner aspect a record is listed once per field that holds the object, each entry
+    // naming that field's metadata object (found under the configuration's root by the field's id)
+    // after the table's presentation; a field whose id names no object keeps the table's.
+    struct FieldEntry {
+        core::wstring text;
+        core::InterfacePtr<IMDObject> metadata;
+    };
+    std::vector<FieldEntry> fieldEntries;
+    if (!links) {
+        auto root = configurationRoot();
+        for (IColumn* field : matching) {
+            FieldEntry& entry = fieldEntries.emplace_back();
+            const core::CompositeID id = field->id();
+            IMDObject* object = id.isGuid() && root ? find_metadata_object(root.get(), &id.guid()) : nullptr;
+            entry.text = presentation + u" " + fullName(object);
+            entry.metadata = object != nullptr ? core::InterfacePtr<IMDObject>(object) : tableMetadata;
+        }
+    }
     const int32_t keyStart = static_cast<int32_t>(matching.size());
     const int32_t aspectStart = keyStart + static_cast<int32_t>(keys.size());
     std::vector<SearchObject*> referred;
@@ -468,12 +510,13 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
                 if (keys[k] == ownerField.get()) reference_at(*rows, keyStart + static_cast<int32_t>(k), owner);
         if (ownerField && batch.resolveOwners) {
             // The record stands for its owner: each object lists the owner once among its objects.
+            batch.startListing();
             core::InterfacePtr<IMDObject> ownerMetadata;
             if (auto ownerClass = dataModel().classByTableNumber(owner.tableNumber))
                 if (auto ownerTable = core::query_interface<ITableSource>(ownerClass))
                     ownerMetadata = core::InterfacePtr<IMDObject>(metadata_of(ownerTable.get()));
             for (SearchObject* x : referred) {
-                if (!batch.listed.insert(x, owner)) continue;
+                if (!batch.firstListing(x, owner)) continue;
                 FoundReference& object = x->objectRefs.emplace_back();
                 object.ref = owner;
                 object.referencingObject = batch.inSet(owner);
@@ -494,21 +537,40 @@ void ReferenceSearch::searchRecordTable(Batch& batch, ITableSource* table, IMDOb
             if (reference_at(*rows, keyStart + static_cast<int32_t>(k), keyRef))
                 if (SearchObject* keyOwner = batch.inSet(keyRef)) owners.push_back(keyOwner);
         }
+        if (!links) {
+            for (SearchObject* x : referred) {
+                bool first = true;
+                for (int32_t c = 0; c < keyStart; ++c) {
+                    TableRecordRef value;
+                    if (!reference_at(*rows, c, value) || value != x->ref) continue;
+                    FoundReference& entry = x->recordRefs.emplace_back();
+                    entry.kind = 1;
+                    entry.record = std::make_unique<RecordPart>();
+                    entry.record->text = fieldEntries[static_cast<size_t>(c)].text;
+                    entry.metadata = fieldEntries[static_cast<size_t>(c)].metadata;
+                    // Only the row's first entry is owned by the objects its keys name.
+                    if (first) entry.record->owners = owners;
+                    first = false;
+                }
+            }
+            continue;
+        }
         for (SearchObject* x : referred) {
             FoundReference& entry = x->recordRefs.emplace_back();
             entry.kind = 1;
-            entry.text = presentation;
             entry.metadata = tableMetadata;
+            RecordPart& record = *(entry.record = std::make_unique<RecordPart>());
+            record.text = presentation;
             if (ownerField) {
-                entry.text += u" " + ownerText;
-                entry.ownedByObject = true;
-                entry.ownerRef = owner;
-            } else if (links) {
+                record.text += u" " + ownerText;
+                record.ownedByObject = true;
+                record.ownerRef = owner;
+            } else {
                 // The record's data value, made by the aspect from the record's aspect values.
-                entry.values = values;
-                if (dataMaker) dataMaker->dataValue(entry.data, entry.values);
+                record.values = values;
+                if (dataMaker) dataMaker->dataValue(record.data, record.values);
             }
-            entry.owners = owners;
+            record.owners = owners;
         }
     }
 }
@@ -519,7 +581,7 @@ void ReferenceSearch::settle() {
             std::any_of(x->objectRefs.begin(), x->objectRefs.end(),
                         [](const FoundReference& f) { return f.referencingObject == nullptr; }) ||
             std::any_of(x->recordRefs.begin(), x->recordRefs.end(),
-                        [](const FoundReference& f) { return f.owners.empty(); });
+                        [](const FoundReference& f) { return f.record->owners.empty(); });
         if (!x->searched || referencedFromOutside) x->toDelete = false;
     }
     for (bool changed = true; changed;) {
@@ -530,7 +592,8 @@ void ReferenceSearch::settle() {
                 std::any_of(x->objectRefs.begin(), x->objectRefs.end(),
                             [](const FoundReference& f) { return !f.referencingObject->toDelete; }) ||
                 std::any_of(x->recordRefs.begin(), x->recordRefs.end(), [](const FoundReference& f) {
-                    return std::none_of(f.owners.begin(), f.owners.end(), [](SearchObject* o) { return o->toDelete; });
+                    const auto& owners = f.record->owners;
+                    return std::none_of(owners.begin(), owners.end(), [](SearchObject* o) { return o->toDelete; });
                 });
             if (!blocked) continue;
             x->toDelete = false;
@@ -577,7 +640,7 @@ bool ReferenceSearch::deleteMarked(int32_t* deleted, int32_t* notDeleted) {
             for (auto* list : {&other->objectRefs, &other->recordRefs})
                 for (FoundReference& found : *list) {
                     if (found.referencingObject == &x) found.referencingObject = nullptr;
-                    std::erase(found.owners, &x);
+                    if (found.record) std::erase(found.record->owners, &x);
                 }
         objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -618,7 +681,7 @@ void ReferenceSearch::fillTable(core::IValueTableBase* table, bool blockingOnly)
             if (blockingOnly && e.referencingObject != nullptr) continue;
             addRow(refX, refValue(e.ref), e.metadata.get());
         }
-        for (const FoundReference& e : x->recordRefs) addRow(refX, e.data, e.metadata.get());
+        for (const FoundReference& e : x->recordRefs) addRow(refX, e.record->data, e.metadata.get());
     }
 }
 
@@ -655,11 +718,12 @@ void ReferenceSearch::markAllToDelete() {
     for (const auto& object : objects_) object->toDelete = true;
 }
 
-bool ReferenceSearch::canSetExclusiveMode() {
+core::InterfacePtr<IMDObject> ReferenceSearch::configurationRoot() {
     auto storage = infoBase().configStorage();
-    auto root = storage ? core::query_interface<IMDObject>(storage->metadata().get()) : nullptr;
-    return userMay(root.get(), exclusive_mode_right);
+    return storage ? core::query_interface<IMDObject>(storage->metadata().get()) : nullptr;
 }
+
+bool ReferenceSearch::canSetExclusiveMode() { return userMay(configurationRoot().get(), exclusive_mode_right); }
 
 bool ReferenceSearch::isExclusiveMode() {
     auto db = infoBase().database();
@@ -698,7 +762,10 @@ void ReferenceSearch::getReferenceCounts(int32_t* total, int32_t* blocking) {
         for (const FoundReference& f : currentObject_->objectRefs)
             b += f.referencingObject == nullptr || !f.referencingObject->toDelete ? 1 : 0;
         for (const FoundReference& f : currentObject_->recordRefs)
-            b += std::none_of(f.owners.begin(), f.owners.end(), [](SearchObject* o) { return o->toDelete; }) ? 1 : 0;
+            b += std::none_of(f.record->owners.begin(), f.record->owners.end(),
+                              [](SearchObject* o) { return o->toDelete; })
+                     ? 1
+                     : 0;
     }
     if (total != nullptr) *total = t;
     if (blocking != nullptr) *blocking = b;

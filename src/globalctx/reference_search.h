@@ -45,20 +45,28 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
   public:
     // One object of the set.
     struct SearchObject;
-    // One reference found to an object: from another object (kind 0) or from a record (kind 1).
-    struct FoundReference {
-        int32_t kind = 0;
-        TableRecordRef ref;                  // object reference: the referencing object
-        core::wstring text;                  // record: its presentation text
-        SearchObject* referencingObject = nullptr;  // the referencing object when it is in the set
-        core::Value data;                    // record: its data value
-        core::InterfacePtr<IMDObject> metadata;  // the metadata object of the table it was found in
-        std::vector<SearchObject*> owners;   // record: the objects of the set that own it
+    // What only a reference found in a record holds.
+    struct RecordPart {
+        core::wstring text;                  // its presentation text
+        core::Value data;                    // its data value
+        std::vector<SearchObject*> owners;   // the objects of the set that own it
         bool ownedByObject = false;
         TableRecordRef ownerRef;
         std::vector<core::Value> values;
-        // The reference view's bookmark of this entry, bound once the search is complete.
+    };
+    // One reference found to an object: from another object (kind 0) or from a record (kind 1).
+    // A search can list one for every row of a large table, so an object reference carries only
+    // what it needs and a record's own fields are apart.
+    struct FoundReference {
+        int32_t kind = 0;
+        TableRecordRef ref;                  // object reference: the referencing object
+        SearchObject* referencingObject = nullptr;  // the referencing object when it is in the set
+        core::InterfacePtr<IMDObject> metadata;  // the metadata object of the table it was found in
+        // The reference view's bookmark of this entry (listed for `element`), made when the view
+        // first hands it out: the search is complete by then, so the entry no longer moves.
         core::InterfacePtr<IReferenceBookmark> bookmark;
+        std::unique_ptr<RecordPart> record;  // a record reference's own fields (kind 1), else null
+        IReferenceBookmark* lineBookmark(SearchObject* element);
     };
     struct SearchObject {
         TableRecordRef ref;
@@ -160,7 +168,7 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     IMDObject* tableMetadata(int32_t tableNumber);
     core::wstring refPresentation(const TableRecordRef& ref);
     core::wstring fullName(IMDObject* metadata);
-    void bindReferenceBookmarks();
+    core::InterfacePtr<IMDObject> configurationRoot();
 
     core::InterfacePtr<IInfoBase> infoBase_;
     core::InterfacePtr<IObjectManager> dataModel_;

@@ -131,7 +131,7 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
             if (reference.kind == 0)
                 picture = reference.referencingObject != nullptr && reference.referencingObject->toDelete ? 0 : 1;
             else
-                picture = std::any_of(reference.owners.begin(), reference.owners.end(),
+                picture = std::any_of(reference.record->owners.begin(), reference.record->owners.end(),
                                       [](const ReferenceSearch::SearchObject* o) { return o->toDelete; })
                               ? 2
                               : 3;
@@ -147,7 +147,7 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
             if (!at) return nullptr;
         }
         auto found = lines().linked(at, link);
-        return found ? as_line(entry(*found)->bookmark.get()) : nullptr;
+        return found ? as_line(entry(*found)->lineBookmark(current())) : nullptr;
     }
     void setPageSize(int32_t) override {}
 
@@ -203,14 +203,12 @@ void ReferenceSearch::SearchObject::clearReferenceBookmarks() {
             if (found.bookmark) found.bookmark->clear();
 }
 
-void ReferenceSearch::bindReferenceBookmarks() {
-    for (const auto& object : objects_) {
-        for (auto* list : {&object->objectRefs, &object->recordRefs})
-            for (FoundReference& found : *list) {
-                if (!found.bookmark) found.bookmark = core::make_object<ReferenceBookmark, IReferenceBookmark>();
-                found.bookmark->set(object.get(), &found, found.kind);
-            }
+IReferenceBookmark* ReferenceSearch::FoundReference::lineBookmark(SearchObject* element) {
+    if (!bookmark) {
+        bookmark = core::make_object<ReferenceBookmark, IReferenceBookmark>();
+        bookmark->set(element, this, kind);
     }
+    return bookmark.get();
 }
 
 void ReferenceSearch::finalRelease() {
@@ -249,7 +247,7 @@ bool ReferenceSearch::referenceShown(const FoundReference& reference) const {
     if (reference.kind == 0)
         fromDeleted = reference.referencingObject != nullptr && reference.referencingObject->toDelete;
     else
-        fromDeleted = std::any_of(reference.owners.begin(), reference.owners.end(),
+        fromDeleted = std::any_of(reference.record->owners.begin(), reference.record->owners.end(),
                                   [](const SearchObject* o) { return o->toDelete; });
     return fromDeleted ? viewFlags_[3] : viewFlags_[2];
 }
@@ -283,13 +281,14 @@ core::wstring ReferenceSearch::referenceText(const FoundReference& reference) {
         if (!userMay(reference.metadata.get(), right_ids::view)) return load_message(message_no_access);
         return fullName(reference.metadata.get()) + u" " + refPresentation(reference.ref);
     }
-    core::wstring text = reference.text;
-    if (reference.ownedByObject) {
-        if (userMay(tableMetadata(reference.ownerRef.tableNumber), right_ids::view))
-            text += u" - " + refPresentation(reference.ownerRef);
+    const RecordPart& record = *reference.record;
+    core::wstring text = record.text;
+    if (record.ownedByObject) {
+        if (userMay(tableMetadata(record.ownerRef.tableNumber), right_ids::view))
+            text += u" - " + refPresentation(record.ownerRef);
         return text;
     }
-    for (size_t i = 0; i < reference.values.size(); ++i) text += (i == 0 ? u"  - " : u"; ") + reference.values[i].toText();
+    for (size_t i = 0; i < record.values.size(); ++i) text += (i == 0 ? u"  - " : u"; ") + record.values[i].toText();
     return text;
 }
 

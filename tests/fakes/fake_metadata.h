@@ -39,6 +39,7 @@ class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
     }
 
     core::GUID id_{};
+    core::wstring fullNameText;  // what the navigator gives as its full name
     FakeMDNode* owner = nullptr;
     std::vector<core::InterfacePtr<FakeMDNode>> children;
 };
@@ -61,6 +62,11 @@ class FakeMDNavigator : public core::Implements<MDNavigatorStub> {
     ~FakeMDNavigator() override { --live; }
 
     int32_t childPosition(IMDObject*, const core::GUID&, const core::GUID&) override { return -1; }
+    core::wstring& fullName(core::wstring& out, IMDObject* object, int32_t, bool, std::string_view, bool, bool) override {
+        auto* node = dynamic_cast<FakeMDNode*>(object);
+        out = node != nullptr ? node->fullNameText : core::wstring();
+        return out;
+    }
     IConfiguration* rootOf(IMDObject* object) override {
         if (object == nullptr) return nullptr;
         if (auto root = core::query_interface<IConfiguration>(object)) return root.get();

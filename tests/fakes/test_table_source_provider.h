@@ -114,16 +114,18 @@ inline core::InterfacePtr<IColumn> make_composite_value(const ColumnSetup& setup
 }
 
 // A table made with engine SQL with its columns and, when `key` is given, that key column; its
-// Russian name is the English one unless given.
+// Russian name is the English one unless given, its presentation empty unless given.
 inline core::InterfacePtr<ITableSource> make_table_with_columns(const core::wstring& english,
                                                                 const core::wstring& physicalName,
                                                                 const core::GUID& typeId, const ColumnList& columns,
                                                                 IColumn* key = nullptr, core::IUnknown* owner = nullptr,
-                                                                const core::wstring& russian = {}) {
+                                                                const core::wstring& russian = {},
+                                                                const core::wstring& presentation = {}) {
     core::InterfacePtr<TableSource> table(new TableSource());
     TableSetup setup;
     setup.names[0] = english;
     setup.names[1] = russian.empty() ? english : russian;
+    setup.presentation = presentation;
     setup.owner = core::InterfacePtr<core::IUnknown>(owner);
     setup.columns = columns;
     table->setup(setup, physicalName, core::GUID());

@@ -135,9 +135,10 @@ inline core::InterfacePtr<ITableSource> object_table(const core::wstring& physic
 }
 
 // A record table without a reference of its own.
-inline core::InterfacePtr<ITableSource> record_table(const core::wstring& physical, const core::GUID& md, ColumnList fields) {
+inline core::InterfacePtr<ITableSource> record_table(const core::wstring& physical, const core::GUID& md, ColumnList fields,
+                                                     const core::wstring& presentation = {}) {
     core::InterfacePtr<core::IUnknown> owner(static_cast<IMDObject*>(new MDItem(md, physical)));
-    return make_table_with_columns(physical, physical, core::GUID{}, fields, nullptr, owner.get());
+    return make_table_with_columns(physical, physical, core::GUID{}, fields, nullptr, owner.get(), {}, presentation);
 }
 
 // Rows of references.

@@ -19,6 +19,7 @@
 #include "interfaces/ref_value.h"
 #include "module/module_object.h"
 #include "platform/core/context_exception.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
 #include "platform/host/host_services.h"
 #include "platform/host/process_bootstrap.h"
@@ -41,8 +42,9 @@ class ReferenceSearchTest : public ::testing::Test {
     void SetUp() override {
         process_ = host::start_process();
         register_message_table(&korvane::testing::marked_message);
-        module_object().registerAll(process_.get());
+        // The fake navigator first, so that it answers for the class rather than the module's.
         register_fake_metadata(*process_);
+        module_object().registerAll(process_.get());
         infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
         auto service = current_service<IInfoBaseService>();
         ASSERT_TRUE(service);
@@ -54,6 +56,7 @@ class ReferenceSearchTest : public ::testing::Test {
         };
     }
     void TearDown() override {
+        FakeMDNavigator::roots.clear();
         if (auto service = current_service<IInfoBaseService>()) service->setCurrentInfoBase(nullptr);
         module_object().revokeAll(process_.get());
         host::stop_process(*process_);
@@ -259,6 +262,160 @@ TEST_F(ReferenceSearchTest, RecordRowsOfAnAspectTableCarryTheirDataValue) {
     }
 }
 
+// A record entry as a test sees it.
+struct Entry {
+    std::string text;
+    GUID metadata;
+    size_t owners;
+    Value data;  // the Data of its row in the found-references table
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* out) {
+    *out << "{" << e.text << ", " << to_utf8(core::to_string(e.metadata)) << ", " << e.owners << ", "
+         << to_utf8(e.data.toText()) << "}";
+}
+
+// A record table without an owner aspect (one row of fields, each field a metadata object of its
+// own): each field that holds the object lists the record once, named by the field's metadata
+// object; the View check leaves out the fields the user may not view, and without it such a field
+// blocks and shows no data. Only the row's first entry is owned by the object its key names.
+TEST_F(ReferenceSearchTest, RecordTableWithoutOwnerAspectListsEachFieldHoldingTheObject) {
+    const GUID md_consts = make_guid("{7C000000-0000-4000-8000-000000000030}");
+    const GUID md_a = make_guid("{7C000000-0000-4000-8000-000000000031}");
+    const GUID md_b = make_guid("{7C000000-0000-4000-8000-000000000032}");
+    const GUID md_missing = make_guid("{7C000000-0000-4000-8000-000000000033}");
+    const TableRecordRef a = ref(12, 1), other = ref(12, 9), c = ref(13, 1);
+    const std::string l = literal(12, 1);
+    const std::string all = "SELECT _Fld30, _Fld31, _Fld32, _Fld33 FROM _Consts WHERE (_Fld30 IN (" + l +
+                            "))OR (_Fld31 IN (" + l + "))OR (_Fld32 IN (" + l + "))";
+    const std::string viewable =
+        "SELECT _Fld30, _Fld32, _Fld33 FROM _Consts WHERE (_Fld30 IN (" + l + "))OR (_Fld32 IN (" + l + "))";
+    struct Case {
+        const char* name;
+        bool checkView;
+        bool hideB;  // the user may not view the field _Fld31
+        std::string statement;
+        std::vector<TableRecordRef> row;
+        std::vector<Entry> entries;
+        bool aKept;
+    } cases[] = {
+        {"two fields hold the object: two entries, the first owned", false, false, all, {a, a, other, c},
+         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants Constant.B", md_b, 0, Value()}}, false},
+        {"one field holds it: one entry, owned by the key's object", false, false, all, {other, a, other, c},
+         {{"Constants Constant.B", md_b, 1, Value()}}, true},
+        {"a field whose id names no object keeps the table's", false, false, all, {other, other, a, c},
+         {{"Constants ", md_consts, 1, Value()}}, true},
+        {"the View check leaves out a field the user may not view", true, true, viewable, {a, a, c},
+         {{"Constants Constant.A", md_a, 1, Value()}, {"Constants ", md_consts, 0, Value()}}, false},
+        {"without the check such a field blocks and shows no data", false, true, all,
+         {other, a, other, TableRecordRef()}, {{"Constants Constant.B", md_b, 0, Value(u"M512")}}, false},
+    };
+    InterfacePtr<FakeMDRoot> root(new FakeMDRoot());
+    root->tree->add(md_a)->fullNameText = u"Constant.A";
+    root->tree->add(md_b)->fullNameText = u"Constant.B";
+    FakeMDNavigator::roots = {root.get()};
+    infoBase_->storage->root = InterfacePtr<IUnknown>(static_cast<IMDObject*>(root.get()));
+    auto field = [](const wstring& name, const GUID& type, const GUID& id) {
+        ColumnSetup setup = column_setup(name, name, name, TypeDomainPattern(type));
+        if (!is_null(id)) setup.id = CompositeID(id);
+        return make_data_column(setup);
+    };
+    model_->add(12, object_table(u"_Reference12", type_ref12, md_ref12, {}));
+    model_->add(13, object_table(u"_Reference13", type_ref13, md_ref13, {}));
+    auto key = field(u"_Fld33", type_ref13, GUID{});
+    auto consts = record_table(u"_Consts", md_consts,
+                               {field(u"_Fld30", type_ref12, md_a), field(u"_Fld31", type_ref12, md_b),
+                                field(u"_Fld32", type_ref12, md_missing), key},
+                               u"Constants");
+    query_interface<ITableSourceSetup>(consts.get())->setItems({InterfacePtr<IUnknown>(key.get())});
+    model_->add(0, consts);
+
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        infoBase_->db->statements.clear();
+        infoBase_->rightRule = [&cs, md_b](const GUID& object, const GUID& right) {
+            return !(cs.hideB && right == right_ids::view && object == md_b);
+        };
+        answers_ = {{l, rows({cs.row})}};
+        auto s = search();
+        s->setObjects(array({a, c}).get());
+        s->searchReferences(cs.checkView, true);
+        ASSERT_FALSE(statements().empty());
+        EXPECT_EQ(statements()[0], cs.statement);
+        auto found = foundTable();
+        ASSERT_TRUE(found);
+        s->fillTable(found.get(), false);
+        std::vector<Entry> entries;
+        int row = 0;
+        for (const auto& e : s->objects()[0]->recordRefs) {
+            EXPECT_EQ(e.kind, 1);
+            entries.push_back({to_utf8(e.record->text), e.metadata ? e.metadata->id() : GUID{}, e.record->owners.size(),
+                               row < found->rowCount() ? found->getValueAt(row, 1) : Value(u"no row")});
+            ++row;
+        }
+        EXPECT_EQ(entries, cs.entries);
+        EXPECT_EQ(found->rowCount(), static_cast<int>(cs.entries.size()));
+        EXPECT_EQ(s->objects()[0]->toDelete, cs.aKept);
+    }
+}
+
+// A record table whose owner aspect names an owner field: with owners resolved a record stands for
+// its owner, listed once per object however many records and object rows name it, whichever table
+// comes first; without, each record is listed with its owner.
+TEST_F(ReferenceSearchTest, OwnedRecordsStandForTheirOwner) {
+    const TableRecordRef a = ref(12, 1), b = ref(3, 1), d = ref(3, 2);
+    const std::string l = literal(12, 1);
+    struct Case {
+        const char* name;
+        bool recordsFirst;
+        bool resolveOwners;
+        std::vector<TableRecordRef> objectRefs;  // of a, in order
+        std::vector<TableRecordRef> ownerRefs;   // of a's record entries, in order
+    } cases[] = {
+        {"owners resolved, the object table first", false, true, {b, d}, {}},
+        {"owners resolved, the record table first", true, true, {d, b}, {}},
+        {"records kept, the object table first", false, false, {b}, {d, b, b}},
+        {"records kept, the record table first", true, false, {b}, {d, b, b}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_ = InterfacePtr<DataModel>(new DataModel());
+        infoBase_->model = InterfacePtr<IObjectManager>(model_.get());
+        infoBase_->db->statements.clear();
+        auto owner = column(u"_Fld41", type_doc3);
+        auto records = record_table(u"_AccReg7", md_reg4, {column(u"_Fld40", type_ref12), owner});
+        auto setup = query_interface<ITableSourceSetup>(records.get());
+        setup->setItems({InterfacePtr<IUnknown>(owner.get())});
+        setup->setLinks({}, owner.get(), nullptr);
+        model_->add(12, object_table(u"_Reference12", type_ref12, md_ref12, {}));
+        if (c.recordsFirst) model_->add(0, records);
+        model_->add(3, object_table(u"_Document3", type_doc3, md_doc3, {column(u"_Fld5", type_ref12)}));
+        if (!c.recordsFirst) model_->add(0, records);
+        answers_ = {{"FROM _AccReg7", rows({{a, d}, {a, b}, {a, b}})}, {"FROM _Document3", rows({{b, a}})}};
+
+        auto s = search();
+        s->setObjects(array({a}).get());
+        s->searchReferences(false, c.resolveOwners);
+        const std::string recordStatement = "SELECT _Fld40, _Fld41 FROM _AccReg7 WHERE (_Fld40 IN (" + l + "))";
+        const std::string objectStatement = "SELECT _IDRRef, _Fld5 FROM _Document3 WHERE (_Fld5 IN (" + l + "))";
+        EXPECT_EQ(statements(), c.recordsFirst ? (std::vector<std::string>{recordStatement, objectStatement})
+                                               : (std::vector<std::string>{objectStatement, recordStatement}));
+        const auto& x = *s->objects()[0];
+        std::vector<TableRecordRef> objectRefs, ownerRefs;
+        for (const auto& e : x.objectRefs) {
+            objectRefs.push_back(e.ref);
+            EXPECT_TRUE(e.metadata && e.metadata->id() == md_doc3);
+        }
+        for (const auto& e : x.recordRefs) {
+            EXPECT_TRUE(e.record->ownedByObject);
+            ownerRefs.push_back(e.record->ownerRef);
+        }
+        EXPECT_EQ(objectRefs, c.objectRefs);
+        EXPECT_EQ(ownerRefs, c.ownerRefs);
+    }
+}
+
 // Objects that leave the set are no longer named by the references of those that stay: neither as
 // the referring object nor as a record's owner.
 TEST_F(ReferenceSearchTest, ObjectsLeavingTheSetLeaveNoReferenceToThem) {
@@ -276,12 +433,12 @@ TEST_F(ReferenceSearchTest, ObjectsLeavingTheSetLeaveNoReferenceToThem) {
     ASSERT_EQ(s->objects()[0]->objectRefs.size(), 1u);
     EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, s->objects()[1].get());
     ASSERT_EQ(s->objects()[0]->recordRefs.size(), 1u);
-    EXPECT_EQ(s->objects()[0]->recordRefs[0].owners, (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
+    EXPECT_EQ(s->objects()[0]->recordRefs[0].record->owners, (std::vector<ReferenceSearch::SearchObject*>{s->objects()[1].get()}));
 
     s->setObjects(array({a}).get());
     ASSERT_EQ(s->objects().size(), 1u);
     EXPECT_EQ(s->objects()[0]->objectRefs[0].referencingObject, nullptr);
-    EXPECT_TRUE(s->objects()[0]->recordRefs[0].owners.empty());
+    EXPECT_TRUE(s->objects()[0]->recordRefs[0].record->owners.empty());
 }
 
 TEST_F(ReferenceSearchTest, DeletionNeedsTheObjectAndTheRight) {

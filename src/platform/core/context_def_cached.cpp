@@ -22,44 +22,51 @@ bool ContextDefCached::NoCaseEqual::operator()(const wstring& a, const wstring& 
     return equals_nocase(a, b);
 }
 
-// The maps take their buckets when they are filled: many script objects (every row of a value
-// table) are made in numbers and never asked for a name.
 ContextDefCached::ContextDefCached() = default;
 
+ContextDefCached::Maps& ContextDefCached::maps() {
+    if (!maps_) maps_ = std::make_unique<Maps>();
+    return *maps_;
+}
+
 void ContextDefCached::initPropsCache(IContextDefBase* definition) {
-    props_.clear();
-    propsCached_ = false;
+    if (definition == nullptr && !maps_) return;
+    Maps& m = maps();
+    m.props.clear();
+    m.propsCached = false;
     if (definition == nullptr) return;
     const int32_t count = definition->getNProps();
-    props_.rehash(bucket_count_for(name_map_size_hint));
+    m.props.rehash(bucket_count_for(name_map_size_hint));
     for (int32_t i = 0; i < count; ++i)
         for (int lang = 0; lang < 2; ++lang)
-            if (const char16_t* name = definition->getPropName(i, lang)) props_.emplace(name, i);
-    propsCached_ = true;
+            if (const char16_t* name = definition->getPropName(i, lang)) m.props.emplace(name, i);
+    m.propsCached = true;
 }
 
 void ContextDefCached::initMethodsCache(IContextDefBase* definition) {
-    methods_.clear();
-    methodsCached_ = false;
+    if (definition == nullptr && !maps_) return;
+    Maps& m = maps();
+    m.methods.clear();
+    m.methodsCached = false;
     if (definition == nullptr) return;
     const int32_t count = definition->getNMethods();
-    methods_.rehash(bucket_count_for(name_map_size_hint));
+    m.methods.rehash(bucket_count_for(name_map_size_hint));
     for (int32_t i = 0; i < count; ++i)
         for (int lang = 0; lang < 2; ++lang)
-            if (const char16_t* name = definition->getMethodName(i, lang)) methods_.emplace(name, i);
-    methodsCached_ = true;
+            if (const char16_t* name = definition->getMethodName(i, lang)) m.methods.emplace(name, i);
+    m.methodsCached = true;
 }
 
 int32_t ContextDefCached::findProp(IContextDefBase* definition, wstring_view name) const {
-    if (!propsCached_) return ContextDefNoncached::findProp(definition, name);
-    auto it = props_.find(wstring(name));
-    return it == props_.end() ? -1 : it->second;
+    if (!propsCached()) return ContextDefNoncached::findProp(definition, name);
+    auto it = maps_->props.find(wstring(name));
+    return it == maps_->props.end() ? -1 : it->second;
 }
 
 int32_t ContextDefCached::findMethod(IContextDefBase* definition, wstring_view name) const {
-    if (!methodsCached_) return ContextDefNoncached::findMethod(definition, name);
-    auto it = methods_.find(wstring(name));
-    return it == methods_.end() ? -1 : it->second;
+    if (!methodsCached()) return ContextDefNoncached::findMethod(definition, name);
+    auto it = maps_->methods.find(wstring(name));
+    return it == maps_->methods.end() ? -1 : it->second;
 }
 
 int32_t ContextDefNoncached::findProp(IContextDefBase* definition, wstring_view name) {

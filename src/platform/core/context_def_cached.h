@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/core/icontext.h"
@@ -26,8 +27,8 @@ public:
     int32_t findProp(IContextDefBase* definition, wstring_view name) const;
     int32_t findMethod(IContextDefBase* definition, wstring_view name) const;
 
-    bool propsCached() const { return propsCached_; }
-    bool methodsCached() const { return methodsCached_; }
+    bool propsCached() const { return maps_ && maps_->propsCached; }
+    bool methodsCached() const { return maps_ && maps_->methodsCached; }
 
 private:
     struct NoCaseHash {
@@ -38,10 +39,17 @@ private:
     };
     using NameMap = std::unordered_map<wstring, int32_t, NoCaseHash, NoCaseEqual>;
 
-    bool propsCached_ = false;
-    bool methodsCached_ = false;
-    NameMap props_;
-    NameMap methods_;
+    struct Maps {
+        bool propsCached = false;
+        bool methodsCached = false;
+        NameMap props;
+        NameMap methods;
+    };
+    // Made by the first fill: script objects made in numbers (every row of a value table) carry
+    // one pointer until asked for a name.
+    Maps& maps();
+
+    std::unique_ptr<Maps> maps_;
 };
 
 }  // namespace core

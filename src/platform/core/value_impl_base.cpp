@@ -19,10 +19,25 @@ bool ObjectValueCore::isEqual(IValue* other) {
     return mine && mine == theirs;
 }
 
+ValueImplBase::~ValueImplBase() {
+    if (IType* type = type_.load(std::memory_order_acquire)) type->release();
+}
+
 InterfacePtr<IType> ValueImplBase::getIType() {
-    std::lock_guard lock(typeMutex_);
-    if (!type_) type_ = Type(typeId_).getIType();
-    return type_;
+    IType* known = type_.load(std::memory_order_acquire);
+    if (known == nullptr) {
+        InterfacePtr<IType> found = Type(typeId_).getIType();
+        if (!found) return nullptr;
+        // Two threads may find it at once: the first keeps its reference, the other drops its own.
+        IType* expected = nullptr;
+        if (type_.compare_exchange_strong(expected, found.get(), std::memory_order_acq_rel)) {
+            found->addRef();
+            known = found.get();
+        } else {
+            known = expected;
+        }
+    }
+    return InterfacePtr<IType>(known);
 }
 
 bool ValueImplBase::getString(wstring& out) {
