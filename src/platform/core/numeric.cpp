@@ -368,6 +368,28 @@ Numeric Numeric::fromString(wstring_view text) { return NumericCodec::parse(text
 Numeric Numeric::fromAscii(std::string_view text) { return NumericCodec::parse(text); }
 
 std::string Numeric::toAscii() const {
+    if (NumericCodec::narrow(*this)) {
+        // 64-bit units: stripped and written from the last digit in one buffer.
+        int64_t units = low_;
+        int decimals = scale();
+        while (decimals > 0 && units % 10 == 0) {
+            units /= 10;
+            --decimals;
+        }
+        uint64_t m = units < 0 ? uint64_t{0} - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+        char buf[max_scale + 24];  // 38 decimals, the point, a zero, a sign; or 19 digits and a sign
+        char* end = buf + sizeof buf;
+        char* p = end;
+        int digits = 0;
+        do {
+            if (digits == decimals && decimals > 0) *--p = '.';
+            *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+            m /= 10;
+            ++digits;
+        } while (m != 0 || digits <= decimals);
+        if (units < 0) *--p = '-';
+        return std::string(p, end);
+    }
     Numeric s = NumericCodec::stripped(coefficient(), scale());
     std::string digits = NumericCodec::u128_digits(magnitude(s.coefficient()));
     size_t scale = static_cast<size_t>(s.scale());

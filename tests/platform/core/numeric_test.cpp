@@ -162,6 +162,34 @@ TEST(NumericTest, IntegersConvertExactly) {
     EXPECT_EQ(error_code([] { Numeric::fromScaled(1, 39); }), NumericException::bad_argument);
 }
 
+TEST(NumericTest, ScaledUnitsPrintCanonically) {
+    struct Case {
+        int64_t units;
+        int scale;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {0, 38, "0"},
+        {-100, 2, "-1"},
+        {5, 2, "0.05"},
+        {-5, 2, "-0.05"},
+        {120, 1, "12"},
+        {1, 38, "0.00000000000000000000000000000000000001"},
+        {-1, 38, "-0.00000000000000000000000000000000000001"},
+        {std::numeric_limits<int64_t>::min(), 38, "-0.00000000000000000009223372036854775808"},
+        {std::numeric_limits<int64_t>::min(), 19, "-0.9223372036854775808"},
+        {std::numeric_limits<int64_t>::min(), 0, "-9223372036854775808"},
+        {std::numeric_limits<int64_t>::max(), 18, "9.223372036854775807"},
+        {1000000000000000000, 18, "1"},
+        {-1000000000000000010, 18, "-1.00000000000000001"},
+    };
+    for (const Case& c : cases) {
+        const Numeric n = Numeric::fromScaled(c.units, c.scale);
+        EXPECT_EQ(n.toAscii(), c.printed) << c.units << " at " << c.scale;
+        EXPECT_EQ(N(c.printed), n) << c.printed;
+    }
+}
+
 struct ArithmeticCase {
     std::string a;
     char op;
