@@ -174,36 +174,74 @@ void avgFinal(sqlite3_context* ctx) {
 
 // lx_group_key(text): a key that is equal for exactly the texts that compare equal without regard
 // to case (the shared fold of each UTF-16 unit), so that GROUP BY sorts keys bytewise instead of
-// calling a collation for every comparison. Order is not kept: only equality counts for groups.
+// calling a collation for every comparison.
+//
+// The key is a text of bytes (SQLite's sorter compares a first term of text bytewise on a short
+// path of its own, a blob through its general record compare). Each folded unit is written in a
+// code that keeps the order of the units' bytes taken low byte first (the order the groups of a
+// GROUP BY without ORDER BY have always come in) and takes one byte for a printable ASCII unit, so
+// the sorter's records stay small:
+//   low byte 0x00-0x1F:                0x01, low, high
+//   low byte 0x20-0x7F, high byte 0:   0x02 + 2 * (low - 0x20)
+//   low byte 0x20-0x7F, high byte > 0: 0x03 + 2 * (low - 0x20), high
+//   low byte 0x80-0xFF:                0xC2, low, high
+// The codes are prefix-free and ordered as their units, so keys compare as the units did.
+char* putGroupKeyUnit(char* out, char16_t unit) {
+    const auto low = static_cast<unsigned char>(unit & 0xFF);
+    const auto high = static_cast<unsigned char>(unit >> 8);
+    if (low >= 0x20 && low <= 0x7F) {
+        *out++ = static_cast<char>(0x02 + 2 * (low - 0x20) + (high != 0 ? 1 : 0));
+        if (high != 0) *out++ = static_cast<char>(high);
+        return out;
+    }
+    *out++ = static_cast<char>(low < 0x20 ? 0x01 : 0xC2);
+    *out++ = static_cast<char>(low);
+    *out++ = static_cast<char>(high);
+    return out;
+}
+
 void fnGroupKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
     auto p = reinterpret_cast<const unsigned char*>(sqlite3_value_text(argv[0]));
-    int n = sqlite3_value_bytes(argv[0]);
-    // The key is the folded UTF-16 units' bytes (some letters outside ASCII fold into it, as
-    // KELVIN SIGN does to "k"), made directly where the text is all ASCII.
-    std::string key;
+    const size_t n = size_t(sqlite3_value_bytes(argv[0]));
+    // Some letters outside ASCII fold into it (KELVIN SIGN into "k"), so only an all-ASCII text is
+    // folded directly.
     bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    for (size_t i = 0; i < n && ascii; ++i) ascii = p[i] < 0x80;
+    core::wstring folded;
+    if (!ascii) {
+        bool done = false;
+        guarded(ctx, [&] {
+            folded = fold_case(core::from_utf8(std::string_view(reinterpret_cast<const char*>(p), n)));
+            done = true;
+        });
+        if (!done) return;
+    }
+    // A unit takes at most three bytes of key; a short text's key is made on the stack.
+    const size_t units = ascii ? n : folded.size();
+    char local[384];
+    std::string large;
+    char* key = local;
+    if (units * 3 > sizeof local) {
+        bool done = false;
+        guarded(ctx, [&] {
+            large.resize(units * 3);
+            done = true;
+        });
+        if (!done) return;
+        key = large.data();
+    }
+    char* end = key;
     if (ascii) {
-        key.resize(size_t(n) * 2);
-        for (int i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             unsigned char c = p[i];
-            key[size_t(i) * 2] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            key[size_t(i) * 2 + 1] = 0;
+            end = putGroupKeyUnit(end, char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c));
         }
     } else {
-        guarded(ctx, [&] {
-            core::wstring folded =
-                fold_case(core::from_utf8(std::string_view(reinterpret_cast<const char*>(p),
-                                                           size_t(n))));
-            for (char16_t u : folded) {
-                key.push_back(char(u & 0xFF));
-                key.push_back(char(u >> 8));
-            }
-        });
+        for (char16_t u : folded) end = putGroupKeyUnit(end, u);
     }
-    // Blobs: a key never meets a text of the other form, and a blob compares by its bytes.
-    sqlite3_result_blob(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    // A key never meets a text of another form: every text argument becomes a key.
+    sqlite3_result_text(ctx, key, int(end - key), SQLITE_TRANSIENT);
 }
 
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -82,6 +82,20 @@ const char16_t* kFill[] = {
     u"INSERT INTO _CONSTTABLE_ (_RS_) SELECT 1",
 };
 
+// Counts of groups of texts longer than a group key made on the stack, in both cases and alphabets.
+std::u16string long_texts_grouped() {
+    const std::u16string latin(200, u'A'), cyrillic(150, u'\u0416');
+    const std::u16string texts[] = {latin, std::u16string(200, u'a'), cyrillic,
+                                    std::u16string(150, u'\u0436'), cyrillic, latin + u"b"};
+    std::u16string sql = u"SELECT\nCOUNT(*) f_1\nFROM\n(\n";
+    for (const std::u16string& text : texts) {
+        if (&text != texts) sql += u"UNION ALL\n";
+        sql += u"SELECT\nN'" + text + u"' f_1\n";
+    }
+    return sql + u") Q\nGROUP BY\nQ.f_1\nORDER BY\nf_1";
+}
+const std::u16string kLongTextsGrouped = long_texts_grouped();
+
 struct FormCase {
     const char* form;
     // Statements run in turn; the rows of each are joined by " / " (a write gives its count).
@@ -152,6 +166,17 @@ const FormCase kForms[] = {
       u"SELECT\nN'\u00C9T\u00C9' f_1\nUNION ALL\nSELECT\nN'ete' f_1\nUNION ALL\nSELECT\nN'' f_1\n) Q\n"
       u"GROUP BY\nQ.f_1\nORDER BY\nf_1"},
      "1; 1; 2; 3"},
+    {"GROUP BY of long strings without regard to case", {kLongTextsGrouped.c_str()}, "1; 2; 3"},
+    {"GROUP BY of strings without ORDER BY: the groups come in the order of their folded units",
+     {u"SELECT\nQ.f_1 f_1,\nCOUNT(*) f_2\nFROM\n(\nSELECT\nN'b' f_1\nUNION ALL\nSELECT\nN'a' f_1\n"
+      u"UNION ALL\nSELECT\nN'ab' f_1\nUNION ALL\nSELECT\nN'B' f_1\nUNION ALL\nSELECT\nN'' f_1\n"
+      u"UNION ALL\nSELECT\nN'~' f_1\nUNION ALL\nSELECT\nN' z' f_1\nUNION ALL\nSELECT\nN'\tt' f_1\n"
+      u"UNION ALL\nSELECT\nN'\u0161' f_1\nUNION ALL\nSELECT\nN'\u0101' f_1\nUNION ALL\nSELECT\n"
+      u"N'\u044F' f_1\nUNION ALL\nSELECT\nN'\u0401' f_1\nUNION ALL\nSELECT\nN'\u00E9' f_1\n"
+      u"UNION ALL\nSELECT\nN'\u4E00' f_1\nUNION ALL\nSELECT\nN'0' f_1\nUNION ALL\nSELECT\n"
+      u"N'\u0430' f_1\n) Q\nGROUP BY\nQ.f_1"},
+     "''|1; '\xE4\xB8\x80'|1; '\xC4\x81'|1; '\tt'|1; ' z'|1; '0'|1; '\xD0\xB0'|1; '\xD1\x8F'|1; "
+     "'\xD0\x81'|1; 'a'|1; 'ab'|1; '\xC5\xA1'|1; 'b'|2; '~'|1; '\xC3\xA9'|1"},
     {"GROUP BY … HAVING",
      {u"SELECT\nT2._Document9_IDRRef f_1,\nCOUNT(*) f_2\nFROM\n_Document9_VT1 T2\nGROUP BY\n"
       u"T2._Document9_IDRRef\nHAVING\nCOUNT(*) > 1"},
