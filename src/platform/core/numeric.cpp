@@ -1,5 +1,6 @@
-// core::Numeric: exact decimal arithmetic on a 128-bit coefficient, with 384-bit intermediates so that
-// no aligned sum, product or scaled dividend can overflow before the result is rounded to fit.
+// core::Numeric: exact decimal arithmetic on a 64-bit or 128-bit coefficient, with 384-bit
+// intermediates so that no aligned sum, product or scaled dividend can overflow before the result
+// is rounded to fit.
 #include "platform/core/numeric.h"
 #include "platform/core/numeric_units.h"
 
@@ -26,6 +27,24 @@ constexpr std::array<u128, 39> make_pow10_128() {
 }
 constexpr std::array<u128, 39> pow10_128 = make_pow10_128();
 constexpr u128 limit128 = pow10_128[38];  // every |coefficient| stays below this
+
+constexpr std::array<int64_t, 19> make_pow10_64() {
+    std::array<int64_t, 19> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}
+constexpr std::array<int64_t, 19> pow10_64 = make_pow10_64();  // 10^0 .. 10^18
+
+// units × 10^k when that fits 64 bits.
+bool scale_up_64(int64_t units, int k, int64_t& out) {
+    if (units == 0) {
+        out = 0;
+        return true;
+    }
+    if (k >= static_cast<int>(pow10_64.size())) return false;
+    return !__builtin_mul_overflow(units, pow10_64[static_cast<size_t>(k)], &out);
+}
 
 u128 magnitude(i128 v) { return v < 0 ? static_cast<u128>(0) - static_cast<u128>(v) : static_cast<u128>(v); }
 
@@ -175,7 +194,7 @@ Wide scaled(u128 v, int k) { return multiply_wide(Wide::from(v), pow10_wide(k));
 class NumericCodec {
 public:
     static Numeric make(i128 c, int scale) { return Numeric(c, scale); }
-    static i128 coefficient(const Numeric& n) { return n.coefficient_; }
+    static i128 coefficient(const Numeric& n) { return n.coefficient(); }
 
     // The value (negative ? -1 : 1) × magnitude × 10^-scale, with fraction digits rounded away until
     // it fits 38 digits; overflow when the integer digits alone do not fit.
@@ -210,11 +229,20 @@ public:
         return Numeric(c, scale);
     }
 
+    static bool narrow(const Numeric& n) { return n.form_ < Numeric::wide_form; }
+
     static Numeric addSlow(const Numeric& a, const Numeric& b) {
-        int scale = std::max(a.scale_, b.scale_);
-        Wide ma = scaled(magnitude(a.coefficient_), scale - a.scale_);
-        Wide mb = scaled(magnitude(b.coefficient_), scale - b.scale_);
-        bool na = a.coefficient_ < 0, nb = b.coefficient_ < 0;
+        int scale = std::max(a.scale(), b.scale());
+        if (narrow(a) && narrow(b)) {
+            // Both fit 64 bits: aligned and added in 64 bits when that does not overflow.
+            int64_t ua = 0, ub = 0, sum = 0;
+            if (scale_up_64(a.low_, scale - a.scale(), ua) &&
+                scale_up_64(b.low_, scale - b.scale(), ub) && !__builtin_add_overflow(ua, ub, &sum))
+                return Numeric(sum, scale);
+        }
+        Wide ma = scaled(magnitude(a.coefficient()), scale - a.scale());
+        Wide mb = scaled(magnitude(b.coefficient()), scale - b.scale());
+        bool na = a.coefficient() < 0, nb = b.coefficient() < 0;
         if (na == nb) return fit(na, add_wide(ma, mb), scale);
         if (compare_wide(ma, mb) >= 0) return fit(na, subtract_wide(ma, mb), scale);
         return fit(nb, subtract_wide(mb, ma), scale);
@@ -223,10 +251,10 @@ public:
     // Canonical digits of |c| with trailing zeros stripped, and the decimal exponent E such that the
     // value is 0.d1d2… × 10^E.
     static std::string mantissa(const Numeric& n, int& exponent) {
-        Numeric s = stripped(n.coefficient_, n.scale_);
-        u128 m = magnitude(s.coefficient_);
+        Numeric s = stripped(n.coefficient(), n.scale());
+        u128 m = magnitude(s.coefficient());
         std::string digits = u128_digits(m);
-        exponent = static_cast<int>(digits.size()) - s.scale_;
+        exponent = static_cast<int>(digits.size()) - s.scale();
         while (!digits.empty() && digits.back() == '0') digits.pop_back();
         return digits;
     }
@@ -340,14 +368,36 @@ Numeric Numeric::fromString(wstring_view text) { return NumericCodec::parse(text
 Numeric Numeric::fromAscii(std::string_view text) { return NumericCodec::parse(text); }
 
 std::string Numeric::toAscii() const {
-    Numeric s = NumericCodec::stripped(coefficient_, scale_);
-    std::string digits = NumericCodec::u128_digits(magnitude(s.coefficient_));
-    size_t scale = s.scale_;
+    if (NumericCodec::narrow(*this)) {
+        // 64-bit units: stripped and written from the last digit in one buffer.
+        int64_t units = low_;
+        int decimals = scale();
+        while (decimals > 0 && units % 10 == 0) {
+            units /= 10;
+            --decimals;
+        }
+        uint64_t m = units < 0 ? uint64_t{0} - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+        char buf[max_scale + 24];  // 38 decimals, the point, a zero, a sign; or 19 digits and a sign
+        char* end = buf + sizeof buf;
+        char* p = end;
+        int digits = 0;
+        do {
+            if (digits == decimals && decimals > 0) *--p = '.';
+            *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+            m /= 10;
+            ++digits;
+        } while (m != 0 || digits <= decimals);
+        if (units < 0) *--p = '-';
+        return std::string(p, end);
+    }
+    Numeric s = NumericCodec::stripped(coefficient(), scale());
+    std::string digits = NumericCodec::u128_digits(magnitude(s.coefficient()));
+    size_t scale = static_cast<size_t>(s.scale());
     if (scale > 0) {
         if (digits.size() <= scale) digits.insert(0, scale - digits.size() + 1, '0');
         digits.insert(digits.size() - scale, 1, '.');
     }
-    if (s.coefficient_ < 0) digits.insert(0, 1, '-');
+    if (s.coefficient() < 0) digits.insert(0, 1, '-');
     return digits;
 }
 
@@ -419,13 +469,17 @@ Numeric Numeric::fromSortKey(std::string_view key) {
 Numeric Numeric::addSlow(const Numeric& a, const Numeric& b) { return NumericCodec::addSlow(a, b); }
 
 Numeric operator*(const Numeric& a, const Numeric& b) {
-    int scale = a.scale_ + b.scale_;
+    int scale = a.scale() + b.scale();
+    int64_t narrowProduct = 0;
+    if (scale <= Numeric::max_scale && NumericCodec::narrow(a) && NumericCodec::narrow(b) &&
+        !__builtin_mul_overflow(a.low_, b.low_, &narrowProduct))
+        return Numeric(narrowProduct, scale);
     i128 r;
-    if (scale <= Numeric::max_scale && !__builtin_mul_overflow(a.coefficient_, b.coefficient_, &r) &&
+    if (scale <= Numeric::max_scale && !__builtin_mul_overflow(a.coefficient(), b.coefficient(), &r) &&
         magnitude(r) < limit128)
         return Numeric(r, scale);
-    Wide product = multiply_wide(Wide::from(magnitude(a.coefficient_)), Wide::from(magnitude(b.coefficient_)));
-    return NumericCodec::fit((a.coefficient_ < 0) != (b.coefficient_ < 0), product, scale);
+    Wide product = multiply_wide(Wide::from(magnitude(a.coefficient())), Wide::from(magnitude(b.coefficient())));
+    return NumericCodec::fit((a.coefficient() < 0) != (b.coefficient() < 0), product, scale);
 }
 
 Numeric Numeric::divide(const Numeric& a, const Numeric& b, int scale) {
@@ -435,16 +489,16 @@ Numeric Numeric::divide(const Numeric& a, const Numeric& b, int scale) {
     bool negative = a.isNegative() != b.isNegative();
     for (;;) {
         // |a| / |b| × 10^scale = |ca| × 10^(sb + scale - sa) / |cb|.
-        int e = b.scale_ + scale - a.scale_;
-        Wide n = scaled(magnitude(a.coefficient_), std::max(e, 0));
-        Wide d = scaled(magnitude(b.coefficient_), std::max(-e, 0));
+        int e = b.scale() + scale - a.scale();
+        Wide n = scaled(magnitude(a.coefficient()), std::max(e, 0));
+        Wide d = scaled(magnitude(b.coefficient()), std::max(-e, 0));
         Wide q, r;
         divide_wide(n, d, q, r);
         if (compare_wide(add_wide(r, r), d) >= 0) q = add_wide(q, Wide::from(1));
         int excess = digit_count(q) - max_digits;
         if (excess <= 0) {
             Numeric result = NumericCodec::fit(negative, q, scale);
-            return NumericCodec::stripped(result.coefficient_, result.scale_);
+            return NumericCodec::stripped(result.coefficient(), result.scale());
         }
         // Too many digits: recompute with fewer decimals from the exact operands (never round twice).
         if (excess > scale) raise_overflow();
@@ -453,37 +507,56 @@ Numeric Numeric::divide(const Numeric& a, const Numeric& b, int scale) {
 }
 
 int Numeric::compare(const Numeric& a, const Numeric& b) {
-    if (a.scale_ == b.scale_) return a.coefficient_ < b.coefficient_ ? -1 : (a.coefficient_ > b.coefficient_ ? 1 : 0);
+    if (NumericCodec::narrow(a) && NumericCodec::narrow(b)) {
+        // Both fit 64 bits: compared in 64 bits at the larger scale when the aligned units fit.
+        const int scale = std::max(a.scale(), b.scale());
+        int64_t ua = 0, ub = 0;
+        if (scale_up_64(a.low_, scale - a.scale(), ua) && scale_up_64(b.low_, scale - b.scale(), ub))
+            return ua < ub ? -1 : (ua > ub ? 1 : 0);
+    }
+    if (a.scale() == b.scale()) {
+        const i128 ca = a.coefficient(), cb = b.coefficient();
+        return ca < cb ? -1 : (ca > cb ? 1 : 0);
+    }
     int sa = a.sign(), sb = b.sign();
     if (sa != sb || sa == 0) return sa < sb ? -1 : (sa > sb ? 1 : 0);
-    int scale = std::max(a.scale_, b.scale_);
-    int c = compare_wide(scaled(magnitude(a.coefficient_), scale - a.scale_),
-                         scaled(magnitude(b.coefficient_), scale - b.scale_));
+    int scale = std::max(a.scale(), b.scale());
+    int c = compare_wide(scaled(magnitude(a.coefficient()), scale - a.scale()),
+                         scaled(magnitude(b.coefficient()), scale - b.scale()));
     return sa < 0 ? -c : c;
 }
 
 Numeric Numeric::round(int decimals) const {
-    if (decimals >= scale_) return *this;
+    if (decimals >= scale()) return *this;
     if (decimals < -max_digits) return Numeric();
-    Wide q = round_shift(Wide::from(magnitude(coefficient_)), scale_ - decimals);
+    Wide q = round_shift(Wide::from(magnitude(coefficient())), scale() - decimals);
     if (decimals >= 0) return NumericCodec::fit(isNegative(), q, decimals);
     return NumericCodec::fit(isNegative(), multiply_wide(q, pow10_wide(-decimals)), 0);
 }
 
 Numeric Numeric::truncate(int decimals) const {
-    if (decimals >= scale_) return *this;
+    if (decimals >= scale()) return *this;
     if (decimals < -max_digits) return Numeric();
-    Wide q = truncate_shift(Wide::from(magnitude(coefficient_)), scale_ - decimals);
+    Wide q = truncate_shift(Wide::from(magnitude(coefficient())), scale() - decimals);
     if (decimals >= 0) return NumericCodec::fit(isNegative(), q, decimals);
     return NumericCodec::fit(isNegative(), multiply_wide(q, pow10_wide(-decimals)), 0);
 }
 
 bool Numeric::isInteger() const {
-    return scale_ == 0 || coefficient_ % static_cast<i128>(pow10_128[scale_]) == 0;
+    if (NumericCodec::narrow(*this)) {
+        // |units| < 10^19, so at 19 decimals or more only zero is whole.
+        if (scale() >= static_cast<int>(pow10_64.size())) return low_ == 0;
+        return low_ % pow10_64[static_cast<size_t>(scale())] == 0;
+    }
+    return scale() == 0 || coefficient() % static_cast<i128>(pow10_128[static_cast<size_t>(scale())]) == 0;
 }
 
 std::optional<int64_t> Numeric::tryToInt64() const {
-    i128 whole = coefficient_ / static_cast<i128>(pow10_128[scale_]);
+    if (NumericCodec::narrow(*this))
+        return scale() >= static_cast<int>(pow10_64.size())
+                   ? 0
+                   : low_ / pow10_64[static_cast<size_t>(scale())];
+    i128 whole = coefficient() / static_cast<i128>(pow10_128[static_cast<size_t>(scale())]);
     if (whole < std::numeric_limits<int64_t>::min() || whole > std::numeric_limits<int64_t>::max())
         return std::nullopt;
     return static_cast<int64_t>(whole);
@@ -510,10 +583,10 @@ int32_t Numeric::toInt32() const {
 
 size_t Numeric::hash() const {
     // Equal values hash alike whatever their scale, so hash the canonical form.
-    Numeric s = NumericCodec::stripped(coefficient_, scale_);
-    u128 bits = static_cast<u128>(s.coefficient_);
+    Numeric s = NumericCodec::stripped(coefficient(), scale());
+    u128 bits = static_cast<u128>(s.coefficient());
     uint64_t h = static_cast<uint64_t>(bits) ^ (static_cast<uint64_t>(bits >> 64) * 0x9E3779B97F4A7C15ull);
-    h ^= static_cast<uint64_t>(s.scale_) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<uint64_t>(s.scale()) * 0xC2B2AE3D27D4EB4Full;
     return static_cast<size_t>(h ^ (h >> 29));
 }
 

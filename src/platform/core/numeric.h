@@ -69,7 +69,7 @@ public:
     // Every built-in integer converts exactly (bool excepted, to keep `Numeric(flag)` an error).
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    constexpr Numeric(T value) : coefficient_(static_cast<__int128>(value)) {}
+    constexpr Numeric(T value) : Numeric(static_cast<__int128>(value), 0) {}
 
     // units × 10^-scale, e.g. fromScaled(12345, 2) == 123.45. scale must be 0..38.
     static Numeric fromScaled(int64_t units, int scale);
@@ -88,14 +88,15 @@ public:
     std::string toSortKey() const;
     static Numeric fromSortKey(std::string_view key);  // raises NumericException (bad_text)
 
-    // Sums of equal scales below 2^125 in magnitude (so within 38 digits) take the inline path:
-    // totals are hot loops. The sum is taken wrapping; one that overflowed 128 bits has a high word
-    // far from zero, so the one test of the result's high word covers both. The slow path gets
-    // copies, so a running total never has its address taken and stays in registers.
+    // Sums of two values at one scale whose coefficients fit 64 bits (nearly every amount) are
+    // taken inline: one 64-bit add with an overflow test, since totals are hot loops. Anything else
+    // goes to the exact slow path with copies of its operands (a running total never has its address
+    // taken, so it stays in registers). The results are the slow path's.
     friend Numeric operator+(const Numeric& a, const Numeric& b) {
-        const __int128 r = static_cast<__int128>(static_cast<unsigned __int128>(a.coefficient_) +
-                                                 static_cast<unsigned __int128>(b.coefficient_));
-        if (a.scale_ == b.scale_ && isFastCoefficient(r)) return Numeric(r, a.scale_);
+        int64_t sum;
+        if (a.form_ == b.form_ && a.form_ < wide_form && !__builtin_add_overflow(a.low_, b.low_, &sum))
+            // a is narrow, so a.high_ is 0; passing it leaves a running total's high word as it is.
+            return Numeric(Narrow{}, sum, a.high_, a.form_);
         return addSlow(Numeric(a), Numeric(b));
     }
     friend Numeric operator-(const Numeric& a, const Numeric& b) { return a + (-b); }
@@ -103,7 +104,10 @@ public:
     friend Numeric operator/(const Numeric& a, const Numeric& b) {
         return divide(a, b, division_scale);
     }
-    Numeric operator-() const { return Numeric(-coefficient_, scale_); }
+    Numeric operator-() const {
+        if (form_ < wide_form && low_ != INT64_MIN) return Numeric(Narrow{}, -low_, 0, form_);
+        return Numeric(-coefficient(), scale());
+    }
     Numeric& operator+=(const Numeric& b) { return *this = *this + b; }
     Numeric& operator-=(const Numeric& b) { return *this = *this - b; }
     Numeric& operator*=(const Numeric& b) { return *this = *this * b; }
@@ -125,9 +129,9 @@ public:
     Numeric truncate(int decimals) const;
     Numeric abs() const { return isNegative() ? -*this : *this; }
 
-    bool isZero() const { return coefficient_ == 0; }
-    bool isNegative() const { return coefficient_ < 0; }
-    int sign() const { return coefficient_ < 0 ? -1 : (coefficient_ > 0 ? 1 : 0); }
+    bool isZero() const { return (low_ | high_) == 0; }
+    bool isNegative() const { return (form_ < wide_form ? low_ : high_) < 0; }
+    int sign() const { return isNegative() ? -1 : (isZero() ? 0 : 1); }
     bool isInteger() const;  // no non-zero digit after the point
 
     // The integer part (cut toward zero) when it fits, else nothing.
@@ -137,30 +141,41 @@ public:
     int64_t toInt64() const;
     int32_t toInt32() const;
 
-    int scale() const { return scale_; }
+    int scale() const { return form_ & (wide_form - 1); }
     size_t hash() const;
 
 private:
-    static constexpr __int128 coefficient_limit = [] {
-        __int128 p = 1;
-        for (int i = 0; i < max_digits; ++i) p *= 10;
-        return p;
-    }();
+    // `form_` is the scale, plus `wide_form` when the coefficient needs more than 64 bits.
+    static constexpr uint8_t wide_form = 0x40;
 
-    // |c| < 2^125: the high 64 bits of c, plus 2^61, are below 2^62.
-    static bool isFastCoefficient(__int128 c) {
-        const auto high = static_cast<uint64_t>(static_cast<unsigned __int128>(c) >> 64);
-        return high + (uint64_t(1) << 61) < (uint64_t(1) << 62);
-    }
+    static constexpr bool fitsNarrow(__int128 c) { return c >= INT64_MIN && c <= INT64_MAX; }
 
     static Numeric addSlow(const Numeric& a, const Numeric& b);
 
-    constexpr Numeric(__int128 coefficient, int scale)
-        : coefficient_(coefficient), scale_(static_cast<uint8_t>(scale)) {}
+    // Any coefficient (|c| < 10^38): the narrow form when it fits 64 bits, else the wide one.
+    constexpr Numeric(__int128 c, int scale)
+        : low_(static_cast<int64_t>(c)),
+          high_(fitsNarrow(c) ? 0 : static_cast<int64_t>(c >> 64)),
+          form_(static_cast<uint8_t>(fitsNarrow(c) ? scale : scale | wide_form)) {}
+    // The narrow form as it is: `form` is the scale alone, `zero` the high word (0).
+    struct Narrow {};
+    constexpr Numeric(Narrow, int64_t units, int64_t zero, uint8_t form)
+        : low_(units), high_(zero), form_(form) {}
+
+    __int128 coefficient() const {
+        if (form_ < wide_form) return low_;
+        return static_cast<__int128>((static_cast<unsigned __int128>(static_cast<uint64_t>(high_)) << 64) |
+                                     static_cast<uint64_t>(low_));
+    }
+
     friend class NumericCodec;
 
-    __int128 coefficient_ = 0;
-    uint8_t scale_ = 0;
+    // Two forms of the coefficient, one per value: narrow (a coefficient that fits 64 bits, the
+    // common case) keeps it in `low_` with `high_` 0, so its arithmetic needs one word; wide keeps
+    // the 128-bit coefficient as `high_`:`low_`.
+    int64_t low_ = 0;
+    int64_t high_ = 0;
+    uint8_t form_ = 0;
 };
 
 }  // namespace core

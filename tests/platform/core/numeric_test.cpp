@@ -162,6 +162,34 @@ TEST(NumericTest, IntegersConvertExactly) {
     EXPECT_EQ(error_code([] { Numeric::fromScaled(1, 39); }), NumericException::bad_argument);
 }
 
+TEST(NumericTest, ScaledUnitsPrintCanonically) {
+    struct Case {
+        int64_t units;
+        int scale;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {0, 38, "0"},
+        {-100, 2, "-1"},
+        {5, 2, "0.05"},
+        {-5, 2, "-0.05"},
+        {120, 1, "12"},
+        {1, 38, "0.00000000000000000000000000000000000001"},
+        {-1, 38, "-0.00000000000000000000000000000000000001"},
+        {std::numeric_limits<int64_t>::min(), 38, "-0.00000000000000000009223372036854775808"},
+        {std::numeric_limits<int64_t>::min(), 19, "-0.9223372036854775808"},
+        {std::numeric_limits<int64_t>::min(), 0, "-9223372036854775808"},
+        {std::numeric_limits<int64_t>::max(), 18, "9.223372036854775807"},
+        {1000000000000000000, 18, "1"},
+        {-1000000000000000010, 18, "-1.00000000000000001"},
+    };
+    for (const Case& c : cases) {
+        const Numeric n = Numeric::fromScaled(c.units, c.scale);
+        EXPECT_EQ(n.toAscii(), c.printed) << c.units << " at " << c.scale;
+        EXPECT_EQ(N(c.printed), n) << c.printed;
+    }
+}
+
 struct ArithmeticCase {
     std::string a;
     char op;
@@ -304,6 +332,103 @@ TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
     EXPECT_EQ(cents.toAscii(), "-10");
 }
 
+// Coefficients that fit 64 bits are kept and added, compared and multiplied in 64 bits; the results
+// at and across that edge are the exact ones, as those of wider coefficients are.
+TEST(NumericTest, ArithmeticAtTheEdgeOf64BitUnitsIsExact) {
+    const std::string max64 = "9223372036854775807";
+    const std::string min64 = "-9223372036854775808";
+    const ArithmeticCase cases[] = {
+        {"9223372036854775806", '+', "1", max64},  // stays within 64 bits
+        {max64, '-', "-1", "9223372036854775808"},  // 19 digits past int64
+        {"-9223372036854775807", '-', "1", min64},
+        {min64, '-', "-1", "-9223372036854775807"},
+        {min64, '+', "-1", "-9223372036854775809"},
+        {"0", '-', min64, "9223372036854775808"},  // the negation of the least int64
+        {"9223372036854775808", '-', "1", max64},  // back into 64 bits
+        {"-9223372036854775809", '+', "1", min64},
+        {"18446744073709551616", '-', "18446744073709551615", "1"},
+        {"4611686018427387904", '+', "4611686018427387904", "9223372036854775808"},  // 2^62 + 2^62
+        {"-4611686018427387904", '+', "-4611686018427387904", min64},
+        {"-4611686018427387904", '+', "-4611686018427387905", "-9223372036854775809"},
+        {"999999999999999999.9", '+', "0.1", "1000000000000000000"},  // 19 digits to 19 digits
+        {"9999999999999999999", '+', "1", "10000000000000000000"},  // 19 to 20 digits, wide operands
+        // Scales that differ: aligned in 64 bits when the aligned units fit, else the wide way.
+        {"92233720368547758.06", '+', "0.01", "92233720368547758.07"},
+        {"92233720368547758.07", '+', "0.001", "92233720368547758.071"},
+        {"-92233720368547758.08", '+', "-0.001", "-92233720368547758.081"},
+        {"-92233720368547758.08", '+', "0.001", "-92233720368547758.079"},
+        {"0.000000000000000001", '+', "1000000000000000000", "1000000000000000000.000000000000000001"},
+        {"1", '+', "0.0000000000000000001", "1.0000000000000000001"},  // 19 decimals apart
+        {"-1", '+', "0.0000000000000000001", "-0.9999999999999999999"},
+        {"0", '+', "0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
+        {"0.5", '-', "0.00000000000000000000000000000000000001", "0.49999999999999999999999999999999999999"},
+        {"3037000499", '*', "3037000499", "9223372030926249001"},
+        {"3037000500", '*', "3037000500", "9223372037000250000"},  // past int64
+        {min64, '*', "1", min64},
+        {min64, '*', "-1", "9223372036854775808"},
+        {"0.5", '*', min64, "-4611686018427387904"},
+        {"1.5", '*', "0.000000000000000000000000000000000001", "0.0000000000000000000000000000000000015"},
+        {"0.0000000000000000001", '*', "0.0000000000000000001", "0.00000000000000000000000000000000000001"},
+    };
+    for (const ArithmeticCase& c : cases) {
+        EXPECT_EQ(apply(c), c.expected) << c.a << ' ' << c.op << ' ' << c.b;
+        // The exact result compares equal to the one computed, and a sum taken in place is the same.
+        if (c.op == '+') {
+            Numeric total = N(c.a);
+            total += N(c.b);
+            EXPECT_EQ(total, N(c.expected)) << c.a << " += " << c.b;
+        }
+    }
+
+    // A running total of cents that crosses int64 and comes back.
+    Numeric total = Numeric::fromScaled(std::numeric_limits<int64_t>::max() - 1, 2);
+    total += Numeric::fromScaled(3, 2);
+    EXPECT_EQ(total.toAscii(), "92233720368547758.09");  // past int64 cents
+    total += Numeric::fromScaled(-3, 2);
+    EXPECT_EQ(total.toAscii(), "92233720368547758.06");
+    EXPECT_EQ(total, Numeric::fromScaled(std::numeric_limits<int64_t>::max() - 1, 2));
+
+    EXPECT_EQ((-Numeric(std::numeric_limits<int64_t>::min())).toAscii(), "9223372036854775808");
+    EXPECT_EQ(-N("9223372036854775808"), Numeric(std::numeric_limits<int64_t>::min()));
+    EXPECT_LE(sizeof(Numeric), 24u);
+}
+
+TEST(NumericTest, ComparisonAtTheEdgeOf64BitUnits) {
+    constexpr int64_t max64 = std::numeric_limits<int64_t>::max();
+    constexpr int64_t min64 = std::numeric_limits<int64_t>::min();
+    struct Case {
+        Numeric a;
+        Numeric b;
+        int expected;
+    };
+    const Case cases[] = {
+        {Numeric(max64), N("9223372036854775808"), -1},
+        {Numeric(min64), N("-9223372036854775809"), 1},
+        {Numeric::fromScaled(max64, 1), Numeric(max64), -1},  // aligned, the units pass 64 bits
+        {Numeric::fromScaled(min64, 1), Numeric(min64), 1},
+        {Numeric::fromScaled(1, 0), Numeric::fromScaled(1000000000000000000, 18), 0},
+        {Numeric::fromScaled(10, 0), Numeric::fromScaled(1000000000000000000, 17), 0},
+        {Numeric::fromScaled(100, 0), Numeric::fromScaled(max64, 18), 1},
+        {Numeric::fromScaled(-100, 0), Numeric::fromScaled(min64, 18), -1},
+        {Numeric::fromScaled(1, 19), Numeric(0), 1},
+        {Numeric(1), Numeric::fromScaled(1, 19), 1},  // 19 decimals apart
+        {Numeric(-1), Numeric::fromScaled(-9000000000000000000, 19), -1},
+        {Numeric::fromScaled(0, 38), Numeric(0), 0},
+        {Numeric::fromScaled(-5, 38), Numeric::fromScaled(-5, 37), 1},
+        {Numeric::fromScaled(max64, 0), Numeric::fromScaled(max64, 0), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Numeric::compare(c.a, c.b), c.expected) << c.a.toAscii() << " vs " << c.b.toAscii();
+        EXPECT_EQ(Numeric::compare(c.b, c.a), -c.expected) << c.b.toAscii() << " vs " << c.a.toAscii();
+        EXPECT_EQ(c.a == c.b, c.expected == 0) << c.a.toAscii() << " vs " << c.b.toAscii();
+        if (c.expected == 0) {
+            EXPECT_EQ(c.a.hash(), c.b.hash()) << c.a.toAscii();
+        }
+        // The same order as the canonical texts read back (which may take the other form).
+        EXPECT_EQ(Numeric::compare(N(c.a.toAscii()), N(c.b.toAscii())), c.expected) << c.a.toAscii();
+    }
+}
+
 TEST(NumericTest, DivisionToAnExplicitScaleRoundsHalfAwayFromZero) {
     struct Case {
         const char* a;
@@ -395,6 +520,14 @@ TEST(NumericTest, IntegerConversions) {
         {"-9223372036854775808", std::numeric_limits<int64_t>::min(), std::nullopt, true},
         {"-9223372036854775809", std::nullopt, std::nullopt, true},
         {nines38, std::nullopt, std::nullopt, true},
+        {"0.9223372036854775807", 0, 0, false},  // 19 decimals
+        {"-0.9223372036854775808", 0, 0, false},
+        {"922337203.6854775807", 922337203, 922337203, false},
+        {"1.000000000000000000", 1, 1, true},
+        {"-92233720368547758.08", -92233720368547758LL, std::nullopt, false},
+        {"-9223372036854775808.5", std::numeric_limits<int64_t>::min(), std::nullopt, false},
+        {"10000000000000000000", std::nullopt, std::nullopt, true},
+        {"0.00000000000000000000000000000000000001", 0, 0, false},
     };
     for (const Case& c : cases) {
         Numeric n = N(c.value);
@@ -404,6 +537,12 @@ TEST(NumericTest, IntegerConversions) {
         EXPECT_EQ(error_code([&] { n.toInt64(); }), c.as64 ? 0 : NumericException::out_of_range) << c.value;
         EXPECT_EQ(error_code([&] { n.toInt32(); }), c.as32 ? 0 : NumericException::out_of_range) << c.value;
     }
+    // Scales the text form would strip.
+    EXPECT_TRUE(Numeric::fromScaled(1000000000000000000, 18).isInteger());
+    EXPECT_EQ(Numeric::fromScaled(-1000000000000000000, 18).tryToInt64(), -1);
+    EXPECT_FALSE(Numeric::fromScaled(10, 19).isInteger());
+    EXPECT_TRUE(Numeric::fromScaled(0, 30).isInteger());
+    EXPECT_EQ(Numeric::fromScaled(std::numeric_limits<int64_t>::max(), 38).tryToInt64(), 0);
 }
 
 TEST(NumericTest, SortKeyOrderIsNumericOrder) {
