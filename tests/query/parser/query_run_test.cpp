@@ -63,6 +63,14 @@ class QueryRunTest : public test_support::StartedModuleTest {
         infobase_->db = core::InterfacePtr<korvane::testing::FakeSelectDatabase>(new korvane::testing::FakeSelectDatabase(
             nullptr, [this](const core::wstring&) { return rows_; }));
     }
+    // A fresh database as above, and `compiles` counting the top query's compiles from now on.
+    void freshCountedDatabase(int32_t& compiles) {
+        freshDatabase();
+        QueryTranslator::setPassObserver([&compiles](std::string_view step, QueryTranslator& translator) {
+            if (step == "bindSources 0" && !translator.parent()) ++compiles;
+            return true;
+        });
+    }
     void TearDown() override {
         QueryTranslator::setPassObserver(nullptr);
         infobase_ = nullptr;
@@ -238,12 +246,8 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
-        freshDatabase();
         int32_t compiles = 0;
-        QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {
-            if (step == "bindSources 0" && !translator.parent()) ++compiles;
-            return true;
-        });
+        freshCountedDatabase(compiles);
         auto translator = query(c.text);
         translator->setParameter(u"Max", core::Value(9));
         translator->setParameter(u"Min", c.first);
@@ -287,12 +291,8 @@ TEST_F(QueryRunTest, ARunOfAKeptModelWritesTheStatementACompileWrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
-        freshDatabase();
         int32_t compiles = 0;
-        QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator& translator) {
-            if (step == "bindSources 0" && !translator.parent()) ++compiles;
-            return true;
-        });
+        freshCountedDatabase(compiles);
         auto translator = query(c.text);
         translator->setParameter(u"Max", number(9));
         std::vector<core::wstring> written;
