@@ -162,8 +162,10 @@ bool addNarrow(Accumulator& acc, int64_t units, int scale) {
                                           100000000000000000,
                                           1000000000000000000};
     int64_t total = acc.units;
-    if (scale > acc.scale && __builtin_mul_overflow(total, kPowers[scale - acc.scale], &total)) return false;
-    if (scale < acc.scale && __builtin_mul_overflow(units, kPowers[acc.scale - scale], &units)) return false;
+    if (scale > acc.scale && __builtin_mul_overflow(total, kPowers[scale - acc.scale], &total))
+        return false;
+    if (scale < acc.scale && __builtin_mul_overflow(units, kPowers[acc.scale - scale], &units))
+        return false;
     if (__builtin_add_overflow(total, units, &total)) return false;
     acc.units = total;
     if (scale > acc.scale) acc.scale = scale;
@@ -199,8 +201,9 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
             bool read = false;
             if (type == SQLITE_TEXT) {
                 auto p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-                read = p && sql_numeric_units(std::string_view(p, size_t(sqlite3_value_bytes(argv[0]))),
-                                              units, scale);
+                read = p &&
+                       sql_numeric_units(std::string_view(p, size_t(sqlite3_value_bytes(argv[0]))),
+                                         units, scale);
             } else if (type == SQLITE_INTEGER) {
                 units = sqlite3_value_int64(argv[0]);
                 read = true;

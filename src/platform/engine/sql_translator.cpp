@@ -993,11 +993,12 @@ class Writer {
     // ---- sums before the join ----
     // A grouped query over an inner join of two tables on one equality, whose only use of one side
     // (the summed side) is SUM of its columns, sums that side by the join's column before the join:
-    // its rows become one per value of that column, each with the sums of its rows. Every joined row
-    // of the other side then meets the sum of the rows it met one by one, so the groups and their
-    // sums are the same; the join and the sort into groups see one row per value instead of one per
-    // record (a million records of a hundred group codes join and sort a hundred rows). The values
-    // are grouped by their exact bytes, which never puts together two values the join tells apart.
+    // its rows become one per value of that column, each with the sums of its rows. Every joined
+    // row of the other side then meets the sum of the rows it met one by one, so the groups and
+    // their sums are the same; the join and the sort into groups see one row per value instead of
+    // one per record (a million records of a hundred group codes join and sort a hundred rows). The
+    // values are grouped by their exact bytes, which never puts together two values the join tells
+    // apart.
     struct SummedFirst {
         const SqlTableRef* table = nullptr;  // the summed side
         wstring key;                         // its column in the join's equality
@@ -1034,7 +1035,8 @@ class Writer {
         return true;
     }
 
-    static SummedFirst summedFirstOf(const SqlSelectCore& c, const std::vector<SqlOrderItem>& orderBy) {
+    static SummedFirst summedFirstOf(const SqlSelectCore& c,
+                                     const std::vector<SqlOrderItem>& orderBy) {
         if (c.distinct || c.where || c.groupBy.empty() || c.from.size() != 1) return {};
         const SqlTableRef& join = *c.from[0];
         if (join.kind != SqlTableRef::Kind::Join || join.join != SqlJoinKind::Inner || !join.on ||
@@ -1047,7 +1049,9 @@ class Writer {
             on.args[0]->kind != SqlExprKind::Column || on.args[1]->kind != SqlExprKind::Column) {
             return {};
         }
-        const auto aliasOf = [](const SqlTableRef& t) { return t.alias.empty() ? t.name : t.alias; };
+        const auto aliasOf = [](const SqlTableRef& t) {
+            return t.alias.empty() ? t.name : t.alias;
+        };
         for (const SqlTableRef* side : {join.right.get(), join.left.get()}) {
             const wstring alias = aliasOf(*side);
             const wstring other = aliasOf(side == join.left.get() ? *join.right : *join.left);
@@ -1055,8 +1059,10 @@ class Writer {
             const SqlExpr& a = *on.args[0];
             const SqlExpr& b = *on.args[1];
             const SqlExpr* key = nullptr;
-            if (sql_names_equal(a.qualifier, alias) && sql_names_equal(b.qualifier, other)) key = &a;
-            if (sql_names_equal(b.qualifier, alias) && sql_names_equal(a.qualifier, other)) key = &b;
+            if (sql_names_equal(a.qualifier, alias) && sql_names_equal(b.qualifier, other))
+                key = &a;
+            if (sql_names_equal(b.qualifier, alias) && sql_names_equal(a.qualifier, other))
+                key = &b;
             if (!key) continue;
             SummedFirst out;
             out.table = side;
@@ -1065,9 +1071,11 @@ class Writer {
             for (const auto& item : c.items) {
                 only = only && item.expr && onlySummed(*item.expr, alias, other, out.summed);
             }
-            for (const auto& term : c.groupBy) only = only && onlySummed(*term, alias, other, out.summed);
+            for (const auto& term : c.groupBy)
+                only = only && onlySummed(*term, alias, other, out.summed);
             if (c.having) only = only && onlySummed(*c.having, alias, other, out.summed);
-            for (const auto& o : orderBy) only = only && o.expr && onlySummed(*o.expr, alias, other, out.summed);
+            for (const auto& o : orderBy)
+                only = only && o.expr && onlySummed(*o.expr, alias, other, out.summed);
             if (!only || out.summed.empty()) continue;
             for (const auto& n : out.summed) {
                 if (sql_names_equal(n, out.key)) only = false;

@@ -26,7 +26,8 @@ bool sql_numeric_units(std::string_view text, int64_t& units, int& scale) {
     int digits = 0;
     const auto readDigits = [&] {
         const size_t from = i;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= kMaxDigits; ++i, ++digits)
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= kMaxDigits;
+             ++i, ++digits)
             value = value * 10 + uint64_t(text[i] - '0');
         return i - from;
     };

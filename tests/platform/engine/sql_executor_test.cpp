@@ -420,9 +420,10 @@ TEST(SqlExactnessTest, SumsAtTheEdgesOfOneWord) {
           "999999999999999999", "999999999999999999"},
          "9999999999999999990|999999999999999999"},
         {"below -2^63",
-         {"-999999999999999999", "-999999999999999999", "-999999999999999999", "-999999999999999999",
-          "-999999999999999999", "-999999999999999999", "-999999999999999999", "-999999999999999999",
-          "-999999999999999999", "-999999999999999999"},
+         {"-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999"},
          "-9999999999999999990|-999999999999999999"},
         {"a scale that does not fit the total",
          {"900000000000000000", "0.000000001"},
@@ -434,8 +435,10 @@ TEST(SqlExactnessTest, SumsAtTheEdgesOfOneWord) {
         {"back into one word after the wide form",
          {"9999999999999999999", "-9999999999999999999", "0.5"},
          "0.5|0.16666666666666666667"},
-        {"38 digits", {"99999999999999999999999999999999999998", "1"},
-         // the average has 38 integral digits, so no room for a decimal: rounded half away from zero
+        {"38 digits",
+         {"99999999999999999999999999999999999998", "1"},
+         // the average has 38 integral digits, so no room for a decimal: rounded half away from
+         // zero
          "99999999999999999999999999999999999999|50000000000000000000000000000000000000"},
         {"NULLs are skipped", {"1.5", nullptr, "2"}, "3.5|1.75"},
         {"nothing but NULL", {nullptr}, "NULL|NULL"},
@@ -466,7 +469,8 @@ TEST(SqlExactnessTest, SumsAtTheEdgesOfOneWord) {
 TEST(SqlGroupedJoinTest, SumsBeforeTheJoinGiveTheRowByRowGroups) {
     TestDatabase db;
     db.run(
-        u"INSERT INTO _Document9 (_IDRRef, _Number, _Sum) SELECT 0x000000000000000000000000000000D1, "
+        u"INSERT INTO _Document9 (_IDRRef, _Number, _Sum) SELECT "
+        u"0x000000000000000000000000000000D1, "
         u"N'A-1', 0 UNION ALL SELECT 0x000000000000000000000000000000D2, N'a-1', 0 UNION ALL "
         u"SELECT 0x000000000000000000000000000000D3, N'B-2', 0 UNION ALL "
         u"SELECT 0x000000000000000000000000000000D4, N'C-3', 0 UNION ALL "
@@ -489,7 +493,8 @@ TEST(SqlGroupedJoinTest, SumsBeforeTheJoinGiveTheRowByRowGroups) {
         {u"SUM(T2._Qty) f_1", u"", "4; 6.5; 6.5"},
         {u"T1._Number f_1, SUM(T2._Qty) f_2", u" HAVING SUM(T2._Qty) > 5 ORDER BY T1._Number DESC",
          "'E-5        '|6.5; 'B-2        '|6.5"},  // NCHAR(11), padded
-        {u"SUM(T2._Qty) f_1, SUM(T2._LineNo5) f_2", u" ORDER BY SUM(T2._Qty)", "4|10; 6.5|11; 6.5|11"},
+        {u"SUM(T2._Qty) f_1, SUM(T2._LineNo5) f_2", u" ORDER BY SUM(T2._Qty)",
+         "4|10; 6.5|11; 6.5|11"},
     };
     for (const auto& c : cases) {
         for (const std::u16string amount : {u"T2._Qty", u"T2._Qty * 1"}) {

@@ -295,11 +295,13 @@ TEST(SqlTranslatorTest, ASideUsedOnlyThroughSumIsSummedBeforeTheJoin) {
          u"ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
          summed},
         {"the summed side on the left of the equality, HAVING and ORDER BY on sums",
-         u"SELECT T1._Number f_1, SUM(T2._Qty) * 2 f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
+         u"SELECT T1._Number f_1, SUM(T2._Qty) * 2 f_2 FROM _Document9 T1 INNER JOIN "
+         u"_Document9_VT1 T2 "
          u"ON T1._IDRRef = T2._Document9_IDRRef GROUP BY T1._Number HAVING SUM(T2._Qty) > 1 "
          u"ORDER BY SUM(T2._Qty) DESC",
          summed},
-        {"COUNT(*) counts the joined rows", u"SELECT T1._Number f_1, SUM(T2._Qty) f_2, COUNT(*) f_3 "
+        {"COUNT(*) counts the joined rows",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2, COUNT(*) f_3 "
          u"FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef "
          u"GROUP BY T1._Number",
          plain},
@@ -307,25 +309,30 @@ TEST(SqlTranslatorTest, ASideUsedOnlyThroughSumIsSummedBeforeTheJoin) {
          u"SELECT T1._Number f_1, SUM(T2._Qty) f_2, SUM(T1._Sum) f_3 FROM _Document9 T1 INNER JOIN "
          u"_Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
          plain},
-        {"a SUM of an expression", u"SELECT T1._Number f_1, SUM(T2._Qty * 2) f_2 FROM _Document9 T1 "
+        {"a SUM of an expression",
+         u"SELECT T1._Number f_1, SUM(T2._Qty * 2) f_2 FROM _Document9 T1 "
          u"INNER JOIN _Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
          plain},
         {"a column of the summed side grouped",
-         u"SELECT T2._LineNo5 f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
+         u"SELECT T2._LineNo5 f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 "
+         u"T2 "
          u"ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T2._LineNo5",
          plain},
-        {"WHERE", u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN "
+        {"WHERE",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN "
          u"_Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef WHERE T1._Posted = TRUE "
          u"GROUP BY T1._Number",
          plain},
-        {"an outer join", u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 LEFT OUTER JOIN "
+        {"an outer join",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 LEFT OUTER JOIN "
          u"_Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
          plain},
         {"a column without its table's name",
          u"SELECT _Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
          u"ON T2._Document9_IDRRef = T1._IDRRef GROUP BY _Number",
          plain},
-        {"no GROUP BY", u"SELECT SUM(T2._Qty) f_1 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
+        {"no GROUP BY",
+         u"SELECT SUM(T2._Qty) f_1 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
          u"ON T2._Document9_IDRRef = T1._IDRRef",
          plain},
     };
@@ -336,11 +343,12 @@ TEST(SqlTranslatorTest, ASideUsedOnlyThroughSumIsSummedBeforeTheJoin) {
         EXPECT_NE(t.sql.find(c.from), std::string::npos) << c.form << ": " << t.sql;
     }
     // One whole text.
-    EXPECT_EQ(translator.translate(SqlParser::parse(cases[0].engineSql)).sql,
-              R"(SELECT "T1"."_Number" AS "f_1", lx_sum("T2"."_Qty") AS "f_2" FROM "_Document9" AS )"
-              R"("T1" INNER JOIN )" +
-                  std::string(summed) +
-                  R"( ON "T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY lx_group_key("T1"."_Number"))");
+    EXPECT_EQ(
+        translator.translate(SqlParser::parse(cases[0].engineSql)).sql,
+        R"(SELECT "T1"."_Number" AS "f_1", lx_sum("T2"."_Qty") AS "f_2" FROM "_Document9" AS )"
+        R"("T1" INNER JOIN )" +
+            std::string(summed) +
+            R"( ON "T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY lx_group_key("T1"."_Number"))");
 }
 
 TEST(SqlParserTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
