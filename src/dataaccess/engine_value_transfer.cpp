@@ -246,11 +246,13 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
                 break;
             }
             case cell_string: {
+                scratch.text.clear();
                 reader.getString(c, scratch.text);
                 exchange.string(column, scratch.text, &isNull);
                 break;
             }
             case cell_binary: {
+                scratch.binary.clear();
                 reader.getBinaryBytes(c, scratch.binary);
                 bytes.assign(scratch.binary.begin(), scratch.binary.end());
                 exchange.bytes(column, bytes, &isNull);
