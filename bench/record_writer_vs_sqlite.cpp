@@ -3,11 +3,19 @@
 // into a table keyed by its own ids, and the same rows inserted straight into SQLite with one
 // prepared statement in one transaction (native types, an index on the key as the engine keeps
 // one); prints both times and the ratio ours / raw, and exits non-zero above the target (1.3).
+// Each side runs three times, alternating with the other (floor, ours, floor, ours, ...), each run
+// on a new file, and each side is judged by its best run by processor time: on this shared
+// machine a single run of either side swings by up to a factor of two. Given "ours" or "floor",
+// the program runs only that side, three times (for a profiler); the ratio is then not judged.
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +38,7 @@ namespace {
 using namespace korvane;
 
 constexpr int kRows = 1000000;
+constexpr int kRounds = 3;
 
 struct Row {
     uint8_t id[16];
@@ -61,7 +70,25 @@ std::vector<Row> makeRows() {
 
 using bench::Timing;
 
-Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
+// The record set of the rows as a caller of the record writer gives it, for the table numbered
+// `number`.
+core::InterfacePtr<RecordBuffer> recordSet(const std::vector<Row>& rows, uint32_t number) {
+    auto buffer = RecordBuffer::create();
+    buffer->begin({u"ID", u"Amount", u"Name", u"Moment"});
+    const core::Date base(2020, 1, 1);
+    for (const Row& r : rows) {
+        buffer->putReference(TableRecordRef(number, r.id));
+        buffer->putNumeric(core::Numeric(r.cents) / core::Numeric(100));
+        buffer->putString(core::from_utf8(r.name));
+        buffer->putDateTime(core::Date::fromTicks(base.ticks() +
+                                                  uint64_t(r.seconds) * core::Date::ticks_per_second));
+        buffer->endRow();
+    }
+    return buffer;
+}
+
+Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows,
+            core::InterfacePtr<RecordBuffer>& buffer) {
     core::InterfacePtr<lodrix::IDatabase> engine = lodrix::create_database();
     engine->create(core::from_utf8((dir / "bench.z7d").string()), core::Locale("en_US"));
     core::InterfacePtr<FileEngineStorage> storage = FileEngineStorage::create();
@@ -79,18 +106,9 @@ Timing ours(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     db->schema(schema);
     const uint32_t number = uint32_t(schema->tableByName(u"Bench")->tableNumber());
 
-    // The record set is the caller's: it is built before the clock starts.
-    auto buffer = RecordBuffer::create();
-    buffer->begin({u"ID", u"Amount", u"Name", u"Moment"});
-    const core::Date base(2020, 1, 1);
-    for (const Row& r : rows) {
-        buffer->putReference(TableRecordRef(number, r.id));
-        buffer->putNumeric(core::Numeric(r.cents) / core::Numeric(100));
-        buffer->putString(core::from_utf8(r.name));
-        buffer->putDateTime(core::Date::fromTicks(base.ticks() +
-                                                  uint64_t(r.seconds) * core::Date::ticks_per_second));
-        buffer->endRow();
-    }
+    // The record set is the caller's: it is built before the clock starts (once: every run
+    // makes a new file whose Bench table has the same number).
+    if (!buffer) buffer = recordSet(rows, number);
     const bench::Stopwatch watch;
     db->keyedTableAccess(u"Bench", buffer.get(), nullptr);
     const Timing elapsed = watch.elapsed();
@@ -135,14 +153,47 @@ Timing raw(const std::filesystem::path& dir, const std::vector<Row>& rows) {
     return elapsed;
 }
 
+double system_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs one side on a new folder under `dir`, prints the run, and keeps it when it is the best
+// by processor time.
+void round(const std::filesystem::path& dir, const char* side, int number, Timing& best,
+           const std::function<Timing(const std::filesystem::path&)>& run) {
+    const std::filesystem::path folder = dir / (std::string(side) + std::to_string(number));
+    std::filesystem::create_directory(folder);
+    const double system = system_seconds();
+    const Timing t = run(folder);
+    std::printf("  %-5s run %d: %.3f s, processor %.3f s (of it system %.3f s)\n", side, number, t.wall,
+                t.cpu, system_seconds() - system);
+    std::fflush(stdout);
+    std::filesystem::remove_all(folder);
+    if (best.cpu == 0 || t.cpu < best.cpu) best = t;
+}
+
 }  // namespace
 
-int main() {
-    return bench::run_in_temp_dir("k5bench-", [](const std::filesystem::path& dir) {
+int main(int argc, char** argv) {
+    const bool oursOnly = argc > 1 && std::strcmp(argv[1], "ours") == 0;
+    const bool floorOnly = argc > 1 && std::strcmp(argv[1], "floor") == 0;
+    return bench::run_in_temp_dir("k5bench-", [&](const std::filesystem::path& dir) {
         const std::vector<Row> rows = makeRows();
-        const Timing rawTime = raw(dir, rows);
-        const Timing ourTime = ours(dir, rows);
-        std::printf("%d rows: applyRecordSet against one prepared INSERT in one transaction\n", kRows);
+        core::InterfacePtr<RecordBuffer> buffer;
+        Timing rawTime, ourTime;
+        for (int i = 1; i <= kRounds; ++i) {
+            if (!oursOnly)
+                round(dir, "floor", i, rawTime, [&](const std::filesystem::path& d) { return raw(d, rows); });
+            if (!floorOnly)
+                round(dir, "ours", i, ourTime,
+                      [&](const std::filesystem::path& d) { return ours(d, rows, buffer); });
+        }
+        if (oursOnly || floorOnly) return 0;
+        std::printf("%d rows: applyRecordSet against one prepared INSERT in one transaction, the best of "
+                    "%d alternating runs of each\n",
+                    kRows, kRounds);
         return bench::report_ratio("bulk insert through the record writer", ourTime, rawTime, 1.3) ? 0 : 1;
     });
 }

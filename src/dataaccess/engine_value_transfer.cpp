@@ -216,7 +216,8 @@ void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
 }
 
 void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
-                      const EngineColumns& columns) {
+                      const EngineColumns& columns, ReaderRowScratch& scratch) {
+    lodrix::ByteString& bytes = scratch.bytes;
     for (size_t i = 0; i < columns.size(); ++i) {
         lodrix::IColumn* column = columns[i].get();
         if (column == nullptr) continue;
@@ -245,15 +246,15 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
                 break;
             }
             case cell_string: {
-                core::wstring v;
-                reader.getString(c, v);
-                exchange.string(column, v, &isNull);
+                scratch.text.clear();
+                reader.getString(c, scratch.text);
+                exchange.string(column, scratch.text, &isNull);
                 break;
             }
             case cell_binary: {
-                std::vector<uint8_t> v;
-                reader.getBinaryBytes(c, v);
-                lodrix::ByteString bytes(v.begin(), v.end());
+                scratch.binary.clear();
+                reader.getBinaryBytes(c, scratch.binary);
+                bytes.assign(scratch.binary.begin(), scratch.binary.end());
                 exchange.bytes(column, bytes, &isNull);
                 break;
             }
@@ -262,7 +263,7 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
                 reader.getGuid(c, v);
                 uint8_t id[16];
                 core::guid_to_bytes(v, id);
-                lodrix::ByteString bytes(reinterpret_cast<const char*>(id), 16);
+                bytes.assign(reinterpret_cast<const char*>(id), 16);
                 exchange.bytes(column, bytes, &isNull);
                 break;
             }
@@ -273,14 +274,14 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
                     reader.getBytes4K(c, four);
                 else
                     reader.getBytes4A(c, four);
-                lodrix::ByteString bytes(reinterpret_cast<const char*>(four), 4);
+                bytes.assign(reinterpret_cast<const char*>(four), 4);
                 exchange.bytes(column, bytes, &isNull);
                 break;
             }
             case cell_type_code: {
                 int32_t code = 0;
                 reader.getTypeCode(c, code);
-                lodrix::ByteString bytes(1, static_cast<char>(code));
+                bytes.assign(1, static_cast<char>(code));
                 exchange.bytes(column, bytes, &isNull);
                 break;
             }

@@ -20,11 +20,19 @@ EngineColumns columns_by_number(lodrix::ITable& table, size_t count);
 void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
                       IRecordWriter& writer);
 
+// The values of write_reader_row on their way, kept from row to row so that their memory is
+// reused.
+struct ReaderRowScratch {
+    core::wstring text;
+    std::vector<uint8_t> binary;
+    lodrix::ByteString bytes;
+};
+
 // Moves the reader's current row into the record being written, by the reader's tag of each
 // column: nulls in the column's own kind; row versions, 32-bit integers and kinds 1, 8, 9 and 13
 // leave the column unchanged.
 void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
-                      const EngineColumns& columns);
+                      const EngineColumns& columns, ReaderRowScratch& scratch);
 
 // Writes the record being read as one row list of a dump (a presence flag and the value for each
 // kind that has a dump form); binary values go to new binary objects of the storage.

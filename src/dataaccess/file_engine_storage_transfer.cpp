@@ -65,9 +65,10 @@ void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader
             columns = columns_by_number(*table, static_cast<size_t>(rows->columnCount()));
         }
         // Many records to a statement, in one change.
+        ReaderRowScratch scratch;
         RecordFeed feed([&](lodrix::IRecordExchange& exchange) {
             if (!rows->next()) return false;
-            write_reader_row(exchange, *rows, columns);
+            write_reader_row(exchange, *rows, columns, scratch);
             return true;
         });
         table->appendRecords(&feed);

@@ -26,6 +26,7 @@ struct SqlRecordWriter::RowSource {
     int32_t readExisting = 0;
     bool hasRowId = false;
     uint8_t rowId[16] = {};
+    core::wstring text;  // a string value on its way, its memory kept from row to row
 };
 
 // Keeps the entries of the line-number cache that one write touches from being evicted.

@@ -24,6 +24,8 @@ constexpr int32_t msg_value_not_accepted = 494;
 constexpr size_t ids_per_key_test = 500;
 // Rows converted before a part of a large write goes to the engine.
 constexpr int32_t rows_per_insert = 4096;
+// The own ids of the rows this far ahead are fetched into the cache of the id set, a block at a time.
+constexpr int32_t ids_ahead = 32;
 
 // A text cut to a STRING(n) column: n UTF-16 units, or one fewer where the last would be the
 // first half of a surrogate pair (a half alone is no character and would be stored as U+FFFD).
@@ -55,6 +57,28 @@ bool type_accepts(const SqlType& type, int32_t kind) {
     if (kind == cell_null) return true;
     return std::any_of(type.begin(), type.end(),
                        [&](const SqlTypeComponent& c) { return c.kind == kind; });
+}
+
+// The reader column of the plan's own ids, or -1.
+int32_t own_id_column(const SqlWritePlanTable& planned) {
+    for (const SqlWriteColumn& entry : planned.entries)
+        if (entry.entryKind == write_own_id) return entry.sourceColumn;
+    return -1;
+}
+
+// At the first row of every block of `ids_ahead` rows of a record buffer, asks the id set to
+// fetch the places of the next block's ids, and goes back to the row it was on.
+void prefetch_ids_ahead(RecordBuffer& rows, int32_t column, const SqlWritePlan& plan) {
+    const int32_t here = rows.position();
+    if (here < 0 || here % ids_ahead != 0) return;
+    for (int32_t row = here + ids_ahead; row < here + 2 * ids_ahead && rows.seek(row); ++row) {
+        TableRecordRef ref;
+        if (!rows.getReference(column, ref)) continue;
+        RecordId id;
+        std::memcpy(id.data(), ref.recordId, 16);
+        plan.prefetchId(id);
+    }
+    rows.seek(here);
 }
 }  // namespace
 
@@ -176,7 +200,8 @@ void SqlRecordWriter::writeColumnValue(const SqlWriteColumn& entry, RowSource& s
             if (kind != entry.component->kind) return writeOtherKind(entry, source, out);
             switch (kind) {
                 case sql_string: {
-                    core::wstring text;
+                    core::wstring& text = source.text;
+                    text.clear();
                     reader.getString(column, text);
                     cut_to_length(text, static_cast<size_t>(entry.component->length));
                     out.putString(text);
@@ -371,8 +396,13 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::insertRecordBuffer(IRecordRea
         };
         rows.reset();
         if (planned.included) {
-            source.fastCopy = dynamic_cast<RecordBuffer*>(&rows) != nullptr;
-            while (rows.next()) writeRow(rows);
+            auto* buffered = dynamic_cast<RecordBuffer*>(&rows);
+            source.fastCopy = buffered != nullptr;
+            const int32_t idColumn = buffered != nullptr ? own_id_column(planned) : -1;
+            while (rows.next()) {
+                if (idColumn >= 0) prefetch_ids_ahead(*buffered, idColumn, plan);
+                writeRow(rows);
+            }
         } else {
             keys.reset();
             while (rows.next()) {

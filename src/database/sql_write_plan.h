@@ -87,6 +87,8 @@ class SqlWritePlan {
     core::InterfacePtr<RecordBuffer> keyBuffer() const { return keys_; }
     // False when the id was made or read before in this write.
     bool addId(const RecordId& id) { return ids_.insert(id); }
+    // The id is to be added soon: its place in the set is fetched meanwhile.
+    void prefetchId(const RecordId& id) const { ids_.prefetch(id); }
     void reserveIds(size_t count) { ids_.reserve(count); }
     const RecordIdSet& ids() const { return ids_; }
 

@@ -657,7 +657,8 @@ bool RecordBuffer::getBinaryBytes(int32_t column, std::vector<uint8_t>& out) {
     const Cell& cell = cellAt(column);
     switch (cell.kind) {
         case cell_binary:
-            out = padded_bytes(cell);
+            out.assign(bytes_of(cell), bytes_of(cell) + cell.value);
+            out.resize(declared_of(cell), 0);
             return true;
         case cell_rowversion:
             out.assign(bytes_of(cell), bytes_of(cell) + 8);
@@ -684,7 +685,9 @@ bool RecordBuffer::writeBinaryTo(int32_t column, core::IFile* target) {
 bool RecordBuffer::getString(int32_t column, core::wstring& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind != cell_string) return false;
-    out = padded_string(cell);
+    // Into the caller's string, whose memory a caller reading row after row keeps.
+    out.assign(chars_of(cell), cell.value);
+    out.resize(declared_of(cell), u' ');
     return true;
 }
 

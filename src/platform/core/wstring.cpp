@@ -1,5 +1,6 @@
 // UTF-8 ⇄ UTF-16 conversion, strict on input and total on output.
 #include "platform/core/wstring.h"
+#include "platform/core/utf8_append.h"
 
 #include "platform/core/exception.h"
 
@@ -7,8 +8,21 @@ namespace core {
 
 std::string to_utf8(wstring_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    append_utf8(text, out);
+    return out;
+}
+
+void append_utf8(wstring_view text, std::string& out) {
+    // A run of ASCII first, byte for byte without growing the string at every unit (most texts
+    // are ASCII all through).
+    size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const size_t start = out.size();
+    out.reserve(start + text.size());
+    out.resize(start + ascii);
+    char* to = out.data() + start;
+    for (size_t i = 0; i < ascii; ++i) to[i] = static_cast<char>(text[i]);
+    for (size_t i = ascii; i < text.size(); ++i) {
         uint32_t c = text[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -32,7 +46,6 @@ std::string to_utf8(wstring_view text) {
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
-    return out;
 }
 
 namespace {

@@ -20,6 +20,7 @@ BulkInsert::BulkInsert(DatabaseCore& core, std::shared_ptr<const TableInfo> tabl
         const size_t limit = static_cast<size_t>(std::max(1, core_.sql().variableLimit()));
         rowsPerStatement_ = std::clamp<size_t>(limit / columns.size(), 1, max_rows_per_statement);
     }
+    fullText_ = statementText(rowsPerStatement_);
     records_.assign(rowsPerStatement_, defaults_);
     for (std::vector<SqlValue>& record : records_)
         exchanges_.emplace_back(new RecordExchange(*table_, record, false));
@@ -50,7 +51,7 @@ void BulkInsert::flush(size_t rows) {
                 if (columns[c].kind == kind_rowversion)
                     records_[r][c] = SqlValue::ofInteger(first + static_cast<int64_t>(r));
     }
-    auto statement = core_.sql().prepare(statementText(rows));
+    auto statement = core_.sql().prepare(rows == rowsPerStatement_ ? fullText_ : statementText(rows));
     int parameter = 1;
     for (size_t r = 0; r < rows; ++r)
         for (const SqlValue& value : records_[r]) statement->bindStatic(parameter++, value);

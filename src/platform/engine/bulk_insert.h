@@ -36,6 +36,7 @@ private:
     DatabaseCore& core_;
     std::shared_ptr<const TableInfo> table_;
     size_t rowsPerStatement_ = 1;
+    std::string fullText_;  // the statement of a whole batch, made once
     std::vector<SqlValue> defaults_;
     std::vector<std::vector<SqlValue>> records_;       // one batch; reused, so strings keep their room
     std::vector<core::InterfacePtr<RecordExchange>> exchanges_;  // one per record of the batch

@@ -137,6 +137,29 @@ std::optional<std::string> fit_decimal(const std::string& canonical, int precisi
     return join(*p);
 }
 
+bool is_fitting_canonical_decimal(std::string_view text, int precision, int scale) {
+    std::optional<PartViews> p = split_views(text);
+    if (!p) return false;
+    // Canonical: the text is "-"? integer-or-"0" ("." fraction)? exactly, so every piece is where
+    // the parts put it ("+5", "-0", "007", ".5", "5." and "1.50" are not).
+    size_t at = 0;
+    if (p->negative) at = 1;
+    else if (text[0] == '-' || text[0] == '+') return false;
+    const std::string_view integer = p->integer.empty() ? std::string_view("0") : p->integer;
+    if (text.substr(at, integer.size()) != integer) return false;
+    at += integer.size();
+    if (p->fraction.empty()) {
+        if (at != text.size()) return false;
+    } else if (text.size() != at + 1 + p->fraction.size() || text[at] != '.' ||
+               text.substr(at + 1) != p->fraction) {
+        return false;
+    }
+    if (precision <= 0) return true;
+    if (scale < 0 || scale > precision) return false;
+    return p->fraction.size() <= static_cast<size_t>(scale) &&
+           p->integer.size() <= static_cast<size_t>(precision - scale);
+}
+
 int compare_decimal(std::string_view a, std::string_view b) {
     // Runs for every comparison of stored numbers (joins, ranges, sorts): no allocation.
     std::optional<PartViews> x = split_views(a);

@@ -89,7 +89,7 @@ void RecordExchange::string(int32_t column, core::wstring& value, bool* isNull) 
         value = v ? decode_string(c, *v) : core::wstring();
         return;
     }
-    if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_string(c, value);
+    if (!writesNull(column, isNull)) encode_string_into(c, value, values_[static_cast<size_t>(column)]);
 }
 void RecordExchange::string(IColumn* column, core::wstring& value, bool* isNull) { string(number(column), value, isNull); }
 
@@ -100,7 +100,7 @@ void RecordExchange::bytes(int32_t column, ByteString& value, bool* isNull) {
         value = v ? decode_bytes(c, *v) : ByteString();
         return;
     }
-    if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_bytes(c, value);
+    if (!writesNull(column, isNull)) encode_bytes_into(c, value, values_[static_cast<size_t>(column)]);
 }
 void RecordExchange::bytes(IColumn* column, ByteString& value, bool* isNull) { bytes(number(column), value, isNull); }
 
@@ -122,7 +122,7 @@ void RecordExchange::numeric(int32_t column, Numeric& value, bool* isNull) {
         value = v ? numeric_from_text(decode_numeric(c, *v)) : Numeric();
         return;
     }
-    if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_numeric(c, numeric_to_text(value));
+    if (!writesNull(column, isNull)) encode_numeric_into(c, numeric_to_text(value), values_[static_cast<size_t>(column)]);
 }
 void RecordExchange::numeric(IColumn* column, Numeric& value, bool* isNull) { numeric(number(column), value, isNull); }
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "platform/core/utf8_append.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/decimal_text.h"
 #include "platform/engine/interfaces.h"
@@ -59,28 +60,45 @@ SqlValue encode_null(const ColumnDefinition& column) {
 }
 
 SqlValue encode_string(const ColumnDefinition& column, const core::wstring& value) {
-    if (column.kind == kind_numeric) return encode_numeric(column, core::to_utf8(value));
+    SqlValue out;
+    encode_string_into(column, value, out);
+    return out;
+}
+
+void encode_string_into(const ColumnDefinition& column, core::wstring_view value, SqlValue& out) {
+    if (column.kind == kind_numeric) return encode_numeric_into(column, core::to_utf8(value), out);
     if (!is_string(column)) refuse(column, "a string for a column of another type");
     if (column.kind != kind_ntext && value.size() > static_cast<size_t>(column.length))
         refuse(column, "a string longer than " + std::to_string(column.length) + " characters");
-    core::wstring stored = value;
-    if (column.kind == kind_nchar) stored.resize(static_cast<size_t>(column.length), u' ');
-    return SqlValue::ofText(core::to_utf8(stored));
+    out.type = SqlValue::text;
+    out.number = 0;
+    out.bytes.clear();
+    core::append_utf8(value, out.bytes);
+    // A fixed-length string is padded with spaces to its length in UTF-16 units.
+    if (column.kind == kind_nchar) out.bytes.append(static_cast<size_t>(column.length) - value.size(), ' ');
 }
 
 SqlValue encode_bytes(const ColumnDefinition& column, const ByteString& value) {
+    SqlValue out;
+    encode_bytes_into(column, value, out);
+    return out;
+}
+
+void encode_bytes_into(const ColumnDefinition& column, std::string_view value, SqlValue& out) {
     if (column.kind == kind_rowversion) {
         if (value.size() != 8) refuse(column, "a row version is 8 bytes");
         int64_t v = 0;
         for (unsigned char b : value) v = static_cast<int64_t>((static_cast<uint64_t>(v) << 8) | b);
-        return SqlValue::ofInteger(v);
+        out = SqlValue::ofInteger(v);
+        return;
     }
     if (!is_binary(column)) refuse(column, "bytes for a column of another type");
     if (column.kind != kind_image && value.size() > static_cast<size_t>(column.length))
         refuse(column, "more than " + std::to_string(column.length) + " bytes");
-    ByteString stored = value;
-    if (column.kind == kind_binary) stored.resize(static_cast<size_t>(column.length), '\0');
-    return SqlValue::ofBlob(std::move(stored));
+    out.type = SqlValue::blob;
+    out.number = 0;
+    out.bytes.assign(value);
+    if (column.kind == kind_binary) out.bytes.resize(static_cast<size_t>(column.length), '\0');
 }
 
 SqlValue encode_bool(const ColumnDefinition& column, bool value) {
@@ -90,14 +108,30 @@ SqlValue encode_bool(const ColumnDefinition& column, bool value) {
 }
 
 SqlValue encode_numeric(const ColumnDefinition& column, const std::string& decimalText) {
+    SqlValue out;
+    encode_numeric_into(column, decimalText, out);
+    return out;
+}
+
+void encode_numeric_into(const ColumnDefinition& column, std::string_view decimalText, SqlValue& out) {
+    // Most numbers come canonical and within the column (a Numeric's own text): stored as they are.
+    if (column.kind == kind_numeric && is_fitting_canonical_decimal(decimalText, column.length, column.scale)) {
+        out.type = SqlValue::text;
+        out.number = 0;
+        out.bytes.assign(decimalText);
+        return;
+    }
     std::optional<std::string> canonical = canonical_decimal(decimalText);
-    if (!canonical) refuse(column, "not a decimal number: " + decimalText);
-    if (column.kind == kind_logical) return SqlValue::ofInteger(*canonical == "0" ? 0 : 1);
+    if (!canonical) refuse(column, "not a decimal number: " + std::string(decimalText));
+    if (column.kind == kind_logical) {
+        out = SqlValue::ofInteger(*canonical == "0" ? 0 : 1);
+        return;
+    }
     if (column.kind != kind_numeric) refuse(column, "a number for a column of another type");
     std::optional<std::string> fitted = fit_decimal(*canonical, column.length, column.scale);
     if (!fitted) refuse(column, *canonical + " does not fit NUMERIC(" + std::to_string(column.length) + "," +
                                     std::to_string(column.scale) + ")");
-    return SqlValue::ofText(*fitted);
+    out = SqlValue::ofText(std::move(*fitted));
 }
 
 SqlValue encode_int32(const ColumnDefinition& column, int32_t value) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/wstring.h"
 #include "platform/engine/definition.h"
@@ -23,6 +24,11 @@ SqlValue encode_int32(const ColumnDefinition& column, int32_t value);
 SqlValue encode_date(const ColumnDefinition& column, const Date& value);
 // A null: refused for columns without NULL.
 SqlValue encode_null(const ColumnDefinition& column);
+// The same, written into `out`, whose memory is kept (a record filled again and again): `out` is
+// unchanged when the value is refused.
+void encode_string_into(const ColumnDefinition& column, core::wstring_view value, SqlValue& out);
+void encode_bytes_into(const ColumnDefinition& column, std::string_view value, SqlValue& out);
+void encode_numeric_into(const ColumnDefinition& column, std::string_view decimalText, SqlValue& out);
 
 // Stored value -> program value (never null here; callers handle null first).
 core::wstring decode_string(const ColumnDefinition& column, const SqlValue& value);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/exception.h"
+#include "platform/core/utf8_append.h"
 #include "platform/core/wstring.h"
 
 namespace {
@@ -29,6 +30,30 @@ TEST(WStringTest, InvalidUtf8IsAnError) {
 
 TEST(WStringTest, LoneSurrogateWritesReplacement) {
     EXPECT_EQ(to_utf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(WStringTest, AppendUtf8AddsToWhatIsThere) {
+    struct Case {
+        const char* before;
+        wstring_view text;
+        const char* after;
+    } cases[] = {
+        {"", u"", ""},
+        {"x", u"", "x"},
+        {"", u"Item 1", "Item 1"},
+        {"ab", u"cd", "abcd"},
+        // ASCII first, then the other forms: two, three and four bytes, a lone surrogate.
+        {"", u"a\u00E9", "a\xC3\xA9"},
+        {">", u"ok \u0416\u20AC", ">ok \xD0\x96\xE2\x82\xAC"},
+        {"", u"\U0001F600!", "\xF0\x9F\x98\x80!"},
+        {"", u"a\xDC00" u"b", "a\xEF\xBF\xBD" "b"},
+        {"", u"\u00E9abc", "\xC3\xA9" "abc"},
+    };
+    for (const Case& c : cases) {
+        std::string out = c.before;
+        append_utf8(c.text, out);
+        EXPECT_EQ(out, c.after) << to_utf8(c.text);
+    }
 }
 
 }  // namespace

@@ -51,6 +51,37 @@ TEST(DecimalText, FitsToPrecisionAndScale) {
     }
 }
 
+TEST(DecimalText, TellsCanonicalTextsThatFitAsTheyAre) {
+    struct Case {
+        const char* text;
+        int precision, scale;
+        bool asItIs;
+    } cases[] = {
+        {"0", 15, 2, true},          {"12345.67", 15, 2, true},  {"-12345.6", 15, 2, true},
+        {"0.5", 15, 2, true},        {"-0.05", 15, 2, true},     {"1234567890123", 15, 2, true},
+        {"12345678901234", 15, 2, false},  // one integer digit too many
+        {"1.005", 15, 2, false},     // rounded
+        {"-0", 15, 2, false},        {"+5", 15, 2, false},       {"007", 15, 2, false},
+        {"00.5", 15, 2, false},      {".5", 15, 2, false},       {"5.", 15, 2, false},
+        {"1.50", 15, 2, false},      {"1.0", 15, 2, false},      {"", 15, 2, false},
+        {"-", 15, 2, false},         {"1e5", 15, 2, false},      {" 1", 15, 2, false},
+        {"12.34x", 15, 2, false},    {"9", 1, 0, true},          {"10", 1, 0, false},
+        {"0.1", 1, 1, true},         {"1", 1, 1, false},
+        {"123456789.123456789", 0, 0, true},  // no limit: nothing is rounded
+        {"1.5", 2, 3, false},        // a scale above the precision: the full way decides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.precision) + "," + std::to_string(c.scale));
+        EXPECT_EQ(is_fitting_canonical_decimal(c.text, c.precision, c.scale), c.asItIs);
+        // Whenever it says so, the full way gives the text back unchanged.
+        if (c.asItIs) {
+            auto canonical = canonical_decimal(c.text);
+            ASSERT_TRUE(canonical.has_value());
+            EXPECT_EQ(fit_decimal(*canonical, c.precision, c.scale).value_or("?"), c.text);
+        }
+    }
+}
+
 TEST(DecimalText, OrdersNumerically) {
     const char* ascending[] = {"-100", "-99.5", "-1", "-0.01", "0", "0.001", "0.01", "1", "2", "9.99", "10", "100.5"};
     for (size_t i = 0; i < std::size(ascending); ++i)
