@@ -16,6 +16,13 @@ namespace {
 
 constexpr size_t MiB = size_t(1) << 20;
 
+// A block the compiler may not leave out: its first byte is written.
+void* allocate(size_t size) {
+    void* block = std::malloc(size);
+    if (block != nullptr) *static_cast<volatile char*>(block) = 1;
+    return block;
+}
+
 TEST(HeapPolicyTest, BlocksBelowTheMapThresholdStayInTheHeapWhenFreed) {
     if (!host::keep_freed_heap_memory()) GTEST_SKIP() << "the C library's heap is not in use (a sanitizer's allocator)";
     struct Case {
@@ -30,7 +37,7 @@ TEST(HeapPolicyTest, BlocksBelowTheMapThresholdStayInTheHeapWhenFreed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t mappedBefore = mallinfo2().hblkhd;
-        void* block = std::malloc(c.size);
+        void* block = allocate(c.size);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);  // not mapped on its own
         std::free(block);
@@ -41,7 +48,7 @@ TEST(HeapPolicyTest, BlocksBelowTheMapThresholdStayInTheHeapWhenFreed) {
 TEST(HeapPolicyTest, ABlockOfTheMapThresholdIsMappedAndGivenBack) {
     if (!host::keep_freed_heap_memory()) GTEST_SKIP() << "the C library's heap is not in use (a sanitizer's allocator)";
     const size_t mappedBefore = mallinfo2().hblkhd;
-    void* block = std::malloc(host::heap_policy.mapThreshold);
+    void* block = allocate(host::heap_policy.mapThreshold);
     ASSERT_NE(block, nullptr);
     EXPECT_GE(mallinfo2().hblkhd, mappedBefore + host::heap_policy.mapThreshold);
     std::free(block);
