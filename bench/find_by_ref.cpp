@@ -41,6 +41,8 @@ using namespace korvane;
 constexpr int kGoods = 1000;
 constexpr int kTables = 10;
 constexpr int kRows = 10000;
+// Rounds of (a) then (b); each side is judged by its fastest round.
+constexpr int kRounds = 3;
 constexpr core::GUID goods_type = core::make_guid("{5E0B7A11-2C3D-4E5F-8A9B-0C1D2E3F4A01}");
 constexpr core::GUID goods_metadata = core::make_guid("{5E0B7A11-2C3D-4E5F-8A9B-0C1D2E3F4A02}");
 constexpr core::GUID CLSID_BenchReference = core::make_guid("{5E0B7A11-2C3D-4E5F-8A9B-0C1D2E3F4A03}");
@@ -200,36 +202,43 @@ int main() {
                 array->append(array->makeElement(core::Value(value)));
             }
 
-            // (a) FindByRef through the script dispatch.
             const int32_t findByRef = global->findMethod(u"FindByRef");
             core::GenericValue argument = core::Value(array);
             std::vector<core::GenericValue*> params{&argument};
-            core::GenericValue found;
-            bench::Stopwatch searchWatch;
-            if (!global->call(findByRef, &found, params)) throw std::runtime_error("FindByRef failed");
-            const bench::Timing a = searchWatch.elapsed();
-            auto table = core::Value(found).getObject<core::IValueTableBase>();
-            const int64_t rowsA = table ? table->rowCount() : -1;
-
-            // (b) the same statements, every cell of every row read.
-            bench::Stopwatch directWatch;
+            bench::Timing a, b;
+            int64_t rowsA = -1;
             int64_t rowsB = 0;
-            for (int t = 0; t < kTables; ++t) {
-                LiteralFormatter text = referring_statement(t, goods);
-                core::InterfacePtr<IRecordReader> rows = run_select(*db, text);
-                while (rows && rows->next()) {
-                    TableRecordRef id, item;
-                    rows->getReference(0, id);
-                    rows->getReference(1, item);
-                    ++rowsB;
+            for (int round = 0; round < kRounds; ++round) {
+                // (a) FindByRef through the script dispatch.
+                core::GenericValue found;
+                bench::Stopwatch searchWatch;
+                if (!global->call(findByRef, &found, params)) throw std::runtime_error("FindByRef failed");
+                const bench::Timing searchTime = searchWatch.elapsed();
+                a = bench::faster(a, searchTime);
+                auto table = core::Value(found).getObject<core::IValueTableBase>();
+                rowsA = table ? table->rowCount() : -1;
+
+                // (b) the same statements, every cell of every row read, while the found table lives.
+                bench::Stopwatch directWatch;
+                rowsB = 0;
+                for (int t = 0; t < kTables; ++t) {
+                    LiteralFormatter text = referring_statement(t, goods);
+                    core::InterfacePtr<IRecordReader> rows = run_select(*db, text);
+                    while (rows && rows->next()) {
+                        TableRecordRef id, item;
+                        rows->getReference(0, id);
+                        rows->getReference(1, item);
+                        ++rowsB;
+                    }
                 }
+                const bench::Timing directTime = directWatch.elapsed();
+                b = bench::faster(b, directTime);
+                std::printf("round %d: ours %.3f s, floor %.3f s of processor time\n", round + 1, searchTime.cpu,
+                            directTime.cpu);
             }
-            const bench::Timing b = directWatch.elapsed();
 
             std::printf("rows: (a) %lld, (b) %lld\n", static_cast<long long>(rowsA), static_cast<long long>(rowsB));
             within = rowsA == rowsB && bench::report_ratio("FindByRef / its statements with their rows read", a, b, 2.0);
-            table = nullptr;
-            found = core::GenericValue();
             argument = core::GenericValue();
             array = nullptr;
             global = nullptr;

@@ -42,11 +42,6 @@ struct Times {
     std::string total;  // the aggregate's sum of sums, to check that both sides agree
 };
 
-// The faster of two runs by processor time; an empty timing is no run yet.
-bench::Timing faster(bench::Timing best, bench::Timing run) {
-    return best.cpu == 0 || run.cpu < best.cpu ? run : best;
-}
-
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
@@ -132,13 +127,13 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
                                 host::reference_text(TableRecordRef(items, id)));
             }
             for (int round = 0; round < kLookupRounds; ++round) {
-                times.floorLookups = faster(times.floorLookups, raw_lookups(rawDb));
+                times.floorLookups = bench::faster(times.floorLookups, raw_lookups(rawDb));
                 bench::Stopwatch lookupWatch;
                 for (const core::wstring& text : texts) {
                     core::InterfacePtr<IRecordReader> found;
                     db->executeString(found, text);
                 }
-                times.lookups = faster(times.lookups, lookupWatch.elapsed());
+                times.lookups = bench::faster(times.lookups, lookupWatch.elapsed());
             }
         }
     });

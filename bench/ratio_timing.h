@@ -41,6 +41,11 @@ class Stopwatch {
     double cpu_;
 };
 
+// The faster of two timings by processor time; a timing of no processor time is none yet.
+inline Timing faster(const Timing& best, const Timing& timing) {
+    return best.cpu == 0 || timing.cpu < best.cpu ? timing : best;
+}
+
 // Prints "what: ours … s, floor … s, ratio … (processor time …), target <= …" and answers whether
 // the processor-time ratio is within the target.
 inline bool report_ratio(const char* what, Timing ours, Timing floor, double target) {

@@ -83,53 +83,80 @@ void add_once(std::vector<T*>& list, T* object) {
     if (object != nullptr && std::find(list.begin(), list.end(), object) == list.end()) list.push_back(object);
 }
 
-// The (object of the set, referring object) pairs a pass has listed: one flat open-addressing
-// table, since a pass can list a hundred thousand of them and a node each cost more than the rest.
-class ListedPairs {
+// Keys mapped to non-null pointers in one flat open-addressing table (a null pointer marks a free
+// slot): a search asks for a hundred thousand rows' references, and a node per key cost more than
+// the rest of the search.
+template <typename Key, typename Pointer, typename Hash>
+class FlatPointerMap {
   public:
-    // Makes room for `more` pairs beyond those listed without growing.
+    // Makes room for `more` keys beyond those held without growing.
     void reserve(size_t more) {
         size_t slots = slots_.empty() ? 64 : slots_.size();
         while (slots < (size_ + more) * 2) slots *= 2;
         if (slots != slots_.size()) grow(slots);
     }
-    // False when the pair was listed before.
-    bool insert(const void* object, const TableRecordRef& ref) {
-        assert(object != nullptr);
+    // The pointer of `key`, or null.
+    Pointer find(const Key& key) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.pointer == nullptr || slot.key == key) return slot.pointer;
+        }
+    }
+    // Maps `key` to `pointer` unless it is mapped; false when it was.
+    bool insert(const Key& key, Pointer pointer) {
+        assert(pointer != nullptr);
         if ((size_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 64 : slots_.size() * 2);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hash(object, ref) & mask;; i = (i + 1) & mask) {
+        for (size_t i = Hash{}(key) & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
-            if (slot.object == nullptr) {
-                slot = {object, ref};
+            if (slot.pointer == nullptr) {
+                slot = {key, pointer};
                 ++size_;
                 return true;
             }
-            if (slot.object == object && slot.ref == ref) return false;
+            if (slot.key == key) return false;
         }
     }
 
   private:
     struct Slot {
-        const void* object = nullptr;  // null marks a free slot
-        TableRecordRef ref;
+        Key key{};
+        Pointer pointer = nullptr;
     };
-    static size_t hash(const void* object, const TableRecordRef& ref) {
-        return TableRecordRefHash{}(ref) ^ std::hash<const void*>{}(object);
-    }
     void grow(size_t slots) {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(slots, Slot{});
         size_ = 0;
         for (const Slot& slot : old)
-            if (slot.object != nullptr) insert(slot.object, slot.ref);
+            if (slot.pointer != nullptr) insert(slot.key, slot.pointer);
     }
 
     std::vector<Slot> slots_;  // a power of two, at most half full
     size_t size_ = 0;
 };
 
+// An object of the set and an object that refers to it.
+struct ListedPair {
+    const void* object = nullptr;
+    TableRecordRef ref;
+    bool operator==(const ListedPair&) const = default;
+};
+
+struct ListedPairHash {
+    size_t operator()(const ListedPair& pair) const noexcept {
+        return TableRecordRefHash{}(pair.ref) ^ std::hash<const void*>{}(pair.object);
+    }
+};
+
+// The (object of the set, referring object) pairs a pass has listed.
+using ListedPairs = FlatPointerMap<ListedPair, const void*, ListedPairHash>;
+
 }  // namespace
+
+// The objects of the set by reference.
+class ReferenceSearch::ObjectIndex : public FlatPointerMap<TableRecordRef, SearchObject*, TableRecordRefHash> {};
 
 // One pass: objects of one table, searched together.
 struct ReferenceSearch::Batch {
@@ -148,7 +175,7 @@ struct ReferenceSearch::Batch {
     bool listing = false;
 
     // False when `x` lists `ref` already (always true before the first owner).
-    bool firstListing(SearchObject* x, const TableRecordRef& ref) { return !listing || listed.insert(x, ref); }
+    bool firstListing(SearchObject* x, const TableRecordRef& ref) { return !listing || listed.insert({x, ref}, x); }
     // From now on every pair is checked: the table takes the pairs listed so far.
     void startListing() {
         if (listing) return;
@@ -157,7 +184,7 @@ struct ReferenceSearch::Batch {
         for (const SearchObject* object : objects) count += object->objectRefs.size();
         listed.reserve(count);
         for (SearchObject* object : objects)
-            for (const FoundReference& found : object->objectRefs) listed.insert(object, found.ref);
+            for (const FoundReference& found : object->objectRefs) listed.insert({object, found.ref}, object);
     }
 
     std::vector<TableRecordRef> refs() const {
@@ -165,12 +192,8 @@ struct ReferenceSearch::Batch {
         for (const SearchObject* object : objects) out.push_back(object->ref);
         return out;
     }
-    SearchObject* inPass(const TableRecordRef& ref) const { return lookup(byRef, ref); }
-    SearchObject* inSet(const TableRecordRef& ref) const { return lookup(*set, ref); }
-    static SearchObject* lookup(const ObjectIndex& index, const TableRecordRef& ref) {
-        auto it = index.find(ref);
-        return it == index.end() ? nullptr : it->second;
-    }
+    SearchObject* inPass(const TableRecordRef& ref) const { return byRef.find(ref); }
+    SearchObject* inSet(const TableRecordRef& ref) const { return set->find(ref); }
 };
 
 core::HRESULT ReferenceSearch::finalConstruct() {
@@ -243,18 +266,17 @@ void ReferenceSearch::replaceObjects(const std::vector<TableRecordRef>& refs) {
     index.reserve(objects_.size() + refs.size());
     for (const auto& object : objects_) {
         object->selected = false;
-        index.emplace(object->ref, object.get());
+        index.insert(object->ref, object.get());
     }
     for (const TableRecordRef& ref : refs) {
-        auto [at, added] = index.emplace(ref, nullptr);
-        if (!added) {
-            at->second->selected = true;
+        if (SearchObject* listed = index.find(ref)) {
+            listed->selected = true;
             continue;
         }
         auto object = std::make_unique<SearchObject>();
         object->ref = ref;
         object->selected = true;
-        at->second = object.get();
+        index.insert(ref, object.get());
         objects_.push_back(std::move(object));
     }
     std::erase_if(objects_, [this](const std::unique_ptr<SearchObject>& object) {
@@ -311,7 +333,7 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
     }
     ObjectIndex set;
     set.reserve(objects_.size());
-    for (const auto& object : objects_) set.emplace(object->ref, object.get());
+    for (const auto& object : objects_) set.insert(object->ref, object.get());
     for (;;) {
         Batch batch;
         batch.set = &set;
@@ -328,7 +350,7 @@ bool ReferenceSearch::searchReferences(bool checkViewRight, bool resolveOwners) 
             }
             object->searched = true;
             batch.objects.push_back(object.get());
-            batch.byRef.emplace(object->ref, object.get());
+            batch.byRef.insert(object->ref, object.get());
         }
         if (batch.objects.empty()) break;
         if (batch.table != nullptr) searchBatch(batch);

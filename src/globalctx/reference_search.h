@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "interfaces/infobase.h"
@@ -154,7 +153,7 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
 
   private:
     struct Batch;
-    using ObjectIndex = std::unordered_map<TableRecordRef, SearchObject*, TableRecordRefHash>;
+    class ObjectIndex;
     IInfoBase& infoBase();
     IObjectManager& dataModel();
     SearchObject* find(const TableRecordRef& ref);

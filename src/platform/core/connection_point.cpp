@@ -124,6 +124,7 @@ HRESULT ConnectionPoint::advise(IUnknown* sink, uint32_t* cookie) {
     std::lock_guard lock(mutex_);
     if (++lastCookie_ == 0) ++lastCookie_;  // 0 means "not connected" to every holder of a cookie
     connections_.push_back({lastCookie_, InterfacePtr<IUnknown>(sink)});
+    count_.store(connections_.size(), std::memory_order_release);
     *cookie = lastCookie_;
     return S_OK;
 }
@@ -136,6 +137,7 @@ HRESULT ConnectionPoint::unadvise(uint32_t cookie) {
     if (it == connections_.end() || cookie == 0) return CONNECT_E_NOCONNECTION;
     released = std::move(it->sink);
     connections_.erase(it);
+    count_.store(connections_.size(), std::memory_order_release);
     return S_OK;
 }
 
@@ -155,16 +157,14 @@ std::vector<InterfacePtr<IUnknown>> ConnectionPoint::sinks() const {
     return result;
 }
 
-size_t ConnectionPoint::sinkCount() const {
-    std::lock_guard lock(mutex_);
-    return connections_.size();
-}
+size_t ConnectionPoint::sinkCount() const { return count_.load(std::memory_order_acquire); }
 
 void ConnectionPoint::detach() {
     std::vector<Connection> released;
     std::lock_guard lock(mutex_);
     container_ = nullptr;
     released.swap(connections_);
+    count_.store(0, std::memory_order_release);
 }
 
 // --- ConnectionPointContainerPart ---

@@ -1,6 +1,7 @@
 // Connection points: an object's outgoing interfaces, to which sinks connect (advise) with a cookie.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,9 @@ private:
     mutable std::mutex mutex_;
     IConnectionPointContainer* container_ = nullptr;
     std::vector<Connection> connections_;
+    // The size of connections_, read without the lock: every value table asks it at each change of
+    // a cell, and mostly nobody listens.
+    std::atomic<size_t> count_{0};
     uint32_t lastCookie_ = 0;
 };
 

@@ -76,8 +76,8 @@ const ContextTables vt_context_tables{nullptr, 0, vt_methods, vt_method_count};
 ValueTableDS::ValueTableDS() {
     setTypeId(type_id_value_table);
     setTables(&vt_context_tables);
-    addConnectionPoint(ValueTableEvents::iid);
-    addConnectionPoint(ValueTableEvents2::iid);
+    events_ = &addConnectionPoint(ValueTableEvents::iid);
+    events2_ = &addConnectionPoint(ValueTableEvents2::iid);
 }
 
 ValueTableDS::~ValueTableDS() {
@@ -358,8 +358,6 @@ void ValueTableDS::lockNotification(bool lock) {
     else if (notificationLocks_ > 0) --notificationLocks_;
 }
 
-ConnectionPoint* ValueTableDS::events() const { return connectionPoint(ValueTableEvents::iid); }
-ConnectionPoint* ValueTableDS::events2() const { return connectionPoint(ValueTableEvents2::iid); }
 
 bool ValueTableDS::notifyNecessary() {
     return notificationLocks_ == 0 && (events()->sinkCount() > 0 || events2()->sinkCount() > 0);

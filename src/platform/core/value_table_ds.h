@@ -149,9 +149,13 @@ private:
     int32_t columnPosition(int32_t id) const { return core_.columnPosition(id); }
     void insertLine(int32_t index);
     void removeLine(int32_t index);
-    ConnectionPoint* events() const;
-    ConnectionPoint* events2() const;
+    ConnectionPoint* events() const { return events_; }
+    ConnectionPoint* events2() const { return events2_; }
 
+    // The table's two points, kept by the table from its construction on: they are asked at every
+    // change of a cell.
+    ConnectionPoint* events_ = nullptr;
+    ConnectionPoint* events2_ = nullptr;
     ValueTableCore core_;
     std::map<const ValueTableLine*, std::vector<Value>> editing_;
     int32_t notificationLocks_ = 0;

@@ -3,6 +3,9 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <vector>
 
@@ -11,7 +14,20 @@
 
 namespace host {
 
+bool keep_freed_heap_memory() {
+#if defined(__GLIBC__)
+    // Fixed thresholds also end the C library's own adjustment of them, which raises both only
+    // once a mapped block was freed.
+    const bool mapped = mallopt(M_MMAP_THRESHOLD, static_cast<int>(heap_policy.mapThreshold)) == 1;
+    const bool trimmed = mallopt(M_TRIM_THRESHOLD, static_cast<int>(heap_policy.trimThreshold)) == 1;
+    return mapped && trimmed;
+#else
+    return false;
+#endif
+}
+
 core::InterfacePtr<core::SCOM_Process> start_process() {
+    keep_freed_heap_memory();
     core::InterfacePtr<core::SCOM_Process> process = core::SCOM_Process::create();
     // The module holds no message texts: they come from the host's table, chosen by the process language.
     install_message_table();

@@ -1,6 +1,7 @@
 // Connection points: advise and unadvise with cookies, firing in connection order, enumeration.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,30 @@ TEST_F(ConnectionPointTest, PointOutlivingItsContainerIsDetached) {
     InterfacePtr<IConnectionPointContainer> back;
     EXPECT_EQ(point_->getConnectionPointContainer(back.put()), E_UNEXPECTED);
     EXPECT_FALSE(back);
+}
+
+
+TEST_F(ConnectionPointTest, SinkCountFollowsAdviseUnadviseAndDetach) {
+    ConnectionPoint* point = watched()->connectionPoint(IChanged::iid);
+    ASSERT_NE(point, nullptr);
+    uint32_t a = 0, b = 0;
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        size_t count;
+    } steps[] = {
+        {"none yet", [] {}, 0},
+        {"a advised", [&] { point_->advise(make_sink("a").get(), &a); }, 1},
+        {"b advised", [&] { point_->advise(make_sink("b").get(), &b); }, 2},
+        {"a unadvised", [&] { point_->unadvise(a); }, 1},
+        {"a unadvised again", [&] { point_->unadvise(a); }, 1},
+        {"a null sink refused", [&] { point_->advise(nullptr, &a); }, 1},
+        {"the container gone", [&] { watched_.reset(); }, 0},  // point_ keeps the point
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(point->sinkCount(), s.count) << s.what;
+    }
 }
 
 }  // namespace
