@@ -3,7 +3,9 @@
 // written through the database component, then (timed) a SELECT with a join, GROUP BY and SUM over
 // NUMERIC(15,2), and a point lookup by reference repeated 100,000 times, each also run straight on
 // SQLite (native types, the same indexes); prints the times and each ratio ours / raw, and exits
-// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.5).
+// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.5). The lookups of both sides
+// run in turn, three times each, and the fastest run of each side (processor time) is compared: a
+// single run swings with the load of a shared machine.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -31,12 +33,19 @@ using namespace korvane;
 constexpr int kRows = 1000000;
 constexpr int kGroups = 100;
 constexpr int kLookups = 100000;
+constexpr int kLookupRounds = 3;
 
 struct Times {
     bench::Timing aggregate;
     bench::Timing lookups;
+    bench::Timing floorLookups;  // the floor's lookups, run in turn with ours
     std::string total;  // the aggregate's sum of sums, to check that both sides agree
 };
+
+// The faster of two runs by processor time; an empty timing is no run yet.
+bench::Timing faster(bench::Timing best, bench::Timing run) {
+    return best.cpu == 0 || run.cpu < best.cpu ? run : best;
+}
 
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
@@ -53,7 +62,10 @@ const char16_t* const aggregate_text =
     u"SELECT G.Name AS Name, SUM(I.Amount) AS Total FROM Items I INNER JOIN Groups G ON I.GroupCode = G.Code "
     u"GROUP BY G.Name";
 
-Times ours(const std::filesystem::path& dir) {
+bench::Timing raw_lookups(sqlite3* db);
+
+// Ours, with the floor's lookups on `rawDb` run in turn with ours.
+Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
     Times times;
     bench::with_module_infobase(dir / "ib", [&](core::SCOM_Process& process, IInfoBaseService&, IInfoBase& infoBase) {
         {
@@ -119,20 +131,23 @@ Times ours(const std::filesystem::path& dir) {
                 texts.push_back(u"SELECT I.Amount AS A FROM Items I WHERE I.ID = " +
                                 host::reference_text(TableRecordRef(items, id)));
             }
-            bench::Stopwatch lookupWatch;
-            for (const core::wstring& text : texts) {
-                core::InterfacePtr<IRecordReader> found;
-                db->executeString(found, text);
+            for (int round = 0; round < kLookupRounds; ++round) {
+                times.floorLookups = faster(times.floorLookups, raw_lookups(rawDb));
+                bench::Stopwatch lookupWatch;
+                for (const core::wstring& text : texts) {
+                    core::InterfacePtr<IRecordReader> found;
+                    db->executeString(found, text);
+                }
+                times.lookups = faster(times.lookups, lookupWatch.elapsed());
             }
-            times.lookups = lookupWatch.elapsed();
         }
     });
     return times;
 }
 
-Times raw(const std::filesystem::path& dir) {
+// The floor's fill and aggregate; the database is left open in `db` for its lookups.
+Times raw(const std::filesystem::path& dir, sqlite3*& db) {
     Times times;
-    sqlite3* db = nullptr;
     check(sqlite3_open((dir / "raw.db").string().c_str(), &db), db);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
@@ -181,34 +196,46 @@ Times raw(const std::filesystem::path& dir) {
     times.aggregate = watch.elapsed();
     times.total = core::to_utf8(core::Numeric::fromScaled(total, 2).toString());
 
+    return times;
+}
+
+// The floor's lookups: one prepared statement on the unique index, bound and stepped for each key.
+bench::Timing raw_lookups(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT Cents FROM Items WHERE Id = ?", -1, &st, nullptr), db);
     bench::Stopwatch lookupWatch;
     for (int n = 0; n < kLookups; ++n) {
         uint8_t id[16];
         make_id(lookup_row(n), id);
         sqlite3_bind_blob(st, 1, id, 16, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) != SQLITE_ROW) throw std::runtime_error("a lookup found nothing");
+        if (sqlite3_step(st) != SQLITE_ROW) {
+            sqlite3_finalize(st);
+            throw std::runtime_error("a lookup found nothing");
+        }
         sqlite3_reset(st);
     }
-    times.lookups = lookupWatch.elapsed();
+    const bench::Timing elapsed = lookupWatch.elapsed();
     sqlite3_finalize(st);
-    sqlite3_close(db);
-    return times;
+    return elapsed;
 }
 
 }  // namespace
 
 int main() {
     return bench::run_in_temp_dir("k5ibtool-", [](const std::filesystem::path& dir) {
-        const Times rawTimes = raw(dir);
-        const Times ourTimes = ours(dir);
+        struct Closer {
+            sqlite3* db = nullptr;
+            ~Closer() { sqlite3_close(db); }
+        } rawDb;
+        const Times rawTimes = raw(dir, rawDb.db);
+        const Times ourTimes = ours(dir, rawDb.db);
         if (rawTimes.total != ourTimes.total)
             throw std::runtime_error("the sums differ: " + ourTimes.total + " / " + rawTimes.total);
         std::printf("%d rows, sum of the group sums %s\n", kRows, ourTimes.total.c_str());
         const bool aggregateMet =
             bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
         const bool lookupsMet = bench::report_ratio("100,000 point lookups by reference through executeString",
-                                                    ourTimes.lookups, rawTimes.lookups, 1.5);
+                                                    ourTimes.lookups, ourTimes.floorLookups, 1.5);
         return aggregateMet && lookupsMet ? 0 : 1;
     });
 }

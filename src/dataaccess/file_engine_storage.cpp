@@ -229,8 +229,8 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
         if (p.kind == 0) engineParameters.push_back({nullptr, p.word1, p.word2});
         if (p.kind == 1) engineParameters.push_back({p.stream.get(), 0, 0});
     }
-    const std::vector<int32_t> kinds = columnKinds.empty() ? std::vector<int32_t>{cell_numeric}
-                                                           : columnKinds;
+    static const std::vector<int32_t> numericOnly{cell_numeric};
+    const std::vector<int32_t>& kinds = columnKinds.empty() ? numericOnly : columnKinds;
     mapped([&] {
         core::InterfacePtr<lodrix::ITable> result;
         if (parameters.empty())

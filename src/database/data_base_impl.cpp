@@ -224,7 +224,7 @@ void DataBaseImpl::executeStream(core::InterfacePtr<IRecordReader>& out,
 }
 
 void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const core::wstring& text) {
-    core::WideStringStream input(text);
+    core::WideViewStream input(text);
     execute(out, input, nullptr, &text);
 }
 

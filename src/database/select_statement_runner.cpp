@@ -8,6 +8,7 @@
 
 #include "platform/core/case_fold.h"
 
+#include "stmttext/parameter_marks.h"
 #include "stmttext/select_text_assembly.h"
 #include "database/temp_table_set.h"
 #include "interfaces/engine_batch.h"
@@ -67,7 +68,11 @@ void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t leve
     const SqlQueryLevel& level = levelOf(block, levelNumber);
     core::InterfacePtr<IRecordReader> reader;
     std::vector<EngineParameter> values;
-    const core::wstring text = parameters_.bind(level.statementText, values);
+    // A text without request parameters is sent as it is written.
+    const bool marked = hasParameterMarks(level.statementText);
+    core::wstring bound;
+    if (marked) bound = parameters_.bind(level.statementText, values);
+    const core::wstring& text = marked ? bound : level.statementText;
     engine_->execute(reader, text, collectResultKinds(level), {}, values);
     deliver(reader.get(), block, levelNumber, receiver, links);
 }

@@ -33,13 +33,11 @@ void SqlSelectHandler::startBatch() {
     parser_.reset();
 }
 
-std::optional<SelectPlanKey> SqlSelectHandler::planKey(IEngineConnection& engine,
-                                                       const IDBSchema* schema) const {
+bool SqlSelectHandler::planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const {
     const core::wstring* text = runner_.batchText();
-    if (text == nullptr || !runner_.firstStatement() || !runner_.generatedTables().empty())
-        return std::nullopt;
-    SelectPlanKey key;
+    if (text == nullptr || !runner_.firstStatement() || !runner_.generatedTables().empty()) return false;
     key.text = *text;
+    key.parameters.clear();
     if (const auto* parameters = runner_.statementParameters()) {
         for (const auto& [name, p] : *parameters) {
             int64_t length = 0;
@@ -58,7 +56,7 @@ std::optional<SelectPlanKey> SqlSelectHandler::planKey(IEngineConnection& engine
     key.dbmsKind = engine.dbmsKind();
     key.yearOffset = key.dbmsKind == dbms_sql_server ? engine.serverValue() : 0;
     key.dates = dates_;
-    return key;
+    return true;
 }
 
 void SqlSelectHandler::executeSelect() {
@@ -66,28 +64,29 @@ void SqlSelectHandler::executeSelect() {
     assert(engine != nullptr);
     runner_.setStatementMode(2);
     core::InterfacePtr<IDBSchema> schema = runner_.currentSchema();
-    const std::optional<SelectPlanKey> key = planKey(*engine, schema.get());
+    std::optional<SelectPlanKey> key;
     std::optional<ReferenceShape> shape;
-    if (key) {
-        if (std::shared_ptr<SelectPlan> plan = plans_.find(*key)) {
+    if (planKey(*engine, schema.get(), key_)) {
+        const int32_t depth = key_.transactionDepth;
+        if (std::shared_ptr<SelectPlan> plan = plans_.find(key_)) {
             runner_.finishInputAt(plan->endPosition);
-            sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+            sendPlanned(*plan->context, *engine, schema.get(), depth);
             return;
         }
         // A lookup loop repeats one shape: tried first without reading the text.
         if (lastReferenceEnd_ != 0) {
-            if (std::optional<ReferenceShape> quick = shapeIfAt(key->text, lastReferenceEnd_)) {
-                SelectPlanKey shaped = *key;
-                shaped.text = quick->text;
-                std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shaped);
+            shapedKey_ = key_;
+            if (shapeInto(key_.text, lastReferenceEnd_, shapedKey_.text, digits_)) {
+                std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shapedKey_);
                 if (plan && plan->referenceEnd == lastReferenceEnd_) {
-                    rewriteReference(*plan, quick->digits);
+                    rewriteReference(*plan, digits_);
                     runner_.finishInputAt(plan->endPosition);
-                    sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+                    sendPlanned(*plan->context, *engine, schema.get(), depth);
                     return;
                 }
             }
         }
+        key = key_;
         shape = referenceShape(key->text);
         if (shape) {
             SelectPlanKey shaped = *key;
@@ -209,9 +208,17 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::referenceShape
 }
 
 std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(const core::wstring& text, size_t end) {
+    ReferenceShape shape;
+    shape.end = end;
+    if (!shapeInto(text, end, shape.text, shape.digits)) return std::nullopt;
+    return shape;
+}
+
+bool SqlSelectHandler::shapeInto(const core::wstring& text, size_t end, core::wstring& shape, core::wstring& digits) {
     static const char16_t hex[] = u"0123456789ABCDEF";
-    if (end < 33 || end > text.size() || text[end - 33] != u':') return std::nullopt;
-    ReferenceShape shape{text, core::wstring(32, u'0'), end};
+    if (end < 33 || end > text.size() || text[end - 33] != u':') return false;
+    shape.assign(text);
+    digits.assign(32, u'0');
     bool empty = true;
     for (size_t i = 0; i < 32; ++i) {
         const char16_t c = text[end - 32 + i];
@@ -219,13 +226,12 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(cons
         if (c >= u'0' && c <= u'9') value = c - u'0';
         else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
         else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
-        if (value < 0) return std::nullopt;
-        shape.digits[i] = hex[value];
-        shape.text[end - 32 + i] = u'0';
+        if (value < 0) return false;
+        digits[i] = hex[value];
+        shape[end - 32 + i] = u'0';
         empty = empty && value == 0;
     }
-    if (empty) return std::nullopt;  // the empty reference is read and planned
-    return shape;
+    return !empty;  // the empty reference is read and planned
 }
 
 bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,

@@ -60,6 +60,8 @@ class SqlSelectHandler {
     // a shape found among the kept plans, made from a text whose literal ends there, is the text's
     // own (equal outside the digits, hex digits inside, the text splits into the same tokens).
     static std::optional<ReferenceShape> shapeIfAt(const core::wstring& text, size_t end);
+    // The same into `shape` and `digits` (their memory reused); false for none.
+    static bool shapeInto(const core::wstring& text, size_t end, core::wstring& shape, core::wstring& digits);
     // Whether the written texts of a plan hold the literal once, in a WHERE clause, and nothing
     // else of the plan (temporary tables, more parts) could hold it; `places` gets where it stands.
     static bool holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,
@@ -67,9 +69,10 @@ class SqlSelectHandler {
     // Writes another record's digits into a plan kept by shape.
     static void rewriteReference(SelectPlan& plan, const core::wstring& digits);
 
-    // The key of the running SELECT's plan, when it may have one: the batch came as a whole text,
-    // this is its first statement, and the component defined no tables of its own.
-    std::optional<SelectPlanKey> planKey(IEngineConnection& engine, const IDBSchema* schema) const;
+    // The key of the running SELECT's plan into `key` (its memory reused), when it may have one:
+    // the batch came as a whole text, this is its first statement, and the component defined no
+    // tables of its own.
+    bool planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const;
     // Sends a planned statement and appends its result.
     void sendPlanned(SqlStatementContext& context, IEngineConnection& engine, IDBSchema* schema,
                      int32_t transactionDepth);
@@ -87,6 +90,11 @@ class SqlSelectHandler {
     // reference): the plan is sent with the new record's digits written into its texts.
     SelectPlanCache shapedPlans_;
     size_t lastReferenceEnd_ = 0;  // where the digits of the last shaped text ended (0: none yet)
+    // The keys and digits of the statement being looked up among the kept plans: a lookup loop
+    // makes them again for every text, in the memory of the last.
+    SelectPlanKey key_;
+    SelectPlanKey shapedKey_;
+    core::wstring digits_;
     uint64_t planned_ = 0;
 };
 

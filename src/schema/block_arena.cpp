@@ -82,6 +82,8 @@ void* BlockArena::carve(size_t size) {
     size = aligned(size);
     if (blockSize_ - fill_ < size) {
         size_t next = blockSize_ == 0 ? block_size : std::min(blockSize_ * 2, largest_block_size);
+        // A piece up to the own-block threshold may be larger than the first block.
+        next = std::max(next, size);
         // The doubling from the first block's odd size reaches a little below the paged size.
         if (next > paged_block_size / 2 && next < paged_block_size) next = paged_block_size;
         blocks_.push_back(newBlock(next, false));
@@ -127,14 +129,21 @@ void* BlockArena::allocateUnits(Cell& cell, size_t size, uint32_t stored, uint32
 }
 
 TableData* BlockArena::newTable(int32_t columnCount) {
-    tables_.emplace_back();
-    tables_.back().columnCount = columnCount;
-    return &tables_.back();
+    TableData* table = &firstTable_;
+    if (firstTableMade_) {
+        if (!tables_) tables_.emplace();
+        table = &tables_->emplace_back();
+    }
+    firstTableMade_ = true;
+    table->columnCount = columnCount;
+    // The header and a few rows without growing the list again.
+    table->rows.reserve(4);
+    return table;
 }
 
 BinaryDataRef* BlockArena::keepBinary(BinaryDataRef value) {
-    binaries_.push_back(std::move(value));
-    return &binaries_.back();
+    if (!binaries_) binaries_.emplace();
+    return &binaries_->emplace_back(std::move(value));
 }
 
 core::IFile* BlockArena::holdStream(core::IFile* stream) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -85,11 +86,11 @@ struct TableData {
 
 class BlockArena {
   public:
-    // The first block is small, for the many record sets of a few rows; each further block is twice
-    // the last, up to the largest, so that large record sets make few allocations. Blocks from
-    // `paged_block_size` on are whole pages of the system (core::allocate_pages), faulted in by huge
-    // pages and kept for the next record sets when freed.
-    static constexpr size_t block_size = 8172;
+    // The first block is small, for the many record sets of a row or a few (a lookup's result); each
+    // further block is twice the last, up to the largest, so that large record sets make few
+    // allocations. Blocks from `paged_block_size` on are whole pages of the system
+    // (core::allocate_pages), faulted in by huge pages and kept for the next record sets when freed.
+    static constexpr size_t block_size = 1008;
     static constexpr size_t paged_block_size = size_t{2} << 20;
     static constexpr size_t largest_block_size = size_t{32} << 20;
     static constexpr size_t own_block_threshold = 1024;
@@ -134,8 +135,12 @@ class BlockArena {
     std::vector<Block> ownBlocks_;
     size_t blockSize_ = 0;  // the size of the last block
     size_t fill_ = 0;
-    std::deque<TableData> tables_;
-    std::deque<BinaryDataRef> binaries_;
+    // Most arenas hold one table and no binary: the first table is kept here, further ones and
+    // binaries in deques made at the first (an empty deque allocates its map and a first chunk).
+    TableData firstTable_;
+    bool firstTableMade_ = false;
+    std::optional<std::deque<TableData>> tables_;
+    std::optional<std::deque<BinaryDataRef>> binaries_;
     std::vector<core::InterfacePtr<core::IFile>> streams_;
     std::vector<std::shared_ptr<BlockArena>> adopted_;
 };

@@ -20,9 +20,13 @@ void appendParameterMark(core::wstring_view name, core::wstring& out) {
     out += mark_close;
 }
 
+bool hasParameterMarks(core::wstring_view text) {
+    return text.find(mark_open) != core::wstring_view::npos;
+}
+
 core::wstring replaceParameterMarks(core::wstring_view text,
                                     const std::function<void(core::wstring_view name)>& take) {
-    if (text.find(mark_open) == core::wstring_view::npos) return core::wstring(text);
+    if (!hasParameterMarks(text)) return core::wstring(text);
     core::wstring out;
     out.reserve(text.size());
     bool inString = false;

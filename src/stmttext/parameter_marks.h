@@ -15,6 +15,10 @@ namespace korvane {
 // Appends the mark of the parameter of that name (the name as the request gives it).
 void appendParameterMark(core::wstring_view name, core::wstring& out);
 
+// Whether the text holds a mark (inside a string literal or not): a text without one is sent as
+// it is.
+bool hasParameterMarks(core::wstring_view text);
+
 // The text with every mark outside string literals replaced by "?"; `take` is called with each
 // mark's name, in the order of the marks. Marks inside a string literal are the literal's own
 // characters and stay as they are.

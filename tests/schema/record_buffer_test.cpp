@@ -605,3 +605,48 @@ TEST(RecordBuffer, ReversingRowsWhileARowIsOpenKeepsWritingThatRow) {
         }
     }
 }
+
+// Rows and payloads about the size of a record set's first block of memory (a row of 63 or 64
+// cells, a binary of up to the largest piece carved from a block) are written first, before
+// anything smaller, and read back as written.
+TEST(RecordBuffer, PiecesAboutTheFirstBlocksSizeReadBack) {
+    for (int32_t columns : {1, 62, 63, 64, 65, 130}) {
+        std::vector<core::wstring> names;
+        for (int32_t c = 0; c < columns; ++c) names.push_back(u"C" + core::decimal(static_cast<int64_t>(c)));
+        auto buffer = begun(names);
+        for (int32_t row = 0; row < 5; ++row) {
+            for (int32_t c = 0; c < columns; ++c) buffer->putInt32(row * 1000 + c);
+            buffer->endRow();
+        }
+        for (int32_t row = 0; row < 5; ++row) {
+            ASSERT_TRUE(buffer->seek(row));
+            for (int32_t c = 0; c < columns; ++c) {
+                int32_t value = -1;
+                ASSERT_TRUE(buffer->getInt32(c, value));
+                EXPECT_EQ(row * 1000 + c, value) << columns << " columns, row " << row;
+            }
+        }
+    }
+    for (size_t size : {size_t{999}, size_t{1008}, size_t{1009}, size_t{1016}, size_t{1024}, size_t{1025}}) {
+        auto buffer = RecordBuffer::create();
+        std::vector<core::wstring> names = {u"B", u"I"};
+        buffer->begin(names);
+        const std::vector<uint8_t> first(size, 0xA5);
+        buffer->putBinary(first);
+        buffer->putInt32(7);
+        buffer->endRow();
+        buffer->putBinary(std::vector<uint8_t>{1, 2, 3});
+        buffer->putInt32(8);
+        buffer->endRow();
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(buffer->seek(0));
+        ASSERT_TRUE(buffer->getBinaryBytes(0, bytes));
+        EXPECT_EQ(first, bytes) << size;
+        ASSERT_TRUE(buffer->seek(1));
+        ASSERT_TRUE(buffer->getBinaryBytes(0, bytes));
+        EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), bytes) << size;
+        int32_t value = 0;
+        ASSERT_TRUE(buffer->getInt32(1, value));
+        EXPECT_EQ(8, value) << size;
+    }
+}

@@ -38,6 +38,20 @@ TEST(ParameterMarks, MarksBecomeQuestionMarksInTheirOrder) {
     }
 }
 
+TEST(ParameterMarks, TextsWithMarksAreKnownWithoutReplacing) {
+    const struct {
+        core::wstring text;
+        bool marked;
+    } cases[] = {
+        {u"", false},
+        {u"SELECT 1", false},
+        {u"A = " + mark(u"P"), true},
+        {u"N'" + mark(u"P") + u"'", true},  // inside a literal: replaced by nothing, yet held
+        {u"A = " + mark(u"P").substr(0, 2), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hasParameterMarks(c.text), c.marked) << core::to_utf8(c.text);
+}
+
 TEST(ParameterMarks, AMarkWithoutItsEndIsRefused) {
     const core::wstring text = u"A = " + mark(u"P").substr(0, 2);
     EXPECT_THROW(replaceParameterMarks(text, [](core::wstring_view) {}), DataBaseException);

@@ -33,6 +33,19 @@ class WideStringStream : public WideInputStream {
     size_t pos_ = 0;
 };
 
+// Reads a text it does not copy; the text must outlive the stream and stay unchanged while it is
+// read.
+class WideViewStream : public WideInputStream {
+  public:
+    explicit WideViewStream(wstring_view text) : text_(text) {}
+    int get() override { return pos_ < text_.size() ? text_[pos_++] : kEnd; }
+    int peek() override { return pos_ < text_.size() ? text_[pos_] : kEnd; }
+
+  private:
+    wstring_view text_;
+    size_t pos_ = 0;
+};
+
 // Reads a rope; the rope must outlive the stream and stay unchanged while it is read.
 class WideRopeStream : public WideInputStream {
   public:

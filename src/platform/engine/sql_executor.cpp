@@ -89,9 +89,9 @@ int hex_digit(char16_t c) {
 }
 
 // The bytes of the binary literal whose "0x" stands at `offset` (the lexer read its digits, an even
-// count of them, or the translator would have refused it).
-std::string literal_bytes(core::wstring_view text, size_t offset) {
-    std::string bytes;
+// count of them, or the translator would have refused it), into `bytes`.
+void literal_bytes(core::wstring_view text, size_t offset, std::string& bytes) {
+    bytes.clear();
     size_t p = offset + 2;
     for (; p + 1 < text.size(); p += 2) {
         const char16_t high = text[p];
@@ -99,7 +99,6 @@ std::string literal_bytes(core::wstring_view text, size_t offset) {
         if (!is_hex_digit(high) || !is_hex_digit(low)) break;
         bytes.push_back(static_cast<char>(hex_digit(high) * 16 + hex_digit(low)));
     }
-    return bytes;
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ std::string literal_bytes(core::wstring_view text, size_t offset) {
 // A text equal to the last shape outside the places of its digits, with hex digits in them, has
 // that shape without being split again: up to a place it reads as the text the shape was made
 // from, the place holds a literal's digits, and the character after them ended that literal.
-core::wstring SqlExecutor::shapeOf(core::wstring_view text) {
+core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
     if (!lastDigits_.empty() && text.size() == lastShape_.size()) {
         const core::wstring_view shape(lastShape_);
         bool same = true;
@@ -140,11 +139,10 @@ core::wstring SqlExecutor::shapeOf(core::wstring_view text) {
         shape.replace(token.offset + 2, token.text.size(), token.text.size(), u'0');
         digits.emplace_back(token.offset + 2, token.text.size());
     }
-    if (!digits.empty()) {
-        lastShape_ = shape;
-        lastDigits_ = std::move(digits);
-    }
-    return shape;
+    if (digits.empty()) return {};
+    lastShape_ = std::move(shape);
+    lastDigits_ = std::move(digits);
+    return lastShape_;
 }
 
 SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
@@ -157,16 +155,17 @@ SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
 }
 
 SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
-    const core::wstring key(text);
-    auto it = cache_.find(key);
+    auto it = cache_.find(text);
     if (it != cache_.end() && stillValid(*it->second)) return *it->second;
     if (it != cache_.end()) cache_.erase(it);
-    core::wstring shape = shapeOf(text);
-    if (!shape.empty()) {
-        auto found = byShape_.find(shape);
+    const core::wstring_view shapeFound = shapeOf(text);
+    if (!shapeFound.empty()) {
+        auto found = byShape_.find(shapeFound);
         if (found != byShape_.end() && stillValid(*found->second)) return *found->second;
         if (found != byShape_.end()) byShape_.erase(found);
     }
+    // Copied: translating may find the shapes of other texts.
+    const core::wstring shape(shapeFound);
     auto c = std::make_unique<Cached>();
     const SqlStatement statement = SqlParser::parse(text);
     // Only a query is kept by its shape: a write's literals go into stored rows as they are
@@ -185,7 +184,7 @@ SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
     // Bound the caches: statement texts with literals inside are many.
     auto& cache = c->translation.boundLiterals.empty() ? cache_ : byShape_;
     if (cache.size() >= 512) cache.clear();
-    auto& slot = cache[c->translation.boundLiterals.empty() ? key : shape];
+    auto& slot = cache[c->translation.boundLiterals.empty() ? core::wstring(text) : shape];
     slot = std::move(c);
     return *slot;
 }
@@ -238,8 +237,9 @@ void SqlExecutor::bindWithLiterals(const Cached& c, core::wstring_view text, con
     bind(c.main.get(), params, t.parameterCount);
     int at = t.parameterCount;
     for (size_t offset : t.boundLiterals) {
-        const std::string bytes = literal_bytes(text, offset);
-        if (sqlite3_bind_blob(c.main.get(), ++at, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        literal_bytes(text, offset, literalBytes_);
+        if (sqlite3_bind_blob(c.main.get(), ++at, literalBytes_.data(), int(literalBytes_.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK)
             fail("a parameter cannot be bound");
     }
 }
@@ -301,9 +301,9 @@ bool SqlExecutor::writes(core::wstring_view text) {
 
 void SqlExecutor::forget(core::wstring_view text) {
     last_ = nullptr;
-    cache_.erase(core::wstring(text));
-    const core::wstring shape = shapeOf(text);
-    if (!shape.empty()) byShape_.erase(shape);
+    if (auto it = cache_.find(text); it != cache_.end()) cache_.erase(it);
+    const core::wstring_view shape = shapeOf(text);
+    if (auto it = byShape_.find(shape); !shape.empty() && it != byShape_.end()) byShape_.erase(it);
 }
 
 core::wstring SqlExecutor::writtenTable(core::wstring_view text) {

@@ -87,7 +87,8 @@ class SqlExecutor {
     // are bound as parameters.
     Cached& prepare(core::wstring_view text);
     Cached& find(core::wstring_view text);
-    core::wstring shapeOf(core::wstring_view text);
+    // The text's shape, kept as the last shape (a view of `lastShape_`); empty for none.
+    core::wstring_view shapeOf(core::wstring_view text);
     bool stillValid(const Cached& c) const;
     sqlite3_stmt* compile(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
@@ -101,12 +102,18 @@ class SqlExecutor {
 
     sqlite3* db_;
     SqlCatalog& catalog_;
+    // Texts are looked up as they are given, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(core::wstring_view text) const { return std::hash<core::wstring_view>{}(text); }
+    };
+    using TextMap = std::unordered_map<core::wstring, std::unique_ptr<Cached>, TextHash, std::equal_to<>>;
     // Hashed: the texts of one shape share long beginnings (literals come last), which an ordered
     // map compares again at every node.
-    std::unordered_map<core::wstring, std::unique_ptr<Cached>> cache_;
+    TextMap cache_;
     // Queries by shape: texts that differ only in the digits of binary literals (a lookup by key
     // written with its key) share one translation and one prepared statement.
-    std::unordered_map<core::wstring, std::unique_ptr<Cached>> byShape_;
+    TextMap byShape_;
     // The text prepared last and what it found: a statement is asked whether it writes, then run.
     core::wstring lastText_;
     Cached* last_ = nullptr;
@@ -114,6 +121,7 @@ class SqlExecutor {
     // repeats one shape, which is then found without splitting the text into tokens.
     core::wstring lastShape_;
     std::vector<std::pair<size_t, size_t>> lastDigits_;
+    std::string literalBytes_;  // the bytes of the literal being bound
 };
 
 }  // namespace lodrix

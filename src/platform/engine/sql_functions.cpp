@@ -122,14 +122,58 @@ void fnCastNumeric(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // SUM and AVG keep an exact running total; NULLs are skipped, and no value at all gives NULL.
+// While every value read fits it, the total is one word of units at the largest scale read so far
+// (the texts of amounts read straight into it); the first value that does not fit, or a total that
+// would overflow, moves it to the exact wide form for the rest of the group. Both give the same
+// value, so the same text.
 struct Accumulator {
+    int64_t units = 0;  // the total while narrow: units x 10^-scale
+    int scale = 0;
+    bool wide = false;  // the total is in `sum`
     SqlDecimal sum;
     int64_t count = 0;
     bool failed = false;
+
+    SqlDecimal total() const {
+        return wide ? sum : SqlDecimal(core::Numeric::fromScaled(units, scale));
+    }
 };
 
+// Adds units x 10^-scale to the narrow total; false (the total unchanged) when the sum or either
+// operand brought to the common scale does not fit 64 bits.
+bool addNarrow(Accumulator& acc, int64_t units, int scale) {
+    static constexpr int64_t kPowers[] = {1,
+                                          10,
+                                          100,
+                                          1000,
+                                          10000,
+                                          100000,
+                                          1000000,
+                                          10000000,
+                                          100000000,
+                                          1000000000,
+                                          10000000000,
+                                          100000000000,
+                                          1000000000000,
+                                          10000000000000,
+                                          100000000000000,
+                                          1000000000000000,
+                                          10000000000000000,
+                                          100000000000000000,
+                                          1000000000000000000};
+    int64_t total = acc.units;
+    if (scale > acc.scale && __builtin_mul_overflow(total, kPowers[scale - acc.scale], &total))
+        return false;
+    if (scale < acc.scale && __builtin_mul_overflow(units, kPowers[acc.scale - scale], &units))
+        return false;
+    if (__builtin_add_overflow(total, units, &total)) return false;
+    acc.units = total;
+    if (scale > acc.scale) acc.scale = scale;
+    return true;
+}
+
 // SQLite's aggregate memory is aligned to 8 bytes and zeroed on the first row; the accumulator
-// needs 16 (its 128-bit mantissa), so it is placed at an aligned offset behind a ready flag.
+// is placed at an offset aligned for it behind a ready flag.
 Accumulator* accumulator(sqlite3_context* ctx, bool create) {
     constexpr size_t kSize = sizeof(Accumulator) + alignof(Accumulator) + 1;
     auto* raw = static_cast<unsigned char*>(sqlite3_aggregate_context(ctx, create ? kSize : 0));
@@ -148,9 +192,32 @@ Accumulator* accumulator(sqlite3_context* ctx, bool create) {
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     Accumulator* acc = accumulator(ctx, true);
     if (!acc) return sqlite3_result_error_nomem(ctx);
-    if (acc->failed || sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const int type = sqlite3_value_type(argv[0]);
+    if (acc->failed || type == SQLITE_NULL) return;
     try {
-        acc->sum = acc->count ? acc->sum + num(argv[0]) : num(argv[0]);
+        if (!acc->wide) {
+            int64_t units = 0;
+            int scale = 0;
+            bool read = false;
+            if (type == SQLITE_TEXT) {
+                auto p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+                read = p &&
+                       sql_numeric_units(std::string_view(p, size_t(sqlite3_value_bytes(argv[0]))),
+                                         units, scale);
+            } else if (type == SQLITE_INTEGER) {
+                units = sqlite3_value_int64(argv[0]);
+                read = true;
+            }
+            if (read && addNarrow(*acc, units, scale)) {
+                ++acc->count;
+                return;
+            }
+            const SqlDecimal value = num(argv[0]);  // a value that is no number fails here
+            acc->sum = acc->total() + value;
+            acc->wide = true;
+        } else {
+            acc->sum = acc->sum + num(argv[0]);
+        }
         ++acc->count;
     } catch (const core::Exception& e) {
         acc->failed = true;
@@ -161,13 +228,13 @@ void sumFinal(sqlite3_context* ctx) {
     Accumulator* acc = accumulator(ctx, false);
     if (!acc || acc->count == 0) return sqlite3_result_null(ctx);
     if (acc->failed) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-    numeric_to_sqlite(ctx, acc->sum);
+    guarded(ctx, [&] { numeric_to_sqlite(ctx, acc->total()); });
 }
 void avgFinal(sqlite3_context* ctx) {
     Accumulator* acc = accumulator(ctx, false);
     if (!acc || acc->count == 0) return sqlite3_result_null(ctx);
     if (acc->failed) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, acc->sum / SqlDecimal::fromInt(acc->count)); });
+    guarded(ctx, [&] { numeric_to_sqlite(ctx, acc->total() / SqlDecimal::fromInt(acc->count)); });
 }
 
 // ---- bytes and text ----

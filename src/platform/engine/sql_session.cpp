@@ -394,6 +394,30 @@ SqlSession::SqlSession(std::shared_ptr<DatabaseCore> core) : core_(std::move(cor
 
 SqlSession::~SqlSession() = default;
 
+std::shared_ptr<const TableInfo> SqlSession::queryInfo(const SqlResult& result) {
+    bool same = lastQueryInfo_ != nullptr && lastQueryColumns_.size() == result.columns.size();
+    bool typed = true;
+    for (size_t k = 0; k < result.columns.size(); ++k) {
+        const SqlResultColumn& column = result.columns[k];
+        typed = typed && column.type.kind != SqlTypeKind::Unknown;
+        same = same && lastQueryColumns_[k].first == column.name && lastQueryColumns_[k].second == column.type;
+    }
+    if (same && typed) return lastQueryInfo_;
+    auto info = std::make_shared<TableInfo>();
+    for (size_t k = 0; k < result.columns.size(); ++k) {
+        SqlType t = result.columns[k].type;
+        // A column the translator could not type takes its type from this result's cells.
+        if (t.kind == SqlTypeKind::Unknown) t = typeFromCells(result, k);
+        info->definition.columns.push_back(columnOf(result.columns[k].name, t));
+    }
+    if (typed) {
+        lastQueryColumns_.clear();
+        for (const SqlResultColumn& column : result.columns) lastQueryColumns_.emplace_back(column.name, column.type);
+        lastQueryInfo_ = info;
+    }
+    return info;
+}
+
 void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& sql,
                          const std::vector<IDatabase*>& others,
                          const std::vector<Parameter>& parameters) {
@@ -455,21 +479,16 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
             raise(error_bad_value, core::to_utf8(e.text()));
         }
     }
-    auto info = std::make_shared<TableInfo>();
-    info->id = 0;
-    info->temporary = false;
+    std::shared_ptr<const TableInfo> info;
     std::vector<std::vector<SqlValue>> rows;
     if (!result.isQuery) {
         // After a write: one row, one column, the number of records changed.
-        ColumnDefinition count = columnOf(u"", SqlType::numeric(10, 0));
-        info->definition.columns.push_back(count);
+        auto count = std::make_shared<TableInfo>();
+        count->definition.columns.push_back(columnOf(u"", SqlType::numeric(10, 0)));
+        info = std::move(count);
         rows.push_back({SqlValue::ofText(std::to_string(result.rowsAffected))});
     } else {
-        for (size_t k = 0; k < result.columns.size(); ++k) {
-            SqlType t = result.columns[k].type;
-            if (t.kind == SqlTypeKind::Unknown) t = typeFromCells(result, k);
-            info->definition.columns.push_back(columnOf(result.columns[k].name, t));
-        }
+        info = queryInfo(result);
         rows.reserve(result.rows.size());
         for (const auto& row : result.rows) {
             std::vector<SqlValue> values;

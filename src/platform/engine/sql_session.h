@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "platform/engine/interfaces.h"
+#include "platform/engine/sql_types.h"
 
 namespace lodrix {
 
 class DatabaseCore;
 class SqlExecutor;
 class EngineSqlCatalog;
+struct SqlResult;
+struct TableInfo;
 
 class SqlSession {
   public:
@@ -27,9 +30,15 @@ class SqlSession {
                  const std::vector<IDatabase*>& others, const std::vector<Parameter>& parameters);
 
   private:
+    // The columns of a query's result table; one with the same columns' names and types as the
+    // last is shared (a lookup loop gets the same columns each time).
+    std::shared_ptr<const TableInfo> queryInfo(const SqlResult& result);
+
     std::shared_ptr<DatabaseCore> core_;
     std::unique_ptr<EngineSqlCatalog> catalog_;
     std::unique_ptr<SqlExecutor> executor_;
+    std::shared_ptr<const TableInfo> lastQueryInfo_;
+    std::vector<std::pair<core::wstring, SqlType>> lastQueryColumns_;
 };
 
 }  // namespace lodrix

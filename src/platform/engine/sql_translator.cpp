@@ -952,6 +952,10 @@ class Writer {
                     }
                 }
                 scope.sources.push_back({alias, t.columns, t.rowId});
+                if (summedFirst_.table == &ref) {
+                    if (auto summed = summedFirst(scope.sources.back(), t.sqlName))
+                        return *summed + " AS " + quote(alias);
+                }
                 return t.sqlName + " AS " + quote(alias);
             }
             case SqlTableRef::Kind::Derived: {
@@ -984,6 +988,115 @@ class Writer {
             out += fromRef(*ref, scope);
         }
         return out;
+    }
+
+    // ---- sums before the join ----
+    // A grouped query over an inner join of two tables on one equality, whose only use of one side
+    // (the summed side) is SUM of its columns, sums that side by the join's column before the join:
+    // its rows become one per value of that column, each with the sums of its rows. Every joined
+    // row of the other side then meets the sum of the rows it met one by one, so the groups and
+    // their sums are the same; the join and the sort into groups see one row per value instead of
+    // one per record (a million records of a hundred group codes join and sort a hundred rows). The
+    // values are grouped by their exact bytes, which never puts together two values the join tells
+    // apart.
+    struct SummedFirst {
+        const SqlTableRef* table = nullptr;  // the summed side
+        wstring key;                         // its column in the join's equality
+        std::vector<wstring> summed;         // its columns under SUM
+    };
+
+    // Whether every use of the side `alias` in `e` is SUM of one of its columns (collected into
+    // `summed`), every other column is of the side `other`, and no other aggregate or subquery is
+    // met.
+    static bool onlySummed(const SqlExpr& e, const wstring& alias, const wstring& other,
+                           std::vector<wstring>& summed) {
+        if (e.subquery) return false;
+        if (e.kind == SqlExprKind::Column) return sql_names_equal(e.qualifier, other);
+        if (e.kind == SqlExprKind::Identity) return false;
+        if (e.kind == SqlExprKind::Function) {
+            if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX")
+                return false;
+            if (e.text == u"SUM") {
+                if (e.distinct || e.args.size() != 1 || !e.args[0] ||
+                    e.args[0]->kind != SqlExprKind::Column ||
+                    !sql_names_equal(e.args[0]->qualifier, alias)) {
+                    return false;
+                }
+                const wstring& name = e.args[0]->text;
+                bool known = false;
+                for (const auto& n : summed) known = known || sql_names_equal(n, name);
+                if (!known) summed.push_back(name);
+                return true;
+            }
+        }
+        for (const auto& a : e.args) {
+            if (a && !onlySummed(*a, alias, other, summed)) return false;
+        }
+        return true;
+    }
+
+    static SummedFirst summedFirstOf(const SqlSelectCore& c,
+                                     const std::vector<SqlOrderItem>& orderBy) {
+        if (c.distinct || c.where || c.groupBy.empty() || c.from.size() != 1) return {};
+        const SqlTableRef& join = *c.from[0];
+        if (join.kind != SqlTableRef::Kind::Join || join.join != SqlJoinKind::Inner || !join.on ||
+            !join.left || !join.right || join.left->kind != SqlTableRef::Kind::Table ||
+            join.right->kind != SqlTableRef::Kind::Table) {
+            return {};
+        }
+        const SqlExpr& on = *join.on;
+        if (on.kind != SqlExprKind::Binary2 || on.text != u"=" || on.args.size() != 2 ||
+            on.args[0]->kind != SqlExprKind::Column || on.args[1]->kind != SqlExprKind::Column) {
+            return {};
+        }
+        const auto aliasOf = [](const SqlTableRef& t) {
+            return t.alias.empty() ? t.name : t.alias;
+        };
+        for (const SqlTableRef* side : {join.right.get(), join.left.get()}) {
+            const wstring alias = aliasOf(*side);
+            const wstring other = aliasOf(side == join.left.get() ? *join.right : *join.left);
+            if (sql_names_equal(alias, other)) return {};
+            const SqlExpr& a = *on.args[0];
+            const SqlExpr& b = *on.args[1];
+            const SqlExpr* key = nullptr;
+            if (sql_names_equal(a.qualifier, alias) && sql_names_equal(b.qualifier, other))
+                key = &a;
+            if (sql_names_equal(b.qualifier, alias) && sql_names_equal(a.qualifier, other))
+                key = &b;
+            if (!key) continue;
+            SummedFirst out;
+            out.table = side;
+            out.key = key->text;
+            bool only = true;
+            for (const auto& item : c.items) {
+                only = only && item.expr && onlySummed(*item.expr, alias, other, out.summed);
+            }
+            for (const auto& term : c.groupBy)
+                only = only && onlySummed(*term, alias, other, out.summed);
+            if (c.having) only = only && onlySummed(*c.having, alias, other, out.summed);
+            for (const auto& o : orderBy)
+                only = only && o.expr && onlySummed(*o.expr, alias, other, out.summed);
+            if (!only || out.summed.empty()) continue;
+            for (const auto& n : out.summed) {
+                if (sql_names_equal(n, out.key)) only = false;
+            }
+            if (only) return out;
+        }
+        return {};
+    }
+
+    // The summed side's rows summed by its join column, or nothing when a column is not found (the
+    // statement then takes its plain form, which reports it).
+    std::optional<std::string> summedFirst(const Source& source, const std::string& sqlName) const {
+        const SqlResultColumn* key = findIn(source, summedFirst_.key);
+        if (!key) return std::nullopt;
+        std::string out = "(SELECT " + columnSql(*key);
+        for (const auto& name : summedFirst_.summed) {
+            const SqlResultColumn* col = findIn(source, name);
+            if (!col || col->type.kind != SqlTypeKind::Numeric) return std::nullopt;
+            out += ", lx_sum(" + columnSql(*col) + ") AS " + columnSql(*col);
+        }
+        return out + " FROM " + sqlName + " GROUP BY " + columnSql(*key) + " COLLATE BINARY)";
     }
 
     // ---- SELECT ----
@@ -1239,7 +1352,9 @@ class Writer {
             if (i > 0 && !sel.parts[i].into.empty()) {
                 semantic("INTO is allowed only in the first part of a UNION", 0);
             }
+            if (!compound) summedFirst_ = summedFirstOf(sel.parts[i], sel.orderBy);
             parts.push_back(core(sel.parts[i], parent, partTargets));
+            summedFirst_ = {};
             if (i > 0 && parts[i].columns.size() != parts[0].columns.size()) {
                 semantic("the parts of a UNION select different numbers of columns", 0);
             }
@@ -1590,6 +1705,7 @@ class Writer {
 
     const SqlCatalog& catalog_;
     std::vector<wstring> tables_;
+    SummedFirst summedFirst_;  // the side of the core being written that is summed before its join
     const bool bindBinaryLiterals_;
     int parameterCount_ = 0;
     std::vector<size_t> boundLiterals_;

@@ -17,6 +17,33 @@ std::optional<SqlDecimal> sql_numeric_parse(std::string_view text) {
     return SqlDecimal::parse(text);
 }
 
+bool sql_numeric_units(std::string_view text, int64_t& units, int& scale) {
+    constexpr int kMaxDigits = 18;  // any 18 digits fit 64 bits
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    uint64_t value = 0;
+    int digits = 0;
+    const auto readDigits = [&] {
+        const size_t from = i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= kMaxDigits;
+             ++i, ++digits)
+            value = value * 10 + uint64_t(text[i] - '0');
+        return i - from;
+    };
+    if (readDigits() == 0) return false;
+    size_t decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        decimals = readDigits();
+        if (decimals == 0) return false;
+    }
+    if (i != text.size() || digits > kMaxDigits) return false;
+    units = negative ? -int64_t(value) : int64_t(value);
+    scale = int(decimals);
+    return true;
+}
+
 std::optional<SqlDecimal> numeric_from_sqlite(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:

@@ -21,6 +21,10 @@ namespace lodrix {
 std::string sql_numeric_text(const SqlDecimal& value);
 // nullopt when the text is not a decimal of at most 38 digits.
 std::optional<SqlDecimal> sql_numeric_parse(std::string_view text);
+// A decimal text of at most 18 digits (an optional "-", digits, optionally "." and digits, as every
+// stored number is) read straight as `units` x 10^-`scale`, without building a number: the fast
+// path of sums. False for any other text, which takes sql_numeric_parse.
+bool sql_numeric_units(std::string_view text, int64_t& units, int& scale);
 
 // Reads a numeric argument of any storage class SQLite may hand over: a decimal text or an
 // integer. nullopt for NULL; throws SqlDecimalError for anything else.

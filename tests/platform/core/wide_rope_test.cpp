@@ -6,6 +6,7 @@
 namespace {
 
 using core::wstring;
+using core::wstring_view;
 
 wstring read_all(core::WideInputStream& in) {
     wstring out;
@@ -45,6 +46,16 @@ TEST(WideStreamTest, EndIsOutOfBand) {
     rope.append(wstring(500, u'y'));
     core::WideRopeStream ropeIn(rope);
     EXPECT_EQ(read_all(ropeIn), rope.str());
+}
+
+TEST(WideStreamTest, ViewStreamReadsTheTextItIsGiven) {
+    const wstring text(u"ab\0\xFFFF c", 6);
+    for (const wstring_view view : {wstring_view(text), wstring_view(text).substr(1, 3), wstring_view()}) {
+        core::WideViewStream in(view);
+        EXPECT_EQ(read_all(in), wstring(view));
+        EXPECT_EQ(in.get(), core::WideInputStream::kEnd);
+        EXPECT_TRUE(in.atEnd());
+    }
 }
 
 TEST(WideStreamTest, SkipSpaces) {

@@ -99,6 +99,36 @@ TEST_F(SqlEngineExecuteTest, RowsComeBackInTheirKinds) {
     }
 }
 
+// Results in turn describe their own columns: a lookup repeated with another key, a column of the
+// same name but another type, and columns typed only by the values of each result (a parameter).
+TEST_F(SqlEngineExecuteTest, EachResultHasItsOwnColumns) {
+    auto bytes = core::create_memory_file();
+    const char two[2] = {7, 8};
+    bytes->write(two, 2);
+    Parameter stream;
+    stream.stream = bytes.get();
+    const Parameter number{nullptr, 5, 0};
+    struct {
+        const char16_t* sql;
+        std::vector<Parameter> params;
+        const char* rows;
+    } cases[] = {
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = 0x01000000000000000000000000000000", {}, "'A1'"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = 0x02000000000000000000000000000000", {}, "'b2'"},
+        {u"SELECT T1._Amount a FROM _Reference5 T1 WHERE T1._IDRRef = 0x01000000000000000000000000000000", {}, "10.5"},
+        {u"SELECT T1._Marked a FROM _Reference5 T1 WHERE T1._IDRRef = 0x02000000000000000000000000000000", {}, "TRUE"},
+        {u"SELECT T1._Marked b FROM _Reference5 T1 WHERE T1._IDRRef = 0x02000000000000000000000000000000", {}, "TRUE"},
+        {u"SELECT ? a", {number}, "'5'"},
+        {u"SELECT ? a", {stream}, "0x0708"},
+        {u"SELECT ? a", {number}, "'5'"},
+        {u"SELECT T1._Code a FROM _Reference5 T1 WHERE T1._IDRRef = 0x02000000000000000000000000000000", {}, "'b2'"},
+    };
+    for (const auto& c : cases) {
+        bytes->seek(0, core::seek_begin);
+        EXPECT_EQ(run(db.get(), c.sql, c.params), c.rows) << core::to_utf8(c.sql);
+    }
+}
+
 TEST_F(SqlEngineExecuteTest, StreamParameterIsBoundAsBytes) {
     auto key = core::create_memory_file();
     const char bytes[16] = {1};

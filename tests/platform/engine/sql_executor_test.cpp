@@ -399,6 +399,122 @@ TEST(SqlExactnessTest, NumericOfTwentyDigitsComparesInTheTenthDecimal) {
               "1234567890.0000000002|-1234567890.0000000002");
 }
 
+// SUM and AVG at the edges of the one-word total (18 and 19 digits, carries past 64 bits, scales
+// that change on the way, negative values): the stored amounts are written as they are stored, so
+// the sums read exactly these texts.
+TEST(SqlExactnessTest, SumsAtTheEdgesOfOneWord) {
+    struct {
+        const char* name;
+        std::vector<const char*> amounts;
+        const char* sumAndAverage;
+    } cases[] = {
+        {"scales 0, 1 and 2", {"1.5", "2.25", "3"}, "6.75|2.25"},
+        {"to zero", {"-1.05", "1.05"}, "0|0"},
+        {"negative", {"-0.01", "-2", "-7.5"}, "-9.51|-3.17"},
+        {"18 digits and a carry into 19",
+         {"999999999999999999", "1"},
+         "1000000000000000000|500000000000000000"},
+        {"past 64 bits",
+         {"999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999",
+          "999999999999999999", "999999999999999999", "999999999999999999", "999999999999999999",
+          "999999999999999999", "999999999999999999"},
+         "9999999999999999990|999999999999999999"},
+        {"below -2^63",
+         {"-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999", "-999999999999999999", "-999999999999999999",
+          "-999999999999999999"},
+         "-9999999999999999990|-999999999999999999"},
+        {"a scale that does not fit the total",
+         {"900000000000000000", "0.000000001"},
+         "900000000000000000.000000001|450000000000000000.0000000005"},
+        {"a total that does not fit a new scale",
+         {"0.000000001", "900000000000000000"},
+         "900000000000000000.000000001|450000000000000000.0000000005"},
+        {"19 digits", {"1234567890123456789", "1"}, "1234567890123456790|617283945061728395"},
+        {"back into one word after the wide form",
+         {"9999999999999999999", "-9999999999999999999", "0.5"},
+         "0.5|0.16666666666666666667"},
+        {"38 digits",
+         {"99999999999999999999999999999999999998", "1"},
+         // the average has 38 integral digits, so no room for a decimal: rounded half away from
+         // zero
+         "99999999999999999999999999999999999999|50000000000000000000000000000000000000"},
+        {"NULLs are skipped", {"1.5", nullptr, "2"}, "3.5|1.75"},
+        {"nothing but NULL", {nullptr}, "NULL|NULL"},
+    };
+    for (const auto& c : cases) {
+        TestDatabase db;
+        int line = 0;
+        for (const char* amount : c.amounts) {
+            db.exec("INSERT INTO \"_Document9_VT1\" (\"_LineNo5\", \"_Qty\") VALUES (" +
+                    std::to_string(++line) + ", " +
+                    (amount ? "'" + std::string(amount) + "'" : std::string("NULL")) + ")");
+        }
+        EXPECT_EQ(db.run(u"SELECT SUM(T1._Qty) a, AVG(T1._Qty) b FROM _Document9_VT1 T1"),
+                  c.sumAndAverage)
+            << c.name;
+    }
+    // A total beyond 38 digits is an error, never a wrong number.
+    TestDatabase db;
+    db.exec(
+        "INSERT INTO \"_Document9_VT1\" (\"_LineNo5\", \"_Qty\") VALUES "
+        "(1, '99999999999999999999999999999999999999'), (2, '1')");
+    EXPECT_THROW(db.run(u"SELECT SUM(T1._Qty) a FROM _Document9_VT1 T1"), SqlError);
+}
+
+// A grouped join summing one side's amounts gives the groups and sums of the row-by-row join:
+// names that differ in case form one group, a document met by no line forms none, lines of no
+// document or of a document key that two documents share count once for each document they meet.
+TEST(SqlGroupedJoinTest, SumsBeforeTheJoinGiveTheRowByRowGroups) {
+    TestDatabase db;
+    db.run(
+        u"INSERT INTO _Document9 (_IDRRef, _Number, _Sum) SELECT "
+        u"0x000000000000000000000000000000D1, "
+        u"N'A-1', 0 UNION ALL SELECT 0x000000000000000000000000000000D2, N'a-1', 0 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D3, N'B-2', 0 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D4, N'C-3', 0 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D3, N'E-5', 0");
+    db.run(
+        u"INSERT INTO _Document9_VT1 (_Document9_IDRRef, _LineNo5, _Qty) "
+        u"SELECT 0x000000000000000000000000000000D1, 1, 1.5 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D1, 2, 2.25 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D2, 3, 0.25 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D2, 4, NULL UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D3, 5, 10 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000D3, 6, -3.5 UNION ALL "
+        u"SELECT NULL, 7, 7 UNION ALL "
+        u"SELECT 0x000000000000000000000000000000FF, 8, 100");
+    struct {
+        const char16_t* select;  // the select list, before FROM
+        const char16_t* rest;    // after GROUP BY T1._Number
+        const char* rows;
+    } cases[] = {
+        {u"SUM(T2._Qty) f_1", u"", "4; 6.5; 6.5"},
+        {u"T1._Number f_1, SUM(T2._Qty) f_2", u" HAVING SUM(T2._Qty) > 5 ORDER BY T1._Number DESC",
+         "'E-5        '|6.5; 'B-2        '|6.5"},  // NCHAR(11), padded
+        {u"SUM(T2._Qty) f_1, SUM(T2._LineNo5) f_2", u" ORDER BY SUM(T2._Qty)",
+         "4|10; 6.5|11; 6.5|11"},
+    };
+    for (const auto& c : cases) {
+        for (const std::u16string amount : {u"T2._Qty", u"T2._Qty * 1"}) {
+            // The second form sums an expression, which keeps the row-by-row join.
+            const auto with = [&](std::u16string part) {
+                for (size_t at = part.find(u"T2._Qty"); at != std::u16string::npos;
+                     at = part.find(u"T2._Qty", at + amount.size()))
+                    part.replace(at, 7, amount);
+                return part;
+            };
+            const std::u16string select = with(c.select), rest = with(c.rest);
+            const std::u16string text = u"SELECT " + select +
+                                        u" FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 ON "
+                                        u"T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number" +
+                                        rest;
+            EXPECT_EQ(db.run(text.c_str()), c.rows) << core::to_utf8(text);
+        }
+    }
+}
+
 TEST_F(SqlExecutorTest, UnsupportedAndWrongStatementsGiveClearErrors) {
     struct {
         const char16_t* text;

@@ -278,6 +278,79 @@ TEST(SqlTranslatorTest, StatementsTranslateToTheExpectedSqliteText) {
     }
 }
 
+// A grouped join whose one side is used only through SUM of its columns sums that side by the
+// join's column first; anything else that could tell the rows apart keeps the row-by-row form.
+TEST(SqlTranslatorTest, ASideUsedOnlyThroughSumIsSummedBeforeTheJoin) {
+    const char* summed =
+        R"((SELECT "_Document9_IDRRef", lx_sum("_Qty") AS "_Qty" FROM "_Document9_VT1" GROUP BY )"
+        R"("_Document9_IDRRef" COLLATE BINARY) AS "T2")";
+    const char* plain = R"("_Document9_VT1" AS "T2")";
+    struct {
+        const char* form;
+        const char16_t* engineSql;
+        const char* from;  // how the lines' table appears in the translation
+    } cases[] = {
+        {"SUM of one side, grouped by the other",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
+         u"ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
+         summed},
+        {"the summed side on the left of the equality, HAVING and ORDER BY on sums",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) * 2 f_2 FROM _Document9 T1 INNER JOIN "
+         u"_Document9_VT1 T2 "
+         u"ON T1._IDRRef = T2._Document9_IDRRef GROUP BY T1._Number HAVING SUM(T2._Qty) > 1 "
+         u"ORDER BY SUM(T2._Qty) DESC",
+         summed},
+        {"COUNT(*) counts the joined rows",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2, COUNT(*) f_3 "
+         u"FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef "
+         u"GROUP BY T1._Number",
+         plain},
+        {"a SUM of the other side counts each joined row",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2, SUM(T1._Sum) f_3 FROM _Document9 T1 INNER JOIN "
+         u"_Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
+         plain},
+        {"a SUM of an expression",
+         u"SELECT T1._Number f_1, SUM(T2._Qty * 2) f_2 FROM _Document9 T1 "
+         u"INNER JOIN _Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
+         plain},
+        {"a column of the summed side grouped",
+         u"SELECT T2._LineNo5 f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 "
+         u"T2 "
+         u"ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T2._LineNo5",
+         plain},
+        {"WHERE",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN "
+         u"_Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef WHERE T1._Posted = TRUE "
+         u"GROUP BY T1._Number",
+         plain},
+        {"an outer join",
+         u"SELECT T1._Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 LEFT OUTER JOIN "
+         u"_Document9_VT1 T2 ON T2._Document9_IDRRef = T1._IDRRef GROUP BY T1._Number",
+         plain},
+        {"a column without its table's name",
+         u"SELECT _Number f_1, SUM(T2._Qty) f_2 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
+         u"ON T2._Document9_IDRRef = T1._IDRRef GROUP BY _Number",
+         plain},
+        {"no GROUP BY",
+         u"SELECT SUM(T2._Qty) f_1 FROM _Document9 T1 INNER JOIN _Document9_VT1 T2 "
+         u"ON T2._Document9_IDRRef = T1._IDRRef",
+         plain},
+    };
+    test::TestCatalog catalog;
+    SqlTranslator translator(catalog);
+    for (const auto& c : cases) {
+        SqlTranslation t = translator.translate(SqlParser::parse(c.engineSql));
+        EXPECT_NE(t.sql.find(c.from), std::string::npos) << c.form << ": " << t.sql;
+    }
+    // One whole text.
+    EXPECT_EQ(
+        translator.translate(SqlParser::parse(cases[0].engineSql)).sql,
+        R"(SELECT "T1"."_Number" AS "f_1", lx_sum("T2"."_Qty") AS "f_2" FROM "_Document9" AS )"
+        R"("T1" INNER JOIN )" +
+            std::string(summed) +
+            R"( ON "T2"."_Document9_IDRRef" = "T1"."_IDRRef" GROUP BY lx_group_key("T1"."_Number"))");
+}
+
 TEST(SqlParserTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     std::u16string deep = u"SELECT ";
     for (int i = 0; i < 100000; ++i) deep += u"(";
