@@ -106,7 +106,7 @@ void* BlockArena::allocate(size_t size) {
     return at;
 }
 
-Cell* BlockArena::allocateRow(int32_t columnCount) {
+Cell* BlockArena::allocateRowSlow(int32_t columnCount) {
     if (columnCount <= 0) return nullptr;
     const size_t size = sizeof(Cell) * static_cast<size_t>(columnCount);
     // Every cell is made below, so the row's memory need not be cleared first.

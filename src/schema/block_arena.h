@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "interfaces/record_set.h"
@@ -74,8 +76,10 @@ struct TableData {
     int32_t columnCount = 0;
     // One array of columnCount cells per row (null for no columns).
     std::vector<Cell*, RowListAllocator> rows;
-    int32_t writeColumn = 0;  // the next cell of the row being written
-    bool rowOpen = false;     // the row being written has been made
+    // The next cell of the row being written and the end of that row; both null when no row is
+    // open (before its first cell, and for a table without columns).
+    Cell* writeAt = nullptr;
+    Cell* writeEnd = nullptr;
 
     int32_t rowCount() const { return static_cast<int32_t>(rows.size()); }
 };
@@ -93,7 +97,21 @@ class BlockArena {
 
     // Zeroed memory of `size` bytes, aligned for any cell payload; null for 0 bytes.
     void* allocate(size_t size);
-    Cell* allocateRow(int32_t columnCount);
+    // A row of `columnCount` null cells. Inline: a record set makes one for every row it writes, and
+    // the row nearly always fits the current block.
+    Cell* allocateRow(int32_t columnCount) {
+        const size_t size = sizeof(Cell) * static_cast<size_t>(columnCount);
+        if (columnCount <= 0 || size > own_block_threshold || blockSize_ - fill_ < size)
+            return allocateRowSlow(columnCount);
+        // A whole number of cells keeps the next piece aligned for any payload.
+        static_assert(sizeof(Cell) % alignof(std::max_align_t) == 0);
+        uint8_t* memory = blocks_.back().get() + fill_;
+        fill_ += size;
+        // Null cells are all zero bytes: cleared in whole words rather than field by field.
+        static_assert(cell_null == 0 && std::is_trivially_copyable_v<Cell>);
+        std::memset(memory, 0, size);
+        return reinterpret_cast<Cell*>(memory);
+    }
     // Zeroed memory of `size` bytes for the units of a string or binary cell, made its block: the
     // cell (its `trimmed` set) keeps `stored` units of `declared`.
     void* allocateUnits(Cell& cell, size_t size, uint32_t stored, uint32_t declared);
@@ -110,6 +128,7 @@ class BlockArena {
     };
     using Block = std::unique_ptr<uint8_t[], FreeBlock>;
     static Block newBlock(size_t size, bool zeroed);
+    Cell* allocateRowSlow(int32_t columnCount);
     void* carve(size_t size);
 
     std::vector<Block> blocks_;

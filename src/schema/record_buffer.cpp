@@ -73,6 +73,21 @@ core::InterfacePtr<core::IFile> memory_file_with(const std::vector<uint8_t>& byt
     return file;
 }
 
+// A kept reference payload against a reference, compared in words (a call of memcmp costs more
+// than the comparison for every reference a row copies).
+bool same_reference(const void* kept, const TableRecordRef& value) {
+    static_assert(sizeof(TableRecordRef) == 20);
+    uint64_t a[2];
+    uint64_t b[2];
+    uint32_t aTable;
+    uint32_t bTable;
+    std::memcpy(a, static_cast<const uint8_t*>(kept) + 4, sizeof a);
+    std::memcpy(b, reinterpret_cast<const uint8_t*>(&value) + 4, sizeof b);
+    std::memcpy(&aTable, kept, sizeof aTable);
+    std::memcpy(&bTable, &value, sizeof bTable);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (aTable ^ bTable)) == 0;
+}
+
 bool table_contains(const TableData* haystack, const TableData* needle) {
     if (haystack == needle) return true;
     for (const Cell* row : haystack->rows) {
@@ -130,13 +145,16 @@ void RecordBuffer::begin(const std::vector<core::wstring>& names) {
 
 Cell& RecordBuffer::appendCellToNewRow() {
     requireBegun();
-    // A row takes at most columnCount values: one more is refused rather than written past the row.
-    if (table_->writeColumn >= table_->columnCount) raise_db_error(nullptr, msg_no_such_column);
-    if (!table_->rowOpen) {
-        table_->rows.push_back(arena_->allocateRow(table_->columnCount));
-        table_->rowOpen = true;
-    }
-    return table_->rows.back()[table_->writeColumn++];
+    TableData* table = table_;
+    // A row takes at most columnCount values: one more is refused rather than written past the
+    // row, and a table without columns takes none.
+    if (table->writeAt != nullptr || table->columnCount == 0)
+        raise_db_error(nullptr, msg_no_such_column);
+    Cell* row = arena_->allocateRow(table->columnCount);
+    table->rows.push_back(row);
+    table->writeAt = row + 1;
+    table->writeEnd = row + table->columnCount;
+    return *row;
 }
 
 void RecordBuffer::putInlined(int32_t kind, uint32_t value) {
@@ -145,13 +163,14 @@ void RecordBuffer::putInlined(int32_t kind, uint32_t value) {
     cell.value = value;
 }
 
-void RecordBuffer::putBlock(int32_t kind, const void* data, size_t size) {
+Cell& RecordBuffer::putBlock(int32_t kind, const void* data, size_t size) {
     Cell& cell = appendCell();
     void* block = arena_->allocate(size);
     if (size != 0) std::memcpy(block, data, size);
     cell.kind = static_cast<uint8_t>(kind);
     cell.block = block;
     cell.value = static_cast<uint32_t>(size);
+    return cell;
 }
 
 void RecordBuffer::putAscii(int32_t kind, std::string_view text) {
@@ -243,15 +262,15 @@ void RecordBuffer::putTable(IRecordReader* other) {
 // Rows that follow one another often name the same record (a result ordered or grouped by it): a
 // reference equal to the last one written shares its payload.
 void RecordBuffer::putReference(const TableRecordRef& value) {
-    if (lastReference_ != nullptr && std::memcmp(lastReference_, &value, sizeof value) == 0) {
-        Cell& cell = appendCell();
+    if (lastReference_ != nullptr && same_reference(lastReference_, value)) {
+        Cell cell;
         cell.kind = cell_reference;
-        cell.block = lastReference_;
         cell.value = sizeof value;
+        cell.block = lastReference_;
+        appendCell() = cell;
         return;
     }
-    putBlock(cell_reference, &value, sizeof value);
-    lastReference_ = table_->rows.back()[table_->writeColumn - 1].block;
+    lastReference_ = putBlock(cell_reference, &value, sizeof value).block;
 }
 
 void RecordBuffer::putStream(core::IFile* stream) {
@@ -275,10 +294,15 @@ void RecordBuffer::putDateTime(const core::Date& value) {
 void RecordBuffer::putNumeric(const core::Numeric& value) {
     int64_t units = 0;
     int scale = 0;
-    if (core::canonical_units(value, units, scale))
+    if (core::canonical_units(value, units, scale)) [[likely]]
         putWide(cell_numeric, units, static_cast<uint32_t>(scale));
     else
-        putAscii(cell_numeric, value.toAscii());
+        putNumericText(value);
+}
+
+// Out of line, so that the common numeric above saves and restores no more than it needs.
+[[gnu::noinline]] void RecordBuffer::putNumericText(const core::Numeric& value) {
+    putAscii(cell_numeric, value.toAscii());
 }
 
 void RecordBuffer::putTypeCode(int32_t code) {
@@ -355,9 +379,8 @@ void RecordBuffer::setValue(int32_t kind, const void* data, uint32_t length) {
 
 void RecordBuffer::endRow() {
     requireBegun();
-    if (table_->writeColumn != 0) {
-        table_->writeColumn = 0;
-        table_->rowOpen = false;
+    if (table_->writeAt != nullptr) {
+        table_->writeAt = table_->writeEnd = nullptr;
         return;
     }
     // An empty row of a table without columns still counts.

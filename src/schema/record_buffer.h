@@ -107,23 +107,25 @@ class RecordBuffer
     Cell& appendCell() {
         requireBegun();
         TableData* table = table_;
-        if (table->rowOpen && table->writeColumn < table->columnCount)
-            return table->rows.back()[table->writeColumn++];
+        if (table->writeAt != table->writeEnd) return *table->writeAt++;
         return appendCellToNewRow();
     }
     Cell& appendCellToNewRow();
+    // A cell whose whole value is known (an inlined numeric or date): written in one piece.
     void putWide(int32_t kind, int64_t wide, uint32_t value) {
-        Cell& cell = appendCell();
+        Cell cell;
         cell.kind = static_cast<uint8_t>(kind);
         cell.inlined = true;
-        cell.wide = wide;
         cell.value = value;
+        cell.wide = wide;
+        appendCell() = cell;
     }
     void putInlined(int32_t kind, uint32_t value);
-    void putBlock(int32_t kind, const void* data, size_t size);
+    Cell& putBlock(int32_t kind, const void* data, size_t size);
     void putText(core::wstring_view text, int32_t maxLength);
     void putBytes(std::span<const uint8_t> bytes, int32_t maxLength);
     void putAscii(int32_t kind, std::string_view text);
+    void putNumericText(const core::Numeric& value);
     // Inline: every cell read or written asks it.
     void requireBegun() const {
         if (table_ == nullptr) raiseNotBegun();

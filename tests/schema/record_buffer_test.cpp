@@ -546,6 +546,66 @@ TEST(RecordBuffer, LongRowListsKeepTheirRows) {
     }
 }
 
+// Rows of every width, from one cell to rows larger than a block piece, over enough rows to cross
+// blocks: each cell reads back as written and the cells a short row left out read as Null.
+TEST(RecordBuffer, RowsOfEveryWidthKeepTheirCells) {
+    const struct {
+        int32_t columns;
+        int32_t rows;
+    } cases[] = {{1, 5000}, {2, 5000}, {6, 20000}, {63, 600}, {64, 600}, {65, 600}, {200, 300}};
+    for (const auto& c : cases) {
+        // Every third row stops one cell short (a row of one cell cannot: nothing written is no row).
+        auto writtenOf = [&](int32_t row) { return row % 3 == 2 && c.columns > 1 ? c.columns - 1 : c.columns; };
+        auto buffer = begun(std::vector<core::wstring>(static_cast<size_t>(c.columns)));
+        for (int32_t row = 0; row < c.rows; ++row) {
+            const int32_t written = writtenOf(row);
+            for (int32_t column = 0; column < written; ++column) buffer->putInt32(row * 1000 + column);
+            buffer->endRow();
+        }
+        ASSERT_EQ(c.rows, buffer->rowCount()) << c.columns;
+        for (int32_t row : {0, 1, 2, c.rows / 2, c.rows - 1}) {
+            ASSERT_TRUE(buffer->seek(row)) << c.columns;
+            const int32_t written = writtenOf(row);
+            for (int32_t column = 0; column < c.columns; ++column) {
+                int32_t value = -1;
+                if (column < written) {
+                    ASSERT_TRUE(buffer->getInt32(column, value)) << c.columns << " " << row;
+                    EXPECT_EQ(row * 1000 + column, value) << c.columns << " " << row;
+                } else {
+                    EXPECT_EQ(cell_null, buffer->valueKind(column)) << c.columns << " " << row;
+                }
+            }
+        }
+    }
+}
+
+// Rows reversed while one is being written: its remaining cells still go to that row, not to the
+// row that is last after the reversal.
+TEST(RecordBuffer, ReversingRowsWhileARowIsOpenKeepsWritingThatRow) {
+    auto buffer = begun({u"A", u"B"});
+    buffer->putInt32(1);
+    buffer->putInt32(2);
+    buffer->endRow();
+    buffer->putInt32(3);
+    buffer->reverseRows();
+    buffer->putInt32(4);
+    buffer->endRow();
+    EXPECT_EQ(179, message_of([&] {
+        buffer->putInt32(5);
+        buffer->putInt32(6);
+        buffer->putInt32(7);
+    }));
+    const int32_t expected[][2] = {{3, 4}, {1, 2}};
+    for (int32_t row = 0; row < 2; ++row) {
+        ASSERT_TRUE(buffer->seek(row));
+        for (int32_t column = 0; column < 2; ++column) {
+            int32_t value = 0;
+            ASSERT_TRUE(buffer->getInt32(column, value)) << row;
+            EXPECT_EQ(expected[row][column], value) << row << " " << column;
+        }
+    }
+}
+
 // Rows and payloads about the size of a record set's first block of memory (a row of 63 or 64
 // cells, a binary of up to the largest piece carved from a block) are written first, before
 // anything smaller, and read back as written.

@@ -230,6 +230,7 @@ public:
     }
 
     static bool narrow(const Numeric& n) { return n.form_ < Numeric::wide_form; }
+    static int64_t narrowUnits(const Numeric& n) { return n.low_; }
 
     static Numeric addSlow(const Numeric& a, const Numeric& b) {
         int scale = std::max(a.scale(), b.scale());
@@ -343,25 +344,40 @@ Numeric Numeric::fromScaled(int64_t units, int scale) {
     return Numeric(static_cast<i128>(units), scale);
 }
 
-bool canonical_units(const Numeric& value, int64_t& units, int& scale) {
-    constexpr __int128 low = std::numeric_limits<int64_t>::min();
-    constexpr __int128 high = std::numeric_limits<int64_t>::max();
-    __int128 c = NumericCodec::coefficient(value);
-    int s = value.scale();
-    // Wide units may fit once their trailing zeros are gone (the slow 128-bit division only here).
-    while ((c < low || c > high) && s > 0 && c % 10 == 0) {
-        c /= 10;
-        --s;
-    }
-    if (c < low || c > high) return false;
-    auto u = static_cast<int64_t>(c);
+namespace {
+// The units of a value kept in 64 bits, without trailing zeros after the point.
+void strip_units(int64_t u, int s, int64_t& units, int& scale) {
     while (s > 0 && u % 10 == 0) {
         u /= 10;
         --s;
     }
     units = u;
     scale = s;
+}
+
+// canonical_units of a wide value: out of line, so that the common narrow one saves no registers.
+[[gnu::noinline]] bool canonical_wide_units(__int128 c, int s, int64_t& units, int& scale) {
+    constexpr __int128 low = std::numeric_limits<int64_t>::min();
+    constexpr __int128 high = std::numeric_limits<int64_t>::max();
+    // Wide units may fit once their trailing zeros are gone (the slow 128-bit division only here).
+    while ((c < low || c > high) && s > 0 && c % 10 == 0) {
+        c /= 10;
+        --s;
+    }
+    if (c < low || c > high) return false;
+    strip_units(static_cast<int64_t>(c), s, units, scale);
     return true;
+}
+}  // namespace
+
+bool canonical_units(const Numeric& value, int64_t& units, int& scale) {
+    // Kept in 64 bits already (nearly every value): no 128-bit steps. Record sets ask this for
+    // every decimal they write.
+    if (NumericCodec::narrow(value)) {
+        strip_units(NumericCodec::narrowUnits(value), value.scale(), units, scale);
+        return true;
+    }
+    return canonical_wide_units(NumericCodec::coefficient(value), value.scale(), units, scale);
 }
 
 Numeric Numeric::fromString(wstring_view text) { return NumericCodec::parse(text); }

@@ -3,18 +3,6 @@
 
 namespace korvane::query {
 
-core::Numeric numeric_plus(const core::Numeric& a, const core::Numeric& b) {
-    core::Numeric sum = a;
-    sum += b;
-    return sum;
-}
-
-core::Numeric numeric_minus(const core::Numeric& a, const core::Numeric& b) {
-    core::Numeric difference = a;
-    difference -= b;
-    return difference;
-}
-
 bool numeric_less(const core::Numeric& a, const core::Numeric& b) {
     return core::Numeric::compare(a, b) < 0;
 }
