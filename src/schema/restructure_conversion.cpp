@@ -117,6 +117,20 @@ core::Value read_primitive(IRecordReader* reader, int32_t column, int32_t kind) 
     }
 }
 
+// Whether the conversion changed a number or a string of the old value's own kind (blanks at the
+// end of a string do not count: a fixed length pads).
+bool narrowed(const core::Value& old, const core::Value& result) {
+    if (old.typeCode() != result.typeCode()) return false;
+    if (old.typeCode() == core::Type::Number)
+        return core::Numeric::compare(*old.getNumeric(), *result.getNumeric()) != 0;
+    if (old.typeCode() != core::Type::String) return false;
+    auto trimmed = [](core::wstring text) {
+        while (!text.empty() && text.back() == u' ') text.pop_back();
+        return text;
+    };
+    return trimmed(*old.getString()) != trimmed(*result.getString());
+}
+
 // The record id's bytes in value-id order: bytes 15 down to 8, then bytes 0 to 7.
 core::GUID value_id_of(const TableRecordRef& ref) {
     uint8_t bytes[16];
@@ -287,12 +301,10 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
             writeDefaultValue(item, writer, comparison);
             return;
         }
-        // A number that the new type holds with fewer digits is written as the platform's
-        // conversion gives it, and counted for the field's message.
-        const core::Value& result = converted.value();
-        if (old.typeCode() == core::Type::Number && result.typeCode() == core::Type::Number &&
-            core::Numeric::compare(*old.getNumeric(), *result.getNumeric()) != 0)
-            countNarrowed(item);
+        // A number that the new type holds with fewer digits, or a string cut to a shorter
+        // length, is written as the platform's conversion gives it, and counted for the field's
+        // message.
+        if (narrowed(old, converted.value())) countNarrowed(item);
         return;
     }
     if (keeps_as_is(l, reader->valueKind(column))) {

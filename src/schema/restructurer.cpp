@@ -215,10 +215,9 @@ void Restructurer::reportObject(int32_t kind, IMDObject* object) {
 core::wstring Restructurer::presentationOf(IMDObject* item) {
     core::wstring name;
     if (item == nullptr) return name;
-    if (auto navigator = get_metadata_service())
-        navigator->fullName(name, item, language_, true, "", false, false);
-    else
-        name = item->name();
+    if (auto navigator = get_metadata_service()) navigator->fullName(name, item, language_, true, "", false, false);
+    // An item the navigation service cannot place keeps its own name.
+    if (name.empty()) name = item->name();
     return name;
 }
 

@@ -81,7 +81,8 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     int32_t attributePosition(IMDObject* part, const core::GUID& id);
     // An error message that stops the restructuring (DBStruException).
     [[noreturn]] void stop(const core::wstring& text);
-    // The item's full name in the driver's language (its own name without a navigation service).
+    // The item's full name in the driver's language (its own name where the navigation service is
+    // missing or gives none).
     core::wstring presentationOf(IMDObject* item);
     // Numbers that a conversion changed to fit a narrower type, counted per field and reported as
     // one notice per field once the participants are through.

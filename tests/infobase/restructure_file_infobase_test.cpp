@@ -16,6 +16,7 @@
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/object_numbers.h"
+#include "module/module_object.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
@@ -155,6 +156,8 @@ class RestructureFileInfoBase : public ::testing::Test {
   protected:
     void SetUp() override {
         process_ = host::start_process();
+        // The module's classes, as a host that loaded it has them (the statement translator too).
+        for (const core::SCOM_ClassRecord* record : module_object().records()) process_->registerClass(*record);
         core::register_message_table(&marked_message);
         static const core::SCOM_ClassRecord provider = core::make_class_record(
             FakeTableProvider::clsid, &core::create_instance<FakeTableProvider>, 1, nullptr, nullptr,
@@ -176,7 +179,9 @@ class RestructureFileInfoBase : public ::testing::Test {
         core::InterfacePtr<Restructurer> driver(new Restructurer());
         driver->initialize(after, before, &infoBase, 0);
         const bool result = driver->restructure(log);
-        if (result) EXPECT_TRUE(driver->finish(1));
+        if (result) {
+            EXPECT_TRUE(driver->finish(1));
+        }
         return result;
     }
     static core::InterfacePtr<IRecordReader> select(FileInfoBase& infoBase, const core::wstring& text) {

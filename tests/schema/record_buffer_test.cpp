@@ -716,9 +716,10 @@ std::string cell_text(IRecordReader* r, int32_t c) {
     BinaryDataRef data;
     if (r->getBinaryData(c, data) && data.data != nullptr) out += std::string(reinterpret_cast<const char*>(data.data), data.size);
     core::InterfacePtr<IRecordReader> nested;
-    if (r->getTable(c, nested))
+    if (r->getTable(c, nested)) {
         while (nested->next())
             for (int32_t n = 0; n < nested->columnCount(); ++n) out += "[" + cell_text(nested.get(), n) + "]";
+    }
     return out;
 }
 }  // namespace
@@ -774,7 +775,9 @@ TEST(RecordBuffer, CopyFromAnotherReaderKeepsEveryKind) {
         source->endRow();
         source->next();
         const std::string original = cell_text(source.get(), 0);
-        if (!c.expected.empty()) EXPECT_EQ(c.expected, original) << c.name;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(c.expected, original) << c.name;
+        }
         core::InterfacePtr<ForwardingReader> other(new ForwardingReader(source.get()));
         auto copy = begun({u"V"});
         copy->copyValue(other.get(), 0, 0);

@@ -364,44 +364,56 @@ TEST_F(ConversionTest, ValuesTheNewTypeAdmitsAreCarriedOver) {
     }
 }
 
-TEST_F(ConversionTest, NarrowedNumbersAreWrittenAndReportedPerField) {
+TEST_F(ConversionTest, NarrowedValuesAreWrittenAndReportedPerField) {
     registerParticipant();
     auto price = FakeMDItem::make(field_id, u"Price", number(5, 2));
     auto weight = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000002}"), u"Weight",
-                                   number(10, 3));
+                                   number(15, 3));
+    core::TypeDomainPattern code(core::type_id_string);
+    code.setStringQualifiers({3, false});
+    auto name = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000003}"), u"Code", code);
     std::vector<std::string> written;
     ParticipantScript::instance().afterCreate = [&](IRestructureContext* context) {
-        auto old = rows(2);
-        for (const char16_t* text : {u"12345678.91", u"1.5", u"-0.125", u"2.25"}) {
-            old->putNumeric(core::Numeric::fromString(text));
-            old->putNumeric(core::Numeric::fromString(text));
+        auto old = rows(3);
+        const std::pair<const char16_t*, const char16_t*> values[] = {
+            {u"12345678.91", u"abcdef"}, {u"1.5", u"ab"}, {u"-0.125", u"abc"}, {u"2.25", u"xyz   "}};
+        for (const auto& [n, text] : values) {
+            old->putNumeric(core::Numeric::fromString(n));
+            old->putNumeric(core::Numeric::fromString(n));
+            old->putString(text);
             old->endRow();
         }
-        FieldComparison toPrice = comparison(number(5, 2));
-        FieldComparison toWeight = comparison(number(10, 3));
-        auto converted = rows(2);
+        const FieldComparison toPrice = comparison(number(5, 2));
+        const FieldComparison toWeight = comparison(number(15, 3));
+        const FieldComparison toCode = comparison(code);
+        auto converted = rows(3);
         while (old->next()) {
             context->convertValue(price.get(), old.get(), 0, converted.get(), toPrice);
             context->convertValue(weight.get(), old.get(), 1, converted.get(), toWeight);
+            context->convertValue(name.get(), old.get(), 2, converted.get(), toCode);
             converted->endRow();
         }
-        while (converted->next()) written.push_back(converted_text(converted.get(), 0));
+        while (converted->next()) written.push_back(converted_text(converted.get(), 0) + " " + converted_text(converted.get(), 2));
     };
     driver->initialize(newConfig.get(), oldConfig.get(), infobase.get(), 0);
     std::vector<RestructureMessage> log;
     ASSERT_TRUE(driver->restructure(log));
-    // What the platform's conversion gives is written; the first and the third value changed.
+    // What the platform's conversion gives is written.
     auto platform = [](const char16_t* text) {
         core::TypedValue value(number(5, 2));
         value.assign(core::Value(core::Numeric::fromString(text)));
         return "3:" + core::to_utf8(value.value().getNumeric()->toString());
     };
-    EXPECT_EQ(written, (std::vector<std::string>{platform(u"12345678.91"), "3:1.5", platform(u"-0.125"), "3:2.25"}));
-    EXPECT_NE(written[0], "3:12345678.91");
-    EXPECT_NE(written[2], "3:-0.125");
-    ASSERT_EQ(log.size(), 1u) << "one notice for Price, none for Weight";
+    EXPECT_EQ(written, (std::vector<std::string>{platform(u"12345678.91") + " 5:\"abc\"", "3:1.5 5:\"ab\"",
+                                                 platform(u"-0.125") + " 5:\"abc\"", "3:2.25 5:\"xyz\""}));
+    EXPECT_NE(written[0].rfind("3:12345678.91", 0), 0u);
+    EXPECT_NE(written[2].rfind("3:-0.125", 0), 0u);
+    // One notice per field whose values changed, none for Weight.
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].kind, restructure_notice);
     EXPECT_EQ(log[0].text, u"M308 Price 2");
+    EXPECT_EQ(log[1].kind, restructure_notice);
+    EXPECT_EQ(log[1].text, u"M308 Code 1");
     EXPECT_EQ(infobase->db->statements.back(), u"COMMIT NEW GENERATION");
 }
 
