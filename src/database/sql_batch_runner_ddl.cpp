@@ -9,6 +9,7 @@
 #include "stmttext/storage_mapping.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_schema.h"
+#include "schema/name_fold.h"
 
 namespace korvane {
 
@@ -21,7 +22,43 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
     assert(schema);
     return DBSchema::from(schema.get());
 }
+
+constexpr int32_t msg_referenced_table = 493;       // table, field, referring table
+constexpr int32_t msg_referenced_without_self = 499;  // table, field, referring table
+
+// The first field of `table` or of its nested tables that refers to the table named `target`;
+// `owner` is the referring table's name, nested ones after their owners ("Orders.Lines").
+bool find_reference_to(const IDBTable* table, const core::wstring& target, const core::wstring& path,
+                       core::wstring& field, core::wstring& owner) {
+    for (const auto& f : table->fields())
+        for (const auto& c : f->type())
+            if (c.kind == sql_ref && c.refKind == ref_table && names_equal(c.refTable, target)) {
+                field = f->name();
+                owner = path;
+                return true;
+            }
+    for (const auto& nested : table->tables())
+        if (find_reference_to(nested.get(), target, path + u"." + nested->name(), field, owner)) return true;
+    return false;
+}
 }  // namespace
+
+void SqlBatchRunner::refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
+                                      const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId) {
+    // A table that stays refers to one of the targets: the committed schema could not be read back.
+    auto isReplaced = [&](const IDBTable* table) {
+        for (const auto& r : replaced)
+            if (names_equal(r->name(), table->name())) return true;
+        return false;
+    };
+    for (const auto& target : targets)
+        for (const auto& table : schema->tables()) {
+            if (isReplaced(table.get())) continue;
+            core::wstring field, owner;
+            if (find_reference_to(table.get(), target->name(), table->name(), field, owner))
+                raise_db_error_args(position_, messageId, {target->name(), field, owner});
+        }
+}
 
 bool SqlBatchRunner::readGenerationPrefix() {
     if (lexer_.nextToken() != tok_new) return false;
@@ -278,6 +315,12 @@ void SqlBatchRunner::createTables(std::vector<core::InterfacePtr<IDBTable>>& tab
     if (newGenerationView_) generationViewChanged_ = true;
     auto schema = manager_->newSchema();
     auto current = manager_->currentSchema();
+    // A table redefined without its reference to itself can no longer be referred to; refused
+    // before anything is dropped, while a table that stays still refers to it.
+    std::vector<core::InterfacePtr<IDBTable>> losingSelf;
+    for (const auto& t : tables)
+        if (schema->tableByName(t->name()) != nullptr && selfRefField(t.get()) == nullptr) losingSelf.push_back(t);
+    if (!losingSelf.empty()) refuseReferenced(schema.get(), losingSelf, tables, msg_referenced_without_self);
     std::vector<int32_t> numbers;
     for (const auto& t : tables) {
         IDBTable* existing = schema->tableByName(t->name());
@@ -390,6 +433,9 @@ void SqlBatchRunner::executeDrop() {
         if (it != generatedTables_.end()) generated.push_back(it->second);
     }
     if (!schemaTables.empty()) checkGenerationAccess(withNew);
+    // Refused before anything is dropped.
+    if (!schemaTables.empty() && isRestructuring())
+        refuseReferenced(manager_->newSchema().get(), schemaTables, schemaTables, msg_referenced_table);
     for (const auto& t : generated) {
         unbind(t.get(), 0);
         dropGeneratedTable(t.get());

@@ -418,10 +418,13 @@ int32_t FileInfoBase::endExclusive() {
 int32_t FileInfoBase::beginShared() {
     if (exclusiveCount_ != 0) throw InfoBaseException(13, {});
     if (sharedCount_ != 0) return static_cast<int32_t>(++sharedCount_);
-    try {
-        engine_->setAccessLevel(lodrix::access_shared);
-    } catch (const lodrix::DatabaseException8& e) {
-        throw InfoBaseException::fromException(13, e);
+    // An open database component keeps the level of its mode.
+    if (!database_) {
+        try {
+            engine_->setAccessLevel(lodrix::access_shared);
+        } catch (const lodrix::DatabaseException8& e) {
+            throw InfoBaseException::fromException(13, e);
+        }
     }
     sharedCount_ = 1;
     return 1;

@@ -27,19 +27,18 @@ core::InterfacePtr<core::IContainerScheme> profile_scheme() {
     return scheme;
 }
 
-// A profile object of the process for the file at the URL, or null when the process has no
-// profile class.
-core::InterfacePtr<core::IUnknown> make_profile(const core::URL& url) {
-    auto profile = create_module_instance<IProfile>(CLSID_Profile);
-    if (!profile) return nullptr;
-    profile->setURL(url.text());
-    return core::InterfacePtr<core::IUnknown>(profile.get());
-}
+// A profile object of the process, or null when the host registered no profile class (no piece
+// of this system defines one).
+core::InterfacePtr<IProfile> make_profile() { return create_module_instance<IProfile>(CLSID_Profile); }
 
 }  // namespace
 
 void FileInfoBase::openProfiles() {
     if (!profileStorageURL_.empty()) return;
+    // Without a profile class the profiles stay null, and neither the file is made nor mounted.
+    auto infoBaseProfile = make_profile();
+    auto userProfile = make_profile();
+    if (!infoBaseProfile || !userProfile) return;
     auto scheme = profile_scheme();
     const core::URL fileURL = directoryURL_.combine(profile_file_name);
     core::InterfacePtr<core::IFile> file;
@@ -52,8 +51,10 @@ void FileInfoBase::openProfiles() {
     const core::URL mounted = scheme->mount(file.get(), 512, 0);
     if (mounted.empty()) throw core::FileException(8, fileURL.text());
     profileStorageURL_ = mounted;
-    infoBaseProfile_ = make_profile(profileStorageURL_.combine(infobase_profile_name));
-    userProfile_ = make_profile(profileStorageURL_.combine(core::to_string(currentUser_.id) + u".pfl"));
+    infoBaseProfile->setURL(profileStorageURL_.combine(infobase_profile_name).text());
+    userProfile->setURL(profileStorageURL_.combine(core::to_string(currentUser_.id) + u".pfl").text());
+    infoBaseProfile_ = core::InterfacePtr<core::IUnknown>(infoBaseProfile.get());
+    userProfile_ = core::InterfacePtr<core::IUnknown>(userProfile.get());
 }
 
 void FileInfoBase::closeProfiles() {

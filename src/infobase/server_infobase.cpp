@@ -2,20 +2,39 @@
 #include "infobase/server_infobase.h"
 
 #include "infobase/infobase_exception.h"
+#include <cstdio>
+
+#include "platform/core/exception.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/host_services.h"
 
 namespace korvane {
 
+namespace {
+// The error of a client component that the process could not make, with the process's result.
+core::Exception creation_error(core::HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
+    return core::Exception(u"The client component of server infobases " +
+                           core::to_string(host::CLSID_ClientComponent) + u" cannot be created: " +
+                           core::ascii_to_wide(code));
+}
+}  // namespace
+
 void ServerInfoBase::open(const core::wstring& connectionString, int32_t mode, const core::wstring& applicationId) {
     if (!core::current_service<host::IClientServerService>()) throw InfoBaseException(15, {});
     core::IUnknown* outer = outerUnknown() ? outerUnknown() : static_cast<IInfoBaseOpen*>(this);
-    auto inner = core::current_process()->createAggregated(host::CLSID_ClientComponent, outer);
-    if (!inner) throw InfoBaseException(15, {});
-    inner_ = inner;
+    // The process's error passes on: a client component that cannot be made is not a missing
+    // client-server service (code 15).
+    core::InterfacePtr<core::IUnknown> inner;
+    const core::HRESULT made =
+        core::current_process()->createObject(host::CLSID_ClientComponent, outer, core::IUnknown::iid, inner.putVoid());
+    if (core::failed(made) || !inner) throw creation_error(core::failed(made) ? made : core::E_FAIL);
     core::InterfacePtr<host::IClientComponent> client;
-    inner_->queryInterface(host::IClientComponent::iid, client.putVoid());
-    if (!client) throw InfoBaseException(15, {});
+    inner->queryInterface(host::IClientComponent::iid, client.putVoid());
+    if (!client) throw creation_error(core::E_NOINTERFACE);
+    inner_ = inner;
     client->open(connectionString, mode, applicationId);
 }
 

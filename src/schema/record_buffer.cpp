@@ -403,33 +403,99 @@ void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxL
         copyCell(buffer->cellAt(column), maxLength);
         return;
     }
-    // Another reader: through its getters.
-    core::wstring text;
-    std::vector<uint8_t> bytes;
-    core::InterfacePtr<IRecordReader> nested;
-    switch (source->valueKind(column)) {
+    // Another reader: each kind through its own getter. A getter that does not answer for the
+    // kind the reader reported appends Null, as an unknown kind does.
+    if (source == nullptr) return putNull();
+    const int32_t kind = source->valueKind(column);
+    switch (kind) {
         case cell_undefined:
             putUndefined();
             return;
-        case cell_string:
-            source->getString(column, text);
-            putText(text, maxLength);
-            return;
-        case cell_binary:
-            source->getBinaryBytes(column, bytes);
-            putBytes(bytes, maxLength);
-            return;
-        case cell_table:
-            source->getTable(column, nested);
-            putTable(nested.get());
-            return;
-        default: {
+        case cell_boolean: {
+            bool value = false;
+            if (source->getBoolean(column, value)) return putBoolean(value);
+            break;
+        }
+        case cell_numeric: {
+            core::Numeric value;
+            if (source->getNumeric(column, value)) return putNumeric(value);
+            break;
+        }
+        case cell_int32: {
             int32_t value = 0;
             if (source->getInt32(column, value)) return putInt32(value);
-            putNull();
+            break;
+        }
+        case cell_datetime: {
+            core::Date value;
+            if (source->getDateTime(column, value)) return putDateTime(value);
+            break;
+        }
+        case cell_string: {
+            core::wstring text;
+            if (source->getString(column, text)) return putText(text, maxLength);
+            break;
+        }
+        case cell_binary: {
+            std::vector<uint8_t> bytes;
+            if (source->getBinaryBytes(column, bytes)) return putBytes(bytes, maxLength);
+            break;
+        }
+        case cell_rowversion: {
+            uint32_t low = 0, high = 0;
+            if (source->getRowVersion(column, low, high)) return putRowVersion(low, high);
+            break;
+        }
+        case cell_reference: {
+            TableRecordRef value;
+            if (source->getReference(column, value)) return putReference(value);
+            break;
+        }
+        case cell_table: {
+            core::InterfacePtr<IRecordReader> nested;
+            if (!source->getTable(column, nested) || !nested) break;
+            // A deep copy: the nested reader may share the source's memory, which putTable
+            // would take over.
+            TableData* copy = copyTable(nested.get());
+            Cell& target = appendCell();
+            target.kind = cell_table;
+            target.block = copy;
             return;
         }
+        case cell_guid: {
+            core::GUID value{};
+            if (source->getGuid(column, value)) return putGuid(value);
+            break;
+        }
+        case cell_bytes4k:
+        case cell_bytes4a: {
+            uint8_t bytes[4] = {};
+            if (kind == cell_bytes4k && source->getBytes4K(column, bytes)) return putBytes4K(bytes);
+            if (kind == cell_bytes4a && source->getBytes4A(column, bytes)) return putBytes4A(bytes);
+            break;
+        }
+        case cell_int4c: {
+            int32_t value = 0;
+            if (source->getInt4C(column, value)) return putInt4C(value);
+            break;
+        }
+        case cell_type_code: {
+            int32_t value = 0;
+            if (source->getTypeCode(column, value)) return putTypeCode(value);
+            break;
+        }
+        case cell_binary_data: {
+            BinaryDataRef value;
+            if (source->getBinaryData(column, value)) return putBinaryData(value);
+            break;
+        }
+        case cell_stream:
+            if (auto stream = source->getBinaryFile(column)) return putStream(stream.get());
+            break;
+        default:
+            break;
     }
+    putNull();
 }
 
 void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {

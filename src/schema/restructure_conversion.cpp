@@ -9,10 +9,12 @@
 #include "platform/core/binary_data.h"
 #include "platform/core/date.h"
 #include "platform/core/exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
+#include "schema/db_stru_exception.h"
 #include "schema/restructurer.h"
 
 namespace korvane {
@@ -20,6 +22,26 @@ namespace korvane {
 namespace {
 // Only this much of the stored empty binary value is kept.
 constexpr uint64_t max_default_binary = 512;
+constexpr unsigned msg_narrowed_values = 308;      // field name, count
+constexpr unsigned msg_tabular_comparisons = 311;  // part name, comparisons, attributes
+constexpr unsigned msg_no_record_set = 5041;
+constexpr unsigned msg_new_field_without_record = 5045;  // field name
+
+// Whether a layout keeps a value of the cell kind as it is: bytes of every form in a binary
+// field, the undefined value in a composite one.
+bool keeps_as_is(const FieldTypeLayout& l, int32_t valueKind) {
+    switch (valueKind) {
+        case cell_binary:
+        case cell_binary_data:
+        case cell_stream:
+        case cell_guid:
+            return l.binary != 0;
+        case cell_undefined:
+            return l.composite != 0;
+        default:
+            return false;
+    }
+}
 
 bool same_bytes(const core::GUID& a, const core::GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -95,6 +117,20 @@ core::Value read_primitive(IRecordReader* reader, int32_t column, int32_t kind) 
     }
 }
 
+// Whether the conversion changed a number or a string of the old value's own kind (blanks at the
+// end of a string do not count: a fixed length pads).
+bool narrowed(const core::Value& old, const core::Value& result) {
+    if (old.typeCode() != result.typeCode()) return false;
+    if (old.typeCode() == core::Type::Number)
+        return core::Numeric::compare(*old.getNumeric(), *result.getNumeric()) != 0;
+    if (old.typeCode() != core::Type::String) return false;
+    auto trimmed = [](core::wstring text) {
+        while (!text.empty() && text.back() == u' ') text.pop_back();
+        return text;
+    };
+    return trimmed(*old.getString()) != trimmed(*result.getString());
+}
+
 // The record id's bytes in value-id order: bytes 15 down to 8, then bytes 0 to 7.
 core::GUID value_id_of(const TableRecordRef& ref) {
     uint8_t bytes[16];
@@ -110,7 +146,8 @@ bool Restructurer::compareField(IMDObject* newItem, IMDObject* oldItem, FieldCom
     assert(newItem != nullptr);
     if (oldItem == nullptr) {
         // Without an old item the caller must give the record to fill.
-        if (out == nullptr) throw core::Exception(u"compareField: a new field needs its comparison record");
+        if (out == nullptr)
+            stop(core::format_message(msg_new_field_without_record, {newItem->name()}));
         out->isNew = 1;
         out->layout = newModel_.layout(md_type_of(newItem));
         return true;
@@ -164,13 +201,16 @@ bool Restructurer::compareChildren(IMDObject* newObject, IMDObject* oldObject, c
         auto a = newObject->childAt(classId, i);
         if (!a) continue;
         auto b = oldObject != nullptr ? oldObject->findChild(classId, a->id()) : nullptr;
-        if (!b) {
-            changed = true;
-            continue;
-        }
         const int32_t attributes = a->childCount(CLSID_MDAttribute);
         auto& row = out[static_cast<size_t>(i)];
-        row.resize(static_cast<size_t>(std::max(attributes, 0)));
+        row.assign(static_cast<size_t>(std::max(attributes, 0)), FieldComparison{});
+        if (!b) {
+            // A new child: every attribute is new, with its layout in the new model.
+            changed = true;
+            for (int32_t j = 0; j < attributes; ++j)
+                if (auto x = a->childAt(CLSID_MDAttribute, j)) compareField(x.get(), nullptr, &row[static_cast<size_t>(j)]);
+            continue;
+        }
         for (int32_t j = 0; j < attributes; ++j) {
             auto x = a->childAt(CLSID_MDAttribute, j);
             if (!x) continue;
@@ -254,9 +294,21 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
     const FieldTypeLayout& l = comparison.layout;
     const int32_t kind = reader->typeKind(column);
     if (kind >= cell_boolean && kind <= cell_string && l.hasPrimitive()) {
+        const core::Value old = read_primitive(reader, column, kind);
         core::TypedValue converted(primitive_domain(l));
-        converted.assign(read_primitive(reader, column, kind));
-        if (!write_primitive(writer, converted.value())) writeDefaultValue(item, writer, comparison);
+        converted.assign(old);
+        if (!write_primitive(writer, converted.value())) {
+            writeDefaultValue(item, writer, comparison);
+            return;
+        }
+        // A number that the new type holds with fewer digits, or a string cut to a shorter
+        // length, is written as the platform's conversion gives it, and counted for the field's
+        // message.
+        if (narrowed(old, converted.value())) countNarrowed(item);
+        return;
+    }
+    if (keeps_as_is(l, reader->valueKind(column))) {
+        writer->copyValue(reader, column, 0);
         return;
     }
     if (kind == cell_reference && (l.singleReference || l.anyReference)) {
@@ -294,17 +346,20 @@ int32_t Restructurer::attributePosition(IMDObject* part, const core::GUID& id) {
 void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IRecordReader* ownerRow,
                                       int32_t column, IRecordWriter* newOwnerRow,
                                       const std::vector<FieldComparison>& comparisons) {
-    const int32_t count = newPart->childCount(CLSID_MDAttribute);
-    if (comparisons.size() < static_cast<size_t>(std::max(count, 0)))
-        throw core::Exception(u"convertTabularRows: a comparison is missing for an attribute");
+    const int32_t count = std::max(newPart->childCount(CLSID_MDAttribute), 0);
     core::InterfacePtr<IRecordWriter> rows;
     if (core::SCOM_Process* process = core::current_process())
         process->createObject(CLSID_RecordBuffer, nullptr, IRecordWriter::iid, rows.putVoid());
-    if (!rows) throw core::Exception(u"the record set class is not available");
+    if (!rows) stop(load_message(msg_no_record_set));
     rows->begin(std::vector<core::wstring>(static_cast<size_t>(count) + 1));
     rows->shareArena(newOwnerRow);
     core::InterfacePtr<IRecordReader> old;
+    // A part without an old counterpart becomes an empty nested table; the comparisons are
+    // needed only for the old rows.
     if (oldPart != nullptr && ownerRow->getTable(column, old) && old) {
+        if (comparisons.size() < static_cast<size_t>(count))
+            stop(core::format_message(msg_tabular_comparisons,
+                                      {newPart->name(), static_cast<int>(comparisons.size()), count}));
         while (old->next()) {
             core::Numeric lineNo;
             old->getNumeric(0, lineNo);
@@ -324,6 +379,28 @@ void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IR
     core::InterfacePtr<IRecordReader> rebuilt;
     rows->queryInterface(IRecordReader::iid, rebuilt.putVoid());
     newOwnerRow->putTable(rebuilt.get());
+}
+
+// ---- the narrowing notices ----------------------------------------------------------------------
+
+void Restructurer::countNarrowed(IMDObject* item) {
+    const core::GUID id = item != nullptr ? item->id() : core::GUID{};
+    for (auto& field : narrowed_)
+        if (same_bytes(field.id, id)) {
+            ++field.count;
+            return;
+        }
+    narrowed_.push_back({id, presentationOf(item), 1});
+}
+
+void Restructurer::reportNarrowed() {
+    // Taken first: a message may stop the restructuring, and the counts are reported once.
+    std::vector<NarrowedField> fields;
+    fields.swap(narrowed_);
+    for (const auto& field : fields)
+        addMessage({restructure_notice,
+                    core::format_message(msg_narrowed_values, {field.name, static_cast<long long>(field.count)}),
+                    {}});
 }
 
 bool Restructurer::valuesEqual(IRecordReader* a, int32_t columnA, IRecordReader* b, int32_t columnB) {

@@ -116,6 +116,7 @@ bool Restructurer::restructureSteps() {
         newModel_.resolveNumbers(infobase_);
         oldModel_.resolveNumbers(infobase_);
         for (const auto& participant : participants_) participant->afterCreate();
+        reportNarrowed();
         if (!log_.empty()) commitGeneration();
     } catch (const DBStruException&) {
         return false;
@@ -125,6 +126,7 @@ bool Restructurer::restructureSteps() {
 
 bool Restructurer::restructure(std::vector<RestructureMessage>& log) {
     log_.clear();
+    narrowed_.clear();
     if (infobase_ == nullptr) {
         log.clear();
         return false;
@@ -156,6 +158,7 @@ bool Restructurer::commit(int32_t argument) {
         newModel_.resolveNumbers(infobase_);
         oldModel_.resolveNumbers(infobase_);
         for (const auto& participant : participants_) participant->beforeCommit(argument);
+        reportNarrowed();
         if (!log_.empty()) commitGeneration();
     } catch (const DBStruException&) {
         return false;
@@ -206,14 +209,21 @@ bool Restructurer::checkInterrupted() {
 void Restructurer::reportObject(int32_t kind, IMDObject* object) {
     core::wstring text;
     if (kind >= 1 && kind <= 3) text = load_message(msg_report_first + static_cast<unsigned>(kind - 1));
+    addMessage({restructure_report, text + u": " + presentationOf(object), {}});
+}
+
+core::wstring Restructurer::presentationOf(IMDObject* item) {
     core::wstring name;
-    if (object != nullptr) {
-        if (auto navigator = get_metadata_service())
-            navigator->fullName(name, object, language_, true, "", false, false);
-        else
-            name = object->name();
-    }
-    addMessage({restructure_report, text + u": " + name, {}});
+    if (item == nullptr) return name;
+    if (auto navigator = get_metadata_service()) navigator->fullName(name, item, language_, true, "", false, false);
+    // An item the navigation service cannot place keeps its own name.
+    if (name.empty()) name = item->name();
+    return name;
+}
+
+void Restructurer::stop(const core::wstring& text) {
+    addMessage({restructure_error, text, {}});
+    throw DBStruException(text);  // addMessage has thrown already
 }
 
 // ---- the generation statements ------------------------------------------------------------------

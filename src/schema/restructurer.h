@@ -79,6 +79,21 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     bool restructureSteps();
     const std::vector<uint8_t>& defaultBinaryValue();
     int32_t attributePosition(IMDObject* part, const core::GUID& id);
+    // An error message that stops the restructuring (DBStruException).
+    [[noreturn]] void stop(const core::wstring& text);
+    // The item's full name in the driver's language (its own name where the navigation service is
+    // missing or gives none).
+    core::wstring presentationOf(IMDObject* item);
+    // Numbers that a conversion changed to fit a narrower type, counted per field and reported as
+    // one notice per field once the participants are through.
+    void countNarrowed(IMDObject* item);
+    void reportNarrowed();
+
+    struct NarrowedField {
+        core::GUID id;
+        core::wstring name;
+        int64_t count = 0;
+    };
 
     core::InterfacePtr<IMDObject> newConfiguration_;
     core::InterfacePtr<IMDObject> oldConfiguration_;
@@ -90,6 +105,7 @@ class Restructurer : public core::Implements<IRestructurer, IRestructureContext>
     StorageModel oldModel_;
     std::vector<RemovedValues> removedValues_;
     std::vector<uint8_t> defaultBinaryValue_;
+    std::vector<NarrowedField> narrowed_;
 };
 
 }  // namespace korvane

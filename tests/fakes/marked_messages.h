@@ -18,7 +18,9 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[273] = u"M273 %s %s";
         table[281] = u"M281 %s";
         table[275] = u"M275 %s at %s";
+        table[308] = u"M308 %s %d";
         table[310] = u"M310 %s";
+        table[311] = u"M311 %s %d %d";
         table[324] = u"M324 %s %s";
         table[325] = u"M325 %s %s";
         table[326] = u"M326 %s %s";
@@ -28,6 +30,9 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[358] = u"M358 %d";
         table[382] = u"M382 %s %s";
         table[423] = u"M423 %s %d %d";
+        table[493] = u"M493 %s %s %s";
+        table[499] = u"M499 %s %s %s";
+        table[5045] = u"M5045 %s";
         return table;
     }();
     auto it = texts.find(id);

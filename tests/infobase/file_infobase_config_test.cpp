@@ -215,6 +215,15 @@ TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl"));
 }
 
+TEST_F(ConfigurationTest, WithoutAProfileClassTheProfilesAreNullAndNothingIsMounted) {
+    process_->revokeClass(CLSID_Profile);
+    auto infoBase = openLoggedIn();
+    EXPECT_FALSE(infoBase->infoBaseProfile());
+    EXPECT_FALSE(infoBase->userProfile());
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "ib" / "Z7k5.pfl")) << "no profile file made";
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(ConfigurationTest, ComponentsAreCountedAndEndedByTheLastDetach) {
     auto infoBase = openLoggedIn();
     const core::GUID id = host::CLSID_RecordingInfoBaseComponent;
@@ -359,6 +368,20 @@ TEST(ServerInfoBase, OpensThroughTheClientComponent) {
     auto failing = core::make_object<ServerInfoBase, IInfoBaseOpen>();
     EXPECT_THROW(failing->open(u"Srvr=\"s\";", 0, u""), core::Exception);
     host::stand_in_behaviour().failOpen = false;
+
+    // Without the client component class the process's error passes on, not code 15 (which
+    // says that the client-server service is missing).
+    process->revokeClass(host::CLSID_ClientComponent);
+    auto unmade = core::make_object<ServerInfoBase, IInfoBaseOpen>();
+    try {
+        unmade->open(u"Srvr=\"s\";", 0, u"");
+        ADD_FAILURE() << "opened without a client component";
+    } catch (const InfoBaseException& e) {
+        ADD_FAILURE() << "infobase error " << e.code();
+    } catch (const core::Exception& e) {
+        EXPECT_NE(e.text().find(u"0x80040154"), core::wstring::npos) << core::to_utf8(e.text());
+    }
+    EXPECT_FALSE(unmade.query<host::IClientComponent>());
     host::stop_process(*process);
 }
 

@@ -59,6 +59,15 @@ TEST(FileInfoBaseWork, DatabaseComponentAndAccessLevels) {
     EXPECT_FALSE(infoBase->database());
     EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());
 
+    // Shared mode entered with the component open keeps the level of its mode.
+    infoBase->openDatabase(0);
+    infoBase->beginShared();
+    EXPECT_EQ(lodrix::access_database_mode0, infoBase->engine()->accessLevel());
+    infoBase->endShared();
+    EXPECT_EQ(lodrix::access_database_mode0, infoBase->engine()->accessLevel());
+    infoBase->closeDatabase();
+    EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());
+
     // Shared mode stays shared after the component goes.
     infoBase->beginShared();
     infoBase->openDatabase(1);

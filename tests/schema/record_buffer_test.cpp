@@ -12,6 +12,7 @@
 #include "interfaces/db_schema.h"
 #include "platform/core/date.h"
 #include "platform/core/format.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "schema/kind_letters.h"
@@ -648,5 +649,140 @@ TEST(RecordBuffer, PiecesAboutTheFirstBlocksSizeReadBack) {
         int32_t value = 0;
         ASSERT_TRUE(buffer->getInt32(1, value));
         EXPECT_EQ(8, value) << size;
+    }
+}
+
+namespace {
+// A reader of another class over a record set: every operation is passed on, so a copy from it
+// must go through the getters.
+class ForwardingReader : public core::Implements<IRecordReader> {
+  public:
+    explicit ForwardingReader(IRecordReader* inner) : inner_(inner) {}
+    int32_t rowCount() override { return inner_->rowCount(); }
+    int32_t columnCount() override { return inner_->columnCount(); }
+    const std::vector<core::wstring>& columnNames() override { return inner_->columnNames(); }
+    int32_t columnIndex(core::wstring_view name) override { return inner_->columnIndex(name); }
+    bool next() override { return inner_->next(); }
+    void reset() override { inner_->reset(); }
+    bool seek(int32_t row) override { return inner_->seek(row); }
+    int32_t position() override { return inner_->position(); }
+    int32_t typeKind(int32_t c) override { return inner_->typeKind(c); }
+    int32_t length(int32_t c) override { return inner_->length(c); }
+    bool getUInt32(int32_t c, uint32_t& out) override { return inner_->getUInt32(c, out); }
+    bool getInt32(int32_t c, int32_t& out) override { return inner_->getInt32(c, out); }
+    bool getBinaryData(int32_t c, BinaryDataRef& out) override { return inner_->getBinaryData(c, out); }
+    bool getTable(int32_t c, core::InterfacePtr<IRecordReader>& out) override {
+        core::InterfacePtr<IRecordReader> nested;
+        if (!inner_->getTable(c, nested)) return false;
+        out = core::InterfacePtr<IRecordReader>(new ForwardingReader(nested.get()));
+        return true;
+    }
+    bool getReference(int32_t c, TableRecordRef& out) override { return inner_->getReference(c, out); }
+    core::InterfacePtr<core::IFile> getBinaryFile(int32_t c) override { return inner_->getBinaryFile(c); }
+    bool getBinaryBytes(int32_t c, std::vector<uint8_t>& out) override { return inner_->getBinaryBytes(c, out); }
+    bool writeBinaryTo(int32_t c, core::IFile* target) override { return inner_->writeBinaryTo(c, target); }
+    bool getString(int32_t c, core::wstring& out) override { return inner_->getString(c, out); }
+    bool getDateTime(int32_t c, core::Date& out) override { return inner_->getDateTime(c, out); }
+    bool getNumeric(int32_t c, core::Numeric& out) override { return inner_->getNumeric(c, out); }
+    bool getBoolean(int32_t c, bool& out) override { return inner_->getBoolean(c, out); }
+    void appendLiteral(int32_t c, core::wstring& out) override { inner_->appendLiteral(c, out); }
+    int32_t valueKind(int32_t c) override { return inner_->valueKind(c); }
+    bool getTypeCode(int32_t c, int32_t& out) override { return inner_->getTypeCode(c, out); }
+    bool getInt4C(int32_t c, int32_t& out) override { return inner_->getInt4C(c, out); }
+    bool getGuid(int32_t c, core::GUID& out) override { return inner_->getGuid(c, out); }
+    bool getBytes4A(int32_t c, uint8_t (&out)[4]) override { return inner_->getBytes4A(c, out); }
+    bool getBytes4K(int32_t c, uint8_t (&out)[4]) override { return inner_->getBytes4K(c, out); }
+    bool getRowVersion(int32_t c, uint32_t& low, uint32_t& high) override {
+        return inner_->getRowVersion(c, low, high);
+    }
+
+  private:
+    core::InterfacePtr<IRecordReader> inner_;
+};
+
+// The cell as text: its kind and what its kind's getter reads.
+std::string cell_text(IRecordReader* r, int32_t c) {
+    std::string out = std::to_string(r->valueKind(c)) + ":";
+    core::wstring literal;
+    r->appendLiteral(c, literal);
+    out += core::to_utf8(literal);
+    core::GUID id{};
+    if (r->getGuid(c, id)) out += core::to_utf8(core::to_string(id));
+    uint8_t four[4] = {};
+    if (r->getBytes4A(c, four) || r->getBytes4K(c, four))
+        for (uint8_t b : four) out += std::to_string(b) + ".";
+    int32_t value = 0;
+    if (r->getInt4C(c, value) || r->getTypeCode(c, value)) out += std::to_string(value);
+    BinaryDataRef data;
+    if (r->getBinaryData(c, data) && data.data != nullptr) out += std::string(reinterpret_cast<const char*>(data.data), data.size);
+    core::InterfacePtr<IRecordReader> nested;
+    if (r->getTable(c, nested)) {
+        while (nested->next())
+            for (int32_t n = 0; n < nested->columnCount(); ++n) out += "[" + cell_text(nested.get(), n) + "]";
+    }
+    return out;
+}
+}  // namespace
+
+TEST(RecordBuffer, CopyFromAnotherReaderKeepsEveryKind) {
+    struct Case {
+        const char* name;
+        std::function<void(RecordBuffer*)> put;
+        std::string expected;
+    };
+    const core::GUID id = core::make_guid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+    const uint8_t four[4] = {1, 2, 3, 4};
+    const std::vector<Case> cases = {
+        {"null", [](RecordBuffer* b) { b->putNull(); }, "0:NULL"},
+        {"undefined", [](RecordBuffer* b) { b->putUndefined(); }, "1:UNDEFINED"},
+        {"boolean", [](RecordBuffer* b) { b->putBoolean(true); }, "2:TRUE"},
+        {"number", [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12.34")); }, "3:12.34"},
+        {"wide number",
+         [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"-123456789012345678901234.5")); },
+         "3:-123456789012345678901234.5"},
+        {"int32", [](RecordBuffer* b) { b->putInt32(-7); }, "17:4294967289"},
+        {"date", [](RecordBuffer* b) { b->putDateTime(core::Date(2024, 2, 29, 13, 14, 15)); },
+         "4:DATETIME(2024,2,29,13,14,15)"},
+        {"string", [](RecordBuffer* b) { b->putString(u"text  "); }, "5:\"text  \""},
+        {"binary", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{0xAB, 0, 1}); }, "6:0xAB0001"},
+        {"row version", [](RecordBuffer* b) { b->putRowVersion(1, 2); }, ""},
+        {"reference", [&](RecordBuffer* b) { b->putReference(TableRecordRef(12, id)); }, ""},
+        {"guid", [&](RecordBuffer* b) { b->putGuid(id); }, ""},
+        {"bytes 4K", [&](RecordBuffer* b) { b->putBytes4K(four); }, "11:1.2.3.4."},
+        {"bytes 4A", [&](RecordBuffer* b) { b->putBytes4A(four); }, "12:1.2.3.4."},
+        {"int 4C", [](RecordBuffer* b) { b->putInt4C(-5); }, "14:-5"},
+        {"type code", [](RecordBuffer* b) { b->putTypeCode(9); }, "15:9"},
+        {"binary data",
+         [](RecordBuffer* b) {
+             auto bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{'x', 'y'});
+             b->putBinaryData(BinaryDataRef{0, bytes, bytes->data(), 2, {}});
+         },
+         "16:xy"},
+        {"table",
+         [](RecordBuffer* b) {
+             auto inner = RecordBuffer::create();
+             inner->begin({u"A", u"B"});
+             inner->putNumeric(core::Numeric::fromString(u"1.5"));
+             inner->putDateTime(core::Date(2001, 1, 2, 0, 0, 0));
+             inner->endRow();
+             b->putTable(inner.get());
+         },
+         "9:[3:1.5][4:DATETIME(2001,1,2,0,0,0)]"},
+    };
+    for (const Case& c : cases) {
+        auto source = begun({u"V"});
+        c.put(source.get());
+        source->endRow();
+        source->next();
+        const std::string original = cell_text(source.get(), 0);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(c.expected, original) << c.name;
+        }
+        core::InterfacePtr<ForwardingReader> other(new ForwardingReader(source.get()));
+        auto copy = begun({u"V"});
+        copy->copyValue(other.get(), 0, 0);
+        copy->endRow();
+        copy->next();
+        EXPECT_EQ(original, cell_text(copy.get(), 0)) << c.name;
     }
 }

@@ -6,8 +6,11 @@
 
 #include "globalctx/literal_formatter.h"
 #include "platform/core/date.h"
+#include "platform/core/guid_text.h"
+#include "fakes/marked_messages.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
+#include "platform/core/typed_value.h"
 #include "schema/record_buffer.h"
 #include "schema/restructurer.h"
 #include "restructure_test_support.h"
@@ -305,4 +308,249 @@ TEST_F(ConversionTest, TabularRowsKeepTheirLineNumbers) {
     EXPECT_EQ(rebuilt->rowCount(), 0);
 }
 
+// A converted cell as text: its kind, its literal and, for a GUID, its id.
+std::string converted_text(IRecordReader* r, int32_t c) {
+    core::wstring literal;
+    r->appendLiteral(c, literal);
+    core::GUID id{};
+    if (r->getGuid(c, id)) literal += core::to_string(id);
+    return std::to_string(r->valueKind(c)) + ":" + core::to_utf8(literal);
+}
+
+TEST_F(ConversionTest, ValuesTheNewTypeAdmitsAreCarriedOver) {
+    const core::TypeDomainPattern binary(core::type_id_binary_data);
+    const core::GUID id = core::make_guid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+    struct Case {
+        const char* what;
+        std::function<void(RecordBuffer*)> put;
+        core::TypeDomainPattern now;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"binary into binary", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{1, 2, 3}); }, binary,
+         "6:0x010203"},
+        {"binary into binary or string", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{0xFF}); },
+         core::TypeDomainPattern({core::type_id_binary_data, core::type_id_string}), "6:0xFF"},
+        {"binary data into binary",
+         [](RecordBuffer* b) {
+             auto bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{7, 8});
+             b->putBinaryData(BinaryDataRef{0, bytes, bytes->data(), 2, {}});
+         },
+         binary, "16:"},
+        {"GUID into binary", [&](RecordBuffer* b) { b->putGuid(id); }, binary,
+         "10:{01234567-89AB-CDEF-0123-456789ABCDEF}"},
+        {"undefined into a composite", [](RecordBuffer* b) { b->putUndefined(); },
+         core::TypeDomainPattern({core::type_id_boolean, core::type_id_string}), "1:UNDEFINED"},
+        {"binary into a number: the default", [](RecordBuffer* b) { b->putBinary(std::vector<uint8_t>{1}); },
+         number(5, 0), "3:0"},
+        {"GUID into a string: the default", [&](RecordBuffer* b) { b->putGuid(id); },
+         core::TypeDomainPattern(core::type_id_string), "5:\"\""},
+    };
+    for (const Case& c : cases) {
+        auto old = rows(1);
+        c.put(old.get());
+        old->endRow();
+        ASSERT_TRUE(old->next());
+        auto converted = rows(1);
+        driver->convertValue(nullptr, old.get(), 0, converted.get(), comparison(c.now));
+        converted->endRow();
+        ASSERT_TRUE(converted->next());
+        EXPECT_EQ(converted_text(converted.get(), 0), c.expected) << c.what;
+        if (old->valueKind(0) == cell_binary_data) {
+            BinaryDataRef data;
+            ASSERT_TRUE(converted->getBinaryData(0, data)) << c.what;
+            EXPECT_EQ(std::vector<uint8_t>(data.data, data.data + data.size), (std::vector<uint8_t>{7, 8}));
+        }
+    }
+}
+
+TEST_F(ConversionTest, NarrowedValuesAreWrittenAndReportedPerField) {
+    registerParticipant();
+    auto price = FakeMDItem::make(field_id, u"Price", number(5, 2));
+    auto weight = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000002}"), u"Weight",
+                                   number(15, 3));
+    core::TypeDomainPattern code(core::type_id_string);
+    code.setStringQualifiers({3, false});
+    auto name = FakeMDItem::make(core::make_guid("{44444444-0000-0000-0000-000000000003}"), u"Code", code);
+    std::vector<std::string> written;
+    ParticipantScript::instance().afterCreate = [&](IRestructureContext* context) {
+        auto old = rows(3);
+        const std::pair<const char16_t*, const char16_t*> values[] = {
+            {u"12345678.91", u"abcdef"}, {u"1.5", u"ab"}, {u"-0.125", u"abc"}, {u"2.25", u"xyz   "}};
+        for (const auto& [n, text] : values) {
+            old->putNumeric(core::Numeric::fromString(n));
+            old->putNumeric(core::Numeric::fromString(n));
+            old->putString(text);
+            old->endRow();
+        }
+        const FieldComparison toPrice = comparison(number(5, 2));
+        const FieldComparison toWeight = comparison(number(15, 3));
+        const FieldComparison toCode = comparison(code);
+        auto converted = rows(3);
+        while (old->next()) {
+            context->convertValue(price.get(), old.get(), 0, converted.get(), toPrice);
+            context->convertValue(weight.get(), old.get(), 1, converted.get(), toWeight);
+            context->convertValue(name.get(), old.get(), 2, converted.get(), toCode);
+            converted->endRow();
+        }
+        while (converted->next()) written.push_back(converted_text(converted.get(), 0) + " " + converted_text(converted.get(), 2));
+    };
+    driver->initialize(newConfig.get(), oldConfig.get(), infobase.get(), 0);
+    std::vector<RestructureMessage> log;
+    ASSERT_TRUE(driver->restructure(log));
+    // What the platform's conversion gives is written.
+    auto platform = [](const char16_t* text) {
+        core::TypedValue value(number(5, 2));
+        value.assign(core::Value(core::Numeric::fromString(text)));
+        return "3:" + core::to_utf8(value.value().getNumeric()->toString());
+    };
+    EXPECT_EQ(written, (std::vector<std::string>{platform(u"12345678.91") + " 5:\"abc\"", "3:1.5 5:\"ab\"",
+                                                 platform(u"-0.125") + " 5:\"abc\"", "3:2.25 5:\"xyz\""}));
+    EXPECT_NE(written[0].rfind("3:12345678.91", 0), 0u);
+    EXPECT_NE(written[2].rfind("3:-0.125", 0), 0u);
+    // One notice per field whose values changed, none for Weight.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].kind, restructure_notice);
+    EXPECT_EQ(log[0].text, u"M308 Price 2");
+    EXPECT_EQ(log[1].kind, restructure_notice);
+    EXPECT_EQ(log[1].text, u"M308 Code 1");
+    EXPECT_EQ(infobase->db->statements.back(), u"COMMIT NEW GENERATION");
+}
+
+TEST_F(ConversionTest, CompareChildren) {
+    const core::GUID lines = core::make_guid("{66666666-0000-0000-0000-000000000001}");
+    const core::GUID qty = core::make_guid("{66666666-0000-0000-0000-000000000002}");
+    const core::GUID note = core::make_guid("{66666666-0000-0000-0000-000000000003}");
+    const core::GUID part_class = core::make_guid("{66666666-0000-0000-0000-0000000000CC}");
+    // An object with one tabular part Lines holding the attributes given.
+    struct Attribute {
+        core::GUID id;
+        core::TypeDomainPattern type;
+        int32_t indexing = 0;
+    };
+    auto object = [&](std::vector<Attribute> attributes, bool withPart = true) {
+        auto o = FakeMDItem::make(goods_id, u"Goods");
+        if (!withPart) return o;
+        auto& part = o->add(part_class, FakeMDItem::make(lines, u"Lines"));
+        for (const auto& a : attributes) {
+            auto& added = part.add(CLSID_MDAttribute, FakeMDItem::make(a.id, u"A", a.type));
+            added.indexSetting_ = a.indexing;
+        }
+        return o;
+    };
+    struct Row {
+        uint8_t changed, isNew;
+        int32_t digits;
+    };
+    struct Case {
+        const char* what;
+        core::InterfacePtr<FakeMDItem> now, before;
+        bool beforeIsNull;
+        bool expected;
+        std::vector<Row> row;  // the comparisons of Lines' attributes
+    };
+    const Case cases[] = {
+        {"same part", object({{qty, number(10, 2)}}), object({{qty, number(10, 2)}}), false, false, {{0, 0, 10}}},
+        {"new part", object({{qty, number(10, 2)}, {note, number(3, 0)}}), object({}, false), false, true,
+         {{0, 1, 10}, {0, 1, 3}}},
+        {"no old object", object({{qty, number(10, 2)}}), {}, true, true, {{0, 1, 10}}},
+        {"part removed", object({}, false), object({{qty, number(10, 2)}}), false, true, {}},
+        {"attribute widened", object({{qty, number(15, 2)}}), object({{qty, number(10, 2)}}), false, true,
+         {{1, 0, 15}}},
+        {"attribute added", object({{qty, number(10, 2)}, {note, number(3, 0)}}),
+         object({{qty, number(10, 2)}}), false, true, {{0, 0, 10}, {0, 1, 3}}},
+        {"attribute removed", object({{qty, number(10, 2)}}), object({{qty, number(10, 2)}, {note, number(3, 0)}}),
+         false, true, {{0, 0, 10}}},
+        {"index setting changed", object({{qty, number(10, 2), 1}}), object({{qty, number(10, 2)}}), false, true,
+         {{0, 0, 10}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<FieldComparison>> table;
+        EXPECT_EQ(driver->compareChildren(c.now.get(), c.beforeIsNull ? nullptr : c.before.get(), part_class, table),
+                  c.expected)
+            << c.what;
+        if (c.row.empty() && c.now->childCount(part_class) == 0) {
+            EXPECT_TRUE(table.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(table.size(), 1u) << c.what;
+        ASSERT_EQ(table[0].size(), c.row.size()) << c.what;
+        for (size_t j = 0; j < c.row.size(); ++j) {
+            EXPECT_EQ(table[0][j].changed, c.row[j].changed) << c.what << " " << j;
+            EXPECT_EQ(table[0][j].isNew, c.row[j].isNew) << c.what << " " << j;
+            EXPECT_EQ(table[0][j].layout.digits, c.row[j].digits) << c.what << " " << j;
+        }
+    }
+}
+
+TEST_F(ConversionTest, ANewTabularPartBecomesAnEmptyTable) {
+    const core::GUID part_class = core::make_guid("{66666666-0000-0000-0000-0000000000CC}");
+    auto now = FakeMDItem::make(goods_id, u"Goods");
+    auto& part = now->add(part_class, FakeMDItem::make(colours_id, u"Lines"));
+    part.add(CLSID_MDAttribute, FakeMDItem::make(field_id, u"Qty", number(10, 2)));
+    auto before = FakeMDItem::make(goods_id, u"Goods");
+    std::vector<std::vector<FieldComparison>> table;
+    ASSERT_TRUE(driver->compareChildren(now.get(), before.get(), part_class, table));
+    ASSERT_EQ(table.size(), 1u);
+    auto owner = rows(1);
+    owner->putNull();
+    owner->endRow();
+    ASSERT_TRUE(owner->next());
+    auto target = rows(1);
+    driver->convertTabularRows(now->childAt(part_class, 0).get(), nullptr, owner.get(), 0, target.get(), table[0]);
+    target->endRow();
+    ASSERT_TRUE(target->next());
+    core::InterfacePtr<IRecordReader> rebuilt;
+    ASSERT_TRUE(target->getTable(0, rebuilt));
+    EXPECT_EQ(rebuilt->rowCount(), 0);
+    EXPECT_EQ(rebuilt->columnCount(), 2);
+}
+
+TEST_F(ConversionTest, ConversionErrorsStopTheRestructuringWithAMessage) {
+    registerParticipant();
+    auto oldPart = FakeMDItem::make(colours_id, u"Lines");
+    oldPart->add(CLSID_MDAttribute, FakeMDItem::make(field_id, u"Qty", number(10, 2)));
+    auto newPart = FakeMDItem::make(colours_id, u"Lines");
+    newPart->add(CLSID_MDAttribute, FakeMDItem::make(field_id, u"Qty", number(15, 2)));
+    newPart->add(CLSID_MDAttribute, FakeMDItem::make(red, u"Note", number(3, 0)));
+    struct Case {
+        const char* what;
+        std::function<void(IRestructureContext*)> run;
+        core::wstring message;
+    };
+    const Case cases[] = {
+        {"old rows with fewer comparisons than attributes",
+         [&](IRestructureContext* context) {
+             auto lines = rows(2);
+             lines->putNumeric(core::Numeric(1));
+             lines->putNumeric(core::Numeric(5));
+             lines->endRow();
+             auto owner = rows(1);
+             owner->putTable(lines.get());
+             owner->endRow();
+             owner->next();
+             auto target = rows(1);
+             context->convertTabularRows(newPart.get(), oldPart.get(), owner.get(), 0, target.get(),
+                                         {comparison(number(15, 2))});
+         },
+         u"M311 Lines 1 2"},
+        {"a new field without its record",
+         [&](IRestructureContext* context) {
+             auto item = FakeMDItem::make(red, u"Note", number(3, 0));
+             context->compareField(item.get(), nullptr, nullptr);
+         },
+         u"M5045 Note"},
+    };
+    for (const Case& c : cases) {
+        ParticipantScript::instance().afterCreate = c.run;
+        driver->initialize(newConfig.get(), oldConfig.get(), infobase.get(), 0);
+        std::vector<RestructureMessage> log;
+        EXPECT_FALSE(driver->restructure(log)) << c.what;
+        ASSERT_EQ(log.size(), 1u) << c.what;
+        EXPECT_EQ(log[0].kind, restructure_error) << c.what;
+        EXPECT_EQ(log[0].text, c.message) << c.what;
+    }
+}
+
 }  // namespace
+

@@ -233,11 +233,13 @@ const MessageText kEngineSqlMessages[] = {
     {487, u"The statement is not allowed in this mode", u"Инструкция недопустима в этом режиме"},
     {489, u"ORDER BY is allowed only with TOP", u"ORDER BY допустимо только с TOP"},
     {490, u"The new table does not accept field %s", u"Новая таблица не допускает поле %s"},
+    {493, u"Table %s cannot be dropped from the new generation: field %s of table %s refers to it", u"Таблицу %s невозможно удалить из нового поколения: на нее ссылается поле %s таблицы %s"},
     {494, u"The value type is not accepted", u"Тип значения недопустим"},
     {495, u"NGENERATIONS expected after GET instead of %s", u"После GET ожидается NGENERATIONS вместо %s"},
     {496, u"The type is given twice in CAST", u"Тип указан в CAST дважды"},
     {497, u"Cannot group by the unlimited value %s", u"Невозможно группировать по неограниченному значению %s"},
     {498, u"UNION without ALL cannot compare %s", u"UNION без ALL не может сравнивать %s"},
+    {499, u"Table %s cannot lose its reference to itself in the new generation: field %s of table %s refers to it", u"Таблица %s не может потерять ссылку на себя в новом поколении: на нее ссылается поле %s таблицы %s"},
     // Record buffers.
     {179, u"The column number is out of range", u"Номер колонки вне допустимого диапазона"},
 };

@@ -99,6 +99,10 @@ const MessageText kInfobaseMessages[] = {
     {302, u"Changed object", u"Измененный объект"},
     {303, u"Deleted object", u"Удаленный объект"},
     {5051, u"Interrupted by the user", u"Прервано пользователем"},
+    {308, u"Field %s: %d values were changed to fit its narrower type", u"Поле %s: %d значений изменено по более узкому типу"},
+    {311, u"Tabular part %s: %d comparisons for %d attributes", u"Табличная часть %s: %d сравнений для %d реквизитов"},
+    {5041, u"The record set class is not available", u"Класс набора записей недоступен"},
+    {5045, u"Field %s has no old counterpart and no comparison record", u"У поля %s нет старого соответствия и записи сравнения"},
 
     // Engine kind, log-in, users.
     {254, u"Unknown kind of database", u"Неизвестный вид базы данных"},
