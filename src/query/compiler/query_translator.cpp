@@ -259,7 +259,12 @@ int32_t QueryTranslator::textOffset(const char16_t* at) const {
     return textBase_ + static_cast<int32_t>((place - begin) / sizeof(char16_t));
 }
 
+std::weak_ptr<const void> life_of(QuerySource* source) { return source->weak_from_this(); }
+std::weak_ptr<const void> life_of(QueryTranslator* translator) { return translator->life_; }
+
 void QueryTranslator::reset() {
+    // Nodes compiled from the former text (some may be held by callers) are detached.
+    life_ = std::make_shared<const char>('\0');
     errorOffset_ = -1;
     parent_ = nullptr;
     selectItemCount_ = 0;
