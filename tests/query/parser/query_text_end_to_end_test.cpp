@@ -38,7 +38,7 @@ class QueryTextEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
                  u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2), "
                  u"FIELD Notes STRING(100) VARYING)",
                  u"CREATE TABLE Kinds (FIELD ID REF SELF, FIELD AmountKind NUMERIC(5,0), FIELD AmountValue NUMERIC(10,2))",
-                 u"CREATE TABLE Lines (FIELD N NUMERIC(5,0), FIELD Link REF ANY NULL)",
+                 u"CREATE TABLE Lines (FIELD N NUMERIC(5,0), FIELD Link REF(Kinds) NULL)",
                  u"INSERT INTO Goods (Name, Price, Notes) VALUES ((\"Apple\", 1.5, \"red\"), (\"Bolt\", 0.25, \"steel\"), "
                  u"(\"Nut\", 3, \"small\"))",
                  u"INSERT INTO Kinds (AmountKind, AmountValue) VALUES ((1, 5.5), (2, 7))",
@@ -116,9 +116,13 @@ TEST_F(QueryTextEndToEndTest, ACastFieldOfPartColumnsWritesEveryPartAsAPathDoes)
     const core::wstring cast = statementOf(
         u"SELECT L.N AS N, CAST(L.Link AS Catalog.Kinds).Amount AS A FROM Doc.Lines AS L ORDER BY N");
     const core::wstring path = statementOf(u"SELECT L.N AS N, L.Link.Amount AS A FROM Doc.Lines AS L ORDER BY N");
-    EXPECT_EQ(cast, u"CAST");
-    EXPECT_EQ(path, u"PATH");
-    EXPECT_EQ(first_result_rows(run(cast).get()), u"ROWS");
+    EXPECT_EQ(cast,
+              u"SELECT\nQ_000_T_001.N sf_1,\nCAST(Q_000_T_001.Link AS REF(Kinds)).AmountKind, "
+              u"CAST(Q_000_T_001.Link AS REF(Kinds)).AmountValue\nFROM\nLines Q_000_T_001\nORDER BY\nsf_1\n");
+    EXPECT_EQ(path, u"SELECT\nQ_000_T_001.N sf_1,\nQ_000_T_001.Link.AmountKind, Q_000_T_001.Link.AmountValue\nFROM\n"
+                    u"Lines Q_000_T_001\nORDER BY\nsf_1\n");
+    // Every part of the value, read back: kind and value of each line.
+    EXPECT_EQ(first_result_rows(run(cast).get()), u"1|1|5.5;2|2|7");
     EXPECT_EQ(first_result_rows(run(path).get()), first_result_rows(run(cast).get()));
 }
 
@@ -128,7 +132,7 @@ TEST_F(QueryTextEndToEndTest, EveryPartOfAUnionWithoutAllIsCheckedForComparableI
     const struct {
         const char16_t* text;
         int32_t code;
-        const char16_t* token;
+        const char16_t* item;
     } cases[] = {
         // the unlimited string in a later part
         {u"SELECT G.Name AS Name FROM Catalog.Goods AS G UNION SELECT G.Notes FROM Catalog.Goods AS G", 63, u"Notes"},
@@ -143,13 +147,15 @@ TEST_F(QueryTextEndToEndTest, EveryPartOfAUnionWithoutAllIsCheckedForComparableI
         {u"SELECT G.Name AS Name FROM Catalog.Goods AS G UNION SELECT G.Name FROM Catalog.Goods AS G", -1, u""},
     };
     for (const auto& c : cases) {
-        const auto [code, token] = errorOf(c.text);
+        const auto [code, text] = errorOf(c.text);
         EXPECT_EQ(code, c.code) << core::to_utf8(c.text);
-        EXPECT_EQ(token, c.token) << core::to_utf8(c.text);
+        if (c.code != -1) {
+            EXPECT_EQ(text, select_error_text(c.code, c.item)) << core::to_utf8(c.text);
+        }
     }
     EXPECT_EQ(rowsOf(u"SELECT G.Name AS Name FROM Catalog.Goods AS G WHERE G.Price < 2 UNION "
-                     u"SELECT G.Name FROM Catalog.Goods AS G ORDER BY Name"),
-              u"Apple;Bolt");
+                     u"SELECT G.Name FROM Catalog.Goods AS G WHERE G.Price > 1 ORDER BY Name"),
+              u"Apple;Bolt;Nut");
 }
 
 // ---- a FROM subquery prints as a subquery
@@ -160,11 +166,13 @@ TEST_F(QueryTextEndToEndTest, APrintedFromSubqueryReadsBackToTheSameStatement) {
         int32_t language;
         const char16_t* printed;
     } cases[] = {
-        {u"SELECT Q.N AS N FROM (SELECT G.Price AS N FROM Catalog.Goods AS G WHERE G.Price > 1) AS Q", 0, u"EN"},
-        {u"ВЫБРАТЬ Q.N КАК N ИЗ (ВЫБРАТЬ Т.Цена КАК N ИЗ Справочник.Товары КАК Т ГДЕ Т.Цена > 1) КАК Q", 1, u"RU"},
+        {u"SELECT Q.N AS N FROM (SELECT G.Price AS N FROM Catalog.Goods AS G WHERE G.Price > 1) AS Q", 0,
+         u"SELECT \tQ.N N FROM (SELECT \tG.Price N FROM Catalog.Goods G WHERE \tG.Price > 1 ) Q "},
+        {u"ВЫБРАТЬ Q.N КАК N ИЗ (ВЫБРАТЬ Т.Цена КАК N ИЗ Справочник.Товары КАК Т ГДЕ Т.Цена > 1) КАК Q", 1,
+         u"ВЫБРАТЬ \tQ.N N ИЗ (ВЫБРАТЬ \tТ.Цена N ИЗ Справочник.Товары Т ГДЕ \tТ.Цена > 1 ) Q "},
         {u"SELECT Q.N AS N FROM Catalog.Goods AS G INNER JOIN (SELECT G.Price AS N FROM Catalog.Goods AS G) AS Q "
          u"ON G.Price = Q.N",
-         0, u"JOIN"},
+         0, u"SELECT \tQ.N N FROM Catalog.Goods G INNER JOIN (SELECT \tG.Price N FROM Catalog.Goods G ) Q ON G.Price = Q.N "},
     };
     for (const auto& c : cases) {
         const core::wstring printed = compiled(c.text)->printQueryText(c.language);
