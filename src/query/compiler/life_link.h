@@ -1,9 +1,9 @@
 // LifeLink: a pointer that a node keeps to an object it does not own (its translator, its FROM
 // source), which answers null once that object is gone. A translator drops its life token when it
-// is reset or destroyed; a source made by std::make_shared ends with its last holder. A node handed
-// out to a caller (a condition of a query's description) may outlive both: it then answers as a
-// detached node instead of reading freed memory. An object that has no life token (a source made
-// on the stack by a test) is linked plainly.
+// is destroyed; a source made by std::make_shared ends with its last holder (a reset of its query
+// frees its sources). A node handed out to a caller (a condition of a query's description) may
+// outlive both: it then answers as a detached node instead of reading freed memory. An object
+// that has no life token (a source made on the stack by a test) is linked plainly.
 #pragma once
 
 #include <memory>
@@ -13,7 +13,7 @@ namespace korvane::query {
 class QuerySource;
 class QueryTranslator;
 
-// The life token of an object: expires when the object is gone (or, for a translator, reset).
+// The life token of an object: expires when the object is gone.
 std::weak_ptr<const void> life_of(QuerySource* source);
 std::weak_ptr<const void> life_of(QueryTranslator* translator);
 

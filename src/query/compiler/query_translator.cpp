@@ -263,8 +263,6 @@ std::weak_ptr<const void> life_of(QuerySource* source) { return source->weak_fro
 std::weak_ptr<const void> life_of(QueryTranslator* translator) { return translator->life_; }
 
 void QueryTranslator::reset() {
-    // Nodes compiled from the former text (some may be held by callers) are detached.
-    life_ = std::make_shared<const char>('\0');
     errorOffset_ = -1;
     parent_ = nullptr;
     selectItemCount_ = 0;

@@ -945,8 +945,8 @@ class QueryTranslator final
     bool braceMode_ = false;
     bool compiled_ = false;
     bool sectionMode_ = false;
-    // The life token the nodes bound to this translator link to (LifeLink): renewed by reset, so
-    // that nodes of an earlier text answer as detached.
+    // The life token the nodes bound to this translator link to (LifeLink): it ends with the
+    // translator, so that nodes a caller still holds never read a freed translator.
     std::shared_ptr<const char> life_ = std::make_shared<const char>('\0');
     friend std::weak_ptr<const void> life_of(QueryTranslator* translator);
     std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
