@@ -259,6 +259,9 @@ int32_t QueryTranslator::textOffset(const char16_t* at) const {
     return textBase_ + static_cast<int32_t>((place - begin) / sizeof(char16_t));
 }
 
+std::weak_ptr<const void> life_of(QuerySource* source) { return source->weak_from_this(); }
+std::weak_ptr<const void> life_of(QueryTranslator* translator) { return translator->life_; }
+
 void QueryTranslator::reset() {
     errorOffset_ = -1;
     parent_ = nullptr;

@@ -29,6 +29,7 @@
 #include "platform/core/value.h"
 #include "platform/core/value_impl_base.h"
 #include "query/compiler/expr_node_ref.h"
+#include "query/compiler/life_link.h"
 #include "query/compiler/order_column_spec.h"
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_lexer.h"
@@ -59,8 +60,9 @@ class OperandParser {
 // 1 LEFT, 2 RIGHT, 3 FULL, 4 INNER (also a bare JOIN).
 enum JoinKind : int32_t { joinLeft = 1, joinRight = 2, joinFull = 3, joinInner = 4 };
 
-// One FROM source: a stored table by its dotted name, or a subquery.
-class QuerySource {
+// One FROM source: a stored table by its dotted name, or a subquery. The nodes bound to it link
+// to it weakly (LifeLink), so a source is made with std::make_shared.
+class QuerySource : public std::enable_shared_from_this<QuerySource> {
   public:
     struct Join {
         std::shared_ptr<QuerySource> right;
@@ -943,6 +945,10 @@ class QueryTranslator final
     bool braceMode_ = false;
     bool compiled_ = false;
     bool sectionMode_ = false;
+    // The life token the nodes bound to this translator link to (LifeLink): it ends with the
+    // translator, so that nodes a caller still holds never read a freed translator.
+    std::shared_ptr<const char> life_ = std::make_shared<const char>('\0');
+    friend std::weak_ptr<const void> life_of(QueryTranslator* translator);
     std::map<int32_t, std::vector<ParsedItem>> totalsGroupings_;
     std::map<int32_t, std::vector<TotalsAggregate>> totalsAggregates_;
     std::vector<TotalsAuxColumn> totalsAuxColumns_;

@@ -88,7 +88,10 @@ bool TypeLiteralNode::equalsSameKind(const ExprNode& other, const ExprNode*, con
 bool resolve_named_table(QueryTranslator& translator, const core::wstring& name, NamedTable& out) {
     out = NamedTable();
     core::InterfacePtr<ITableSource> table;
-    if (!translator.resolveTableName(name, out.source, table, out.nestedTable)) return false;
+    QuerySource* source = nullptr;
+    const bool found = translator.resolveTableName(name, source, table, out.nestedTable);
+    out.source = source;
+    if (!found) return false;
     out.table = table ? table.query<ITableNames>() : nullptr;
     return out.table != nullptr;
 }

@@ -40,7 +40,7 @@ class TypeLiteralNode final : public ExprNode {
 // The table that a name after CAST ... AS or REFS denotes: the FROM source whose alias or name
 // it is (or none), the stored table and the nested table it names.
 struct NamedTable {
-    QuerySource* source = nullptr;  // not counted: the query keeps its sources
+    LifeLink<QuerySource> source;  // not counted: the query keeps its sources
     core::InterfacePtr<ITableNames> table;
     core::InterfacePtr<ICompositeColumn> nestedTable;
 };
@@ -92,7 +92,7 @@ class CastNode final : public UnaryExprNode {
 
   private:
     ExprNodeRef targetType_;  // a TypeLiteralNode, or null in the second form
-    QueryTranslator* query_ = nullptr;  // not counted
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring tableName_;
     NamedTable named_;
 };

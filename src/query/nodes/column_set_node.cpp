@@ -105,7 +105,10 @@ void ColumnSetNode::check(QueryTranslator& translator, QueryScope* scope, int32_
     if (!scope) {
         if (!base_ && sourceIndex_ == -1) {
             core::InterfacePtr<ICompositeColumn> nested;
-            if (translator.resolveNestedTableName(name_, source_, nested)) {
+            QuerySource* source = nullptr;
+            const bool found = translator.resolveNestedTableName(name_, source, nested);
+            source_ = source;
+            if (found) {
                 nestedTable_ = nested;
             } else {
                 ExprNodeRef reference(new FieldRefNode(name_));

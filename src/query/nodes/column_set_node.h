@@ -83,8 +83,8 @@ class ColumnSetNode final : public ExprListNode {
     core::wstring printPrefix(int32_t language, uint32_t options);
 
     core::wstring name_;
-    QueryTranslator* translator_ = nullptr;
-    QuerySource* source_ = nullptr;
+    LifeLink<QueryTranslator> translator_;  // not counted; null once the query is gone
+    LifeLink<QuerySource> source_;
     core::InterfacePtr<ITableSource> table_;
     ExprNodeRef base_;
     core::InterfacePtr<ICompositeColumn> nestedTable_;

@@ -168,7 +168,12 @@ core::TypeDomainPattern ComparisonNode::resultType() { return core::TypeDomainPa
 
 bool ComparisonNode::isConstant() const {
     if (!BinaryExprNode::isConstant()) return false;
-    return !is_null_value(left_->evaluate()) && !is_null_value(right_->evaluate());
+    const core::Value left = left_->evaluate();
+    const core::Value right = right_->evaluate();
+    if (is_null_value(left) || is_null_value(right)) return false;
+    // Two strings are compared by the engine, in its collation (letter case ignored), so that
+    // "apple" = "APPLE" answers as a column holding "apple" compared with "APPLE" does.
+    return !(left.isString() && right.isString());
 }
 
 core::wstring ComparisonNode::print(int32_t language, uint32_t options) {

@@ -33,7 +33,7 @@ class ConstantNode final : public ExprNode {
     core::Value currentValue() const;
 
     const core::Value value_;
-    QueryTranslator* query_ = nullptr;  // not counted: the query outlives its nodes
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring parameter_;           // the folded parameter's name, empty for a literal
 };
 

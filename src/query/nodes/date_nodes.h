@@ -49,7 +49,7 @@ class DateTimeNode final : public UnaryExprNode {
   private:
     int32_t errorLanguage() const;
 
-    QueryTranslator* query_ = nullptr;  // not counted; only picks the language of errors
+    LifeLink<QueryTranslator> query_;  // not counted; only picks the language of errors
 };
 
 // The common part of BEGINOFPERIOD and ENDOFPERIOD over a date operand.

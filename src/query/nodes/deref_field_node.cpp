@@ -67,7 +67,56 @@ core::wstring DerefFieldNode::partSql(int32_t part, const core::wstring& base, b
 
 core::wstring DerefFieldNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
     if (!operand_) return {};
-    return partSql(0, operand_->emitSql(usage, sources, false, options), (options & 1) != 0);
+    const core::wstring base = operand_->emitSql(usage, sources, false, options);
+    if (componentCount() == 0) return partSql(0, base, (options & 1) != 0);
+    // A value stored in several part columns writes every part, as a field reference's path does.
+    core::InterfacePtr<IObjectNumbers> language = query_ ? query_->sqlLanguage() : nullptr;
+    core::wstring text;
+    for (int32_t i = 0;; ++i) {
+        std::optional<core::wstring> part = field_path_sql(i, base, path_, false, language.get());
+        if (!part) break;
+        if (i > 0) text += u", ";
+        text += *part;
+        const core::wstring own = alias(i);
+        if (usage == usageSelect && !own.empty()) text += u" " + own;
+    }
+    return text;
+}
+
+core::wstring DerefFieldNode::emitSelectColumns(QueryTranslator* translator, int32_t columnCount,
+                                                bool withComponentColumn, bool withAliases) {
+    core::wstring text;
+    int32_t position = 0;
+    const auto append_alias = [&] {
+        const core::wstring own = alias(position);
+        if (withAliases && !own.empty()) text += u" " + own;
+        ++position;
+    };
+    if (withComponentColumn) {
+        text += emitComponentColumn(translator);
+        append_alias();
+        text += u", ";
+    }
+    int32_t written = 0;
+    if (componentCount() != 0) {
+        std::vector<core::wstring> texts;
+        emitComponentSql(texts);
+        for (const core::wstring& part : texts) {
+            if (written > 0) text += u", ";
+            text += part;
+            append_alias();
+            ++written;
+        }
+    }
+    if (written == 0) {
+        text += emitSql(usageSelect, nullptr, false, 0);
+        append_alias();
+    }
+    while (position < columnCount) {
+        text += u", NULL ";
+        append_alias();
+    }
+    return text;
 }
 
 void DerefFieldNode::emitComponentSql(std::vector<core::wstring>& out) {
@@ -83,7 +132,7 @@ void DerefFieldNode::emitComponentSql(std::vector<core::wstring>& out) {
 }
 
 core::wstring DerefFieldNode::emitComponentColumn(QueryTranslator* translator) {
-    QueryTranslator* query = translator ? translator : query_;
+    QueryTranslator* query = translator ? translator : query_.get();
     if (!operand_ || !query) return {};
     core::InterfacePtr<IObjectNumbers> language = query->sqlLanguage();
     return field_path_type_sql(*query, operand_->emitSql(usageCondition, nullptr, false, 0), path_, language.get())

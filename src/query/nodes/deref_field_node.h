@@ -21,7 +21,10 @@ class DerefFieldNode final : public UnaryExprNode {
     // and 42 for tables and fields the user may not read.
     void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
     bool checkUsage(int32_t usage, QueryTranslator& translator) override;
+    // A composite value writes all its part columns (joined by ", "), not part 0 alone.
     core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
+    core::wstring emitSelectColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
+                                    bool withAliases) override;
     void emitComponentSql(std::vector<core::wstring>& out) override;
     core::wstring emitComponentColumn(QueryTranslator* translator) override;
     core::TypeDomainPattern resultType() override;
@@ -41,7 +44,7 @@ class DerefFieldNode final : public UnaryExprNode {
   private:
     core::wstring partSql(int32_t part, const core::wstring& base, bool raw) const;
 
-    QueryTranslator* query_ = nullptr;  // not counted
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring name_;
     FieldPath path_;
     core::TypeDomainPattern resultPattern_;

@@ -84,8 +84,8 @@ core::wstring ExprNode::emitSelectColumns(QueryTranslator* translator, int32_t c
     text += emitSql(usageSelect, nullptr, false, 0);
     size_t width = 1;
     for (int32_t i = 0; i < componentCount(); ++i) {
-        if (auto composite = component(i).query<ICompositeColumn>())
-            width = std::max(width, composite->subColumns().size());
+        if (auto composite = component(i).query<IRefColumn>())
+            width = std::max(width, composite->presentationColumns().size());
     }
     append_alias(true);
     ++position;

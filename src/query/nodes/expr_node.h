@@ -21,6 +21,7 @@
 #include "platform/core/value.h"
 #include "platform/core/wstring.h"
 #include "query/compiler/expr_node_ref.h"
+#include "query/compiler/life_link.h"
 
 namespace korvane {
 class IRecordReader;

@@ -10,6 +10,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/description_objects.h"
 #include "query/nodes/expr_wrapper.h"
 #include "query/nodes/field_paths.h"
 #include "query/nodes/name_resolution.h"
@@ -146,6 +147,17 @@ bool key_column_path(FieldPathNode& node, QueryTranslator* translator) {
 core::InterfacePtr<IObjectNumbers> sql_language_of(QueryTranslator* translator) {
     return translator ? translator->sqlLanguage() : nullptr;
 }
+
+ExprNode* FieldRefNode::referencedOrNull() const {
+    QueryTranslator* translator = translator_.get();
+    if (!translator || itemIndex_ < 0 || static_cast<size_t>(itemIndex_) >= translator->selectItems().size())
+        return nullptr;
+    ExprNode* node = translator->selectItems()[static_cast<size_t>(itemIndex_)]->node.get();
+    if (operandIndex_ != -1 && node) node = operandIndex_ < node->operandCount() ? node->operand(operandIndex_) : nullptr;
+    return node;
+}
+
+bool FieldRefNode::detached() const { return source_.lost() || translator_.lost(); }
 
 ExprNode* FieldRefNode::referenced() const {
     if (!translator_) throw std::out_of_range("vector");
@@ -378,7 +390,10 @@ void FieldRefNode::attachToQuery(ExprNode* columnSet) {
 }
 
 core::TypeDomainPattern FieldRefNode::resultType() {
-    if (itemIndex_ != -1) return referenced()->resultType();
+    if (itemIndex_ != -1) {
+        ExprNode* item = referencedOrNull();
+        return item ? item->resultType() : core::TypeDomainPattern();
+    }
     if (!typeKnown_) {
         resultPattern_ = core::TypeDomainPattern();
         if (path_.empty()) {
@@ -514,8 +529,14 @@ bool FieldRefNode::equalsSameKind(const ExprNode& other, const ExprNode* from, c
     const auto& that = static_cast<const FieldRefNode&>(other);
     if (itemIndex_ != -1 && that.itemIndex_ != -1)
         return itemIndex_ == that.itemIndex_ && operandIndex_ == that.operandIndex_;
-    if (itemIndex_ != -1) return ExprNode::isEqual(&other, referenced(), from, to);
-    if (that.itemIndex_ != -1) return ExprNode::isEqual(this, that.referenced(), from, to);
+    if (itemIndex_ != -1) {
+        const ExprNode* item = referencedOrNull();
+        return item && ExprNode::isEqual(&other, item, from, to);
+    }
+    if (that.itemIndex_ != -1) {
+        const ExprNode* item = that.referencedOrNull();
+        return item && ExprNode::isEqual(this, item, from, to);
+    }
     return source_ == that.source_ && same_object(field_.get(), that.field_.get()) &&
            same_object(nestedTable_.get(), that.nestedTable_.get()) && translator_ == that.translator_ &&
            field_paths_equal(path_, that.path_);
@@ -549,7 +570,12 @@ int32_t FieldRefNode::dependenceOn(ExprNode* field) {
 
 core::wstring FieldRefNode::print(int32_t language, uint32_t options) {
     if (options != 0) return name_;
-    if (itemIndex_ != -1) return referenced()->print(language, options);
+    // A node whose query went on to another text (or ended) prints as it was written.
+    if (detached()) return name_;
+    if (itemIndex_ != -1) {
+        ExprNode* item = referencedOrNull();
+        return item ? item->print(language, options) : name_;
+    }
     core::wstring text;
     if (source_) {
         text += source_->aliasOrName() + u".";
@@ -643,8 +669,12 @@ class FieldRefWrapper final : public ExprWrapper<IFieldRefExpression> {
   public:
     FieldRefNode& field() const { return static_cast<FieldRefNode&>(*node_); }
     core::InterfacePtr<core::IUnknown> source() override {
+        // The source's description object, made on the first request and kept by the source;
+        // null when the node has no source or its query dropped it.
         QuerySource* source = field().source();
-        return source ? source->description : nullptr;
+        if (!source) return nullptr;
+        if (std::shared_ptr<QuerySource> held = source->weak_from_this().lock()) return source_info(held);
+        return source->description;
     }
     core::InterfacePtr<ICompositeColumn> nestedTable() override {
         return core::InterfacePtr<ICompositeColumn>(field().nestedTable());

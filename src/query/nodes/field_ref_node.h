@@ -4,6 +4,7 @@
 #pragma once
 
 #include "query/compiler/field_substitution.h"
+#include "query/compiler/life_link.h"
 #include "query/compiler/query_field.h"
 #include "query/nodes/expr_node.h"
 
@@ -73,10 +74,11 @@ class FieldRefNode final : public ExprNode {
     // same field of the same source, `key` going one step on to the key field of each table.
     bool isReferenceOfKey(const FieldRefNode& key) const;
 
-    QuerySource* source() const { return source_; }
+    // The source, or null when the node has none or its query dropped it.
+    QuerySource* source() const { return source_.get(); }
     IColumn* field() const { return field_.get(); }
     ICompositeColumn* nestedTable() const { return nestedTable_.get(); }
-    QueryTranslator* translator() const { return translator_; }
+    QueryTranslator* translator() const { return translator_.get(); }
     const FieldPath& path() const { return path_; }
     ColumnSetNode* columnSet() const { return columnSet_; }
     void setTranslator(QueryTranslator* translator) { translator_ = translator; }
@@ -88,6 +90,10 @@ class FieldRefNode final : public ExprNode {
     void checkName(QueryTranslator& translator, QueryScope* scope, int32_t flag);
     // The select item's expression (or its column) that the select-item form stands for.
     ExprNode* referenced() const;
+    // The same, or null when the item is gone (the translator reset or released).
+    ExprNode* referencedOrNull() const;
+    // Whether the source or translator the node was bound to is gone.
+    bool detached() const;
     // The engine SQL of the field itself: source alias, nested table, column.
     core::wstring fieldText() const;
     // The source alias and nested table prefix of the parts.
@@ -97,11 +103,13 @@ class FieldRefNode final : public ExprNode {
     void checkReadRight(QueryTranslator& translator) const;
 
     core::wstring name_;
-    QuerySource* source_ = nullptr;
+    // Neither is owned: each answers null once its object is gone (a new text was set, or the
+    // query released), and the node then answers as a detached one.
+    LifeLink<QuerySource> source_;
     core::InterfacePtr<IColumn> field_;
     core::InterfacePtr<ICompositeColumn> nestedTable_;
     ColumnSetNode* columnSet_ = nullptr;
-    QueryTranslator* translator_ = nullptr;
+    LifeLink<QueryTranslator> translator_;
     FieldPath path_;
     core::TypeDomainPattern resultPattern_;
     bool typeKnown_ = false;

@@ -32,9 +32,12 @@ ExprNodeRef QueryTranslator::expandSelectItemReference(ExprNode* node) {
 
 bool QueryTranslator::rebindFieldPath(FieldPathNode& node, bool dropUnbound) {
     if (node.children.empty()) {
-        if (!node.field || !node.field.query<IDataColumn>()) return false;
-        const core::CompositeID id = node.field->id();
-        if (id.isEmpty() || !node.table) return false;
+        auto binding = node.field ? node.field.query<IDataColumn>() : nullptr;
+        if (!binding) return false;
+        // The id of the stored field the field is bound to (not the field's own id); the empty id
+        // and the data access layer's "none" (-1) bind nothing.
+        const core::CompositeID id = binding->secondId();
+        if (id.isEmpty() || id == core::CompositeID(-1) || !node.table) return false;
         auto child = core::query_interface<IDataColumn>(node.table->columnById(id));
         if (!child) return false;
         node.field = core::InterfacePtr<IColumn>(static_cast<IColumn*>(child.get()));

@@ -31,7 +31,7 @@ class InHierarchySubqueryNode final : public InSubqueryNode {
 
     core::wstring closureText_;
     core::wstring tempTable_;
-    QueryTranslator* query_ = nullptr;
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring condition_;
     uint32_t generation_ = 0;
 };
@@ -56,7 +56,7 @@ class InHierarchyListNode final : public InListNode {
   private:
     core::wstring closureText_;
     core::wstring tempTable_;
-    QueryTranslator* query_ = nullptr;
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     uint32_t generation_ = 0;
 };
 

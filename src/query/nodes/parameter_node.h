@@ -28,7 +28,7 @@ class ParameterNode final : public ExprNode {
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
   private:
-    QueryTranslator* query_ = nullptr;  // not counted: the query outlives its nodes
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     core::wstring name_;
 };
 

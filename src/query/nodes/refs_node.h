@@ -30,7 +30,7 @@ class RefsNode final : public UnaryExprNode {
 
   private:
     core::wstring tableName_;
-    QueryTranslator* query_ = nullptr;  // not counted
+    LifeLink<QueryTranslator> query_;  // not counted; null once the query is gone
     NamedTable named_;
 };
 

@@ -61,8 +61,14 @@ void QueryTranslator::writeFromItem(core::wstring& out, size_t& position) {
 void QueryTranslator::printFromItem(core::wstring& out, size_t& position, int32_t language) {
     assert(position < sources_.size());
     const std::shared_ptr<QuerySource> source = sources_[position++];
-    out += source->name;
-    if (source->aliasGiven) out += u" " + source->aliasOrName();
+    if (source->subquery) {
+        // A subquery prints as its text in parentheses with its alias, which is always given.
+        out += u"(" + static_cast<QueryTranslator*>(source->subquery.get())->printQueryText(language) + u") " +
+               source->aliasOrName();
+    } else {
+        out += source->name;
+        if (source->aliasGiven) out += u" " + source->aliasOrName();
+    }
     for (const QuerySource::Join& join : source->joins) {
         if (!partner_is_next(sources_, position, join)) continue;
         out += u" ";
@@ -95,6 +101,9 @@ void QueryTranslator::checkJoinConditions(size_t& position) {
 
 void QueryTranslator::addUnionPart(QueryTranslator* part, bool all) {
     part->setParent(this);
+    // The part compiles one part of a union: its items are checked for the comparison a UNION
+    // without ALL makes (checkSimpleTypeItems).
+    part->unionPartFlag() = true;
     unionParts_.push_back(UnionPart{core::InterfacePtr<IQuery>(static_cast<IQuery*>(part)), all});
 }
 

@@ -26,18 +26,6 @@ ITableSource* table_of(const FieldRefNode& field) {
     return source && !field.nestedTable() ? source->table.get() : nullptr;
 }
 
-// Replaces every leaf's field by its substitute; whether one changed.
-bool substitute_leaves(FieldPathNode& node) {
-    if (!node.children.empty()) {
-        bool changed = false;
-        for (auto& child : node.children.nodes) changed = substitute_leaves(*child) || changed;
-        return changed;
-    }
-    auto substitute = substitute_of(node.field.get(), node.table.get());
-    if (!substitute) return false;
-    node.field = substitute;
-    return true;
-}
 
 // A new generated entry of `entry`'s direction over `field`, in a column set like the entry's when
 // the entry's expression is one.
@@ -76,7 +64,8 @@ bool QueryTranslator::expandSubstituteOrder(const OrderItem& entry, std::vector<
         FieldPath copy;
         FieldPath::cloneInto(field.path(), copy);
         bool changed = false;
-        for (auto& node : copy.nodes) changed = substitute_leaves(*node) || changed;
+        // Every leaf's field is bound again to its substitute (the field its bound id names).
+        for (auto& node : copy.nodes) changed = rebindFieldPath(*node, false) || changed;
         if (!changed) {
             out.push_back(entry);
             return false;

@@ -30,13 +30,8 @@ ICompositeColumn* named_nested_table(ExprNode* node) {
 
 // A field reference naming a nested table becomes a column set of the nested table's columns.
 bool replace_nested_table_field(QueryTranslator& translator, ExprNodeRef& place) {
-    ICompositeColumn* nested = named_nested_table(place.get());
-    if (!nested) return false;
-    auto* set = new ColumnSetNode(place->name());
-    ExprNodeRef held(set);
-    translator.addNestedTableColumns(*set, nested, false);
-    place = std::move(held);
-    return true;
+    if (!named_nested_table(place.get())) return false;
+    return translator.expandNestedTableField(place);
 }
 
 namespace {

@@ -47,8 +47,14 @@ void QueryTranslator::bindTotalsAggregates() {
         const int32_t column = operand->columnIndex();
         if (column != -1) holder.columnIndex = column;
         ExprNode* item = checked_at(selectItems_, holder.selectIndex)->node.get();
-        taken.push_back(column != -1 && is_column_set(item) && column < item->operandCount() ? item->operand(column)
-                                                                                             : item);
+        ExprNode* totalled =
+            column != -1 && is_column_set(item) && column < item->operandCount() ? item->operand(column) : item;
+        // A column written by its alias is the same column as when written out: a second
+        // aggregate over it is refused as one over the written expression is.
+        for (ExprNode* earlier : taken)
+            if (earlier == totalled || ExprNode::isEqual(earlier, totalled, nullptr, nullptr))
+                throw_select_exception(23, {});
+        taken.push_back(totalled);
     };
 
     std::vector<TotalsAggregate>& top = totalsAggregates_[0];

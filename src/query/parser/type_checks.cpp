@@ -33,14 +33,12 @@ ExprNodeRef select_column_expression(QueryTranslator& translator, ExprNode* node
     if (index < 0 || static_cast<size_t>(index) >= items.size()) return ExprNodeRef(node);
     ExprNode* itemNode = items[static_cast<size_t>(index)]->node.get();
     const int32_t column = node->columnIndex();
+    // A reference to a whole item stands for all of it (every column of a column set is checked).
     if (column == -1 || !is_column_set(itemNode)) return ExprNodeRef(itemNode);
     auto& set = static_cast<ColumnSetNode&>(*itemNode);
-    ExprNodeRef single = set.headerCopy();
-    if (column < set.operandCount()) {
-        ExprNodeRef copy = set.operand(column)->clone();
-        static_cast<ColumnSetNode&>(*single).append(copy.get());
-        static_cast<ColumnSetNode&>(*single).setColumnName(0, set.columnName(column), set.hasExplicitName(column));
-    }
+    if (column >= set.operandCount()) return set.headerCopy();
+    ExprNodeRef single = translator.expandSelectItemReference(node);
+    static_cast<ColumnSetNode&>(*single).setColumnName(0, set.columnName(column), set.hasExplicitName(column));
     return single;
 }
 

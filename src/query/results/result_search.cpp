@@ -24,10 +24,13 @@ int32_t visible_column(const QueryResultData& result, core::wstring_view name) {
     return -1;
 }
 
+[[noreturn]] void unknown_name(const core::wstring& name) {
+    throw core::ContextException(core::load_message(message_unknown_field) + u" : \"" + name + u"\"");
+}
+
 int32_t named_column(const QueryResultData& result, const core::wstring& name) {
     const int32_t column = visible_column(result, name);
-    if (column < 0)
-        throw core::ContextException(core::load_message(message_unknown_field) + u" : \"" + name + u"\"");
+    if (column < 0) unknown_name(name);
     return column;
 }
 
@@ -53,15 +56,21 @@ bool find_next(ResultSelection& selection, const core::Value& value, const core:
     QueryResultData* result = selection.result();
     if (!result) return false;
     std::set<int32_t> columns;
-    const std::vector<core::wstring> pieces = core::string_tokenize(names, u",");
-    bool blank = true;
-    for (const core::wstring& piece : pieces) blank = blank && core::trim_whitespace(piece).empty();
-    if (blank) {
+    if (names.empty()) {
+        // Only the empty text names no column: every column that can hold the value is searched.
         const core::GUID type = value.typeId();
         for (int32_t i = 0; i < result->visibleColumnCount; ++i)
             if (result->columns.at(static_cast<size_t>(i))->valueType.contains(type)) columns.insert(i);
     } else {
-        for (const core::wstring& piece : pieces) columns.insert(named_column(*result, core::trim_whitespace(piece)));
+        // Blank names (" , ", ",") name no column: each is refused as an unknown name, so that a
+        // mistyped list never widens the search to every column.
+        const std::vector<core::wstring> pieces = core::string_tokenize(names, u",");
+        if (pieces.empty()) unknown_name({});
+        for (const core::wstring& piece : pieces) {
+            const core::wstring name = core::trim_whitespace(piece);
+            if (name.empty()) unknown_name(name);
+            columns.insert(named_column(*result, name));
+        }
     }
     return search(selection, [&] {
         for (int32_t column : columns)

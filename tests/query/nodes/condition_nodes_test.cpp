@@ -119,8 +119,6 @@ TEST_F(ConditionNodesTest, ConstantComparisonsFold) {
         {binary<EqualNode>(constant(1), constant(1)), true},
         {binary<NotEqualNode>(constant(1), constant(1)), false},
         {binary<LessNode>(constant(1), constant(2)), true},
-        {binary<LessNode>(constant(u"a"), constant(u"b")), true},
-        {binary<LessNode>(constant(u"a"), constant(u"B")), core::compare(u"a", u"B") < 0},
         {binary<LessNode>(constant(false), constant(true)), true},
         {binary<GreaterNode>(constant(jan2), constant(jan1)), true},
         {binary<LessOrEqualNode>(constant(2), constant(2)), true},
@@ -133,6 +131,22 @@ TEST_F(ConditionNodesTest, ConstantComparisonsFold) {
         ExprNodeRef folded = fold(c.node);
         ASSERT_EQ(folded->kindId(), node_kind::constant) << core::to_utf8(c.node->print(0, 0));
         EXPECT_EQ(folded->evaluate(), core::Value(c.value)) << core::to_utf8(c.node->print(0, 0));
+    }
+}
+
+TEST_F(ConditionNodesTest, ComparisonsOfTwoStringsReachTheStatement) {
+    // The engine compares strings in its collation, letter case ignored; folding here would not.
+    const struct {
+        ExprNodeRef node;
+        const char16_t* sql;
+    } cases[] = {
+        {binary<EqualNode>(constant(u"apple"), constant(u"APPLE")), u"(\"apple\" = \"APPLE\")"},
+        {binary<NotEqualNode>(constant(u"a"), constant(u"a")), u"(\"a\" <> \"a\")"},
+        {binary<LessNode>(constant(u"a"), constant(u"B")), u"(\"a\" < \"B\")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.node->isConstant()) << core::to_utf8(c.node->print(0, 0));
+        EXPECT_EQ(sql(fold(c.node)), c.sql) << core::to_utf8(c.node->print(0, 0));
     }
 }
 

@@ -64,33 +64,47 @@ TEST(FieldRewritingTest, ASelectItemReferenceBecomesTheItemsExpression) {
     EXPECT_EQ(query->expandSelectItemReference(other.get()).get(), other.get());
 }
 
-TEST(FieldRewritingTest, PathsAreBoundAgainByTheirFieldsIds) {
+// A data column with its own id and the id of the stored field it is bound to.
+core::InterfacePtr<IColumn> bound_column(const char16_t* name, int32_t ownId, const core::CompositeID& boundId) {
+    core::InterfacePtr<DataColumn> column(new DataColumn());
+    column->setup(column_setup(name, name, name, {}, nullptr, ownId), 0, DataColumnIds(), boundId);
+    return core::InterfacePtr<IColumn>(static_cast<IDataColumn*>(column.get()));
+}
+
+TEST(FieldRewritingTest, PathsAreBoundAgainByTheBoundIdsOfTheirFields) {
     auto query = QueryTranslator::newTranslator();
-    auto stored = make_data_column(column_setup(u"A", u"А", u"A", {}, nullptr, 1));
-    auto table = korvane::testing::make_table_with_columns(u"Tab", u"Tab", {}, {stored});
-    auto sameId = make_data_column(column_setup(u"A", u"А", u"A2", {}, nullptr, 1));
-    auto noId = make_data_column(column_setup(u"B", u"Б", u"B", {}, nullptr, 0));
+    // The table's stored fields: 1 and 3. The leaf's own id (1) is not what it is bound to (3).
+    auto first = make_data_column(column_setup(u"A", u"А", u"A", {}, nullptr, 1));
+    auto third = make_data_column(column_setup(u"C", u"В", u"C", {}, nullptr, 3));
+    auto table = korvane::testing::make_table_with_columns(u"Tab", u"Tab", {}, {first, third});
+    auto boundToThird = bound_column(u"L", 1, core::CompositeID(3));
 
-    auto bound = std::make_shared<FieldPathNode>(table.get(), nullptr, sameId.get());
+    auto bound = std::make_shared<FieldPathNode>(table.get(), nullptr, boundToThird.get());
     EXPECT_TRUE(query->rebindFieldPath(*bound, false));
-    EXPECT_EQ(bound->field.get(), stored.get());
+    EXPECT_EQ(bound->field.get(), third.get()) << "the bound id names the field, not the own id";
 
-    auto unbound = std::make_shared<FieldPathNode>(table.get(), nullptr, noId.get());
-    EXPECT_FALSE(query->rebindFieldPath(*unbound, false));
-    EXPECT_EQ(unbound->field.get(), noId.get());
+    // Bound to nothing: the empty id, the data access layer's "none" (-1), an id the table lacks.
+    for (const core::CompositeID& id : {core::CompositeID(), core::CompositeID(-1), core::CompositeID(7)}) {
+        auto column = bound_column(u"L", 1, id);
+        auto unbound = std::make_shared<FieldPathNode>(table.get(), nullptr, column.get());
+        EXPECT_FALSE(query->rebindFieldPath(*unbound, false));
+        EXPECT_EQ(unbound->field.get(), column.get());
 
-    FieldPathNode parent;
-    parent.children.nodes = {unbound};
-    EXPECT_FALSE(query->rebindFieldPath(parent, false));
-    EXPECT_EQ(parent.children.size(), 1u);
-    EXPECT_FALSE(query->rebindFieldPath(parent, true));
-    EXPECT_TRUE(parent.children.empty());
+        FieldPathNode parent;
+        parent.children.nodes = {unbound};
+        EXPECT_FALSE(query->rebindFieldPath(parent, false));
+        EXPECT_EQ(parent.children.size(), 1u);
+        EXPECT_FALSE(query->rebindFieldPath(parent, true));
+        EXPECT_TRUE(parent.children.empty());
+    }
 
     FieldPathNode mixed;
-    mixed.children.nodes = {std::make_shared<FieldPathNode>(table.get(), nullptr, noId.get()),
-                            std::make_shared<FieldPathNode>(table.get(), nullptr, sameId.get())};
+    auto noBinding = bound_column(u"L", 1, core::CompositeID());
+    mixed.children.nodes = {std::make_shared<FieldPathNode>(table.get(), nullptr, noBinding.get()),
+                            std::make_shared<FieldPathNode>(table.get(), nullptr, boundToThird.get())};
     EXPECT_TRUE(query->rebindFieldPath(mixed, true));
-    EXPECT_EQ(mixed.children.size(), 1u);
+    ASSERT_EQ(mixed.children.size(), 1u);
+    EXPECT_EQ(mixed.children.nodes[0]->field.get(), third.get());
 }
 
 }  // namespace

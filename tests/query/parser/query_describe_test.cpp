@@ -126,9 +126,9 @@ TEST_F(QueryDescribeTest, TotalsAggregatesAndGroupings) {
         return true;
     });
     const QueryDescription description =
-        describe(u"SELECT T.Customer AS C, T.Qty AS A, T.Price AS B FROM T TOTALS SUM(A), MAX(B), COUNT(A) BY OVERALL, C");
+        describe(u"SELECT T.Customer AS C, T.Qty AS A, T.Price AS B FROM T TOTALS SUM(A), MAX(B), COUNT(C) BY OVERALL, C");
     using Record = QueryDescription::TotalsAggregate;
-    EXPECT_EQ(description.totalsAggregates, (std::vector<Record>{{1, -1, 0, 0}, {2, -1, 3, 2}, {1, -1, 2, 0}}));
+    EXPECT_EQ(description.totalsAggregates, (std::vector<Record>{{1, -1, 0, 0}, {2, -1, 3, 2}, {0, -1, 2, 0}}));
     ASSERT_EQ(description.totalsGroupings.size(), 2u);
     EXPECT_TRUE(description.totalsGroupings[0]->overall());
     core::wstring name;

@@ -77,6 +77,26 @@ TEST_F(ResultSearchTest, FindNextByValue) {
     EXPECT_EQ(at(), "a1");
 }
 
+TEST_F(ResultSearchTest, BlankColumnNamesAreUnknownNames) {
+    // Only the empty text searches every column; blank names name no column and never widen the
+    // search to all of them.
+    const core::Value two(core::Numeric::fromAscii("2"));
+    const struct {
+        const char16_t* names;
+        const char16_t* reported;
+    } cases[] = {
+        {u" ", u""}, {u" , ", u""}, {u",", u""}, {u"Qty, ", u""}, {u" ,Qty", u""},
+    };
+    for (const auto& c : cases) {
+        selection_->reset();
+        EXPECT_TRUE(selection_->next());
+        EXPECT_EQ(error([&] { find_next(*selection_, two, c.names); }),
+                  core::load_message(4983) + u" : \"" + c.reported + u"\"")
+            << core::to_utf8(c.names);
+        EXPECT_EQ(at(), "a1") << "nothing moved";
+    }
+}
+
 TEST_F(ResultSearchTest, FindNextByStructure) {
     auto values = core::current_process()->createObject<core::IStructure>(core::CLSID_Structure);
     ASSERT_TRUE(values);
