@@ -135,7 +135,7 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
 
     // Makes the root's script object as a part of this one and binds it.
     void setup(core::IUnknown* infoBase, IMDObject* root) {
-        infoBase_ = infoBase;
+        infoBase_ = core::InterfacePtr<core::IUnknown>(infoBase);
         core::SCOM_Process* process = core::current_process();
         if (process == nullptr || root == nullptr) return;
         core::InterfacePtr<core::IUnknown> inner;
@@ -223,19 +223,21 @@ class ConfigurationMetadataObject final : public core::Implements<core::ValueImp
 
   private:
     core::Value findByType(const core::GUID& typeId) {
-        auto* infoBase = core::query_interface<IInfoBase>(infoBase_).get();
-        auto storage = infoBase != nullptr ? infoBase->configStorage() : nullptr;
+        auto infoBase = core::query_interface<IInfoBase>(infoBase_.get());
+        auto storage = infoBase ? infoBase->configStorage() : nullptr;
         auto root = storage ? core::query_interface<IConfiguration>(storage->metadata().get()) : nullptr;
         auto object = root ? root->typeOwner(typeId) : nullptr;
         if (!object) return core::Value();
         auto navigator = get_metadata_service();
         if (!navigator) return core::Value();
         core::InterfacePtr<core::IUnknown> script;
-        navigator->createScriptObject(script, infoBase_, object.get());
+        navigator->createScriptObject(script, infoBase_.get(), object.get());
         return script ? core::Value(script) : core::Value();
     }
 
-    core::IUnknown* infoBase_ = nullptr;          // the infobase owns what reads Metadata
+    // Counted, as the wrapper inside counts it: a script may keep Metadata after the infobase let
+    // go of the global context.
+    core::InterfacePtr<core::IUnknown> infoBase_;
     core::InterfacePtr<core::IUnknown> inner_;    // the non-delegating unknown of the root's object
     core::IContext* innerContext_ = nullptr;      // counted on this object, alive with inner_
 };

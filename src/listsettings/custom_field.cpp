@@ -69,6 +69,11 @@ core::wstring CustomFieldObject::getPath(int32_t language) {
     return path + (own.empty() ? names_[0] : own);
 }
 
+CustomFieldObject::~CustomFieldObject() {
+    for (auto& child : children_)
+        if (child->getParent() == this) child->setParent(nullptr);
+}
+
 void CustomFieldObject::addChild(ICustomField* child) {
     if (child == nullptr) return;
     child->setParent(this);

@@ -17,6 +17,8 @@ namespace korvane {
 class CustomFieldObject final : public core::Implements<ICustomField, core::ConnectionPointContainerPart> {
 public:
     CustomFieldObject() { addConnectionPoint(ICustomFieldSink::iid); }
+    // The sub-fields, which a script may keep, forget their parent (they hold it uncounted).
+    ~CustomFieldObject() override;
     static core::InterfacePtr<ICustomField> create();
 
     void setNames(const char16_t* english, const char16_t* russian) override;
@@ -47,7 +49,7 @@ private:
     uint32_t flags_ = 0;
     int32_t userData_ = 0;
     std::vector<core::InterfacePtr<ICustomField>> children_;
-    ICustomField* parent_ = nullptr;
+    ICustomField* parent_ = nullptr;  // not counted: the parent holds this field; cleared when it goes
 };
 
 // The script value: a thin value over one field object; several values may show one field.

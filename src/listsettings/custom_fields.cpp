@@ -1,6 +1,9 @@
 // The custom fields collection: nodes connected to their fields, the name map, the script methods.
 #include "listsettings/custom_fields.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "listsettings/custom_field.h"
 #include "listsettings/list_settings_functions.h"
 #include "listsettings/list_settings_types.h"
@@ -126,7 +129,10 @@ void CustomFieldsObject::disconnect(FieldNode& node) {
     node.cookie = 0;
     node.collection = nullptr;
     node.field = nullptr;
-    for (auto& child : node.children) disconnect(*child);
+    for (auto& child : node.children) {
+        disconnect(*child);
+        child->parent = nullptr;  // a node a script keeps never reaches a parent that went
+    }
 }
 
 core::InterfacePtr<FieldNode> CustomFieldsObject::connect(ICustomField* field) {
@@ -193,7 +199,8 @@ void CustomFieldsObject::move(ICustomField* field, int32_t offset) {
     if (index < 0) return;
     core::InterfacePtr<FieldNode> node = nodes_[static_cast<size_t>(index)];
     nodes_.erase(nodes_.begin() + index);
-    int32_t target = index - offset;
+    // In 64 bits: index - offset does not overflow for any 32-bit offset.
+    int64_t target = static_cast<int64_t>(index) - offset;
     if (target < 0) target = 0;
     if (target > count()) target = count();
     nodes_.insert(nodes_.begin() + target, node);
@@ -281,7 +288,9 @@ bool CustomFieldsObject::call(int32_t method, core::GenericValue* result, std::v
         }
         case fields_move: {
             core::InterfacePtr<ICustomField> field = field_arg(params, 0);
-            move(field.get(), static_cast<int32_t>(core::script_int_arg(params, 1)));
+            // Clamped, not cut, to 32 bits: every offset beyond the count moves as far as the count.
+            const int64_t offset = core::script_int_arg(params, 1);
+            move(field.get(), static_cast<int32_t>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)));
             return true;
         }
         case fields_get: {

@@ -413,7 +413,8 @@ bool Filter::call(int32_t method, core::GenericValue* result, std::vector<core::
             const int64_t index = number_arg(params, 0);
             const int64_t offset = number_arg(params, 1);
             if (index < 0 || index >= count()) core::parameter_value_mismatch(0, u"");
-            if (index + offset < 0 || index + offset > count()) core::parameter_value_mismatch(1, u"");
+            // index + offset in 0 .. count, checked without computing the sum (no overflow).
+            if (offset < -index || offset > count() - index) core::parameter_value_mismatch(1, u"");
             moveItem(items_[static_cast<size_t>(index)].get(), static_cast<int32_t>(offset));
             return true;
         }

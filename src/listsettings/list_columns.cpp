@@ -54,6 +54,12 @@ public:
         key_ = key;
         refresh();
     }
+    // The collection lets the column go from its source (the source is detached or replaced, or
+    // the collection goes): the column answers as an unbound one from then on.
+    void unbind() {
+        source_ = nullptr;
+        key_ = -1;
+    }
     void refresh() {
         core::InterfacePtr<core::IK5DSColumnInfo> info = core::query_interface<core::IK5DSColumnInfo>(source_);
         if (info) info->getColumnInfo(key_, data_);
@@ -99,10 +105,20 @@ public:
         setTypeId(CLSID_ListColumnsType);
         setTables(&list_columns_tables);
     }
+    ~ListColumnsObject() override { releaseColumns(); }
     core::HRESULT finalConstruct() override { return fillNameCaches(); }
 
-    void setColumnSource(core::IUnknown* source) override { source_ = source; }
-    void clearColumnSource() override { source_ = nullptr; }
+    // The columns handed out hold the source as the collection does (not counted): when the
+    // collection lets its source go, its columns let it go too.
+    void setColumnSource(core::IUnknown* source) override {
+        if (source == source_) return;
+        releaseColumns();
+        source_ = source;
+    }
+    void clearColumnSource() override {
+        releaseColumns();
+        source_ = nullptr;
+    }
 
     int32_t count() override {
         core::InterfacePtr<core::IK5DSColumnInfo> info = core::query_interface<core::IK5DSColumnInfo>(source_);
@@ -188,6 +204,10 @@ public:
     }
 
 private:
+    void releaseColumns() {
+        for (auto& entry : cache_) entry.second->unbind();
+        cache_.clear();
+    }
     static core::wstring stringArg(std::vector<core::GenericValue*>& params, size_t i) {
         const core::Value& value = core::script_arg(params, i);
         if (value.typeCode() != core::Type::String) core::parameter_type_mismatch(static_cast<int32_t>(i), u"");

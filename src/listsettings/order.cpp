@@ -482,7 +482,8 @@ bool OrderObject::call(int32_t method, core::GenericValue* result, std::vector<c
             const int64_t index = core::script_int_arg(params, 0);
             const int64_t offset = core::script_int_arg(params, 1);
             if (index < 0 || index >= userCount) core::parameter_value_mismatch(0, u"");
-            if (index + offset < 0 || index + offset > userCount) core::parameter_value_mismatch(1, u"");
+            // index + offset in 0 .. userCount, checked without computing the sum (no overflow).
+            if (offset < -index || offset > userCount - index) core::parameter_value_mismatch(1, u"");
             move(user_[static_cast<size_t>(index)].get(), static_cast<int32_t>(offset));
             return true;
         }

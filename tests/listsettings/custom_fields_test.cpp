@@ -253,3 +253,21 @@ TEST_F(CustomFieldsTest, TheMethodsAreThoseOfTheTypeObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sub-field a script keeps outlives its parent field: it forgets the parent instead of reading
+// it when asked for its path.
+TEST_F(CustomFieldsTest, ASubFieldOutlivesItsParent) {
+    InterfacePtr<ICustomField> parent = CustomFieldObject::create();
+    InterfacePtr<ICustomField> child = CustomFieldObject::create();
+    parent->setNames(u"Owner", u"Владелец");
+    child->setNames(u"Code", u"Код");
+    parent->addChild(child.get());
+    EXPECT_EQ(child->getPath(0), u"Owner.Code");
+    parent = nullptr;
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(child->getPath(1), u"Код");
+}
+
+}  // namespace

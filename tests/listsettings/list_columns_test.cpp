@@ -101,6 +101,41 @@ TEST_F(ListColumnsTest, ColumnsOverASource) {
     columns.query<IColumnSourceHolder>()->clearColumnSource();
 }
 
+// A column a script keeps outlives the source: once the collection lets the source go (the host
+// detaches it, attaches another, or the collection itself goes) and the source is released, the
+// column answers as an unbound one instead of reading the freed source.
+TEST_F(ListColumnsTest, KeptColumnOutlivesItsSource) {
+    enum class Parting { detached, replaced, collectionReleased };
+    for (Parting parting : {Parting::detached, Parting::replaced, Parting::collectionReleased}) {
+        SCOPED_TRACE(static_cast<int>(parting));
+        InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
+        ASSERT_TRUE(columns);
+        auto source = make_object<FakeColumnSource, IListColumnSource>();
+        auto other = make_object<FakeColumnSource, IListColumnSource>();
+        columns.query<IColumnSourceHolder>()->setColumnSource(source.get());
+        InterfacePtr<IContext> column = call(*columns, u"Add", {Value(u"Amount"), Value(true)}).valueObject().query<IContext>();
+        ASSERT_TRUE(column);
+        switch (parting) {
+            case Parting::detached: columns.query<IColumnSourceHolder>()->clearColumnSource(); break;
+            case Parting::replaced: columns.query<IColumnSourceHolder>()->setColumnSource(other.get()); break;
+            case Parting::collectionReleased: columns = nullptr; break;
+        }
+        source = nullptr;
+
+        GenericValue flag;
+        ASSERT_TRUE(column->getPropVal(1, flag));
+        EXPECT_EQ(flag, Value(false));
+        EXPECT_THROW(column->setPropVal(1, Value(true)), ContextException);
+        GenericValue name;
+        ASSERT_TRUE(column->getPropVal(0, name));
+        EXPECT_EQ(name, Value(u"Amount"));
+        if (columns) {
+            EXPECT_EQ(call(*columns, u"Count", {}), Value(0));
+            columns.query<IColumnSourceHolder>()->clearColumnSource();
+        }
+    }
+}
+
 TEST_F(ListColumnsTest, WithoutASource) {
     InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
     ASSERT_TRUE(columns);

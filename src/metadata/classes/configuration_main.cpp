@@ -98,6 +98,12 @@ ConfigurationMainObject::ConfigurationMainObject() : MDObject(CLSID_MDMainPart, 
     helpPart_ = makePart(3);
 }
 
+ConfigurationMainObject::~ConfigurationMainObject() {
+    for (IMDContent* part : {applicationModulePart_.get(), externalConnectionModulePart_.get(), logoPart_.get(),
+                             splashPart_.get(), parentConfigurationsPart_.get(), helpPart_.get()})
+        detach_content_part(part, this);
+}
+
 core::InterfacePtr<IMDContent> ConfigurationMainObject::makePart(uint32_t subIndex) {
     core::SCOM_Process* process = core::current_process();
     if (process == nullptr) return nullptr;

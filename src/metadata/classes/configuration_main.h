@@ -43,6 +43,7 @@ class ConfigurationMainClass final : public MDClass {
 class ConfigurationMainObject final : public MDObject, public IConfigurationMainObject, public IMDTypeProvider {
   public:
     ConfigurationMainObject();
+    ~ConfigurationMainObject() override;
 
     core::HRESULT queryInterface(const core::GUID& riid, void** out) override {
         return MDObject::queryInterface(riid, out);

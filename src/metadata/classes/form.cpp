@@ -32,6 +32,8 @@ FormObject::FormObject() : MDContentObject(CLSID_MDForm, CLSID_FormObjectClass, 
     }
 }
 
+FormObject::~FormObject() { detach_content_part(help_.get(), static_cast<IMDObject*>(this)); }
+
 void* FormObject::findInterface(const core::GUID& riid) {
     if (riid == IFormObject::iid) return static_cast<IFormObject*>(this);
     return MDObject::findInterface(riid);

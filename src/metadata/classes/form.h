@@ -25,6 +25,7 @@ class FormClass final : public MDClass {
 class FormObject final : public MDContentObject, public IFormObject {
   public:
     FormObject();
+    ~FormObject() override;
 
     KORVANE_MD_OBJECT_UNKNOWN
 

@@ -20,7 +20,10 @@ MDContentObject::MDContentObject(const core::GUID& mdClassId, const core::GUID& 
     if (process == nullptr) return;
     content_ = process->createObject<IMDContent>(CLSID_MDContent);
     if (content_) content_->attach(static_cast<IMDObject*>(this), 0);
+    ownContent_ = content_;
 }
+
+MDContentObject::~MDContentObject() { detach_content_part(ownContent_.get(), static_cast<IMDObject*>(this)); }
 
 core::Value MDContentObject::contentValue() const { return core::Value(content_); }
 

@@ -14,6 +14,8 @@ class MDContentObject : public MDObject {
     enum Parts : unsigned { content_part = 1, subsystems_list = 2 };
     // Makes the content part (bound to this object, sub-index 0) and the empty list the class has.
     MDContentObject(const core::GUID& mdClassId, const core::GUID& componentClassId, unsigned parts);
+    // The part this object bound forgets it, also when the object holds another part by now.
+    ~MDContentObject() override;
 
     // The content part and the list as property values; a refused value (no IMDRefList) is false
     // and changes nothing.
@@ -44,6 +46,9 @@ class MDContentObject : public MDObject {
 
     core::InterfacePtr<IMDContent> content_;
     core::InterfacePtr<IMDRefList> subsystems_;
+
+  private:
+    core::InterfacePtr<IMDContent> ownContent_;  // the part made and bound here
 };
 
 // A reference list's own block (`{}` without a list), and a new list read from the next item (the

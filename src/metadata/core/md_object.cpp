@@ -3,6 +3,7 @@
 #include "metadata/core/md_object.h"
 
 #include <algorithm>
+#include <string>
 
 #include "globalctx/service_accessors.h"
 #include "globalctx/shared_routines.h"
@@ -10,8 +11,10 @@
 #include "metadata/core/md_naming.h"
 #include "platform/core/basic_local_string.h"
 #include "platform/core/cloneable.h"
+#include "platform/core/exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/uuid.h"
+#include "platform/core/wstring.h"
 
 namespace korvane {
 
@@ -32,6 +35,55 @@ IConfiguration* md_root_of(IMDObject* object) {
     }
     // The root answers IConfiguration; the pointer stays valid while the tree holds it.
     return core::query_interface<IConfiguration>(top).get();
+}
+
+namespace {
+
+IMDObject* owner_of(IMDObject* object) {
+    IMDOwner* link = object->getOwner();
+    IMDObject* parent = link != nullptr ? link->owner() : nullptr;
+    return parent == object ? nullptr : parent;
+}
+
+// The levels below the object: 0 for an object without children. Walked with a stack of its own,
+// so that a tree too deep for the limit is measured without recursing; the walk stops once
+// `limit` is passed.
+int32_t levels_below(IMDObject* object, int32_t limit) {
+    struct Pending {
+        core::InterfacePtr<IMDObject> object;
+        int32_t level;
+    };
+    std::vector<Pending> pending{{core::InterfacePtr<IMDObject>(object), 0}};
+    int32_t deepest = 0;
+    while (!pending.empty()) {
+        Pending next = std::move(pending.back());
+        pending.pop_back();
+        deepest = std::max(deepest, next.level);
+        if (deepest > limit) break;
+        IMDClass* mdClass = next.object->getClass();
+        if (mdClass == nullptr) continue;
+        for (int32_t c = 0; c < mdClass->childClassCount(); ++c) {
+            const core::GUID classId = mdClass->childClassId(c);
+            const int32_t count = next.object->childCount(classId);
+            for (int32_t i = 0; i < count; ++i)
+                if (auto child = next.object->childAt(classId, i)) pending.push_back({child, next.level + 1});
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+int32_t md_levels_above(IMDObject* object) {
+    int32_t levels = 0;
+    for (IMDObject* up = object != nullptr ? owner_of(object) : nullptr; up != nullptr && levels <= md_tree_depth_limit;
+         up = owner_of(up))
+        ++levels;
+    return levels;
+}
+
+void detach_content_part(IMDContent* part, IMDObject* owner) {
+    if (auto binding = core::query_interface<IMDContentBinding>(part)) binding->ownerGone(owner);
 }
 
 core::Value md_cloned_value(const core::Value& value) {
@@ -257,9 +309,21 @@ core::GUID md_class_id_of(IMDObject* object) {
 
 core::GUID MDObject::classOfThis() { return md_class_id_of(this); }
 
+void MDObject::checkNewChild(IMDObject* child) {
+    if (child == static_cast<IMDObject*>(this)) throw core::Exception(u"A metadata object cannot be placed below itself");
+    // The child's level: the objects from the one its owner link shows up to the top.
+    int32_t level = 0;
+    for (IMDObject* up = ownerSeenByChildren(); up != nullptr && level <= md_tree_depth_limit; up = owner_of(up), ++level)
+        if (up == child) throw core::Exception(u"A metadata object cannot be placed below itself");
+    if (level + levels_below(child, md_tree_depth_limit) > md_tree_depth_limit)
+        throw core::Exception(u"A metadata tree may have at most " +
+                              core::ascii_to_wide(std::to_string(md_tree_depth_limit)) + u" levels");
+}
+
 void MDObject::addChild(IMDObject* child) {
     auto children = childrenOf(md_class_id_of(child));
     if (!children) return;
+    checkNewChild(child);
     children->emplace_back(child);
     child->setOwner(data_.ownOwner.get());
     child->initNew();
@@ -270,6 +334,7 @@ void MDObject::addChild(IMDObject* child) {
 void MDObject::insertChild(int32_t position, IMDObject* child) {
     auto children = childrenOf(md_class_id_of(child));
     if (!children) return;
+    checkNewChild(child);
     const size_t at = position < 0 ? children->size() : std::min(static_cast<size_t>(position), children->size());
     children->insert(children->begin() + static_cast<std::ptrdiff_t>(at), core::InterfacePtr<IMDObject>(child));
     child->setOwner(data_.ownOwner.get());

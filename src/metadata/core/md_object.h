@@ -43,6 +43,19 @@ class MDOwner final : public core::Implements<IMDOwner> {
 
 using MDChildren = std::vector<core::InterfacePtr<IMDObject>>;
 
+// The binding of a content part (MDContent) to the object it was bound to, which does not count
+// it: the owner tells the parts it bound that it goes, and a part still bound to it forgets it (it
+// answers as an unowned part from then on). A part that another object holds (CommonPicture's
+// Picture may take one) stays bound to its own owner.
+class IMDContentBinding : public core::IUnknown {
+  public:
+    static constexpr core::GUID iid = core::make_guid("{3AF2A4F5-0A07-49D3-90AA-D481A05224A2}");
+    virtual void ownerGone(IMDObject* owner) = 0;  // slot 3
+};
+
+// Tells `part` (may be null) that `owner` goes.
+void detach_content_part(IMDContent* part, IMDObject* owner);
+
 // The common data of a metadata object.
 struct MDObjectData {
     int32_t number = 0;
@@ -61,6 +74,16 @@ struct MDObjectData {
     void writeIdBlock(core::ListOutStream& out) const;
     void readIdBlock(core::ListInStream& in);
 };
+
+// Levels a metadata tree may have below its top object (a subsystem under a subsystem under ...):
+// every walk of a tree (load, save, attach, detach, destruction) recurses once per level, so a
+// tree stays far from the end of a thread's stack. A stored tree deeper than this is refused as
+// damaged (core::ListStreamException), and adding or inserting a child where the tree would grow
+// deeper, or under itself, throws core::Exception and changes nothing.
+constexpr int32_t md_tree_depth_limit = 1000;
+
+// The number of owners above the object (0 for a top object), counted up to limit + 1.
+int32_t md_levels_above(IMDObject* object);
 
 // The root above an object: the topmost object of its owner chain as IConfiguration; null when
 // that object is no configuration root.
@@ -170,6 +193,9 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     MDObjectData data_;
 
   private:
+    // Throws core::Exception unless `child` may join this object's children: not this object nor
+    // one above it, and the tree no deeper than md_tree_depth_limit afterwards.
+    void checkNewChild(IMDObject* child);
     void removeAllChildren();
     void loadChildEntry(core::IInPersistenceStorage* storage, bool treeForm, MDStoredChildren& out);
     void dropChild(MDChildren& list, size_t position, bool markModified);

@@ -2,10 +2,12 @@
 // (ISerializableObject) and the tree block with separately stored children as their ids. Readers
 // take every earlier version and skip what follows the items they know (getEndOfList skips it).
 #include <stdexcept>
+#include <string>
 
 #include "globalctx/service_accessors.h"
 #include "metadata/core/md_object.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/wstring.h"
 
 namespace korvane {
 
@@ -145,6 +147,11 @@ void MDObject::loadChildEntry(core::IInPersistenceStorage* storage, bool treeFor
             if (!persist) throw core::ListStreamException(u"A metadata object cannot be loaded");
             children->push_back(child);
             child->setOwner(data_.ownOwner.get());
+            // Checked before the child reads its own children: a chain of any length stops here.
+            if (md_levels_above(child.get()) > md_tree_depth_limit)
+                throw core::ListStreamException(u"The stored metadata is damaged: its objects are nested more than " +
+                                                core::ascii_to_wide(std::to_string(md_tree_depth_limit)) +
+                                                u" levels deep");
             persist->load(storage);
         }
         if (!ids.empty()) out.emplace_back(classId, std::move(ids));

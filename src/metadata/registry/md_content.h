@@ -5,6 +5,7 @@
 #include "cfgstore/content_object.h"
 #include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
+#include "metadata/core/md_object.h"
 #include "metadata/registry/md_values.h"
 
 namespace korvane {
@@ -15,12 +16,16 @@ class MDContentType final : public MDValueType {
 };
 
 // The entry "<owner id>.<number in lower-case hexadecimal>" of the owner's configuration storage.
-// The owner is not counted (it holds the value). Without an owner under a configuration with a
-// storage the loads answer null and the other entry operations do nothing (false, the null GUID).
-// Not saved with its owner: the entry is.
-class MDContent final : public core::Implements<core::ValueImplBase, IMDContent> {
+// The owner is not counted (it holds the value); the owner tells the part when it goes
+// (IMDContentBinding), and the part, when still bound to it, answers as an unowned one from then
+// on. Without an owner under a configuration with a storage the loads answer null and the other
+// entry operations do nothing (false, the null GUID). Not saved with its owner: the entry is.
+class MDContent final : public core::Implements<core::ValueImplBase, IMDContent, IMDContentBinding> {
   public:
     MDContent();
+    void ownerGone(IMDObject* owner) override {
+        if (owner_ == owner) owner_ = nullptr;
+    }
 
     void attach(IMDObject* owner, uint32_t number) override;
     core::InterfacePtr<core::IUnknown> loadObject(const core::GUID& classId, bool* created) override;

@@ -152,18 +152,19 @@ void TabularPartValueTable::loadTable(const std::vector<core::GenericValue*>& pa
     auto source = core::script_arg(params, 0).getObject<core::IValueTableBase>();
     if (!source) core::parameter_type_mismatch(0, u"");
     if (!columnSource_) script_error(msg_not_bound);
-    // Each source column pairs with every bound column that has its language-1 name as one of
-    // its names.
-    std::vector<std::pair<int32_t, int32_t>> pairs;  // source column id, bound column id
-    const int32_t bound = columnSource_->columnCount();
+    // Each source column pairs with every column of this table that has the source column's
+    // language-1 name as one of its names. The table's own columns, with the ids they were bound
+    // under: the column source may have changed since (an attribute removed or added).
+    std::vector<std::pair<int32_t, int32_t>> pairs;  // source column id, own column id
     for (int32_t c = 0; c < source->columnCount(); ++c) {
         const int32_t sourceId = source->columnID(c);
         const core::wstring name = source->columnCode(sourceId, 1);
-        for (int32_t j = 0; j < bound; ++j) {
-            MDColumnInfo info;
-            if (!boundColumnInfo(j, info)) continue;
-            if (core::equals_nocase(name, info.names[0]) || core::equals_nocase(name, info.names[1]))
-                pairs.emplace_back(sourceId, j);
+        for (int32_t j = 0; j < storedColumns(); ++j) {
+            const int32_t ownId = ValueTableDS::columnID(j);
+            core::VTColumnInfo info;
+            if (!ValueTableDS::columnInfo(ownId, info)) continue;
+            if (core::equals_nocase(name, info.name0) || core::equals_nocase(name, info.name1))
+                pairs.emplace_back(sourceId, ownId);
         }
     }
     {
@@ -172,7 +173,7 @@ void TabularPartValueTable::loadTable(const std::vector<core::GenericValue*>& pa
         for (int32_t r = 0; r < source->rowCount(); ++r) {
             ValueTableDS::add();
             const int32_t row = rowCount() - 1;
-            for (const auto& [sourceId, j] : pairs) setValue(row, j, source->getValue(r, sourceId));
+            for (const auto& [sourceId, ownId] : pairs) setValue(row, ownId, source->getValue(r, sourceId));
         }
     }
     notifyListRefreshed();

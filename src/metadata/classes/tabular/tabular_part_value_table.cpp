@@ -197,7 +197,7 @@ void TabularPartValueTable::sortTable(const std::vector<core::VTSortParam>& keys
 void TabularPartValueTable::bindColumns(core::IUnknown* context, core::IUnknown* columnSource,
                                         const core::GUID& bindingId, const core::GUID& rowClassId,
                                         core::IUnknown* typeObject) {
-    context_ = context;
+    context_ = core::InterfacePtr<core::IUnknown>(context);
     typeObject_ = core::InterfacePtr<core::IUnknown>(typeObject);
     bindingId_ = bindingId;
     rowClassId_ = rowClassId;
@@ -226,12 +226,12 @@ bool TabularPartValueTable::boundColumnInfo(int32_t j, MDColumnInfo& out) {
 
 core::wstring TabularPartValueTable::contextLanguageCode() {
     core::wstring code;
-    if (auto runtime = core::query_interface<IScriptRuntimeContext>(context_)) runtime->languageCode(code);
+    if (auto runtime = core::query_interface<IScriptRuntimeContext>(context_.get())) runtime->languageCode(code);
     return code;
 }
 
 int32_t TabularPartValueTable::scriptLanguage() {
-    auto runtime = core::query_interface<IScriptRuntimeContext>(context_);
+    auto runtime = core::query_interface<IScriptRuntimeContext>(context_.get());
     core::InterfacePtr<IScriptEnvironment> environment = runtime ? runtime->environment() : nullptr;
     core::InterfacePtr<IScriptLanguageSettings> settings = environment ? environment->languageSettings() : nullptr;
     return settings ? settings->scriptLanguage() : -1;

@@ -126,7 +126,8 @@ class TabularPartValueTable final : public core::ValueTableDS, public ITabularPa
     core::InterfacePtr<core::IUnknown> editController_;
     core::InterfacePtr<core::IUnknown> typeObject_;
     core::InterfacePtr<core::IContextDefBase> definition_;
-    core::IUnknown* context_ = nullptr;  // the binder's, not counted
+    // The binder's context, counted: Load and Unload ask it after the binder may have let it go.
+    core::InterfacePtr<core::IUnknown> context_;
     core::InterfacePtr<IMDColumnSource> columnSource_;
     core::GUID bindingId_{};
     core::GUID rowClassId_{};

@@ -341,3 +341,63 @@ TEST_F(ScriptMethodsTableTest, LoadAndUnloadOfANeverBoundTableAreScriptErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Load writes into the table's own columns, paired by their names, whatever the attributes of the
+// tabular part became after binding; the table keeps the columns it was bound with.
+TEST_F(ScriptMethodsTableTest, LoadPairsWithTheTablesOwnColumnsAfterTheAttributesChange) {
+    struct Case {
+        const char* name;
+        std::function<void(IMDObject* part)> change;
+        const char16_t* column;
+        Rows expected;
+    };
+    const auto remove_first = [](IMDObject* part) { part->removeChild(CLSID_MDAttribute, 0); };
+    const auto move_last_first = [](IMDObject* part) { part->moveChild(CLSID_MDAttribute, 2, 0); };
+    const Case cases[] = {
+        {"unchanged, B", [](IMDObject*) {}, u"B", {{0, 77}}},
+        {"A removed, B", remove_first, u"B", {{0, 77}}},
+        {"A removed, A", remove_first, u"A", {{77, 0}}},
+        {"C moved first, B", move_last_first, u"B", {{0, 77}}},
+        {"C moved first, A", move_last_first, u"A", {{77, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = boundTable();
+        c.change(part_);
+        auto source = core::make_value_table();
+        core::VTColumnInfo info;
+        info.name0 = c.column;
+        info.name1 = c.column;
+        source->addColumn(info, -1, -1);
+        source->add();
+        source->setValueAt(0, 0, core::Value(77));
+        call(table.get(), tp_load, {core::Value(source)});
+        EXPECT_EQ(c.expected, rows(table.get()));
+        EXPECT_EQ(core::Value(u""), table->getValue(0, 2));  // C is never written
+        // The attributes back as they were: A, B, C.
+        while (part_->childCount(CLSID_MDAttribute) > 0) part_->removeChild(CLSID_MDAttribute, 0);
+        for (const char16_t* name : {u"A", u"B", u"C"}) {
+            IMDObject* attribute = add(part_, CLSID_MDAttribute);
+            attribute->setName(name);
+            if (name[0] != u'C') core::query_interface<IMDTypedObject>(attribute)->setType(tabular_test::number_type());
+        }
+    }
+}
+
+// The binder may let its context go while a script keeps the table: Load and Unload still read
+// the context's language settings.
+TEST_F(ScriptMethodsTableTest, LoadAndUnloadAfterTheBindersContextIsReleased) {
+    fill(start);
+    context_ = nullptr;
+    auto copy = call(tp_unload);
+    auto plain = copy.getObject<core::IValueTableBase>();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(4, plain->columnCount());
+    table_->clear();
+    call(tp_load, {copy});
+    EXPECT_EQ(start, rows());
+}
+
+}  // namespace
