@@ -273,7 +273,16 @@ public:
         std::lock_guard guard(mutex_);
         if (mode != 0) {
             setFile(file);
-            locked([&] { decode(read_whole(file_.get())); });
+            locked([&] {
+                decode(read_whole(file_.get()));
+                // An image that a killed writer left beside the file (every writer holds the guard
+                // while its image is there): never part of the container.
+                if (disk_ && (disk_->openMode() & open_write) != 0) {
+                    URL url;
+                    file_->getURL(url);
+                    if (const std::string path = url.nativePath(); !path.empty()) ::unlink(replacement_path(path).c_str());
+                }
+            });
             return;
         }
         InterfacePtr<IFile> keep(file);
