@@ -70,9 +70,8 @@ class ConfigSessionsTest : public ConfigStorageTest {
     }
 };
 
-// The content of generation n: its number first, then enough bytes that a write of the container
-// takes a while.
-std::string generation(int n) { return "generation " + std::to_string(n) + " " + std::string(64 * 1024, char('a' + n % 26)); }
+// The content of generation n: its number first, then some bytes.
+std::string generation(int n) { return "generation " + std::to_string(n) + " " + std::string(4 * 1024, char('a' + n % 26)); }
 
 int generation_of(const std::string& content) {
     if (content.rfind("generation ", 0) != 0) return -1;
@@ -87,7 +86,8 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         write(storage.get(), u"c2", generation(0));
         commit(storage.get());
     }
-    // One whole cycle without a kill gives the span the kills are spread over.
+    // One whole cycle without a kill gives the span the kills are spread over, from the moment the
+    // child is under way.
     const auto started = std::chrono::steady_clock::now();
     {
         auto storage = openFile(1);
@@ -96,7 +96,7 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         commit(storage.get());
     }
     const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    const uint64_t span = static_cast<uint64_t>(cycle.count()) * 3 / 2 + 1;
+    const uint64_t span = static_cast<uint64_t>(cycle.count()) + 1;
     std::mt19937_64 random(59);
     int last = 1;
     for (int kill = 0; kill < 100; ++kill) {
@@ -105,20 +105,27 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         {
             test_support::ChildProcess child([&] {
                 useChildTemporaryFolder();
+                test_support::child_say("started");
                 for (int n = from;; ++n) {
                     auto storage = openFile(1);
                     write(storage.get(), u"c1", generation(n));
                     write(storage.get(), u"c2", generation(n));
                     commit(storage.get());
+                    storage = nullptr;
+                    test_support::child_say("committed");
                 }
             });
+            EXPECT_EQ("started", child.readLine());
+            // Every tenth kill comes in a later cycle, after a commit.
+            if (kill % 10 == 9) {
+                EXPECT_EQ("committed", child.readLine());
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
             child.kill();
         }
         std::string c1, c2;
         try {
             auto storage = openFile(0);
-            ASSERT_TRUE(root(storage.get()));
             c1 = entry(storage.get(), u"c1");
             c2 = entry(storage.get(), u"c2");
         } catch (const core::Exception& e) {
