@@ -60,6 +60,8 @@ core::InterfacePtr<core::IFile> ConfigFolder::readPacked(core::wstring_view name
     const core::wstring file = resolve(name);
     if (file.empty()) return nullptr;
     auto source = openRaw(file);
+    // The staged copy went between the look and the open: the commit moved it into place.
+    if (!source && pending_ && file != name) source = openRaw(name);
     if (!source) return nullptr;
     auto content = core::create_memory_file();
     try {
@@ -210,7 +212,13 @@ void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& targe
 core::wstring ConfigFolder::resolve(core::wstring_view name) const {
     if (!pending_) return core::wstring(name);
     if (erased_) return {};
-    if (stagedEntries_.count(core::wstring(name))) return staged_name(name);
+    // A staged copy stands for its entry only while it is there: once another process finished
+    // the commit, the entry lies under its own name.
+    if (stagedEntries_.count(core::wstring(name))) {
+        core::wstring staged = staged_name(name);
+        if (hasFile(staged)) return staged;
+        return core::wstring(name);
+    }
     if (pendingDeletions_.count(core::wstring(name))) return {};
     return core::wstring(name);
 }

@@ -3,6 +3,8 @@
 #include "cfgstore/config_storage.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "cfgstore/config_entry_formats.h"
 #include "cfgstore/config_storage_site.h"
@@ -40,15 +42,21 @@ core::URL temp_url(core::IFile* file) {
     return url;
 }
 
-void remove_quietly(const core::URL& url) {
-    if (url.empty()) return;
+// Whether the file is gone (or there was none).
+bool remove_quietly(const core::URL& url) {
+    if (url.empty()) return true;
     try {
         file_system().remove(url, nullptr);
     } catch (const core::FileException&) {
+        return false;
     }
+    return true;
 }
 
 core::wstring name_of(const core::URL& url) { return url.text(); }
+
+// How long a writable open waits for another session's writer to go.
+constexpr auto writer_patience = std::chrono::seconds(3);
 
 }  // namespace
 
@@ -59,15 +67,37 @@ void ConfigStorage::open(const core::URL& config, int32_t mode, int32_t twoFolde
     mode_ = mode;
     twoFolders_ = twoFolders;
     save_ = ConfigFolder(save);
-    if (writable())
+    if (writable()) {
+        lockFolder();
         recoverFolders();
-    else
+    } else {
         viewPendingCommits();
+    }
     if (twoFolders_ == 1) readSaveFolder();
     readEntryVersions();
     if (container_) return;
     openContainer(false);
     if (mode_ != 2) readRootStream();
+}
+
+// A writer holds the lock of its configuration folder for as long as it is open, so that no second
+// writer's recovery removes the first one's staged copies and no two commits mix. A folder of
+// another scheme (a mounted configuration file) is kept from a second writer by its file's sharing.
+void ConfigStorage::lockFolder() {
+    const core::URL& url = config_.url();
+    if (url.empty() || !(url.isFile() || url.scheme().empty())) return;
+    const auto deadline = std::chrono::steady_clock::now() + writer_patience;
+    for (;;) {
+        try {
+            if (folderLock_.tryAcquire(url)) return;
+        } catch (const core::FileException& e) {
+            if (e.code() == 1 || e.code() == 2) return;  // no folder yet: nothing to keep apart
+            throw;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw core::Exception(u"the configuration is being changed by another session");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void ConfigStorage::readSaveFolder() {
@@ -173,7 +203,7 @@ core::InterfacePtr<core::IFile> ConfigStorage::beginWrite(const core::wstring& n
     }
     if (keepReadCopies_)
         if (auto copy = readCopies_.find(name); copy != readCopies_.end()) {
-            remove_quietly(copy->second);
+            removeTemporary(copy->second);
             readCopies_.erase(copy);
         }
     entryVersions_[name] = core::create_UUID();
@@ -315,13 +345,16 @@ void ConfigStorage::removeEntry(const core::URL& url) {
         site->release();
     }
     if (auto copy = readCopies_.find(name); copy != readCopies_.end()) {
-        remove_quietly(copy->second);
+        removeTemporary(copy->second);
         readCopies_.erase(copy);
     }
     if (auto working = workingCopies_.find(name); working != workingCopies_.end()) {
-        remove_quietly(working->second);
+        removeTemporary(working->second);
         workingCopies_.erase(working);
     }
+    // A copy staged by an earlier save goes too: a commit would otherwise move it back in place
+    // after applying the deletion.
+    if (!target().empty()) target().remove(staged_name(name));
     deleted_[name] = true;
     entryVersions_.erase(name);
 }
@@ -377,8 +410,8 @@ void ConfigStorage::setKeepReadCopies(bool keep) {
 }
 
 void ConfigStorage::discardReadCopies() {
-    // Every file goes, whatever fails: no temporary copy of configuration content stays unrecorded.
-    for (const auto& [name, url] : readCopies_) remove_quietly(url);
+    // Every record goes, whatever fails; a file that cannot go yet stays recorded until it can.
+    for (const auto& [name, url] : readCopies_) removeTemporary(url);
     readCopies_.clear();
 }
 
@@ -388,9 +421,20 @@ void ConfigStorage::removeWorkingCopies(bool keepMetadata) {
             ++it;
             continue;
         }
-        remove_quietly(it->second);
+        removeTemporary(it->second);
         it = workingCopies_.erase(it);
     }
+}
+
+void ConfigStorage::removeTemporary(const core::URL& url) {
+    if (!remove_quietly(url)) leftovers_.push_back(url);
+}
+
+void ConfigStorage::removeLeftovers() {
+    std::vector<core::URL> left;
+    for (const core::URL& url : leftovers_)
+        if (!remove_quietly(url)) left.push_back(url);
+    leftovers_ = std::move(left);
 }
 
 // ---- the container ----
@@ -446,7 +490,7 @@ void ConfigStorage::closeContainer(bool writeOut) {
     temp->flush();
     container_ = nullptr;
     const core::URL url = temp_url(temp.get());
-    if (auto old = workingCopies_.find(config_entry::metadata); old != workingCopies_.end()) remove_quietly(old->second);
+    if (auto old = workingCopies_.find(config_entry::metadata); old != workingCopies_.end()) removeTemporary(old->second);
     workingCopies_[config_entry::metadata] = url;
 }
 
@@ -547,6 +591,8 @@ void ConfigStorage::finalRelease() {
     closeContainer(false);
     discardReadCopies();
     removeWorkingCopies(false);
+    removeLeftovers();
+    folderLock_.release();
 }
 
 }  // namespace korvane

@@ -15,6 +15,7 @@
 #include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "platform/core/container_file.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/object.h"
 
 namespace korvane {
@@ -113,6 +114,9 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     const ConfigFolder& target() const { return twoFolders_ == 1 ? save_ : config_; }
     bool isSaved(const core::wstring& name) const { return savedNames_.count(name) != 0; }
 
+    // Waits a bounded time for the lock of a disk configuration folder (config_storage.cpp).
+    void lockFolder();
+
     // Entries (config_storage.cpp).
     core::InterfacePtr<core::IFile> readEntry(const core::wstring& name);
     core::InterfacePtr<core::IFile> beginWrite(const core::wstring& name, bool& isNew);
@@ -126,6 +130,9 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void readRootStream();
     void discardReadCopies();
     void removeWorkingCopies(bool keepMetadata);
+    // Removes a temporary file of the storage, or records it for a later try when it cannot go yet.
+    void removeTemporary(const core::URL& url);
+    void removeLeftovers();
     void clearSites();
 
     // The container (config_storage.cpp).
@@ -151,6 +158,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
 
     ConfigFolder config_;
     ConfigFolder save_;
+    // Held while the storage is open for writing on a disk folder: one writer at a time.
+    core::FolderLock folderLock_;
     int32_t mode_ = 0;
     int32_t twoFolders_ = 1;
     ConfigStorageVersion versionCache_{};
@@ -161,6 +170,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     core::InterfacePtr<core::IContainerFile> container_;
     bool keepReadCopies_ = false;
     NameMap<core::URL> readCopies_;
+    // Temporary files whose removal failed (still open): tried again, last at the storage's end.
+    std::vector<core::URL> leftovers_;
     ConfigVersionMap entryVersions_;
     core::GUID configurationId_{};
     ConfigVersionMap streamVersions_;

@@ -316,6 +316,8 @@ void ConfigStorage::copyTo(IConfigStorage* other) {
 
 void ConfigStorage::copyFrom(IConfigStorage* other) {
     if (other == nullptr) return;
+    // The container holds its working copy open: it is closed first, so that the file can go.
+    closeContainer(false);
     markStoredContentDeleted();
     configurationId_ = other->configurationId();
     streamVersions_ = other->streamVersions();
@@ -335,6 +337,8 @@ void ConfigStorage::copyFrom(IConfigStorage* other) {
         }
     }
     if (!deleted_.empty()) writeDeletedList();
+    removeLeftovers();
+    openContainer(false);
 }
 
 void ConfigStorage::eraseSave() {

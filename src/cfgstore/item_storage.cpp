@@ -31,6 +31,11 @@ const core::wstring image_stream = u"image";
 
 constexpr uint32_t record_version = 2;
 constexpr uint32_t protection_iterations = 1000;
+// The key loop's counts that a stored record may hold (the writer uses 1000 and 8 units): the
+// record gives them, so a record past them reads as damaged instead of sizing the loop.
+constexpr uint32_t max_protection_iterations = 10000;
+constexpr size_t salt_units = 8;
+constexpr size_t max_salt_units = 64;
 constexpr uint32_t supported_protection = 1;
 constexpr int read_mode = core::open_read | core::open_share_read;                      // 264
 constexpr int write_mode = core::open_create | core::open_read | core::open_write;      // 26
@@ -94,7 +99,7 @@ core::wstring new_salt() {
     auto random = core::current_service<core::IRandom>();
     if (!random) throw core::Exception(u"the random-number service is not available");
     core::wstring salt;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < salt_units / 2; ++i) {
         const uint32_t value = random->random();
         salt.push_back(static_cast<char16_t>(value & 0xFFFF));
         salt.push_back(static_cast<char16_t>(value >> 16));
@@ -178,15 +183,20 @@ void ItemStorage::readRecord(core::IFile* info) {
     core::ListInStream& in = storage->stream();
     in.getBeginOfList();
     const uint32_t version = in.getUnsigned();
-    kind_ = in.getUnsigned();
-    protectionVersion_ = in.getUnsigned();
+    const uint32_t kind = in.getUnsigned();
+    const uint32_t protectionVersion = in.getUnsigned();
+    core::wstring salt = salt_;
+    uint32_t iterations = iterations_;
     if (version >= 2) {
-        salt_ = in.getString();
-        iterations_ = in.getUnsigned();
+        salt = in.getString();
+        iterations = in.getUnsigned();
     } else {
         in.getUnsigned();
     }
     in.getEndOfList();
+    if (version >= 2 && (iterations > max_protection_iterations || salt.size() > max_salt_units))
+        throw core::StorageException(core::StorageException::damaged);
+    setRecord(kind, protectionVersion, salt, iterations);
 }
 
 void ItemStorage::load(core::IFile* file) {
@@ -213,10 +223,18 @@ void ItemStorage::load(core::IFile* file) {
         return;
     }
     container_ = container;
-    if (auto info = openForReading(info_stream))
-        readRecord(info.get());
-    else
+    try {
+        if (auto info = openForReading(info_stream))
+            readRecord(info.get());
+        else
+            setRecord(item_empty, 0, {}, 0);
+    } catch (...) {
+        // A damaged record leaves an empty item, never content read under another record.
+        working_ = core::create_temp_file();
+        container_ = new_container(working_.get());
         setRecord(item_empty, 0, {}, 0);
+        throw;
+    }
 }
 
 core::HRESULT ItemStorage::clone(core::IUnknown** out) {
@@ -226,7 +244,10 @@ core::HRESULT ItemStorage::clone(core::IUnknown** out) {
     core::HRESULT result = core::create_instance<ItemStorage>(nullptr, IItemStorage::iid, copy.putVoid());
     if (core::failed(result)) return result;
     auto* other = static_cast<ItemStorage*>(copy.get());
-    copy_whole(working_.get(), other->working_.get());
+    // The container's own image: the file it works on may have been replaced since it was given.
+    auto image = core::create_memory_file();
+    container_->saveTo(image.get(), 512);
+    copy_whole(image.get(), other->working_.get());
     auto container = core::create_container_file();
     container->attach(other->working_.get(), 1);
     other->container_ = container;

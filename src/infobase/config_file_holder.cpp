@@ -11,16 +11,20 @@ namespace korvane {
 
 namespace {
 
+// A configuration mode other than 0, 1 and 2 reads as 0 (read only): never as a mode that creates
+// or writes.
+int32_t known_mode(int32_t mode) { return mode == 1 || mode == 2 ? mode : 0; }
+
 // The file-system open mode of a configuration mode: 0 read (sharing reads), 1 read and write,
 // 2 read and write, created when missing.
 int file_open_mode(int32_t mode) {
-    switch (mode) {
-        case 0:
-            return core::open_read | core::open_share_read;  // 264
+    switch (known_mode(mode)) {
         case 1:
             return core::open_read | core::open_write;  // 24
-        default:
+        case 2:
             return core::open_read | core::open_write | core::open_create;  // 26
+        default:
+            return core::open_read | core::open_share_read;  // 264
     }
 }
 
@@ -51,7 +55,7 @@ void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
     core::InterfacePtr<IConfigStorage> storage;
     inner_->queryInterface(IConfigStorage::iid, storage.putVoid());
     if (!storage) throw core::Exception(u"the configuration storage is not available");
-    storage->open(url_, mode, 0, core::URL());
+    storage->open(url_, known_mode(mode), 0, core::URL());
 }
 
 void ConfigFileHolder::openURL(const core::URL& url, int32_t mode) {

@@ -66,6 +66,29 @@ TEST_F(ConfigFileTest, CommittedConfigurationOpensAgain) {
     EXPECT_EQ(std::set<std::string>{}, temporaryFiles());
 }
 
+TEST_F(ConfigFileTest, UnknownModesReadAsModeZero) {
+    const int32_t modes[] = {3, -1, 26};
+    for (int32_t mode : modes) {
+        EXPECT_THROW(openFile(fileURL(), mode), core::FileException) << mode;
+        EXPECT_FALSE(std::filesystem::exists(filePath())) << mode << ": no file is made";
+    }
+    {
+        auto storage = openFile(fileURL(), 2);
+        root(storage.get());
+        storage->saveAll(true);
+        storage->commitNew();
+    }
+    for (int32_t mode : modes) {
+        auto storage = openFile(fileURL(), mode);
+        ASSERT_TRUE(storage);
+        EXPECT_EQ(0, storage->mode()) << mode;
+        storage->writeEntry(core::URL::parse(u"c1", false), memory_file("changed").get());
+        storage->saveAll(true);
+        storage->commitNew();
+        EXPECT_FALSE(storage->entryExists(core::URL::parse(u"c1", false))) << mode << ": nothing is written";
+    }
+}
+
 TEST_F(ConfigFileTest, MissingFileInModeZeroIsTheFileSystemsError) {
     EXPECT_THROW(openFile(fileURL(), 0), core::FileException);
     EXPECT_FALSE(std::filesystem::exists(filePath()));

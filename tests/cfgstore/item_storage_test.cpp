@@ -12,6 +12,7 @@
 #include "platform/core/guid_text.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/storage_exception.h"
 #include "interfaces/content_object.h"
 
 using namespace korvane;
@@ -188,6 +189,67 @@ TEST_F(ItemStorageTest, OlderRecords) {
     auto plain = loaded<IItemStorage>(CLSID_ItemStorage, withInfo(file.get(), {1, 1, 0, 7}).get());
     EXPECT_EQ(1u, plain->kind());
     EXPECT_EQ(0u, plain->protectionVersion());
+}
+
+TEST_F(ItemStorageTest, StoredKeyCountsAreBounded) {
+    auto item = newItem();
+    item->setProtectedText(1, u"pw", u"secret", nullptr);
+    auto file = saved(item.get());
+    // An item file whose record is {2, protected text, 1, salt, iterations}.
+    auto withRecord = [&](size_t saltUnits, unsigned iterations) {
+        file->seek(0, core::seek_begin);
+        auto crafted = core::create_memory_file();
+        core::copy_file(file.get(), crafted.get());
+        auto container = core::create_container_file();
+        container->attach(crafted.get(), 1);
+        container->removeStream(u"info");
+        core::InterfacePtr<core::IFile> stream;
+        container->openStream(stream, u"info", core::open_read | core::open_write | core::open_create);
+        auto storage = core::open_out_persistence_storage(stream.get());
+        core::ListOutStream& out = storage->stream();
+        out.putBeginOfList();
+        out.put(2u);
+        out.put(3u);
+        out.put(1u);
+        out.put(core::wstring(saltUnits, u's'));
+        out.put(iterations);
+        out.putEndOfList();
+        core::close_persistence_storage(storage.get());
+        stream->flush();
+        return crafted;
+    };
+    const struct {
+        size_t saltUnits;
+        unsigned iterations;
+        bool accepted;
+    } cases[] = {
+        {8, 1000, true},          {64, 10000, true},     {8, 10001, false},
+        {8, 4000000000u, false},  {65, 1000, false},     {200000, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.saltUnits) + " units, " + std::to_string(c.iterations) + " iterations");
+        auto crafted = withRecord(c.saltUnits, c.iterations);
+        auto object = process_->createObject<IFilePersistent>(CLSID_ItemStorage);
+        crafted->seek(0, core::seek_begin);
+        if (!c.accepted) {
+            try {
+                object->load(crafted.get());
+                ADD_FAILURE() << "a record past the bounds was read";
+            } catch (const core::StorageException& e) {
+                EXPECT_EQ(core::StorageException::damaged, e.code());
+            }
+            auto damaged = core::query_interface<IItemStorage>(object.get());
+            EXPECT_EQ(0u, damaged->kind()) << "nothing of the damaged item stays";
+            core::wstring text = u"previous";
+            EXPECT_FALSE(damaged->getProtectedText(u"pw", text));
+            continue;
+        }
+        object->load(crafted.get());
+        auto read = core::query_interface<IItemStorage>(object.get());
+        EXPECT_EQ(3u, read->kind());
+        core::wstring text;
+        EXPECT_FALSE(read->getProtectedText(u"pw", text)) << "another salt gives another key";
+    }
 }
 
 TEST_F(ItemStorageTest, CopiesKeepContentAndRecord) {

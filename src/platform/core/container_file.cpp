@@ -2,9 +2,19 @@
 //
 // Format (little-endian): the 8 bytes "K5CNTNR1", a 32-bit stream count, then per stream a 32-bit
 // name length in UTF-16 units, the name, a 64-bit size and the bytes.
+//
+// A disk file is never rewritten in place: each change writes the new image beside it
+// ("<name>.k5w~"), flushes it, renames it over the file and flushes the folder, so that a kill
+// leaves the old or the new container whole. Every open of the file checks under the guard byte
+// that its path still names the file it holds and opens it again when not.
 #include "platform/core/container_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -12,6 +22,7 @@
 #include <thread>
 
 #include "platform/core/case_fold.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/disk_file_iterator.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
@@ -113,11 +124,62 @@ Bytes read_whole(IFile* file) {
     return bytes;
 }
 
-void write_whole(IFile* file, const Bytes& bytes) {
+void write_in_place(IFile* file, const Bytes& bytes) {
     file->seek(0, seek_begin);
     if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file->setEndOfFile();
     file->flush();
+}
+
+// The name beside a disk file that its next image is written under before it is renamed over it.
+std::string replacement_path(const std::string& path) { return path + ".k5w~"; }
+
+bool write_all(int fd, const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void flush_folder(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Replaces the disk file at `path` by a new file holding `bytes`: written beside it, flushed,
+// renamed over it and the folder flushed, so that a kill at any moment leaves the old or the new
+// file whole. False, touching nothing, when no file can be made beside it (a folder that is not
+// writable): the caller then writes in place.
+bool replace_whole(const std::string& path, const URL& url, const Bytes& bytes) {
+    struct stat st = {};
+    mode_t permissions = 0666;
+    if (::stat(path.c_str(), &st) == 0) permissions = st.st_mode & 07777;
+    const std::string next = replacement_path(path);
+    int fd;
+    do {
+        fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
+        throw FileException(file_error_code(errno, next), url.text());
+    }
+    bool written = ::fchmod(fd, permissions) == 0 || errno == EPERM;
+    written = written && write_all(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(next.c_str(), path.c_str()) != 0) {
+        ::unlink(next.c_str());
+        throw FileException(8, url.text());
+    }
+    flush_folder(path);
+    return true;
 }
 
 class ContainerFile;
@@ -203,16 +265,29 @@ public:
         if (file == nullptr) throw FileException(8, wstring());
         std::lock_guard guard(mutex_);
         setFile(file);
-        locked([&] { write_whole(file_.get(), encode(Streams())); });
+        locked([&] { writeWhole(encode(Streams())); });
     }
 
     void attach(IFile* file, int mode) override {
         if (file == nullptr) throw FileException(8, wstring());
         std::lock_guard guard(mutex_);
+        if (mode != 0) {
+            setFile(file);
+            locked([&] {
+                decode(read_whole(file_.get()));
+                // An image that a killed writer left beside the file (every writer holds the guard
+                // while its image is there): never part of the container.
+                if (disk_ && (disk_->openMode() & open_write) != 0) {
+                    URL url;
+                    file_->getURL(url);
+                    if (const std::string path = url.nativePath(); !path.empty()) ::unlink(replacement_path(path).c_str());
+                }
+            });
+            return;
+        }
         InterfacePtr<IFile> keep(file);
         InterfacePtr<IFileLock> lock = keep.query<IFileLock>();
         locked(lock.get(), [&] { decode(read_whole(file)); });
-        if (mode != 0) setFile(file);
     }
 
     void saveTo(IFile* target, uint32_t) override {
@@ -286,6 +361,36 @@ private:
     void setFile(IFile* file) {
         file_ = InterfacePtr<IFile>(file);
         lock_ = file_.query<IFileLock>();
+        disk_ = file_.query<IDiskFileInfo>();
+    }
+
+    // The file opened again through its URL in the mode of its first open: another process (or
+    // this one) renamed a new file over the one held.
+    void reopen() {
+        URL url;
+        file_->getURL(url);
+        InterfacePtr<IFile> again = open_disk_file(url, disk_->openMode());
+        setFile(again.get());
+    }
+
+    // Writes the whole image: a disk file that may be written is replaced by a new file renamed
+    // over it (and opened again), any other file (memory, temporary, a stream of another
+    // container) is written in place.
+    void writeWhole(const Bytes& bytes) {
+        if (disk_ && (disk_->openMode() & open_write) != 0) {
+            URL url;
+            file_->getURL(url);
+            const std::string path = url.nativePath();
+            if (!path.empty() && replace_whole(path, url, bytes)) {
+                try {
+                    reopen();
+                } catch (const FileException&) {
+                    // Kept: the next operation finds the file replaced and opens it again.
+                }
+                return;
+            }
+        }
+        write_in_place(file_.get(), bytes);
     }
 
     Streams load() {
@@ -303,13 +408,28 @@ private:
         locked([&] {
             Streams streams = decode(read_whole(file_.get()));
             apply(streams);
-            write_whole(file_.get(), encode(streams));
+            writeWhole(encode(streams));
         });
     }
 
+    // Runs `work` on the current file under its guard byte: a disk file that was replaced by
+    // another open since it was opened is opened again first (checked under the guard, so that no
+    // change is made to a file that is no longer the one at its path).
     template <class Work>
     void locked(Work&& work) {
-        locked(lock_.get(), std::forward<Work>(work));
+        for (int attempt = 0;; ++attempt) {
+            InterfacePtr<IFileLock> lock = lock_;  // the held file may be replaced by `work`
+            bool stale = false;
+            locked(lock.get(), [&] {
+                if (disk_ && attempt < 100 && !disk_->isCurrent()) {
+                    stale = true;
+                    return;
+                }
+                work();
+            });
+            if (!stale) return;
+            reopen();
+        }
     }
 
     // Runs `work` holding the guard byte of the file (when it has a lock), waiting a bounded time
@@ -339,6 +459,7 @@ private:
     std::recursive_mutex mutex_;
     InterfacePtr<IFile> file_;
     InterfacePtr<IFileLock> lock_;
+    InterfacePtr<IDiskFileInfo> disk_;
 };
 
 ContainerStream::~ContainerStream() {

@@ -15,6 +15,10 @@ inline constexpr GUID CLSID_ContainerFile = make_guid("{1E87FC1E-F03C-44D3-B87E-
 // change writes it back whole, under the file's IFileLock when the file has one, so that processes
 // sharing the file see each other's streams and never lose each other's changes to other streams.
 // A stream opened for writing is written back when it is flushed and when its last reference goes.
+// A disk file (IDiskFileInfo) opened for writing is replaced whole by a new file renamed over its
+// path, so that a kill never leaves a cut container; the container then works on the path's new
+// file (opened again in the same mode), and the caller's own reference to the file it gave is
+// left on the old one.
 class IContainerFile : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{C6A8E687-B22A-476D-94A8-58F40BCB4710}");

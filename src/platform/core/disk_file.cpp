@@ -19,7 +19,7 @@ namespace core {
 
 namespace {
 
-class DiskFile final : public Implements<IFile, IFileLock> {
+class DiskFile final : public Implements<IFile, IFileLock, IDiskFileInfo> {
 public:
     ~DiskFile() override {
         lock_.release();
@@ -27,8 +27,9 @@ public:
     }
 
     // Takes over the descriptor; the share lock must already be held.
-    void init(int fd, URL url, bool canRead, bool canWrite) {
+    void init(int fd, URL url, int mode, bool canRead, bool canWrite) {
         fd_ = fd;
+        mode_ = mode;
         url_ = std::move(url);
         canRead_ = canRead;
         canWrite_ = canWrite;
@@ -36,6 +37,16 @@ public:
     FileShareLock& shareLock() { return lock_; }
 
     void getURL(URL& out) override { out = url_; }
+
+    int openMode() override { return mode_; }
+
+    bool isCurrent() override {
+        std::lock_guard guard(mutex_);
+        struct stat own = {}, named = {};
+        if (::fstat(fd_, &own) != 0) return true;
+        if (::stat(url_.nativePath().c_str(), &named) != 0) return true;
+        return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+    }
 
     uint32_t read(void* buffer, uint32_t count) override {
         std::lock_guard guard(mutex_);
@@ -118,6 +129,7 @@ private:
 
     std::mutex mutex_;
     int fd_ = -1;
+    int mode_ = 0;
     URL url_;
     bool canRead_ = false;
     bool canWrite_ = false;
@@ -150,6 +162,31 @@ int file_error_code(int error, const std::string& path) {
         default: return 8;
     }
 }
+
+FolderLock::FolderLock() = default;
+FolderLock::~FolderLock() { release(); }
+
+bool FolderLock::held() const { return lock_ != nullptr; }
+
+bool FolderLock::tryAcquire(const URL& folder) {
+    if (lock_) return true;
+    std::string path = folder.nativePath();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) throw FileException(3, folder.text());
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) != 0) throw FileException(file_error_code(errno, path), folder.text());
+    if (!S_ISDIR(st.st_mode)) throw FileException(4, folder.text());
+    auto lock = std::make_unique<FileShareLock>();
+    FileShareLock::Access access;
+    access.shareRead = true;
+    access.shareWrite = true;
+    if (!lock->acquire(st.st_dev, st.st_ino, access, folder.text())) return false;
+    if (!lock->tryLock(0, 1)) return false;  // the companion goes with `lock`
+    lock_ = std::move(lock);
+    return true;
+}
+
+void FolderLock::release() { lock_.reset(); }
 
 InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
     std::string path = url.nativePath();
@@ -190,7 +227,7 @@ InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
         ::close(fd);
         throw FileException(5, url.text());
     }
-    object->init(fd, url, access.read, access.write);
+    object->init(fd, url, mode, access.read, access.write);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Disk files: opening a "file" URL as an IFile with the platform's open modes and sharing.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/core/file.h"
@@ -8,10 +9,45 @@
 
 namespace core {
 
+// What an open disk file tells code that replaces the file whole by renaming a new file over its
+// path (the container file): the mode it was opened in, and whether its path still names it.
+class IDiskFileInfo : public IUnknown {
+public:
+    static constexpr GUID iid = make_guid("{6F1D0B52-3C8E-4E55-9C21-7A0C4D2E9B31}");
+    virtual int openMode() = 0;
+    // False once another file was renamed over the path; true while the path names this file or
+    // names nothing (a removed file is worked on as it is).
+    virtual bool isCurrent() = 0;
+};
+
 // Opens the file of a "file" (or relative) URL in an OpenMode (file_system.h). Errors are
 // FileException: 1 missing file, 2 missing folder, 3 empty path, 4 access denied or a folder,
-// 5 sharing conflict, 8 other failures. The result answers IFile under both ids and IFileLock.
+// 5 sharing conflict, 8 other failures. The result answers IFile under both ids, IFileLock and
+// IDiskFileInfo.
 InterfacePtr<IFile> open_disk_file(const URL& url, int mode);
+
+class FileShareLock;
+
+// An exclusive lock on a disk folder, held until `release` or the object's end (and dropped by the
+// kernel when the holder dies): a byte-range lock on the folder's companion lock file, so that it
+// conflicts between two holders in one process as between processes. Nothing is written into the
+// folder.
+class FolderLock {
+public:
+    FolderLock();
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Takes the lock of the folder of a "file" URL; false while another holder has it.
+    // FileException 1 or 2 when the folder is missing, 4 when it is a file, 8 on other failures.
+    bool tryAcquire(const URL& folder);
+    void release();
+    bool held() const;
+
+private:
+    std::unique_ptr<FileShareLock> lock_;
+};
 
 // The FileException code for an errno of an operation on the native path.
 int file_error_code(int error, const std::string& path);

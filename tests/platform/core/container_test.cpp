@@ -1,5 +1,9 @@
 // The container file and the "k5stg" scheme that mounts it as a folder of the file system.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <functional>
 #include <string>
@@ -136,6 +140,54 @@ TEST(ContainerFileTest, TwoOpensOfOneFileKeepEachOthersStreams) {
     sb = nullptr;
     EXPECT_EQ(stream_text(a.get(), u"user.pfl"), "user");
     EXPECT_EQ(stream_text(b.get(), u"ib.pfl"), "infobase");
+}
+
+// The inode of a path, 0 when there is none.
+ino_t inode_of(const std::string& path) {
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(ContainerFileTest, ChangesReplaceTheDiskFileWhole) {
+    core_test::TempFolder folder;
+    const std::string path = folder.file("one.cf");
+    URL url = URL::fromNativePath(path);
+    auto* fs = core::current_file_system();
+    InterfacePtr<IFile> first, second;
+    fs->open(first, url, 794);
+    fs->open(second, url, 794);
+    auto a = core::create_container_file();
+    a->create(first.get(), 1, 512);
+    auto b = core::create_container_file();
+    b->attach(second.get(), 1);
+    // A cut image left beside the file by a killed writer is no part of the container.
+    std::ofstream(path + ".k5w~") << "K5CN";
+
+    const ino_t before = inode_of(path);
+    InterfacePtr<IFile> stream;
+    a->openStream(stream, u"root", 26);
+    write_text(stream.get(), "first");
+    stream = nullptr;
+    EXPECT_NE(before, inode_of(path)) << "a change is a new file renamed over the old one";
+    EXPECT_FALSE(std::filesystem::exists(path + ".k5w~"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(std::vector<std::string>{"one.cf"}, names);
+
+    // The other open held the replaced file: it reads and changes the new one.
+    EXPECT_EQ(stream_text(b.get(), u"root"), "first");
+    b->openStream(stream, u"other", 26);
+    write_text(stream.get(), "second");
+    stream = nullptr;
+    EXPECT_EQ(stream_text(a.get(), u"other"), "second");
+    EXPECT_EQ(a->findStreams(u"*"), (std::vector<wstring>{u"other", u"root"}));
+
+    // A file opened read only is never written: the container only reads it.
+    InterfacePtr<IFile> reader;
+    fs->open(reader, url, 264 | 512);
+    auto c = core::create_container_file();
+    c->attach(reader.get(), 1);
+    EXPECT_EQ(stream_text(c.get(), u"root"), "first");
 }
 
 class ContainerSchemeTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "file_test_support.h"
 #include "platform/core/date.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 
@@ -340,6 +341,25 @@ TEST_F(FileSystemTest, CopyFileFromCurrentPositions) {
         dst->seek(0, core::seek_begin);
         dst->read(text.data(), static_cast<uint32_t>(text.size()));
         EXPECT_EQ(text, c.result) << c.count;
+    }
+}
+
+TEST(FolderLockTest, OneHolderAtATimeAndNothingInTheFolder) {
+    TempFolder folder;
+    const URL url = URL::fromNativePath(folder.path() + "/");
+    core::FolderLock first, second;
+    EXPECT_TRUE(first.tryAcquire(url));
+    EXPECT_FALSE(second.tryAcquire(url)) << "two holders in one process conflict too";
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    first.release();
+    EXPECT_TRUE(second.tryAcquire(url));
+    core::FolderLock missing;
+    try {
+        missing.tryAcquire(URL::fromNativePath(folder.file("none")));
+        ADD_FAILURE() << "a missing folder was locked";
+    } catch (const FileException& e) {
+        EXPECT_EQ(1, e.code());
     }
 }
 

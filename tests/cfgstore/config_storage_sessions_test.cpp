@@ -1,0 +1,259 @@
+// Configuration storages beside other sessions and kills: a configuration kept in one file killed at
+// random moments of a loop of saves and commits, two writers on one folder, a reader opened during a
+// commit that another process finishes, removed entries with staged copies, and copies from another
+// storage, all with real child processes where another session takes part.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "cfgstore/config_storage_test_support.h"
+#include "interfaces/infobase_service.h"
+#include "platform/core/exception.h"
+#include "support/child_process.h"
+
+using namespace korvane;
+using namespace cfgstore_test;
+
+namespace {
+
+class ConfigSessionsTest : public ConfigStorageTest {
+  protected:
+    std::filesystem::path filePath() const { return dir_.path() / "one.cf"; }
+    core::InterfacePtr<IConfigStorage> openFile(int32_t mode) {
+        core::InterfacePtr<IConfigStorage> storage;
+        core::current_service<IInfoBaseService>()->openConfigFileByURL(
+            storage, core::URL::fromNativePath(filePath().string()), mode);
+        return storage;
+    }
+    core::InterfacePtr<IConfigStorage> openAt(const std::filesystem::path& folder, int32_t mode) {
+        auto storage = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        storage->open(core::URL::fromNativePath(folder.string() + "/"), mode, 0, core::URL());
+        return storage;
+    }
+
+    static void write(IConfigStorage* storage, const char16_t* name, const std::string& bytes) {
+        storage->writeEntry(relative(name), memory_file(bytes).get());
+    }
+    static std::string entry(IConfigStorage* storage, const char16_t* name) {
+        auto file = storage->openEntry(relative(name));
+        return file ? read_all(file.get()) : "(none)";
+    }
+    static void commit(IConfigStorage* storage) {
+        storage->saveAll(true);
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+    }
+    // Commits c1 and c2 with the given content into the configuration folder.
+    void commitFirst(int32_t twoFolders, const std::string& content) {
+        auto storage = open(2, twoFolders);
+        root(storage.get());
+        write(storage.get(), u"c1", content);
+        write(storage.get(), u"c2", content);
+        commit(storage.get());
+        if (twoFolders == 1) carryOver(storage.get());
+    }
+    static void carryOver(IConfigStorage* storage) {
+        storage->copySavedToConfig();
+        storage->setConfigCommitMarker(true);
+        storage->commitSaved();
+        storage->setConfigCommitMarker(false);
+    }
+    // A child's temporary files go to a folder of its own: a killed child leaves them behind.
+    void useChildTemporaryFolder() {
+        const auto folder = dir_.path() / "child-tmp";
+        std::filesystem::create_directories(folder);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+};
+
+// The content of generation n: its number first, then some bytes.
+std::string generation(int n) { return "generation " + std::to_string(n) + " " + std::string(4 * 1024, char('a' + n % 26)); }
+
+int generation_of(const std::string& content) {
+    if (content.rfind("generation ", 0) != 0) return -1;
+    return std::atoi(content.c_str() + 11);
+}
+
+TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
+    {
+        auto storage = openFile(2);
+        root(storage.get());
+        write(storage.get(), u"c1", generation(0));
+        write(storage.get(), u"c2", generation(0));
+        commit(storage.get());
+    }
+    // One whole cycle without a kill gives the span the kills are spread over, from the moment the
+    // child is under way.
+    const auto started = std::chrono::steady_clock::now();
+    {
+        auto storage = openFile(1);
+        write(storage.get(), u"c1", generation(1));
+        write(storage.get(), u"c2", generation(1));
+        commit(storage.get());
+    }
+    const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const uint64_t span = static_cast<uint64_t>(cycle.count()) + 1;
+    std::mt19937_64 random(59);
+    int last = 1;
+    for (int kill = 0; kill < 100; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const int from = last + 1;
+        {
+            test_support::ChildProcess child([&] {
+                useChildTemporaryFolder();
+                test_support::child_say("started");
+                for (int n = from;; ++n) {
+                    auto storage = openFile(1);
+                    write(storage.get(), u"c1", generation(n));
+                    write(storage.get(), u"c2", generation(n));
+                    commit(storage.get());
+                    storage = nullptr;
+                    test_support::child_say("committed");
+                }
+            });
+            EXPECT_EQ("started", child.readLine());
+            // Every tenth kill comes in a later cycle, after a commit.
+            if (kill % 10 == 9) {
+                EXPECT_EQ("committed", child.readLine());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+            child.kill();
+        }
+        std::string c1, c2;
+        try {
+            auto storage = openFile(0);
+            c1 = entry(storage.get(), u"c1");
+            c2 = entry(storage.get(), u"c2");
+        } catch (const core::Exception& e) {
+            FAIL() << "the configuration does not open: " << e.what();
+        }
+        const int seen = generation_of(c1);
+        ASSERT_GE(seen, last) << c1.substr(0, 40);
+        ASSERT_TRUE(c1 == generation(seen)) << "a whole entry";
+        ASSERT_TRUE(c1 == c2) << "one configuration, never a mix";
+        last = seen;
+    }
+    EXPECT_GT(last, 1) << "some commits finished between the kills";
+}
+
+TEST_F(ConfigSessionsTest, SecondWriterWaitsThenFailsAndReadersTakeNoLock) {
+    commitFirst(0, "first");
+    auto writer = open(1);
+    write(writer.get(), u"c1", "second");
+    writer->saveAll(true);
+    {
+        test_support::ChildProcess second([&] {
+            try {
+                open(1);
+                test_support::child_say("opened");
+            } catch (const core::Exception& e) {
+                test_support::child_say(std::string("error ") + e.what());
+            }
+            test_support::child_say("reader " + entry(open(0).get(), u"c1"));
+        });
+        EXPECT_EQ("error the configuration is being changed by another session", second.readLine());
+        EXPECT_EQ("reader first", second.readLine());
+    }
+    // The first writer's staged copies were left alone: its commit is whole.
+    writer->setCommitMarker(true);
+    writer->commitNew();
+    writer->setCommitMarker(false);
+    EXPECT_EQ("second", entry(open(0).get(), u"c1"));
+    EXPECT_EQ("first", entry(open(0).get(), u"c2"));
+    writer = nullptr;
+    test_support::ChildProcess third([&] {
+        open(1);
+        test_support::child_say("opened");
+    });
+    EXPECT_EQ("opened", third.readLine()) << "the lock goes with the writer";
+}
+
+TEST_F(ConfigSessionsTest, ReaderOpenedDuringPendingCommitReadsItAfterAnotherProcessFinishesIt) {
+    commitFirst(0, "first");
+    {
+        auto writer = open(1);
+        write(writer.get(), u"c1", "second");
+        write(writer.get(), u"c2", "second");
+        writer->saveAll(true);
+        writer->setCommitMarker(true);
+    }  // the writer went between its marker and its commit
+    auto reader = open(0);
+    EXPECT_EQ("second", entry(reader.get(), u"c1"));
+    {
+        test_support::ChildProcess finisher([&] {
+            open(1);
+            test_support::child_say("finished");
+        });
+        EXPECT_EQ("finished", finisher.readLine());
+    }
+    for (const std::string& name : listing(configPath())) EXPECT_EQ(std::string::npos, name.find(".new")) << name;
+    EXPECT_EQ("second", entry(reader.get(), u"c1"));
+    EXPECT_EQ("second", entry(reader.get(), u"c2"));
+    EXPECT_TRUE(reader->entryExists(relative(u"c2")));
+}
+
+TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
+    const struct {
+        int32_t twoFolders;
+        bool failedCommit;  // the first save's commit fails half-way
+    } cases[] = {{0, false}, {1, false}, {0, true}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.twoFolders ? "two folders" : "one folder") + (c.failedCommit ? ", failed commit" : ""));
+        std::filesystem::remove_all(configPath());
+        std::filesystem::remove_all(savePath());
+        std::filesystem::create_directories(configPath());
+        std::filesystem::create_directories(savePath());
+        commitFirst(c.twoFolders, "first");
+        {
+            auto storage = open(1, c.twoFolders);
+            write(storage.get(), u"c1", "second");
+            write(storage.get(), u"c2", "second");
+            storage->saveAll(true);
+            if (c.failedCommit) {
+                // An open of the target's c2 that shares nothing: moving c2.new onto it fails.
+                const auto blocked = (c.twoFolders ? savePath() : configPath()) / "c2";
+                core::InterfacePtr<core::IFile> holder;
+                core::current_file_system()->open(holder, core::URL::fromNativePath(blocked.string()), 26);
+                EXPECT_THROW(storage->commitNew(), core::FileException);
+            }
+            storage->removeEntry(relative(u"c1"));
+            commit(storage.get());
+            if (c.twoFolders == 1) carryOver(storage.get());
+        }
+        auto reader = open(0, c.twoFolders);
+        EXPECT_EQ("(none)", entry(reader.get(), u"c1"));
+        EXPECT_FALSE(reader->entryExists(relative(u"c1")));
+        EXPECT_EQ("second", entry(reader.get(), u"c2"));
+    }
+}
+
+TEST_F(ConfigSessionsTest, CopyFromLeavesNoTemporaryFile) {
+    const auto otherPath = dir_.path() / "Other";
+    std::filesystem::create_directories(otherPath);
+    {
+        auto other = openAt(otherPath, 2);
+        root(other.get());
+        write(other.get(), u"c1", "other");
+        commit(other.get());
+    }
+    commitFirst(0, "first");
+    const std::set<std::string> before = temporaryFiles();
+    {
+        auto other = openAt(otherPath, 0);
+        auto storage = open(1);
+        storage->copyFrom(other.get());
+        storage->setCommitMarker(true);
+        storage->commitNew();
+        storage->setCommitMarker(false);
+    }
+    EXPECT_EQ(before, temporaryFiles());
+    auto reader = open(0);
+    EXPECT_EQ("other", entry(reader.get(), u"c1"));
+    EXPECT_EQ("(none)", entry(reader.get(), u"c2"));
+}
+
+}  // namespace
