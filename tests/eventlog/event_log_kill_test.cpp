@@ -229,37 +229,40 @@ void kill_at_every_change(const KillCase& c) {
 
 core::wstring new_comment() { return u"new" + core::wstring(6000, u'n'); }
 
-TEST(EventLogKill, EveryKillLeavesTheOldOrTheNewLogWhole) {
-    auto from_day = [](char16_t first) {
-        return [first](const std::vector<core::wstring>& before) {
-            std::vector<core::wstring> out;
-            for (const auto& comment : before)
-                if (comment[0] >= first) out.push_back(comment);
-            return out;
-        };
-    };
-    const KillCase cases[] = {
-        {"reduce keeping days 3 and 4",
-         [](TestLog& log) { log.log->reduce(1, core::Date(2026, 1, 2, 23, 0, 0), nullptr); },
-         from_day(u'3')},
-        {"reduce of the whole log",
-         [](TestLog& log) { log.log->reduce(1, core::Date(), nullptr); },
-         [](const std::vector<core::wstring>&) { return std::vector<core::wstring>{}; }},
-        {"a long record naming a new user",
-         [](TestLog& log) {
-             log.owner->user = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
-             log.init()->refresh();
-             log.log->writeEvent({u"New", event_level_error}, new_comment(), {}, {}, u"");
-         },
-         [](std::vector<core::wstring> before) {
-             before.push_back(new_comment());
-             return before;
-         }},
-    };
-    for (const auto& c : cases) kill_at_every_change(c);
+std::vector<core::wstring> from_day(const std::vector<core::wstring>& before, char16_t first) {
+    std::vector<core::wstring> out;
+    for (const auto& comment : before)
+        if (comment[0] >= first) out.push_back(comment);
+    return out;
 }
 
-TEST(EventLogKill, ALogThatAnOlderReduceLeftWithStreamsSharingPagesIsRepaired) {
+const KillCase kill_cases[] = {
+    {"ReduceKeepingDays3And4",
+     [](TestLog& log) { log.log->reduce(1, core::Date(2026, 1, 2, 23, 0, 0), nullptr); },
+     [](const std::vector<core::wstring>& before) { return from_day(before, u'3'); }},
+    {"ReduceOfTheWholeLog",
+     [](TestLog& log) { log.log->reduce(1, core::Date(), nullptr); },
+     [](const std::vector<core::wstring>&) { return std::vector<core::wstring>{}; }},
+    {"ALongRecordNamingANewUser",
+     [](TestLog& log) {
+         log.owner->user = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
+         log.init()->refresh();
+         log.log->writeEvent({u"New", event_level_error}, new_comment(), {}, {}, u"");
+     },
+     [](std::vector<core::wstring> before) {
+         before.push_back(new_comment());
+         return before;
+     }},
+};
+
+class EventLogKill : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(EventLogKill, EveryKillLeavesTheOldOrTheNewLogWhole) { kill_at_every_change(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Changes, EventLogKill, ::testing::ValuesIn(kill_cases),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+TEST(EventLogRepair, ALogThatAnOlderReduceLeftWithStreamsSharingPagesIsRepaired) {
     // An older reduce swapped the descriptors in two writes; a kill between them left the spares
     // listing the pages of streams 1 and 2. The next reduce must not give those pages back.
     TempFolder dir;
