@@ -7,6 +7,7 @@
 #include <string>
 
 #include "eventlog/event_log_file.h"
+#include "platform/core/file.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
 #include "platform/core/utf8_input_file_stream.h"
@@ -128,9 +129,19 @@ core::wstring EventLogDictionary::text() const {
 }
 
 void EventLogDictionary::rewrite() {
-    // One write of the whole text, then the end set behind it, so that the stream holds exactly
-    // the new text (lists only grow, so the new text is never shorter than the old one).
     std::string bytes = core::to_utf8(text());
+    auto* own = dynamic_cast<EventLogFile*>(logFile_.get());
+    if (own != nullptr && !own->isExclusive()) {
+        // The new text goes to a spare stream that then takes the place of stream 2: a kill on the
+        // way leaves the old text whole, never a mix of old and new bytes.
+        auto source = core::create_memory_file();
+        source->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        source->seek(0, core::seek_begin);
+        own->replaceDictionary(source.get());
+        return;
+    }
+    // A private (exclusive) log, whose file a kill loses anyway, or a log file of another kind:
+    // one write of the whole text, then the end set behind it.
     stream_->seek(0, core::seek_begin);
     stream_->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     stream_->setEndOfFile();

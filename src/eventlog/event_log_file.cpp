@@ -157,14 +157,13 @@ void EventLogFile::clear() {
     }
     for (auto& [number, weak] : streams_)
         if (auto data = weak.lock()) data->reset();
+    // The descriptors go first: a kill before the page counts follow leaves pages that no stream
+    // lists (taken back by the next reduce), never a stream on pages that are free or cut off.
+    writeAt(descriptor_size, header.data() + descriptor_size, header_used - descriptor_size);
     pageCount_ = 1;
     freeHead_ = 0;
-    put_u32(header.data() + page_count_offset, pageCount_);
-    put_u32(header.data() + page_count_offset + 4, freeHead_);
-    file_->seek(0, core::seek_begin);
-    file_->write(header.data(), header_used);
-    file_->seek(page_size, core::seek_begin);
-    file_->setEndOfFile();
+    writePageCounts();
+    setFileEnd(page_size);
 }
 
 void EventLogFile::lockFileWithRetry() {
@@ -273,9 +272,11 @@ uint32_t EventLogFile::allocPage() {
         if (pageCount_ >= max_pages) throw core::FileException(8, urlText());
         page = pageCount_++;
     }
-    std::vector<uint8_t> zeros(page_size, 0);
-    writeAt(uint64_t(page) << page_shift, zeros.data(), page_size);
+    // The page leaves the free list before it is zero-filled: a kill in between loses this page
+    // alone (until the next reduce takes it back), not the rest of the list behind it.
     writePageCounts();
+    static const std::vector<uint8_t> zeros(page_size, 0);
+    writeAt(uint64_t(page) << page_shift, zeros.data(), page_size);
     return page;
 }
 
@@ -295,8 +296,9 @@ void EventLogFile::releasePages(const std::set<uint32_t>& pages) {
         writeAt(uint64_t(page) << page_shift, block.data(), page_size);
         freeHead_ = page;
     }
-    if (pageCount_ < before) setFileEnd(uint64_t(pageCount_) << page_shift);
+    // The counts go before the file is cut: a header never names a free page behind the end.
     if (!pages.empty()) writePageCounts();
+    if (pageCount_ < before) setFileEnd(uint64_t(pageCount_) << page_shift);
 }
 
 void EventLogFile::resetStreamCaches(unsigned number) {
@@ -313,44 +315,148 @@ void EventLogFile::copyIntoStream(unsigned number, core::IFile* source) {
     core::copy_file(source, stream.get(), -1);
 }
 
-void EventLogFile::replaceRecordsAndDictionary(core::IFile* records, core::IFile* dictionary) {
+StreamDescriptor EventLogFile::readDescriptor(unsigned number) {
+    StreamDescriptor d;
+    if (readAt(uint64_t(number) * descriptor_size, &d, descriptor_size) != descriptor_size)
+        throwDamaged();
+    return d;
+}
+
+void EventLogFile::writeDescriptors(unsigned first, const StreamDescriptor* descriptors,
+                                    unsigned count) {
+    writeAt(uint64_t(first) * descriptor_size, descriptors, count * descriptor_size);
+}
+
+bool EventLogFile::collectPages(const StreamDescriptor& d, std::vector<uint32_t>& out) {
+    // The index and data pages a descriptor lists for its length, as a reader follows them; false
+    // when it lists something it cannot (a page outside the file, more pages than its index pages
+    // hold).
+    uint64_t pages = data_pages_for(d.length);
+    if (pages > uint64_t(index_slots) * index_entries) return false;
+    for (uint64_t i = 0; i < index_pages_for(pages); ++i) {
+        uint32_t index = d.index[i];
+        if (index == 0 || index >= pageCount_) return false;
+        out.push_back(index);
+        auto entries = static_cast<uint32_t>(std::min<uint64_t>(pages - i * index_entries, index_entries));
+        std::vector<uint32_t> list(entries);
+        if (readAt(uint64_t(index) << page_shift, list.data(), entries * 4) != entries * 4) return false;
+        for (uint32_t page : list) {
+            if (page == 0 || page >= pageCount_) return false;
+            out.push_back(page);
+        }
+    }
+    return true;
+}
+
+void EventLogFile::emptySpare(unsigned spare) {
+    // A spare holds something only after a replacement was cut short. Its pages are given back
+    // unless another stream lists any of them (a descriptor copied by an older, non-atomic
+    // replacement) or it lists what it cannot: then only its descriptor is emptied, and the pages
+    // no stream keeps are taken back by the next reduce.
+    StreamDescriptor d = readDescriptor(spare);
+    StreamDescriptor empty;
+    empty.generation = d.generation + 1;
+    bool listsNothing = d.length == 0;
+    for (uint32_t index : d.index) listsNothing = listsNothing && index == 0;
+    if (listsNothing) return;
+    std::vector<uint32_t> pages;
+    bool own = collectPages(d, pages);
+    if (own) {
+        std::set<uint32_t> spareIndex(std::begin(d.index), std::end(d.index));
+        spareIndex.erase(0);
+        for (unsigned n = 1; n <= max_stream && own; ++n) {
+            if (n == spare) continue;
+            StreamDescriptor other = readDescriptor(n);
+            for (uint32_t index : other.index) own = own && (index == 0 || spareIndex.count(index) == 0);
+        }
+    }
+    writeDescriptors(spare, &empty, 1);
+    resetStreamCaches(spare);
+    if (own) releasePages(std::set<uint32_t>(pages.begin(), pages.end()));
+}
+
+void EventLogFile::reclaimLostPages() {
+    // Pages that neither a stream nor the free list holds were lost by a kill between the writes
+    // of an update; they go back to the free list. Anything unexpected (a page listed twice, a
+    // damaged descriptor or free list) leaves the file as it is.
+    if (!exclusive_) readPageCounts();
+    std::vector<uint8_t> used(pageCount_, 0);
+    used[0] = 1;
+    std::vector<uint32_t> pages;
+    for (unsigned n = 1; n <= max_stream; ++n) {
+        pages.clear();
+        if (!collectPages(readDescriptor(n), pages)) return;
+        for (uint32_t page : pages) {
+            if (used[page] != 0) return;
+            used[page] = 1;
+        }
+    }
+    for (uint32_t page = freeHead_; page != 0;) {
+        if (page >= pageCount_ || used[page] != 0) return;
+        used[page] = 1;
+        uint8_t next[4];
+        if (readAt(uint64_t(page) << page_shift, next, 4) != 4) return;
+        page = get_u32(next);
+    }
+    std::set<uint32_t> lost;
+    for (uint32_t page = 1; page < pageCount_; ++page)
+        if (used[page] == 0) lost.insert(page);
+    if (!lost.empty()) releasePages(lost);
+}
+
+void EventLogFile::replaceStreams(unsigned first, unsigned count, core::IFile* const* sources,
+                                  bool reclaim) {
     if (readOnly_) throw core::FileException(4, {});
+    assert(count >= 1 && count <= 2 && first >= 1 && first + count <= 3);
     LogLock lock(this);
-    copyIntoStream(spare_records, records);
-    copyIntoStream(spare_dictionary, dictionary);
+    if (!exclusive_) readPageCounts();
+    const unsigned spareFirst = first + spare_records - 1;
+    for (unsigned i = 0; i < count; ++i) emptySpare(spareFirst + i);
+    if (reclaim) reclaimLostPages();
+    for (unsigned i = 0; i < count; ++i) copyIntoStream(spareFirst + i, sources[i]);
+    if (!exclusive_) readPageCounts();
 
-    // Swaps the descriptors of streams 1 and 2 with those of the spares in one write of the
-    // header: before it the log holds the old contents, after it the new ones.
-    uint8_t descriptors[2][2 * descriptor_size];
-    if (readAt(descriptor_size, descriptors[0], sizeof descriptors[0]) != sizeof descriptors[0])
-        throwDamaged();
-    if (readAt(uint64_t(spare_records) * descriptor_size, descriptors[1], sizeof descriptors[1]) !=
-        sizeof descriptors[1])
-        throwDamaged();
-    for (int i = 0; i < 2; ++i) {
-        StreamDescriptor live, spare;
-        std::memcpy(&live, descriptors[0] + i * descriptor_size, descriptor_size);
-        std::memcpy(&spare, descriptors[1] + i * descriptor_size, descriptor_size);
-        // Both streams lose their pages, so both generations rise: readers drop what they cached.
-        uint64_t generation = std::max(live.generation, spare.generation) + 1;
-        std::swap(live, spare);
-        live.generation = generation;
-        spare.generation = generation;
-        std::memcpy(descriptors[0] + i * descriptor_size, &live, descriptor_size);
-        std::memcpy(descriptors[1] + i * descriptor_size, &spare, descriptor_size);
+    StreamDescriptor live[2], spare[2], empty[2];
+    std::set<uint32_t> old;
+    for (unsigned i = 0; i < count; ++i) {
+        live[i] = readDescriptor(first + i);
+        spare[i] = readDescriptor(spareFirst + i);
+        std::vector<uint32_t> pages;
+        if (!collectPages(live[i], pages)) throwDamaged();
+        old.insert(pages.begin(), pages.end());
     }
-    writeAt(descriptor_size, descriptors[0], sizeof descriptors[0]);
-    writeAt(uint64_t(spare_records) * descriptor_size, descriptors[1], sizeof descriptors[1]);
-    for (unsigned n : {1u, 2u, spare_records, spare_dictionary}) resetStreamCaches(n);
-
-    // The old contents now sit in the spares; giving their pages back cannot lose anything.
-    for (unsigned n : {spare_records, spare_dictionary}) {
-        core::InterfacePtr<IEventLogStream> stream;
-        openStream(stream, n);
-        stream->seek(0, core::seek_begin);
-        stream->setEndOfFile();
+    // Every prefix of the writes below leaves a valid log, and no page is ever listed by two
+    // streams: (1) the new contents are on disk; (2) the spares let go of them, so a kill here
+    // loses the new pages, not the old contents; (3) the live streams take them in one write;
+    // (4) the old pages go back to the free list (a kill on the way loses some of them).
+    // Pages lost by a kill are taken back by the next reduce. The flush puts the new contents on
+    // disk before any descriptor names them.
+    flushFile();
+    for (unsigned i = 0; i < count; ++i) {
+        empty[i].generation = spare[i].generation + 1;
+        // Both streams lose pages, so both generations rise: readers drop what they cached.
+        uint64_t generation = std::max(live[i].generation, spare[i].generation) + 1;
+        live[i] = spare[i];
+        live[i].generation = generation;
     }
+    writeDescriptors(spareFirst, empty, count);
+    writeDescriptors(first, live, count);
+    for (unsigned i = 0; i < count; ++i) {
+        resetStreamCaches(first + i);
+        resetStreamCaches(spareFirst + i);
+    }
+    releasePages(old);
     trimFreeTail();
+}
+
+void EventLogFile::replaceRecordsAndDictionary(core::IFile* records, core::IFile* dictionary) {
+    core::IFile* sources[] = {records, dictionary};
+    replaceStreams(1, 2, sources, true);
+}
+
+void EventLogFile::replaceDictionary(core::IFile* dictionary) {
+    core::IFile* sources[] = {dictionary};
+    replaceStreams(2, 1, sources, false);
 }
 
 void EventLogFile::trimFreeTail() {
@@ -377,8 +483,8 @@ void EventLogFile::trimFreeTail() {
     }
     pageCount_ = count;
     freeHead_ = head;
-    setFileEnd(uint64_t(pageCount_) << page_shift);
     writePageCounts();
+    setFileEnd(uint64_t(pageCount_) << page_shift);
 }
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "eventlog/log_file_layout.h"
 #include "interfaces/event_log.h"
@@ -46,10 +47,12 @@ public:
     bool isExclusive() const { return exclusive_; }
 
     // Replaces the contents of streams 1 and 2 by those of `records` and `dictionary` (each read
-    // from its current position to its end) so that a failure at any point leaves both as they
-    // were: the new contents go to spare streams first, whose descriptors then take the place of
-    // the old ones in one header write. Runs under the lock.
+    // from its current position to its end) so that a failure or a kill at any point leaves both
+    // as they were or both replaced. Lost pages that earlier kills left behind are taken back
+    // first. Runs under the lock.
     void replaceRecordsAndDictionary(core::IFile* records, core::IFile* dictionary);
+    // Replaces the contents of stream 2 alone in the same way (the dictionary's rewrite).
+    void replaceDictionary(core::IFile* dictionary);
 
     // How long `lock` waits for a file lock that another open holds before it reports
     // FileException 6. It must outlast the longest locked section of any user of the log.
@@ -71,6 +74,13 @@ private:
     void resetStreamCaches(unsigned number);
     void copyIntoStream(unsigned number, core::IFile* source);
     void trimFreeTail();
+    log_layout::StreamDescriptor readDescriptor(unsigned number);
+    void writeDescriptors(unsigned first, const log_layout::StreamDescriptor* descriptors,
+                          unsigned count);
+    bool collectPages(const log_layout::StreamDescriptor& d, std::vector<uint32_t>& out);
+    void emptySpare(unsigned spare);
+    void reclaimLostPages();
+    void replaceStreams(unsigned first, unsigned count, core::IFile* const* sources, bool reclaim);
 
     core::InterfacePtr<core::IFile> file_;
     core::InterfacePtr<core::IFileLock> fileLock_;

@@ -72,7 +72,7 @@ void EventLogStreamData::zeroTailOfLastPage(uint64_t newLength) {
     // again must show zeros there, as it does in new pages.
     uint64_t end = descriptor_.length;
     uint32_t inPage = static_cast<uint32_t>(end & (page_size - 1));
-    if (inPage == 0) return;
+    if (inPage == 0 || newLength <= end) return;
     uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(newLength - end, page_size - inPage));
     std::vector<uint8_t> zeros(count, 0);
     owner_->writeAt((uint64_t(dataPage(end)) << page_shift) + inPage, zeros.data(), count);
@@ -124,18 +124,62 @@ uint32_t EventLogStreamData::writeAt(uint64_t offset, const void* buffer, uint32
     LogLock lock(owner_.get());
     loadPageList();
     // A write of no bytes sets the length to the offset: streams are cut that way.
-    if (count == 0 || offset + count > descriptor_.length) resize(offset + count);
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    uint32_t done = 0;
-    while (done < count) {
-        uint32_t inPage = static_cast<uint32_t>(offset & (page_size - 1));
-        uint32_t chunk = std::min(count - done, page_size - inPage);
-        uint64_t at = (uint64_t(dataPage(offset)) << page_shift) + inPage;
-        owner_->writeAt(at, in + done, chunk);
-        done += chunk;
-        offset += chunk;
+    if (count == 0) {
+        resize(offset);
+        return 0;
+    }
+    // A write past the end gets its pages first and the new length only after its bytes, so that
+    // a kill on the way leaves the stream as it was (the new pages are lost until a reduce takes
+    // them back), never a longer stream with zeros or half a write at its end.
+    const uint64_t end = offset + count;
+    const bool grows = end > descriptor_.length;
+    try {
+        // Only a gap between the old end and the offset needs zeros; the bytes cover the rest.
+        if (grows) addPages(end, offset);
+        const auto* in = static_cast<const uint8_t*>(buffer);
+        uint32_t done = 0;
+        while (done < count) {
+            uint32_t inPage = static_cast<uint32_t>(offset & (page_size - 1));
+            uint32_t chunk = std::min(count - done, page_size - inPage);
+            uint64_t at = (uint64_t(dataPage(offset)) << page_shift) + inPage;
+            owner_->writeAt(at, in + done, chunk);
+            done += chunk;
+            offset += chunk;
+        }
+        if (grows) {
+            descriptor_.length = end;
+            writeDescriptor();
+        }
+    } catch (...) {
+        // The cached descriptor and pages may be ahead of the file: read them again.
+        reset();
+        throw;
     }
     return count;
+}
+
+void EventLogStreamData::addPages(uint64_t length, uint64_t zeroUpTo) {
+    // Zeroes what lies behind the end in the last page (up to `zeroUpTo`), then allocates the index and data pages
+    // that `length` needs and lists the data pages in the index pages. The descriptor in the file
+    // is not written: the caller writes it once the stream is complete.
+    uint64_t have = pages_.size();
+    uint64_t want = data_pages_for(length);
+    if (want > max_data_pages) throw core::FileException(8, owner_->urlText());
+    zeroTailOfLastPage(zeroUpTo);
+    if (want <= have) return;
+    for (uint64_t idx = index_pages_for(have); idx < index_pages_for(want); ++idx)
+        descriptor_.index[idx] = owner_->allocPage();
+    for (uint64_t idx = have >> index_shift; idx < index_pages_for(want); ++idx) {
+        uint64_t start = idx == (have >> index_shift) ? (have & (index_entries - 1)) : 0;
+        uint64_t end = std::min<uint64_t>(want - idx * index_entries, index_entries);
+        std::vector<uint32_t> added;
+        for (uint64_t k = start; k < end; ++k) {
+            added.push_back(owner_->allocPage());
+            pages_.push_back(added.back());
+        }
+        uint64_t at = (uint64_t(descriptor_.index[idx]) << page_shift) + start * 4;
+        owner_->writeAt(at, added.data(), static_cast<uint32_t>(added.size() * 4));
+    }
 }
 
 uint64_t EventLogStreamData::resize(uint64_t length) {
@@ -145,7 +189,6 @@ uint64_t EventLogStreamData::resize(uint64_t length) {
     if (length == descriptor_.length) return length;
     uint64_t have = pages_.size();
     uint64_t want = data_pages_for(length);
-    if (want > max_data_pages) throw core::FileException(8, owner_->urlText());
     if (want < have) {
         std::set<uint32_t> released(pages_.begin() + static_cast<ptrdiff_t>(want), pages_.end());
         for (uint64_t idx = index_pages_for(want); idx < index_pages_for(have); ++idx) {
@@ -161,24 +204,14 @@ uint64_t EventLogStreamData::resize(uint64_t length) {
         owner_->releasePages(released);
         return length;
     }
-    zeroTailOfLastPage(length);
-    if (want > have) {
-        for (uint64_t idx = index_pages_for(have); idx < index_pages_for(want); ++idx)
-            descriptor_.index[idx] = owner_->allocPage();
-        for (uint64_t idx = have >> index_shift; idx < index_pages_for(want); ++idx) {
-            uint64_t start = idx == (have >> index_shift) ? (have & (index_entries - 1)) : 0;
-            uint64_t end = std::min<uint64_t>(want - idx * index_entries, index_entries);
-            std::vector<uint32_t> added;
-            for (uint64_t k = start; k < end; ++k) {
-                added.push_back(owner_->allocPage());
-                pages_.push_back(added.back());
-            }
-            uint64_t at = (uint64_t(descriptor_.index[idx]) << page_shift) + start * 4;
-            owner_->writeAt(at, added.data(), static_cast<uint32_t>(added.size() * 4));
-        }
+    try {
+        addPages(length, length);
+        descriptor_.length = length;
+        writeDescriptor();
+    } catch (...) {
+        reset();
+        throw;
     }
-    descriptor_.length = length;
-    writeDescriptor();
     return length;
 }
 

@@ -44,6 +44,7 @@ private:
     void loadPageList();
     void writeDescriptor();
     void zeroTailOfLastPage(uint64_t newLength);
+    void addPages(uint64_t length, uint64_t zeroUpTo);
     void checkWritable();
     uint32_t dataPage(uint64_t offset);
 

@@ -16,9 +16,12 @@ struct TestLog {
     core::InterfacePtr<FakeEventLogOwner> owner;
 
     TestLog(const std::string& path, int mode = log_open_shared, const core::GUID& id = id_a)
-        : owner(new FakeEventLogOwner()) {
+        : TestLog(open_log(path, id, mode), id) {}
+
+    // A log over a log file already open.
+    TestLog(core::InterfacePtr<IEventLogFile> opened, const core::GUID& id)
+        : file(std::move(opened)), owner(new FakeEventLogOwner()) {
         owner->infobaseId = id;
-        file = open_log(path, id, mode);
         auto dictionaryInit = core::make_object<EventLogDictionary, IEventLogDictionaryInit>();
         dictionaryInit->attach(file.get());
         dictionary = dictionaryInit.query<IEventLogDictionary>();

@@ -1,6 +1,6 @@
 // The metadata service. Records are shared by counting: an entry holds one reference and the first
-// registration of an id stays. Classes are listed in registration order, so that callers see the
-// same order in every process.
+// registration of an id stays (a later descriptor of a class is not indexed either). Classes are
+// listed in registration order, so that callers see the same order in every process.
 #include "metadata/core/md_service.h"
 
 #include <mutex>
@@ -68,7 +68,10 @@ void MDService::registerClass(IMDClass* descriptor) {
     std::lock_guard guard(lock_);
     if (descriptor == nullptr) return;
     const core::GUID classId = descriptor->classId();
-    if (classes_.emplace(classId, core::InterfacePtr<IMDClass>(descriptor)).second) classOrder_.push_back(classId);
+    // The first descriptor of a class stays, and a later one changes nothing: a second start-up
+    // registration leaves the category index and the content set as they were.
+    if (!classes_.emplace(classId, core::InterfacePtr<IMDClass>(descriptor)).second) return;
+    classOrder_.push_back(classId);
     std::vector<core::GUID> categories;
     descriptor->categories(categories);
     for (const core::GUID& category : categories)

@@ -39,7 +39,8 @@ class MDService final : public core::Implements<IMDService> {
     std::unordered_map<core::GUID, MDEnumInfo*, core::GuidHash> enums_;
     std::unordered_map<core::GUID, core::InterfacePtr<IMDClass>, core::GuidHash> classes_;
     std::vector<core::GUID> classOrder_;  // the classes in registration order
-    // Each entry holds a reference: a second descriptor of a registered class is indexed too.
+    // Each entry holds a reference to the class's registered descriptor (a later descriptor of a
+    // registered class is not indexed).
     std::unordered_map<core::GUID, std::vector<core::InterfacePtr<IMDClass>>, core::GuidHash> byCategory_;
     std::unordered_set<core::GUID, core::GuidHash> contentClasses_;
     std::vector<core::GUID> registeredTypes_;  // the enumeration types this service registered

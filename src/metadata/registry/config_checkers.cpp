@@ -57,8 +57,12 @@ CheckError content_error(const core::GUID& criterionId, const core::GUID& itemId
 // either, a type list that shares no type with the criterion's gives one.
 void check_content_item(IMDObject* criterion, const core::TypeDomainPattern& criterionType, IMDObject* item,
                         CheckErrorList& errors) {
-    const core::TypeDomainPattern itemType = md_type_of(item);
-    if (itemType.isEmpty()) return;  // an object without a type
+    // Only an object without a type is passed over: md_type_of answers the same empty description
+    // for it and for a typed object whose type lists nothing, which shares no type with the
+    // criterion and is reported below.
+    auto typed = core::query_interface<IMDTypedObject>(item);
+    if (!typed) return;
+    const core::TypeDomainPattern itemType = typed->getType();
     const size_t before = errors.size();
     for (const core::GUID& typeId : itemType.types()) {
         const bool unlimitedString = typeId == core::type_id_string && itemType.stringQualifiers().length == 0;

@@ -88,9 +88,12 @@ TEST_F(ServiceTest, ClassesAndCategories) {
     md->registerClass(second.get());
     md->registerClass(nullptr);
     EXPECT_EQ(first.get(), md->findClass(plain_class_id));
-    std::vector<IMDClass*> listed{first.get()};
+    std::vector<IMDClass*> listed{second.get()};
     md->classesOfCategory(test_category, listed);
-    EXPECT_EQ((std::vector<IMDClass*>{first.get(), second.get()}), listed);
+    // The second descriptor of the class is not indexed (and not kept: only the test holds it).
+    EXPECT_EQ((std::vector<IMDClass*>{first.get()}), listed);
+    second->addRef();
+    EXPECT_EQ(1u, second->release());
     md->classesOfCategory(core::GUID{}, listed);
     EXPECT_TRUE(listed.empty());
     const std::pair<core::GUID, bool> content[] = {

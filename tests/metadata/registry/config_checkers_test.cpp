@@ -60,12 +60,21 @@ class Root final : public core::Implements<korvane::testing::MDObjectStub<IMDObj
     std::vector<core::InterfacePtr<IMDObject>> criteria_;
 };
 
+// An object without a type (a metadata object that is not typed).
+class UntypedObject final : public core::Implements<korvane::testing::MDObjectStub<IMDObject>> {
+  public:
+    core::GUID id() override { return id_; }
+    core::GUID id_;
+};
+
 // One content item of a case: the referenced object's type; `reference` false gives a value that
-// is no metadata reference, `walked` false an id that the walk did not meet.
+// is no metadata reference, `walked` false an id that the walk did not meet, `typed` false an
+// object without a type.
 struct Item {
     core::TypeDomainPattern type;
     bool reference = true;
     bool walked = true;
+    bool typed = true;
 };
 
 struct Case {
@@ -89,6 +98,8 @@ TEST_F(ConfigCheckersTest, ReportsUnusableContentItemsOnTheCriterion) {
         {"no metadata reference", {{string_type(0), false}}, {}},
         {"an object the walk did not meet", {{string_type(0), true, false}}, {}},
         {"several items", {{string_type(10)}, {string_type(0)}, {core::TypeDomainPattern(core::type_id_number)}}, {1, 2}},
+        {"a typed object whose type lists nothing", {{core::TypeDomainPattern()}}, {0}},
+        {"an object without a type", {{core::TypeDomainPattern(), true, true, false}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,10 +120,16 @@ TEST_F(ConfigCheckersTest, ReportsUnusableContentItemsOnTheCriterion) {
             auto reference = core::make_object<ContentItem, core::IUnknown>();
             static_cast<ContentItem*>(reference.get())->id_ = id;
             filter->content_.push_back(reference);
-            auto typed = core::make_object<TypedObject, IMDObject>();
-            static_cast<TypedObject*>(typed.get())->id_ = id;
-            static_cast<TypedObject*>(typed.get())->type_ = item.type;
-            if (item.walked) objects.emplace(id, typed);
+            core::InterfacePtr<IMDObject> object;
+            if (item.typed) {
+                object = core::make_object<TypedObject, IMDObject>();
+                static_cast<TypedObject*>(object.get())->id_ = id;
+                static_cast<TypedObject*>(object.get())->type_ = item.type;
+            } else {
+                object = core::make_object<UntypedObject, IMDObject>();
+                static_cast<UntypedObject*>(object.get())->id_ = id;
+            }
+            if (item.walked) objects.emplace(id, object);
         }
         auto root = core::make_object<Root, IMDObject>();
         static_cast<Root*>(root.get())->criteria_.push_back(criterion);

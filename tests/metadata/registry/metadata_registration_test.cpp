@@ -164,7 +164,24 @@ TEST_F(RegistrationTest, SecondRunChangesNothing) {
     MDEnumInfo* editType = service_->findEnum(edit_type);
     IMDClass* language = service_->findClass(CLSID_MDLanguage);
     const size_t classes = classCount();
+    // The category index: the descriptors listed under every category of every class.
+    auto categoryIndex = [&] {
+        std::vector<IMDClass*> all;
+        service_->classes(all);
+        std::map<core::GUID, std::vector<IMDClass*>> index;
+        for (IMDClass* descriptor : all) {
+            std::vector<core::GUID> categories;
+            descriptor->categories(categories);
+            for (const core::GUID& category : categories) service_->classesOfCategory(category, index[category]);
+        }
+        return index;
+    };
+    const auto index = categoryIndex();
+    size_t indexed = 0;
+    for (const auto& [category, listed] : index) indexed += listed.size();
+    EXPECT_EQ(20u, indexed);  // entries over all categories, once per class
 
+    module_->callMain(process_.get(), 0);
     register_metadata_classes();
 
     for (const auto& [id, info] : properties) EXPECT_EQ(info, service_->findProperty(id));
@@ -176,6 +193,7 @@ TEST_F(RegistrationTest, SecondRunChangesNothing) {
     EXPECT_EQ(10u, enums.size());
     auto* rootClass = dynamic_cast<ConfigurationClass*>(service_->findClass(CLSID_MDConfiguration));
     EXPECT_EQ(1, rootClass->partClassCount());
+    EXPECT_EQ(index, categoryIndex());
 }
 
 }  // namespace
