@@ -2,13 +2,13 @@
 // of the 990 accounts of the two lower levels of 1,000 over 24 months, in a record set ordered by
 // account and month, with an opening balance per account. The program times `calculate` by month
 // in the run mode with the period boundaries, writing the opening balance, increase, decrease and
-// closing balance, against a loop that reads the increase and decrease of the same rows of the same
-// record set and adds them as decimals, and prints the rows per second and the ratio of the two
-// times (the best of three rounds of each, by processor time; exits non-zero above the target
-// 2.0). Beside it, for what they tell and with no target: the ratio against a loop that also reads
-// the other cells `calculate` reads of every row (its date and account), the time of writing as
-// many rows of six cells into a record set, the ratio against the two together, and `calculate` by
-// days over 1,000 accounts of 1,000 days each.
+// closing balance, against its floor: a loop that reads every cell `calculate` reads of the same
+// rows of the same record set (date, account, increase, decrease) and adds the amounts as
+// decimals, plus writing as many rows of six cells into a record set, since `calculate` writes one
+// such row per movement row (the best of three rounds of each, by processor time; exits non-zero
+// above the target 1.3). Beside it, for what they tell and with no target: the ratio against the
+// loop that reads and adds the increase and decrease alone, against the whole rows read without
+// the writing, and `calculate` by days over 1,000 accounts of 1,000 days each.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -254,15 +254,19 @@ int main() {
     std::printf("whole rows read:    %.0f movement rows/s\n", count / wholeRows.wall);
     std::printf("writing alike rows: %.0f rows/s (processor %.3f s)\n", count / writing.wall,
                 writing.cpu);
-    std::printf("calculate / whole rows read and added: processor-time ratio %.2f (wall %.2f)\n",
+    std::printf("calculate / whole rows read and added: processor-time ratio %.2f (wall %.2f), no "
+                "target\n",
                 ours.cpu / wholeRows.cpu, ours.wall / wholeRows.wall);
-    std::printf("calculate / (whole rows read and added + writing alike rows): processor-time ratio "
-                "%.2f (wall %.2f)\n",
-                ours.cpu / (wholeRows.cpu + writing.cpu), ours.wall / (wholeRows.wall + writing.wall));
+    std::printf("calculate / read and add: processor-time ratio %.2f (wall %.2f), no target\n",
+                ours.cpu / loop.cpu, ours.wall / loop.wall);
     std::printf("by days (%d accounts of %d days, %d rows written): calculate %.3f s (processor "
                 "%.3f s), read and add %.3f s (processor %.3f s), processor-time ratio %.2f, no "
                 "target\n",
                 day_accounts, day_count, writtenByDays, byDays.wall, byDays.cpu, byDaysLoop.wall,
                 byDaysLoop.cpu, byDays.cpu / byDaysLoop.cpu);
-    return bench::report_ratio("calculate / read and add", ours, loop, 2.0) ? 0 : 1;
+    const bench::Timing floor{wholeRows.wall + writing.wall, wholeRows.cpu + writing.cpu};
+    return bench::report_ratio("calculate / (whole rows read and added + writing alike rows)", ours,
+                               floor, 1.3)
+               ? 0
+               : 1;
 }
