@@ -2,10 +2,9 @@
 // additive and multiplicative levels and the primaries (literals, parameters, names, function
 // calls, aggregates, CASE, CAST, type names, DATETIME and the period functions). Each level with
 // `readNext` first reads the next token; on return the current token is the first one after it.
-#include <pthread.h>
-
 #include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
+#include "platform/core/stack_room.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/date.h"
 #include "query/compiler/query_terms.h"
@@ -78,37 +77,6 @@ ExprNodeRef comparison_node(int32_t op, ExprNode* left, ExprNode* right) {
 
 thread_local int32_t parse_depth = 0;
 
-// This thread's stack: its lowest address and its size (stacks grow down here), or null.
-struct ThreadStack {
-    const char* low = nullptr;
-    size_t size = 0;
-};
-
-ThreadStack thread_stack() {
-    ThreadStack out;
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return out;
-    void* base = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &base, &size) == 0) {
-        out.low = static_cast<const char*>(base);
-        out.size = size;
-    }
-    pthread_attr_destroy(&attributes);
-    return out;
-}
-
-// Whether the stack left to this thread is less than a quarter of it: a thread with a small stack
-// (scripts may run on one of 1 MB) then refuses a text nested within the limit as one beyond it,
-// keeping the rest for the walks over what was read, rather than running out.
-bool stack_short() {
-    thread_local const ThreadStack stack = thread_stack();
-    if (!stack.low) return false;
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    if (here <= stack.low) return true;
-    return static_cast<size_t>(here - stack.low) < stack.size / 4;
-}
-
 }  // namespace
 
 ParseDepth::ParseDepth(const QueryToken&) { add(); }
@@ -116,7 +84,7 @@ ParseDepth::ParseDepth(const QueryToken&) { add(); }
 ParseDepth::ParseDepth() = default;
 
 void ParseDepth::add() {
-    if (parse_depth >= statement_nesting_limit || stack_short()) throw_select_exception(select_too_complex, {});
+    if (parse_depth >= statement_nesting_limit || core::stack_short()) throw_select_exception(select_too_complex, {});
     ++parse_depth;
     ++levels_;
 }
