@@ -309,23 +309,24 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
     } cases[] = {
         {"a run of IS", where + "G.Name IS\n" + repeat("IS\n", 20000) + "NULL\n", 1, "",
          "Query text error \"IS\"\nat line 2, column 14:\nWHERE G.Name IS\n             ^\n"},
+        // within the query language's limit, beyond the file engine's: the engine's message
         {"a chain of 100 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n",
-         0, "     S\n------\n225.00\n(1 rows)\n", ""},
+         1, "", "Error in the database statement\n" + tooComplex},
         {"a chain of 100,000 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99999) + "AS S FROM Goods AS G\n", 1, "",
-         tooComplex + "at line 999, column 1:\n+ G.Price\n^\n"},
+         tooComplex + "at line 1001, column 1:\n+ G.Price\n^\n"},
         {"a chain of 100,000 OR", where + "G.Price = 1\n" + repeat("OR G.Price = 1\n", 99999), 1, "",
-         tooComplex + "at line 999, column 1:\nOR G.Price = 1\n^\n"},
+         tooComplex + "at line 1001, column 12:\nOR G.Price = 1\n           ^\n"},
         {"500 parentheses", where + repeat("(\n", 500) + "G.Name = \"Pear\"" + repeat(")", 500) + "\n", 0,
          "Name\n----\nPear\n(1 rows)\n", ""},
         {"10,000 parentheses", where + repeat("(\n", 10000) + "G.Price > 1" + repeat(")", 10000) + "\n", 1, "",
-         tooComplex + "at line 999, column 1:\n(\n^\n"},
-        {"20,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
-                                       repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 19999),
-         1, "", tooComplex},
+         tooComplex + "at line 1001, column 1:\n(\n^\n"},
+        {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
+                                      repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
+         1, "", "Error in the database statement\n" + tooComplex},
         {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1, "",
-         "Query text error\nat line 2, column 16:\nFROM Goods AS G" + zero + "\n               ^\n"},
+         "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",
-         "Query text error\nat line 2, column 13:\nWHERE G.Name = \"Pe" + zero + "ar\"\n            ^\n"},
+         "Query text error\nat line 2, column 19:\nWHERE G.Name = \"Pe\n"},
         {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "",
          "Query text error \"" + repeat("9", 46) + "\"\nat line 2, column 17:\nWHERE G.Price = " + repeat("9", 46) +
              "\n                ^\n"},

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -253,14 +252,8 @@ void expect_outcome(const HostileCase& c, const core::wstring& text, const Outco
 
 TEST_F(QueryHostileTextTest, EachTextRunsOrEndsWithTheSystemsMessageAtItsPlace) {
     for (const HostileCase& c : hostile_cases()) {
-        if (getenv("HOSTILE_ONLY") && c.name.find(getenv("HOSTILE_ONLY")) == std::string::npos) continue;
         const core::wstring text = c.text();
-        const auto started = std::chrono::steady_clock::now();
         expect_outcome(c, text, outcome(text));
-        if (getenv("HOSTILE_TRACE"))
-            fprintf(stderr, "%s %lld ms\n", c.name.c_str(),
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - started).count()));
     }
 }
 
