@@ -7,6 +7,7 @@
 #include <string>
 
 #include "interfaces/statement_limits.h"
+#include "platform/core/stack_room.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
@@ -91,7 +92,8 @@ void SqlStatementParser::NestingLevel::add() {
 }
 
 void SqlStatementParser::enterNesting() {
-    if (nesting_ >= statement_nesting_limit)
+    // A thread with a small stack refuses a statement within the limit before its stack runs out.
+    if (nesting_ >= statement_nesting_limit || core::stack_short())
         raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
     ++nesting_;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
@@ -47,6 +48,18 @@ core::wstring first_word_text(const char16_t* position) {
     return core::wstring(position, end);
 }
 
+void QueryLexer::reset(const char16_t* text, const char16_t* end) {
+    position = tokenStart = text;
+    end_ = end ? end : text + std::char_traits<char16_t>::length(text);
+}
+
+bool QueryLexer::atEnd(const char16_t* p) {
+    if (end_ == nullptr || p >= end_) return true;
+    // A zero character inside the text: the text must not end there silently.
+    position = tokenStart = p;
+    throw_select_exception(1, {});
+}
+
 bool QueryLexer::setBraceMode(bool on) {
     braceMode_ = on;
     if (on) {
@@ -58,7 +71,7 @@ bool QueryLexer::setBraceMode(bool on) {
     // Skip the rest of the open section up to its "}", counting nested braces.
     const char16_t* p = position;
     int depth = 0;
-    for (; *p; ++p) {
+    for (; *p || !atEnd(p); ++p) {
         if (*p == u'{') {
             ++depth;
         } else if (*p == u'}') {
@@ -68,7 +81,9 @@ bool QueryLexer::setBraceMode(bool on) {
     }
     sectionDepth_ = 0;
     if (!*p) {
-        position = tokenStart = p;
+        // Placed at the section's "{".
+        position = p;
+        tokenStart = sectionStart_ ? sectionStart_ - 1 : p;
         throw_select_exception(57, {});
     }
     if (!braceTextsOff_) braceTexts_.emplace_back(sectionStart_, p);
@@ -82,7 +97,10 @@ void QueryLexer::skipBracedText() {
     const char16_t* p = position + 1;
     int depth = 0;
     for (;; ++p) {
-        if (!*p) throw_select_exception(57, {});
+        if (!*p && atEnd(p)) {
+            tokenStart = position;  // the "{" never closed
+            throw_select_exception(57, {});
+        }
         if (*p == u'{') {
             ++depth;
         } else if (*p == u'}') {
@@ -113,7 +131,10 @@ void QueryLexer::skipBlanksAndComments() {
                 skipBracedText();
             }
         } else if (*position == u'}') {
-            if (sectionDepth_ <= 0) throw_select_exception(1, u"}");
+            if (sectionDepth_ <= 0) {
+                tokenStart = position;
+                throw_select_exception(1, u"}");
+            }
             if (--sectionDepth_ == 0) sectionsAllowed_ = 1;
             ++position;
         }
@@ -125,13 +146,16 @@ QueryToken QueryLexer::nextToken(const QueryKeywordDictionary& dictionary) {
     skipBlanksAndComments();
     tokenStart = position;
     const char16_t c = *position;
-    if (!c) return {};
+    if (!c) {
+        atEnd(position);
+        return {};
+    }
     switch (c) {
         case u'"': {
             core::wstring content;
             const char16_t* p = position + 1;
             for (;; ++p) {
-                if (!*p) throw_select_exception(30, {});
+                if (!*p && atEnd(p)) throw_select_exception(30, {});
                 if (*p == u'"') {
                     if (p[1] != u'"') break;
                     ++p;
@@ -185,8 +209,14 @@ QueryToken QueryLexer::scanNumber() {
     }
     if (core::is_letter(*p)) throw_select_exception(1, first_word_text(position));
     core::wstring digits(position, p);
+    core::Value value;
+    try {
+        value = core::Value(core::written_number(digits));  // 12.50 keeps its two decimals
+    } catch (const core::NumericException&) {
+        // More digits than a number holds: refused here, at the literal.
+        throw_select_exception(1, digits);
+    }
     position = p;
-    core::Value value(core::written_number(digits));  // 12.50 keeps its two decimals
     return {QueryTokenKind::Number, std::move(digits), std::move(value), 0};
 }
 
@@ -206,7 +236,9 @@ QueryToken QueryLexer::scanName(const QueryKeywordDictionary& dictionary) {
             if (!afterNot_) combineCompound(token, dictionary);
             break;
         case kwIs:
-            combineCompound(token, dictionary);
+            // Likewise inside any look-ahead for an IS (IS IS ... must not look ahead once per IS);
+            // IS NOT NULL still combines its NOT inside the look-ahead of the IS.
+            if (!afterNot_ && !afterIs_) combineCompound(token, dictionary);
             break;
         case kwTrue:
         case kwFalse:
@@ -223,10 +255,20 @@ QueryToken QueryLexer::scanName(const QueryKeywordDictionary& dictionary) {
 // it completes the compound; otherwise the lexer is put back exactly as it was.
 void QueryLexer::combineCompound(QueryToken& token, const QueryKeywordDictionary& dictionary) {
     const char16_t* start = tokenStart;
+    // The state without the kept braced texts: the look-ahead only adds to them, so putting it
+    // back cuts them to their count (a copy of every text per NOT or IS would be quadratic).
+    std::vector<core::wstring> texts = std::move(braceTexts_);
+    braceTexts_.clear();
     QueryLexer saved = *this;
-    afterNot_ = token.id == kwNot;
+    braceTexts_ = std::move(texts);
+    const size_t textCount = braceTexts_.size();
+    if (token.id == kwNot)
+        afterNot_ = true;
+    else
+        afterIs_ = true;
     const QueryToken next = nextToken(dictionary);
     afterNot_ = saved.afterNot_;
+    afterIs_ = saved.afterIs_;
     int32_t compound = 0;
     if (next.kind == QueryTokenKind::Keyword) {
         if (token.id == kwNot) {
@@ -244,7 +286,10 @@ void QueryLexer::combineCompound(QueryToken& token, const QueryKeywordDictionary
         }
     }
     if (!compound) {
+        texts = std::move(braceTexts_);
+        texts.resize(textCount);
         *this = std::move(saved);
+        braceTexts_ = std::move(texts);
         return;
     }
     token.id = compound;

@@ -141,13 +141,18 @@ extern const QueryKeywordDictionary periodDictionary;
 // The period words without SECOND: the period argument of BEGINOFPERIOD and ENDOFPERIOD.
 extern const QueryKeywordDictionary periodDictionaryNoSecond;
 
-// The scanning state. The text is the caller's zero-terminated string and is not copied; copies
-// of a lexer (the parser's look-ahead) copy every member, the kept braced texts included.
+// The scanning state. The text is the caller's zero-terminated string and is not copied; `end`
+// is where it ends (its terminating zero): a zero character before it is refused with error 1
+// at its place, so that no text is cut short silently. The look-ahead after NOT and IS saves and
+// restores the scanning state without copying the kept braced texts.
 class QueryLexer {
   public:
     QueryToken nextToken(const QueryKeywordDictionary& dictionary);
 
-    void reset(const char16_t* text) { position = tokenStart = text; }
+    // Without `end` the text ends at its first zero character.
+    void reset(const char16_t* text, const char16_t* end = nullptr);
+    void reset(const core::wstring& text) { reset(text.c_str(), text.c_str() + text.size()); }
+    const char16_t* end() const { return end_; }
     void advance(int32_t n) {
         position += n;
         tokenStart = position;
@@ -175,6 +180,8 @@ class QueryLexer {
     QueryToken scanNumber();
     QueryToken scanName(const QueryKeywordDictionary& dictionary);
     void combineCompound(QueryToken& token, const QueryKeywordDictionary& dictionary);
+    // At a zero character: true at the end of the text; one before it is error 1 placed there.
+    bool atEnd(const char16_t* p);
 
     bool braceTextsOff_ = false;
     std::vector<core::wstring> braceTexts_;
@@ -184,7 +191,9 @@ class QueryLexer {
     int32_t sectionCount_ = 0;
     const char16_t* sectionStart_ = nullptr;
     bool sectionsSuppressed_ = false;
+    const char16_t* end_ = nullptr;
     bool afterNot_ = false;  // scanning the token after a NOT
+    bool afterIs_ = false;   // scanning the token after an IS
 };
 
 // True when every character of the zero-terminated text is white space or U+00B6 (also for "").

@@ -91,7 +91,7 @@ bool QueryTranslator::setPropVal(int32_t prop, const core::GenericValue& value) 
     std::optional<core::wstring> text = value.getString();
     if (!text) core::property_type_mismatch();
     queryText_ = std::move(*text);
-    lexer_.reset(queryText_.c_str());
+    lexer_.reset(queryText_);
     return true;
 }
 
@@ -102,7 +102,7 @@ void QueryTranslator::setContext(core::IUnknown* context) {
 void QueryTranslator::setText(const core::wstring& text) {
     reset();
     queryText_ = text;
-    lexer_.reset(queryText_.c_str());
+    lexer_.reset(queryText_);
 }
 
 void QueryTranslator::setParameter(const core::wstring& name, const core::Value& value) {
@@ -252,9 +252,12 @@ LiteralFormatter& QueryTranslator::engineSql() {
 }
 
 int32_t QueryTranslator::textOffset(const char16_t* at) const {
-    const auto begin = reinterpret_cast<uintptr_t>(queryText_.c_str());
+    // While a nested statement is read in its parent's text, its places count from where it starts.
+    const char16_t* text = readBegin_ ? readBegin_ : queryText_.c_str();
+    const size_t size = readBegin_ ? static_cast<size_t>(readEnd_ - readBegin_) : queryText_.size();
+    const auto begin = reinterpret_cast<uintptr_t>(text);
     const auto place = reinterpret_cast<uintptr_t>(at);
-    if (textBase_ < 0 || at == nullptr || place < begin || place > begin + queryText_.size() * sizeof(char16_t))
+    if (textBase_ < 0 || at == nullptr || place < begin || place > begin + size * sizeof(char16_t))
         return -1;
     return textBase_ + static_cast<int32_t>((place - begin) / sizeof(char16_t));
 }

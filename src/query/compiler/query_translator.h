@@ -876,6 +876,9 @@ class QueryTranslator final
     core::InterfacePtr<IInfoBase> infobase_;
     core::wstring queryText_;
     int32_t textBase_ = 0;       // where queryText_ starts in the root's text; -1 unknown
+    // While a nested statement is read: its text in the parent's (queryText_ is set after).
+    const char16_t* readBegin_ = nullptr;
+    const char16_t* readEnd_ = nullptr;
     int32_t errorOffset_ = -1;   // the place of the last compile error (the script face notes it)
     QueryLexer lexer_;
     QueryToken currentToken_;

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "interfaces/statement_limits.h"
 #include "platform/core/exception_kinds.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
@@ -20,9 +21,9 @@ constexpr unsigned kMessageIds[] = {
     5029, 5030, 5031, 5032, 5033, 5038, 5039, 5040, 5042, 5043,  // 30-39
     501,  503,  504,  505,  506,  507,  5060, 480,  479,  478,   // 40-49
     476,  477,  481,  482,  409,  410,  601,  602,  5118, 5120,  // 50-59
-    561,  565,  566,  567,  568,                                 // 60-64
+    561,  565,  566,  567,  568,  msg_statement_too_complex,      // 60-65
 };
-static_assert(std::size(kMessageIds) == 65);
+static_assert(std::size(kMessageIds) == 66);
 
 // A saved compile error comes back as this class.
 const core::ExceptionKindRegistrar registrar(SelectException::kind_id, [] {
@@ -58,7 +59,10 @@ unsigned select_error_message_id(SelectErrorCode code) {
 
 core::wstring select_error_text(SelectErrorCode code, core::wstring_view token) {
     core::wstring text;
-    if (unsigned id = select_error_message_id(code)) text = core::load_message(id);
+    if (code == select_too_complex)
+        text = core::format_message(static_cast<unsigned>(msg_statement_too_complex), {statement_nesting_limit});
+    else if (unsigned id = select_error_message_id(code))
+        text = core::load_message(id);
     if (!token.empty()) {
         text += u" \"";
         text += token;

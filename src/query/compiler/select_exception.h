@@ -10,8 +10,12 @@
 
 namespace korvane {
 
-// 0 to 64 have message ids; a higher code has none.
+// 0 to 65 have message ids; a higher code has none.
 using SelectErrorCode = int32_t;
+
+// The text nests deeper than the statements' limit (interfaces/statement_limits.h): the message
+// of a statement too complex, with the limit.
+inline constexpr SelectErrorCode select_too_complex = 65;
 
 class SelectException : public core::Exception {
   public:

@@ -223,7 +223,8 @@ void FieldRefNode::check(QueryTranslator& translator, QueryScope* scope, int32_t
     try {
         checkName(translator, scope, flag);
     } catch (SelectException& error) {
-        if (is_name_error(error.code())) error.placeAt(nameOffset_);
+        // A path that branches past the limit is refused at its name too.
+        if (is_name_error(error.code()) || error.code() == select_too_complex) error.placeAt(nameOffset_);
         throw;
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "interfaces/statement_limits.h"
 #include "platform/core/case_fold.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
@@ -55,11 +56,38 @@ core::InterfacePtr<IColumn> source_field(QueryTranslator& translator, QuerySourc
     return table_child(table.get(), name);
 }
 
+// The path nodes the outermost resolve_field_path running on this thread has made (-1: none
+// runs). Every step through a field that may name k tables branches k ways, so a short name over
+// tables that refer to each other would make a tree exponential in its length: past the
+// statements' nesting limit of nodes the name is refused (error 65) before the tree, and the
+// statement text written from it, grow further.
+thread_local int32_t path_nodes_made = -1;
+
+class PathNodeBudget {
+  public:
+    PathNodeBudget() : outermost_(path_nodes_made < 0) {
+        if (outermost_) path_nodes_made = 0;
+    }
+    ~PathNodeBudget() {
+        if (outermost_) path_nodes_made = -1;
+    }
+    PathNodeBudget(const PathNodeBudget&) = delete;
+    PathNodeBudget& operator=(const PathNodeBudget&) = delete;
+
+  private:
+    bool outermost_;
+};
+
+void count_path_node() {
+    if (++path_nodes_made > statement_nesting_limit) throw_select_exception(select_too_complex, {});
+}
+
 // A branch of resolve_field_path for one table; the node is appended when its resolution holds.
 bool resolve_in_table(IQueryContext* context, FieldPath& children, ITableSource* table,
                       const std::vector<core::wstring>& components, size_t position) {
     core::InterfacePtr<IColumn> found = table_child(table, components[position]);
     if (!found) return false;
+    count_path_node();
     if (auto nested = as_nested_table(found.get())) {
         auto node = std::make_shared<FieldPathNode>(table, nested.get(), nullptr);
         if (position + 1 == components.size()) {
@@ -87,6 +115,7 @@ bool resolve_in_table(IQueryContext* context, FieldPath& children, ITableSource*
 bool resolve_field_path(IQueryContext* context, FieldPathNode& node, const std::vector<core::wstring>& components,
                         size_t position) {
     if (position >= components.size()) return false;
+    const PathNodeBudget budget;
     if (!node.nestedTable || !node.field) {
         core::InterfacePtr<ICompositeColumn> nested = node.nestedTable;
         if (!nested) nested = as_nested_table(node.field.get());

@@ -156,7 +156,7 @@ ExprNodeRef QueryTranslator::parseVirtualTableParameterText(IQuerySource* table,
     // Everything below runs on the translator's lexer, given back as it was on every path.
     const LexerRestore restore(*this);
     const bool nested = (descriptor_at(*table, index).kind & 4) != 0;
-    lexer_.reset(parsed.c_str());
+    lexer_.reset(parsed);
     lexer_.braceTexts().clear();
     ExprNodeRef list = parseArgumentList(true, keywordDictionary, true, nested);
     if (!is_blank_text(lexer_.position)) throw_select_exception(1, first_word_text(lexer_.position));

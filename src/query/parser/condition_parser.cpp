@@ -70,7 +70,9 @@ ExprNodeRef parse_chain(QueryTranslator& translator, int32_t keyword, bool readN
                         ExprNodeRef (QueryTranslator::*level)(bool, const QueryKeywordDictionary&),
                         const QueryKeywordDictionary& dictionary) {
     ExprNodeRef left = (translator.*level)(readNext, dictionary);
+    ParseDepth chained;
     while (is_keyword(translator.currentToken(), keyword)) {
+        chained.add();
         ExprNodeRef right = (translator.*level)(true, dictionary);
         left = ExprNodeRef(new Node(left.get(), right.get()));
     }
@@ -216,7 +218,7 @@ ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeyword
 core::Value QueryTranslator::compileCondition(const core::wstring& text, bool wrap, int32_t usageFlags) {
     parametersDeferred_ = true;
     conditionText_ = text;
-    lexer_.reset(conditionText_.c_str());
+    lexer_.reset(conditionText_);
     ExprNodeRef condition;
     parseCondition(condition, true, keywordDictionary);
     const char16_t* rest = lexer_.tokenStart;

@@ -2,7 +2,9 @@
 // additive and multiplicative levels and the primaries (literals, parameters, names, function
 // calls, aggregates, CASE, CAST, type names, DATETIME and the period functions). Each level with
 // `readNext` first reads the next token; on return the current token is the first one after it.
+#include "interfaces/statement_limits.h"
 #include "listsettings/list_settings_functions.h"
+#include "platform/core/stack_room.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/date.h"
 #include "query/compiler/query_terms.h"
@@ -73,17 +75,21 @@ ExprNodeRef comparison_node(int32_t op, ExprNode* left, ExprNode* right) {
     }
 }
 
-constexpr int32_t max_parse_depth = 256;
 thread_local int32_t parse_depth = 0;
 
 }  // namespace
 
-ParseDepth::ParseDepth(const QueryToken& token) {
-    if (parse_depth >= max_parse_depth) throw_select_exception(1, token.text);
+ParseDepth::ParseDepth(const QueryToken&) { add(); }
+
+ParseDepth::ParseDepth() = default;
+
+void ParseDepth::add() {
+    if (parse_depth >= statement_nesting_limit || core::stack_short()) throw_select_exception(select_too_complex, {});
     ++parse_depth;
+    ++levels_;
 }
 
-ParseDepth::~ParseDepth() { --parse_depth; }
+ParseDepth::~ParseDepth() { parse_depth -= levels_; }
 
 int32_t period_unit(const QueryToken& token) {
     if (token.kind != QueryTokenKind::Keyword) return 0;
@@ -104,8 +110,11 @@ int32_t period_unit(const QueryToken& token) {
 
 ExprNodeRef QueryTranslator::parseComparisonLevel(const QueryKeywordDictionary& dictionary, bool readNext) {
     ExprNodeRef left = parseAdditive(dictionary, readNext);
+    ParseDepth chained;
     while (currentToken_.kind == QueryTokenKind::Keyword) {
         const int32_t id = currentToken_.id;
+        if (comparison_node(id, nullptr, nullptr) || id == kwIn || id == kwNotIn || id == kwLike || id == kwNotLike)
+            chained.add();
         if (ExprNodeRef probe = comparison_node(id, nullptr, nullptr)) {
             ExprNodeRef right = parseAdditive(dictionary, true);
             left = comparison_node(id, left.get(), right.get());
@@ -199,9 +208,11 @@ ExprNodeRef QueryTranslator::parseLike(ExprNode* left, const QueryKeywordDiction
 
 ExprNodeRef QueryTranslator::parseAdditiveLevel(const QueryKeywordDictionary& dictionary, bool readNext) {
     ExprNodeRef left = parseMultiplicative(dictionary, readNext);
+    ParseDepth chained;
     for (;;) {
         const bool plus = is_keyword(currentToken_, u'+');
         if (!plus && !is_keyword(currentToken_, u'-')) return left;
+        chained.add();
         ExprNodeRef right = parseMultiplicative(dictionary, true);
         left = plus ? ExprNodeRef(new AddNode(left.get(), right.get()))
                     : ExprNodeRef(new SubtractNode(left.get(), right.get()));
@@ -210,9 +221,11 @@ ExprNodeRef QueryTranslator::parseAdditiveLevel(const QueryKeywordDictionary& di
 
 ExprNodeRef QueryTranslator::parseMultiplicative(const QueryKeywordDictionary& dictionary, bool readNext) {
     ExprNodeRef left = parsePrimary(dictionary, readNext);
+    ParseDepth chained;
     for (;;) {
         const bool times = is_keyword(currentToken_, u'*');
         if (!times && !is_keyword(currentToken_, u'/')) return left;
+        chained.add();
         ExprNodeRef right = parsePrimary(dictionary, true);
         left = times ? ExprNodeRef(new MultiplyNode(left.get(), right.get()))
                      : ExprNodeRef(new DivideNode(left.get(), right.get()));
@@ -221,7 +234,8 @@ ExprNodeRef QueryTranslator::parseMultiplicative(const QueryKeywordDictionary& d
 
 ExprNodeRef QueryTranslator::parsePrimary(const QueryKeywordDictionary& dictionary, bool readNext) {
     if (readNext) readToken(dictionary);
-    const ParseDepth depth(currentToken_);
+    // A literal, a parameter or a name nests nothing; what follows here does (a parenthesis, a
+    // unary minus, a CASE, a call), one level each, as engine SQL counts them.
     switch (currentToken_.kind) {
         case QueryTokenKind::Number:
         case QueryTokenKind::String:
@@ -239,6 +253,7 @@ ExprNodeRef QueryTranslator::parsePrimary(const QueryKeywordDictionary& dictiona
         case QueryTokenKind::Keyword: break;
         default: throw_select_exception(1, currentToken_.text);
     }
+    const ParseDepth depth(currentToken_);
     switch (currentToken_.id) {
         case charOpen: {
             readToken(dictionary);
@@ -291,6 +306,7 @@ ExprNodeRef QueryTranslator::parseNameOrCall(const QueryKeywordDictionary& dicti
     const int32_t nameOffset = textOffset(lexer_.tokenStart);
     readToken(dictionary);
     if (is_keyword(currentToken_, charOpen)) {
+        const ParseDepth depth(currentToken_);
         if (functions_.empty()) functions_ = make_query_functions();
         for (const core::InterfacePtr<QueryFunction>& function : functions_) {
             if (!core::equals_nocase(name, function->name(0)) && !core::equals_nocase(name, function->name(1))) continue;

@@ -89,6 +89,8 @@ std::shared_ptr<QuerySource> QueryTranslator::parseSubquerySource(bool outerName
 }
 
 void QueryTranslator::parseJoin(QuerySource& left) {
+    // Joins written before their ON nest one in another (and the FROM tree with them).
+    const ParseDepth depth(currentToken_);
     if (currentToken_.kind != QueryTokenKind::Keyword) throw_select_exception(13, {});
     int32_t kind = joinInner;
     switch (currentToken_.id) {

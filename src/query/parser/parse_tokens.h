@@ -22,15 +22,24 @@ inline bool is_hierarchy(const QueryToken& token) {
     return is_keyword(token, kwHierarchy) || is_keyword(token, kwHierarchyRu);
 }
 
-// One level of nesting of the parse on this thread (a primary, a NOT, a nested statement). Past
-// 256 levels the parse ends with error 1 quoting the token where the limit was reached, before a
-// text nested without end can exhaust the stack.
+// Levels of nesting of the parse on this thread, nested statements included: a primary (a
+// parenthesis, a unary minus, a CASE, a call), a NOT, a statement, a joined source, and each
+// operator chained at one level (the tree built so far gets one level deeper, and every later
+// walk of it recurses once per level). Past the statements' nesting limit the parse ends with
+// error 65 (message 358) at the token where the limit was passed, before a text nested or
+// chained without end can exhaust the stack of the parse or of a later walk.
 class ParseDepth {
   public:
     explicit ParseDepth(const QueryToken& token);
+    ParseDepth();  // a holder of no level yet, for a chain
     ~ParseDepth();
     ParseDepth(const ParseDepth&) = delete;
     ParseDepth& operator=(const ParseDepth&) = delete;
+    // One more level, held until this holder ends.
+    void add();
+
+  private:
+    int32_t levels_ = 0;
 };
 
 // The keyword's word in the process language, as errors quote it.

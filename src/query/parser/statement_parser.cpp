@@ -36,10 +36,25 @@ bool ends_statement(const char16_t* rest) { return *rest == 0 || is_blank_text(r
 const char16_t* QueryTranslator::parse(const ParseArgs& args) {
     // A nested statement's text is a copy of a stretch of its parent's: its places count from there.
     textBase_ = args.parent && args.text ? args.parent->textOffset(args.text) : 0;
-    if (args.text) {
+    // A nested statement is read where it stands in its parent's text, and keeps only its own
+    // stretch of it afterwards: a copy of the rest of the text per nested statement or UNION part
+    // would cost time and memory quadratic in the text's length.
+    const bool inParent = args.parent && args.text;
+    if (args.text && !inParent) {
         core::wstring text(args.text);
         queryText_ = std::move(text);
     }
+    if (inParent) {
+        queryText_.clear();
+        readBegin_ = args.text;
+        readEnd_ = args.parent->lexer_.end();
+    } else {
+        readBegin_ = readEnd_ = nullptr;
+    }
+    struct ReadEnds {
+        QueryTranslator& translator;
+        ~ReadEnds() { translator.readBegin_ = translator.readEnd_ = nullptr; }
+    };
     parent_ = args.parent;
     fullStatement_ = args.fullStatement;
     outerNames_ = args.outerNames;
@@ -47,12 +62,14 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
     functions_ = make_query_functions();
 
     QueryToken start;
-    start.text = first_word_text(queryText_.c_str());
-    const ParseDepth depth(start);
+    const char16_t* begin = inParent ? readBegin_ : queryText_.c_str();
+    start.text = first_word_text(begin);
     int32_t consumed = 0;
+    const ReadEnds ends{*this};
     try {
+        const ParseDepth depth(start);
         consumed = parseStatement();
-        const char16_t* rest = queryText_.c_str() + consumed;
+        const char16_t* rest = begin + consumed;
         if (!args.noEndCheck && fullStatement_ && !ends_statement(rest)) {
             lexer_.tokenStart = rest;
             throw_select_exception(1, first_word_text(rest));
@@ -61,6 +78,12 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
         // An error met while the text is read lies at the token being read.
         error.placeAt(textOffset(lexer_.tokenStart));
         throw;
+    }
+    if (inParent) {
+        queryText_.assign(begin, static_cast<size_t>(consumed));
+        lexer_.reset(queryText_);
+        lexer_.advance(consumed);
+        readBegin_ = readEnd_ = nullptr;
     }
 
     if (!fromGiven_) addImplicitSources();
@@ -122,7 +145,10 @@ void QueryTranslator::addImplicitSources() {
 
 int32_t QueryTranslator::parseStatement() {
     const QueryKeywordDictionary& words = keywordDictionary;
-    lexer_.reset(queryText_.c_str());
+    if (readBegin_)
+        lexer_.reset(readBegin_, readEnd_);
+    else
+        lexer_.reset(queryText_);
     readToken(words);
     if (!is_keyword(currentToken_, kwSelect)) throw_select_exception(2, u"SELECT");
     if (core::equals_nocase(currentToken_.text, u"ВЫБРАТЬ")) language_ = 1;
@@ -165,7 +191,7 @@ int32_t QueryTranslator::parseStatement() {
         if (is_keyword(currentToken_, kwTotals)) parseTotals();
         parseAutoOrder();
     }
-    return static_cast<int32_t>(lexer_.tokenStart - queryText_.c_str());
+    return static_cast<int32_t>(lexer_.tokenStart - (readBegin_ ? readBegin_ : queryText_.c_str()));
 }
 
 void QueryTranslator::parseSelectItem() {

@@ -64,7 +64,7 @@ void QueryTranslator::parseParameters(core::Value& listValue, core::IUnknown* so
     if (!is_blank_text(text.c_str())) {
         const core::wstring closed = text + u")";  // read as if just after "("
         const LexerRestore restore(*this);
-        lexer_.reset(closed.c_str());
+        lexer_.reset(closed);
         readParenthesizedTexts(texts);
     }
     ExprNodeRef list = parseTableParameters(*table, texts, nullptr);

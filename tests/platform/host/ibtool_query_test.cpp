@@ -286,6 +286,66 @@ TEST_F(IbtoolQueryTest, CompileErrorsShowWhereTheyLie) {
     }
 }
 
+// Long and hostile texts from a file, one piece a line so that the line shown stays short: each
+// runs or ends with the system's message at its place, and the process ends normally.
+TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
+    createGoods();
+    ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25), (\"Plum\", 0.75))"});
+    const auto repeat = [](const std::string& piece, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += piece;
+        return out;
+    };
+    const std::string zero(1, '\0');
+    const std::string tooComplex =
+        "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
+        "database engine\n";
+    const std::string where = "SELECT G.Name AS Name FROM Goods AS G\nWHERE ";
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"a run of IS", where + "G.Name IS\n" + repeat("IS\n", 20000) + "NULL\n", 1, "",
+         "Query text error \"IS\"\nat line 2, column 14:\nWHERE G.Name IS\n             ^\n"},
+        // within the query language's limit, beyond the file engine's: the engine's message
+        {"a chain of 100 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n",
+         1, "", "Error in the database statement\n" + tooComplex},
+        {"a chain of 100,000 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99999) + "AS S FROM Goods AS G\n", 1, "",
+         tooComplex + "at line 1001, column 1:\n+ G.Price\n^\n"},
+        {"a chain of 100,000 OR", where + "G.Price = 1\n" + repeat("OR G.Price = 1\n", 99999), 1, "",
+         tooComplex + "at line 1001, column 12:\nOR G.Price = 1\n           ^\n"},
+        {"500 parentheses", where + repeat("(\n", 500) + "G.Name = \"Pear\"" + repeat(")", 500) + "\n", 0,
+         "Name\n----\nPear\n(1 rows)\n", ""},
+        {"10,000 parentheses", where + repeat("(\n", 10000) + "G.Price > 1" + repeat(")", 10000) + "\n", 1, "",
+         tooComplex + "at line 1001, column 1:\n(\n^\n"},
+        {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
+                                      repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
+         1, "", "Error in the database statement\n" + tooComplex},
+        {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1, "",
+         "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
+        {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",
+         "Query text error\nat line 2, column 19:\nWHERE G.Name = \"Pe\n"},
+        {"46 digits", where + "G.Price = " + repeat("9", 46) + "\n", 1, "",
+         "Query text error \"" + repeat("9", 46) + "\"\nat line 2, column 17:\nWHERE G.Price = " + repeat("9", 46) +
+             "\n                ^\n"},
+        {"a stray brace", where + "G.Price > 1 }\n", 1, "",
+         "Query text error \"}\"\nat line 2, column 19:\nWHERE G.Price > 1 }\n                  ^\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream file(path("q.txt"), std::ios::binary);
+            file << c.text;
+        }
+        const ChildResult result = tool({"query", "@", "-f", path("q.txt")});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST_F(IbtoolQueryTest, GroupedTotalsShowTheirRecordTypesAndLevels) {
     createGoods();
     for (const char* statement :

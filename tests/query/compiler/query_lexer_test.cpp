@@ -25,7 +25,7 @@ struct Expected {
 std::vector<QueryToken> scan_all(const core::wstring& text,
                                  const QueryKeywordDictionary& dictionary = keywordDictionary) {
     QueryLexer lexer;
-    lexer.reset(text.c_str());
+    lexer.reset(text);
     std::vector<QueryToken> tokens;
     for (;;) {
         tokens.push_back(lexer.nextToken(dictionary));
@@ -158,6 +158,60 @@ TEST(QueryLexerTest, LexicalErrors) {
             EXPECT_EQ(e.text(), c.message);
         }
     }
+}
+
+// Errors at characters that must not end or shorten the text, and at braces: each placed at what
+// it is about (the place is the lexer's token start when it raises).
+TEST(QueryLexerTest, ZerosLongNumbersAndBracesArePlacedAtThemselves) {
+    const core::wstring zero(1, u'\0');
+    const struct {
+        core::wstring text;
+        SelectErrorCode code;
+        core::wstring message;
+        size_t place;
+    } cases[] = {
+        {u"a" + zero + u" WHERE x", 1, u"M4969", 1},
+        {u"\"a" + zero + u"b\"", 1, u"M4969", 2},
+        {u"x // note" + zero + u"\ny", 1, u"M4969", 9},
+        {u"x {note" + zero + u"}", 1, u"M4969", 7},
+        {u"IS" + zero, 1, u"M4969", 2},
+        {u"NOT " + zero, 1, u"M4969", 4},
+        {u"x = " + core::wstring(46, u'9'), 1, u"M4969 \"" + core::wstring(46, u'9') + u"\"", 4},
+        {u"0." + core::wstring(42, u'3'), 1, u"M4969 \"0." + core::wstring(42, u'3') + u"\"", 0},
+        {u"a } b", 1, u"M4969 \"}\"", 2},
+        {u"a\n{ open", 57, u"M602", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        QueryLexer lexer;
+        lexer.reset(c.text);
+        try {
+            while (lexer.nextToken(keywordDictionary).kind != K::End) {
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const SelectException& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(e.text(), c.message);
+            EXPECT_EQ(static_cast<size_t>(lexer.tokenStart - c.text.c_str()), c.place);
+        }
+    }
+    // A number of 38 digits is one.
+    EXPECT_EQ(scan_all(core::wstring(38, u'9')).front().kind, K::Number);
+}
+
+// A long run of IS (or NOT) looks ahead once per word, never once per word after it: the run is
+// read to its end without running out of stack.
+TEST(QueryLexerTest, LongRunsOfIsAndNotAreReadWordByWord) {
+    core::wstring text;
+    for (int i = 0; i < 100000; ++i) text += u"IS ";
+    for (int i = 0; i < 100000; ++i) text += u"NOT ";
+    text += u"NULL";
+    const std::vector<QueryToken> tokens = scan_all(text);
+    ASSERT_EQ(tokens.size(), 200001u);  // End included
+    EXPECT_EQ(tokens[0].id, kwIs);
+    EXPECT_EQ(tokens[99999].id, kwIs);
+    EXPECT_EQ(tokens[100000].id, kwNot);
+    EXPECT_EQ(tokens[199999].id, kwNotNull);
 }
 
 TEST(QueryLexerTest, LookAheadLeavesTheLexerAsItWas) {

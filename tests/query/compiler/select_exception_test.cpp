@@ -30,7 +30,9 @@ TEST(SelectExceptionTest, MessageOfEachCodeWithItsToken) {
         {56, u"", u"M601"},
         {57, u"", u"M602"},
         {64, u"", u"M568"},
-        {65, u"x", u" \"x\""},
+        // too complex: the statements' message with the nesting limit
+        {65, u"", u"M358 1000"},
+        {66, u"x", u" \"x\""},
         {70, u"x", u" \"x\""},
         {70, u"", u""},
         {-1, u"", u""},

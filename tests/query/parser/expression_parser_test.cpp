@@ -150,14 +150,24 @@ TEST_F(ParserTest, TextsNestedWithoutEndAreRefused) {
         u"SELECT " + repeat(u"- ", 100000) + u"a",
         u"SELECT a FROM T WHERE " + repeat(u"a IN (SELECT b FROM U WHERE ", 5000) + u"b",
         u"SELECT a FROM " + repeat(u"(SELECT a FROM ", 5000) + u"T",
+        // operators chained at one level deepen the tree as much
+        u"SELECT a" + repeat(u" + a", 100000),
+        u"SELECT a FROM T WHERE a" + repeat(u" OR a", 100000),
+        u"SELECT a FROM T WHERE a = 1" + repeat(u" AND a = 1", 100000),
+        u"SELECT a" + repeat(u" * a", 100000),
     };
     for (const core::wstring& text : deep) {
         SCOPED_TRACE(core::to_utf8(text.substr(0, 40)));
-        EXPECT_EQ(parseError(text).first, 1);
+        EXPECT_EQ(parseError(text).first, select_too_complex);
     }
-    // Nesting well past what queries are written with is accepted.
-    const core::wstring nested = u"SELECT " + repeat(u"(", 100) + u"a" + repeat(u")", 100) + u" FROM T";
+    // Nesting and chains within the statements' limit are accepted: the statement is one level,
+    // each parenthesis or chained operator one more.
+    const core::wstring nested = u"SELECT " + repeat(u"(", 999) + u"a" + repeat(u")", 999) + u" FROM T";
     EXPECT_EQ(parseError(nested).first, -1);
+    EXPECT_EQ(parseError(u"SELECT " + repeat(u"(", 1000) + u"a" + repeat(u")", 1000) + u" FROM T").first,
+              select_too_complex);
+    EXPECT_EQ(parseError(u"SELECT a" + repeat(u" + a", 999) + u" FROM T").first, -1);
+    EXPECT_EQ(parseError(u"SELECT a" + repeat(u" + a", 1000) + u" FROM T").first, select_too_complex);
     EXPECT_EQ(parseError(u"SELECT a FROM T WHERE a > 1").first, -1) << "the depth is back to zero";
 }
 
