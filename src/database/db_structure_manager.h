@@ -43,8 +43,19 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // other clients work on another data file: the asker needs a manager of its own.
     bool claimDataFile(IEngineConnection* engine);
 
+    // The message that refuses a statement other than GET, REMOVE and RESTORE in the mode found
+    // (0 in mode 0): it says what state the generations are in and which statement leaves it.
+    int32_t refusalMessage();
+    // REMOVE OLD GENERATION and REMOVE NEW GENERATION in mode 1: they do what RESTORE does where
+    // that is what they ask for, and are refused with refusalMessage() where it is not.
+    void removeInterrupted(IStatementPosition* position, IEngineConnection* engine, bool oldGeneration);
+    // Forgets what was loaded, so that every client loads the stored objects again (after the
+    // data file was replaced under them).
+    void forgetLoaded();
+
   private:
     void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
+    void recover(IStatementPosition* position, IEngineConnection* engine, int32_t recovery);
     void clearAll();
 
     std::recursive_mutex mutex_;
@@ -59,6 +70,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     int32_t clientCount_ = 0;
     uint64_t version_ = 0;
     IEngineConnection* dataFile_ = nullptr;  // never used to reach the connection
+    const struct GenerationState* found_ = nullptr;  // the row of the last load while mode is not 0
 };
 
 // A deep copy of a schema (its own tables), taken as IDBSchema.

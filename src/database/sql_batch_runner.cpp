@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/db_structure_manager.h"
 #include "database/sql_statement_parser.h"
 #include "stmttext/storage_mapping.h"
 #include "interfaces/batch_report.h"
@@ -91,7 +92,7 @@ void SqlBatchRunner::runStatements() {
     while (token != tok_end) {
         if (token != tok_get && token != tok_remove && token != tok_restore &&
             manager_->mode() != generation_normal)
-            raise(487);
+            raise(modeRefusal());
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
         pendingColumns_.clear();
@@ -259,6 +260,14 @@ void SqlBatchRunner::executeRemove() {
     if (which != tok_new && which != tok_old) raise(279);
     if (lexer_.nextToken() != tok_generation) raise(280);
     readStatementEnd();
+    if (manager_->mode() == generation_interrupted) {
+        // Finished or undone as RESTORE would, where that is what was asked; refused otherwise.
+        if (auto* own = dynamic_cast<DBStructureManager*>(manager_)) {
+            generationViewChanged_ = true;
+            own->removeInterrupted(position_, engine_, which == tok_old);
+        }
+        return;
+    }
     if (!isRestructuring()) return;
     if (which == tok_new) {
         generationViewChanged_ = true;
@@ -267,11 +276,7 @@ void SqlBatchRunner::executeRemove() {
         manager_->removeNewGeneration(position_, engine_);
         return;
     }
-    const int32_t mode = manager_->mode();
-    // Interrupted work is finished by RESTORE alone: committing again here could rename tables
-    // that an unfinished commit already renamed.
-    if (mode == generation_interrupted) return;
-    if (mode != generation_committed) {
+    if (manager_->mode() != generation_committed) {
         manager_->commitNewGeneration(position_, engine_);
         generationSwapped(true);
     }
@@ -281,7 +286,15 @@ void SqlBatchRunner::executeRemove() {
 void SqlBatchRunner::executeRestore() {
     setStatementMode(1);
     readStatementEnd();
-    if (manager_->mode() == generation_interrupted) manager_->attach(position_, engine_, 1);
+    if (manager_->mode() != generation_interrupted) return;
+    generationViewChanged_ = true;
+    manager_->attach(position_, engine_, 1);
+}
+
+int32_t SqlBatchRunner::modeRefusal() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    const int32_t message = own != nullptr ? own->refusalMessage() : 0;
+    return message != 0 ? message : 487;
 }
 
 }  // namespace korvane

@@ -137,6 +137,8 @@ class SqlBatchRunner {
     void executeCommit();
     void executeRemove();
     void executeRestore();
+    // The message refusing a statement in a mode other than 0: what state, and what leaves it.
+    int32_t modeRefusal();
     void executeCreate();
     void executeDrop();
     void executeRename();
