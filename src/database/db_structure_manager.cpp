@@ -9,6 +9,8 @@
 #include "stmttext/storage_mapping.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
+#include "platform/core/file.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/step_points.h"
 #include "schema/db_error_raise.h"
@@ -40,6 +42,19 @@ bool load_stored(IEngineConnection* engine, const char16_t* name, core::ISeriali
                                             e.reason(),
                                         e.position(), core::make_exception_object(e));
     }
+}
+
+// The saved form of an object (its brace list), for comparing.
+std::string saved_form(core::ISerializableObject* object) {
+    core::InterfacePtr<core::IFile> content = core::create_memory_file();
+    core::InterfacePtr<core::IOutPersistenceStorage> storage = core::open_out_persistence_storage(content.get());
+    object->save(storage.get());
+    core::close_persistence_storage(storage.get());
+    content->seek(0, core::seek_begin);
+    std::string bytes;
+    char buffer[4096];
+    while (const uint32_t n = content->read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    return bytes;
 }
 
 // A field of the new schema that still holds a reference to an absent table blocks the commit.
@@ -120,6 +135,7 @@ enum : int32_t { keep = 0, finish = 1, undo = 2, refuse = 3 };
 constexpr int32_t msg_generation_committed = 548;
 constexpr int32_t msg_commit_interrupted = 547;
 constexpr int32_t msg_removal_interrupted = 549;
+constexpr int32_t msg_schema_changed_elsewhere = 546;
 
 // With "DBSchema" and no "DBSchemaOG" the schema found is the old one either way; with
 // "DBSchemaOG" the old one is the schema of "DBSchemaOG".
@@ -181,6 +197,7 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
     currentModified_ = false;
     if (storedNewSchema_) newSchema_ = copy_schema(storedNewSchema_.get());
     newModified_ = false;
+    takeStamp(engine);
     if (mode_ != generation_interrupted) return;
     if (restore) {
         recover(position, engine, state->onRestore);
@@ -206,6 +223,29 @@ void DBStructureManager::recover(IStatementPosition* position, IEngineConnection
     } else if (recovery == refuse) {
         raise_db_error(position, refusalMessage());
     }
+}
+
+void DBStructureManager::takeStamp(IEngineConnection* engine) {
+    std::string stamp = engine->tableExists(old_schema_object) ? "O" : "-";
+    stamp += engine->tableExists(changes_object) ? "C" : "-";
+    auto schema = new_schema();
+    if (load_stored(engine, schema_object, schema.get())) stamp += saved_form(schema.get());
+    stamp_ = std::move(stamp);
+}
+
+void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing) {
+    Guard g(mutex_);
+    if (!storedSchema_) return;
+    const std::string known = stamp_;
+    takeStamp(engine);
+    if (known.empty() || known == stamp_) return;
+    if (undoing) return;
+    const bool building = mode_ == generation_normal && storedNewSchema_ != nullptr;
+    if (building || currentModified_ || newModified_) {
+        stamp_ = known;
+        raise_db_error(position, msg_schema_changed_elsewhere);
+    }
+    load(position, engine, false);
 }
 
 int32_t DBStructureManager::refusalMessage() {
@@ -248,6 +288,7 @@ void DBStructureManager::save(IEngineConnection* engine) {
         engine->storeObject(schema_object, DBSchema::from(currentSchema_.get()));
         storedSchema_ = copy_schema(currentSchema_.get());
         currentModified_ = false;
+        takeStamp(engine);
     }
     if (storedNewSchema_ && newModified_) {
         ++version_;
@@ -318,6 +359,7 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
     engine->storeObject(schema_object, DBSchema::from(newSchema_.get()));
     core::reach_step("commit.new-schema-stored");
     setCommitted();
+    takeStamp(engine);
 }
 
 void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnection* engine) {
@@ -348,6 +390,7 @@ void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnect
     storedNewSchema_ = nullptr;
     newSchema_ = nullptr;
     newModified_ = false;
+    takeStamp(engine);
 }
 
 void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnection* engine) {
@@ -386,6 +429,7 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
     storedNewSchema_ = nullptr;
     newSchema_ = nullptr;
     newModified_ = false;
+    takeStamp(engine);
 }
 
 void DBStructureManager::reset(IDBSchema* schema) {
@@ -393,6 +437,7 @@ void DBStructureManager::reset(IDBSchema* schema) {
     ++version_;
     mode_ = generation_normal;
     found_ = nullptr;
+    stamp_.clear();  // taken again by the next check
     changes_->entries().clear();
     storedSchema_ = copy_schema(schema);
     storedNewSchema_ = nullptr;
@@ -427,6 +472,7 @@ bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
 
 void DBStructureManager::clearAll() {
     ++version_;
+    stamp_.clear();
     storedSchema_ = nullptr;
     currentSchema_ = nullptr;
     storedNewSchema_ = nullptr;

@@ -50,6 +50,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     struct ResultRelease {
         SqlBatchRunner& runner;
         ~ResultRelease() {
+            runner.releaseSchemaWrite(false);
             runner.result_ = nullptr;
             runner.resultRows_ = nullptr;
             runner.parameters_ = nullptr;
@@ -57,6 +58,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
         }
     } release{*this};
     runStatements();
+    releaseSchemaWrite(true);
     return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
 }
 
@@ -90,6 +92,9 @@ void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
+        if (token == tok_commit || token == tok_create || token == tok_drop || token == tok_remove ||
+            token == tok_rename || token == tok_restore)
+            holdSchemaWrite(token == tok_remove);
         if (token != tok_get && token != tok_remove && token != tok_restore &&
             manager_->mode() != generation_normal)
             raise(modeRefusal());
@@ -289,6 +294,38 @@ void SqlBatchRunner::executeRestore() {
     if (manager_->mode() != generation_interrupted) return;
     generationViewChanged_ = true;
     manager_->attach(position_, engine_, 1);
+}
+
+void SqlBatchRunner::holdSchemaWrite(bool removing) {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own == nullptr || engine_ == nullptr) return;
+    if (!schemaWriteHeld_) {
+        // A transaction of the engine takes the data file's write lock (another writer waits for
+        // it) until the batch ends; inside a caller's transaction it is held already. The changes
+        // of the batch reach the file together when it ends.
+        engine_->beginTransaction();
+        schemaWriteHeld_ = true;
+        // Loaded again when another connection changed the schema; a REMOVE may still undo a new
+        // generation built on the old one.
+        own->checkStored(position_, engine_, removing);
+    }
+}
+
+void SqlBatchRunner::releaseSchemaWrite(bool ended) {
+    if (!schemaWriteHeld_) return;
+    schemaWriteHeld_ = false;
+    if (ended) {
+        engine_->commitTransaction();
+        return;
+    }
+    // The batch failed: what its statements did stays, as each step of a swap is what the
+    // structure manager's state follows (the schema they changed is not stored; the next batch
+    // starts from the stored one). Only a process killed inside the batch leaves nothing of it.
+    try {
+        engine_->commitTransaction();
+    } catch (const core::Exception&) {
+        // The batch's own failure is the one to report.
+    }
 }
 
 int32_t SqlBatchRunner::modeRefusal() {

@@ -231,6 +231,7 @@ const MessageText kEngineSqlMessages[] = {
     {485, u"NEW expected after COMMIT", u"После COMMIT ожидается NEW"},
     {486, u"No database schema is stored", u"Схема базы данных не сохранена"},
     {487, u"The statement is not allowed in this mode", u"Инструкция недопустима в этом режиме"},
+    {546, u"The database schema was changed by another session after this session began changing it: REMOVE NEW GENERATION drops a new generation begun here, and the change can then be made again", u"Схема базы данных изменена другим сеансом после того, как этот сеанс начал её изменять: REMOVE NEW GENERATION удаляет начатое здесь новое поколение, после чего изменение можно выполнить снова"},
     {547, u"A restructuring was interrupted while its new generation was being committed: RESTORE undoes it, and until then only GET, REMOVE NEW GENERATION and RESTORE are allowed", u"Реструктуризация прервана во время фиксации нового поколения: RESTORE отменяет её, а до тех пор допустимы только GET, REMOVE NEW GENERATION и RESTORE"},
     {548, u"The new generation is committed and the old generation is still kept: REMOVE OLD GENERATION finishes the restructuring, REMOVE NEW GENERATION undoes it", u"Новое поколение зафиксировано, а старое ещё сохранено: REMOVE OLD GENERATION завершает реструктуризацию, REMOVE NEW GENERATION отменяет её"},
     {549, u"A restructuring was interrupted while its old generation was being removed: RESTORE finishes it", u"Реструктуризация прервана во время удаления старого поколения: RESTORE завершает её"},

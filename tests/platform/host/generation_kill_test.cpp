@@ -43,7 +43,8 @@ const char16_t* const restructuring[] = {
     u"INSERT INTO Goods (Name, Memo) VALUES (\"a\", \"m1\");\n"
     u"INSERT INTO Goods (Name, Memo) VALUES (\"b\", \"m2\");\n"
     u"INSERT INTO Fresh (Q) VALUES (7)",
-    u"COMMIT NEW GENERATION;\nREMOVE OLD GENERATION",
+    u"COMMIT NEW GENERATION",
+    u"REMOVE OLD GENERATION",
 };
 
 const char* kill_step = nullptr;
@@ -84,11 +85,12 @@ void kill_at(const char* step) {
 
 const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
 
-// What the next open finds after a kill at the step.
+// What the next open finds after a kill at the step. A batch that changes the schema or the
+// generations holds the data file's write lock in a transaction of the engine until it ends, so a
+// kill inside COMMIT or REMOVE leaves the data file as the batch found it.
 enum class Found {
-    interrupted_commit,  // RESTORE undoes it; every other statement is refused until then
-    committed,           // two generations: REMOVE OLD GENERATION finishes the restructuring
-    finished,            // the removal was finished by the open (or had ended): the new layout
+    old_generation,  // the commit never happened: the old layout, and the restructuring can run again
+    committed,       // two generations: REMOVE OLD GENERATION finishes the restructuring
 };
 
 struct KillCase {
@@ -97,15 +99,15 @@ struct KillCase {
 };
 
 const KillCase kill_cases[] = {
-    {"commit.changes-stored", Found::interrupted_commit},
+    {"commit.changes-stored", Found::old_generation},
     // Fresh, first in the change list, is renamed into place before any old table moves.
-    {"commit.new-table-renamed", Found::interrupted_commit},
-    {"commit.old-table-renamed", Found::interrupted_commit},
-    {"commit.old-schema-renamed", Found::interrupted_commit},
-    {"commit.new-schema-stored", Found::committed},
-    {"remove-old.changes-dropped", Found::finished},
-    {"remove-old.old-table-dropped", Found::finished},
-    {"remove-old.old-schema-dropped", Found::finished},
+    {"commit.new-table-renamed", Found::old_generation},
+    {"commit.old-table-renamed", Found::old_generation},
+    {"commit.old-schema-renamed", Found::old_generation},
+    {"commit.new-schema-stored", Found::old_generation},
+    {"remove-old.changes-dropped", Found::committed},
+    {"remove-old.old-table-dropped", Found::committed},
+    {"remove-old.old-schema-dropped", Found::committed},
 };
 
 const char* const old_tables =
@@ -168,7 +170,7 @@ protected:
         const ChildResult gone = tool({"sql", base_, "SELECT G.N FROM Gone G"});
         EXPECT_NE(gone.status, 0);
     }
-    // A statement of the interrupted mode: refused with the message naming what leaves it.
+    // A statement refused while the generations are not settled, with the message naming what settles them.
     void expectRefused(const std::string& batch, const std::string& message) {
         const ChildResult refused = tool({"sql", base_, batch});
         EXPECT_NE(refused.status, 0);
@@ -194,16 +196,10 @@ TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {
     ASSERT_TRUE(restructure(c.step)) << "the step " << c.step << " was never reached";
 
     switch (c.found) {
-        case Found::interrupted_commit:
-            EXPECT_EQ(info(), properties(3, "interrupted: RESTORE finishes or undoes it") + old_tables);
-            expectRefused("SELECT K.K AS K FROM Kept K",
-                          "A restructuring was interrupted while its new generation was being committed: "
-                          "RESTORE undoes it");
-            // REMOVE OLD GENERATION cannot finish what was not committed.
-            expectRefused("REMOVE OLD GENERATION", "RESTORE undoes it");
-            EXPECT_EQ(ok({"sql", base_, "RESTORE"}), "");
+        case Found::old_generation:
             expectOldLayout();
-            // The restructuring again, to its end.
+            // The restructuring again, to its end (the new-generation copies left behind are
+            // replaced).
             EXPECT_FALSE(restructure(nullptr));
             break;
         case Found::committed:
@@ -214,8 +210,6 @@ TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {
             expectRefused("SELECT K.K AS K FROM Kept K",
                           "The new generation is committed and the old generation is still kept");
             EXPECT_EQ(ok({"sql", base_, "REMOVE OLD GENERATION"}), "");
-            break;
-        case Found::finished:
             break;
     }
     expectNewLayout();
