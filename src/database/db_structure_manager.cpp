@@ -238,13 +238,13 @@ void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnec
     if (!storedSchema_) return;
     const std::string known = stamp_;
     takeStamp(engine);
-    if (known.empty() || known == stamp_) return;
-    if (undoing) return;
+    // Stale until loaded again, whatever this connection writes before that.
+    if (!known.empty() && known != stamp_) stale_ = true;
+    if (!stale_) return;
+    // REMOVE NEW GENERATION of a generation still being built drops only its own copies.
     const bool building = mode_ == generation_normal && storedNewSchema_ != nullptr;
-    if (building || currentModified_ || newModified_) {
-        stamp_ = known;
-        raise_db_error(position, msg_schema_changed_elsewhere);
-    }
+    if (building && undoing) return;
+    if (building || currentModified_ || newModified_) raise_db_error(position, msg_schema_changed_elsewhere);
     load(position, engine, false);
 }
 
@@ -342,6 +342,7 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
     for (const auto& table : newSchema_->tables())
         if (find_dangling(table.get(), field, owner))
             raise_db_error_fmt(position, 484, field, owner);
+    swapBegun_ = true;
     engine->storeObject(changes_object, changes_.get());
     core::reach_step("commit.changes-stored");
     for (const auto& [name, entry] : changes_->entries()) {
@@ -365,7 +366,10 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
 void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnection* engine) {
     Guard g(mutex_);
     ++version_;
-    if (engine->tableExists(old_schema_object)) {
+    // Before a commit only the new copies are this generation's: "DBSchemaOG", "DBChanges" and
+    // the t + "OG" tables can then only be another connection's.
+    const bool swapped = mode_ != generation_normal || swapBegun_;
+    if (swapped && engine->tableExists(old_schema_object)) {
         engine->dropTable(schema_object);
         engine->renameTable(old_schema_object, schema_object);
     }
@@ -376,6 +380,7 @@ void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnect
         for (const auto& table : storedSchema_->tables()) collect_base_names(table.get(), oldNames, 0);
     for (const auto& [name, entry] : changes_->entries()) {
         engine->dropTable(name + u"NG");
+        if (!swapped) continue;
         if (engine->tableExists(name + u"OG")) {
             engine->dropTable(name);
             engine->renameTable(name + u"OG", name);
@@ -383,10 +388,11 @@ void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnect
             engine->dropTable(name);
         }
     }
-    engine->dropTable(changes_object);
+    if (swapped) engine->dropTable(changes_object);
     changes_->entries().clear();
     mode_ = generation_normal;
     found_ = nullptr;
+    swapBegun_ = false;
     storedNewSchema_ = nullptr;
     newSchema_ = nullptr;
     newModified_ = false;
@@ -422,6 +428,7 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
     changes_->entries().clear();
     mode_ = generation_normal;
     found_ = nullptr;
+    swapBegun_ = false;
     core::InterfacePtr<IDBSchema> promoted = newSchema_ ? newSchema_ : storedNewSchema_;
     storedSchema_ = copy_schema(promoted.get());
     currentSchema_ = promoted;
@@ -437,6 +444,7 @@ void DBStructureManager::reset(IDBSchema* schema) {
     ++version_;
     mode_ = generation_normal;
     found_ = nullptr;
+    swapBegun_ = false;
     stamp_.clear();  // taken again by the next check
     changes_->entries().clear();
     storedSchema_ = copy_schema(schema);
@@ -473,6 +481,7 @@ bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
 void DBStructureManager::clearAll() {
     ++version_;
     stamp_.clear();
+    stale_ = false;
     storedSchema_ = nullptr;
     currentSchema_ = nullptr;
     storedNewSchema_ = nullptr;
@@ -481,6 +490,7 @@ void DBStructureManager::clearAll() {
     newModified_ = false;
     mode_ = generation_normal;
     found_ = nullptr;
+    swapBegun_ = false;
     changes_->entries().clear();
 }
 

@@ -82,6 +82,8 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     const struct GenerationState* found_ = nullptr;
     // What the stored objects were when this manager last loaded or wrote them (empty: unknown).
     std::string stamp_;
+    bool stale_ = false;
+    bool swapBegun_ = false;  // a commit began swapping tables in this process (and may have failed)  // another connection changed the stored objects since they were loaded
     void takeStamp(IEngineConnection* engine);  // the row of the last load while mode is not 0
 };
 

@@ -20,6 +20,7 @@
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/text.h"
 #include "platform/engine/database_exception.h"
 
 namespace korvane {
