@@ -92,9 +92,10 @@ void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
-        if (token == tok_commit || token == tok_create || token == tok_drop || token == tok_remove ||
-            token == tok_rename || token == tok_restore)
-            holdSchemaWrite(token == tok_remove);
+        // REMOVE takes it once it knows which generation goes.
+        if (token == tok_commit || token == tok_create || token == tok_drop || token == tok_rename ||
+            token == tok_restore)
+            holdSchemaWrite(false);
         if (token != tok_get && token != tok_remove && token != tok_restore &&
             manager_->mode() != generation_normal)
             raise(modeRefusal());
@@ -265,6 +266,7 @@ void SqlBatchRunner::executeRemove() {
     if (which != tok_new && which != tok_old) raise(279);
     if (lexer_.nextToken() != tok_generation) raise(280);
     readStatementEnd();
+    holdSchemaWrite(which == tok_new);
     if (manager_->mode() == generation_interrupted) {
         // Finished or undone as RESTORE would, where that is what was asked; refused otherwise.
         if (auto* own = dynamic_cast<DBStructureManager*>(manager_)) {
@@ -296,7 +298,7 @@ void SqlBatchRunner::executeRestore() {
     manager_->attach(position_, engine_, 1);
 }
 
-void SqlBatchRunner::holdSchemaWrite(bool removing) {
+void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
     auto* own = dynamic_cast<DBStructureManager*>(manager_);
     if (own == nullptr || engine_ == nullptr) return;
     if (!schemaWriteHeld_) {
@@ -305,9 +307,9 @@ void SqlBatchRunner::holdSchemaWrite(bool removing) {
         // of the batch reach the file together when it ends.
         engine_->beginTransaction();
         schemaWriteHeld_ = true;
-        // Loaded again when another connection changed the schema; a REMOVE may still undo a new
-        // generation built on the old one.
-        own->checkStored(position_, engine_, removing);
+        // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
+        // still drop a new generation built here on the old one.
+        own->checkStored(position_, engine_, removingNew);
     }
 }
 

@@ -141,7 +141,7 @@ class SqlBatchRunner {
     int32_t modeRefusal();
     // The data file's write lock from the first statement that changes a schema or the
     // generations to the end of the batch, with the stored schema checked once it is held.
-    void holdSchemaWrite(bool removing);
+    void holdSchemaWrite(bool removingNew);
     void releaseSchemaWrite(bool ended);
     void executeCreate();
     void executeDrop();

@@ -237,7 +237,9 @@ TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaD
     ASSERT_TRUE(answer->next() && answer->getInt32(0, generations));
     EXPECT_EQ(generations, c.generations);
     EXPECT_EQ(errorAfterOpen(next, u"CREATE TABLE Other (FIELD ID REF SELF)"), c.refusal);
-    if (c.refusal == 0) EXPECT_EQ(errorAfterOpen(next, u"DROP TABLE Other"), 0);
+    if (c.refusal == 0) {
+        EXPECT_EQ(errorAfterOpen(next, u"DROP TABLE Other"), 0);
+    }
     EXPECT_EQ(errorAfterOpen(next, u"REMOVE OLD GENERATION"), c.removeOldRefusal);
     EXPECT_EQ(errorAfterOpen(next, u"RESTORE"), 0);
     EXPECT_EQ(opened->mode(), generation_normal);
@@ -251,7 +253,7 @@ TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaD
         EXPECT_FALSE(exists(u"_Fresh"));
         EXPECT_FALSE(hasColumn(u"_Goods", u"_Memo"));
     } else {
-        EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Goods", u"Kept", u"Fresh"}));
+        EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Kept", u"Goods", u"Fresh"}));
         EXPECT_FALSE(exists(u"_Gone"));
         EXPECT_TRUE(exists(u"_Fresh"));
         EXPECT_TRUE(hasColumn(u"_Goods", u"_Memo"));

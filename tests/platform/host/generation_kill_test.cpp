@@ -117,8 +117,8 @@ const char* const old_tables =
     "Kept,3,\"ID, K\",\r\n";
 const char* const new_tables =
     "table,number,fields,indexes\r\n"
-    "Goods,1,\"ID, Name, Memo\",\r\n"
     "Kept,3,\"ID, K\",\r\n"
+    "Goods,1,\"ID, Name, Memo\",\r\n"
     "Fresh,4,\"ID, Q\",\r\n";
 
 class GenerationKillTest : public ::testing::TestWithParam<KillCase> {
