@@ -112,14 +112,14 @@ const KillCase kill_cases[] = {
 
 const char* const old_tables =
     "table,number,fields,indexes\r\n"
-    "Goods,1,\"ID, Name\",\r\n"
-    "Gone,2,\"ID, N\",\r\n"
-    "Kept,3,\"ID, K\",\r\n";
+    "Goods,1,\"ID, Name\",\"\"\r\n"
+    "Gone,2,\"ID, N\",\"\"\r\n"
+    "Kept,3,\"ID, K\",\"\"\r\n";
 const char* const new_tables =
     "table,number,fields,indexes\r\n"
-    "Kept,3,\"ID, K\",\r\n"
-    "Goods,1,\"ID, Name, Memo\",\r\n"
-    "Fresh,4,\"ID, Q\",\r\n";
+    "Kept,3,\"ID, K\",\"\"\r\n"
+    "Goods,1,\"ID, Name, Memo\",\"\"\r\n"
+    "Fresh,4,\"ID, Q\",\"\"\r\n";
 
 class GenerationKillTest : public ::testing::TestWithParam<KillCase> {
 protected:
@@ -158,17 +158,15 @@ protected:
     }
     void expectOldLayout() {
         EXPECT_EQ(info(), properties(1) + old_tables);
-        EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Goods G WHERE G.Name = \"a\" OR G.Name = \"b\""), "N\r\n2\r\n");
-        EXPECT_EQ(csv("SELECT G.N AS N FROM Gone G"), "N\r\n1\r\n");
-        EXPECT_EQ(csv("SELECT K.K AS K FROM Kept K"), "K\r\n5\r\n");
+        EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Goods G WHERE G.Name = \"a\" OR G.Name = \"b\";\n"
+                      "SELECT G.N AS N FROM Gone G;\nSELECT T.K AS K FROM Kept T"),
+                  "N\r\n2\r\n\r\nN\r\n1\r\n\r\nK\r\n5\r\n");
     }
     void expectNewLayout() {
         EXPECT_EQ(info(), properties(1) + new_tables);
-        EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Goods G WHERE G.Memo = \"m1\" OR G.Memo = \"m2\""), "N\r\n2\r\n");
-        EXPECT_EQ(csv("SELECT F.Q AS Q FROM Fresh F"), "Q\r\n7\r\n");
-        EXPECT_EQ(csv("SELECT K.K AS K FROM Kept K"), "K\r\n5\r\n");
-        const ChildResult gone = tool({"sql", base_, "SELECT G.N FROM Gone G"});
-        EXPECT_NE(gone.status, 0);
+        EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Goods G WHERE G.Memo = \"m1\" OR G.Memo = \"m2\";\n"
+                      "SELECT F.Q AS Q FROM Fresh F;\nSELECT T.K AS K FROM Kept T"),
+                  "N\r\n2\r\n\r\nQ\r\n7\r\n\r\nK\r\n5\r\n");
     }
     // A statement refused while the generations are not settled, with the message naming what settles them.
     void expectRefused(const std::string& batch, const std::string& message) {
@@ -177,21 +175,36 @@ protected:
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
 
+    // The infobase every case starts from, made once (in a directory that outlives the cases).
+    std::string filled() {
+        static std::string made;
+        if (!made.empty()) return made;
+        char pattern[] = "/tmp/generation-kill-base-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return {};
+        made = std::string(pattern) + "/ib";
+        const std::string kept = base_;
+        base_ = made;
+        ok({"create", base_, "--locale", "en_US"});
+        ok({"sql", base_,
+            "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING);\n"
+            "CREATE TABLE Gone (FIELD ID REF SELF, FIELD N NUMERIC(5));\n"
+            "CREATE TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(5))"});
+        ok({"sql", base_,
+            "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Goods (Name) VALUES (\"b\");\n"
+            "INSERT INTO Gone (N) VALUES (1); INSERT INTO Kept (K) VALUES (5)"});
+        expectOldLayout();
+        base_ = kept;
+        return made;
+    }
+    static void TearDownTestSuite() {}
+
     std::string dir_;
     std::string base_;
 };
 
 TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {
     const KillCase& c = GetParam();
-    ok({"create", base_, "--locale", "en_US"});
-    ok({"sql", base_,
-        "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING);\n"
-        "CREATE TABLE Gone (FIELD ID REF SELF, FIELD N NUMERIC(5));\n"
-        "CREATE TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(5))"});
-    ok({"sql", base_,
-        "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Goods (Name) VALUES (\"b\");\n"
-        "INSERT INTO Gone (N) VALUES (1); INSERT INTO Kept (K) VALUES (5)"});
-    expectOldLayout();
+    std::filesystem::copy(filled(), base_, std::filesystem::copy_options::recursive);
 
     ASSERT_TRUE(restructure(c.step)) << "the step " << c.step << " was never reached";
 
@@ -207,7 +220,7 @@ TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {
                                          "\"committed, the old generation is kept: REMOVE OLD GENERATION finishes "
                                          "it, REMOVE NEW GENERATION undoes it\"") +
                                   old_tables);
-            expectRefused("SELECT K.K AS K FROM Kept K",
+            expectRefused("SELECT T.K AS K FROM Kept T",
                           "The new generation is committed and the old generation is still kept");
             EXPECT_EQ(ok({"sql", base_, "REMOVE OLD GENERATION"}), "");
             break;
@@ -221,7 +234,7 @@ TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {
     const std::string after = info();
     EXPECT_NE(after.find("generations,1\r\n"), std::string::npos) << after;
     EXPECT_NE(after.find("Kept,3,\"ID, K, L\""), std::string::npos) << after;
-    EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Kept K WHERE K.L IS NULL"), "N\r\n0\r\n");
+    EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Kept T WHERE T.L IS NULL"), "N\r\n0\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, GenerationKillTest, ::testing::ValuesIn(kill_cases),

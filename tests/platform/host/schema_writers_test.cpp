@@ -99,10 +99,10 @@ TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnot
     EXPECT_EQ(std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}"),
               "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n\r\n"
               "table,number,fields,indexes\r\n"
-              "Goods,1,\"ID, Name\",\r\n"
-              "Orders,2,\"ID, Qty\",\r\n"
-              "One,3,\"ID, A\",\r\n"
-              "Two,4,ID,\r\n");
+              "Goods,1,\"ID, Name\",\"\"\r\n"
+              "Orders,2,\"ID, Qty\",\"\"\r\n"
+              "One,3,\"ID, A\",\"\"\r\n"
+              "Two,4,ID,\"\"\r\n");
     EXPECT_EQ(csv("SELECT O.Qty AS Qty FROM Orders O"), "Qty\r\n3\r\n");
     EXPECT_EQ(csv("SELECT O.A AS A FROM One O"), "A\r\n1\r\n");
     EXPECT_EQ(csv("SELECT G.Name AS Name FROM Goods G"), "Name\r\na\r\n");
