@@ -7,6 +7,7 @@
 
 #include "database/absent_date_converter.h"
 #include "database/data_base_dump.h"
+#include "database/db_structure_manager.h"
 #include "database/sql_statement_side.h"
 #include "database/statement_side.h"
 #include "dataaccess/change_set.h"
@@ -119,6 +120,13 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
                                 core::load_message(msg_unknown_database_kind));
     // One structure manager works on one data file: a connection to another gets one of its own.
     if (!side_->servesDataFile(engine)) install_own_statement_side(*this);
+    // Attached again (after a restore put another data file under the connection): the schemas
+    // are loaded again from the data file, never kept from before.
+    if (attachedBefore_) {
+        if (auto* manager = dynamic_cast<DBStructureManager*>(side_->structureManager())) manager->forgetLoaded();
+        setSchemaChanged();
+    }
+    attachedBefore_ = true;
     engine_ = engine;
     ownDateConverter_ = nullptr;
     if (dates == nullptr) {

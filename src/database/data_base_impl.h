@@ -151,6 +151,7 @@ private:
     IDateConverter* dateConverter_ = nullptr;  // not counted: the giver keeps it until detach
     core::InterfacePtr<IDateConverter> ownDateConverter_;  // when attach was given none
     bool datesUnchanged_ = false;
+    bool attachedBefore_ = false;  // a later attach loads the schemas again
     int32_t dbmsKind_ = dbms_file_engine;
     int32_t serverValue_ = 0;
     IObjectLockTable* lockTable_ = nullptr;  // not counted: the infobase owns the table

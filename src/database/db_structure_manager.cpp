@@ -3,12 +3,16 @@
 #include "database/db_structure_manager.h"
 
 #include <cassert>
+#include <set>
 
 #include "database/schema_name_check.h"
 #include "stmttext/storage_mapping.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
+#include "platform/core/file.h"
+#include "platform/core/persistence_storage.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/step_points.h"
 #include "schema/db_error_raise.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
@@ -40,6 +44,19 @@ bool load_stored(IEngineConnection* engine, const char16_t* name, core::ISeriali
     }
 }
 
+// The saved form of an object (its brace list), for comparing.
+std::string saved_form(core::ISerializableObject* object) {
+    core::InterfacePtr<core::IFile> content = core::create_memory_file();
+    core::InterfacePtr<core::IOutPersistenceStorage> storage = core::open_out_persistence_storage(content.get());
+    object->save(storage.get());
+    core::close_persistence_storage(storage.get());
+    content->seek(0, core::seek_begin);
+    std::string bytes;
+    char buffer[4096];
+    while (const uint32_t n = content->read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    return bytes;
+}
+
 // A field of the new schema that still holds a reference to an absent table blocks the commit.
 bool find_dangling(IDBTable* table, core::wstring& field, core::wstring& owner) {
     for (const auto& f : table->fields())
@@ -52,6 +69,13 @@ bool find_dangling(IDBTable* table, core::wstring& field, core::wstring& owner) 
     for (const auto& nested : table->tables())
         if (find_dangling(nested.get(), field, owner)) return true;
     return false;
+}
+
+// The base physical names of a table and of the tables nested in it at any depth.
+void collect_base_names(const IDBTable* table, std::set<core::wstring, core::NoCaseLess>& out, int depth) {
+    assert(depth < 64);
+    out.insert(tableBaseName(table));
+    for (const auto& nested : table->tables()) collect_base_names(nested.get(), out, depth + 1);
 }
 
 }  // namespace
@@ -81,6 +105,58 @@ core::InterfacePtr<IDBSchema> DBStructureManager::newSchema() {
     return newSchema_;
 }
 
+// ---- the generation states ----------------------------------------------------------------------
+//
+// Every combination of the stored objects that a load can find, and what each way in and out of
+// it does. "finish" completes a committed swap (the old generation's tables and schema are dropped,
+// the schema read from "DBSchema" becomes current); "undo" puts the old generation back (the new
+// copies are dropped, every t + "OG" is renamed back to t, "DBSchemaOG" back to "DBSchema"). A
+// swap that stored the new "DBSchema" and dropped "DBChanges" can only be finished: its tables
+// are swapped already. A commit cut before that can only be undone: the new schema is not
+// stored. The first is finished by the first load of any component, without a choice; the second
+// waits for RESTORE (or REMOVE NEW GENERATION), and every other statement is refused with a
+// message naming it. A component that leaves never changes a loaded state.
+struct GenerationState {
+    bool oldSchema;  // "DBSchemaOG" stored
+    bool schema;     // "DBSchema" stored
+    bool changes;    // "DBChanges" stored
+    int32_t mode;
+    int32_t onOpen;       // what the first load does
+    int32_t onRestore;    // RESTORE
+    int32_t onRemoveOld;  // REMOVE OLD GENERATION
+    int32_t onRemoveNew;  // REMOVE NEW GENERATION
+    int32_t refusal;      // the message of every other statement but GET (0: allowed)
+};
+
+namespace {
+
+enum : int32_t { keep = 0, finish = 1, undo = 2, refuse = 3 };
+
+constexpr int32_t msg_generation_committed = 548;
+constexpr int32_t msg_commit_interrupted = 547;
+constexpr int32_t msg_removal_interrupted = 549;
+constexpr int32_t msg_schema_changed_elsewhere = 546;
+
+// With "DBSchema" and no "DBSchemaOG" the schema found is the old one either way; with
+// "DBSchemaOG" the old one is the schema of "DBSchemaOG".
+constexpr GenerationState generation_states[] = {
+    // OG     schema  changes mode                    open    RESTORE REMOVE OLD REMOVE NEW refusal
+    {false, true, false, generation_normal, keep, keep, keep, keep, 0},
+    {true, true, true, generation_committed, keep, keep, finish, undo, msg_generation_committed},
+    {true, true, false, generation_interrupted, finish, finish, finish, refuse, msg_removal_interrupted},
+    {true, false, true, generation_interrupted, keep, undo, refuse, undo, msg_commit_interrupted},
+    {false, true, true, generation_interrupted, keep, undo, refuse, undo, msg_commit_interrupted},
+    // "DBSchemaOG" alone, or no schema at all: message 486, nothing is loaded.
+};
+
+const GenerationState* find_state(bool oldSchema, bool schema, bool changes) {
+    for (const GenerationState& row : generation_states)
+        if (row.oldSchema == oldSchema && row.schema == schema && row.changes == changes) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
 void DBStructureManager::attach(IStatementPosition* position, IEngineConnection* engine,
                                 int32_t restore) {
     Guard g(mutex_);
@@ -99,38 +175,96 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
     const bool hasSchema = load_stored(engine, schema_object, a.get());
     auto b = new_schema();
     const bool hasOld = load_stored(engine, old_schema_object, b.get());
-    if (!hasSchema && (!hasOld || !hasChanges)) raise_db_error(position, 486);
+    const GenerationState* state = find_state(hasOld, hasSchema, hasChanges);
+    if (state == nullptr) raise_db_error(position, 486);
     if (hasSchema) checkSchemaNames(a.get(), position);
     if (hasOld) checkSchemaNames(b.get(), position);
 
     clearAll();
     changes_ = changes;
-    mode_ = generation_normal;
+    mode_ = state->mode;
+    found_ = mode_ != generation_normal ? state : nullptr;
     core::InterfacePtr<IDBSchema> schemaA(static_cast<IDBSchema*>(a.get()));
     core::InterfacePtr<IDBSchema> schemaB(static_cast<IDBSchema*>(b.get()));
     if (hasOld) {
         storedSchema_ = schemaB;
-        storedNewSchema_ = schemaA;
-        mode_ = hasSchema && hasChanges ? generation_committed : generation_interrupted;
+        storedNewSchema_ = hasSchema ? schemaA : nullptr;
     } else {
         storedSchema_ = schemaA;
         storedNewSchema_ = nullptr;
-        mode_ = hasChanges ? generation_interrupted : generation_normal;
     }
     currentSchema_ = copy_schema(storedSchema_.get());
     currentModified_ = false;
-    if (mode_ == generation_committed) newSchema_ = copy_schema(storedNewSchema_.get());
+    if (storedNewSchema_) newSchema_ = copy_schema(storedNewSchema_.get());
     newModified_ = false;
-    if (mode_ != generation_interrupted || !restore) return;
-
-    // Finishing the interrupted work: a commit that stored the new "DBSchema" is completed by
-    // removing the old generation; anything else is undone.
-    if (hasOld && hasSchema) {
-        newSchema_ = copy_schema(storedNewSchema_.get());
-        removeOldGeneration(position, engine);
-    } else {
-        removeNewGeneration(position, engine);
+    takeStamp(engine);
+    if (mode_ != generation_interrupted) return;
+    if (restore) {
+        recover(position, engine, state->onRestore);
+        return;
     }
+    if (state->onOpen == keep) return;
+    // Finished without a choice. A failure (a data file that refuses the write) leaves the state
+    // loaded as it was found: RESTORE or the next open finishes it.
+    try {
+        recover(position, engine, state->onOpen);
+    } catch (const core::Exception&) {
+        if (mode_ == generation_normal) throw;
+    }
+}
+
+void DBStructureManager::recover(IStatementPosition* position, IEngineConnection* engine,
+                                 int32_t recovery) {
+    if (recovery == finish) {
+        if (!newSchema_) newSchema_ = copy_schema(storedNewSchema_.get());
+        removeOldGeneration(position, engine);
+    } else if (recovery == undo) {
+        removeNewGeneration(position, engine);
+    } else if (recovery == refuse) {
+        raise_db_error(position, refusalMessage());
+    }
+}
+
+void DBStructureManager::takeStamp(IEngineConnection* engine) {
+    std::string stamp = engine->tableExists(old_schema_object) ? "O" : "-";
+    stamp += engine->tableExists(changes_object) ? "C" : "-";
+    auto schema = new_schema();
+    if (load_stored(engine, schema_object, schema.get())) stamp += saved_form(schema.get());
+    stamp_ = std::move(stamp);
+}
+
+void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing) {
+    Guard g(mutex_);
+    if (!storedSchema_) return;
+    const std::string known = stamp_;
+    takeStamp(engine);
+    // Stale until loaded again, whatever this connection writes before that.
+    if (!known.empty() && known != stamp_) stale_ = true;
+    if (!stale_) return;
+    // REMOVE NEW GENERATION of a generation still being built drops only its own copies.
+    const bool building = mode_ == generation_normal && storedNewSchema_ != nullptr;
+    if (building && undoing) return;
+    if (building || currentModified_ || newModified_) raise_db_error(position, msg_schema_changed_elsewhere);
+    load(position, engine, false);
+}
+
+int32_t DBStructureManager::refusalMessage() {
+    Guard g(mutex_);
+    if (mode_ == generation_normal) return 0;
+    if (mode_ == generation_committed) return msg_generation_committed;
+    return found_ != nullptr ? found_->refusal : msg_commit_interrupted;
+}
+
+void DBStructureManager::removeInterrupted(IStatementPosition* position, IEngineConnection* engine,
+                                           bool oldGeneration) {
+    Guard g(mutex_);
+    if (mode_ != generation_interrupted || found_ == nullptr) return;
+    recover(position, engine, oldGeneration ? found_->onRemoveOld : found_->onRemoveNew);
+}
+
+void DBStructureManager::forgetLoaded() {
+    Guard g(mutex_);
+    clearAll();
 }
 
 void DBStructureManager::refreshCopies() {
@@ -154,6 +288,7 @@ void DBStructureManager::save(IEngineConnection* engine) {
         engine->storeObject(schema_object, DBSchema::from(currentSchema_.get()));
         storedSchema_ = copy_schema(currentSchema_.get());
         currentModified_ = false;
+        takeStamp(engine);
     }
     if (storedNewSchema_ && newModified_) {
         ++version_;
@@ -207,45 +342,74 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
     for (const auto& table : newSchema_->tables())
         if (find_dangling(table.get(), field, owner))
             raise_db_error_fmt(position, 484, field, owner);
+    swapBegun_ = true;
     engine->storeObject(changes_object, changes_.get());
+    core::reach_step("commit.changes-stored");
     for (const auto& [name, entry] : changes_->entries()) {
-        if (entry.hasOld) engine->renameTable(name, name + u"OG");
-        if (entry.hasNew) engine->renameTable(name + u"NG", name);
+        if (entry.hasOld) {
+            engine->renameTable(name, name + u"OG");
+            core::reach_step("commit.old-table-renamed");
+        }
+        if (entry.hasNew) {
+            engine->renameTable(name + u"NG", name);
+            core::reach_step("commit.new-table-renamed");
+        }
     }
     engine->renameTable(schema_object, old_schema_object);
+    core::reach_step("commit.old-schema-renamed");
     engine->storeObject(schema_object, DBSchema::from(newSchema_.get()));
+    core::reach_step("commit.new-schema-stored");
     setCommitted();
+    takeStamp(engine);
 }
 
 void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnection* engine) {
     Guard g(mutex_);
     ++version_;
-    if (engine->tableExists(old_schema_object)) {
+    // Before a commit only the new copies are this generation's: "DBSchemaOG", "DBChanges" and
+    // the t + "OG" tables can then only be another connection's.
+    const bool swapped = mode_ != generation_normal || swapBegun_;
+    if (swapped && engine->tableExists(old_schema_object)) {
         engine->dropTable(schema_object);
         engine->renameTable(old_schema_object, schema_object);
     }
+    // A table only the new generation has is dropped under its own name too: a commit may have
+    // renamed its copy already. The old generation's tables are never touched by that.
+    std::set<core::wstring, core::NoCaseLess> oldNames;
+    if (storedSchema_)
+        for (const auto& table : storedSchema_->tables()) collect_base_names(table.get(), oldNames, 0);
     for (const auto& [name, entry] : changes_->entries()) {
         engine->dropTable(name + u"NG");
+        if (!swapped) continue;
         if (engine->tableExists(name + u"OG")) {
             engine->dropTable(name);
             engine->renameTable(name + u"OG", name);
+        } else if (!entry.hasOld && !oldNames.contains(name)) {
+            engine->dropTable(name);
         }
     }
-    engine->dropTable(changes_object);
+    if (swapped) engine->dropTable(changes_object);
     changes_->entries().clear();
     mode_ = generation_normal;
+    found_ = nullptr;
+    swapBegun_ = false;
     storedNewSchema_ = nullptr;
     newSchema_ = nullptr;
     newModified_ = false;
+    takeStamp(engine);
 }
 
 void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnection* engine) {
     Guard g(mutex_);
     ++version_;
     engine->dropTable(changes_object);
+    core::reach_step("remove-old.changes-dropped");
     if (!changes_->entries().empty()) {
         for (const auto& [name, entry] : changes_->entries())
-            if (entry.hasOld) engine->dropTable(name + u"OG");
+            if (entry.hasOld) {
+                engine->dropTable(name + u"OG");
+                core::reach_step("remove-old.old-table-dropped");
+            }
     } else if (storedSchema_) {
         // The list was lost with a dropped "DBChanges": every table may have an old copy, the
         // tables nested at any depth too (nested ones before their owner).
@@ -260,8 +424,11 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
         for (const auto& table : storedSchema_->tables()) old.drop(table.get(), 0);
     }
     engine->dropTable(old_schema_object);
+    core::reach_step("remove-old.old-schema-dropped");
     changes_->entries().clear();
     mode_ = generation_normal;
+    found_ = nullptr;
+    swapBegun_ = false;
     core::InterfacePtr<IDBSchema> promoted = newSchema_ ? newSchema_ : storedNewSchema_;
     storedSchema_ = copy_schema(promoted.get());
     currentSchema_ = promoted;
@@ -269,12 +436,16 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
     storedNewSchema_ = nullptr;
     newSchema_ = nullptr;
     newModified_ = false;
+    takeStamp(engine);
 }
 
 void DBStructureManager::reset(IDBSchema* schema) {
     Guard g(mutex_);
     ++version_;
     mode_ = generation_normal;
+    found_ = nullptr;
+    swapBegun_ = false;
+    stamp_.clear();  // taken again by the next check
     changes_->entries().clear();
     storedSchema_ = copy_schema(schema);
     storedNewSchema_ = nullptr;
@@ -309,6 +480,8 @@ bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
 
 void DBStructureManager::clearAll() {
     ++version_;
+    stamp_.clear();
+    stale_ = false;
     storedSchema_ = nullptr;
     currentSchema_ = nullptr;
     storedNewSchema_ = nullptr;
@@ -316,6 +489,8 @@ void DBStructureManager::clearAll() {
     currentModified_ = false;
     newModified_ = false;
     mode_ = generation_normal;
+    found_ = nullptr;
+    swapBegun_ = false;
     changes_->entries().clear();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "database/db_structure_manager.h"
 #include "database/sql_statement_parser.h"
 #include "stmttext/storage_mapping.h"
 #include "interfaces/batch_report.h"
@@ -49,6 +50,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     struct ResultRelease {
         SqlBatchRunner& runner;
         ~ResultRelease() {
+            runner.releaseSchemaWrite(false);
             runner.result_ = nullptr;
             runner.resultRows_ = nullptr;
             runner.parameters_ = nullptr;
@@ -56,6 +58,7 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
         }
     } release{*this};
     runStatements();
+    releaseSchemaWrite(true);
     return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
 }
 
@@ -89,9 +92,13 @@ void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
+        // REMOVE takes it once it knows which generation goes.
+        if (token == tok_commit || token == tok_create || token == tok_drop || token == tok_rename ||
+            token == tok_restore)
+            holdSchemaWrite(false);
         if (token != tok_get && token != tok_remove && token != tok_restore &&
             manager_->mode() != generation_normal)
-            raise(487);
+            raise(modeRefusal());
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
         pendingColumns_.clear();
@@ -259,6 +266,15 @@ void SqlBatchRunner::executeRemove() {
     if (which != tok_new && which != tok_old) raise(279);
     if (lexer_.nextToken() != tok_generation) raise(280);
     readStatementEnd();
+    holdSchemaWrite(which == tok_new);
+    if (manager_->mode() == generation_interrupted) {
+        // Finished or undone as RESTORE would, where that is what was asked; refused otherwise.
+        if (auto* own = dynamic_cast<DBStructureManager*>(manager_)) {
+            generationViewChanged_ = true;
+            own->removeInterrupted(position_, engine_, which == tok_old);
+        }
+        return;
+    }
     if (!isRestructuring()) return;
     if (which == tok_new) {
         generationViewChanged_ = true;
@@ -267,11 +283,7 @@ void SqlBatchRunner::executeRemove() {
         manager_->removeNewGeneration(position_, engine_);
         return;
     }
-    const int32_t mode = manager_->mode();
-    // Interrupted work is finished by RESTORE alone: committing again here could rename tables
-    // that an unfinished commit already renamed.
-    if (mode == generation_interrupted) return;
-    if (mode != generation_committed) {
+    if (manager_->mode() != generation_committed) {
         manager_->commitNewGeneration(position_, engine_);
         generationSwapped(true);
     }
@@ -281,7 +293,47 @@ void SqlBatchRunner::executeRemove() {
 void SqlBatchRunner::executeRestore() {
     setStatementMode(1);
     readStatementEnd();
-    if (manager_->mode() == generation_interrupted) manager_->attach(position_, engine_, 1);
+    if (manager_->mode() != generation_interrupted) return;
+    generationViewChanged_ = true;
+    manager_->attach(position_, engine_, 1);
+}
+
+void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own == nullptr || engine_ == nullptr) return;
+    if (!schemaWriteHeld_) {
+        // A transaction of the engine takes the data file's write lock (another writer waits for
+        // it) until the batch ends; inside a caller's transaction it is held already. The changes
+        // of the batch reach the file together when it ends.
+        engine_->beginTransaction();
+        schemaWriteHeld_ = true;
+        // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
+        // still drop a new generation built here on the old one.
+        own->checkStored(position_, engine_, removingNew);
+    }
+}
+
+void SqlBatchRunner::releaseSchemaWrite(bool ended) {
+    if (!schemaWriteHeld_) return;
+    schemaWriteHeld_ = false;
+    if (ended) {
+        engine_->commitTransaction();
+        return;
+    }
+    // The batch failed: what its statements did stays, as each step of a swap is what the
+    // structure manager's state follows (the schema they changed is not stored; the next batch
+    // starts from the stored one). Only a process killed inside the batch leaves nothing of it.
+    try {
+        engine_->commitTransaction();
+    } catch (const core::Exception&) {
+        // The batch's own failure is the one to report.
+    }
+}
+
+int32_t SqlBatchRunner::modeRefusal() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    const int32_t message = own != nullptr ? own->refusalMessage() : 0;
+    return message != 0 ? message : 487;
 }
 
 }  // namespace korvane

@@ -137,6 +137,12 @@ class SqlBatchRunner {
     void executeCommit();
     void executeRemove();
     void executeRestore();
+    // The message refusing a statement in a mode other than 0: what state, and what leaves it.
+    int32_t modeRefusal();
+    // The data file's write lock from the first statement that changes a schema or the
+    // generations to the end of the batch, with the stored schema checked once it is held.
+    void holdSchemaWrite(bool removingNew);
+    void releaseSchemaWrite(bool ended);
     void executeCreate();
     void executeDrop();
     void executeRename();
@@ -190,6 +196,7 @@ class SqlBatchRunner {
     const core::wstring* batchText_ = nullptr;
     int32_t statementNumber_ = 0;
     uint64_t schemaStatements_ = 0;
+    bool schemaWriteHeld_ = false;
     core::InterfacePtr<IRecordWriter> result_;
     IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
     std::vector<int32_t> reports_;

@@ -171,7 +171,9 @@ void SqlStatementSide::positionText(core::wstring& out) {
 void SqlStatementSide::leaveRestructuring() {
     IEngineConnection* engine = component_.engine();
     if (engine == nullptr || !manager_->storedNewSchema()) return;
-    if (manager_->mode() == generation_committed) return;
+    // Only a new generation built here and not committed is undone: a committed one, or one whose
+    // commit or removal was interrupted, stays for REMOVE, RESTORE or the next open.
+    if (manager_->mode() != generation_normal) return;
     runner_.removeNewGenerationOnDetach();
     runner_.generationSwapped(false);
     manager_->removeNewGeneration(runner_.positionSource(), engine);

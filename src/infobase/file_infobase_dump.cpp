@@ -20,6 +20,7 @@
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/text.h"
 #include "platform/engine/database_exception.h"
 
 namespace korvane {
@@ -174,6 +175,10 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     const core::URL dataURL = directoryURL_.combine(data_file_name);
     const core::wstring path = core::from_utf8(dataURL.nativePath());
     closeProfiles();
+    // An open database component leaves the old file with it and comes back to the new one
+    // below, loading its schema from there: it must not keep the old file's.
+    core::InterfacePtr<IDataBaseSetup> database = database_ ? database_.query<IDataBaseSetup>() : nullptr;
+    if (database) database->detach();
     engine_->close();
     // One rename puts the new file in place; when it fails the old file is opened again.
     std::exception_ptr moveFailure;
@@ -204,6 +209,12 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
             tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
         }
         attachEventLog();
+        if (database) {
+            database->attach(storage_.get(), dateConverter_.get());
+            database->setLocale(core::widen(infoBaseLocale_.name()));
+            database->setLockTable(lockTable_.get());
+            if (databaseMode_) database->setMode(*databaseMode_);
+        }
     });
     if (moveFailure) std::rethrow_exception(moveFailure);
     try {

@@ -420,6 +420,8 @@ TEST(DataBaseDump, RestoredTablesGetTheirIndexesOnceAfterTheirRows) {
                   u"createIndex(_IntKeyInd, _Doc_Lines_Parts, 3, _Lines_LineIDRRef, _KeyField)",
                   u"createIndex(_Doc_Lines_Parts_ByCode_S, _Doc_Lines_Parts, 0, _Code)",
                   u"createIndex(_Cat_ByName_S, _Cat, 0, _Name)",
+                  // The CREATE batch's own transaction (its write lock), inside the restore's.
+                  u"commitTransaction()",
                   u"dropIndex(_Doc, _Doc_ByNum_S)",
                   u"dropIndex(_Doc_Lines, _Doc_Lines_ByQty_N)",
                   u"dropIndex(_Doc_Lines_Parts, _Doc_Lines_Parts_ByCode_S)",

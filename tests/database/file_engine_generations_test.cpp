@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "file_engine_test.h"
@@ -12,6 +13,7 @@
 #include "dataaccess/file_engine_storage.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/locale.h"
+#include "platform/core/step_points.h"
 #include "platform/engine/interfaces.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
@@ -137,5 +139,139 @@ TEST_F(FileEngineGenerations, AStatementFollowedByMoreLeavesTheDataFileAsItWas) 
                               u"    TABLE X REF 2\n    (\n        FIELD A (NUMERIC(5,0))\n    )\n"
                               u")\n");
 }
+
+}  // namespace
+
+namespace {
+
+const char* stop_step = nullptr;
+
+
+void stop_at(const char* step) {
+    if (stop_step != nullptr && std::strcmp(step, stop_step) == 0) throw core::Exception(u"stopped");
+}
+
+enum class Layout { old_generation, new_generation };
+
+// A swap stopped at each of its steps (by a failure there, outside any transaction, as a data file
+// without transactions or an older build could be left), then what the next open, a statement,
+// REMOVE OLD GENERATION and RESTORE do with what was left.
+struct StoppedSwap {
+    const char* step;
+    bool inRemoval;          // stopped inside REMOVE OLD GENERATION (else inside COMMIT)
+    int32_t generations;     // GET NGENERATIONS after the next open
+    int32_t refusal;         // the message of a CREATE then (0: allowed)
+    int32_t removeOldRefusal;  // the message of REMOVE OLD GENERATION then (0: allowed)
+    Layout layout;           // after RESTORE (and REMOVE OLD GENERATION where it is allowed)
+};
+
+const StoppedSwap stopped_swaps[] = {
+    {"commit.changes-stored", false, 3, 547, 547, Layout::old_generation},
+    {"commit.new-table-renamed", false, 3, 547, 547, Layout::old_generation},
+    {"commit.old-table-renamed", false, 3, 547, 547, Layout::old_generation},
+    {"commit.old-schema-renamed", false, 3, 547, 547, Layout::old_generation},
+    {"commit.new-schema-stored", false, 2, 548, 0, Layout::new_generation},
+    // A removal is finished by the open: its swap was committed.
+    {"remove-old.changes-dropped", true, 1, 0, 0, Layout::new_generation},
+    {"remove-old.old-table-dropped", true, 1, 0, 0, Layout::new_generation},
+    {"remove-old.old-schema-dropped", true, 1, 0, 0, Layout::new_generation},
+};
+
+class StoppedSwaps : public FileEngineGenerations, public ::testing::WithParamInterface<StoppedSwap> {
+  protected:
+    void TearDown() override {
+        core::set_step_observer(nullptr);
+        stop_step = nullptr;
+        FileEngineGenerations::TearDown();
+    }
+    // A batch of a process that opened the data file after the stop.
+    int32_t errorAfterOpen(SqlBatchRunner& runner, const core::wstring& text) {
+        core::WideStringStream source(text);
+        try {
+            runner.run(source);
+        } catch (const DataBaseException& e) {
+            return e.messageId();
+        }
+        return 0;
+    }
+    std::vector<core::wstring> storedTables() {
+        auto stored = DBSchema::create();
+        EXPECT_TRUE(storage_->loadObject(u"DBSchema", stored.get()));
+        std::vector<core::wstring> names;
+        for (const auto& table : stored->tables()) names.push_back(table->name());
+        return names;
+    }
+    bool hasColumn(const core::wstring& table, const core::wstring& column) {
+        try {
+            engineSql(u"SELECT " + column + u" FROM " + table);
+            return true;
+        } catch (const core::Exception&) {
+            return false;
+        }
+    }
+};
+
+TEST_P(StoppedSwaps, TheNextOpenAndRestoreLeaveOneGenerationThatTheStoredSchemaDescribes) {
+    const StoppedSwap& c = GetParam();
+    run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20)); CREATE TABLE Gone (FIELD ID REF SELF); "
+        u"CREATE TABLE Kept (FIELD ID REF SELF)");
+    run(u"CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20), FIELD Memo STRING(10)); "
+        u"CREATE NEW GENERATION TABLE Fresh (FIELD ID REF SELF); DROP NEW GENERATION TABLE Gone");
+    if (c.inRemoval) run(u"COMMIT NEW GENERATION");
+    stop_step = c.step;
+    core::set_step_observer(&stop_at);
+    if (c.inRemoval)
+        EXPECT_THROW(manager_->removeOldGeneration(nullptr, storage_.get()), core::Exception);
+    else
+        EXPECT_THROW(manager_->commitNewGeneration(nullptr, storage_.get()), core::Exception);
+    core::set_step_observer(nullptr);
+    runner_.reset();
+    manager_->releaseClient();
+
+    core::InterfacePtr<DBStructureManager> opened{new DBStructureManager()};
+    SqlBatchRunner next(opened.get());
+    next.setEngine(storage_.get());
+    core::WideStringStream get(u"GET NGENERATIONS");
+    auto answer = next.run(get);
+    int32_t generations = 0;
+    ASSERT_TRUE(answer->next() && answer->getInt32(0, generations));
+    EXPECT_EQ(generations, c.generations);
+    EXPECT_EQ(errorAfterOpen(next, u"CREATE TABLE Other (FIELD ID REF SELF)"), c.refusal);
+    if (c.refusal == 0) {
+        EXPECT_EQ(errorAfterOpen(next, u"DROP TABLE Other"), 0);
+    }
+    EXPECT_EQ(errorAfterOpen(next, u"REMOVE OLD GENERATION"), c.removeOldRefusal);
+    EXPECT_EQ(errorAfterOpen(next, u"RESTORE"), 0);
+    EXPECT_EQ(opened->mode(), generation_normal);
+
+    for (const char16_t* name : {u"DBSchemaOG", u"DBChanges", u"_GoodsOG", u"_GoneOG", u"_GoodsNG", u"_FreshNG"})
+        EXPECT_FALSE(exists(name)) << core::to_utf8(name);
+    EXPECT_TRUE(exists(u"_Kept"));
+    if (c.layout == Layout::old_generation) {
+        EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Goods", u"Gone", u"Kept"}));
+        EXPECT_TRUE(exists(u"_Gone"));
+        EXPECT_FALSE(exists(u"_Fresh"));
+        EXPECT_FALSE(hasColumn(u"_Goods", u"_Memo"));
+    } else {
+        EXPECT_EQ(storedTables(), (std::vector<core::wstring>{u"Kept", u"Goods", u"Fresh"}));
+        EXPECT_FALSE(exists(u"_Gone"));
+        EXPECT_TRUE(exists(u"_Fresh"));
+        EXPECT_TRUE(hasColumn(u"_Goods", u"_Memo"));
+    }
+    // The schema in force is the stored one: another restructuring runs on it.
+    EXPECT_EQ(errorAfterOpen(next, u"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K BOOLEAN); "
+                                   u"COMMIT NEW GENERATION; REMOVE OLD GENERATION"),
+              0);
+    EXPECT_FALSE(exists(u"_KeptOG"));
+    EXPECT_TRUE(hasColumn(u"_Kept", u"_K"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, StoppedSwaps, ::testing::ValuesIn(stopped_swaps),
+                         [](const ::testing::TestParamInfo<StoppedSwap>& info) {
+                             std::string name = info.param.step;
+                             for (char& ch : name)
+                                 if (ch == '.' || ch == '-') ch = '_';
+                             return name;
+                         });
 
 }  // namespace

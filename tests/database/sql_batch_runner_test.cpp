@@ -121,7 +121,7 @@ TEST_F(Batches, ModesFromTheStoredObjects) {
         second.run(create);
         ADD_FAILURE() << "statements other than GET, REMOVE and RESTORE are refused in mode 2";
     } catch (const DataBaseException& e) {
-        EXPECT_EQ(e.messageId(), 487);
+        EXPECT_EQ(e.messageId(), 548);
     }
 
     auto nothing = RecordingEngineConnection::create();
@@ -239,26 +239,25 @@ TEST_F(Batches, RemovingANewGenerationBringsTheOldTablesBack) {
     EXPECT_EQ(current(u"T")->fields().size(), 1u);
 }
 
-TEST_F(Batches, RestoreFinishesAnInterruptedCommit) {
+TEST_F(Batches, AnInterruptedRemovalIsFinishedByTheNextOpen) {
     run(u"CREATE TABLE T (FIELD ID REF SELF)");
     run(u"CREATE NEW GENERATION TABLE T (FIELD ID REF SELF, FIELD B BOOLEAN); COMMIT NEW GENERATION");
-    // The commit stopped before "DBChanges" was dropped by a removal: "DBSchemaOG" and "DBSchema"
-    // are present without "DBChanges".
+    // The removal stopped after "DBChanges" was dropped: "DBSchemaOG" and "DBSchema" are present
+    // without "DBChanges". The tables are swapped already: it can only be finished.
     engine->storedObjects.erase(u"DBChanges");
     core::InterfacePtr<DBStructureManager> reloaded{new DBStructureManager()};
     SqlBatchRunner again(reloaded.get());
     again.setEngine(engine.get());
     core::WideStringStream get(u"GET NGENERATIONS");
     std::vector<int32_t> got = integers(again.run(get).get());
-    EXPECT_EQ(got, (std::vector<int32_t>{3}));
-    core::WideStringStream removeOld(u"REMOVE OLD GENERATION");
-    again.run(removeOld);
-    EXPECT_EQ(reloaded->mode(), generation_interrupted) << "only RESTORE finishes interrupted work";
+    EXPECT_EQ(got, (std::vector<int32_t>{1}));
+    EXPECT_EQ(reloaded->mode(), generation_normal);
+    EXPECT_FALSE(engine->tableExists(u"DBSchemaOG"));
+    EXPECT_FALSE(engine->tableExists(u"_TOG"));
     core::WideStringStream restore(u"RESTORE");
     again.run(restore);
     EXPECT_EQ(reloaded->mode(), generation_normal);
-    EXPECT_FALSE(engine->tableExists(u"DBSchemaOG"));
-    EXPECT_EQ(reloaded->currentSchema()->tableByName(u"T")->fields().size(), 2u);
+EXPECT_EQ(reloaded->currentSchema()->tableByName(u"T")->fields().size(), 2u);
 }
 
 // With "DBChanges" lost, the old copies of every table are dropped by name, the tables nested
@@ -414,8 +413,8 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         };
         run(c.ground == plain ? table : c.ground == building ? built : built + u"; COMMIT NEW GENERATION");
         if (c.ground == interrupted) {
-            // A commit that stopped before "DBChanges" was dropped, found by a fresh manager.
-            engine->storedObjects.erase(u"DBChanges");
+            // A commit that stopped before "DBSchema" was renamed, found by a fresh manager.
+            engine->storedObjects.erase(u"DBSchemaOG");
             runner.reset();
             manager = core::InterfacePtr<DBStructureManager>{new DBStructureManager()};
             runner = std::make_unique<SqlBatchRunner>(manager.get());
@@ -432,7 +431,13 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         } catch (const DataBaseException& e) {
             EXPECT_EQ(e.messageId(), 121);
         }
-        EXPECT_EQ(engine->calls, std::vector<core::wstring>{}) << "nothing is sent";
+        // Only the write lock is taken and the stored objects read.
+        std::vector<core::wstring> sent;
+        for (const core::wstring& call : engine->calls)
+            if (call.rfind(u"beginTransaction", 0) != 0 && call.rfind(u"commitTransaction", 0) != 0 &&
+                call.rfind(u"tableExists", 0) != 0 && call.rfind(u"loadObject", 0) != 0)
+                sent.push_back(call);
+        EXPECT_EQ(sent, std::vector<core::wstring>{}) << "nothing is sent";
         EXPECT_EQ(state_of(*manager, *runner, *engine), before);
 
         int32_t message = 0;

@@ -122,7 +122,8 @@ TEST_F(ComponentBatches, DetachRemovesAnUncommittedNewGeneration) {
     db->detach();
     EXPECT_FALSE(manager->storedNewSchema());
     EXPECT_EQ(engine->callsOf({u"dropTable"}),
-              (std::vector<core::wstring>{u"dropTable(_TNG)", u"dropTable(DBChanges)"}));
+              (std::vector<core::wstring>{u"dropTable(_TNG)"}))
+        << "before a commit only the new copies are the generation's";
 }
 
 }  // namespace

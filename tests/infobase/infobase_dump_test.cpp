@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/host/child_run.h"
 #include "fakes/marked_messages.h"
 #include "infobase/dump_data_base_provider.h"
 #include "infobase/file_infobase.h"
@@ -17,6 +18,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
+#include "schema/db_schema.h"
 #include "schema/record_buffer.h"
 #include "support/started_module.h"
 
@@ -182,3 +184,59 @@ TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
 }
 
 }  // namespace
+
+// A restore under the infobase's open database component leaves the component on the restored
+// schema: its next CREATE keeps the restored tables in the stored schema (which every later open
+// reads), and it reads the restored rows itself.
+TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSchema) {
+    auto source = filled("source");
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    dumpFile = nullptr;
+
+    auto target = create("target");
+    target->openDatabase(0);
+    auto database = target->database();
+    ASSERT_TRUE(database);
+    core::InterfacePtr<IRecordReader> ignored;
+    database->executeString(ignored, u"CREATE TABLE Before (FIELD ID REF SELF)");
+
+    auto input = file("dump.dt", bytes("dump.dt"));
+    target->restore(input.get());
+    target->logIn(u"", u"");
+    ASSERT_EQ(target->database().get(), database.get());
+    database->executeString(ignored, u"CREATE TABLE More (FIELD ID REF SELF)");
+
+    core::InterfacePtr<IRecordReader> counted;
+    database->executeString(counted, u"SELECT COUNT(*) AS N FROM Goods G");
+    core::InterfacePtr<IRecordReader> rows;
+    ASSERT_TRUE(counted && counted->next() && counted->getTable(0, rows) && rows && rows->next());
+    int32_t n = 0;
+    EXPECT_TRUE(rows->getInt32(0, n));
+    EXPECT_EQ(n, 100);
+
+    // What a later open loads.
+    auto stored = DBSchema::create();
+    ASSERT_TRUE(target->storage()->loadObject(u"DBSchema", stored.get()));
+    std::vector<core::wstring> names;
+    for (const auto& table : stored->tables()) names.push_back(table->name());
+    EXPECT_EQ(names, (std::vector<core::wstring>{u"Goods", u"More"}));
+    EXPECT_FALSE(target->storage()->tableExists(u"_Before"));
+
+    // A fresh process reads the restored rows and the table made after the restore.
+    rows = nullptr;
+    counted = nullptr;
+    database = nullptr;
+    target->closeDatabase();
+    target = nullptr;
+    const hosttest::ChildResult fresh =
+        hosttest::run_child(IBTOOL_PATH, {"--format", "csv", "sql", dir_.file("target"),
+                                          "SELECT COUNT(*) AS N FROM Goods G, More M WHERE 1 = 1"},
+                            {}, {"LC_ALL=C", "LANG=C"});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, "N\r\n0\r\n");
+    const hosttest::ChildResult goods = hosttest::run_child(
+        IBTOOL_PATH, {"--format", "csv", "sql", dir_.file("target"), "SELECT COUNT(*) AS N FROM Goods G"}, {},
+        {"LC_ALL=C", "LANG=C"});
+    EXPECT_EQ(goods.out, "N\r\n100\r\n") << goods.err;
+}

@@ -36,6 +36,13 @@ ResultTable properties(korvane::IInfoBase& infoBase, int32_t generations) {
     row(u"id", guid_text(infoBase.logInfo().infoBaseId));
     row(u"locale", core::from_utf8(infoBase.params().localeName));
     row(u"generations", core::decimal(generations));
+    // A restructuring that is not finished says what state it is in and what leaves it.
+    if (generations == 2)
+        row(u"restructuring",
+            u"committed, the old generation is kept: REMOVE OLD GENERATION finishes it, REMOVE NEW GENERATION "
+            u"undoes it");
+    else if (generations == 3)
+        row(u"restructuring", u"interrupted: RESTORE finishes or undoes it");
     return table;
 }
 
