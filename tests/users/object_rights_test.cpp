@@ -113,7 +113,7 @@ TEST(ObjectRights, BindingKeepsTheValuesOfTheGraphsRights) {
 
     auto copy = ObjectRights::create();  // an empty map takes the source's values
     copy->bindGraph(read_view_edit().get(), rights.get());
-    EXPECT_EQ(rights->values(), copy->values());
+    EXPECT_EQ((Values{1, -1, -1}), values_of(*copy));
 }
 
 TEST(ObjectRights, BlockIsWrittenInRightOrderAndReadTolerantly) {

@@ -96,7 +96,7 @@ TEST_F(UserMngrTest, TheBuiltInUsersIdIsRefused) {
         try {
             manager_->write(builtin);
         } catch (const UserMngrException& e) {
-            EXPECT_EQ(u"M7060", e.text());
+            EXPECT_EQ(korvane::user_mngr_error_text(3, {}), e.text());
             return e.code();
         }
         return 0;
