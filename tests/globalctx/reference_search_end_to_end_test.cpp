@@ -28,6 +28,7 @@
 #include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/icontext.h"
+#include "platform/core/object_value_core.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/value_array.h"
@@ -62,8 +63,8 @@ core::InterfacePtr<IDataBase> current_database() {
     return infoBase ? infoBase->database() : nullptr;
 }
 
-// A reference value of the test's tables.
-class TestReference final : public core::Implements<IRefValue> {
+// A reference value of the test's tables (a value object, as the search hands such values out).
+class TestReference final : public core::Implements<IRefValue, core::ObjectValueCore> {
   public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}

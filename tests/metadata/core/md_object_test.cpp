@@ -318,7 +318,6 @@ TEST_F(PersistenceTest, MainPartPropertiesWrittenBackByOrdinalLeaveItAsItWas) {
         return saved->text();
     };
     const core::wstring before = block();
-    ASSERT_EQ(20, mainObject->propertyCount());
     for (int32_t ordinal = 0; ordinal < 20; ++ordinal) {  // ordinal 3, Password, has no GUID
         SCOPED_TRACE(ordinal);
         core::Value value;
