@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -310,8 +311,52 @@ void ReferenceSearch::setObjects(core::IValueArray* array) {
     replaceObjects(refs);
 }
 
-void ReferenceSearch::setObjectsFromSource(core::IK5DataSource*) {
-    throw core::Exception(u"the reference search reads no data source");
+namespace {
+
+// The reference that a line of a data source holds in column 0, or none.
+std::optional<TableRecordRef> line_reference(core::IK5DataSource* source, core::IK5Bookmark* line) {
+    if (source == nullptr || line == nullptr) return std::nullopt;
+    core::GenericValue value;
+    if (!source->getCellValue(line, 0, value)) return std::nullopt;
+    auto ref = value.getObject<IRefValue>();
+    if (!ref) return std::nullopt;
+    return ref->reference();
+}
+
+// Calls `visit` with each line of the source, from the first on; stops when it answers false.
+template <class Visit>
+void for_each_line(core::IK5DataSource* source, Visit visit) {
+    if (source == nullptr) return;
+    for (auto line = source->getLinkedBookmark(nullptr, core::LinkType::First); line;
+         line = source->getLinkedBookmark(line.get(), core::LinkType::Next))
+        if (!visit(line.get())) return;
+}
+
+}  // namespace
+
+void ReferenceSearch::setObjectsFromSource(core::IK5DataSource* source) {
+    std::vector<TableRecordRef> refs;
+    for_each_line(source, [&](core::IK5Bookmark* line) {
+        if (std::optional<TableRecordRef> ref = line_reference(source, line)) refs.push_back(*ref);
+        return true;
+    });
+    replaceObjects(refs);
+}
+
+bool ReferenceSearch::sourceHoldsReferences(core::IK5DataSource* source) {
+    bool all = true;
+    for_each_line(source, [&](core::IK5Bookmark* line) {
+        all = line_reference(source, line).has_value();
+        return all;
+    });
+    return all;
+}
+
+bool ReferenceSearch::canViewLine(core::IK5DataSource* source, core::IK5Bookmark* line) {
+    std::optional<TableRecordRef> ref = line_reference(source, line);
+    if (!ref) return false;
+    auto table = core::query_interface<ITableSource>(dataModel().classByTableNumber(ref->tableNumber));
+    return table && userMay(metadata_of(table.get()), right_ids::view);
 }
 
 bool ReferenceSearch::arrayHoldsReferences(core::IValueArray* array) {
@@ -724,9 +769,6 @@ void ReferenceSearch::selectAll() {
 void ReferenceSearch::deselectAll() {
     for (const auto& object : objects_) object->selected = false;
 }
-
-bool ReferenceSearch::canViewLine(core::IK5DataSource*, core::IK5Bookmark*) { return false; }
-bool ReferenceSearch::sourceHoldsReferences(core::IK5DataSource*) { return false; }
 
 void ReferenceSearch::addViewableRefTypes(core::TypeDomainPattern& pattern) {
     for (const auto& table : dataModel().classes()) {

@@ -373,7 +373,8 @@ core::InterfacePtr<core::IValue> ReferenceSearch::objectRefValueByLine(core::IK5
     core::GenericValue value;
     if (!source->getCellValue(line, 0, value)) return nullptr;
     auto ref = value.getObject<IRefValue>();
-    return ref ? refValue(ref->reference()).valueObject() : nullptr;
+    SearchObject* object = ref ? find(ref->reference()) : nullptr;  // only an object of the set
+    return object != nullptr ? refValue(object->ref).valueObject() : nullptr;
 }
 
 namespace {

@@ -312,7 +312,7 @@ void FileInfoBase::checkLoggedIn() const {
 
 void FileInfoBase::checkAdministrator() {
     checkLoggedIn();
-    if (currentUser_.id == builtin_user_id) return;
+    if (builtinSession_) return;
     // The Administration right comes from the configuration's roles. Where no configuration with
     // roles is loaded nothing can grant it, and the password log-in alone admits the infobase's
     // users: otherwise the first user made would lock every user out of user management.
@@ -338,10 +338,13 @@ std::vector<core::wstring> FileInfoBase::userNames() {
 void FileInfoBase::logIn(const core::wstring& name, const core::wstring& password) {
     if (currentUser_.id != core::GUID{}) return;
     core::InterfacePtr<IUserMngr> manager = userMngr_ ? userMngr_ : createUserMngr();
+    const std::vector<InfoBaseUser> users = manager->readAll();
     std::optional<InfoBaseUser> found =
-        find_login_user(manager->readAll(), name, password, core::os_identity()->processIdentity());
+        find_login_user(users, name, password, core::os_identity()->processIdentity());
     if (!found) throw InfoBaseException(17, core::load_message(510));
     currentUser_ = std::move(*found);
+    // Only an empty users list makes the built-in user, never a stored record's id.
+    builtinSession_ = users.empty() && currentUser_.id == builtin_user_id;
     if (eventLog_) {
         core::InterfacePtr<IEventLogInit> init;
         eventLog_->queryInterface(IEventLogInit::iid, init.putVoid());
@@ -355,6 +358,7 @@ void FileInfoBase::logOut() {
     if (currentUser_.id == core::GUID{}) return;
     writeSessionEvent(false);
     currentUser_ = InfoBaseUser{};
+    builtinSession_ = false;
     updateSession();
 }
 

@@ -208,6 +208,8 @@ class FileInfoBase
     uint32_t exclusiveCount_ = 0;
     uint32_t sharedCount_ = 0;
     InfoBaseUser currentUser_;
+    // The session logged in through an empty users list: the built-in user, with Administration.
+    bool builtinSession_ = false;
     InfoBaseParams params_;
     core::Locale infoBaseLocale_;
     LogInfo logInfo_;

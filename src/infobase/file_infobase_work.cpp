@@ -107,11 +107,11 @@ bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightI
     checkLoggedIn();
     if (!configStorage_) return false;
     core::GUID defaultRole{};
-    if (currentUser_.id == builtin_user_id)
+    if (builtinSession_)
         if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart().get()))
             defaultRole = main->defaultRole();
     ConfigRightsCheck check(*configStorage_);
-    return user_has_right(currentUser_, objectId, rightId, check, defaultRole);
+    return user_has_right(currentUser_, builtinSession_, objectId, rightId, check, defaultRole);
 }
 
 core::wstring FileInfoBase::userLanguageCode() {

@@ -122,7 +122,8 @@ class IRightsCheck : public core::IUnknown {
                            const std::vector<core::GUID>& roleIds) = 0;
 };
 
-// The values of the rights of one object in one role: 1 granted, -1 denied; absent rights read 1.
+// The values of the rights of one object in one role: 1 granted, -1 denied; absent rights read -1
+// (a role grants only what its table stores).
 class IObjectRights : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{2ECC3465-60C9-4AA2-9253-B3B7F8A5258F}");
@@ -142,12 +143,13 @@ class IRoleRights : public core::IUnknown {
         core::make_guid("{EFAA4777-7225-45AD-912B-735F68AAF119}");
     virtual core::GUID roleId() = 0;                       // slot 3
     virtual void setRoleId(const core::GUID& roleId) = 0;  // slot 4: also unbinds the catalogue
-    // slot 5: the object's rights, made on demand while bound; null for an object the bound
-    // catalogue has no node for, and for a new object while unbound.
+    // slot 5: the object's rights, made on demand while bound (empty: nothing granted); null for
+    // an object the bound catalogue has no node for, and for a new object while unbound.
     virtual core::InterfacePtr<IObjectRights> rightsFor(const core::GUID& objectId) = 0;
     // slot 6: binds to the catalogue, resynchronising when it or its id changed.
     virtual void bind(IRightsCatalogue* catalogue) = 0;
-    // slot 7: drops the objects the catalogue lost and completes the others over their graphs.
+    // slot 7: drops the objects the catalogue lost and rebinds the others to their graphs (rights
+    // new to a graph stay without a value, so denied).
     virtual void sync(IRightsCatalogue* catalogue) = 0;
     virtual void objectIds(std::vector<core::GUID>& out) = 0;  // slot 8: clears, then fills
 };

@@ -12,8 +12,9 @@ core::InterfacePtr<ObjectRights> ObjectRights::create() {
 }
 
 int ObjectRights::get(const core::GUID& rightId) {
+    // Fail closed: a right the table never stored is not granted.
     auto found = values_.find(rightId);
-    return found == values_.end() ? 1 : found->second;
+    return found == values_.end() ? -1 : found->second;
 }
 
 void ObjectRights::set(const core::GUID& rightId, int value) {
@@ -45,14 +46,15 @@ void ObjectRights::bindGraph(IRightsGraph* graph, IObjectRights* source) {
     if (graph != nullptr) graph->items(items);
     std::map<core::GUID, int32_t> bound;
     for (const core::GUID& right : items) {
-        int32_t value = 1;
         if (!values_.empty()) {
+            // A right the map holds keeps its value; a right new to the graph stays without one,
+            // so it is denied until the role grants it.
             auto old = values_.find(right);
-            if (old != values_.end()) value = old->second;
+            if (old != values_.end()) bound.emplace(right, old->second);
         } else if (source != nullptr) {
-            value = source->get(right);
+            const int32_t value = source->get(right);
+            if (value == 1 || value == -1) bound.emplace(right, value);
         }
-        bound.emplace(right, value);
     }
     values_ = std::move(bound);
 }

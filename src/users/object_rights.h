@@ -11,7 +11,8 @@
 
 namespace korvane {
 
-// Values are 1 (granted) or -1 (denied); a right without a value reads as 1. Setting a value walks
+// Values are 1 (granted) or -1 (denied); a right without a value reads as -1: a role grants only
+// what its table stores (fail closed). Setting a value walks
 // the object's rights graph: a grant reaches the rights it depends on, a denial the rights that
 // depend on it. Each walk visits a right once, so a cyclic graph ends too. Without a graph (a map
 // loaded but not yet bound) a value is stored alone.
@@ -29,9 +30,9 @@ class ObjectRights : public core::Implements<IObjectRights, core::ISerializableO
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-    // Binds the map to a graph: a map with values keeps those of the graph's rights and gives 1
-    // to the others (rights that left the graph go); an empty map takes every right of the graph
-    // from `source`, or 1 without one.
+    // Binds the map to a graph: a map with values keeps those of the graph's rights (rights that
+    // left the graph go, rights new to it stay without a value, so denied); an empty map takes the
+    // values of the graph's rights from `source`, or stays empty without one.
     void bindGraph(IRightsGraph* graph, IObjectRights* source);
 
     // The block {0, right, value, right, value, ...}.

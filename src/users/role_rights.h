@@ -13,8 +13,9 @@
 namespace korvane {
 
 // A table is consulted once it is bound to the rights catalogue of its configuration: binding
-// drops the objects the catalogue no longer has and completes the maps of the others over their
-// current graphs. The catalogue's id tells when a binding is stale.
+// drops the objects the catalogue no longer has and rebinds the maps of the others to their
+// current graphs. The catalogue's id tells when a binding is stale. A table grants only what it
+// stores: an object it holds no map for, and a right its map holds no value for, are denied.
 class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, IReferenceHolder> {
   public:
     // IRoleRights

@@ -26,7 +26,8 @@ std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& use
         bool checked = false;
         for (const InfoBaseUser& user : users) {
             // The name is checked first: only the user named pays for a hash comparison.
-            if (!user.passwordLogin || core::to_upper(user.name) != wanted) continue;
+            if (!user.passwordLogin || user.id == builtin_user_id || core::to_upper(user.name) != wanted)
+                continue;
             if (user.passwordMatches(password)) return user;
             checked = true;
         }
@@ -40,7 +41,8 @@ std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& use
     }
     if (!core::equals_nocase(password, os_login_password)) return std::nullopt;
     for (const InfoBaseUser& user : users) {
-        if (user.osLogin && core::same_identity(user.osAccountSid, account)) return user;
+        if (user.osLogin && user.id != builtin_user_id && core::same_identity(user.osAccountSid, account))
+            return user;
     }
     return std::nullopt;
 }

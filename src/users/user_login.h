@@ -21,6 +21,7 @@ inline constexpr char16_t os_login_password[] = u"#OSLOGON#";
 // - no name and no users at all: the built-in user (a default record with builtin_user_id);
 // - no name and os_login_password (letter case ignored): the first user allowed to log in by
 //   account whose stored identity is `account` (an empty identity on either side matches nobody).
+// A stored record with builtin_user_id is never admitted: it would be taken for the built-in user.
 std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& users,
                                             core::wstring_view name, core::wstring_view password,
                                             const core::SecurityId& account);

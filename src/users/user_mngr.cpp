@@ -7,6 +7,7 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
+#include "users/user_login.h"
 #include "users/user_mngr_exception.h"
 
 namespace korvane {
@@ -57,6 +58,9 @@ void UserMngr::init(const core::URL& directory, core::IUnknown* infobase) {
 std::vector<InfoBaseUser> UserMngr::readAll() { return store().read(); }
 
 void UserMngr::write(const InfoBaseUser& user) {
+    // The built-in user is the user of an empty list only; a stored user with its id would be
+    // taken for it.
+    if (user.id == builtin_user_id) throw UserMngrException(UserMngrException::reserved_id, user.name);
     UsersFileStore file = store();
     WriteLockScope lock(infobase_, file);
     std::vector<InfoBaseUser> users = file.read();

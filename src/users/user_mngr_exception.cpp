@@ -15,6 +15,7 @@ core::wstring user_mngr_error_text(int32_t code, const core::wstring& name) {
         return text;
     }
     if (code == UserMngrException::write_lock_refused) return core::load_message(295);
+    if (code == UserMngrException::reserved_id) return core::load_message(7060);
     return {};
 }
 

@@ -13,9 +13,11 @@ class UserMngrException : public core::Exception {
 public:
     static constexpr core::GUID kind_id = core::make_guid("{6705DB36-D1D1-45FF-826F-0B05A11C81F3}");
 
-    // Codes: 1 another user has the name; 2 the infobase refused its write lock.
+    // Codes: 1 another user has the name; 2 the infobase refused its write lock; 3 the user has
+    // the built-in user's id, which no stored user may have.
     static constexpr int32_t duplicate_name = 1;
     static constexpr int32_t write_lock_refused = 2;
+    static constexpr int32_t reserved_id = 3;
 
     UserMngrException();
     UserMngrException(int32_t code, const core::wstring& name,
@@ -36,7 +38,7 @@ private:
 };
 
 // Code 1: message 294, then a line feed and the name in apostrophes when the name is not empty;
-// code 2: message 295; any other code: the empty text.
+// code 2: message 295; code 3: message 7060; any other code: the empty text.
 core::wstring user_mngr_error_text(int32_t code, const core::wstring& name);
 
 }  // namespace korvane

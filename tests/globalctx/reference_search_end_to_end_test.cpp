@@ -23,13 +23,16 @@
 #include "interfaces/filter_criterion_index.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/record_set.h"
+#include "interfaces/reference_search.h"
 #include "interfaces/ref_value.h"
 #include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/icontext.h"
+#include "platform/core/object_value_core.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/value_array.h"
+#include "platform/core/value_list.h"
 #include "platform/core/value_table_interfaces.h"
 #include "platform/host/host_services.h"
 
@@ -60,8 +63,8 @@ core::InterfacePtr<IDataBase> current_database() {
     return infoBase ? infoBase->database() : nullptr;
 }
 
-// A reference value of the test's tables.
-class TestReference final : public core::Implements<IRefValue> {
+// A reference value of the test's tables (a value object, as the search hands such values out).
+class TestReference final : public core::Implements<IRefValue, core::ObjectValueCore> {
   public:
     void setReference(const TableRecordRef& r) override { ref_ = r; }
     void reservedSlot4() override {}
@@ -380,6 +383,88 @@ TEST_F(ReferenceSearchEndToEndTest, ACriterionFindsTheReferencesOfItsFieldsInRow
     std::vector<core::CompositeID> columnIds;
     builder->sqlText(text, {core::Value(u"Tea")}, {}, infoBase_.get(), columnIds, false);
     EXPECT_EQ(text, expected.text()) << "the condition builder reaches the same index through the infobase";
+}
+
+// The list operations read column 0 of a data source's lines (here a value list): the set taken
+// from them, whether they all hold references, whether the user may view a line's table, and a
+// line's object of the set. Orders' metadata object is a rights object that the built-in user's
+// default role, a role that never stored a table, does not open.
+TEST_F(ReferenceSearchEndToEndTest, ListOperationsReadTheReferencesOfASourcesLines) {
+    ASSERT_FALSE(HasFatalFailure());
+    metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
+        IMDObject* orders = metadata_test::add_named(service(), &root, CLSID_MDInterface, u"OrdersRights");
+        orders->detach();
+        orders->setId(md_orders);
+        orders->attach();
+        IMDObject* role = metadata_test::add_named(service(), &root, CLSID_MDRole, u"Nobody");
+        core::query_interface<IConfigurationMainObject>(root.findPart(CLSID_MDMainPart))->setDefaultRole(role->id());
+    });
+    auto search = process_->createObject<IReferenceSearch>(CLSID_ReferenceSearch);
+    ASSERT_TRUE(search);
+    using Refs = std::vector<TableRecordRef>;
+    auto list = [&](const std::vector<core::Value>& values) {
+        auto made = core::make_value_list();
+        for (const core::Value& value : values) made->add(core::value_list_item(value));
+        return made;
+    };
+    auto source = [](core::IValueList* values) { return core::query_interface<core::IK5DataSource>(values); };
+    auto line = [](core::IValueList* values, int32_t index) {
+        return core::query_interface<core::IK5Bookmark>(values->itemAt(index).get());
+    };
+    auto set = [&] {
+        auto out = core::make_value_array();
+        search->fillArray(out.get());
+        return refs(out.get());
+    };
+
+    struct HoldsCase {
+        const char* what;
+        std::vector<core::Value> values;
+        bool expected;
+    };
+    const HoldsCase holds[] = {
+        {"an empty source", {}, true},
+        {"references only", {refValue(g(1)), refValue(o(1))}, true},
+        {"a text after a reference", {refValue(g(1)), core::Value(u"g1")}, false},
+        {"a text first", {core::Value(u"g1"), refValue(g(1))}, false},
+    };
+    for (const HoldsCase& c : holds) {
+        auto values = list(c.values);
+        EXPECT_EQ(c.expected, search->sourceHoldsReferences(source(values.get()).get())) << c.what;
+    }
+
+    // The set follows the lines from the first on, as it follows an array: the objects that stay
+    // keep their places, new ones come after them, a line without a reference adds nothing.
+    auto first = list({refValue(g(1)), refValue(o(1)), refValue(g(1))});
+    search->setObjectsFromSource(source(first.get()).get());
+    EXPECT_EQ(set(), (Refs{g(1), o(1)}));
+    auto second = list({refValue(g(2)), core::Value(u"x"), refValue(o(1))});
+    search->setObjectsFromSource(source(second.get()).get());
+    EXPECT_EQ(set(), (Refs{o(1), g(2)}));
+
+    auto lines = list({refValue(g(1)), refValue(g(2)), refValue(o(1)), core::Value(u"x")});
+    auto view = source(lines.get());
+    struct LineCase {
+        const char* what;
+        int32_t index;  // -1: no line
+        bool viewable;
+        TableRecordRef inSet;  // the object objectRefValueByLine answers (none: null)
+    };
+    const LineCase cases[] = {
+        {"a good, not in the set", 0, true, {}},
+        {"a good of the set", 1, true, g(2)},
+        {"an order: its table is closed to the user", 2, false, o(1)},
+        {"a text", 3, false, {}},
+        {"no line", -1, false, {}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bookmark = c.index >= 0 ? line(lines.get(), c.index) : nullptr;
+        EXPECT_EQ(c.viewable, search->canViewLine(view.get(), bookmark.get()));
+        auto value = search->objectRefValueByLine(view.get(), bookmark.get());
+        auto ref = core::query_interface<IRefValue>(value.get());
+        EXPECT_EQ(c.inSet, ref ? ref->reference() : TableRecordRef());
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fakes/fake_config_storage.h"
 #include "fakes/fake_script_modules.h"
 #include "fakes/marked_messages.h"
+#include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
 #include "interfaces/infobase_params.h"
@@ -34,6 +35,7 @@
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/recording_stand_ins.h"
 #include "users/user_login.h"
+#include "users/users_file_store.h"
 #include "support/vtable_slot.h"
 
 using namespace korvane;
@@ -193,6 +195,50 @@ TEST_F(ConfigurationTest, UserManagementNeedsAdministrationOnceTheConfigurationH
             }
         }
     }
+}
+
+// The built-in user is the user of an empty users list: a stored record that carries its id (a
+// file written by something else) logs in by no way and so never passes for it; the manager
+// refuses to store that id.
+TEST_F(ConfigurationTest, TheBuiltInUsersIdMakesNoAdministratorOutsideAnEmptyList) {
+    const core::GUID root = core::make_guid("{11111111-0000-0000-0000-000000000030}");
+    const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000031}");
+    InfoBaseService::connect(file_string(dir_.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+    {
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        InfoBaseUser impostor;
+        impostor.id = builtin_user_id;
+        impostor.name = u"root";
+        impostor.setPassword(u"pw");
+        impostor.roles = {clerks};
+        InfoBaseUser clerk;
+        clerk.id = core::create_UUID();
+        clerk.name = u"boris";
+        clerk.setPassword(u"pw");
+        clerk.roles = {clerks};
+        const core::URL params = mount_database_storage(infoBase->storage(), u"Params");
+        UsersFileStore(params.combine(u"users.usr"), {}).replace({impostor, clerk});
+        unmount_database_storage(params);
+    }
+    FakeConfiguration& configuration = FakeConfiguration::state();
+    configuration.rootId = root;
+    configuration.roleCount = 1;
+
+    struct Case {
+        const char16_t* name;
+        const char16_t* password;
+    };
+    for (const Case& c : {Case{u"root", u"pw"}, Case{u"", u""}, Case{u"", u"pw"}}) {
+        SCOPED_TRACE(core::to_utf8(core::wstring(c.name) + u"/" + c.password));
+        auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+        EXPECT_EQ(17, error_code([&] { infoBase->logIn(c.name, c.password); }));
+    }
+
+    auto infoBase = InfoBaseService::connect(file_string(dir_.file("ib")), 0, u"");
+    infoBase->logIn(u"boris", u"pw");
+    infoBase->openConfiguration();
+    EXPECT_FALSE(infoBase->hasRight(root, right_ids::administration));
+    EXPECT_EQ(16, error_code([&] { infoBase->userMngr(); }));
 }
 
 TEST_F(ConfigurationTest, ProfilesAreMountedOnceAtTheFirstRequest) {

@@ -64,7 +64,7 @@ TEST(ObjectRights, SettingWalksTheGraph) {
         SCOPED_TRACE(c.what);
         auto rights = ObjectRights::create();
         rights->bindGraph(read_view_edit().get(), nullptr);
-        if (c.start.read == -1) rights->set(right_ids::read, -1);
+        rights->set(c.start.read == -1 ? right_ids::read : right_ids::edit, c.start.read);
         ASSERT_EQ(c.start, values_of(*rights));
         rights->set(c.step.right, c.step.value);
         EXPECT_EQ(c.expected, values_of(*rights));
@@ -86,28 +86,34 @@ TEST(ObjectRights, CyclicGraphEnds) {
     EXPECT_EQ(1, rights->get(c));
 }
 
-TEST(ObjectRights, AbsentRightsReadOneAndUnboundMapsStoreValuesAlone) {
+TEST(ObjectRights, AbsentRightsAreDeniedAndUnboundMapsStoreValuesAlone) {
     auto rights = ObjectRights::create();
     EXPECT_FALSE(rights->graph());
-    EXPECT_EQ(1, rights->get(right_ids::read));
-    rights->set(right_ids::read, -1);  // no graph to walk
     EXPECT_EQ(-1, rights->get(right_ids::read));
+    rights->set(right_ids::view, 1);  // no graph to walk
     EXPECT_EQ(1, rights->get(right_ids::view));
+    EXPECT_EQ(-1, rights->get(right_ids::read));
     EXPECT_EQ(1u, rights->values().size());
+
+    auto bound = ObjectRights::create();  // bound without values: still nothing granted
+    bound->bindGraph(read_view_edit().get(), nullptr);
+    EXPECT_EQ((Values{-1, -1, -1}), values_of(*bound));
+    EXPECT_TRUE(bound->values().empty());
 }
 
 TEST(ObjectRights, BindingKeepsTheValuesOfTheGraphsRights) {
     auto rights = ObjectRights::create();
+    rights->set(right_ids::read, 1);
     rights->set(right_ids::view, -1);
-    rights->set(right_ids::use, -1);  // not in the graph: dropped
+    rights->set(right_ids::use, 1);  // not in the graph: dropped
     rights->bindGraph(read_view_edit().get(), nullptr);
-    EXPECT_EQ((std::map<GUID, int32_t>{
-                  {right_ids::read, 1}, {right_ids::view, -1}, {right_ids::edit, 1}}),
-              rights->values());
+    EXPECT_EQ((std::map<GUID, int32_t>{{right_ids::read, 1}, {right_ids::view, -1}}), rights->values())
+        << "Edit, never stored, gets no value";
+    EXPECT_EQ((Values{1, -1, -1}), values_of(*rights));
 
     auto copy = ObjectRights::create();  // an empty map takes the source's values
     copy->bindGraph(read_view_edit().get(), rights.get());
-    EXPECT_EQ(rights->values(), copy->values());
+    EXPECT_EQ((Values{1, -1, -1}), values_of(*copy));
 }
 
 TEST(ObjectRights, BlockIsWrittenInRightOrderAndReadTolerantly) {

@@ -173,6 +173,7 @@ TEST_F(RightsCatalogueTest, AccessCheckOverTheRolesTables) {
     const GUID reader = guid_of(20), editor = guid_of(21), fresh = guid_of(22);
     catalogue_->addNode(object, core::null_guid, graph_key);
     configuration_->addRole(reader).stored->bind(catalogue_.get());
+    configuration_->roles[reader]->stored->rightsFor(object)->set(right_ids::read, 1);
     configuration_->roles[reader]->stored->rightsFor(object)->set(right_ids::view, -1);
     configuration_->addRole(editor).stored->bind(catalogue_.get());
     configuration_->roles[editor]->stored->rightsFor(object)->set(right_ids::read, -1);
@@ -189,8 +190,9 @@ TEST_F(RightsCatalogueTest, AccessCheckOverTheRolesTables) {
     const Case cases[] = {
         {"an object without a node, no roles", unknown, right_ids::read, {}, true},
         {"an object with a node, no roles", object, right_ids::read, {}, false},
-        {"a role that never set a right", object, right_ids::edit, {fresh}, true},
-        {"a right outside the object's graph", object, right_ids::use, {fresh}, true},
+        {"a role that never set a right", object, right_ids::edit, {fresh}, false},
+        {"a right outside the object's graph", object, right_ids::use, {editor}, false},
+        {"a grant reaches the rights it depends on", object, right_ids::view, {editor}, true},
         {"granted", object, right_ids::read, {reader}, true},
         {"denied", object, right_ids::view, {reader}, false},
         {"denied by one role, granted by another", object, right_ids::view, {reader, editor}, true},
@@ -209,20 +211,24 @@ TEST_F(RightsCatalogueTest, RoleTablesAreOpenedOnceAndResynchronised) {
     EXPECT_EQ(fake.stored, catalogue_->roleTable(role));  // found, not yet entered
     EXPECT_EQ(1, fake.opened);
     EXPECT_FALSE(catalogue_->roleTable(guid_of(29)));
+    fake.stored->bind(catalogue_.get());
+    fake.stored->rightsFor(object)->set(right_ids::edit, 1);
+    EXPECT_EQ(1, fake.opened);
 
     EXPECT_TRUE(allowed(object, right_ids::edit, {role}));
     EXPECT_TRUE(allowed(object, right_ids::edit, {role}));
     EXPECT_EQ(2, fake.opened);  // entered at the first check
 
-    // The table follows changes of the nodes: a denial on a new object is seen at once.
+    // The table follows changes of the nodes: a new object is closed until the table grants.
     const GUID later = guid_of(12);
     catalogue_->addNode(later, object, graph_key);
-    auto table = catalogue_->roleTable(role);
-    table->rightsFor(later)->set(right_ids::read, -1);
     EXPECT_FALSE(allowed(later, right_ids::edit, {role}));
+    auto table = catalogue_->roleTable(role);
+    table->rightsFor(later)->set(right_ids::edit, 1);
+    EXPECT_TRUE(allowed(later, right_ids::edit, {role}));
 
     check_->clearRoleTables();  // the stored table is opened again
-    EXPECT_FALSE(allowed(later, right_ids::edit, {role}));
+    EXPECT_TRUE(allowed(later, right_ids::edit, {role}));
     EXPECT_EQ(3, fake.opened);
 
     catalogue_->detach();  // without a configuration no role is found

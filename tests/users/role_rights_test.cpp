@@ -70,8 +70,8 @@ TEST_F(RoleRightsTest, ObjectsAreMadeOnDemandWhileBound) {
     table_->bind(catalogue_.get());
     auto rights = table_->rightsFor(object1);
     ASSERT_TRUE(rights);
-    EXPECT_EQ(1, rights->get(right_ids::read));
-    EXPECT_EQ(1, rights->get(right_ids::view));
+    EXPECT_EQ(-1, rights->get(right_ids::read)) << "a new map grants nothing";
+    EXPECT_EQ(-1, rights->get(right_ids::view));
     EXPECT_EQ(rights, table_->rightsFor(object1));  // the same map again
     EXPECT_FALSE(table_->rightsFor(guid_of(13)));   // no node for it
     EXPECT_EQ(std::vector<GUID>{object1}, object_ids(*table_));
@@ -80,6 +80,7 @@ TEST_F(RoleRightsTest, ObjectsAreMadeOnDemandWhileBound) {
 TEST_F(RoleRightsTest, SavesItsObjectsInOrderAndLoadsThemBack) {
     table_->bind(catalogue_.get());
     table_->rightsFor(object2)->set(right_ids::read, -1);
+    table_->rightsFor(object1)->set(right_ids::read, 1);
     table_->rightsFor(object1)->set(right_ids::view, -1);
     const core::wstring expected = u"{1,{2,{" + id11 + u",{0," + read_text + u",1," + view_text +
                                    u",-1}},{" + id12 + u",{0," + read_text + u",-1," + view_text +
@@ -126,7 +127,7 @@ TEST_F(RoleRightsTest, ReadsTolerantly) {
     }
 }
 
-TEST_F(RoleRightsTest, BindingDropsLostObjectsAndCompletesTheOthers) {
+TEST_F(RoleRightsTest, BindingDropsLostObjectsAndDeniesWhatTheTableDoesNotHold) {
     // Saved when object 2 still existed and the graph had Use instead of View.
     auto table = table_from(u"{1,{3,{" + id11 + u",{0," + read_text + u",-1," + use_text +
                             u",-1}},{" + id12 + u",{0," + read_text + u",-1}},{" +
@@ -136,9 +137,20 @@ TEST_F(RoleRightsTest, BindingDropsLostObjectsAndCompletesTheOthers) {
     EXPECT_EQ(std::vector<GUID>{object1}, object_ids(*table));
     auto rights = table->rightsFor(object1);
     EXPECT_EQ(-1, rights->get(right_ids::read));
-    EXPECT_EQ(1, rights->get(right_ids::view));  // new in the graph
-    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",-1," + view_text + u",1}}}}",
-              text_of(*table));
+    EXPECT_EQ(-1, rights->get(right_ids::view)) << "new in the graph: the table does not grant it";
+    EXPECT_EQ(u"{1,{1,{" + id11 + u",{0," + read_text + u",-1}}}}", text_of(*table));
+
+    // A granted right keeps its grant; a right that joins the graph later is denied.
+    auto granting = table_from(u"{1,{1,{" + id11 + u",{0," + read_text + u",1," + view_text + u",1}}}}");
+    granting->bind(catalogue_.get());
+    catalogue_->node(object1)->graph()->add(right_ids::view, right_ids::edit);
+    catalogue_->addNode(guid_of(13), core::null_guid, graph_key);  // renews the id: binds again
+    granting->bind(catalogue_.get());
+    auto granted = granting->rightsFor(object1);
+    EXPECT_EQ(1, granted->get(right_ids::read));
+    EXPECT_EQ(1, granted->get(right_ids::view));
+    EXPECT_EQ(-1, granted->get(right_ids::edit));
+    EXPECT_EQ(-1, granting->rightsFor(guid_of(13))->get(right_ids::read)) << "an object newer than the table";
 }
 
 TEST_F(RoleRightsTest, BindsAgainOnlyWhenTheCatalogueChanged) {
@@ -148,13 +160,17 @@ TEST_F(RoleRightsTest, BindsAgainOnlyWhenTheCatalogueChanged) {
     auto graph = rights->graph();
     graph->add(core::null_guid, right_ids::use);  // graphs do not renew the catalogue id
 
+    rights->set(right_ids::use, 1);  // the right the graph gained
+
     table_->bind(catalogue_.get());  // same catalogue, same id: nothing is redone
-    EXPECT_EQ(2u, static_cast<korvane::ObjectRights&>(*rights).values().size());
+    EXPECT_EQ(3u, static_cast<korvane::ObjectRights&>(*rights).values().size());
+    graph->assign({right_ids::read, right_ids::view}, {{0, 1}});  // Use leaves the graph
 
     catalogue_->addNode(guid_of(13), core::null_guid, graph_key);  // renews the id
     table_->bind(catalogue_.get());
-    EXPECT_EQ(3u, static_cast<korvane::ObjectRights&>(*rights).values().size());
+    EXPECT_EQ(2u, static_cast<korvane::ObjectRights&>(*rights).values().size()) << "Use went with the graph";
     EXPECT_EQ(-1, rights->get(right_ids::read));
+    EXPECT_EQ(-1, rights->get(right_ids::use));
 
     table_->setRoleId(guid_of(6));  // unbinds
     EXPECT_FALSE(table_->rightsFor(guid_of(13)));

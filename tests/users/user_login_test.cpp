@@ -80,6 +80,21 @@ TEST(UserLogin, AnInfobaseWithoutUsersAdmitsTheBuiltInUserOnly) {
     expected.id = korvane::builtin_user_id;
     EXPECT_EQ(expected, *builtin);
     EXPECT_FALSE(korvane::find_login_user({}, u"admin", u"", account));
+
+    // A stored record with the built-in user's id would be taken for it: it is admitted by no
+    // log-in, and a list holding it makes no built-in user either.
+    InfoBaseUser impostor = user(1, u"root", u"PW");
+    impostor.id = korvane::builtin_user_id;
+    impostor.osLogin = true;
+    impostor.osAccountSid = account;
+    struct Case {
+        const char16_t* name;
+        const char16_t* password;
+    };
+    for (const Case& c : {Case{u"root", u"pw"}, Case{u"", u"#OSLOGON#"}, Case{u"", u""}}) {
+        SCOPED_TRACE(core::to_utf8(core::wstring(c.name) + u"/" + c.password));
+        EXPECT_FALSE(korvane::find_login_user({impostor}, c.name, c.password, account));
+    }
 }
 
 // A name that finds nobody pays for one hash check, as a wrong password does: the hash checked is

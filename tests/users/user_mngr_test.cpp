@@ -8,6 +8,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
+#include "users/user_login.h"
 #include "users/user_mngr_exception.h"
 #include "users_test_support.h"
 
@@ -85,6 +86,26 @@ TEST_F(UserMngrTest, NameOfAnotherUserInOtherCaseIsRefused) {
         EXPECT_EQ(u"M294\n'ivan'", e.text());
         EXPECT_EQ(UserMngrException::kind_id, e.kind());
     }
+    EXPECT_EQ(before, users_test::read_bytes(usersFile()));
+}
+
+TEST_F(UserMngrTest, TheBuiltInUsersIdIsRefused) {
+    InfoBaseUser builtin = named(9, u"root");
+    builtin.id = korvane::builtin_user_id;
+    auto refused = [&] {
+        try {
+            manager_->write(builtin);
+        } catch (const UserMngrException& e) {
+            EXPECT_EQ(korvane::user_mngr_error_text(3, {}), e.text());
+            return e.code();
+        }
+        return 0;
+    };
+    EXPECT_EQ(3, refused()) << "into an empty list";
+    EXPECT_TRUE(dir_.entries().empty()) << "no file made";
+    writeNames({{1, u"a"}});
+    const std::string before = users_test::read_bytes(usersFile());
+    EXPECT_EQ(3, refused()) << "beside other users";
     EXPECT_EQ(before, users_test::read_bytes(usersFile()));
 }
 

@@ -197,7 +197,16 @@ bool ConfigurationMainObject::getClassProperty(int32_t ordinal, core::Value& out
 bool ConfigurationMainObject::setClassProperty(int32_t ordinal, const core::Value& value, bool& accepted) {
     accepted = false;
     switch (ordinal) {
-        case 3: storePassword(value.toText()); break;
+        case 3: {
+            // Ordinal 3 reads the stored form, so a stored form written back is kept as it is (as
+            // the class block reads it); any other text is a password and is hashed.
+            const core::wstring text = value.toText();
+            if (core::is_password_hash(core::narrow(text)))
+                password_ = text;
+            else
+                storePassword(text);
+            break;
+        }
         case 4: {
             // A value without the enumeration interface has no ordinal to store.
             auto enumValue = value.getObject<IEnumValue>();

@@ -108,6 +108,7 @@ const MessageText kInfobaseMessages[] = {
     {254, u"Unknown kind of database", u"Неизвестный вид базы данных"},
     {294, u"A user with this name already exists", u"Пользователь с таким именем уже существует"},
     {295, u"The list of users is locked by another session", u"Список пользователей заблокирован другим сеансом"},
+    {7060, u"The id of the built-in user cannot be given to a user of the list", u"Идентификатор встроенного пользователя нельзя назначить пользователю списка"},
     {510, u"Wrong user name or password", u"Неверное имя пользователя или пароль"},
 
     // Built-in rights: the presentation, a line feed, the description.

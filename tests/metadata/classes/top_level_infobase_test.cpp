@@ -5,17 +5,21 @@
 
 #include "cfgstore/content_object.h"
 #include "fakes/fake_config_storage.h"
+#include "globalctx/global_context.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/md_script_object.h"
 #include "interfaces/rights.h"
 #include "interfaces/user_mngr.h"
 #include "metadata/core/md_content_object.h"
 #include "metadata/metadata_test_support.h"
 #include "metadata/test_md_classes.h"
+#include "platform/core/icontext.h"
 #include "platform/core/messages.h"
 #include "platform/core/uuid.h"
+#include "platform/host/host_services.h"
 
 using namespace korvane;
 
@@ -201,6 +205,131 @@ TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
             EXPECT_EQ(16, e.code());
             EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
         }
+    }
+}
+
+// Rights fail closed: a role grants only what its stored table grants. A role that never stored a
+// table grants nothing, and an object added after a role's table was saved is closed to that role;
+// the global context's AccessRight and IsInRole answer the same through the script dispatch.
+TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
+    struct RoleSpec {
+        const char16_t* user;
+        const char16_t* role;
+        core::GUID id;
+    };
+    const RoleSpec specs[] = {
+        {u"anna", u"Admins", core::make_guid("{11111111-0000-0000-0000-000000000021}")},
+        {u"boris", u"Clerks", core::make_guid("{11111111-0000-0000-0000-000000000022}")},
+        {u"carla", u"Unstored", core::make_guid("{11111111-0000-0000-0000-000000000023}")},
+        {u"dora", u"Operators", core::make_guid("{11111111-0000-0000-0000-000000000024}")},
+    };
+    core::GUID rootId{}, oldId{}, newId{};
+    open(2) = nullptr;
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        for (const RoleSpec& spec : specs) {
+            InfoBaseUser user;
+            user.id = core::create_UUID();
+            user.name = spec.user;
+            user.setPassword(u"pw");
+            user.roles = {spec.id};
+            infoBase->userMngr()->write(user);
+        }
+        infoBase->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        rootId = root->id();
+        for (const RoleSpec& spec : specs) {
+            IMDObject* role = add(root.get(), CLSID_MDRole);
+            role->detach();
+            role->setId(spec.id);
+            role->setName(spec.role);
+            role->attach();
+        }
+        IMDObject* old = add(root.get(), CLSID_MDInterface);
+        old->setName(u"Old");
+        oldId = old->id();
+        // Admins: Administration; Clerks: Administration denied; Operators: Use of the old
+        // interface only; Unstored never stores a table.
+        struct Grant {
+            core::GUID role, object, right;
+            int value;
+        };
+        for (const Grant& g : {Grant{specs[0].id, rootId, right_ids::administration, 1},
+                               Grant{specs[1].id, rootId, right_ids::administration, -1},
+                               Grant{specs[3].id, oldId, right_ids::use, 1}}) {
+            auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, g.role).get());
+            auto table = role->rights(false);
+            ASSERT_TRUE(table);
+            table->bind(root->rightsTable());
+            auto rights = table->rightsFor(g.object);
+            ASSERT_TRUE(rights);
+            rights->set(g.right, g.value);
+            EXPECT_TRUE(role->saveContent());
+        }
+        // An interface added after the tables were saved.
+        IMDObject* added = add(root.get(), CLSID_MDInterface);
+        added->setName(u"New");
+        newId = added->id();
+        writer->saveAll(true);
+        writer->commitNew();
+    }
+
+    struct Case {
+        const char16_t* user;
+        bool administrator;
+        bool useOld;
+        const char16_t* inRole;  // a role the user is in; every other role of `specs` answers false
+    };
+    const Case cases[] = {
+        {u"anna", true, false, u"Admins"},
+        {u"boris", false, false, u"Clerks"},
+        {u"carla", false, false, u"Unstored"},
+        {u"dora", false, true, u"Operators"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.user));
+        auto infoBase = open(0);
+        infoBase->logIn(c.user, u"pw");
+        infoBase->openConfiguration();
+        EXPECT_EQ(c.administrator, infoBase->hasRight(rootId, right_ids::administration));
+        EXPECT_EQ(c.useOld, infoBase->hasRight(oldId, right_ids::use));
+        EXPECT_FALSE(infoBase->hasRight(newId, right_ids::use)) << "an object newer than every table";
+        if (c.administrator) {
+            EXPECT_NO_THROW(infoBase->reloadUserMngr());
+        } else {
+            try {
+                infoBase->userMngr();
+                ADD_FAILURE() << "user management open";
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+            }
+        }
+
+        // The same through the global context's script methods.
+        auto global = process_->createObject<core::IContext>(CLSID_GlobalContext);
+        ASSERT_TRUE(global);
+        core::query_interface<host::IGlobalContextInit>(global.get())->attach(infoBase.get());
+        core::GenericValue metadata;
+        ASSERT_TRUE(global->getPropVal(global->findProp(u"Metadata"), metadata));
+        EXPECT_EQ(core::Value(c.administrator),
+                  metadata_test::call_method(global.get(), u"AccessRight", {core::Value(u"Administration"), metadata}));
+        auto root = core::query_interface<IMDObject>(infoBase->configStorage()->metadata().get());
+        for (const auto& [id, expected] : {std::pair{oldId, c.useOld}, std::pair{newId, false}}) {
+            auto wrapper = process_->createObject<IMDScriptObject>(CLSID_MetadataObjectWrapper);
+            ASSERT_TRUE(wrapper);
+            wrapper->bind(infoBase.get(), root->findChild(CLSID_MDInterface, id).get());
+            core::Value object(static_cast<core::IUnknown*>(wrapper.get()));
+            EXPECT_EQ(core::Value(expected), metadata_test::call_method(global.get(), u"AccessRight", {core::Value(u"Use"), object}));
+        }
+        for (const RoleSpec& spec : specs)
+            EXPECT_EQ(core::Value(core::wstring(spec.role) == c.inRole),
+                      metadata_test::call_method(global.get(), u"IsInRole", {core::Value(spec.role)}))
+                << core::to_utf8(spec.role);
     }
 }
 

@@ -307,6 +307,37 @@ TEST_F(PersistenceTest, MainPartBlockVersions) {
     EXPECT_TRUE(help.toBool());
 }
 
+TEST_F(PersistenceTest, MainPartPropertiesWrittenBackByOrdinalLeaveItAsItWas) {
+    auto root = newRoot();
+    auto mainObject = root->findPart(CLSID_MDMainPart);
+    auto* main = core::query_interface<IConfigurationMainObject>(mainObject).get();
+    main->setPassword(u"secret");
+    main->setVendor(u"V");
+    main->setVersion(u"1.0");
+    main->setDefaultLanguage(core::make_guid("{6A1C0009-0000-4000-8000-000000000002}"));
+    auto block = [&] {
+        auto saved = out_storage();
+        core::query_interface<core::ISerializableObject>(mainObject)->save(saved.get());
+        return saved->text();
+    };
+    const core::wstring before = block();
+    for (int32_t ordinal = 0; ordinal < 20; ++ordinal) {  // ordinal 3, Password, has no GUID
+        SCOPED_TRACE(ordinal);
+        core::Value value;
+        mainObject->getProperty(ordinal, value);
+        mainObject->setProperty(ordinal, value);
+        EXPECT_EQ(before, block());
+    }
+    core::wstring stored;
+    EXPECT_TRUE(core::verify_password(core::narrow(main->password(stored)), u"secret"))
+        << "the stored hash written back still verifies";
+
+    // Any other text through ordinal 3 is a password: hashed, never kept as text.
+    mainObject->setProperty(3, core::Value(u"other"));
+    EXPECT_TRUE(core::verify_password(core::narrow(main->password(stored)), u"other"));
+    EXPECT_EQ(core::wstring::npos, block().find(u"other"));
+}
+
 TEST_F(PersistenceTest, MainPartWritesVersion14) {
     auto main = service()->createObject(CLSID_MDMainPart);
     const core::GUID id = core::make_guid("{6A1C0008-0000-4000-8000-000000000001}");
