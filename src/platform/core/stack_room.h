@@ -35,9 +35,14 @@ inline ThreadStack this_thread_stack() {
 
 // True when less than a quarter of this thread's stack, or less than 256 KiB of a larger one, is
 // left below the caller's frame (false when the stack is unknown). What is left is kept for what
-// a reader calls at its deepest level; the walks over what it read start higher up again.
+// a reader calls at its deepest level; the walks over what it read start higher up again. The
+// stack is looked up at each call (no thread-local copy: the module is loaded with dlopen, and
+// the leak checker of the sanitizer build fails on such a module's dynamic thread-local data), so
+// readers ask only once they are deeper than `stack_check_depth` levels.
+inline constexpr int stack_check_depth = 64;
+
 inline bool stack_short() {
-    thread_local const stack_room_detail::ThreadStack stack = stack_room_detail::this_thread_stack();
+    const stack_room_detail::ThreadStack stack = stack_room_detail::this_thread_stack();
     if (!stack.low) return false;
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     if (here <= stack.low) return true;
