@@ -113,6 +113,7 @@ IEngineConnection& DataBaseImpl::attachedEngine() const {
 }
 
 int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
+    const Guard serialised(mutex_);
     assert(engine != nullptr);
     const int32_t kind = engine->dbmsKind();
     if (kind != dbms_file_engine && kind != dbms_sql_server)
@@ -145,12 +146,14 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
 }
 
 void DataBaseImpl::setTransactionListener(ITransactionListener* listener) {
+    const Guard serialised(mutex_);
     transactionListener_ = core::InterfacePtr<ITransactionListener>(listener);
     callerChanges_ = new_change_set();
     listenerChanges_ = new_change_set();
 }
 
 void DataBaseImpl::detach() {
+    const Guard serialised(mutex_);
     if (engine_ != nullptr) {
         while (transactionDepth_ > 0) rollbackTransaction();
         side_->leaveRestructuring();
@@ -166,6 +169,7 @@ void DataBaseImpl::detach() {
 }
 
 void DataBaseImpl::setLocale(const core::wstring& localeName) {
+    const Guard serialised(mutex_);
     // The text is written after string columns of statements: only a COLLATE clause is taken.
     core::wstring text;
     attachedEngine().localeData(localeName, text);
@@ -173,19 +177,25 @@ void DataBaseImpl::setLocale(const core::wstring& localeName) {
 }
 
 void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
+    const Guard serialised(mutex_);
     side_->attachSchemaService();
     out = side_->currentSchema();
 }
 
-void DataBaseImpl::positionText(core::wstring& out) { side_->positionText(out); }
+void DataBaseImpl::positionText(core::wstring& out) {
+    const Guard serialised(mutex_); side_->positionText(out); }
 
-std::vector<int32_t> DataBaseImpl::reportingStatements() { return side_->reportingStatements(); }
+std::vector<int32_t> DataBaseImpl::reportingStatements() {
+    const Guard serialised(mutex_); return side_->reportingStatements(); }
 
-std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() { return side_->resultColumns(); }
+std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() {
+    const Guard serialised(mutex_); return side_->resultColumns(); }
 
-void DataBaseImpl::save(core::IOutPersistenceStorage* storage) { DataBaseDump(*this, *side_).save(storage); }
+void DataBaseImpl::save(core::IOutPersistenceStorage* storage) {
+    const Guard serialised(mutex_); DataBaseDump(*this, *side_).save(storage); }
 
-void DataBaseImpl::load(core::IInPersistenceStorage* storage) { DataBaseDump(*this, *side_).load(storage); }
+void DataBaseImpl::load(core::IInPersistenceStorage* storage) {
+    const Guard serialised(mutex_); DataBaseDump(*this, *side_).load(storage); }
 
 void DataBaseImpl::checkNotBroken() const {
     if (broken_) throw DataBaseException(db_error_broken, {});
@@ -193,6 +203,7 @@ void DataBaseImpl::checkNotBroken() const {
 
 void DataBaseImpl::execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
                            const LiteralTextBuffer* statement, const core::wstring* text) {
+    const Guard serialised(mutex_);
     checkNotBroken();
     out = nullptr;
     BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
@@ -236,6 +247,16 @@ void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const c
     execute(out, input, nullptr, &text);
 }
 
+void DataBaseImpl::acquireEngineHold() {
+    const Guard serialised(mutex_);
+    takeHold(HoldKind::explicitHold);
+}
+
+void DataBaseImpl::releaseEngineHold() {
+    const Guard serialised(mutex_);
+    dropHold(HoldKind::explicitHold);
+}
+
 void DataBaseImpl::takeHold(HoldKind kind) {
     if (explicitHolds_ + transactionHolds_ == 0) attachedEngine().startWork();
     ++(kind == HoldKind::explicitHold ? explicitHolds_ : transactionHolds_);
@@ -260,6 +281,7 @@ void DataBaseImpl::renewChangeSets() {
 }
 
 int32_t DataBaseImpl::beginTransaction() {
+    const Guard serialised(mutex_);
     if (exclusiveDepth_ > 0) raise_db_error(this, msg_transaction_in_exclusive);
     const int32_t before = transactionDepth_++;
     if (before > 0) return before;
@@ -307,6 +329,7 @@ void DataBaseImpl::rollBack() {
 }
 
 bool DataBaseImpl::commitTransaction() {
+    const Guard serialised(mutex_);
     if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
     if (--transactionDepth_ > 0) return !broken_;
     if (broken_) {
@@ -340,6 +363,7 @@ bool DataBaseImpl::commitTransaction() {
 }
 
 void DataBaseImpl::rollbackTransaction() {
+    const Guard serialised(mutex_);
     if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
     if (--transactionDepth_ == 0) {
         broken_ = false;
@@ -351,12 +375,14 @@ void DataBaseImpl::rollbackTransaction() {
 }
 
 int32_t DataBaseImpl::enterExclusive() {
+    const Guard serialised(mutex_);
     if (!attachedEngine().isExclusive()) raise_db_error(this, msg_exclusive_refused);
     if (transactionDepth_ > 0) raise_db_error(this, msg_inside_transaction);
     return ++exclusiveDepth_;
 }
 
 int32_t DataBaseImpl::leaveExclusive() {
+    const Guard serialised(mutex_);
     if (exclusiveDepth_ == 0) return 0;
     if (--exclusiveDepth_ == 0) side_->releaseTableMap();
     return exclusiveDepth_;
@@ -384,6 +410,7 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
 
 int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
                                        core::IUnknown* further) {
+    const Guard serialised(mutex_);
     checkNotBroken();
     if (dbmsKind_ == dbms_file_engine) {
         inOwnTransaction([&] { side_->openTableByName(tableName, source, further, 1); });
@@ -398,12 +425,14 @@ int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordRe
 
 void DataBaseImpl::keyedTableAccessInTransaction(const core::wstring& tableName,
                                                  IRecordReader* source) {
+    const Guard serialised(mutex_);
     checkNotBroken();
     inOwnTransaction([&] { side_->openTableByName(tableName, source, nullptr, 0); });
 }
 
 void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
                                     const core::wstring& text, const std::vector<KeySpec>& keySpecs) {
+    const Guard serialised(mutex_);
     out = nullptr;
     core::SCOM_Process* process = core::current_process();
     core::InterfacePtr<IKeysetCursorOpen> opener;
@@ -417,6 +446,7 @@ void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
 void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
                                                 const LiteralTextBuffer& statement,
                                                 const std::vector<KeySpec>& keySpecs) {
+    const Guard serialised(mutex_);
     core::wstring text;
     if (statement.text) text = statement.text->str();
     openKeysetCursor(out, text, keySpecs);
@@ -433,6 +463,7 @@ void DataBaseImpl::executeStatementTakeChanges(core::InterfacePtr<IRecordReader>
                                                const LiteralTextBuffer& statement,
                                                core::InterfacePtr<IChangeSet>& changes,
                                                uint8_t& schemaChanged) {
+    const Guard serialised(mutex_);
     executeStatement(out, statement);
     handOutCallerChanges(changes, schemaChanged);
 }
@@ -441,6 +472,7 @@ void DataBaseImpl::executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out
                                           const core::WideRope& text,
                                           core::InterfacePtr<IChangeSet>& changes,
                                           uint8_t& schemaChanged) {
+    const Guard serialised(mutex_);
     executeText(out, text);
     handOutCallerChanges(changes, schemaChanged);
 }
@@ -449,6 +481,7 @@ void DataBaseImpl::executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& o
                                             core::WideInputStream& input,
                                             core::InterfacePtr<IChangeSet>& changes,
                                             uint8_t& schemaChanged) {
+    const Guard serialised(mutex_);
     executeStream(out, input);
     handOutCallerChanges(changes, schemaChanged);
 }
@@ -457,11 +490,13 @@ void DataBaseImpl::executeStringTakeChanges(core::InterfacePtr<IRecordReader>& o
                                             const core::wstring& text,
                                             core::InterfacePtr<IChangeSet>& changes,
                                             uint8_t& schemaChanged) {
+    const Guard serialised(mutex_);
     executeString(out, text);
     handOutCallerChanges(changes, schemaChanged);
 }
 
 void DataBaseImpl::takeCallerChanges(core::InterfacePtr<IChangeSet>& out) {
+    const Guard serialised(mutex_);
     out = callerChanges_;
     if (callerChanges_) callerChanges_ = new_change_set();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "interfaces/batch_report.h"
 #include "interfaces/data_base.h"
@@ -62,8 +63,8 @@ public:
                                       const std::vector<KeySpec>& keySpecs) override;
     void openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out, const core::wstring& text,
                           const std::vector<KeySpec>& keySpecs) override;
-    void acquireEngineHold() override { takeHold(HoldKind::explicitHold); }
-    void releaseEngineHold() override { dropHold(HoldKind::explicitHold); }
+    void acquireEngineHold() override;
+    void releaseEngineHold() override;
     int32_t engineHoldCount() override { return explicitHolds_; }
     void executeStatementTakeChanges(core::InterfacePtr<IRecordReader>& out,
                                      const LiteralTextBuffer& statement,
@@ -145,6 +146,11 @@ private:
     void handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged);
     IEngineConnection& attachedEngine() const;
 
+    using Guard = std::lock_guard<std::recursive_mutex>;
+    // Serialises the entry operations: any number of threads may run statements on one
+    // component, each operation running whole before the next starts (the statement side, its
+    // caches and temporary tables are shared).
+    std::recursive_mutex mutex_;
     std::unique_ptr<StatementSide> side_;
     int32_t mode_ = 1;
     IEngineConnection* engine_ = nullptr;  // not counted: the infobase owns the connection

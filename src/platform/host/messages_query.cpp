@@ -81,6 +81,11 @@ const MessageText kQueryMessages[] = {
     {5118, u"Numeric error", u"Ошибка числа"},
     {5119, u"Numeric overflow", u"Переполнение числа"},
     {5120, u"Invalid alias", u"Неверный псевдоним"},
+    {5122, u"Division by zero", u"Деление на ноль"},
+    {5123, u"Number out of the range of its type", u"Число вне диапазона своего типа"},
+    {5124, u"Invalid number", u"Неверное число"},
+    {5125, u"Invalid argument of a numeric operation", u"Неверный аргумент числовой операции"},
+    {5126, u"PERIODS would fill more than 100000 periods", u"ПЕРИОДЫ заполнили бы более 100000 периодов"},
     {5135, u"The query has no infobase to run in", u"Запросу недоступна информационная база"},
 };
 // clang-format on

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "interfaces/data_base.h"
+#include "platform/core/messages.h"
 #include "query/compiler/period_step.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/result_tree.h"
+#include "query/compiler/select_exception.h"
 #include "query/compiler/value_order.h"
 #include "query/parser/semantic_helpers.h"
 #include "query/results/query_result_data.h"
@@ -27,6 +29,12 @@ namespace korvane::query {
 namespace {
 
 // The sources of a group map's keys.
+// The most periods PERIODS fills for one grouping: an interval with more is refused before any
+// row is added (a year at SECOND would be some 31 million rows).
+constexpr int64_t max_filled_periods = 100000;
+constexpr SelectErrorCode query_error_code = 46;
+constexpr unsigned message_too_many_periods = 5126;
+
 constexpr int32_t main_rows = 0;      // a row of the result's row set
 constexpr int32_t own_rows = 1;       // a row of the grouping's own record set
 constexpr int32_t parent_of_row = 2;  // the parent reference of an own row
@@ -331,6 +339,15 @@ void GroupingLevels::fillPeriods() {
         if (!stepper.next(next)) return;
         next = period_begin(next, unit);
     }
+    // Counts the periods up to the last date or the interval's end, stopping past the limit.
+    core::Date last = next;
+    for (const core::Date& date : dates)
+        if (date_less(last, date)) last = date;
+    if (hasEnd && date_less(last, grouping_.period.end)) last = grouping_.period.end;
+    core::Date probe = next;
+    for (int64_t count = 1; date_less(probe, last) && stepper.next(probe);)
+        if (++count > max_filled_periods)
+            throw_select_exception(query_error_code, core::load_message(message_too_many_periods));
     for (const core::Date& date : dates) {
         while (date_less(next, date)) {
             appendPeriodRow(next);

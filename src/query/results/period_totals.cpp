@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <limits>
+#include <new>
 
 #include "module/class_registrar.h"
 #include "platform/core/exception.h"
@@ -36,6 +37,21 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
     int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
     const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) {
+    // No C++ exception leaves the component: memory that runs out ends as an error of its own.
+    try {
+        return run(balanceSource, movementSource, startDate, startRef, endDate, endRef, periodCode,
+                   runMode, dimensionCount, resourceCount, valueFlags, withKindColumn,
+                   withChangeColumn);
+    } catch (const std::bad_alloc&) {
+        throw core::Exception(u"period totals: not enough memory for the result");
+    }
+}
+
+core::InterfacePtr<IRecordReader> PeriodTotals::run(
+    IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
+    const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
+    int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
+    const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) {
     checkArguments(balanceSource, movementSource, periodCode, dimensionCount, resourceCount,
                    valueFlags, withKindColumn, withChangeColumn);
 
@@ -59,8 +75,11 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     keyColumns_ = key_column_count(periodCode);
     dimensions_ = dimensionCount;
     resources_ = resourceCount;
-    totals_.resize(resourceCount);
-    closing_.resize(resourceCount);
+    // Sources without rows give no row and fill no resource: nothing is kept for the count, which
+    // only a source that holds rows bounds (checkArguments).
+    const bool anyRows = balanceSource->rowCount() > 0 || movementSource->rowCount() > 0;
+    totals_.assign(anyRows ? resourceCount : 0, ResourceTotals());
+    closing_.assign(anyRows ? resourceCount : 0, core::Numeric());
     // A second call starts from zero, not from the balances the previous one ended with.
     reset();
 
@@ -73,6 +92,7 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
 
     balancePlaced_ = movementPlaced_ = 0xFFFFFFFF;
     beginOutput();
+    if (!anyRows) return writer_.query<IRecordReader>();
     if (runMode_ == run_actions)
         runActions();
     else if (runMode_ == run_actions_and_period_boundaries)

@@ -34,6 +34,13 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
         const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) override;
 
   private:
+    // calculate's work; calculate turns a failed allocation into an error of the component's own.
+    core::InterfacePtr<IRecordReader> run(
+        IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
+        const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
+        int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
+        const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn);
+
     // A row of one source: 0xFFFFFFFF before the first row; at its end when not below the count.
     // `dimensions` holds the dimension cells of the row, read when the cursor reached it, so that
     // comparing two cursors reads no cell again.

@@ -395,3 +395,24 @@ TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {
 }
 
 }  // namespace
+
+TEST_F(IbtoolQueryTest, NumericAndPeriodErrorsSayWhatHappened) {
+    createGoods();
+    ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.5))"});
+    const struct {
+        const char* text;
+        const char* err;
+    } cases[] = {
+        {"SELECT 1/0 AS X", "Numeric error \"Division by zero\"\n"},
+        {"SELECT 99999999999999999999999999999999999999 * 10 AS X", "Numeric error \"Numeric overflow\"\n"},
+        {"SELECT G.Name AS Name, DATETIME(2024,1,1) AS D FROM Goods AS G "
+         "TOTALS BY D PERIODS(SECOND, DATETIME(2024,1,1), DATETIME(2024,1,10))",
+         "Query error \"PERIODS would fill more than 100000 periods\"\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"query", "@", c.text});
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.err) << c.text;
+    }
+}

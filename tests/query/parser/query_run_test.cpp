@@ -156,9 +156,11 @@ TEST_F(QueryRunTest, NumericErrorsBecomeQueryError58) {
         core::wstring quoted;
     };
     const Case cases[] = {
-        {core::NumericException::division_by_zero, core::load_message(5119)},
-        {core::NumericException::overflow, u""},
-        {core::NumericException::bad_text, u""},
+        {core::NumericException::division_by_zero, core::load_message(5122)},
+        {core::NumericException::overflow, core::load_message(5119)},
+        {core::NumericException::bad_text, core::load_message(5124)},
+        {core::NumericException::out_of_range, core::load_message(5123)},
+        {core::NumericException::bad_argument, core::load_message(5125)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numericCode);

@@ -350,6 +350,7 @@ TEST_F(PeriodTotalsTest, ArgumentsThatCannotBeReadAreRefused) {
     auto narrowMovements = make_records(3, {{day(2003, 1, 1), str(u"A"), num("1")}});
     auto emptyNarrow = make_records(1, {});
     const std::vector<uint8_t> flags = flag_bytes({value_increase, value_decrease});
+    const std::vector<uint8_t> noFlags = flag_bytes({});
     struct Case {
         const char* what;
         IRecordReader* balances;
@@ -373,6 +374,8 @@ TEST_F(PeriodTotalsTest, ArgumentsThatCannotBeReadAreRefused) {
          flags.data(), false, 0x7FFFFFFF, true},
         {"empty sources are not read", emptyNarrow.get(), emptyNarrow.get(), flags.data(), true,
          3, false},
+        {"empty sources with a huge count and no values", emptyNarrow.get(), emptyNarrow.get(),
+         noFlags.data(), false, 2000000000, false},
         {"the layout as asked", balances.get(), movements.get(), flags.data(), false, 1, false},
     };
     for (const Case& c : cases) {
