@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "child_infobase.h"
 #include "child_run.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
@@ -60,16 +61,8 @@ void kill_at(const char* step) {
     if (directory == nullptr) return false;
     try {
         kill_step = ::getenv(step_variable);
-        auto process = host::start_process();
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
-        auto service = core::current_service<korvane::IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> made;
-        service->connect(made, u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
-        auto infoBase = made.query<korvane::IInfoBase>();
-        infoBase->logIn(u"", u"");
-        infoBase->openDatabase(0);
-        auto database = infoBase->database();
+        test_support::ChildInfoBase opened(directory);
+        korvane::IDataBase* database = opened.database();
         core::set_step_observer(&kill_at);
         for (const char16_t* batch : restructuring) {
             core::InterfacePtr<korvane::IRecordReader> ignored;

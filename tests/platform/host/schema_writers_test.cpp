@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "child_infobase.h"
 #include "child_run.h"
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
@@ -33,16 +34,8 @@ constexpr const char* directory_variable = "KORVANE_SCHEMA_WRITER_DIR";
     const char* directory = ::getenv(directory_variable);
     if (directory == nullptr) return false;
     try {
-        auto process = host::start_process();
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
-        auto service = core::current_service<korvane::IInfoBaseService>();
-        core::InterfacePtr<core::IUnknown> made;
-        service->connect(made, u"File=\"" + core::from_utf8(directory) + u"\";", 0, u"");
-        auto infoBase = made.query<korvane::IInfoBase>();
-        infoBase->logIn(u"", u"");
-        infoBase->openDatabase(0);
-        auto database = infoBase->database();
+        test_support::ChildInfoBase opened(directory);
+        korvane::IDataBase* database = opened.database();
         core::InterfacePtr<korvane::IRecordReader> ignored;
         database->executeString(ignored, u"SELECT COUNT(*) AS N FROM Goods G");
         test_support::child_say("loaded");
@@ -50,7 +43,7 @@ constexpr const char* directory_variable = "KORVANE_SCHEMA_WRITER_DIR";
         database->executeString(ignored, u"CREATE TABLE One (FIELD ID REF SELF, FIELD A NUMERIC(5)); "
                                          u"CREATE TABLE Two (FIELD ID REF SELF)");
         database->executeString(ignored, u"INSERT INTO One (A) VALUES (1)");
-        infoBase->closeDatabase();
+        opened.infoBase()->closeDatabase();
         test_support::child_say("done");
     } catch (const core::Exception& e) {
         test_support::child_say("error " + core::to_utf8(e.text()));
