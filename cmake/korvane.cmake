@@ -1,10 +1,21 @@
 # Helpers shared by the folders' CMakeLists: one OBJECT library per module folder, one test program per test folder.
 
+# korvane_unity(<target>): the target compiles its sources in batches (KORVANE_UNITY), so that the
+# headers they share are read and their templates made once a batch. A source's names of its own
+# (in an unnamed namespace or static) must therefore differ from those of every other source of
+# its folder: a batch is one translation unit.
+function(korvane_unity target)
+  if(KORVANE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+  endif()
+endfunction()
+
 # korvane_module_folder(<name>): the .cpp files of the current folder (not recursive) become the OBJECT
 # library korvane_<name>, whose objects all go into libkorvane.so (so no static registrar is dropped).
 function(korvane_module_folder name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(korvane_${name} OBJECT ${sources})
+  korvane_unity(korvane_${name})
   target_include_directories(korvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(korvane_${name} PUBLIC core)
   set_property(GLOBAL APPEND PROPERTY KORVANE_MODULE_PARTS korvane_${name})
@@ -19,6 +30,7 @@ function(korvane_test_folder name)
     return()
   endif()
   add_executable(test_${name} ${sources})
+  korvane_unity(test_${name})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(test_${name} PRIVATE KORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
