@@ -29,7 +29,7 @@ core::InterfacePtr<I> create_component(core::SCOM_Process* process, const core::
     return result;
 }
 
-core::wstring decimal(int64_t value) {
+core::wstring decimal_text(int64_t value) {
     std::string s = std::to_string(value);
     return core::wstring(s.begin(), s.end());
 }
@@ -205,14 +205,14 @@ core::wstring StorageModel::typeText(const FieldTypeLayout& l) const {
     std::vector<core::wstring> parts;
     if (l.boolean) parts.push_back(u"BOOLEAN");
     if (l.numeric) {
-        core::wstring part = u"NUMERIC(" + decimal(l.digits);
-        if (l.scale > 0) part += u"," + decimal(l.scale);
+        core::wstring part = u"NUMERIC(" + decimal_text(l.digits);
+        if (l.scale > 0) part += u"," + decimal_text(l.scale);
         parts.push_back(part + u")");
     }
     if (l.string) {
         core::wstring part = u"STRING";
         if (l.length > 0) {
-            part += u"(" + decimal(l.length) + u")";
+            part += u"(" + decimal_text(l.length) + u")";
             if (l.variable) part += u" VARYING";
         }
         parts.push_back(part);
