@@ -16,7 +16,7 @@ constexpr size_t expected_entries = 100;
 // Composite types may name one another; a deeper chain is a loop and adds nothing more.
 constexpr int32_t max_composite_depth = 16;
 
-bool is_blank(const core::wstring& text) {
+bool is_blank_table_name(const core::wstring& text) {
     for (char16_t c : text)
         if (!core::is_space(c)) return false;
     return true;
@@ -175,7 +175,7 @@ void StorageModel::layoutInto(const core::TypeDomainPattern& type, FieldTypeLayo
             ++count;
         } else {
             auto name = tableNames.find(id);
-            if (name != tableNames.end() && !is_blank(name->second)) {
+            if (name != tableNames.end() && !is_blank_table_name(name->second)) {
                 out.referenceTypes.push_back(id);
                 ++count;
                 continue;
