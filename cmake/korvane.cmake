@@ -4,9 +4,14 @@
 # headers they share are read and their templates made once a batch. A source's names of its own
 # (in an unnamed namespace or static) must therefore differ from those of every other source of
 # its folder: a batch is one translation unit.
+# In a batch, GCC takes a class defined in an included source that uses the source's own types
+# for a header's class and warns (-Wsubobject-linkage); the warning is off for batched targets.
 function(korvane_unity target)
   if(KORVANE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

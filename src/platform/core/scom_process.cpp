@@ -54,12 +54,6 @@ std::vector<GUID> categories_of(const SCOM_ClassRecord& record) {
 
 }  // namespace
 
-// In a unity batch this file is included rather than compiled as the main file, and GCC then
-// takes the class below for a header's class that uses this file's own types; it is not.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-#endif
 struct SCOM_Process::State {
     mutable std::mutex mutex;                // guards every table below
     std::recursive_mutex serviceCreation;    // one service comes into being at a time
@@ -77,9 +71,6 @@ struct SCOM_Process::State {
         return it == sequenceOf.end() ? nullptr : &classes.at(it->second);
     }
 };
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 SCOM_Process::SCOM_Process() : state_(std::make_unique<State>()) {}
 

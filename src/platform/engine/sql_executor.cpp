@@ -22,20 +22,11 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 }  // namespace
 
-// In a unity batch this file is included rather than compiled as the main file, and GCC then
-// takes the class below for a header's class that uses this file's own types; it is not.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsubobject-linkage"
-#endif
 struct SqlExecutor::Cached {
     SqlTranslation translation;
     StmtPtr main;
     std::vector<const void*> tokens;  // of translation.tables, when it was made
 };
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 SqlExecutor::SqlExecutor(sqlite3* db, SqlCatalog& catalog) : db_(db), catalog_(catalog) {
     assert(db_);
