@@ -32,14 +32,6 @@ class TraitLeaf final : public ExprNode {
     int32_t flags_;
 };
 
-// An expression that may not stand as a value.
-class NoValueLeaf final : public ExprNode {
-  public:
-    ExprNodeRef clone() const override { return ExprNodeRef(new NoValueLeaf()); }
-    const core::GUID& kindId() const override { return typed_leaf_kind; }
-    bool checkUsage(int32_t, QueryTranslator&) override { return false; }
-};
-
 // One cell written into a record set.
 using Cell = std::function<void(IRecordWriter&)>;
 Cell null_cell() { return [](IRecordWriter& w) { w.putNull(); }; }

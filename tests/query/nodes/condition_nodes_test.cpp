@@ -91,12 +91,6 @@ ExprNodeRef composite(core::wstring name, std::vector<core::wstring> parts) {
 }
 ExprNodeRef negated(core::wstring name) { return ExprNodeRef(new StandInField(std::move(name), {}, true)); }
 
-ExprNodeRef fold(ExprNodeRef root) {
-    root->foldConstants();
-    if (root->isConstant()) return constant(root->evaluate());
-    return root;
-}
-
 core::wstring sql(const ExprNodeRef& node) { return node->emitSql(usageCondition, nullptr, false, 0); }
 
 class ConditionNodesTest : public ::testing::Test {

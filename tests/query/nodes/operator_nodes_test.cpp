@@ -13,13 +13,6 @@ namespace {
 
 using namespace testing;
 
-// Folds like the compiler's folding step: the operands, then a constant root.
-ExprNodeRef fold(ExprNodeRef root) {
-    root->foldConstants();
-    if (root->isConstant()) return constant(root->evaluate());
-    return root;
-}
-
 class OperatorNodesTest : public ::testing::Test {
   protected:
     void TearDown() override { core::set_current_language(0); }
