@@ -14,7 +14,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // A field whose storage traits carry the given flags.
 class TraitLeaf final : public ExprNode {

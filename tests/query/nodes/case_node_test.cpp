@@ -11,7 +11,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // A reference into `tables` tables: one component per table, written R0, R1, ...
 class ReferenceLeaf final : public ExprNode {

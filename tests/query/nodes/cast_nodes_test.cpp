@@ -10,7 +10,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 const core::GUID cast_goods_type = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7001}");
 const core::GUID cast_units_type = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7002}");

@@ -15,7 +15,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 inline constexpr core::GUID stand_in_kind = core::make_guid("{0B6F6B7E-2B36-4E0C-9B0D-8E1C5A5E7F21}");
 

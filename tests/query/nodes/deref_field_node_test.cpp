@@ -13,7 +13,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 const core::GUID deref_goods_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E01}");
 const core::GUID deref_units_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E02}");

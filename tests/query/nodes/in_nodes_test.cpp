@@ -16,7 +16,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 const core::GUID in_goods_type = core::make_guid("{7A2C9E10-3D4B-4F5A-8C6D-9E0F1A2B3C01}");
 

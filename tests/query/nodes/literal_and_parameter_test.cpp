@@ -14,7 +14,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class FakeRef final : public core::Implements<IStoredObjectRef> {
   public:
