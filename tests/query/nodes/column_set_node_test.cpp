@@ -16,6 +16,7 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
+using korvane::query::testing::arguments;
 using korvane::query::testing::leaf;
 
 // A node whose uniqueFieldOfKind answer is fixed.
