@@ -12,7 +12,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 const std::vector<std::string> prepasses = {
     "bindSources 0",         "instantiateQuerySources", "resolveSelectNames", "checkSimpleTypeItems",
