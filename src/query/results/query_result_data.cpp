@@ -21,9 +21,9 @@ namespace korvane::query {
 
 namespace {
 
-constexpr int32_t method_choose = 0;
-constexpr int32_t method_unload = 1;
-constexpr int32_t method_is_empty = 2;
+constexpr int32_t result_method_choose = 0;
+constexpr int32_t result_method_unload = 1;
+constexpr int32_t result_method_is_empty = 2;
 
 // Records with none of these flags are detail records.
 constexpr uint16_t total_record_mask = row_group_total | row_hierarchy_total | row_overall_total;
@@ -34,7 +34,7 @@ QueryResultData::SelectionFactory& selection_factory() {
     return factory;
 }
 
-bool is_detail(const ResultRowRef& record) { return (record.flags & total_record_mask) == 0; }
+bool is_not_total(const ResultRowRef& record) { return (record.flags & total_record_mask) == 0; }
 
 // The iteration ordinal of a QueryResultIteration value; parameter type mismatch otherwise.
 int32_t iteration_argument(const std::vector<core::GenericValue*>& params, int32_t parameter) {
@@ -113,12 +113,12 @@ bool QueryResultData::getPropVal(int32_t prop, core::GenericValue& out) {
 
 bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     if (!result) return true;  // called as a procedure: nothing is made, nothing is checked
-    if (method < method_choose || method > method_is_empty) return false;
+    if (method < result_method_choose || method > result_method_is_empty) return false;
     try {
         switch (method) {
-            case method_choose:
+            case result_method_choose:
                 return callChoose(*result, params);
-            case method_unload:
+            case result_method_unload:
                 return callUnload(*result, params);
             default:
                 return callIsEmpty(*result);
@@ -314,7 +314,7 @@ namespace {
 
 void append_detail_records(const ResultTreeLevel& list, bool deep, ResultTreeLevel& out) {
     for (const ResultRowRef& record : list.nodes) {
-        if (is_detail(record)) out.nodes.push_back(record);
+        if (is_not_total(record)) out.nodes.push_back(record);
         if (deep && record.children && !record.children->empty()) append_detail_records(*record.children, deep, out);
     }
 }
@@ -330,7 +330,7 @@ std::shared_ptr<ResultTreeLevel> QueryResultData::detailRecords(const ResultTree
 void QueryResultData::collectDetailKeys(const ResultTreeLevel& list, RowKeySet& keys) {
     for (const ResultRowRef& record : list.nodes) {
         if (record.children && !record.children->empty()) collectDetailKeys(*record.children, keys);
-        if (is_detail(record)) keys.insert(RowKey{0, record.row});
+        if (is_not_total(record)) keys.insert(RowKey{0, record.row});
     }
 }
 
@@ -341,7 +341,7 @@ bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) 
         if (record.children && !record.children->empty()) {
             if (pruneTotals(*record.children, keys)) record.flags |= row_unshown;
         }
-        const bool keep = (record.children && !record.children->empty()) || is_detail(record) ||
+        const bool keep = (record.children && !record.children->empty()) || is_not_total(record) ||
                           (keys && keys->count(RowKey{1, record.row}) != 0);
         if (!keep) {
             it = list.nodes.erase(it);
