@@ -58,6 +58,12 @@ ExprNodeRef SubqueryNode::clone() const {
 void SubqueryNode::check(QueryTranslator& translator, QueryScope*, int32_t) {
     QueryTranslator* query = nested();
     if (!query) return;
+    // A nested query is analysed once per compile: the enclosing clauses may be checked more than
+    // once, and analysing it again at each would double the work at every level of nesting.
+    if (query->compiled()) {
+        checkSelectItems();
+        return;
+    }
     query->setParametersDeferred(translator.rootParametersDeferred());
     query->setBraceMode(translator.rootBraceMode());
     query->runPrepasses();

@@ -122,13 +122,19 @@ int32_t QueryResultColumns::findMethod(core::wstring_view name) {
 
 bool QueryResultColumns::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop < 0 || prop >= count()) return false;
-    core::Value column;
-    item(column, prop);
-    out = core::GenericValue(column);
-    return true;
+    return core::at_component_face([&] {
+        core::Value column;
+        item(column, prop);
+        out = core::GenericValue(column);
+        return true;
+    });
 }
 
 bool QueryResultColumns::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+    return core::at_component_face([&] { return callMethod(method, result, params); });
+}
+
+bool QueryResultColumns::callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     switch (method) {
         case columns_method_count:
             core::set_script_result(result, core::Value(static_cast<uint32_t>(count())));

@@ -104,11 +104,13 @@ bool QueryResultData::getString(core::wstring& out) {
 
 bool QueryResultData::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop != 0) return false;
-    auto collection = QueryResultColumns::create();
-    if (!collection) return false;
-    collection->setOwner(this);
-    out = core::GenericValue(core::Value(collection.query<core::IValue>()));
-    return true;
+    return core::at_component_face([&] {
+        auto collection = QueryResultColumns::create();
+        if (!collection) return false;
+        collection->setOwner(this);
+        out = core::GenericValue(core::Value(collection.query<core::IValue>()));
+        return true;
+    });
 }
 
 bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
@@ -125,6 +127,8 @@ bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vect
         }
     } catch (const SelectException& error) {
         throw core::ContextException(error.text());
+    } catch (...) {
+        core::rethrow_as_system_exception();
     }
 }
 

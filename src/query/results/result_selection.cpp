@@ -637,10 +637,12 @@ bool ResultSelection::hasRetVal(int32_t method) {
 
 bool ResultSelection::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop < 0) return false;
-    core::Value value;
-    if (!valueAt(prop, value)) return false;
-    out = core::GenericValue(value);
-    return true;
+    return core::at_component_face([&] {
+        core::Value value;
+        if (!valueAt(prop, value)) return false;
+        out = core::GenericValue(value);
+        return true;
+    });
 }
 
 bool ResultSelection::setPropVal(int32_t, const core::GenericValue&) { return false; }
@@ -650,6 +652,8 @@ bool ResultSelection::call(int32_t method, core::GenericValue* result, std::vect
         return callMethod(method, result, params);
     } catch (const SelectException& error) {
         throw core::ContextException(error.text());
+    } catch (...) {
+        core::rethrow_as_system_exception();
     }
 }
 
