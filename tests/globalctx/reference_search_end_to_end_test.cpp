@@ -20,7 +20,7 @@
 #include "globalctx/script_infobase.h"
 #include "interfaces/data_base.h"
 #include "interfaces/db_schema.h"
-#include "interfaces/filter_criterion_index.h"
+#include "interfaces/filter_condition.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/record_set.h"
 #include "interfaces/reference_search.h"
