@@ -38,7 +38,7 @@ std::string pack(const std::string& payload, int level) {
     return whole_file(file.get());
 }
 
-int file_error_code(const std::function<void()>& action) {
+int raised_file_code(const std::function<void()>& action) {
     try {
         action();
     } catch (const core::FileException& e) {
@@ -111,7 +111,7 @@ TEST(PackingFilters, InputThatIsNotPackedIsRefusedAndLeftWhereItWas) {
         source->seek(2, core::seek_begin);
         InterfacePtr<core::IFile> reader;
         ASSERT_EQ(core::create_unpacking_reader(nullptr, core::IFile::iid, reader.putVoid()), core::S_OK);
-        EXPECT_EQ(file_error_code([&] { reader.query<core::IStreamFilterAttach>()->attach(source.get()); }), 8);
+        EXPECT_EQ(raised_file_code([&] { reader.query<core::IStreamFilterAttach>()->attach(source.get()); }), 8);
         EXPECT_EQ(source->position(), 2u);
         EXPECT_EQ(rest_of(source.get()), raw);
 
@@ -119,7 +119,7 @@ TEST(PackingFilters, InputThatIsNotPackedIsRefusedAndLeftWhereItWas) {
         auto unpacker = core::open_unpacking_writer(target.get());
         if (!raw.empty()) {
             // A header cut short is only known to be wrong when the input ends.
-            EXPECT_EQ(file_error_code([&] {
+            EXPECT_EQ(raised_file_code([&] {
                           unpacker->write(raw.data(), static_cast<uint32_t>(raw.size()));
                           unpacker.query<core::IStreamFilterAttach>()->attach(nullptr);
                       }),
@@ -139,11 +139,11 @@ TEST(PackingFilters, DamagedOrTruncatedDataRaises) {
     for (const auto& damaged : cases) {
         auto source = file_with(damaged);
         auto reader = core::open_unpacking_reader(source.get());
-        EXPECT_EQ(file_error_code([&] { rest_of(reader.get()); }), 8) << damaged.size();
+        EXPECT_EQ(raised_file_code([&] { rest_of(reader.get()); }), 8) << damaged.size();
 
         auto target = core::create_memory_file();
         auto unpacker = core::open_unpacking_writer(target.get());
-        EXPECT_EQ(file_error_code([&] {
+        EXPECT_EQ(raised_file_code([&] {
                       unpacker->write(damaged.data(), static_cast<uint32_t>(damaged.size()));
                       unpacker.query<core::IStreamFilterAttach>()->attach(nullptr);
                   }),
@@ -156,16 +156,16 @@ TEST(PackingFilters, RefusesWhatTheyCannotDo) {
     auto file = core::create_memory_file();
     InterfacePtr<core::IFile> writer;
     ASSERT_EQ(core::create_packing_writer(nullptr, core::IFile::iid, writer.putVoid()), core::S_OK);
-    EXPECT_EQ(file_error_code([&] { writer.query<core::IPackingAttach>()->attach(file.get(), 10); }), 8);
-    EXPECT_EQ(file_error_code([&] { writer->write("x", 1); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer.query<core::IPackingAttach>()->attach(file.get(), 10); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer->write("x", 1); }), 8);
     writer.query<core::IPackingAttach>()->attach(file.get(), 9);
     char c;
-    EXPECT_EQ(file_error_code([&] { writer->read(&c, 1); }), 8);
-    EXPECT_EQ(file_error_code([&] { writer->seek(0, core::seek_begin); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer->read(&c, 1); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer->seek(0, core::seek_begin); }), 8);
 
     auto source = file_with(pack("abc", -1));
     auto reader = core::open_unpacking_reader(source.get());
-    EXPECT_EQ(file_error_code([&] { reader->write("x", 1); }), 4);
+    EXPECT_EQ(raised_file_code([&] { reader->write("x", 1); }), 4);
 }
 
 TEST(PackingFilters, ReaderSeeksInTheUnpackedContent) {

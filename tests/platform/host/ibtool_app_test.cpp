@@ -32,7 +32,7 @@ int fail_with_system_error(host::CommandContext&) { throw core::Exception(u"Ош
 int fail_with_usage(host::CommandContext&) { throw host::UsageError(u"bad FILE"); }
 
 const char* const names[] = {"DIR"};
-const host::CommandSpec tool_commands[] = {
+const host::CommandSpec app_test_commands[] = {
     {"print", {}, names, 0, 5, &print_table},
     {"fail", {}, names, 0, 0, &fail_with_system_error},
     {"usage", {}, names, 0, 0, &fail_with_usage},
@@ -52,7 +52,7 @@ Captured run_tool(const std::vector<std::string>& args, const std::string& modul
     std::FILE* out = open_memstream(&outBuffer, &outSize);
     std::FILE* err = open_memstream(&errBuffer, &errSize);
     host::IbTool tool(out, err, modulePath);
-    Captured result{tool.run(args, tool_commands), {}, {}};
+    Captured result{tool.run(args, app_test_commands), {}, {}};
     std::fclose(out);
     std::fclose(err);
     result.out.assign(outBuffer, outSize);
