@@ -18,8 +18,8 @@ namespace {
 using namespace korvane;
 using korvane::testing::StorageFixture;
 
-PhysicalColumn stored_column(int32_t kind, const char16_t* name, int32_t length = 0, int32_t scale = 0,
-                      bool varying = false, bool nullable = false) {
+PhysicalColumn stored_column(int32_t kind, const char16_t* name, int32_t length = 0,
+                             int32_t scale = 0, bool varying = false, bool nullable = false) {
     PhysicalColumn c;
     c.kind = kind;
     c.name = name;

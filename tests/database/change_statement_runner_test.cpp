@@ -24,11 +24,9 @@
 using namespace korvane;
 using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
-
 using korvane::testing::count_result;
 
 namespace {
-
 
 // Records every call; on SQL Server the batches too, one line per statement joined by "\n--\n".
 class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
@@ -89,7 +87,6 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
         return RecordingEngineConnection::findInterface(riid);
     }
 };
-
 
 const core::wstring keyId1 = u"000102030405060708090A0B0C0D0E0F";
 

@@ -26,13 +26,10 @@
 using namespace korvane;
 using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
-
 using korvane::testing::count_result;
 using korvane::testing::reader_of;
 
 namespace {
-
-
 
 // A SQL Server connection: records every statement text (a batch's statements joined by
 // "\n--\n"), answers SELECT statements with scripted rows and other statements with a count, and

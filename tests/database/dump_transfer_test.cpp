@@ -16,11 +16,9 @@
 
 using namespace korvane;
 using korvane::testing::RecordingEngineConnection;
-
 using korvane::testing::reader_of;
 
 namespace {
-
 
 // One row of one column named A holding the value that `put` writes.
 template <class Put>

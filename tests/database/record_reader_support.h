@@ -1,4 +1,5 @@
-// Scripted answers of an engine connection for the database tests: rows read back as a record reader.
+// Scripted answers of an engine connection for the database tests: rows read back as a
+// record reader.
 #pragma once
 
 #include "interfaces/record_set.h"

@@ -1,4 +1,5 @@
-// The UTF-8 form of a text, for comparing written texts with narrow literals in the statement text tests.
+// The UTF-8 form of a text, for comparing written texts with narrow literals in the statement
+// text tests.
 #pragma once
 
 #include <string>
