@@ -233,8 +233,11 @@ TEST(Exceptions, AComponentsFaceLetsOnlyTheSystemsOwnExceptionsLeave) {
             ADD_FAILURE() << "nothing was thrown";
         } catch (const core::Exception& e) {
             EXPECT_EQ(typeid(e), typeid(core::Exception));
-            if (!text.empty()) EXPECT_EQ(e.text(), text);
-            EXPECT_FALSE(e.text().empty());
+            if (text.empty()) {
+                EXPECT_FALSE(e.text().empty());
+            } else {
+                EXPECT_EQ(e.text(), text);
+            }
         }
     }
     // The system's own exceptions keep their class and text.
