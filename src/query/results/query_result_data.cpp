@@ -157,8 +157,8 @@ bool QueryResultData::callIsEmpty(core::GenericValue& result) {
     bool empty = false;
     if (totalsRows)
         empty = totalsRows->empty();
-    else
-        empty = rowSets.at(0)->rowCount() == 0;  // the type's empty result ends with the range error
+    else  // a result made by its type, before any query filled it, holds no row set: it is empty
+        empty = rowSets.empty() || !rowSets[0] || rowSets[0]->rowCount() == 0;
     result = core::GenericValue(core::Value(empty));
     return true;
 }

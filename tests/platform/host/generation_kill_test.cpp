@@ -90,6 +90,8 @@ struct KillCase {
     const char* step;
     Found found;
 };
+// Shown by its step, so that the listed test names stay the same from build to build.
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.step; }
 
 const KillCase kill_cases[] = {
     {"commit.changes-stored", Found::old_generation},

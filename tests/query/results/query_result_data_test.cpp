@@ -190,7 +190,8 @@ TEST_F(ResultDataTest, IsEmptyIsDecidedByTheTreeWhenThereIsOne) {
 TEST_F(ResultDataTest, TheEmptyResultOfTheTypeHasNoRowSetToAsk) {
     auto empty = QueryResultData::create();
     ScriptCall call;
-    EXPECT_THROW(call.run(*empty, 2), std::out_of_range);
+    ASSERT_TRUE(call.run(*empty, 2));
+    EXPECT_EQ(call.result.getBoolean(), std::optional<bool>(true));
 }
 
 TEST_F(ResultDataTest, ChooseAsAProcedureDoesNothing) {
