@@ -4,6 +4,7 @@
 #include "cfgstore/config_folder.h"
 
 #include "cfgstore/config_entry_formats.h"
+#include "cfgstore/config_file_modes.h"
 
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
@@ -13,11 +14,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr int mode_read = core::open_read | core::open_share_read;                      // 264
-constexpr int mode_write_create = core::open_read | core::open_write | core::open_create;  // 26
-
-core::IFileSystem& file_system() { return *core::current_file_system(); }
 
 bool is_absence(const core::FileException& e) { return e.code() == 1 || e.code() == 2; }
 
@@ -48,7 +44,7 @@ core::URL ConfigFolder::fileURL(core::wstring_view name) const { return url_.com
 core::InterfacePtr<core::IFile> ConfigFolder::openRaw(core::wstring_view name) const {
     core::InterfacePtr<core::IFile> file;
     try {
-        file_system().open(file, fileURL(name), mode_read);
+        config_file_system().open(file, fileURL(name), config_mode_read);
     } catch (const core::FileException& e) {
         if (!is_absence(e)) throw;
         return nullptr;
@@ -79,7 +75,7 @@ core::InterfacePtr<core::IFile> ConfigFolder::readPacked(core::wstring_view name
 
 void ConfigFolder::writePacked(core::wstring_view name, core::IFile* source) const {
     core::InterfacePtr<core::IFile> target;
-    file_system().open(target, fileURL(name), mode_write_create);
+    config_file_system().open(target, fileURL(name), config_mode_write_create);
     target->seek(0, core::seek_begin);
     target->setEndOfFile();
     {
@@ -105,7 +101,7 @@ bool ConfigFolder::readList(core::wstring_view name, const std::function<void(co
 
 bool ConfigFolder::hasFile(core::wstring_view name) const {
     core::InterfacePtr<core::IFileIterator> found;
-    file_system().find(found, url_, core::wstring(name).c_str());
+    config_file_system().find(found, url_, core::wstring(name).c_str());
     return static_cast<bool>(found);
 }
 
@@ -113,7 +109,7 @@ std::vector<core::wstring> ConfigFolder::files(const char16_t* mask) const {
     std::vector<core::wstring> names;
     core::InterfacePtr<core::IFileIterator> found;
     try {
-        file_system().find(found, url_, mask);
+        config_file_system().find(found, url_, mask);
     } catch (const core::FileException& e) {
         if (!is_absence(e)) throw;
         return names;
@@ -142,18 +138,18 @@ bool ConfigFolder::hasEntry(core::wstring_view name) const {
     return !file.empty() && hasFile(file);
 }
 
-void ConfigFolder::remove(core::wstring_view name) const { file_system().remove(fileURL(name), nullptr); }
+void ConfigFolder::remove(core::wstring_view name) const { config_file_system().remove(fileURL(name), nullptr); }
 
 void ConfigFolder::removeMask(const char16_t* mask) const {
     try {
-        file_system().remove(url_, mask);
+        config_file_system().remove(url_, mask);
     } catch (const core::FileException& e) {
         if (!is_absence(e)) throw;
     }
 }
 
 void ConfigFolder::move(core::wstring_view from, core::wstring_view to) const {
-    file_system().move(fileURL(from), fileURL(to));
+    config_file_system().move(fileURL(from), fileURL(to));
 }
 
 void ConfigFolder::moveStagedIntoPlace() const {
@@ -162,7 +158,7 @@ void ConfigFolder::moveStagedIntoPlace() const {
 
 void ConfigFolder::createMarker(core::wstring_view name, int mode) const {
     core::InterfacePtr<core::IFile> marker;
-    file_system().open(marker, fileURL(name), mode);
+    config_file_system().open(marker, fileURL(name), mode);
     marker->flush();
 }
 
@@ -201,7 +197,7 @@ void ConfigFolder::copyFileTo(core::wstring_view name, const ConfigFolder& targe
     auto source = openRaw(name);
     if (!source) return;
     core::InterfacePtr<core::IFile> copy;
-    file_system().open(copy, target.fileURL(targetName), mode_write_create);
+    config_file_system().open(copy, target.fileURL(targetName), config_mode_write_create);
     copy->seek(0, core::seek_begin);
     copy->setEndOfFile();
     core::copy_file(source.get(), copy.get());

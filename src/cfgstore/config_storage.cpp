@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cfgstore/config_entry_formats.h"
+#include "cfgstore/config_file_modes.h"
 #include "cfgstore/config_storage_site.h"
 #include "interfaces/content_object.h"
 #include "module/module_instance.h"
@@ -23,15 +24,9 @@ namespace korvane {
 
 namespace {
 
-constexpr int mode_read = core::open_read | core::open_share_read;                      // 264
-constexpr int mode_read_write = core::open_read | core::open_write;                      // 24
-constexpr int mode_write_create = core::open_read | core::open_write | core::open_create;  // 26
-
-core::IFileSystem& file_system() { return *core::current_file_system(); }
-
 core::InterfacePtr<core::IFile> open_url(const core::URL& url, int mode) {
     core::InterfacePtr<core::IFile> file;
-    file_system().open(file, url, mode);
+    config_file_system().open(file, url, mode);
     return file;
 }
 
@@ -46,7 +41,7 @@ core::URL temp_url(core::IFile* file) {
 bool remove_quietly(const core::URL& url) {
     if (url.empty()) return true;
     try {
-        file_system().remove(url, nullptr);
+        config_file_system().remove(url, nullptr);
     } catch (const core::FileException&) {
         return false;
     }
@@ -167,11 +162,11 @@ core::InterfacePtr<core::IFile> ConfigStorage::readEntry(const core::wstring& na
         return copy;
     }
     if (auto working = workingCopies_.find(name); working != workingCopies_.end())
-        return open_url(working->second, mode_read);
+        return open_url(working->second, config_mode_read);
     if (keepReadCopies_)
         if (auto copy = readCopies_.find(name); copy != readCopies_.end() && !copy->second.empty()) {
             try {
-                if (auto file = open_url(copy->second, mode_read)) return file;
+                if (auto file = open_url(copy->second, config_mode_read)) return file;
             } catch (const core::FileException&) {
             }
         }
@@ -186,7 +181,7 @@ core::InterfacePtr<core::IFile> ConfigStorage::readEntry(const core::wstring& na
         return content;
     }
     temp = nullptr;
-    return open_url(url, mode_read);
+    return open_url(url, config_mode_read);
 }
 
 core::InterfacePtr<core::IFile> ConfigStorage::beginWrite(const core::wstring& name, bool& isNew) {
@@ -194,7 +189,7 @@ core::InterfacePtr<core::IFile> ConfigStorage::beginWrite(const core::wstring& n
     core::InterfacePtr<core::IFile> file;
     isNew = false;
     if (auto working = workingCopies_.find(name); working != workingCopies_.end()) {
-        file = open_url(working->second, mode_write_create);
+        file = open_url(working->second, config_mode_write_create);
         file->seek(0, core::seek_begin);
         file->setEndOfFile();
     } else {
@@ -364,7 +359,7 @@ bool ConfigStorage::entryExists(const core::URL& url) {
     if (deleted_.count(name)) return false;
     if (auto working = workingCopies_.find(name); working != workingCopies_.end()) {
         core::InterfacePtr<core::IFileIterator> found;
-        file_system().find(found, working->second, nullptr);
+        config_file_system().find(found, working->second, nullptr);
         return static_cast<bool>(found);
     }
     if (isSaved(name)) return true;
@@ -443,7 +438,7 @@ void ConfigStorage::openContainer(bool fresh) {
     container_ = nullptr;
     if (!fresh)
         if (auto working = workingCopies_.find(config_entry::metadata); working != workingCopies_.end()) {
-            auto file = open_url(working->second, mode_read_write);
+            auto file = open_url(working->second, config_mode_read_write);
             auto container = core::create_container_file();
             container->attach(file.get(), 1);
             container_ = container;
@@ -466,13 +461,13 @@ void ConfigStorage::openContainer(bool fresh) {
     }
     auto container = core::create_container_file();
     if (!url.empty()) {
-        auto file = open_url(url, mode_read_write);
+        auto file = open_url(url, config_mode_read_write);
         container->attach(file.get(), 1);
     } else {
         auto temp = core::create_temp_file();
         url = temp_url(temp.get());
         temp = nullptr;
-        auto file = open_url(url, mode_write_create);
+        auto file = open_url(url, config_mode_write_create);
         container->create(file.get(), 1, 512);
     }
     workingCopies_[config_entry::metadata] = url;
@@ -498,7 +493,7 @@ core::InterfacePtr<core::IFile> ConfigStorage::readStream(const core::wstring& n
     if (!container_) return nullptr;
     core::InterfacePtr<core::IFile> stream;
     try {
-        container_->openStream(stream, name, mode_read);
+        container_->openStream(stream, name, config_mode_read);
     } catch (const core::FileException& e) {
         if (e.code() != 1) throw;
         return nullptr;
@@ -515,7 +510,7 @@ core::InterfacePtr<core::IFile> ConfigStorage::readStream(const core::wstring& n
 
 core::InterfacePtr<core::IFile> ConfigStorage::openStreamForWrite(const core::wstring& name) {
     core::InterfacePtr<core::IFile> stream;
-    container_->openStream(stream, name, mode_write_create);
+    container_->openStream(stream, name, config_mode_write_create);
     stream->seek(0, core::seek_begin);
     stream->setEndOfFile();
     streamVersions_[name] = core::create_UUID();

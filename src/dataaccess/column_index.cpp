@@ -4,12 +4,12 @@
 namespace korvane {
 
 namespace {
-constexpr size_t map_hint = 100;
+constexpr size_t column_map_hint = 100;
 // Descriptors answer their names up to the first empty one; the bound only stops a faulty one.
-constexpr int32_t max_names = 64;
+constexpr int32_t max_column_names = 64;
 }  // namespace
 
-ColumnIndex::ColumnIndex() : byId_(core::bucket_count_for(map_hint)), byName_(core::bucket_count_for(map_hint)) {}
+ColumnIndex::ColumnIndex() : byId_(core::bucket_count_for(column_map_hint)), byName_(core::bucket_count_for(column_map_hint)) {}
 
 void ColumnIndex::assign(const ColumnList& columns) {
     columns_.clear();
@@ -19,7 +19,7 @@ void ColumnIndex::assign(const ColumnList& columns) {
         if (!column) continue;
         columns_.push_back(column);
         byId_.emplace(column->id(), column.get());
-        for (int32_t i = 0; i < max_names; ++i) {
+        for (int32_t i = 0; i < max_column_names; ++i) {
             core::wstring name = column->name(i);
             if (name.empty()) break;
             byName_.emplace(std::move(name), column.get());

@@ -19,7 +19,7 @@ DBDataException::DBDataException(const core::GUID& kind, int32_t code, core::wst
 
 namespace {
 // A saved data-access error comes back as this class.
-const core::ExceptionKindRegistrar registrar(DBDataException::kind_id, [] {
+const core::ExceptionKindRegistrar data_exception_registrar(DBDataException::kind_id, [] {
     return std::unique_ptr<core::Exception>(std::make_unique<DBDataException>());
 });
 }  // namespace

@@ -18,7 +18,7 @@ DBObjectException::DBObjectException(int32_t code, int32_t info, const TableReco
       record_(record) {}
 
 namespace {
-const core::ExceptionKindRegistrar registrar(DBObjectException::kind_id, [] {
+const core::ExceptionKindRegistrar object_exception_registrar(DBObjectException::kind_id, [] {
     return std::unique_ptr<core::Exception>(std::make_unique<DBObjectException>());
 });
 }  // namespace

@@ -12,7 +12,7 @@ DBViewSelectException::DBViewSelectException(core::wstring text,
     : core::Exception(kind_id, std::move(text), std::move(inner)) {}
 
 namespace {
-const core::ExceptionKindRegistrar registrar(DBViewSelectException::kind_id, [] {
+const core::ExceptionKindRegistrar view_select_exception_registrar(DBViewSelectException::kind_id, [] {
     return std::unique_ptr<core::Exception>(std::make_unique<DBViewSelectException>());
 });
 }  // namespace

@@ -4,9 +4,17 @@
 
 #include <functional>
 
+#include "platform/core/temp_file.h"
 #include "platform/engine/interfaces.h"
 
 namespace korvane {
+
+// A temporary file for image content, kept in memory up to 64 KB.
+inline core::InterfacePtr<core::IFile> new_image_content_file() {
+    core::InterfacePtr<core::IFile> file = core::create_temp_file();
+    if (auto temp = file.query<core::ITempFile>()) temp->setMemoryThreshold(65536);
+    return file;
+}
 
 class RowBinder final : public lodrix::IRowBinder {
 public:

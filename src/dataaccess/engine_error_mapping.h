@@ -16,4 +16,14 @@ int32_t engine_error_kind(int32_t engineCode);
 // limits (code 130) is a statement error with message 358, as one nested beyond the system's own.
 [[noreturn]] void map_engine_exception(const lodrix::DatabaseException8& engineError);
 
+// Runs an operation with engine failures mapped onto database errors (map_engine_exception).
+template <class Operation>
+auto engine_errors_mapped(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const lodrix::DatabaseException8& e) {
+        map_engine_exception(e);
+    }
+}
+
 }  // namespace korvane

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t max_engine_name = 128;
 constexpr int32_t msg_invalid_table = 162;
 constexpr int32_t msg_invalid_field = 163;
-constexpr int32_t msg_invalid_index = 164;
+constexpr int32_t msg_invalid_index_name = 164;
 
 [[noreturn]] void refuse(int32_t messageId, core::wstring_view name) {
     core::wstring detail = core::load_message(static_cast<unsigned>(messageId));
@@ -43,7 +43,7 @@ void check_column_name(core::wstring_view name) {
 }
 
 void check_index_name(core::wstring_view name) {
-    if (!is_engine_name(name, false)) refuse(msg_invalid_index, name);
+    if (!is_engine_name(name, false)) refuse(msg_invalid_index_name, name);
 }
 
 void check_storage_name(core::wstring_view name) {

@@ -19,13 +19,6 @@ namespace korvane {
 
 namespace {
 
-// A temporary file for image content, kept in memory up to 64 KB.
-core::InterfacePtr<core::IFile> new_content_file() {
-    core::InterfacePtr<core::IFile> file = core::create_temp_file();
-    if (auto temp = file.query<core::ITempFile>()) temp->setMemoryThreshold(65536);
-    return file;
-}
-
 bool is_image(lodrix::IColumn* column) { return column->kind() == lodrix::kind_image; }
 
 void trim_trailing_blanks(core::wstring& text) {
@@ -130,7 +123,7 @@ void read_cell(lodrix::IRecordExchange& exchange, int32_t kind, lodrix::IColumn*
         }
         case cell_binary: {
             if (is_image(column)) {
-                core::InterfacePtr<core::IFile> file = new_content_file();
+                core::InterfacePtr<core::IFile> file = new_image_content_file();
                 exchange.content(column, file.get(), &isNull);
                 if (!isNull) return writer.putStream(file.get());
                 break;
@@ -291,7 +284,7 @@ void write_reader_row(lodrix::IRecordExchange& exchange, IRecordReader& reader,
                 core::InterfacePtr<core::IFile> file = value.stream;
                 if (value.kind == 0 || !file) {
                     // A block in memory goes to the engine through a file of its own.
-                    file = new_content_file();
+                    file = new_image_content_file();
                     if (value.data != nullptr) write_all(*file, value.data, value.size);
                     file->seek(0, core::seek_begin);
                 }
@@ -352,7 +345,7 @@ void dump_record(lodrix::IRecordExchange& exchange, const std::vector<int32_t>& 
                 break;
             }
             case cell_binary: {
-                core::InterfacePtr<core::IFile> content = new_content_file();
+                core::InterfacePtr<core::IFile> content = new_image_content_file();
                 lodrix::ByteString v;
                 if (is_image(column))
                     exchange.content(column, content.get(), &isNull);

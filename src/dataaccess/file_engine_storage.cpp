@@ -28,16 +28,6 @@ constexpr int32_t msg_invalid_index = 164;
 // The value the module configures a newly bound engine with.
 constexpr int32_t engine_configuration = 20;
 
-// Runs an operation with engine failures mapped onto database errors.
-template <class Operation>
-auto mapped(Operation&& operation) {
-    try {
-        return operation();
-    } catch (const lodrix::DatabaseException8& e) {
-        map_engine_exception(e);
-    }
-}
-
 core::wstring column_type_text(const PhysicalColumn& column) {
     const core::wstring var = column.varying ? u"VAR" : u"";
     switch (column.kind) {
@@ -123,7 +113,7 @@ void FileEngineStorage::createTable(const core::wstring& name,
                                     const std::vector<PhysicalColumn>& columns) {
     check_table_name(name);
     for (const PhysicalColumn& column : columns) check_column_name(column.name);
-    mapped([&] {
+    engine_errors_mapped([&] {
         if (core::InterfacePtr<lodrix::ITable> old = findTable(name)) engine_->dropTable(old.get());
         core::wstring definition = name + u" (";
         bool recordLocks = false;
@@ -147,12 +137,12 @@ void FileEngineStorage::createIndex(const core::wstring& indexName, const core::
     check_index_name(indexName);
     check_table_name(tableName);
     for (const core::wstring& column : columns) check_column_name(column);
-    mapped([&] { createIndexOn(*requireTable(tableName), indexName, columns); });
+    engine_errors_mapped([&] { createIndexOn(*requireTable(tableName), indexName, columns); });
 }
 
 void FileEngineStorage::dropTable(const core::wstring& name) {
     check_table_name(name);
-    mapped([&] {
+    engine_errors_mapped([&] {
         if (core::InterfacePtr<lodrix::ITable> table = findTable(name))
             engine_->dropTable(table.get());
     });
@@ -161,7 +151,7 @@ void FileEngineStorage::dropTable(const core::wstring& name) {
 void FileEngineStorage::dropIndex(const core::wstring& tableName, const core::wstring& indexName) {
     check_table_name(tableName);
     check_index_name(indexName);
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) return;
         core::InterfacePtr<lodrix::IIndex> index;
@@ -173,7 +163,7 @@ void FileEngineStorage::dropIndex(const core::wstring& tableName, const core::ws
 void FileEngineStorage::renameTable(const core::wstring& oldName, const core::wstring& newName) {
     check_table_name(oldName);
     check_table_name(newName);
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(oldName);
         if (!table) return;
         // Renaming a table onto itself must not drop it.
@@ -189,7 +179,7 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
 
 void FileEngineStorage::resetTable(const core::wstring& name) {
     check_table_name(name);
-    mapped([&] { requireTable(name)->reset(); });
+    engine_errors_mapped([&] { requireTable(name)->reset(); });
 }
 
 bool FileEngineStorage::tableExists(const core::wstring& name) {
@@ -205,7 +195,7 @@ bool FileEngineStorage::hasLocale(const std::string& localeName) {
 
 void FileEngineStorage::setLocale(const std::string& localeName) {
     lodrix::IDatabase& engine = bound();
-    mapped([&] { engine.setLocale(core::Locale(localeName)); });
+    engine_errors_mapped([&] { engine.setLocale(core::Locale(localeName)); });
 }
 
 void FileEngineStorage::openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring&,
@@ -231,7 +221,7 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
     }
     static const std::vector<int32_t> numericOnly{cell_numeric};
     const std::vector<int32_t>& kinds = columnKinds.empty() ? numericOnly : columnKinds;
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> result;
         if (parameters.empty())
             engine.execute(result, text, others);
@@ -247,7 +237,7 @@ uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& in
                                        const core::wstring& tableName, const uint8_t (&id)[16]) {
     check_table_name(tableName);
     check_index_name(indexName);
-    return mapped([&]() -> uint32_t {
+    return engine_errors_mapped([&]() -> uint32_t {
         core::InterfacePtr<lodrix::ITable> table = requireTable(tableName);
         core::InterfacePtr<lodrix::IIndex> index = requireIndex(*table, indexName);
         core::InterfacePtr<lodrix::IColumn> idColumn, numberColumn;
@@ -287,23 +277,23 @@ uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& in
 // A begin waits for the data file's lock as long as the engine's lock wait; past it the engine's
 // busy error becomes the database's lock error here, like every other failure of the engine.
 bool FileEngineStorage::beginTransaction() {
-    mapped([&] { bound().begin(); });
+    engine_errors_mapped([&] { bound().begin(); });
     return true;
 }
 
 bool FileEngineStorage::commitTransaction() {
-    return mapped([&] { return bound().commit(); });
+    return engine_errors_mapped([&] { return bound().commit(); });
 }
 
 void FileEngineStorage::rollbackTransaction() {
-    mapped([&] { bound().rollback(); });
+    engine_errors_mapped([&] { bound().rollback(); });
 }
 
 bool FileEngineStorage::isExclusive() { return bound().accessLevel() == lodrix::access_exclusive; }
 
 void FileEngineStorage::lockTables(const std::set<core::wstring>& names) {
     for (const core::wstring& name : names) check_table_name(name);
-    mapped([&] {
+    engine_errors_mapped([&] {
         for (const core::wstring& name : names) requireTable(name)->lock(2);
     });
 }

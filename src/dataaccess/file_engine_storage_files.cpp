@@ -18,15 +18,6 @@ namespace korvane {
 
 namespace {
 
-template <class Operation>
-auto mapped(Operation&& operation) {
-    try {
-        return operation();
-    } catch (const lodrix::DatabaseException8& e) {
-        map_engine_exception(e);
-    }
-}
-
 enum FileColumn : int32_t {
     col_file_name = 0,
     col_creation = 1,
@@ -55,12 +46,6 @@ core::wstring trimmed_name(core::wstring name) {
     return name;
 }
 
-core::InterfacePtr<core::IFile> new_content_file() {
-    core::InterfacePtr<core::IFile> file = core::create_temp_file();
-    if (auto temp = file.query<core::ITempFile>()) temp->setMemoryThreshold(65536);
-    return file;
-}
-
 RowBinder::Bind file_row(FileRecord& record, FileRowKind kind) {
     return [&record, kind](lodrix::IRecordExchange& exchange, bool) {
         const bool reading = exchange.isReading();
@@ -72,7 +57,7 @@ RowBinder::Bind file_row(FileRecord& record, FileRowKind kind) {
         exchange.int32(col_data_size, record.size, nullptr);
         if (kind == FileRowKind::information) return;
         if (kind == FileRowKind::writingContent && reading) return;
-        if (!record.content) record.content = new_content_file();
+        if (!record.content) record.content = new_image_content_file();
         exchange.content(col_binary_data, record.content.get(), nullptr);
     };
 }
@@ -146,7 +131,7 @@ void FileEngineStorage::createFile(const core::wstring& tableName, const core::w
     std::lock_guard files(filesMutex_);
     check_storage_name(tableName);
     check_file_name(fileName);
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) {
             engine_->createTable(table, tableName +
@@ -164,7 +149,7 @@ void FileEngineStorage::createFile(const core::wstring& tableName, const core::w
         record.name = fileName;
         record.creation = core::Date::getCurrentDate();
         record.modified = core::Date::getCurrentDate();
-        record.content = new_content_file();
+        record.content = new_image_content_file();
         cursor->addNew();
         cursor->post(nullptr);
     });
@@ -175,7 +160,7 @@ bool FileEngineStorage::readFile(const core::wstring& tableName, const core::wst
     std::lock_guard files(filesMutex_);
     if (!is_engine_name(tableName, false) || fileName.empty() || fileName.size() > max_stored_file_name)
         return false;
-    return mapped([&] {
+    return engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) return false;
         FileRecord record;
@@ -200,7 +185,7 @@ void FileEngineStorage::listFiles(const core::wstring& tableName, const core::ws
     const core::wstring prefix = mask.substr(0, mask.find_first_of(u"*?"));
     // No stored name is longer than its column: a longer prefix finds nothing.
     if (prefix.size() > max_stored_file_name) return;
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) return;
         FileRecord record;
@@ -247,7 +232,7 @@ void FileEngineStorage::setFileProperty(const core::wstring& tableName,
                 std::memcpy(&record.attributes, data, sizeof record.attributes);
                 break;
             default: {
-                record.content = new_content_file();
+                record.content = new_image_content_file();
                 const auto* bytes = static_cast<const uint8_t*>(data);
                 for (uint32_t done = 0; done < size;) {
                     const uint32_t piece = std::min<uint32_t>(size - done, 8192);
@@ -269,7 +254,7 @@ void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::
     std::lock_guard files(filesMutex_);
     if (!is_engine_name(tableName, false)) return;
     core::wstring keptOpen;
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(tableName);
         if (!table) return;
         // The walk takes a bookmark and moves on before a record is handled, so deleting never
@@ -313,7 +298,7 @@ void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::w
     check_storage_name(targetTable);
     check_file_name(sourceName);
     check_file_name(targetName);
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> from = findTable(sourceTable);
         if (!from) throw core::FileException(2, file_path(sourceTable, sourceName));
         FileRecord source;
@@ -347,7 +332,7 @@ void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::w
     check_file_name(targetName);
     if (!core::equals_nocase(sourceTable, targetTable)) {
         copyFile(sourceTable, sourceName, targetTable, targetName);
-        mapped([&] {
+        engine_errors_mapped([&] {
             core::InterfacePtr<lodrix::ITable> from = requireTable(sourceTable);
             FileRecord source;
             RowBinder binder(file_row(source, FileRowKind::information));
@@ -373,7 +358,7 @@ void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::w
 void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializableObject* object) {
     check_storage_name(name);
     assert(object != nullptr);
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(name);
         if (!table) engine_->createTable(table, name + u" (SerializedData image)");
         core::InterfacePtr<core::IFile> content = core::create_memory_file();
@@ -394,7 +379,7 @@ void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializab
 bool FileEngineStorage::loadObject(const core::wstring& name, core::ISerializableObject* object) {
     assert(object != nullptr);
     if (!is_engine_name(name, false)) return false;
-    return mapped([&] {
+    return engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = findTable(name);
         if (!table) return false;
         core::InterfacePtr<core::IFile> content = core::create_memory_file();

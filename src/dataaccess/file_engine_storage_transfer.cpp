@@ -15,15 +15,6 @@ namespace korvane {
 
 namespace {
 
-template <class Operation>
-auto mapped(Operation&& operation) {
-    try {
-        return operation();
-    } catch (const lodrix::DatabaseException8& e) {
-        map_engine_exception(e);
-    }
-}
-
 // Keeps a record locked while it lives.
 class RecordLock final : public core::Implements<IRecordLock> {
 public:
@@ -54,7 +45,7 @@ constexpr int32_t load_commit_threshold = 256;
 void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader* rows) {
     check_table_name(tableName);
     if (rows == nullptr) return;
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = requireTable(tableName);
         const std::vector<core::wstring>& names = rows->columnNames();
         EngineColumns columns;
@@ -80,7 +71,7 @@ void FileEngineStorage::dumpTable(const core::wstring& tableName,
                                   core::IOutPersistenceStorage* target) {
     check_table_name(tableName);
     assert(target != nullptr);
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = requireTable(tableName);
         const EngineColumns columns = columns_by_number(*table, columnKinds.size());
         core::ListOutStream& out = target->stream();
@@ -102,9 +93,9 @@ void FileEngineStorage::loadTable(core::IInPersistenceStorage* source, int32_t o
     check_table_name(tableName);
     assert(source != nullptr);
     lodrix::IDatabase& engine = bound();
-    core::InterfacePtr<lodrix::ITable> table = mapped([&] { return requireTable(tableName); });
+    core::InterfacePtr<lodrix::ITable> table = engine_errors_mapped([&] { return requireTable(tableName); });
     std::vector<core::wstring> definitions;
-    mapped([&] {
+    engine_errors_mapped([&] {
         const int32_t count = table->indexCount();
         for (int32_t i = 0; i < count; ++i) {
             core::InterfacePtr<lodrix::IIndex> index;
@@ -182,7 +173,7 @@ void FileEngineStorage::lockRecord(core::InterfacePtr<IRecordLock>& out,
     if (!valid)
         throw DataBaseException(db_error_internal,
                                 u"invalid record id text: " + keyText.substr(0, 64));
-    mapped([&] {
+    engine_errors_mapped([&] {
         core::InterfacePtr<lodrix::ITable> table = requireTable(tableName);
         core::InterfacePtr<lodrix::IIndex> index = requireIndex(*table, indexName);
         const lodrix::ByteString idBytes(reinterpret_cast<const char*>(id), 16);

@@ -14,7 +14,7 @@ bool is_word_char(char16_t c) {
     return core::is_digit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
 }
 
-ItemToken classify_word(core::wstring_view word) {
+ItemToken classify_item_word(core::wstring_view word) {
     core::wstring upper = core::to_upper(word);
     if (upper == u"CAST") return item_cast;
     if (upper == u"REF") return item_ref;
@@ -48,7 +48,7 @@ ItemToken ItemScanner::next() {
             continue;
         }
         while (scanPosition_ < text_.size() && is_word_char(text_[scanPosition_])) ++scanPosition_;
-        return token_ = classify_word(tokenText());
+        return token_ = classify_item_word(tokenText());
     }
     tokenStart_ = scanPosition_;
     return token_ = item_end;

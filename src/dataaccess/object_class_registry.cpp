@@ -13,9 +13,9 @@
 namespace korvane {
 
 namespace {
-constexpr size_t map_hint = 100;
+constexpr size_t registry_map_hint = 100;
 // A descriptor answers its names up to the first empty one; the bound only stops a faulty one.
-constexpr int32_t max_names = 64;
+constexpr int32_t max_descriptor_names = 64;
 
 uint32_t first_word(const core::GUID& g) {
     uint32_t word = 0;
@@ -33,9 +33,9 @@ size_t ObjectClassRegistry::MetadataKeyHash::operator()(const MetadataKey& k) co
 size_t ObjectClassRegistry::GuidHash::operator()(const core::GUID& g) const { return first_word(g); }
 
 ObjectClassRegistry::ObjectClassRegistry()
-    : byName_(core::bucket_count_for(map_hint)),
-      byMetadata_(core::bucket_count_for(map_hint)),
-      byMetadataId_(core::bucket_count_for(map_hint)) {}
+    : byName_(core::bucket_count_for(registry_map_hint)),
+      byMetadata_(core::bucket_count_for(registry_map_hint)),
+      byMetadataId_(core::bucket_count_for(registry_map_hint)) {}
 
 ObjectClassRegistry::~ObjectClassRegistry() = default;
 
@@ -83,7 +83,7 @@ void ObjectClassRegistry::addClasses(const TableSourceList& sources, IDBSchema* 
 void ObjectClassRegistry::add(ITableSource* source, IDBSchema* schema, IObjectNumbers* numbers) {
     classes_.emplace_back(source);
     // Later entries under a key already present do not replace the first.
-    for (int32_t i = 0; i < max_names; ++i) {
+    for (int32_t i = 0; i < max_descriptor_names; ++i) {
         core::wstring name = source->name(i);
         if (name.empty()) break;
         byName_.emplace(std::move(name), source);

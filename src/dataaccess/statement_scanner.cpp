@@ -13,7 +13,7 @@ bool is_line_break(char16_t c) {
     return c == u'\n' || c == u'\r';
 }
 
-StatementToken classify_word(core::wstring_view upper) {
+StatementToken classify_statement_word(core::wstring_view upper) {
     struct Entry {
         const char16_t* word;
         StatementToken token;
@@ -104,7 +104,7 @@ StatementToken StatementScanner::next() {
         core::wstring upper;
         while (classAt(scanPosition_) == CharClass::word)
             upper += core::upper_char(text_[scanPosition_++]);
-        return classify_word(upper);
+        return classify_statement_word(upper);
     }
     while (classAt(scanPosition_) == CharClass::other && !commentAt(scanPosition_)) {
         const char16_t c = text_[scanPosition_];

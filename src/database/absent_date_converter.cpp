@@ -7,15 +7,15 @@ namespace korvane {
 
 namespace {
 
-[[noreturn]] void refuse() {
+[[noreturn]] void refuse_without_converter() {
     throw DataBaseException(db_error_internal,
                             u"The database connection was attached without a date converter");
 }
 
 }  // namespace
 
-void AbsentDateConverter::dateFromEngine(const core::Date&, core::Date&) { refuse(); }
-void AbsentDateConverter::dateToEngine(const core::Date&, core::Date&) { refuse(); }
-void AbsentDateConverter::writeDateLiteral(core::wstring_view, core::wstring&) { refuse(); }
+void AbsentDateConverter::dateFromEngine(const core::Date&, core::Date&) { refuse_without_converter(); }
+void AbsentDateConverter::dateToEngine(const core::Date&, core::Date&) { refuse_without_converter(); }
+void AbsentDateConverter::writeDateLiteral(core::wstring_view, core::wstring&) { refuse_without_converter(); }
 
 }  // namespace korvane

@@ -31,7 +31,7 @@ constexpr int32_t msg_not_allowed_in_mode = 487;
 // Options of the table transfers of a database dump (strings keep their blanks).
 constexpr int32_t table_transfer_options = 1;
 
-constexpr const char16_t* schema_object = u"DBSchema";
+constexpr const char16_t* dump_schema_object = u"DBSchema";
 
 void collect_deep(const IDBTable* table, const core::wstring& path, const IDBTable* top,
                   std::vector<DumpedTable>& out) {
@@ -163,7 +163,7 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
             if (engine->tableExists(entry.physicalPath)) engine->dropTable(entry.physicalPath);
 
         core::InterfacePtr<DBSchema> empty = DBSchema::create();
-        engine->storeObject(schema_object, empty.get());
+        engine->storeObject(dump_schema_object, empty.get());
         manager->reset(empty.get());
         if (!text.empty()) {
             // CREATE makes every table and index and stores the schema when the batch ends.

@@ -31,17 +31,17 @@ constexpr const char16_t* probe_file_name = u"__aa__";
 // Options of the folder transfers: strings lose their trailing blanks.
 constexpr int32_t folder_options = transfer_trim_strings;
 
-constexpr char16_t hex_digits[] = u"0123456789ABCDEF";
+constexpr char16_t dump_hex_digits[] = u"0123456789ABCDEF";
 
 void append_hex(const uint8_t* bytes, size_t size, core::wstring& out) {
     for (size_t i = 0; i < size; ++i) {
-        out += hex_digits[bytes[i] >> 4];
-        out += hex_digits[bytes[i] & 0x0F];
+        out += dump_hex_digits[bytes[i] >> 4];
+        out += dump_hex_digits[bytes[i] & 0x0F];
     }
 }
 
 // Left-padded with "0" to at least `width` digits.
-void append_padded(int value, int width, core::wstring& out) {
+void append_zero_padded(int value, int width, core::wstring& out) {
     std::string digits = std::to_string(value < 0 ? 0 : value);
     if (digits.size() < static_cast<size_t>(width))
         digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
@@ -52,17 +52,17 @@ void append_date(const core::Date& date, core::wstring& out) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     date.split(year, month, day, hour, minute, second);
     out += u"{ts '";
-    append_padded(year, 4, out);
+    append_zero_padded(year, 4, out);
     out += u'-';
-    append_padded(month, 2, out);
+    append_zero_padded(month, 2, out);
     out += u'-';
-    append_padded(day, 2, out);
+    append_zero_padded(day, 2, out);
     out += u' ';
-    append_padded(hour, 2, out);
+    append_zero_padded(hour, 2, out);
     out += u':';
-    append_padded(minute, 2, out);
+    append_zero_padded(minute, 2, out);
     out += u':';
-    append_padded(second, 2, out);
+    append_zero_padded(second, 2, out);
     out += u"'}";
 }
 

@@ -11,15 +11,15 @@
 namespace korvane {
 
 namespace {
-constexpr int32_t msg_value_not_accepted = 252;
+constexpr int32_t msg_literal_not_accepted = 252;
 constexpr int32_t msg_not_null = 307;
-constexpr int32_t msg_unknown_table_number = 329;
+constexpr int32_t msg_literal_table_unknown = 329;
 
-SqlTypeComponent probe(int32_t kind, int32_t length = 0) {
+SqlTypeComponent literal_probe(int32_t kind, int32_t length = 0) {
     return SqlTypeComponent(kind, length, 0, false, 0, {}, ref_kind_none);
 }
 
-int hex_value(char16_t c) {
+int hex_value_or_zero(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -30,9 +30,9 @@ bool accepts(const IDBField& field, const SqlTypeComponent& c) {
     return findTypeComponent(field.type(), c) < field.type().size();
 }
 
-[[noreturn]] void refuse(const IDBField& field, const core::wstring& text,
+[[noreturn]] void refuse_literal(const IDBField& field, const core::wstring& text,
                          IStatementPosition* position) {
-    raise_db_error_fmt(position, msg_value_not_accepted, field.name(), text);
+    raise_db_error_fmt(position, msg_literal_not_accepted, field.name(), text);
 }
 }  // namespace
 
@@ -46,46 +46,46 @@ void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWrit
             return;
         case tok_true:
         case tok_false:
-            if (!accepts(field, probe(sql_boolean))) refuse(field, text, position);
+            if (!accepts(field, literal_probe(sql_boolean))) refuse_literal(field, text, position);
             out.putBoolean(lexer.token() == tok_true);
             return;
         case tok_undefined:
-            if (!accepts(field, probe(sql_undefined))) refuse(field, u"\"" + text + u"\"", position);
+            if (!accepts(field, literal_probe(sql_undefined))) refuse_literal(field, u"\"" + text + u"\"", position);
             out.putUndefined();
             return;
         case tok_string:
-            if (!accepts(field, probe(sql_string, static_cast<int32_t>(text.size()))))
-                refuse(field, u"\"" + text + u"\"", position);
+            if (!accepts(field, literal_probe(sql_string, static_cast<int32_t>(text.size()))))
+                refuse_literal(field, u"\"" + text + u"\"", position);
             out.putString(text);
             return;
         case tok_number: {
-            if (!accepts(field, probe(sql_numeric))) refuse(field, text, position);
+            if (!accepts(field, literal_probe(sql_numeric))) refuse_literal(field, text, position);
             core::Numeric value = core::Numeric::fromString(text);
             out.putNumeric(negate ? -value : value);
             return;
         }
         case tok_binary: {
             const size_t digits = text.size() >= 2 ? text.size() - 2 : 0;
-            if (!accepts(field, probe(sql_binary, static_cast<int32_t>(digits / 2))))
-                refuse(field, text, position);
+            if (!accepts(field, literal_probe(sql_binary, static_cast<int32_t>(digits / 2))))
+                refuse_literal(field, text, position);
             std::vector<uint8_t> bytes(digits / 2);
             for (size_t i = 0; i < bytes.size(); ++i)
-                bytes[i] = static_cast<uint8_t>(hex_value(text[2 + 2 * i]) * 16 +
-                                                hex_value(text[3 + 2 * i]));
+                bytes[i] = static_cast<uint8_t>(hex_value_or_zero(text[2 + 2 * i]) * 16 +
+                                                hex_value_or_zero(text[3 + 2 * i]));
             out.putBinary(bytes);
             return;
         }
         case tok_datetime:
-            if (!accepts(field, probe(sql_datetime))) refuse(field, text, position);
+            if (!accepts(field, literal_probe(sql_datetime))) refuse_literal(field, text, position);
             out.putDateTime(core::Date::fromString(text));
             return;
         case tok_reference: {
             const uint32_t number = lexer.referenceTable();
             const IDBTable* table =
                 schema != nullptr ? schema->tableByNumber(static_cast<int32_t>(number)) : nullptr;
-            if (table == nullptr) raise_db_error1(position, msg_unknown_table_number, text);
+            if (table == nullptr) raise_db_error1(position, msg_literal_table_unknown, text);
             SqlTypeComponent reference(sql_ref, 0, 0, false, 0, table->name(), ref_table);
-            if (!accepts(field, reference)) refuse(field, text, position);
+            if (!accepts(field, reference)) refuse_literal(field, text, position);
             out.putReference(TableRecordRef(number, lexer.referenceId()));
             return;
         }
@@ -104,7 +104,7 @@ void storeBinaryParameter(const IDBField& field, IRecordWriter& out,
         length = parameter.file->size();
     const int32_t probeLength =
         length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
-    if (!accepts(field, probe(sql_binary, probeLength))) refuse(field, tokenText, position);
+    if (!accepts(field, literal_probe(sql_binary, probeLength))) refuse_literal(field, tokenText, position);
     BinaryDataRef value;
     if (parameter.kind == StatementParameter::stream) {
         value.kind = 1;

@@ -5,6 +5,7 @@
 
 #include "stmtmodel/field_types.h"
 #include "platform/core/case_fold.h"
+#include "stmtmodel/expr_source_number.h"
 
 namespace korvane {
 
@@ -37,10 +38,6 @@ std::vector<int32_t> collectResultKinds(const SqlQueryLevel& level) {
 }
 
 namespace {
-
-int32_t sourceNumberOf(const SqlExpr& e) {
-    return e.source != nullptr ? e.source->sourceNumber() : 0;
-}
 
 void appendFourBytes(uint32_t value, std::string& out) {
     out.push_back(static_cast<char>(value >> 24));
@@ -106,14 +103,14 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
         Column column;
         column.firstOfItem = true;
         column.visible = item->role == output_visible;
-        column.further = sourceNumberOf(e) >= 2;
+        column.further = expr_source_number(e) >= 2;
         column.position = item->role == output_visible ? (e.position >= 0 ? e.position : ordinal)
                                                        : item->number;
         if (item->role == output_visible) ++ordinal;
         if (column.further) {
             int32_t mainBefore = 0;
             for (const auto& s : block.selectItems)
-                if (sourceNumberOf(*s) < 2 && s->position >= 0 && s->position < column.position)
+                if (expr_source_number(*s) < 2 && s->position >= 0 && s->position < column.position)
                     ++mainBefore;
             column.nestedIndex = column.position - mainBefore;
         }

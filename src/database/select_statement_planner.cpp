@@ -9,14 +9,11 @@
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_query_level.h"
 #include "stmttext/plan_questions.h"
+#include "stmtmodel/expr_source_number.h"
 
 namespace korvane {
 
 namespace {
-
-int32_t sourceNumberOf(const SqlExpr& e) {
-    return e.source != nullptr ? e.source->sourceNumber() : 0;
-}
 
 // The level of an expression's source number; the block has one level per source number.
 SqlQueryLevel& levelFor(SqlQueryBlock& block, int32_t sourceNumber) {
@@ -188,9 +185,9 @@ void SelectStatementPlanner::addAuxiliaryColumns(SqlStatementContext& context, S
         if (!node->isLeaf() && node->join.on) collectIfUpper(*node->join.on, wanted);
     if (firstPart && block.joinedSources)
         for (const auto& o : context.orderBy)
-            if (sourceNumberOf(*o) == 0) collectNonConstant(*o, wanted);
+            if (expr_source_number(*o) == 0) collectNonConstant(*o, wanted);
     for (const auto& e : block.selectItems) {
-        if (sourceNumberOf(*e) != 0) continue;
+        if (expr_source_number(*e) != 0) continue;
         wanted.erase(e.get());
         wanted.erase(look_through(e.get()));
     }
@@ -211,7 +208,7 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
                                         size_t partIndex) {
     const bool firstPart = partIndex == 0;
     for (const auto& e : block.selectItems) {
-        const int32_t n = sourceNumberOf(*e);
+        const int32_t n = expr_source_number(*e);
         SqlQueryLevel& level = levelFor(block, n);
         level.items.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, e.get())));
         level.used = true;
@@ -220,10 +217,10 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
                 SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, e.get())));
     }
     for (const auto& g : block.groupBy)
-        levelFor(block, sourceNumberOf(*g))
+        levelFor(block, expr_source_number(*g))
             .groupBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, g.get())));
     const bool further = std::any_of(block.selectItems.begin(), block.selectItems.end(),
-                                     [](const SqlPtr<SqlExpr>& e) { return sourceNumberOf(*e) > 1; });
+                                     [](const SqlPtr<SqlExpr>& e) { return expr_source_number(*e) > 1; });
     if (further) addLinkColumns(context, block, partIndex);
     if (firstPart) distributeOrderBy(context, block);
     addAuxiliaryColumns(context, block, firstPart);
@@ -232,7 +229,7 @@ void SelectStatementPlanner::distribute(SqlStatementContext& context, SqlQueryBl
 void SelectStatementPlanner::distributeOrderBy(SqlStatementContext& context, SqlQueryBlock& block) {
     for (const auto& o : context.orderBy) {
         if (o->constant && context.parts.size() < 2) continue;
-        const int32_t n = sourceNumberOf(*o);
+        const int32_t n = expr_source_number(*o);
         levelFor(block, n).orderBy.push_back(
             SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, o.get())));
         if (n == 0)
@@ -250,8 +247,8 @@ void numberResultColumns(SqlQueryBlock& block) {
     const SqlExpr* previous = nullptr;
     for (const auto& e : block.selectItems) {
         if (e->position >= 0) return;  // numbered already
-        const int32_t n = sourceNumberOf(*e);
-        const bool sameTable = previous != nullptr && n > 1 && sourceNumberOf(*previous) == n &&
+        const int32_t n = expr_source_number(*e);
+        const bool sameTable = previous != nullptr && n > 1 && expr_source_number(*previous) == n &&
                                previous->itemPosition[0] == e->itemPosition[0];
         e->position = sameTable ? previous->position : column++;
         previous = e.get();

@@ -15,7 +15,7 @@ constexpr uint64_t saturated = 0x100000000ull;  // any value above 2^32-1
 constexpr int32_t max_integer_digits = 38;
 constexpr size_t max_number_text = 39;  // fraction digits beyond it are dropped
 
-int hex_value(int32_t c) {
+int lexer_hex_value(int32_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -32,7 +32,7 @@ uint32_t days_in_month(uint32_t year, uint32_t month) {
     return days[month - 1];
 }
 
-void append_padded(core::wstring& out, uint32_t value, int width) {
+void append_padded_digits(core::wstring& out, uint32_t value, int width) {
     char16_t digits[10];
     int count = 0;
     do {
@@ -294,7 +294,7 @@ void SqlLexer::scanToken() {
                 break;
             case 10:  // binary literal after "0x"
                 if (cls == char_letter || cls == char_digit) {
-                    if (hex_value(c) < 0) raise(117);
+                    if (lexer_hex_value(c) < 0) raise(117);
                     append();
                     hexDigitCount_ = 1 - hexDigitCount_;
                     break;
@@ -308,7 +308,7 @@ void SqlLexer::scanToken() {
             case 11: {  // reference literal after the table number and ":"
                 if (cls == char_end) raise(116);
                 if (cls != char_letter && cls != char_digit) raise(115);
-                const int value = hex_value(c);
+                const int value = lexer_hex_value(c);
                 if (value < 0) raise(115);
                 append();
                 uint8_t& byte = referenceId_[hexDigitCount_ / 2];
@@ -394,12 +394,12 @@ void SqlLexer::readDateTime() {
     date_[5] = second;
     text_.clear();
     fold_.clear();
-    append_padded(text_, year, 4);
-    append_padded(text_, month, 2);
-    append_padded(text_, day, 2);
-    append_padded(text_, hour, 2);
-    append_padded(text_, minute, 2);
-    append_padded(text_, second, 2);
+    append_padded_digits(text_, year, 4);
+    append_padded_digits(text_, month, 2);
+    append_padded_digits(text_, day, 2);
+    append_padded_digits(text_, hour, 2);
+    append_padded_digits(text_, minute, 2);
+    append_padded_digits(text_, second, 2);
     token_ = tok_datetime;
 }
 

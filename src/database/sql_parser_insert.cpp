@@ -19,11 +19,11 @@ namespace {
 
 constexpr int32_t kw_values = 112;
 
-SqlTypeComponent probe(int32_t kind, int32_t length = 0) {
+SqlTypeComponent insert_probe(int32_t kind, int32_t length = 0) {
     return SqlTypeComponent(kind, length, 0, false, 0, u"", ref_kind_none);
 }
 
-int hex_value(char16_t c) {
+int insert_hex_value(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;
     if (c >= u'A' && c <= u'F') return c - u'A' + 10;
@@ -290,24 +290,24 @@ void SqlStatementParser::storeLiteralValue(IDBField* field, IRecordWriter* write
     switch (t) {
         case kw::true_:
         case kw::false_:
-            wanted = probe(sql_boolean);
+            wanted = insert_probe(sql_boolean);
             break;
         case kw::undefined:
-            wanted = probe(sql_undefined);
+            wanted = insert_probe(sql_undefined);
             shown = u"\"UNDEFINED\"";
             break;
         case tok_string:
-            wanted = probe(sql_string, static_cast<int32_t>(tokenText().size()));
+            wanted = insert_probe(sql_string, static_cast<int32_t>(tokenText().size()));
             shown = u"\"" + tokenText() + u"\"";
             break;
         case tok_number:
-            wanted = probe(sql_numeric);
+            wanted = insert_probe(sql_numeric);
             break;
         case tok_binary:
-            wanted = probe(sql_binary, static_cast<int32_t>((tokenText().size() - 2) / 2));
+            wanted = insert_probe(sql_binary, static_cast<int32_t>((tokenText().size() - 2) / 2));
             break;
         case tok_datetime:
-            wanted = probe(sql_datetime);
+            wanted = insert_probe(sql_datetime);
             break;
         case tok_reference: {
             IDBSchema* schema = schemaForMode(1);
@@ -345,7 +345,7 @@ void SqlStatementParser::storeLiteralValue(IDBField* field, IRecordWriter* write
             std::vector<uint8_t> bytes;
             for (size_t i = 2; i + 1 < text.size(); i += 2)
                 bytes.push_back(
-                    static_cast<uint8_t>(hex_value(text[i]) * 16 + hex_value(text[i + 1])));
+                    static_cast<uint8_t>(insert_hex_value(text[i]) * 16 + insert_hex_value(text[i + 1])));
             writer->putBinary(bytes);
             break;
         }
@@ -377,7 +377,7 @@ void SqlStatementParser::storeBinaryParameter(IDBField* field, IRecordWriter* wr
     else if (parameter->kind == StatementParameter::stream && parameter->file)
         length = static_cast<int64_t>(parameter->file->size());
     const SqlTypeComponent wanted =
-        probe(sql_binary, length > INT32_MAX ? 0 : static_cast<int32_t>(length));
+        insert_probe(sql_binary, length > INT32_MAX ? 0 : static_cast<int32_t>(length));
     if (findTypeComponent(field->type(), wanted) >= field->type().size())
         raise(252, field->name(), u"@" + name);
     if (writer == nullptr) return;

@@ -9,12 +9,11 @@
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
 #include "schema/db_table.h"
+#include "stmtmodel/expr_source_number.h"
 
 namespace korvane {
 
 namespace {
-
-int32_t sourceNumberOf(const SqlExpr& e) { return e.source != nullptr ? e.source->sourceNumber() : 0; }
 
 // A name is taken in a table when the table (for a nested table: its parent) has a field or a
 // nested table of that name, or one of its nested tables has a field of that name.
@@ -60,7 +59,7 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
         if (fieldName.empty() && e.lastField() != nullptr) fieldName = e.lastField()->name();
         if (fieldName.empty() && !selectInto) fieldName = u"NoName";
         DBTable* target = table.get();
-        const int32_t n = sourceNumberOf(e);
+        const int32_t n = expr_source_number(e);
         if (n > 0 && e.source != nullptr && e.source->level() > 0) {
             further = further || n > 1;
             auto& nested = nestedBySource[n];

@@ -15,11 +15,11 @@ namespace korvane {
 
 namespace {
 constexpr uint32_t stream_piece = 512;
-constexpr char16_t hex_digits[] = u"0123456789ABCDEF";
+constexpr char16_t literal_hex_digits[] = u"0123456789ABCDEF";
 
 void append_hex_byte(core::wstring& out, uint8_t byte) {
-    out += hex_digits[byte >> 4];
-    out += hex_digits[byte & 15];
+    out += literal_hex_digits[byte >> 4];
+    out += literal_hex_digits[byte & 15];
 }
 
 void append_binary_literal(LiteralTextBuffer& statement, const uint8_t* data, size_t length) {

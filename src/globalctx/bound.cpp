@@ -1,6 +1,7 @@
 // Bound: its type object (definition, constructor), its values, and the BoundType enumeration.
 #include "globalctx/bound.h"
 
+#include "globalctx/script_type_categories.h"
 #include "module/class_registrar.h"
 #include "platform/core/context_def_core.h"
 #include "platform/core/context_def_ext_core.h"
@@ -122,10 +123,6 @@ const char16_t* const* bound_class_names() {
     return list;
 }
 
-// The type category record of script classes: the type object answers for the type id.
-const core::CategoryMapEntry script_type_categories[] = {
-    {core::category_implemented, &core::IType::iid}, {0, nullptr}};
-const core::CategoryMapEntry* script_type_category_map() { return script_type_categories; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // class and is taken only when it is a reference.
 #include "globalctx/point_of_time.h"
 
+#include "globalctx/script_type_categories.h"
 #include "module/class_registrar.h"
 #include "platform/core/context_def_core.h"
 #include "platform/core/context_def_ext_core.h"
@@ -17,6 +18,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/type_ids.h"
 #include "platform/core/value_class.h"
 #include "platform/core/value_impl_base.h"
 
@@ -26,7 +28,6 @@ namespace {
 
 constexpr core::TermPair point_of_time_names{u"PointOfTime", u"МоментВремени"};
 constexpr unsigned point_of_time_description_message = 5100;
-constexpr core::GUID type_id_date = core::make_guid("{AAE38C48-A877-411C-A6D3-FBAA1F83C4BD}");
 constexpr core::GUID type_id_number = core::make_guid("{B0BE78F2-0EE6-4D31-A3BB-77DD32BA5BEC}");
 
 constexpr core::ContextPropDef point_of_time_props[] = {
@@ -176,7 +177,7 @@ class PointOfTimeType final
 
     bool getPropType(int32_t prop, core::TypeDomainPattern& out) override {
         if (prop != 0) return false;
-        out = core::TypeDomainPattern(type_id_date);
+        out = core::TypeDomainPattern(core::type_id_date);
         return true;
     }
     bool getMethodReturnType(int32_t method, core::TypeDomainPattern& out) override {
@@ -205,10 +206,6 @@ const char16_t* const* point_of_time_class_names() {
     static const char16_t* const list[] = {point_of_time_names.english, point_of_time_names.russian, nullptr};
     return list;
 }
-
-const core::CategoryMapEntry script_type_categories[] = {
-    {core::category_implemented, &core::IType::iid}, {0, nullptr}};
-const core::CategoryMapEntry* script_type_category_map() { return script_type_categories; }
 
 const ClassRegistrar point_of_time_type_record{core::make_class_record(
     CLSID_PointOfTimeType, &core::create_instance<PointOfTimeType>, 1, nullptr, &point_of_time_class_names,

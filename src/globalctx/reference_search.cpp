@@ -37,7 +37,7 @@ constexpr unsigned message_object_unreachable = 30;
 constexpr unsigned message_no_access = 512;
 constexpr unsigned message_delete_right_title = 531;
 constexpr int32_t type_kind_reference = 8;
-constexpr core::GUID exclusive_mode_right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
+constexpr core::GUID set_exclusive_mode_right = core::make_guid("{8FB221E3-0D4F-43F2-AD71-1984CAD63375}");
 
 // A message's first line: a right's title.
 core::wstring first_line(core::wstring text) {
@@ -83,6 +83,12 @@ template <typename T>
 void add_once(std::vector<T*>& list, T* object) {
     if (object != nullptr && std::find(list.begin(), list.end(), object) == list.end()) list.push_back(object);
 }
+
+}  // namespace
+
+// The maps below are bases and members of ReferenceSearch's own classes, so they are not in an
+// unnamed namespace (a class with external linkage must not hold a type of one).
+namespace reference_search_maps {
 
 // Keys mapped to non-null pointers in one flat open-addressing table (a null pointer marks a free
 // slot): a search asks for a hundred thousand rows' references, and a node per key cost more than
@@ -154,10 +160,11 @@ struct ListedPairHash {
 // The (object of the set, referring object) pairs a pass has listed.
 using ListedPairs = FlatPointerMap<ListedPair, const void*, ListedPairHash>;
 
-}  // namespace
+}  // namespace reference_search_maps
 
 // The objects of the set by reference.
-class ReferenceSearch::ObjectIndex : public FlatPointerMap<TableRecordRef, SearchObject*, TableRecordRefHash> {};
+class ReferenceSearch::ObjectIndex
+    : public reference_search_maps::FlatPointerMap<TableRecordRef, SearchObject*, TableRecordRefHash> {};
 
 // One pass: objects of one table, searched together.
 struct ReferenceSearch::Batch {
@@ -172,7 +179,7 @@ struct ReferenceSearch::Batch {
     // statement gives each referring object (its key) in one row and no other table's statement
     // gives it, so its pairs can only meet those that records add for their owners: the table is
     // kept only from the first owner on, holding every pair listed before it.
-    ListedPairs listed;
+    reference_search_maps::ListedPairs listed;
     bool listing = false;
 
     // False when `x` lists `ref` already (always true before the first owner).
@@ -787,7 +794,7 @@ core::InterfacePtr<IMDObject> ReferenceSearch::configurationRoot() {
     return storage ? core::query_interface<IMDObject>(storage->metadata().get()) : nullptr;
 }
 
-bool ReferenceSearch::canSetExclusiveMode() { return userMay(configurationRoot().get(), exclusive_mode_right); }
+bool ReferenceSearch::canSetExclusiveMode() { return userMay(configurationRoot().get(), set_exclusive_mode_right); }
 
 bool ReferenceSearch::isExclusiveMode() {
     auto db = infoBase().database();

@@ -20,7 +20,7 @@ namespace korvane {
 namespace {
 
 constexpr unsigned message_no_value = 33;
-constexpr unsigned message_no_access = 512;
+constexpr unsigned message_no_view_access = 512;
 
 class ObjectBookmark final : public core::Implements<core::IK5Bookmark, IObjectBookmark> {
   public:
@@ -278,7 +278,7 @@ core::wstring ReferenceSearch::objectText(const SearchObject& object) {
 
 core::wstring ReferenceSearch::referenceText(const FoundReference& reference) {
     if (reference.kind == 0) {
-        if (!userMay(reference.metadata.get(), right_ids::view)) return load_message(message_no_access);
+        if (!userMay(reference.metadata.get(), right_ids::view)) return load_message(message_no_view_access);
         return fullName(reference.metadata.get()) + u" " + refPresentation(reference.ref);
     }
     const RecordPart& record = *reference.record;

@@ -1,6 +1,7 @@
 // The open files of alias storages: the sharing rule between opens, closing at the last close, and
 // the copies and moves that must know what is open.
 #include "infobase/alias_file_registry.h"
+#include "infobase/infobase_support.h"
 
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
@@ -10,9 +11,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr int32_t copy_target_mode = storage_mode_write | storage_mode_share_read | storage_mode_share_write;  // 784
-constexpr int32_t copy_source_mode = storage_mode_read | storage_mode_share_read | storage_mode_share_write;   // 776
 
 core::wstring key_of(const core::URL& url) { return url.normalized().foldedText(); }
 

@@ -4,14 +4,10 @@
 
 #include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_support.h"
 #include "module/module_instance.h"
 
 namespace korvane {
-
-namespace {
-// The database component is missing from the process.
-constexpr int32_t infobase_error_component = 26;
-}  // namespace
 
 DumpDataBaseProvider::~DumpDataBaseProvider() {
     try {

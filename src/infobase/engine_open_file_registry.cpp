@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "infobase/storage_transfer.h"
+#include "infobase/infobase_support.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
@@ -15,9 +16,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr int32_t copy_source_mode = storage_mode_read | storage_mode_share_read | storage_mode_share_write;   // 776
-constexpr int32_t copy_target_mode = storage_mode_write | storage_mode_share_read | storage_mode_share_write;  // 784
 
 // The shared copy's contents: a platform temporary file (kept in memory only up to 32768 bytes, so
 // a large stored file does not sit in memory).

@@ -16,7 +16,7 @@ core::wstring ExternalConnectionMessages::textOf(int32_t code) {
 
 namespace {
 // A saved external-connection error comes back as its own class.
-const core::ExceptionKindRegistrar registrar(ExternalConnectionException::kind_id, [] {
+const core::ExceptionKindRegistrar external_connection_exception_kind(ExternalConnectionException::kind_id, [] {
     return std::unique_ptr<core::Exception>(std::make_unique<ExternalConnectionException>());
 });
 

@@ -15,6 +15,7 @@
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
+#include "infobase/infobase_support.h"
 #include "module/module_instance.h"
 #include "infobase/object_lock_table.h"
 #include "infobase/params_files.h"
@@ -43,7 +44,6 @@ namespace korvane {
 
 namespace {
 
-constexpr const char16_t* data_file_name = u"Z7k5.z7d";
 // The data file that a create fills before it takes its name.
 constexpr const char16_t* new_data_file_name = u"Z7k5new.z7d";
 constexpr const char16_t* marker_file_name = u"Z7k5.cgr";
@@ -73,13 +73,6 @@ InfoBaseException from_file_error(const core::FileException& e) {
         default:
             return InfoBaseException(0, {});
     }
-}
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && !core::is_nonspace(static_cast<char16_t>(text[begin]))) ++begin;
-    while (end > begin && !core::is_nonspace(static_cast<char16_t>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -228,7 +221,7 @@ void FileInfoBase::createDataFile(const core::BasicParamsString& params) {
         throw InfoBaseException(2, {});
     // The data file is filled under a name of its own and takes its name in one rename: an
     // interrupted create leaves no data file, and the next create starts afresh.
-    const core::URL dataURL = directoryURL_.combine(data_file_name);
+    const core::URL dataURL = directoryURL_.combine(infobase_data_file_name);
     const core::wstring path = core::from_utf8(dataURL.nativePath());
     if (std::filesystem::exists(dataURL.nativePath()))
         throw lodrix::DatabaseException8(lodrix::error_already_created, u"the data file exists: " + path);
@@ -255,7 +248,7 @@ void FileInfoBase::createDataFile(const core::BasicParamsString& params) {
 }
 
 void FileInfoBase::openDataFile(const core::BasicParamsString& params, int32_t mode) {
-    const core::wstring path = core::from_utf8(directoryURL_.combine(data_file_name).nativePath());
+    const core::wstring path = core::from_utf8(directoryURL_.combine(infobase_data_file_name).nativePath());
     try {
         engine_->open(path, 4, 0);
     } catch (const lodrix::DatabaseException8& e) {

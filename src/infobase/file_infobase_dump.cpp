@@ -11,6 +11,7 @@
 #include "infobase/fresh_data_file.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_service.h"
+#include "infobase/infobase_support.h"
 #include "module/module_instance.h"
 #include "infobase/params_files.h"
 #include "infobase/temp_database.h"
@@ -28,20 +29,9 @@ namespace korvane {
 namespace {
 
 constexpr char dump_signature[9] = {'Z', '7', 'I', 'B', 'D', 'm', 'p', 'F', 'l'};
-constexpr const char16_t* data_file_name = u"Z7k5.z7d";
 // The data file that a restore fills before it takes the place of the old one.
 constexpr const char16_t* restored_file_name = u"Z7k5rst.z7d";
-constexpr const char16_t* profile_file_name = u"Z7k5.pfl";
-constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
 constexpr int32_t infobase_error_dump = 22;
-constexpr int32_t infobase_error_component = 26;
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && !core::is_nonspace(static_cast<char16_t>(text[begin]))) ++begin;
-    while (end > begin && !core::is_nonspace(static_cast<char16_t>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
 
 class ExclusiveScope {
   public:
@@ -86,7 +76,7 @@ void FileInfoBase::dump(core::IFile* file) {
     file->write(dump_signature, sizeof dump_signature);
     auto transfer = new_dump_transfer();
     auto storage = core::open_out_persistence_storage(file);
-    for (const char16_t* name : storage_names) transfer->writeFolder(name, storage_.get(), storage.get());
+    for (const char16_t* name : infobase_storage_names) transfer->writeFolder(name, storage_.get(), storage.get());
     core::InterfacePtr<DumpDataBaseProvider> provider(new DumpDataBaseProvider(storage_.get()));
     transfer->writeDataBase(provider.get(), storage.get());
     core::close_persistence_storage(storage.get());
@@ -172,7 +162,7 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         unmount_database_storage(paramsStorageURL_);
         paramsStorageURL_ = core::URL();
     }
-    const core::URL dataURL = directoryURL_.combine(data_file_name);
+    const core::URL dataURL = directoryURL_.combine(infobase_data_file_name);
     const core::wstring path = core::from_utf8(dataURL.nativePath());
     closeProfiles();
     // An open database component leaves the old file with it and comes back to the new one
@@ -218,7 +208,7 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     });
     if (moveFailure) std::rethrow_exception(moveFailure);
     try {
-        core::current_file_system()->remove(directoryURL_.combine(profile_file_name), nullptr);
+        core::current_file_system()->remove(directoryURL_.combine(infobase_profile_file_name), nullptr);
     } catch (const core::FileException&) {
         // A profile file that stays is read again later; the restore itself is done.
     }

@@ -3,6 +3,7 @@
 // the user logged in at that request.
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
+#include "infobase/infobase_support.h"
 #include "module/module_instance.h"
 #include "interfaces/config_storage.h"
 #include "platform/core/container_scheme.h"
@@ -13,7 +14,6 @@ namespace korvane {
 
 namespace {
 
-constexpr const char16_t* profile_file_name = u"Z7k5.pfl";
 constexpr const char16_t* infobase_profile_name = u"ib.pfl";
 // Read and write, shared with the other connections, which keep their own profiles in the file.
 constexpr int profile_open_mode = core::open_read | core::open_write | core::open_share_read | core::open_share_write;
@@ -40,7 +40,7 @@ void FileInfoBase::openProfiles() {
     auto userProfile = make_profile();
     if (!infoBaseProfile || !userProfile) return;
     auto scheme = profile_scheme();
-    const core::URL fileURL = directoryURL_.combine(profile_file_name);
+    const core::URL fileURL = directoryURL_.combine(infobase_profile_file_name);
     core::InterfacePtr<core::IFile> file;
     try {
         core::current_file_system()->open(file, fileURL, profile_open_mode);

@@ -7,6 +7,7 @@
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/engine_instance.h"
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_support.h"
 #include "module/module_instance.h"
 #include "interfaces/db_schema.h"
 #include "interfaces/engine_connection.h"
@@ -17,10 +18,8 @@ namespace korvane {
 
 namespace {
 
-constexpr const char16_t* storage_names[] = {u"Config", u"ConfigSave", u"Params", u"Files"};
 constexpr const char16_t* probe_file_name = u"__aa__";
 constexpr const char16_t* companion_suffixes[] = {u"-journal", u".lck"};
-constexpr int32_t infobase_error_component = 26;
 
 core::URL with_suffix(const core::URL& url, const char16_t* suffix) {
     return core::URL(url.scheme(), url.path() + suffix);
@@ -51,7 +50,7 @@ FreshDataFile::FreshDataFile(const core::URL& url, const core::Locale& locale) :
     storage_ = core::InterfacePtr<IEngineConnection>(adapter.get());
     try {
         engine_->create(core::from_utf8(url_.nativePath()), locale);
-        for (const char16_t* name : storage_names) {
+        for (const char16_t* name : infobase_storage_names) {
             storage_->createFile(name, probe_file_name);
             storage_->deleteFiles(name, probe_file_name, {});
         }

@@ -21,7 +21,7 @@ core::wstring infobase_error_text(int32_t code, const core::wstring& argument) {
 
 namespace {
 // A saved infobase error comes back as this class.
-const core::ExceptionKindRegistrar registrar(InfoBaseException::kind_id, [] {
+const core::ExceptionKindRegistrar infobase_exception_kind(InfoBaseException::kind_id, [] {
     return std::unique_ptr<core::Exception>(std::make_unique<InfoBaseException>());
 });
 }  // namespace

@@ -2,6 +2,7 @@
 #include "listsettings/comparison_type.h"
 
 #include "globalctx/service_accessors.h"
+#include "listsettings/list_settings_support.h"
 #include "module/class_registrar.h"
 #include "platform/core/enumeration.h"
 #include "platform/core/itype.h"
@@ -70,13 +71,10 @@ const char16_t* const* comparison_type_names() {
     return list;
 }
 
-// The value type is a script value type of the platform.
-const core::CategoryMapEntry type_categories[] = {{core::category_implemented, &core::IType::iid}, {0, nullptr}};
-const core::CategoryMapEntry* type_category_map() { return type_categories; }
-
+// The value type is a script value type of the platform (listed under the type category).
 const ClassRegistrar value_type_record{core::make_class_record(
     CLSID_ComparisonTypeValueType, &core::enum_value_type_creator<comparison_type_enumeration>, 1, nullptr,
-    &comparison_type_names, &type_category_map)};
+    &comparison_type_names, &list_settings_type_category_map)};
 const ClassRegistrar factory_type_record{core::make_class_record(
     CLSID_ComparisonTypeFactoryType, &core::enum_factory_type_creator<comparison_type_enumeration>, 1)};
 const ClassRegistrar factory_record{

@@ -8,6 +8,7 @@
 
 #include "globalctx/service_accessors.h"
 #include "listsettings/list_lines.h"
+#include "listsettings/list_settings_support.h"
 #include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/case_fold.h"
@@ -26,8 +27,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr unsigned message_bound_to_list = 112;
 
 FilterItem* filter_item_of(const core::Value& value) {
     core::InterfacePtr<core::IValue> object = value.valueObject();

@@ -3,6 +3,7 @@
 #include "listsettings/filter.h"
 #include "listsettings/filter_item.h"
 #include "listsettings/list_settings_functions.h"
+#include "listsettings/list_settings_support.h"
 #include "platform/core/text.h"
 #include "platform/core/value_list.h"
 
@@ -46,11 +47,6 @@ core::wstring escape_like(core::wstring_view text) {
     for (const char16_t* c : {u"\\", u"%", u"_", u"[", u"]", u"-", u"^"})
         out = core::replace_all(out, c, core::wstring(u"\\") + c);
     return out;
-}
-
-core::InterfacePtr<core::IValueList> value_list_of(const core::Value& value) {
-    core::InterfacePtr<core::IValue> object = value.valueObject();
-    return object ? object.query<core::IValueList>() : nullptr;
 }
 
 // The item can be written: it has a field and, for the list kinds, a value list.

@@ -4,6 +4,7 @@
 
 #include "globalctx/service_accessors.h"
 #include "listsettings/filter.h"
+#include "listsettings/list_settings_support.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/enum_val_interfaces.h"
@@ -22,7 +23,6 @@ namespace korvane {
 
 namespace {
 
-constexpr unsigned message_not_changeable = 5035;
 constexpr unsigned message_value_type_mismatch = 94;
 constexpr unsigned message_kind_not_allowed = 113;
 
@@ -45,11 +45,6 @@ constexpr ComparisonKindSet object_kinds =
 
 bool is_empty_value(const core::TypedValue& value) {
     return value.value().isUndefined() || value.isEmptyValue();
-}
-
-core::InterfacePtr<core::IValueList> value_list_of(const core::Value& value) {
-    core::InterfacePtr<core::IValue> object = value.valueObject();
-    return object ? object.query<core::IValueList>() : nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "globalctx/service_accessors.h"
 #include "interfaces/list_settings.h"
+#include "listsettings/list_settings_support.h"
 #include "listsettings/list_settings_types.h"
 #include "listsettings/list_settings_vocabulary.h"
 #include "module/class_registrar.h"
@@ -25,8 +26,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr unsigned message_not_changeable = 5035;
 
 enum ListColumnsMethod : int32_t {
     columns_add = 0,

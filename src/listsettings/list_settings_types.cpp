@@ -4,16 +4,13 @@
 #include <new>
 
 #include "globalctx/service_accessors.h"
+#include "listsettings/list_settings_support.h"
 #include "platform/core/itype.h"
 #include "platform/core/scom_process.h"
 
 namespace korvane {
 
 namespace {
-
-// The value types of the platform: script classes are listed under the type category.
-const core::CategoryMapEntry type_categories[] = {{core::category_implemented, &core::IType::iid}, {0, nullptr}};
-const core::CategoryMapEntry* type_category_map() { return type_categories; }
 
 bool presentation_of(const ListSettingsTypeDef& def, core::wstring& out) {
     out = load_message(def.presentationMessage);
@@ -83,7 +80,7 @@ core::HRESULT create_list_settings_type(const ListSettingsTypeDef& def, core::IU
 
 core::SCOM_ClassRecord list_settings_type_record(const ListSettingsTypeDef& def, core::InstanceCreator creator,
                                                  core::ClassNameFunction names) {
-    return core::make_class_record(*def.classId, creator, 1, nullptr, names, &type_category_map);
+    return core::make_class_record(*def.classId, creator, 1, nullptr, names, &list_settings_type_category_map);
 }
 
 core::InterfacePtr<core::IContextDefBase> list_settings_definition(const core::GUID& classId) {

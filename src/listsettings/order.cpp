@@ -7,6 +7,7 @@
 #include "globalctx/service_accessors.h"
 #include "listsettings/list_lines.h"
 #include "listsettings/list_settings_functions.h"
+#include "listsettings/list_settings_support.h"
 #include "listsettings/list_settings_types.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
@@ -24,8 +25,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr unsigned message_bound_to_list = 112;
 
 enum OrderMethod : int32_t {
     order_clear = 0,

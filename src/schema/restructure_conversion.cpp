@@ -43,11 +43,9 @@ bool keeps_as_is(const FieldTypeLayout& l, int32_t valueKind) {
     }
 }
 
-bool same_bytes(const core::GUID& a, const core::GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 bool holds(const std::vector<core::GUID>& ids, const core::GUID& id) {
     for (const auto& candidate : ids)
-        if (same_bytes(candidate, id)) return true;
+        if (same_guid_bytes(candidate, id)) return true;
     return false;
 }
 
@@ -169,7 +167,7 @@ bool Restructurer::compareField(IMDObject* newItem, IMDObject* oldItem, FieldCom
     if (l.singleReference != m.singleReference) {
         changed = true;
     } else if (l.singleReference && !l.referenceTypes.empty() && !m.referenceTypes.empty() &&
-               !same_bytes(l.referenceTypes[0], m.referenceTypes[0])) {
+               !same_guid_bytes(l.referenceTypes[0], m.referenceTypes[0])) {
         changed = true;
     }
     if (l.anyReference != m.anyReference) {
@@ -181,7 +179,7 @@ bool Restructurer::compareField(IMDObject* newItem, IMDObject* oldItem, FieldCom
     if (!changed) {
         for (const auto& id : l.referenceTypes)
             for (const auto& entry : removedValues_)
-                if (same_bytes(entry.tableId, id)) changed = true;
+                if (same_guid_bytes(entry.tableId, id)) changed = true;
         const core::GUID id = newItem->id();
         if (newModel_.isIndexedAttribute(id) != oldModel_.isIndexedAttribute(id)) changed = true;
     }
@@ -318,7 +316,7 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
             if (holds(l.referenceTypes, typeId)) {
                 const RemovedValues* removed = nullptr;
                 for (const auto& entry : removedValues_)
-                    if (same_bytes(entry.tableId, typeId)) {
+                    if (same_guid_bytes(entry.tableId, typeId)) {
                         removed = &entry;
                         break;
                     }
@@ -338,7 +336,7 @@ int32_t Restructurer::attributePosition(IMDObject* part, const core::GUID& id) {
     const int32_t count = part->childCount(CLSID_MDAttribute);
     for (int32_t i = 0; i < count; ++i) {
         auto child = part->childAt(CLSID_MDAttribute, i);
-        if (child && same_bytes(child->id(), id)) return i;
+        if (child && same_guid_bytes(child->id(), id)) return i;
     }
     return -1;
 }
@@ -386,7 +384,7 @@ void Restructurer::convertTabularRows(IMDObject* newPart, IMDObject* oldPart, IR
 void Restructurer::countNarrowed(IMDObject* item) {
     const core::GUID id = item != nullptr ? item->id() : core::GUID{};
     for (auto& field : narrowed_)
-        if (same_bytes(field.id, id)) {
+        if (same_guid_bytes(field.id, id)) {
             ++field.count;
             return;
         }

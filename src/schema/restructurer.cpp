@@ -21,7 +21,6 @@ constexpr int32_t max_repeated_notices = 50;
 constexpr unsigned msg_interrupted = 5051;
 constexpr unsigned msg_report_first = 301;  // 301, 302, 303 for report kinds 1, 2, 3
 
-bool same_bytes(const core::GUID& a, const core::GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Restructurer::Restructurer() = default;
@@ -80,12 +79,12 @@ void Restructurer::rebuildRemovedValues() {
         if (!table_value_ids(fresh.get(), after)) continue;
         const core::GUID id = table_object_id(fresh.get());
         auto counterpart = std::find_if(oldModel_.tables.begin(), oldModel_.tables.end(),
-                                        [&](const auto& t) { return same_bytes(table_object_id(t.get()), id); });
+                                        [&](const auto& t) { return same_guid_bytes(table_object_id(t.get()), id); });
         if (counterpart == oldModel_.tables.end()) continue;
         table_value_ids(counterpart->get(), before);
         RemovedValues entry{id, {}};
         for (const core::GUID& value : before)
-            if (std::none_of(after.begin(), after.end(), [&](const core::GUID& v) { return same_bytes(v, value); }))
+            if (std::none_of(after.begin(), after.end(), [&](const core::GUID& v) { return same_guid_bytes(v, value); }))
                 entry.removedIds.push_back(value);
         if (!entry.removedIds.empty()) removedValues_.push_back(std::move(entry));
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "interfaces/restructure.h"
@@ -11,6 +12,9 @@
 #include "schema/storage_model.h"
 
 namespace korvane {
+
+// Whether two ids hold the same bytes (the restructuring compares ids by their bytes).
+inline bool same_guid_bytes(const core::GUID& a, const core::GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The value ids that an object present in both configurations lost.
 struct RemovedValues {

@@ -13,7 +13,7 @@ void blanks(int count, core::wstring& out) {
     out.append(static_cast<size_t>(count), u' ');
 }
 
-void decimal(int64_t value, core::wstring& out) {
+void append_decimal(int64_t value, core::wstring& out) {
     out += core::ascii_to_wide(std::to_string(value));
 }
 
@@ -21,7 +21,7 @@ void sized(const char16_t* keyword, const SqlTypeComponent& c, core::wstring& ou
     out += keyword;
     if (c.length != 0) {
         out += u'(';
-        decimal(c.length, out);
+        append_decimal(c.length, out);
         out += u')';
     }
     if (!c.varying) return;
@@ -60,9 +60,9 @@ bool has_text(const SqlTypeComponent& c) {
 
 void appendColumnTypeText(int32_t length, int32_t scale, core::wstring& out) {
     out += u"NUMERIC(";
-    decimal(length == 0 ? 1 : length, out);
+    append_decimal(length == 0 ? 1 : length, out);
     out += u',';
-    decimal(scale, out);
+    append_decimal(scale, out);
     out += u')';
 }
 
@@ -137,7 +137,7 @@ void writeTableText(const IDBTable* table, int indent, core::wstring& out, Schem
     out += table->name();
     if (table->tableNumber() != 0) {
         out += u" REF ";
-        decimal(static_cast<uint32_t>(table->tableNumber()), out);
+        append_decimal(static_cast<uint32_t>(table->tableNumber()), out);
     }
     out += u'\n';
     blanks(indent, out);

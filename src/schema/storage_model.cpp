@@ -16,7 +16,7 @@ constexpr size_t expected_entries = 100;
 // Composite types may name one another; a deeper chain is a loop and adds nothing more.
 constexpr int32_t max_composite_depth = 16;
 
-bool is_blank(const core::wstring& text) {
+bool is_blank_table_name(const core::wstring& text) {
     for (char16_t c : text)
         if (!core::is_space(c)) return false;
     return true;
@@ -29,7 +29,7 @@ core::InterfacePtr<I> create_component(core::SCOM_Process* process, const core::
     return result;
 }
 
-core::wstring decimal(int64_t value) {
+core::wstring decimal_text(int64_t value) {
     std::string s = std::to_string(value);
     return core::wstring(s.begin(), s.end());
 }
@@ -175,7 +175,7 @@ void StorageModel::layoutInto(const core::TypeDomainPattern& type, FieldTypeLayo
             ++count;
         } else {
             auto name = tableNames.find(id);
-            if (name != tableNames.end() && !is_blank(name->second)) {
+            if (name != tableNames.end() && !is_blank_table_name(name->second)) {
                 out.referenceTypes.push_back(id);
                 ++count;
                 continue;
@@ -205,14 +205,14 @@ core::wstring StorageModel::typeText(const FieldTypeLayout& l) const {
     std::vector<core::wstring> parts;
     if (l.boolean) parts.push_back(u"BOOLEAN");
     if (l.numeric) {
-        core::wstring part = u"NUMERIC(" + decimal(l.digits);
-        if (l.scale > 0) part += u"," + decimal(l.scale);
+        core::wstring part = u"NUMERIC(" + decimal_text(l.digits);
+        if (l.scale > 0) part += u"," + decimal_text(l.scale);
         parts.push_back(part + u")");
     }
     if (l.string) {
         core::wstring part = u"STRING";
         if (l.length > 0) {
-            part += u"(" + decimal(l.length) + u")";
+            part += u"(" + decimal_text(l.length) + u")";
             if (l.variable) part += u" VARYING";
         }
         parts.push_back(part);

@@ -23,5 +23,9 @@ SqlFragmentRef andFragments(const SqlFragmentRef& a, const SqlFragmentRef& b);
 // A fragment of that kind over one operand, with the operand's scope (Sum, Avg, Min, Max, Count,
 // Floor, Pass, Negate, Not).
 SqlFragmentRef functionFragment(SqlFragmentKind kind, const SqlFragmentRef& operand);
+// A fragment of that kind over two operands.
+inline SqlFragmentRef binaryFragment(SqlFragmentKind kind, const SqlFragmentRef& a, const SqlFragmentRef& b) {
+    return makeFragment(kind, {a, b});
+}
 
 }  // namespace korvane

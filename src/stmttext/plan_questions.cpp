@@ -11,6 +11,7 @@
 #include "stmtmodel/sql_query_level.h"
 #include "stmtmodel/sql_source.h"
 #include "stmttext/storage_mapping.h"
+#include "stmttext/stored_value_comparison.h"
 #include "platform/core/case_fold.h"
 #include "schema/db_error_raise.h"
 
@@ -167,12 +168,6 @@ bool joinConditionHasKey(const SqlSource* node, const SqlSource* leaf, uint8_t (
     if (node->join.on && findKeyEquality(node->join.on.get(), leaf, id))
         return true;
     return joinConditionHasKey(node->left.get(), leaf, id) || joinConditionHasKey(node->right.get(), leaf, id);
-}
-
-int32_t columnsOf(const SqlTypeComponent& c) {
-    if (c.kind == sql_undefined)
-        return 0;
-    return c.isAnyRef() ? 2 : 1;
 }
 
 }  // namespace
@@ -387,12 +382,12 @@ std::vector<CommonComponent> commonComponents(const SqlType& a, const SqlType& b
     while (i < a.size() && j < b.size()) {
         const int32_t order = compareTypeComponents(a[i], b[j]);
         if (order < 0) {
-            position += columnsOf(a[i++]);
+            position += componentColumnCount(a[i++]);
         } else if (order > 0) {
             ++j;
         } else {
             out.push_back(CommonComponent{a[i], b[j], position});
-            position += columnsOf(a[i++]);
+            position += componentColumnCount(a[i++]);
             ++j;
         }
     }

@@ -11,6 +11,7 @@
 #include "schema/db_table.h"
 #include "stmttext/condition_splitter.h"
 #include "stmttext/statement_locks.h"
+#include "stmtmodel/expr_source_number.h"
 
 namespace korvane {
 
@@ -313,12 +314,6 @@ void SelectStatementWriter::writeSelectColumn(const SqlExpr& expr, size_t column
     ++written;
 }
 
-namespace {
-
-int32_t sourceNumberOf(const SqlExpr& e) { return e.source != nullptr ? e.source->sourceNumber() : 0; }
-
-}  // namespace
-
 core::wstring SelectStatementWriter::writeLevelCondition(const SqlExpr& condition,
                                                          uint32_t levelNumber) {
     SqlFragmentRef fragment = conditionOf(condition);
@@ -332,7 +327,7 @@ void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out)
     if (block_->whereExpr) where = writeLevelCondition(*block_->whereExpr, levelNumber);
     // A HAVING that reads a further level is a condition on the stored rows: it moves into WHERE.
     core::wstring having;
-    if (block_->havingExpr && levelNumber < 2 && sourceNumberOf(*block_->havingExpr) > 1)
+    if (block_->havingExpr && levelNumber < 2 && expr_source_number(*block_->havingExpr) > 1)
         having = writeLevelCondition(*block_->havingExpr, levelNumber);
     if (where.empty() && having.empty()) return;
     out += u"\nWHERE\n";
@@ -344,7 +339,7 @@ void SelectStatementWriter::writeWhere(uint32_t levelNumber, core::wstring& out)
 
 void SelectStatementWriter::writeHaving(uint32_t levelNumber, core::wstring& out) {
     if (!block_->havingExpr) return;
-    if (levelNumber < 2 && sourceNumberOf(*block_->havingExpr) >= 2) return;
+    if (levelNumber < 2 && expr_source_number(*block_->havingExpr) >= 2) return;
     const core::wstring condition = writeLevelCondition(*block_->havingExpr, levelNumber);
     if (!condition.empty()) out += u"\nHAVING\n" + condition;
 }

@@ -16,20 +16,11 @@ namespace {
 
 using K = SqlFragmentKind;
 
-const SqlFragmentRef& columnOf(const SqlExpr& e, int32_t index) {
-    static const SqlFragmentRef none;
-    if (index < 0 || static_cast<size_t>(index) >= e.storageColumns.size())
-        return none;
-    return e.storageColumns[static_cast<size_t>(index)];
-}
-
-SqlFragmentRef node(K kind, const SqlFragmentRef& a, const SqlFragmentRef& b) { return makeFragment(kind, {a, b}); }
-
 SqlFragmentRef join(K kind, const SqlFragmentRef& a, const SqlFragmentRef& b) {
     return kind == K::And ? andFragments(a, b) : orFragments(a, b);
 }
 
-SqlFragmentRef oneEqualsZero(K kind) { return node(kind, makeLiteral("1"), makeLiteral("0")); }
+SqlFragmentRef oneEqualsZero(K kind) { return binaryFragment(kind, makeLiteral("1"), makeLiteral("0")); }
 
 bool sameComponent(const SqlTypeComponent& a, const SqlTypeComponent& b) {
     if (a.kind != b.kind)
@@ -131,18 +122,18 @@ void SqlExprTranslator::buildInList(SqlExpr& expr, SqlFragmentKind kind) {
         const SqlTypeComponent& xc = x.type[xi];
         SqlFragmentRef part;
         if (composite)
-            part = node(perItem, x.storageColumns.at(0), typeCodeFragment(k.kind));
+            part = binaryFragment(perItem, x.storageColumns.at(0), typeCodeFragment(k.kind));
         if (xc.isAnyRef() && isNamedRef(k))
             part = join(partJoin, part,
-                        node(perItem, columnOf(x, storageColumnOfComponent(x.type, xi, true)),
+                        binaryFragment(perItem, storageColumnOf(x, storageColumnOfComponent(x.type, xi, true)),
                              makeLiteral(tables_.tableNumberLiteral(k))));
         // The list test: x's column against the items that hold this component.
-        const SqlFragmentRef xValue = columnOf(x, storageColumnOfComponent(x.type, xi, false));
+        const SqlFragmentRef xValue = storageColumnOf(x, storageColumnOfComponent(x.type, xi, false));
         std::vector<SqlFragmentRef> children;
         if (xc.isAnyRef() && k.isAnyRef())
-            children.push_back(node(K::Add, columnOf(x, storageColumnOfComponent(x.type, xi, true)), xValue));
+            children.push_back(binaryFragment(K::Add, storageColumnOf(x, storageColumnOfComponent(x.type, xi, true)), xValue));
         else if (isNamedRef(xc) && k.isAnyRef())
-            children.push_back(node(K::Add, makeLiteral(tables_.tableNumberLiteral(xc)), xValue));
+            children.push_back(binaryFragment(K::Add, makeLiteral(tables_.tableNumberLiteral(xc)), xValue));
         else
             children.push_back(xValue);
         for (const SqlExpr* item : listed) {
@@ -150,14 +141,14 @@ void SqlExprTranslator::buildInList(SqlExpr& expr, SqlFragmentKind kind) {
             const bool nullItem = first.kind == sql_kind_none;
             if (!nullItem && !sameComponent(first, k) && !(first.kind == k.kind && first.kind != sql_ref))
                 continue;
-            SqlFragmentRef value = columnOf(*item, 0);
+            SqlFragmentRef value = storageColumnOf(*item, 0);
             if (item->kind == expr_subquery)
                 value = listedSubquery(value);
             if (k.isAnyRef() && !nullItem) {
                 if (first.isAnyRef() && item->storageColumns.size() > 1)
-                    value = node(K::Add, columnOf(*item, 0), columnOf(*item, 1));
+                    value = binaryFragment(K::Add, storageColumnOf(*item, 0), storageColumnOf(*item, 1));
                 else if (isNamedRef(first))
-                    value = node(K::Add, makeLiteral(tables_.tableNumberLiteral(first)), value);
+                    value = binaryFragment(K::Add, makeLiteral(tables_.tableNumberLiteral(first)), value);
             }
             children.push_back(value);
         }
@@ -167,7 +158,7 @@ void SqlExprTranslator::buildInList(SqlExpr& expr, SqlFragmentKind kind) {
     if (!result)
         result = oneEqualsZero(perItem);
     else if (!in && composite)
-        result = node(K::And, functionFragment(K::IsNotNull, x.storageColumns.at(0)), result);
+        result = binaryFragment(K::And, functionFragment(K::IsNotNull, x.storageColumns.at(0)), result);
     setCondition(expr, result);
 }
 
@@ -175,7 +166,7 @@ void SqlExprTranslator::buildInList(SqlExpr& expr, SqlFragmentKind kind) {
 
 void SqlExprTranslator::buildNullTest(SqlExpr& expr, SqlFragmentKind kind) {
     const SqlExpr& x = *expr.operands().at(0);
-    const SqlFragmentRef& first = columnOf(x, 0);
+    const SqlFragmentRef& first = storageColumnOf(x, 0);
     SqlFragmentRef condition = functionFragment(kind, first);
     if (needsTypeColumn(x.type)) {
         // A composite value is NULL when its type column holds none of its own type codes.
@@ -183,7 +174,7 @@ void SqlExprTranslator::buildNullTest(SqlExpr& expr, SqlFragmentKind kind) {
         for (const SqlTypeComponent& c : x.type)
             codes.push_back(typeCodeFragment(c.kind));
         const bool is = kind == K::IsNull;
-        condition = node(is ? K::Or : K::And, condition, makeFragment(is ? K::NotIn : K::In, std::move(codes)));
+        condition = binaryFragment(is ? K::Or : K::And, condition, makeFragment(is ? K::NotIn : K::In, std::move(codes)));
     }
     setCondition(expr, condition);
 }
@@ -197,16 +188,16 @@ void SqlExprTranslator::buildLike(SqlExpr& expr) {
     SqlFragmentRef condition;
     const SqlFragmentRef stringCode = typeCodeFragment(sql_string);
     if (needsTypeColumn(x.type))
-        condition = node(K::Equal, x.storageColumns.at(0), stringCode);
+        condition = binaryFragment(K::Equal, x.storageColumns.at(0), stringCode);
     else if (x.type.empty() || x.type[0].kind != sql_string)
-        condition = node(K::Equal, typeCodeFragment(x.type.empty() ? sql_kind_none : x.type[0].kind), stringCode);
+        condition = binaryFragment(K::Equal, typeCodeFragment(x.type.empty() ? sql_kind_none : x.type[0].kind), stringCode);
     for (size_t i = 0; i < x.type.size(); ++i) {
         if (x.type[i].kind != sql_string)
             continue;
-        std::vector<SqlFragmentRef> children{columnOf(x, storageColumnOfComponent(x.type, i, false)),
-                                             columnOf(pattern, 0)};
+        std::vector<SqlFragmentRef> children{storageColumnOf(x, storageColumnOfComponent(x.type, i, false)),
+                                             storageColumnOf(pattern, 0)};
         if (escape != nullptr)
-            children.push_back(columnOf(*escape, 0));
+            children.push_back(storageColumnOf(*escape, 0));
         condition = andFragments(condition, makeFragment(K::Like, std::move(children)));
     }
     setCondition(expr, condition);
@@ -223,13 +214,13 @@ void SqlExprTranslator::buildRefsTest(SqlExpr& expr) {
     if (found < x.type.size() && x.type[found].kind == sql_ref) {
         const SqlFragmentRef literal = makeLiteral(tables_.tableNumberLiteral(target));
         if (x.type[found].isAnyRef())
-            condition = node(K::Equal, columnOf(x, storageColumnOfComponent(x.type, found, true)), literal);
+            condition = binaryFragment(K::Equal, storageColumnOf(x, storageColumnOfComponent(x.type, found, true)), literal);
         else
-            condition = node(K::Equal, literal, literal);
+            condition = binaryFragment(K::Equal, literal, literal);
         if (needsTypeColumn(x.type))
-            condition = node(K::And, node(K::Equal, x.storageColumns.at(0), typeCodeFragment(sql_ref)), condition);
+            condition = binaryFragment(K::And, binaryFragment(K::Equal, x.storageColumns.at(0), typeCodeFragment(sql_ref)), condition);
     } else {
-        condition = node(K::Equal, typeCodeFragment(x.type.empty() ? sql_kind_none : x.type[0].kind),
+        condition = binaryFragment(K::Equal, typeCodeFragment(x.type.empty() ? sql_kind_none : x.type[0].kind),
                          typeCodeFragment(sql_ref));
     }
     setCondition(expr, condition);

@@ -27,13 +27,6 @@ bool ownsField(const IDBTable* table, const IDBField* field) {
 
 using K = SqlFragmentKind;
 
-const SqlFragmentRef& columnOf(const SqlExpr& e, int32_t index) {
-    static const SqlFragmentRef none;
-    if (index < 0 || static_cast<size_t>(index) >= e.storageColumns.size())
-        return none;
-    return e.storageColumns[static_cast<size_t>(index)];
-}
-
 SqlExpr& operand(SqlExpr& e, size_t i) {
     assert(e.operandList && i < e.operands().size());
     return *e.operands()[i];
@@ -337,11 +330,11 @@ void SqlExprTranslator::joinReferenceColumns(SqlExpr& expr) {
 // ---- operators ----
 
 void SqlExprTranslator::binaryOperatorFragment(SqlExpr& expr, SqlFragmentKind kind) {
-    expr.storageColumns = {makeFragment(kind, {columnOf(operand(expr, 0), 0), columnOf(operand(expr, 1), 0)})};
+    expr.storageColumns = {makeFragment(kind, {storageColumnOf(operand(expr, 0), 0), storageColumnOf(operand(expr, 1), 0)})};
 }
 
 void SqlExprTranslator::unaryOperatorFragment(SqlExpr& expr, SqlFragmentKind kind) {
-    expr.storageColumns = {functionFragment(kind, columnOf(operand(expr, 0), 0))};
+    expr.storageColumns = {functionFragment(kind, storageColumnOf(operand(expr, 0), 0))};
 }
 
 // ---- aggregates and functions ----
@@ -391,8 +384,8 @@ SqlFragmentRef SqlExprTranslator::aggregateTableNumberColumn(SqlExpr& expr, size
         return aggregates_.minMaxColumn(expr.kind == expr_min ? K::Min : K::Max, expr.type[i], storedValueOf(x), i,
                                         position, true);
     if (expr.kind == expr_reference)
-        return functionFragment(K::Pass, columnOf(x, position));
-    return columnOf(x, position);
+        return functionFragment(K::Pass, storageColumnOf(x, position));
+    return storageColumnOf(x, position);
 }
 
 SqlFragmentRef SqlExprTranslator::countStar(const SqlExpr& expr) const {
@@ -406,7 +399,7 @@ SqlFragmentRef SqlExprTranslator::countStar(const SqlExpr& expr) const {
 }
 
 SqlFragmentRef SqlExprTranslator::buildColumnFragment(SqlExpr& expr, size_t i, int32_t c) {
-    auto column = [&](size_t op, int32_t index) -> SqlFragmentRef { return columnOf(operand(expr, op), index); };
+    auto column = [&](size_t op, int32_t index) -> SqlFragmentRef { return storageColumnOf(operand(expr, op), index); };
     switch (expr.kind) {
     case expr_sum: return functionFragment(K::Sum, column(0, c));
     case expr_avg: return functionFragment(K::Avg, column(0, c));
@@ -424,7 +417,7 @@ SqlFragmentRef SqlExprTranslator::buildColumnFragment(SqlExpr& expr, size_t i, i
     case expr_makedate: {
         std::vector<SqlFragmentRef> parts;
         for (const SqlPtr<SqlExpr>& o : expr.operands())
-            parts.push_back(columnOf(*o, 0));
+            parts.push_back(storageColumnOf(*o, 0));
         return aggregates_.makeDate(parts);
     }
     case expr_floor: return functionFragment(K::Floor, column(0, c));
@@ -452,7 +445,7 @@ SqlFragmentRef SqlExprTranslator::valueForComponent(const SqlExpr& source, const
             named = SqlTypeComponent();
         value = makeLiteral(tables_.tableNumberLiteral(named));
     } else {
-        value = columnOf(source, storageColumnOfComponent(source.type, found, tableNumber));
+        value = storageColumnOf(source, storageColumnOfComponent(source.type, found, tableNumber));
         if (!tableNumber)
             value = dialect_.castToComponent(have, target, false, value);
     }
@@ -477,7 +470,7 @@ std::vector<SqlFragmentRef> simpleCaseParts(const SqlExpr& expr, const std::vect
     for (const SqlCaseBranch* b : branches) {
         if (!b->when)
             continue;
-        const SqlFragmentRef& equality = columnOf(*b->when, 0);
+        const SqlFragmentRef& equality = storageColumnOf(*b->when, 0);
         if (!equality || equality->kind() != K::Equal || equality->children().size() != 2 || !equality->child(0) ||
             !equality->child(1))
             return {};
@@ -518,7 +511,7 @@ void SqlExprTranslator::buildCaseFragments(SqlExpr& expr) {
             children.push_back(simple.front());
         for (SqlCaseBranch* b : branches) {
             if (b->when)
-                children.push_back(simple.empty() ? columnOf(*b->when, 0) : simple.at(simpleValue++));
+                children.push_back(simple.empty() ? storageColumnOf(*b->when, 0) : simple.at(simpleValue++));
             const SqlExpr& then = *b->then;
             if (component < 0)
                 children.push_back(comparison_.convertedTypeColumn(storedValueOf(then), expr.type));

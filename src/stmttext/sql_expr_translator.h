@@ -20,6 +20,14 @@
 
 namespace korvane {
 
+// The expression's storage column of that index; an empty reference outside its columns.
+inline const SqlFragmentRef& storageColumnOf(const SqlExpr& e, int32_t index) {
+    static const SqlFragmentRef none;
+    if (index < 0 || static_cast<size_t>(index) >= e.storageColumns.size())
+        return none;
+    return e.storageColumns[static_cast<size_t>(index)];
+}
+
 // The storage-column layout of a value of type T: a type column first when T needs one (several
 // components, or one UNDEFINED); then per component that is not UNDEFINED its table-number column
 // (a reference to any table only) and its value column.

@@ -12,8 +12,6 @@ namespace {
 
 using K = SqlFragmentKind;
 
-SqlFragmentRef node(K kind, const SqlFragmentRef& a, const SqlFragmentRef& b) { return makeFragment(kind, {a, b}); }
-
 // Only the assertions ask; a release build compiles them out.
 [[maybe_unused]] bool isOrdered(K op) { return op == K::Greater || op == K::Less || op == K::GreaterOrEqual || op == K::LessOrEqual; }
 
@@ -22,13 +20,6 @@ int compareWalkKinds(int32_t a, int32_t b) {
     if (a == sql_kind_none || b == sql_kind_none || a == b)
         return 0;
     return a < b ? -1 : 1;
-}
-
-// The storage columns a component occupies.
-int32_t columnsOf(const SqlTypeComponent& c) {
-    if (c.kind == sql_undefined)
-        return 0;
-    return c.isAnyRef() ? 2 : 1;
 }
 
 const SqlFragmentRef& column(const StoredValue& v, int32_t index) {
@@ -63,8 +54,8 @@ struct StoredValueComparison::Walk {
 
     const SqlTypeComponent& left() const { return l.type[i]; }
     const SqlTypeComponent& right() const { return r.type[j]; }
-    void stepLeft() { cL += columnsOf(l.type[i++]); }
-    void stepRight() { cR += columnsOf(r.type[j++]); }
+    void stepLeft() { cL += componentColumnCount(l.type[i++]); }
+    void stepRight() { cR += componentColumnCount(r.type[j++]); }
 };
 
 SqlFragmentRef StoredValueComparison::typeColumnOrCode(const StoredValue& v) {
@@ -86,16 +77,16 @@ SqlFragmentRef StoredValueComparison::orderedComparison(const StoredValue& l, co
         const SqlFragmentRef& x = l.columns[k];
         const SqlFragmentRef& y = r.columns[k];
         if (!c) {
-            c = node(op, x, y);
+            c = binaryFragment(op, x, y);
             continue;
         }
-        c = node(K::Or, node(strict, x, y), node(K::And, node(K::Equal, x, y), c));
+        c = binaryFragment(K::Or, binaryFragment(strict, x, y), binaryFragment(K::And, binaryFragment(K::Equal, x, y), c));
     }
     return c;
 }
 
 SqlFragmentRef StoredValueComparison::bothTypesNull(const StoredValue& l, const StoredValue& r) {
-    return node(K::And, functionFragment(K::IsNull, column(l, 0)), functionFragment(K::IsNull, column(r, 0)));
+    return binaryFragment(K::And, functionFragment(K::IsNull, column(l, 0)), functionFragment(K::IsNull, column(r, 0)));
 }
 
 SqlFragmentRef StoredValueComparison::equalityComparison(const StoredValue& l, const StoredValue& r, K op,
@@ -104,11 +95,11 @@ SqlFragmentRef StoredValueComparison::equalityComparison(const StoredValue& l, c
     SqlFragmentRef c;
     size_t first = 0;
     if (nullMatching && !l.columns.empty()) {
-        c = node(K::Or, bothTypesNull(l, r), node(K::Equal, l.columns[0], r.columns[0]));
+        c = binaryFragment(K::Or, bothTypesNull(l, r), binaryFragment(K::Equal, l.columns[0], r.columns[0]));
         first = 1;
     }
     for (size_t k = first; k < l.columns.size(); ++k) {
-        SqlFragmentRef e = node(op, l.columns[k], r.columns[k]);
+        SqlFragmentRef e = binaryFragment(op, l.columns[k], r.columns[k]);
         c = op == K::Equal ? andFragments(c, e) : orFragments(c, e);
     }
     return c;
@@ -121,11 +112,11 @@ SqlFragmentRef StoredValueComparison::referenceOrdered(const Walk& w) {
     const SqlFragmentRef& y = column(w.r, w.cR);
     const K strict = strictComparisonKind(w.op);
     if (a.kind != sql_ref || b.kind != sql_ref)
-        return node(w.op, x, y);
+        return binaryFragment(w.op, x, y);
     // Table numbers first, then ids.
     auto twoPart = [&](const SqlFragmentRef& tl, const SqlFragmentRef& tr, const SqlFragmentRef& il,
                        const SqlFragmentRef& ir) {
-        return node(K::Or, node(strict, tl, tr), node(K::And, node(K::Equal, tl, tr), node(w.op, il, ir)));
+        return binaryFragment(K::Or, binaryFragment(strict, tl, tr), binaryFragment(K::And, binaryFragment(K::Equal, tl, tr), binaryFragment(w.op, il, ir)));
     };
     if (a.isAnyRef() && b.isAnyRef())
         return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
@@ -145,7 +136,7 @@ SqlFragmentRef StoredValueComparison::compareCompositeOrdered(const StoredValue&
         w.cL = 1;
     if (rComposite)
         w.cR = 1;
-    SqlFragmentRef c = node(strictComparisonKind(op), typeColumnOrCode(l), typeColumnOrCode(r));
+    SqlFragmentRef c = binaryFragment(strictComparisonKind(op), typeColumnOrCode(l), typeColumnOrCode(r));
     while (w.i < l.type.size() && w.j < r.type.size()) {
         const int order = compareWalkKinds(w.left().kind, w.right().kind);
         if (order < 0) {
@@ -162,9 +153,9 @@ SqlFragmentRef StoredValueComparison::compareCompositeOrdered(const StoredValue&
             x = referenceOrdered(w);
         if (defined || op == K::GreaterOrEqual || op == K::LessOrEqual) {
             if (rComposite)
-                x = andFragments(node(K::Equal, typeCodeFragment(w.left().kind), column(r, 0)), x);
+                x = andFragments(binaryFragment(K::Equal, typeCodeFragment(w.left().kind), column(r, 0)), x);
             if (lComposite)
-                x = andFragments(node(K::Equal, column(l, 0), typeCodeFragment(w.right().kind)), x);
+                x = andFragments(binaryFragment(K::Equal, column(l, 0), typeCodeFragment(w.right().kind)), x);
         }
         c = orFragments(c, x);
         w.stepLeft();
@@ -179,10 +170,10 @@ SqlFragmentRef StoredValueComparison::referenceEquality(const Walk& w) {
     const SqlFragmentRef& x = column(w.l, w.cL);
     const SqlFragmentRef& y = column(w.r, w.cR);
     if (a.kind != sql_ref || b.kind != sql_ref)
-        return node(w.op, x, y);
+        return binaryFragment(w.op, x, y);
     const K join = w.op == K::Equal ? K::And : K::Or;
     auto twoPart = [&](const SqlFragmentRef& tl, const SqlFragmentRef& tr, const SqlFragmentRef& il,
-                       const SqlFragmentRef& ir) { return node(join, node(w.op, tl, tr), node(w.op, il, ir)); };
+                       const SqlFragmentRef& ir) { return binaryFragment(join, binaryFragment(w.op, tl, tr), binaryFragment(w.op, il, ir)); };
     if (a.isAnyRef() && b.isAnyRef())
         return twoPart(x, y, column(w.l, w.cL + 1), column(w.r, w.cR + 1));
     if (a.isAnyRef())
@@ -222,9 +213,9 @@ SqlFragmentRef StoredValueComparison::compareCompositeEquality(const StoredValue
             x = referenceEquality(w);
         auto joinTypeTest = [&](const SqlFragmentRef& t) { x = equal ? andFragments(t, x) : orFragments(t, x); };
         if (rComposite)
-            joinTypeTest(node(op, column(r, 0), typeCodeFragment(w.left().kind)));
+            joinTypeTest(binaryFragment(op, column(r, 0), typeCodeFragment(w.left().kind)));
         if (lComposite)
-            joinTypeTest(node(op, column(l, 0), typeCodeFragment(w.right().kind)));
+            joinTypeTest(binaryFragment(op, column(l, 0), typeCodeFragment(w.right().kind)));
         if (x) {
             anyCommon = true;
             c = equal ? orFragments(c, x) : andFragments(c, x);
@@ -235,7 +226,7 @@ SqlFragmentRef StoredValueComparison::compareCompositeEquality(const StoredValue
     if (anyCommon)
         return c;
     // No component in common: the values are never equal (two NULLs still are, when asked).
-    SqlFragmentRef never = node(op, makeLiteral("1"), makeLiteral("0"));
+    SqlFragmentRef never = binaryFragment(op, makeLiteral("1"), makeLiteral("0"));
     return c && equal ? orFragments(c, never) : never;
 }
 
@@ -248,18 +239,18 @@ SqlFragmentRef StoredValueComparison::typeMatchCondition(const StoredValue& x, c
             found = k;
             break;
         }
-        p += columnsOf(x.type[k]);
+        p += componentColumnCount(x.type[k]);
     }
     if (found == x.type.size())
-        return node(K::Equal, makeLiteral("1"), makeLiteral("0"));
+        return binaryFragment(K::Equal, makeLiteral("1"), makeLiteral("0"));
     const SqlTypeComponent& c = x.type[found];
     SqlFragmentRef cond;
     if (composite)
-        cond = node(K::Equal, column(x, 0), typeCodeFragment(c.kind));
+        cond = binaryFragment(K::Equal, column(x, 0), typeCodeFragment(c.kind));
     if (c.kind != sql_undefined) {
         SqlFragmentRef test;
         if (c.isAnyRef() && t.kind == sql_ref && !t.isAnyRef())
-            test = node(K::Equal, column(x, p), literalOf(t));
+            test = binaryFragment(K::Equal, column(x, p), literalOf(t));
         else
             test = functionFragment(K::IsNotNull, column(x, p));
         cond = andFragments(cond, test);

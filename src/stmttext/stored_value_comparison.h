@@ -12,6 +12,14 @@
 
 namespace korvane {
 
+// The storage columns of one type component beside the type column: none for UNDEFINED, two
+// for a reference, one otherwise.
+inline int32_t componentColumnCount(const SqlTypeComponent& c) {
+    if (c.kind == sql_undefined)
+        return 0;
+    return c.isAnyRef() ? 2 : 1;
+}
+
 // A value as the comparisons see it: its type (components in kind order) and one fragment per
 // storage column, type column first when the type is composite.
 struct StoredValue {

@@ -6,7 +6,7 @@
 using namespace korvane;
 
 namespace {
-TableRecordRef ref(uint32_t table, uint32_t n) {
+TableRecordRef changed_ref(uint32_t table, uint32_t n) {
     uint8_t id[16] = {};
     std::memcpy(id, &n, sizeof n);
     return TableRecordRef(table, id);
@@ -15,35 +15,35 @@ TableRecordRef ref(uint32_t table, uint32_t n) {
 
 TEST(ChangeSet, The1025thReferenceOfATablePromotesIt) {
     auto set = ChangeSet::create();
-    set->addAdded(ref(9, 1));
+    set->addAdded(changed_ref(9, 1));
     for (uint32_t i = 0; i < 1024; ++i) {
         if (i % 3 == 0)
-            set->addAdded(ref(7, i));
+            set->addAdded(changed_ref(7, i));
         else if (i % 3 == 1)
-            set->addChanged(ref(7, i));
+            set->addChanged(changed_ref(7, i));
         else
-            set->addDeleted(ref(7, 0));  // duplicates count too
+            set->addDeleted(changed_ref(7, 0));  // duplicates count too
     }
     EXPECT_TRUE(set->tables().empty());
     EXPECT_EQ(341u, set->changed().size());
-    set->addChanged(ref(7, 5000));
+    set->addChanged(changed_ref(7, 5000));
     EXPECT_EQ(std::set<uint32_t>{7}, set->tables());
-    EXPECT_EQ(std::set<TableRecordRef>{ref(9, 1)}, set->added());
+    EXPECT_EQ(std::set<TableRecordRef>{changed_ref(9, 1)}, set->added());
     EXPECT_TRUE(set->changed().empty());
     EXPECT_TRUE(set->deleted().empty());
-    set->addDeleted(ref(7, 5001));
+    set->addDeleted(changed_ref(7, 5001));
     EXPECT_TRUE(set->deleted().empty());
 }
 
 TEST(ChangeSet, AddTableRemovesItsReferences) {
     auto set = ChangeSet::create();
-    set->addAdded(ref(3, 1));
-    set->addChanged(ref(4, 1));
+    set->addAdded(changed_ref(3, 1));
+    set->addChanged(changed_ref(4, 1));
     set->addTable(3);
     EXPECT_TRUE(set->added().empty());
     EXPECT_EQ(1u, set->changed().size());
     EXPECT_EQ((std::set<uint32_t>{3}), set->tables());
-    set->addAdded(ref(3, 2));
+    set->addAdded(changed_ref(3, 2));
     EXPECT_TRUE(set->added().empty());
 }
 
@@ -52,24 +52,24 @@ TEST(ChangeSet, ClearCopyAndEmptiness) {
     EXPECT_TRUE(set->isEmpty());
     set->addTable(1);
     EXPECT_FALSE(set->isEmpty());
-    set->addDeleted(ref(2, 2));
+    set->addDeleted(changed_ref(2, 2));
     auto copy = set->copy();
     set->clear();
     EXPECT_TRUE(set->isEmpty());
     EXPECT_EQ((std::set<uint32_t>{1}), copy->tables());
-    EXPECT_EQ((std::set<TableRecordRef>{ref(2, 2)}), copy->deleted());
+    EXPECT_EQ((std::set<TableRecordRef>{changed_ref(2, 2)}), copy->deleted());
 }
 
 TEST(ChangeSet, SavedAndLoadedKeepsTheFourSets) {
     auto set = ChangeSet::create();
-    set->addAdded(ref(5, 1));
-    set->addAdded(ref(5, 2));
-    set->addChanged(ref(6, 1));
+    set->addAdded(changed_ref(5, 1));
+    set->addAdded(changed_ref(5, 2));
+    set->addChanged(changed_ref(6, 1));
     set->addTable(9);
     core::ListOutStream out;
     set->saveTo(out);
     auto loaded = ChangeSet::create();
-    loaded->addDeleted(ref(1, 1));  // replaced by the load
+    loaded->addDeleted(changed_ref(1, 1));  // replaced by the load
     core::ListInStream in(out.text());
     loaded->loadFrom(in);
     EXPECT_EQ(set->added(), loaded->added());
@@ -90,7 +90,7 @@ TEST(ChangeSet, SavedAndLoadedKeepsTheFourSets) {
 
 TEST(ChangeSet, CloneIsIndependent) {
     auto set = ChangeSet::create();
-    set->addAdded(ref(5, 1));
+    set->addAdded(changed_ref(5, 1));
     core::IUnknown* raw = nullptr;
     ASSERT_EQ(core::S_OK, set->clone(&raw));
     auto copy = core::InterfacePtr<core::IUnknown>::adopt(raw).query<IChangeSet>();

@@ -18,8 +18,8 @@ namespace {
 using namespace korvane;
 using korvane::testing::StorageFixture;
 
-PhysicalColumn column(int32_t kind, const char16_t* name, int32_t length = 0, int32_t scale = 0,
-                      bool varying = false, bool nullable = false) {
+PhysicalColumn stored_column(int32_t kind, const char16_t* name, int32_t length = 0,
+                             int32_t scale = 0, bool varying = false, bool nullable = false) {
     PhysicalColumn c;
     c.kind = kind;
     c.name = name;
@@ -84,18 +84,18 @@ TEST_F(FileEngineStorageTest, CreateTableWritesEachColumnTypeAsTheEngineReadsIt)
         PhysicalColumn column;
         const char16_t* definition;
     } cases[] = {
-        {column(2, u"L"), u"T (L LOGICAL)"},
-        {column(3, u"N", 10, 2), u"T (N NUMERIC(10,2))"},
-        {column(4, u"D"), u"T (D DATETIME)"},
-        {column(5, u"S", 50, 0, true), u"T (S NVARCHAR(50) NOCASE)"},
-        {column(5, u"S", 10), u"T (S NCHAR(10) NOCASE)"},
-        {column(5, u"S", 0, 0, true), u"T (S NTEXT NOCASE)"},
-        {column(6, u"B", 0), u"T (B IMAGE)"},
-        {column(6, u"B", 8, 0, true), u"T (B VARBINARY(8))"},
-        {column(6, u"B", 8), u"T (B BINARY(8))"},
-        {column(7, u"V"), u"T (V ROWVERSION)"},
-        {column(8, u"R", 16), u"T (R BINARY(16))"},
-        {column(5, u"S", 5, 0, false, true), u"T (S NCHAR(5) NOCASE NULL)"},
+        {stored_column(2, u"L"), u"T (L LOGICAL)"},
+        {stored_column(3, u"N", 10, 2), u"T (N NUMERIC(10,2))"},
+        {stored_column(4, u"D"), u"T (D DATETIME)"},
+        {stored_column(5, u"S", 50, 0, true), u"T (S NVARCHAR(50) NOCASE)"},
+        {stored_column(5, u"S", 10), u"T (S NCHAR(10) NOCASE)"},
+        {stored_column(5, u"S", 0, 0, true), u"T (S NTEXT NOCASE)"},
+        {stored_column(6, u"B", 0), u"T (B IMAGE)"},
+        {stored_column(6, u"B", 8, 0, true), u"T (B VARBINARY(8))"},
+        {stored_column(6, u"B", 8), u"T (B BINARY(8))"},
+        {stored_column(7, u"V"), u"T (V ROWVERSION)"},
+        {stored_column(8, u"R", 16), u"T (R BINARY(16))"},
+        {stored_column(5, u"S", 5, 0, false, true), u"T (S NCHAR(5) NOCASE NULL)"},
     };
     for (const auto& c : cases) {
         recorder_->definitions.clear();
@@ -107,9 +107,9 @@ TEST_F(FileEngineStorageTest, CreateTableWritesEachColumnTypeAsTheEngineReadsIt)
 }
 
 TEST_F(FileEngineStorageTest, KeyColumnsGetRecordLocksAndAnIndexEach) {
-    PhysicalColumn key = column(8, u"_IDRRef", 16);
+    PhysicalColumn key = stored_column(8, u"_IDRRef", 16);
     key.keyFlag = key.keyFlag2 = 1;
-    storage_->createTable(u"_Goods", {key, column(5, u"_Code", 9)});
+    storage_->createTable(u"_Goods", {key, stored_column(5, u"_Code", 9)});
     ASSERT_EQ(recorder_->definitions.size(), 1u);
     EXPECT_EQ(recorder_->definitions[0],
               u"_Goods (_IDRRef BINARY(16), _Code NCHAR(9) NOCASE) OPTIONS (RECORDLOCK ON)");
@@ -120,7 +120,7 @@ TEST_F(FileEngineStorageTest, KeyColumnsGetRecordLocksAndAnIndexEach) {
     goods->index(index, u"_IDRRefIDX");
     EXPECT_TRUE(index);
     // Created again, the table is replaced.
-    storage_->createTable(u"_Goods", {column(2, u"_Flag")});
+    storage_->createTable(u"_Goods", {stored_column(2, u"_Flag")});
     EXPECT_EQ(table(u"_Goods")->columnCount(), 1);
 }
 
@@ -130,8 +130,8 @@ TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
     EXPECT_NO_THROW(storage_->renameTable(u"Missing", u"Other"));
     EXPECT_FALSE(storage_->tableExists(u"Other"));
 
-    storage_->createTable(u"A", {column(2, u"F")});
-    storage_->createTable(u"B", {column(3, u"G", 5)});
+    storage_->createTable(u"A", {stored_column(2, u"F")});
+    storage_->createTable(u"B", {stored_column(3, u"G", 5)});
     storage_->createIndex(u"AF", u"A", 0, {u"F"});
     EXPECT_NO_THROW(storage_->dropIndex(u"A", u"NoSuchIndex"));
     storage_->dropIndex(u"A", u"AF");
@@ -153,9 +153,9 @@ TEST_F(FileEngineStorageTest, NamesThatCouldChangeADefinitionNeverReachTheEngine
     const char16_t* badNames[] = {u"", u"T (X LOGICAL); DROP", u"a b", u"T,U", u"x)", u"##T"};
     for (const char16_t* name : badNames) {
         recorder_->definitions.clear();
-        EXPECT_EQ(error_kind([&] { storage_->createTable(name, {column(2, u"F")}); }), 3)
+        EXPECT_EQ(error_kind([&] { storage_->createTable(name, {stored_column(2, u"F")}); }), 3)
             << core::to_utf8(name);
-        EXPECT_EQ(error_kind([&] { storage_->createTable(u"T", {column(2, name)}); }), 3);
+        EXPECT_EQ(error_kind([&] { storage_->createTable(u"T", {stored_column(2, name)}); }), 3);
         EXPECT_EQ(error_kind([&] { storage_->createIndex(name, u"T", 0, {u"F"}); }), 3);
         EXPECT_TRUE(recorder_->definitions.empty());
         EXPECT_FALSE(storage_->tableExists(name));
@@ -170,7 +170,7 @@ TEST_F(FileEngineStorageTest, NamesThatCouldChangeADefinitionNeverReachTheEngine
 }
 
 TEST_F(FileEngineStorageTest, EngineFailuresComeBackAsDatabaseErrors) {
-    storage_->createTable(u"T", {column(3, u"N", 2)});
+    storage_->createTable(u"T", {stored_column(3, u"N", 2)});
     auto buffer = RecordBuffer::create();
     buffer->begin({u"N"});
     buffer->putNumeric(core::Numeric(12345));  // does not fit NUMERIC(2,0)
@@ -181,7 +181,7 @@ TEST_F(FileEngineStorageTest, EngineFailuresComeBackAsDatabaseErrors) {
 }
 
 TEST_F(FileEngineStorageTest, ExecuteReadsResultRowsInTheGivenKinds) {
-    storage_->createTable(u"T", {column(3, u"N", 10), column(5, u"S", 10, 0, true)});
+    storage_->createTable(u"T", {stored_column(3, u"N", 10), stored_column(5, u"S", 10, 0, true)});
     auto rows = RecordBuffer::create();
     rows->begin({u"N", u"S"});
     for (int i = 1; i <= 3; ++i) {
@@ -209,7 +209,7 @@ TEST_F(FileEngineStorageTest, ExecuteReadsResultRowsInTheGivenKinds) {
     EXPECT_EQ(result->rowCount(), 0);
     EXPECT_FALSE(result->next());
 
-    // No kinds: one numeric column (the count of a write, here).
+    // No kinds: one numeric stored_column (the count of a write, here).
     storage_->execute(result, u"DELETE FROM T WHERE N = 2", {}, {}, {});
     EXPECT_EQ(result->columnCount(), 1);
     ASSERT_TRUE(result->next());
@@ -219,7 +219,7 @@ TEST_F(FileEngineStorageTest, ExecuteReadsResultRowsInTheGivenKinds) {
 }
 
 TEST_F(FileEngineStorageTest, ExecutePassesValueAndStreamParameters) {
-    storage_->createTable(u"P", {column(3, u"N", 10), column(6, u"B", 0)});
+    storage_->createTable(u"P", {stored_column(3, u"N", 10), stored_column(6, u"B", 0)});
     core::InterfacePtr<core::IFile> content = core::create_memory_file();
     const uint8_t bytes[] = {1, 2, 3, 0, 255};
     content->write(bytes, sizeof bytes);
@@ -240,7 +240,7 @@ TEST_F(FileEngineStorageTest, ExecutePassesValueAndStreamParameters) {
 }
 
 TEST_F(FileEngineStorageTest, LastNumberReadsTheBigEndianNumberOfTheLastRecordOfAnId) {
-    storage_->createTable(u"Numbers", {column(6, u"ID", 16), column(6, u"NUM", 4)});
+    storage_->createTable(u"Numbers", {stored_column(6, u"ID", 16), stored_column(6, u"NUM", 4)});
     storage_->createIndex(u"ByID", u"Numbers", 0, {u"ID", u"NUM"});
     const uint8_t id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const uint8_t other[16] = {9};
@@ -260,7 +260,7 @@ TEST_F(FileEngineStorageTest, LastNumberReadsTheBigEndianNumberOfTheLastRecordOf
 }
 
 TEST_F(FileEngineStorageTest, LockRecordHoldsTheRecordWhileTheLockLives) {
-    PhysicalColumn key = column(8, u"_IDRRef", 16);
+    PhysicalColumn key = stored_column(8, u"_IDRRef", 16);
     key.keyFlag = key.keyFlag2 = 1;
     storage_->createTable(u"_Doc", {key});
     const core::GUID id = core::make_guid("{8182374E-7600-47BF-974E-05F8E0432420}");

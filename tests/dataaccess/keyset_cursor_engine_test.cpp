@@ -17,7 +17,8 @@ using namespace korvane::testing;
 
 namespace {
 
-PhysicalColumn column(int32_t kind, const char16_t* name, int32_t length, bool nullable = false) {
+PhysicalColumn cursor_column(int32_t kind, const char16_t* name, int32_t length,
+                             bool nullable = false) {
     PhysicalColumn c;
     c.kind = kind;
     c.name = name;
@@ -35,7 +36,8 @@ class EngineCursor : public StorageFixture {
         add_field(t.get(), u"A", {numeric_t(10, 0)}, true);
         add_field(t.get(), u"ID", {self_t()});
         schema_->addTable(t.get());
-        storage_->createTable(u"T", {column(3, u"A", 10, true), column(6, u"ID", 16)});
+        storage_->createTable(u"T",
+                              {cursor_column(3, u"A", 10, true), cursor_column(6, u"ID", 16)});
         // The index that serves the cursor's order, as the database keeps one for its keys.
         storage_->createIndex(u"ByA", u"T", 0, {u"A", u"ID"});
     }

@@ -19,7 +19,7 @@ class Entry final : public core::Implements<ICacheEntry> {
     TableRecordRef ref_;
 };
 
-TableRecordRef ref(uint32_t table, uint32_t n) {
+TableRecordRef cached_ref(uint32_t table, uint32_t n) {
     uint8_t id[16] = {};
     id[12] = static_cast<uint8_t>(n >> 24);
     id[13] = static_cast<uint8_t>(n >> 16);
@@ -49,23 +49,23 @@ class ObjectCacheTest : public ::testing::Test {
 
 TEST_F(ObjectCacheTest, TheEntryBeyondCapacityEvictsExactlyTheOldest) {
     cache_->init(1000, 0, 0);
-    for (uint32_t i = 0; i < 1000; ++i) cache_->put(entry(ref(7, i)).get());
+    for (uint32_t i = 0; i < 1000; ++i) cache_->put(entry(cached_ref(7, i)).get());
     EXPECT_EQ(cache_->size(), 1000u);
     // Putting a present key again evicts nothing and makes it the newest.
-    cache_->put(entry(ref(7, 0)).get());
+    cache_->put(entry(cached_ref(7, 0)).get());
     EXPECT_EQ(cache_->size(), 1000u);
-    cache_->put(entry(ref(7, 1000)).get());
+    cache_->put(entry(cached_ref(7, 1000)).get());
     EXPECT_EQ(cache_->size(), 1000u);
-    EXPECT_TRUE(has(ref(7, 0))) << "re-put key became the newest";
-    EXPECT_FALSE(has(ref(7, 1))) << "the oldest went";
-    EXPECT_TRUE(has(ref(7, 2)));
-    EXPECT_TRUE(has(ref(7, 1000)));
+    EXPECT_TRUE(has(cached_ref(7, 0))) << "re-put key became the newest";
+    EXPECT_FALSE(has(cached_ref(7, 1))) << "the oldest went";
+    EXPECT_TRUE(has(cached_ref(7, 2)));
+    EXPECT_TRUE(has(cached_ref(7, 1000)));
 }
 
 TEST_F(ObjectCacheTest, ReplacingAnEntryKeepsOneEntryForTheKey) {
     cache_->init(10, 0, 0);
-    auto first = entry(ref(1, 1));
-    auto second = entry(ref(1, 1));
+    auto first = entry(cached_ref(1, 1));
+    auto second = entry(cached_ref(1, 1));
     cache_->put(first.get());
     cache_->put(second.get());
     korvane::CacheEntryList all;
@@ -76,14 +76,14 @@ TEST_F(ObjectCacheTest, ReplacingAnEntryKeepsOneEntryForTheKey) {
 
 TEST_F(ObjectCacheTest, FindAnswersAge) {
     cache_->init(10, 0, 0);
-    cache_->put(entry(ref(1, 1)).get());
+    cache_->put(entry(cached_ref(1, 1)).get());
     tick_ += 5;
     core::InterfacePtr<ICacheEntry> found;
     int64_t age = -1;
-    cache_->find(found, ref(1, 1), age);
+    cache_->find(found, cached_ref(1, 1), age);
     ASSERT_TRUE(found);
     EXPECT_EQ(age, 5000) << "5 ms later";
-    cache_->find(found, ref(1, 2), age);
+    cache_->find(found, cached_ref(1, 2), age);
     EXPECT_FALSE(found);
     EXPECT_EQ(age, 0) << "a miss sets 0";
     age = 42;
@@ -94,38 +94,38 @@ TEST_F(ObjectCacheTest, FindAnswersAge) {
 
 TEST_F(ObjectCacheTest, EntriesOlderThanTheMaximumAgeGo) {
     cache_->init(1000, 1200000000, 0);
-    cache_->put(entry(ref(1, 1)).get());
+    cache_->put(entry(cached_ref(1, 1)).get());
     tick_ += 1000000;  // 1,000,000 ms = 1e9 units: still young
-    cache_->put(entry(ref(1, 2)).get());
-    EXPECT_TRUE(has(ref(1, 1)));
+    cache_->put(entry(cached_ref(1, 2)).get());
+    EXPECT_TRUE(has(cached_ref(1, 1)));
     tick_ += 300000;  // now 1.3e9 units after the first, 3e8 after the second
-    EXPECT_FALSE(has(ref(1, 1)));
-    EXPECT_TRUE(has(ref(1, 2)));
+    EXPECT_FALSE(has(cached_ref(1, 1)));
+    EXPECT_TRUE(has(cached_ref(1, 2)));
 }
 
 TEST_F(ObjectCacheTest, WithoutMaximumAgeNothingAgesOut) {
     cache_->init(1000, 0, 0);
-    cache_->put(entry(ref(1, 1)).get());
+    cache_->put(entry(cached_ref(1, 1)).get());
     tick_ += 4000000000u;
-    EXPECT_TRUE(has(ref(1, 1)));
+    EXPECT_TRUE(has(cached_ref(1, 1)));
 }
 
 TEST_F(ObjectCacheTest, InvalidateDropsTablesAndChangedOrDeletedReferences) {
     cache_->init(100, 0, 0);
     for (uint32_t i = 0; i < 5; ++i) {
-        cache_->put(entry(ref(1, i)).get());
-        cache_->put(entry(ref(2, i)).get());
-        cache_->put(entry(ref(3, i)).get());
+        cache_->put(entry(cached_ref(1, i)).get());
+        cache_->put(entry(cached_ref(2, i)).get());
+        cache_->put(entry(cached_ref(3, i)).get());
     }
-    cache_->invalidate({1}, {ref(3, 0)}, {ref(2, 1)}, {ref(2, 2)});
-    for (uint32_t i = 0; i < 5; ++i) EXPECT_FALSE(has(ref(1, i))) << i;
-    EXPECT_TRUE(has(ref(2, 0)));
-    EXPECT_FALSE(has(ref(2, 1)));
-    EXPECT_FALSE(has(ref(2, 2)));
-    EXPECT_TRUE(has(ref(3, 0))) << "added references are not consulted";
+    cache_->invalidate({1}, {cached_ref(3, 0)}, {cached_ref(2, 1)}, {cached_ref(2, 2)});
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_FALSE(has(cached_ref(1, i))) << i;
+    EXPECT_TRUE(has(cached_ref(2, 0)));
+    EXPECT_FALSE(has(cached_ref(2, 1)));
+    EXPECT_FALSE(has(cached_ref(2, 2)));
+    EXPECT_TRUE(has(cached_ref(3, 0))) << "added references are not consulted";
     EXPECT_EQ(cache_->size(), 8u);
-    cache_->remove(ref(3, 0));
-    EXPECT_FALSE(has(ref(3, 0)));
+    cache_->remove(cached_ref(3, 0));
+    EXPECT_FALSE(has(cached_ref(3, 0)));
     cache_->clear();
     EXPECT_EQ(cache_->size(), 0u);
 }
@@ -134,10 +134,10 @@ TEST_F(ObjectCacheTest, TinyOrNegativeCapacityKeepsOnlyTheLast) {
     for (int32_t capacity : {0, -5}) {
         cache_->clear();
         cache_->init(capacity, 0, 0);
-        cache_->put(entry(ref(1, 1)).get());
-        cache_->put(entry(ref(1, 2)).get());
+        cache_->put(entry(cached_ref(1, 1)).get());
+        cache_->put(entry(cached_ref(1, 2)).get());
         EXPECT_EQ(cache_->size(), 1u) << capacity;
-        EXPECT_TRUE(has(ref(1, 2))) << capacity;
+        EXPECT_TRUE(has(cached_ref(1, 2))) << capacity;
     }
     cache_->put(nullptr);
     EXPECT_EQ(cache_->size(), 1u);

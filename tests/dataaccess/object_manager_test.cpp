@@ -31,7 +31,7 @@ constexpr core::GUID stored_class_id = core::make_guid("{5E1D1A10-0000-4000-8000
 constexpr core::GUID ref_class_id = core::make_guid("{5E1D1A10-0000-4000-8000-000000000002}");
 constexpr uint32_t goods_table = 7;
 
-TableRecordRef ref(uint32_t table, uint8_t n) {
+TableRecordRef managed_ref(uint32_t table, uint8_t n) {
     uint8_t id[16] = {};
     id[15] = n;
     return TableRecordRef(table, id);
@@ -211,8 +211,8 @@ class ObjectManagerTest : public ::testing::Test {
         locks_ = core::InterfacePtr<FakeCodeLocks>(new FakeCodeLocks());
         manager_->init(infobase_.get(), registry_.get(), nullptr, txCache_.get(), sharedCache_.get(), 20000000, 0,
                        locks_.get());
-        store_.records[ref(goods_table, 1)] = u"one";
-        store_.records[ref(goods_table, 2)] = u"two";
+        store_.records[managed_ref(goods_table, 1)] = u"one";
+        store_.records[managed_ref(goods_table, 2)] = u"two";
     }
     void TearDown() override {
         infobase_->manager = nullptr;  // the fake infobase holds the manager: break the cycle
@@ -268,35 +268,35 @@ TEST_F(ObjectManagerTest, ANullRecordIdGivesNullWithoutAskingTheCache) {
 }
 
 TEST_F(ObjectManagerTest, ObjectsAreLoadedOnceAndCached) {
-    auto first = object(ref(goods_table, 1));
+    auto first = object(managed_ref(goods_table, 1));
     ASSERT_TRUE(first);
-    EXPECT_EQ(object(ref(goods_table, 1)).get(), first.get());
-    EXPECT_EQ(store_.loads[ref(goods_table, 1)], 1);
-    EXPECT_FALSE(object(ref(goods_table, 9))) << "no such record";
-    EXPECT_FALSE(object(ref(99, 1))) << "no class for the table";
+    EXPECT_EQ(object(managed_ref(goods_table, 1)).get(), first.get());
+    EXPECT_EQ(store_.loads[managed_ref(goods_table, 1)], 1);
+    EXPECT_FALSE(object(managed_ref(goods_table, 9))) << "no such record";
+    EXPECT_FALSE(object(managed_ref(99, 1))) << "no class for the table";
     EXPECT_EQ(sharedCache_->size(), 1u);
 }
 
 TEST_F(ObjectManagerTest, OutsideATransactionAnOldObjectIsReloadedAndDroppedWhenGone) {
-    auto first = object(ref(goods_table, 1));
+    auto first = object(managed_ref(goods_table, 1));
     tick_ += 19999;  // 19,999,000 units: younger than the interval
-    EXPECT_EQ(object(ref(goods_table, 1)).get(), first.get());
-    EXPECT_EQ(store_.loads[ref(goods_table, 1)], 1);
+    EXPECT_EQ(object(managed_ref(goods_table, 1)).get(), first.get());
+    EXPECT_EQ(store_.loads[managed_ref(goods_table, 1)], 1);
     tick_ += 2;
-    EXPECT_EQ(object(ref(goods_table, 1)).get(), first.get());
-    EXPECT_EQ(store_.loads[ref(goods_table, 1)], 2) << "reloaded";
-    store_.records.erase(ref(goods_table, 1));
+    EXPECT_EQ(object(managed_ref(goods_table, 1)).get(), first.get());
+    EXPECT_EQ(store_.loads[managed_ref(goods_table, 1)], 2) << "reloaded";
+    store_.records.erase(managed_ref(goods_table, 1));
     tick_ += 20001;
-    EXPECT_FALSE(object(ref(goods_table, 1)));
+    EXPECT_FALSE(object(managed_ref(goods_table, 1)));
     EXPECT_EQ(sharedCache_->size(), 0u);
 }
 
 TEST_F(ObjectManagerTest, InsideATransactionACachedObjectIsNeverReloaded) {
     manager_->begin();
-    auto first = object(ref(goods_table, 1));
+    auto first = object(managed_ref(goods_table, 1));
     tick_ += 1000000;
-    EXPECT_EQ(object(ref(goods_table, 1)).get(), first.get());
-    EXPECT_EQ(store_.loads[ref(goods_table, 1)], 1);
+    EXPECT_EQ(object(managed_ref(goods_table, 1)).get(), first.get());
+    EXPECT_EQ(store_.loads[managed_ref(goods_table, 1)], 1);
     manager_->rollback();
 }
 
@@ -306,16 +306,16 @@ TEST_F(ObjectManagerTest, CommitMovesTheTransactionsObjectsIntoTheSharedCache) {
     manager_->addSubscriber(&subscriber);
     manager_->addChangeSubscriber(&subscriber);
     manager_->begin();
-    auto one = object(ref(goods_table, 1));
+    auto one = object(managed_ref(goods_table, 1));
     EXPECT_EQ(txCache_->size(), 1u);
     EXPECT_EQ(sharedCache_->size(), 0u);
     auto changes = ChangeSet::create();
-    changes->addChanged(ref(goods_table, 2));
+    changes->addChanged(managed_ref(goods_table, 2));
     manager_->applyChanges(changes.get());
     manager_->commit();
     EXPECT_EQ(txCache_->size(), 0u);
     EXPECT_EQ(sharedCache_->size(), 1u);
-    EXPECT_EQ(object(ref(goods_table, 1)).get(), one.get());
+    EXPECT_EQ(object(managed_ref(goods_table, 1)).get(), one.get());
     EXPECT_EQ(subscriber.log, u"bc[0,1]");
     EXPECT_FALSE(manager_->inTransaction());
 
@@ -332,7 +332,7 @@ TEST_F(ObjectManagerTest, RollbackForgetsTheTransactionsObjects) {
     Subscriber& subscriber = *holder;
     manager_->addSubscriber(&subscriber);
     manager_->begin();
-    object(ref(goods_table, 1));
+    object(managed_ref(goods_table, 1));
     manager_->rollback();
     EXPECT_EQ(txCache_->size(), 0u);
     EXPECT_EQ(sharedCache_->size(), 0u);
@@ -341,10 +341,10 @@ TEST_F(ObjectManagerTest, RollbackForgetsTheTransactionsObjects) {
 }
 
 TEST_F(ObjectManagerTest, ChangesOutsideATransactionInvalidateTheSharedCache) {
-    object(ref(goods_table, 1));
-    object(ref(goods_table, 2));
+    object(managed_ref(goods_table, 1));
+    object(managed_ref(goods_table, 2));
     auto changes = ChangeSet::create();
-    changes->addDeleted(ref(goods_table, 1));
+    changes->addDeleted(managed_ref(goods_table, 1));
     manager_->applyChanges(changes.get());
     EXPECT_EQ(sharedCache_->size(), 1u);
     changes->clear();
@@ -369,23 +369,23 @@ TEST_F(ObjectManagerTest, PresentationStatementAndEntry) {
     database.rowsToAnswer = core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
 
     core::wstring text;
-    manager_->presentation(text, ref(goods_table, 3));
+    manager_->presentation(text, managed_ref(goods_table, 3));
     ASSERT_EQ(database.statements.size(), 1u);
     EXPECT_EQ(database.statements[0], u"SELECT c1,c2 FROM T WHERE k=REF");
     EXPECT_EQ(text, u"Nails/5");
     // The entry is cached: no second statement.
-    manager_->presentation(text, ref(goods_table, 3));
+    manager_->presentation(text, managed_ref(goods_table, 3));
     EXPECT_EQ(database.statements.size(), 1u);
     EXPECT_EQ(text, u"Nails/5");
 
     // A record that is not there: message 305 and the reference's text.
     database.rowsToAnswer = RecordBuffer::create();
     static_cast<RecordBuffer*>(static_cast<IRecordReader*>(database.rowsToAnswer.get()))->begin({u"c1", u"c2"});
-    manager_->presentation(text, ref(goods_table, 4));
+    manager_->presentation(text, managed_ref(goods_table, 4));
     EXPECT_EQ(text, u"M305 (7:00000000000000000000000000000004)");
     // A cached full object shows its own presentation.
-    object(ref(goods_table, 1));
-    manager_->presentation(text, ref(goods_table, 1));
+    object(managed_ref(goods_table, 1));
+    manager_->presentation(text, managed_ref(goods_table, 1));
     EXPECT_EQ(text, u"object one");
 }
 
@@ -397,7 +397,7 @@ TEST_F(ObjectManagerTest, ScalarCellsRoundTrip) {
                                              core::Value(core::Date(2026, 1, 2, 3, 4, 5))};
     for (const auto& v : values) manager_->valueToColumn(v, buffer.get());
     core::InterfacePtr<IStoredObjectRef> reference(new FakeStoredRef());
-    reference->setReference(ref(goods_table, 1));
+    reference->setReference(managed_ref(goods_table, 1));
     manager_->valueToColumn(core::Value(reference), buffer.get());
     buffer->endRow();
     buffer->reset();
@@ -411,7 +411,7 @@ TEST_F(ObjectManagerTest, ScalarCellsRoundTrip) {
     manager_->columnToValue(out, buffer.get(), 6);
     auto made = out.getObject<IStoredObjectRef>();
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->reference(), ref(goods_table, 1));
+    EXPECT_EQ(made->reference(), managed_ref(goods_table, 1));
 }
 
 TEST_F(ObjectManagerTest, ValueTableColumnsMapOneToOneThroughNestedColumns) {
@@ -510,16 +510,16 @@ TEST_F(ObjectManagerTest, ChangesMadeElsewhereAreTakenWhenTheCounterRises) {
     core::InterfacePtr<fakes::FakeDataBase> source(new fakes::FakeDataBase());
     manager_->init(infobase_.get(), registry_.get(), source.get(), txCache_.get(), sharedCache_.get(), 20000000, 0,
                    locks_.get());
-    auto first = object(ref(goods_table, 1));
+    auto first = object(managed_ref(goods_table, 1));
     EXPECT_EQ(source->changesTaken, 0) << "the counter has not moved";
     auto changes = ChangeSet::create();
-    changes->addChanged(ref(goods_table, 1));
+    changes->addChanged(managed_ref(goods_table, 1));
     source->changesToAnswer = core::InterfacePtr<IChangeSet>(static_cast<IChangeSet*>(changes.get()));
     host::stand_in_behaviour().changeCounter = 6;
-    auto second = object(ref(goods_table, 1));
+    auto second = object(managed_ref(goods_table, 1));
     EXPECT_EQ(source->changesTaken, 1);
     EXPECT_NE(second.get(), first.get()) << "the changed object was dropped and loaded anew";
-    object(ref(goods_table, 1));
+    object(managed_ref(goods_table, 1));
     EXPECT_EQ(source->changesTaken, 1) << "taken once per rise of the counter";
     host::stand_in_behaviour().changeCounter = 0;
 }

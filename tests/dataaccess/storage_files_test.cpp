@@ -177,7 +177,7 @@ TEST_F(StorageFilesTest, FileNamesAreOnlyLengthChecked) {
 }
 
 // A stored object: a list of numbers.
-class Numbers final : public core::Implements<core::ISerializableObject> {
+class StoredNumberList final : public core::Implements<core::ISerializableObject> {
 public:
     std::vector<int> values;
     core::GUID classId() override { return core::null_guid; }
@@ -197,8 +197,8 @@ public:
 };
 
 TEST_F(StorageFilesTest, StoredObjectsRoundTrip) {
-    auto saved = core::InterfacePtr<Numbers>(new Numbers());
-    auto loaded = core::InterfacePtr<Numbers>(new Numbers());
+    auto saved = core::InterfacePtr<StoredNumberList>(new StoredNumberList());
+    auto loaded = core::InterfacePtr<StoredNumberList>(new StoredNumberList());
     EXPECT_FALSE(storage_->loadObject(u"DBSchema", loaded.get()));
     saved->values = {1, 2, 3};
     storage_->storeObject(u"DBSchema", saved.get());

@@ -25,7 +25,7 @@ class Owner final : public core::Implements<IMDOwnerNames> {
     core::GUID objectId() override { return core::make_guid("{11111111-2222-3333-4444-555555555555}"); }
 };
 
-class Numbers final : public core::Implements<IObjectNumbers> {
+class FixedObjectNumbers final : public core::Implements<IObjectNumbers> {
   public:
     void init(const core::URL&, bool) override {}
     void nameOf(core::wstring& out, const core::GUID&, const core::wstring& purpose) override { out = purpose + u"12"; }
@@ -74,7 +74,7 @@ TEST(ColumnDescriptors, NamesAndPresentationFromTheOwner) {
 }
 
 TEST(ColumnDescriptors, PhysicalNames) {
-    core::InterfacePtr<IObjectNumbers> numbers(new Numbers());
+    core::InterfacePtr<IObjectNumbers> numbers(new FixedObjectNumbers());
     ColumnSetup stored = named(u"A", u"А", 1);
     stored.physicalName = u"ID";
     stored.suffix = u"_S";

@@ -19,20 +19,14 @@
 #include "schema/db_schema.h"
 #include "platform/core/messages.h"
 #include "schema/record_buffer.h"
+#include "record_reader_support.h"
 
 using namespace korvane;
 using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
+using korvane::testing::count_result;
 
 namespace {
-
-core::InterfacePtr<IRecordReader> count_result(int32_t count) {
-    auto rows = RecordBuffer::create();
-    rows->begin({u""});
-    rows->putInt32(count);
-    rows->endRow();
-    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
-}
 
 // Records every call; on SQL Server the batches too, one line per statement joined by "\n--\n".
 class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
@@ -94,8 +88,7 @@ class ChangeEngine : public RecordingEngineConnection, public IEngineBatch {
     }
 };
 
-
-const core::wstring id1 = u"000102030405060708090A0B0C0D0E0F";
+const core::wstring keyId1 = u"000102030405060708090A0B0C0D0E0F";
 
 // UUIDs 0001...0D0E then the running number of the UUID from 1: the record ids made from them are
 // "08090A0B0C0D0E" + that number + "07060504030201" + "00".
@@ -200,7 +193,7 @@ void check_plans(const std::vector<PlanCase>& cases) {
             Component component(kind);
             core::wstring text = c.statement;
             for (size_t at = text.find(u"{ref}"); at != core::wstring::npos; at = text.find(u"{ref}"))
-                text.replace(at, 5, component.ref(id1));
+                text.replace(at, 5, component.ref(keyId1));
             component.run(text);
             EXPECT_EQ(component.sent(), kind == 0 ? c.engine : c.server);
         }
@@ -222,16 +215,16 @@ TEST(ChangePlans, DirectStatementsOfATableWithoutKeyField) {
 }
 
 TEST(ChangePlans, OneRecordByKey) {
-    const core::wstring where = u"\nWHERE\n_Goods._IDRRef = 0x" + id1;
+    const core::wstring where = u"\nWHERE\n_Goods._IDRRef = 0x" + keyId1;
     check_plans({
         // The nested table's rows of the record go with it.
         {u"DELETE FROM Goods WHERE ID = {ref}",
          {u"execute(DELETE FROM _Goods\nFROM\n_Goods" + where + u", , 0)",
           u"execute(DELETE FROM _Goods_Lines\nFROM _Goods_Lines\nWHERE "
-          u"_Goods_Lines._Goods_IDRRef = 0x" + id1 + u", , 0)"},
+          u"_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u", , 0)"},
          {u"executeBatch(DELETE FROM _Goods\nFROM\n_Goods WITH(REPEATABLEREAD)" + where +
           u"\n--\nDELETE FROM _Goods_Lines\nFROM _Goods_Lines WITH(REPEATABLEREAD)\nWHERE "
-          u"_Goods_Lines._Goods_IDRRef = 0x" + id1 + u")"}},
+          u"_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u")"}},
         {u"UPDATE Goods SET N = N + 1 WHERE Goods.ID = {ref} AND N > 0",
          {u"execute(UPDATE _Goods\nSET\n_N = _Goods._N + 1\nFROM\n_Goods" + where +
           u" AND _Goods._N > 0, , 0)"},
@@ -278,9 +271,9 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
     const core::wstring partsByKey =
         u"DELETE FROM _Doc_Lines_Parts\nFROM _Doc_Lines_Parts{hint}\nINNER JOIN _Doc_Lines{hint} ON "
         u"_Doc_Lines._LineIDRRef = _Doc_Lines_Parts._Lines_LineIDRRef\nWHERE _Doc_Lines._Doc_IDRRef = 0x" +
-        id1;
+        keyId1;
     const core::wstring linesByKey = u"DELETE FROM _Doc_Lines\nFROM _Doc_Lines{hint}\nWHERE "
-                                     u"_Doc_Lines._Doc_IDRRef = 0x" + id1;
+                                     u"_Doc_Lines._Doc_IDRRef = 0x" + keyId1;
     const core::wstring partsByKeyTable =
         u"DELETE FROM _Doc_Lines_Parts\nFROM #K5TmpTable\nINNER JOIN _Doc_Lines{hint} ON "
         u"#K5TmpTable._IDRRef = _Doc_Lines._Doc_IDRRef\nINNER JOIN _Doc_Lines_Parts{hint} ON "
@@ -304,10 +297,10 @@ TEST(ChangePlans, TablesNestedTwoLevelsDeepGoWithTheirTopLevelRecord) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring doc =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
         const core::wstring docByKey =
             u"DELETE FROM _Doc\nFROM\n_Doc" + core::wstring(server ? u" WITH(REPEATABLEREAD)" : u"") +
-            u"\nWHERE\n_Doc._IDRRef = 0x" + id1;
+            u"\nWHERE\n_Doc._IDRRef = 0x" + keyId1;
 
         component.engine->calls.clear();
         component.run(u"DELETE FROM Doc WHERE ID = " + doc);
@@ -430,7 +423,7 @@ TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring ref =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Lines")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Lines")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
         component.run(u"UPDATE L SET Q = 1, N = 2 FROM Doc.Lines L WHERE L.LineID = " + ref);
         const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
@@ -443,7 +436,7 @@ TEST(ChangePlans, AnOwnersFieldIsNotLeftToTheStatementByKey) {
                                   u" ON _Doc._IDRRef = _Doc_Lines._Doc_IDRRef\n";
         std::vector<core::wstring> expected{u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\n"
                                             u"FROM _Doc_Lines _Doc_Lines_L" + hint + u"\nWHERE\n"
-                                            u"_Doc_Lines_L._LineIDRRef = 0x" + id1 + u", , 0)"};
+                                            u"_Doc_Lines_L._LineIDRRef = 0x" + keyId1 + u", , 0)"};
         if (server) {
             expected.push_back(u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)");
             expected.push_back(u"executeBatch(" + lines + u"\n--\n" + doc + u"\n--\nDROP TABLE #K5TmpTable\n)");
@@ -475,7 +468,7 @@ TEST(ChangePlans, AnOwnersFieldThatNoPlanWritesIsRefused) {
             SCOPED_TRACE(core::to_utf8(c.statement) + (kind == 0 ? " (file engine)" : " (SQL Server)"));
             Component component(kind);
             core::wstring text = c.statement;
-            if (size_t at = text.find(u"{ref}"); at != core::wstring::npos) text.replace(at, 5, component.ref(id1));
+            if (size_t at = text.find(u"{ref}"); at != core::wstring::npos) text.replace(at, 5, component.ref(keyId1));
             try {
                 component.run(text);
                 ADD_FAILURE() << "the statement ran";
@@ -494,8 +487,8 @@ TEST(ChangePlans, AnOwnersFieldThatNoPlanWritesIsRefused) {
 // of one document: such a condition goes through the key table. A nested table without a key field
 // is changed directly, whatever the condition.
 TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
-    const core::wstring line = u"_Doc_Lines_L._LineIDRRef = 0x" + id1;
-    const core::wstring parts = u"_Doc_Lines_Parts._Lines_LineIDRRef = 0x" + id1;
+    const core::wstring line = u"_Doc_Lines_L._LineIDRRef = 0x" + keyId1;
+    const core::wstring parts = u"_Doc_Lines_Parts._Lines_LineIDRRef = 0x" + keyId1;
     const struct {
         const char16_t* statement;
         std::vector<core::wstring> engine;  // file engine: the calls sent ({h} no hint)
@@ -515,30 +508,30 @@ TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
          {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc_Lines _Doc_Lines_L\n"
           u"WHERE\n" + line + u", , 0)",
           u"execute(DELETE FROM _Lines_Parts\nFROM\n_Doc_Lines_Parts _Lines_Parts\nWHERE\n"
-          u"_Lines_Parts._Lines_LineIDRRef = 0x" + id1 + u", , 0)"},
+          u"_Lines_Parts._Lines_LineIDRRef = 0x" + keyId1 + u", , 0)"},
          {u"execute(UPDATE _Doc_Lines_L\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
           u"_Doc_Lines _Doc_Lines_L{h}\nWHERE\n" + line + u", , 0)",
           u"executeBatch(DELETE FROM _Lines_Parts\nFROM\n_Doc_Lines_Parts _Lines_Parts{h}\nWHERE\n"
-          u"_Lines_Parts._Lines_LineIDRRef = 0x" + id1 + u")"}},
+          u"_Lines_Parts._Lines_LineIDRRef = 0x" + keyId1 + u")"}},
         {u"UPDATE L SET Q = 1 FROM Doc.Lines L WHERE L.ID = {doc}",
          {u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\nFROM _Doc\n"
           u"INNER JOIN _Doc_Lines _Doc_Lines_L\nON _Doc._IDRRef = _Doc_Lines_L._Doc_IDRRef\nWHERE\n"
-          u"_Doc._IDRRef = 0x" + id1 + u", , 0)",
+          u"_Doc._IDRRef = 0x" + keyId1 + u", , 0)",
           u"execute(UPDATE _Doc_Lines\nSET\n_Q = CAST(1 AS NUMERIC(5,0))\nFROM #K5TmpTable\n"
           u"INNER JOIN _Doc_Lines ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n, , 0)",
           u"dropTable(#K5TmpTable)"},
          {u"execute(SELECT _Doc_Lines_L._LineIDRRef _LineIDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\n"
           u"INNER JOIN _Doc_Lines _Doc_Lines_L{h}\nON _Doc._IDRRef = _Doc_Lines_L._Doc_IDRRef\nWHERE\n"
-          u"_Doc._IDRRef = 0x" + id1 + u", , 0)",
+          u"_Doc._IDRRef = 0x" + keyId1 + u", , 0)",
           u"execute(SELECT DISTINCT _LineIDRRef FROM #K5TmpTable, 10, 0)",
           u"executeBatch(UPDATE _Doc_Lines\nSET\n_Q = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\n"
           u"FROM #K5TmpTable\nINNER JOIN _Doc_Lines{h} ON #K5TmpTable._LineIDRRef = _Doc_Lines._LineIDRRef\n"
           u"\n--\nDROP TABLE #K5TmpTable\n)"}},
         {u"DELETE FROM L FROM Goods.Lines L WHERE L.ID = {goods}",
          {u"execute(DELETE FROM _Goods_Lines_L\nFROM _Goods\nINNER JOIN _Goods_Lines _Goods_Lines_L\n"
-          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + id1 + u", , 0)"},
+          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u", , 0)"},
          {u"execute(DELETE FROM _Goods_Lines_L\nFROM _Goods{h}\nINNER JOIN _Goods_Lines _Goods_Lines_L{h}\n"
-          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + id1 + u", , 0)"}},
+          u"ON _Goods._IDRRef = _Goods_Lines_L._Goods_IDRRef\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u", , 0)"}},
     };
     for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
         const bool server = kind == dbms_sql_server;
@@ -551,7 +544,7 @@ TEST(ChangePlans, ANestedTargetIsChangedByKeyOnlyOnItsOwnKey) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         auto ref = [&](const char16_t* table) {
-            return core::ascii_to_wide(std::to_string(schema->tableByName(table)->tableNumber())) + u":" + id1;
+            return core::ascii_to_wide(std::to_string(schema->tableByName(table)->tableNumber())) + u":" + keyId1;
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(core::to_utf8(c.statement) + (server ? " (SQL Server)" : " (file engine)"));
@@ -596,7 +589,7 @@ TEST(ChangePlans, AStatementFollowedByMoreIsRefusedBeforeItRuns) {
 TEST(ChangePlans, ADeleteWithMoreThanTheKeyGoesThroughTheKeyTable) {
     const core::wstring select = u"execute(SELECT _Goods._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Goods";
     const core::wstring join = u" ON #K5TmpTable._IDRRef = _Goods";
-    const core::wstring where = u"\nWHERE\n_Goods._IDRRef = 0x" + id1 + u" AND _Goods._N > ";
+    const core::wstring where = u"\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u" AND _Goods._N > ";
     check_plans({
         {u"DELETE FROM Goods WHERE Goods.ID = {ref} AND N > 1",
          {select + where + u"1, , 0)",
@@ -656,8 +649,8 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
         const LockOwner other = 12345;
         ASSERT_EQ(component.locks->acquire(key, u"", other, false), lock_new);
         for (const core::wstring& statement :
-             {u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(id1),
-              u"DELETE FROM Goods WHERE ID = " + component.ref(id1)}) {
+             {u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(keyId1),
+              u"DELETE FROM Goods WHERE ID = " + component.ref(keyId1)}) {
             SCOPED_TRACE(core::to_utf8(statement));
             try {
                 component.run(statement);
@@ -672,7 +665,7 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
         // The owner's own lock under the statement's lock key does not stand in the way.
         component.locks->releaseOwner(other);
         ASSERT_EQ(component.locks->acquire(key, u"k", component.db->lockOwner(), false), lock_new);
-        EXPECT_EQ(component.run(u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(id1) +
+        EXPECT_EQ(component.run(u"UPDATE Goods SET N = 1 WHERE Goods.ID = " + component.ref(keyId1) +
                                 u" WITH LOCK KEY (\"k\")"),
                   (std::vector<int32_t>{1}));
         int32_t held = 0;
@@ -683,7 +676,7 @@ TEST(ChangePlans, ARecordLockedByAnotherOwnerIsNotChanged) {
 }
 
 TEST(ChangePlans, DependentStatementsFollowTheChangedRecords) {
-    const core::wstring key = u" = 0x" + id1;
+    const core::wstring key = u" = 0x" + keyId1;
     check_plans({
         // By key: the dependents are written for the record's key, without the key table.
         {u"UPDATE Goods SET N = 1, (DELETE FROM Lines WHERE Q > 2), (UPDATE Lines SET Q = Q + 1) "
@@ -736,7 +729,7 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring file =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
         component.runWith(u"UPDATE Files SET Data = @P1 WHERE Files.ID = " + file, {{u"P1", bytes}});
         component.runWith(u"UPDATE Blobs SET Data = @p1", {{u"P1", bytes}});
@@ -748,7 +741,7 @@ TEST(ChangePlans, RequestParametersAndComputedValuesOfSetLists) {
                                      u" ON #K5TmpTable._IDRRef = _Files._IDRRef\n";
         std::vector<core::wstring> expected{
             u"execute(UPDATE _Files\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Files" + hint +
-                u"\nWHERE\n_Files._IDRRef = 0x" + id1 + u", , 1)",
+                u"\nWHERE\n_Files._IDRRef = 0x" + keyId1 + u", , 1)",
             core::wstring(u"execute(UPDATE _Blobs\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM _Blobs") +
                 (server ? u" WITH(SERIALIZABLE)" : u"") + u", , 1)",
             u"execute(SELECT _Files._IDRRef _IDRRef,\n_Files._N + " + one + u" f_1\nINTO #K5TmpTable\n"
@@ -777,17 +770,17 @@ TEST(ChangePlans, RequestParametersOfADependentUpdate) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring ref =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Docs")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Docs")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
         component.runWith(u"UPDATE Docs SET N = 1, (UPDATE Att SET Data = @P) WHERE Docs.ID = " + ref, {{u"P", {9, 8}}});
         const core::wstring hint = server ? u" WITH(REPEATABLEREAD)" : u"";
         const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
         const core::wstring dependent = u"UPDATE _Docs_Att\nSET\n_Data = CAST(? AS VARBINARY(8))\nFROM\n_Docs_Att" + hint +
-                                        u"\nWHERE\n_Docs_Att._Docs_IDRRef = 0x" + id1;
+                                        u"\nWHERE\n_Docs_Att._Docs_IDRRef = 0x" + keyId1;
         EXPECT_EQ(component.sent(),
                   (std::vector<core::wstring>{
                       u"execute(UPDATE _Docs\nSET\n_N = " + one + u"\nFROM\n_Docs" + hint + u"\nWHERE\n_Docs._IDRRef = 0x" +
-                          id1 + u", , 0)",
+                          keyId1 + u", , 0)",
                       server ? u"executeBatch(" + dependent + u", 1)" : u"execute(" + dependent + u", , 1)"}));
         EXPECT_EQ(component.engine->parameterBytes, (std::vector<std::vector<uint8_t>>{{9, 8}}));
     }
@@ -805,7 +798,7 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring doc =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
         component.run(u"UPDATE Doc SET N = 1, (DELETE FROM Lines WHERE Q > 2) WHERE Doc.ID = " + doc);
         component.run(u"UPDATE Doc SET N = 1, (DELETE FROM Lines) WHERE N > 1");
@@ -818,7 +811,7 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
                 text.replace(at, 3, two);
             return text;
         };
-        const core::wstring key = u"_Doc_Lines._Doc_IDRRef = 0x" + id1 + u" AND\n";
+        const core::wstring key = u"_Doc_Lines._Doc_IDRRef = 0x" + keyId1 + u" AND\n";
         const core::wstring parts = u"_Doc_Lines_Parts._Lines_LineIDRRef = _Doc_Lines._LineIDRRef";
         const core::wstring notes = u"_Doc_Lines_Parts_Notes._Parts_PartIDRRef = _Doc_Lines_Parts._PartIDRRef";
         // By key: the parts' notes, the parts, then the lines, each for the record's key.
@@ -840,7 +833,7 @@ TEST(ChangePlans, ADependentDeleteTakesTheRowsNestedInTheRowsItDeletes) {
         const core::wstring one = server ? u"CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))" : u"CAST(1 AS NUMERIC(5,0))";
         const core::wstring update = u"UPDATE _Doc\nSET\n_N = " + one;
         std::vector<core::wstring> expected{hinted(u"execute(" + update + u"\nFROM\n_Doc{h}\nWHERE\n_Doc._IDRRef = 0x" +
-                                                   id1 + u", , 0)")};
+                                                   keyId1 + u", , 0)")};
         if (server) {
             expected.push_back(u"executeBatch(" + byKey[0] + u"\n--\n" + byKey[1] + u"\n--\n" + byKey[2] + u")");
             expected.push_back(hinted(u"execute(SELECT _Doc._IDRRef _IDRRef\nINTO #K5TmpTable\nFROM _Doc{h}\nWHERE\n"
@@ -873,7 +866,7 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
         const bool server = kind == dbms_sql_server;
         SCOPED_TRACE(server ? "SQL Server" : "file engine");
         Component component(kind);
-        component.run(u"UPDATE Goods SET N = 1, " + dependents + u"WHERE Goods.ID = " + component.ref(id1));
+        component.run(u"UPDATE Goods SET N = 1, " + dependents + u"WHERE Goods.ID = " + component.ref(keyId1));
         component.run(u"UPDATE Goods SET N = 1, " + dependents + u"WHERE N > 1");
         // {h}: the lock hint of a changed table, {s}: of a table read by a subquery; {0} {1}: literals.
         auto dialect = [server](core::wstring text) {
@@ -893,14 +886,14 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
                                      u"WHERE\n_Plain_P._S = N'x')";
         const core::wstring notInAndLess = u"_Goods_Lines._Q NOT IN (SELECT\n_Plain_P._N f_2\nFROM\n_Plain _Plain_P{s}) "
                                            u"AND _Goods_Lines._Q < (SELECT\nMAX(_Plain_P._N) f_3\nFROM\n_Plain _Plain_P{s})";
-        const core::wstring key = u"WHERE\n_Goods_Lines._Goods_IDRRef = 0x" + id1 + u" AND\n(";
+        const core::wstring key = u"WHERE\n_Goods_Lines._Goods_IDRRef = 0x" + keyId1 + u" AND\n(";
         const core::wstring byKeyDelete = u"DELETE FROM _Goods_Lines\nFROM\n_Goods_Lines{h}\n" + key + inList + u")";
         const core::wstring byKeyUpdate = u"UPDATE _Goods_Lines\nSET\n_Q = {0}\nFROM\n_Goods_Lines{h}\n" + key +
                                           notInAndLess + u")";
         const core::wstring joined = u"FROM #K5TmpTable{h}\nINNER JOIN _Goods_Lines{h}\n"
                                      u"ON #K5TmpTable._IDRRef = _Goods_Lines._Goods_IDRRef\nWHERE\n";
         const core::wstring update = u"UPDATE _Goods\nSET\n_N = {1}\n";
-        std::vector<core::wstring> expected{u"execute(" + update + u"FROM\n_Goods{h}\nWHERE\n_Goods._IDRRef = 0x" + id1 +
+        std::vector<core::wstring> expected{u"execute(" + update + u"FROM\n_Goods{h}\nWHERE\n_Goods._IDRRef = 0x" + keyId1 +
                                             u", , 0)"};
         if (server) {
             expected.push_back(u"executeBatch(" + byKeyDelete + u"\n--\n" + byKeyUpdate + u")");
@@ -934,14 +927,14 @@ TEST(ChangePlans, SubqueriesInTheConditionsOfDependentStatements) {
 TEST(ChangePlans, ADependentInsertWritesItsRowsForTheChangedRecord) {
     Component component(dbms_file_engine);
     component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
-                  u"Goods.ID = " + component.ref(id1));
+                  u"Goods.ID = " + component.ref(keyId1));
     EXPECT_EQ(component.engine->callsOf({u"insertRows"}),
               (std::vector<core::wstring>{u"insertRows(_Goods_Lines, 2)"}));
     // Nothing is inserted when no record was changed.
     component.engine->countAnswer = 0;
     component.engine->calls.clear();
     component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES ((7), (8))) WHERE "
-                  u"Goods.ID = " + component.ref(id1));
+                  u"Goods.ID = " + component.ref(keyId1));
     EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
 }
 
@@ -961,22 +954,22 @@ TEST(ChangePlans, ADependentInsertCarriesTheRowsOfTablesNestedInItsTable) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring doc =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Doc")->tableNumber())) + u":" + keyId1;
         component.engine->calls.clear();
         component.run(insert + u"WHERE Doc.ID = " + doc);
         const core::wstring update =
             server ? u"execute(UPDATE _Doc\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-                     u"_Doc WITH(REPEATABLEREAD)\nWHERE\n_Doc._IDRRef = 0x" + id1 + u", , 0)"
+                     u"_Doc WITH(REPEATABLEREAD)\nWHERE\n_Doc._IDRRef = 0x" + keyId1 + u", , 0)"
                    : u"execute(UPDATE _Doc\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Doc\nWHERE\n"
-                     u"_Doc._IDRRef = 0x" + id1 + u", , 0)";
+                     u"_Doc._IDRRef = 0x" + keyId1 + u", , 0)";
         if (server) {
             EXPECT_EQ(component.sent(),
                       (std::vector<core::wstring>{
                           update,
                           u"executeBatch(INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
-                              id1 + u",0x00000001,0x" + made_id(1) + u",20)\n--\n"
+                              keyId1 + u",0x00000001,0x" + made_id(1) + u",20)\n--\n"
                               u"INSERT INTO _Doc_Lines (_Doc_IDRRef,_KeyField,_LineIDRRef,_Q) VALUES(0x" +
-                              id1 + u",0x00000002,0x" + made_id(2) + u",21)\n--\n"
+                              keyId1 + u",0x00000002,0x" + made_id(2) + u",21)\n--\n"
                               u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
                               made_id(1) + u",0x00000001,1)\n--\n"
                               u"INSERT INTO _Doc_Lines_Parts (_Lines_LineIDRRef,_KeyField,_C) VALUES(0x" +
@@ -1075,19 +1068,19 @@ TEST(InsertSelect, RowsOfASelectForATableWithAKeyFieldAreWrittenAsRecords) {
         component.engine->scriptedResults.push_back(
             core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(lines.get())));
         component.run(u"UPDATE Goods SET N = 1, (INSERT INTO Lines (Q) VALUES (SELECT P.N FROM Plain P)) "
-                      u"WHERE Goods.ID = " + component.ref(id1));
+                      u"WHERE Goods.ID = " + component.ref(keyId1));
         const core::wstring update =
             server ? u"execute(UPDATE _Goods\nSET\n_N = CAST(CAST(1 AS NUMERIC(1,0)) AS NUMERIC(5,0))\nFROM\n"
-                     u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef = 0x" + id1 + u", , 0)"
+                     u"_Goods WITH(REPEATABLEREAD)\nWHERE\n_Goods._IDRRef = 0x" + keyId1 + u", , 0)"
                    : u"execute(UPDATE _Goods\nSET\n_N = CAST(1 AS NUMERIC(5,0))\nFROM\n_Goods\nWHERE\n"
-                     u"_Goods._IDRRef = 0x" + id1 + u", , 0)";
+                     u"_Goods._IDRRef = 0x" + keyId1 + u", , 0)";
         if (server) {
             EXPECT_EQ(component.sent(),
                       (std::vector<core::wstring>{
                           u"executeBatch(SELECT\n_Plain_P._N f_1\nFROM\n_Plain _Plain_P WITH(SERIALIZABLE))", update,
-                          u"executeBatch(INSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" + id1 +
+                          u"executeBatch(INSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" + keyId1 +
                               u",0x00000001,4)\n--\nINSERT INTO _Goods_Lines (_Goods_IDRRef,_KeyField,_Q) VALUES(0x" +
-                              id1 + u",0x00000002,5))"}));
+                              keyId1 + u",0x00000002,5))"}));
             EXPECT_EQ(component.engine->callsOf({u"insertRows"}), std::vector<core::wstring>{});
         } else {
             EXPECT_EQ(component.sent(),
@@ -1202,7 +1195,7 @@ TEST(ChangePlans, RequestParametersOfConditions) {
         core::InterfacePtr<IDBSchema> schema;
         component.db->schema(schema);
         const core::wstring file =
-            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + id1;
+            core::ascii_to_wide(std::to_string(schema->tableByName(u"Files")->tableNumber())) + u":" + keyId1;
         const std::map<core::wstring, std::vector<uint8_t>> parameters{{u"A", a}, {u"B", b}};
         component.engine->calls.clear();
         component.runWith(u"DELETE FROM Blobs WHERE Blobs.Data = @B OR Blobs.Data = @A", parameters);
@@ -1213,7 +1206,7 @@ TEST(ChangePlans, RequestParametersOfConditions) {
                           parameters);
         component.runWith(u"UPDATE Files SET N = 3 WHERE Files.Data = @B AND Files.N <> 3", parameters);
         component.runWith(u"DELETE FROM Blobs WHERE Blobs.K = 1", parameters);
-        const core::wstring key = u"0x" + id1;
+        const core::wstring key = u"0x" + keyId1;
         std::vector<core::wstring> expected;
         if (server) {
             expected = {

@@ -21,24 +21,15 @@
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
+#include "record_reader_support.h"
 
 using namespace korvane;
 using korvane::testing::FakeDateConverter;
 using korvane::testing::RecordingEngineConnection;
+using korvane::testing::count_result;
+using korvane::testing::reader_of;
 
 namespace {
-
-core::InterfacePtr<IRecordReader> reader_of(const core::InterfacePtr<RecordBuffer>& rows) {
-    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get()));
-}
-
-core::InterfacePtr<IRecordReader> count_result(int32_t count) {
-    auto rows = RecordBuffer::create();
-    rows->begin({u""});
-    rows->putInt32(count);
-    rows->endRow();
-    return reader_of(rows);
-}
 
 // A SQL Server connection: records every statement text (a batch's statements joined by
 // "\n--\n"), answers SELECT statements with scripted rows and other statements with a count, and

@@ -12,15 +12,13 @@
 #include "platform/core/persistence_storage.h"
 #include "schema/database_exception.h"
 #include "schema/record_buffer.h"
+#include "record_reader_support.h"
 
 using namespace korvane;
 using korvane::testing::RecordingEngineConnection;
+using korvane::testing::reader_of;
 
 namespace {
-
-core::InterfacePtr<IRecordReader> reader_of(const core::InterfacePtr<RecordBuffer>& buffer) {
-    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
-}
 
 // One row of one column named A holding the value that `put` writes.
 template <class Put>

@@ -13,12 +13,12 @@ SqlTypeComponent S(int32_t n, bool varying = false) {
     return SqlTypeComponent(sql_string, n, 0, varying, 0, {}, 0);
 }
 SqlTypeComponent B(int32_t n) { return SqlTypeComponent(sql_binary, n, 0, false, 0, {}, 0); }
-SqlTypeComponent K(int32_t kind) { return SqlTypeComponent(kind, 0, 0, false, 0, {}, 0); }
+SqlTypeComponent KindOnly(int32_t kind) { return SqlTypeComponent(kind, 0, 0, false, 0, {}, 0); }
 SqlTypeComponent R(const char16_t* table) { return SqlTypeComponent(sql_ref, 0, 0, false, 0, table, ref_table); }
 SqlTypeComponent RAny() { return SqlTypeComponent(sql_ref, 0, 0, false, 0, {}, ref_any); }
 
 TEST(FieldTypes, ResultTypesAgreeByTheFieldTypeRules) {
-    const SqlTypeComponent rowversion = K(sql_rowversion);
+    const SqlTypeComponent rowversion = KindOnly(sql_rowversion);
     struct Case {
         SqlType a;
         SqlType b;
@@ -26,7 +26,7 @@ TEST(FieldTypes, ResultTypesAgreeByTheFieldTypeRules) {
     } const cases[] = {
         {{N(10, 2)}, {N(5, 0)}, true},
         {{N(10, 2)}, {S(5)}, false},
-        {{K(sql_kind_none)}, {S(5)}, true},
+        {{KindOnly(sql_kind_none)}, {S(5)}, true},
         {{rowversion}, {B(8)}, true},
         {{rowversion}, {B(10)}, false},
         {{R(u"A")}, {R(u"B")}, true},
@@ -62,15 +62,15 @@ TEST(FieldTypes, NumericResultNeverExceeds38) {
 }
 
 TEST(FieldTypes, Assignability) {
-    EXPECT_TRUE(isAssignableComponent(B(8), K(sql_rowversion)));
-    EXPECT_FALSE(isAssignableComponent(B(16), K(sql_rowversion)));
-    EXPECT_TRUE(isAssignableComponent(K(sql_rowversion), B(8)));
-    EXPECT_FALSE(isAssignableComponent(K(sql_rowversion), B(10)));
+    EXPECT_TRUE(isAssignableComponent(B(8), KindOnly(sql_rowversion)));
+    EXPECT_FALSE(isAssignableComponent(B(16), KindOnly(sql_rowversion)));
+    EXPECT_TRUE(isAssignableComponent(KindOnly(sql_rowversion), B(8)));
+    EXPECT_FALSE(isAssignableComponent(KindOnly(sql_rowversion), B(10)));
     EXPECT_TRUE(isAssignableComponent(R(u"Goods"), RAny()));
     EXPECT_FALSE(isAssignableComponent(RAny(), R(u"Goods")));
     EXPECT_TRUE(isAssignableComponent(R(u"goods"), R(u"GOODS")));
-    EXPECT_FALSE(isAssignableComponent(K(sql_kind_none), K(sql_kind_none)));
-    EXPECT_EQ(compareTypeKinds(N(5), K(sql_kind_none)), 0);
+    EXPECT_FALSE(isAssignableComponent(KindOnly(sql_kind_none), KindOnly(sql_kind_none)));
+    EXPECT_EQ(compareTypeKinds(N(5), KindOnly(sql_kind_none)), 0);
 }
 
 TEST(FieldTypes, OrdersAndContainment) {
@@ -83,7 +83,7 @@ TEST(FieldTypes, OrdersAndContainment) {
 }
 
 TEST(FieldTypes, StorageColumns) {
-    const SqlType t = {K(sql_undefined), N(10), S(5)};
+    const SqlType t = {KindOnly(sql_undefined), N(10), S(5)};
     EXPECT_EQ(storageColumnCount(t), 3);
     int32_t column = -1;
     EXPECT_EQ(findComponentColumn(t, S(1), column), 2u);
@@ -116,9 +116,9 @@ TEST(FieldTypes, Merging) {
     EXPECT_EQ(mergeTypeComponent(t, RAny(), nullptr), merge_widened_reference);
     EXPECT_TRUE(t[0].isAnyRef());
 
-    t = {K(sql_boolean), S(5)};
+    t = {KindOnly(sql_boolean), S(5)};
     EXPECT_EQ(mergeTypeComponent(t, N(10, 2), nullptr), sql_numeric);
-    EXPECT_EQ(t, (SqlType{K(sql_boolean), N(10, 2), S(5)}));
+    EXPECT_EQ(t, (SqlType{KindOnly(sql_boolean), N(10, 2), S(5)}));
     EXPECT_EQ(mergeTypeComponent(t, N(38, 30), nullptr), 0);
     EXPECT_EQ(t[1].length, 38);
     EXPECT_EQ(t[1].scale, 30);

@@ -164,6 +164,8 @@ struct StoppedSwap {
     int32_t removeOldRefusal;  // the message of REMOVE OLD GENERATION then (0: allowed)
     Layout layout;           // after RESTORE (and REMOVE OLD GENERATION where it is allowed)
 };
+// Shown by its step, so that the listed test names stay the same from build to build.
+void PrintTo(const StoppedSwap& c, std::ostream* out) { *out << c.step; }
 
 const StoppedSwap stopped_swaps[] = {
     {"commit.changes-stored", false, 3, 547, 547, Layout::old_generation},

@@ -18,7 +18,7 @@ std::vector<InsertTargetColumn> goods() {
     return {{u"Name", &text, {}}, {u"Price", &numeric, {}}, lines};
 }
 
-InsertSelectExpression plain(int32_t target, const SqlType& type, core::wstring t) {
+InsertSelectExpression plain_insert(int32_t target, const SqlType& type, core::wstring t) {
     return {target, 0, 0, &type, std::move(t)};
 }
 InsertSelectExpression nested(int32_t target, int32_t sub, const SqlType& type, core::wstring t) {
@@ -39,7 +39,7 @@ int32_t check(const std::vector<InsertSelectExpression>& expressions,
 
 TEST(InsertSelectCheck, EveryColumnFilledWithAFittingType) {
     std::vector<size_t> converted;
-    EXPECT_EQ(check({plain(0, text, u"T.A"), plain(1, numeric, u"T.B"),
+    EXPECT_EQ(check({plain_insert(0, text, u"T.A"), plain_insert(1, numeric, u"T.B"),
                      nested(2, 0, numeric, u"L.Q"), nested(2, 1, text, u"L.N")},
                     &converted),
               0);
@@ -49,13 +49,13 @@ TEST(InsertSelectCheck, EveryColumnFilledWithAFittingType) {
         int32_t message;
     };
     const std::vector<Case> cases = {
-        {{plain(0, text, u"a"), plain(1, numeric, u"b"), plain(3, text, u"c")}, 158},
-        {{plain(0, text, u"a"), plain(1, numeric, u"b"), plain(2, numeric, u"c")}, 261},
+        {{plain_insert(0, text, u"a"), plain_insert(1, numeric, u"b"), plain_insert(3, text, u"c")}, 158},
+        {{plain_insert(0, text, u"a"), plain_insert(1, numeric, u"b"), plain_insert(2, numeric, u"c")}, 261},
         {{nested(0, 0, text, u"a")}, 159},
-        {{plain(0, numeric, u"a")}, 160},
-        {{plain(0, text, u"a"), plain(1, numeric, u"b"), nested(2, 0, numeric, u"q")}, 388},
-        {{plain(0, text, u"a"), plain(1, numeric, u"b"), nested(2, 2, numeric, u"q")}, 158},
-        {{plain(0, text, u"a")}, 389},
+        {{plain_insert(0, numeric, u"a")}, 160},
+        {{plain_insert(0, text, u"a"), plain_insert(1, numeric, u"b"), nested(2, 0, numeric, u"q")}, 388},
+        {{plain_insert(0, text, u"a"), plain_insert(1, numeric, u"b"), nested(2, 2, numeric, u"q")}, 158},
+        {{plain_insert(0, text, u"a")}, 389},
     };
     for (const Case& c : cases) EXPECT_EQ(check(c.expressions), c.message) << c.message;
 }
@@ -69,7 +69,7 @@ TEST(InsertSelectCheck, NullsAndReferencesOfOtherTables) {
     const SqlType refAny{SqlTypeComponent(sql_ref, 0, 0, false, 0, {}, ref_any)};
     auto fits = [](const SqlType& value, const SqlType& column) {
         try {
-            checkInsertSelectColumns({{u"C", &column, {}}}, {plain(0, value, u"v")}, nullptr, {});
+            checkInsertSelectColumns({{u"C", &column, {}}}, {plain_insert(0, value, u"v")}, nullptr, {});
         } catch (const DataBaseException& e) {
             return e.messageId();
         }

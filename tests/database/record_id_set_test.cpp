@@ -9,7 +9,7 @@
 namespace korvane {
 namespace {
 
-RecordId id_of(uint64_t n, uint8_t last = 0x4B) {
+RecordId record_id_of(uint64_t n, uint8_t last = 0x4B) {
     RecordId id{};
     std::memcpy(id.data(), &n, sizeof n);
     id[15] = last;
@@ -31,11 +31,11 @@ TEST(RecordIdSet, TakesNewIdsAndRefusesSeconds) {
         SCOPED_TRACE(c.what);
         RecordIdSet set;
         if (c.reserved != 0) set.reserve(c.reserved);
-        for (uint64_t i = 0; i < c.count; ++i) ASSERT_TRUE(set.insert(id_of(i * 7919 + 1))) << i;
+        for (uint64_t i = 0; i < c.count; ++i) ASSERT_TRUE(set.insert(record_id_of(i * 7919 + 1))) << i;
         EXPECT_EQ(set.size(), c.count);
-        for (uint64_t i = 0; i < c.count; i += 997) EXPECT_FALSE(set.insert(id_of(i * 7919 + 1))) << i;
+        for (uint64_t i = 0; i < c.count; i += 997) EXPECT_FALSE(set.insert(record_id_of(i * 7919 + 1))) << i;
         // Ids that differ only in their last byte are other ids.
-        EXPECT_TRUE(set.insert(id_of(1, 0x4C)));
+        EXPECT_TRUE(set.insert(record_id_of(1, 0x4C)));
         EXPECT_EQ(set.size(), c.count + 1);
     }
 }
@@ -44,7 +44,7 @@ TEST(RecordIdSet, TheAllZeroIdIsAnIdLikeAnyOther) {
     RecordIdSet set;
     EXPECT_TRUE(set.insert(RecordId{}));
     EXPECT_FALSE(set.insert(RecordId{}));
-    EXPECT_TRUE(set.insert(id_of(0)));  // not all zero: its last byte is 0x4B
+    EXPECT_TRUE(set.insert(record_id_of(0)));  // not all zero: its last byte is 0x4B
     EXPECT_EQ(set.size(), 2u);
 }
 
@@ -53,9 +53,9 @@ TEST(RecordIdSet, IdsOfOneTagByteAreToldApartInFull) {
     // compared in full, and only equal ids are refused.
     RecordIdSet set;
     set.reserve(300000);
-    for (uint64_t i = 0; i < 300000; ++i) ASSERT_TRUE(set.insert(id_of(i, 0x01)));
-    for (uint64_t i = 0; i < 300000; ++i) ASSERT_FALSE(set.insert(id_of(i, 0x01))) << i;
-    for (uint64_t i = 0; i < 1000; ++i) ASSERT_TRUE(set.insert(id_of(i, 0x02))) << i;
+    for (uint64_t i = 0; i < 300000; ++i) ASSERT_TRUE(set.insert(record_id_of(i, 0x01)));
+    for (uint64_t i = 0; i < 300000; ++i) ASSERT_FALSE(set.insert(record_id_of(i, 0x01))) << i;
+    for (uint64_t i = 0; i < 1000; ++i) ASSERT_TRUE(set.insert(record_id_of(i, 0x02))) << i;
     EXPECT_EQ(set.size(), 301000u);
 }
 

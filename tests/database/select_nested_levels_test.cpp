@@ -17,13 +17,13 @@ using korvane::testing::StatementRecorder;
 namespace {
 
 // A schema with a table of nested lines, on a recording connection of the kind.
-struct Database {
+struct NestedLevelsDatabase {
     core::InterfacePtr<StatementRecorder> engine;
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     SqlBatchRunner runner{manager.get()};
     SqlSelectHandler select{runner};
 
-    explicit Database(int32_t kind) : engine(StatementRecorder::create(kind)) {
+    explicit NestedLevelsDatabase(int32_t kind) : engine(StatementRecorder::create(kind)) {
         auto empty = DBSchema::create();
         engine->storeObject(u"DBSchema", empty.get());
         runner.setEngine(engine.get());
@@ -51,13 +51,13 @@ struct Database {
     }
 };
 
-struct Case {
+struct NestedLevelsCase {
     const char16_t* select;
     const char16_t* fileEngine;
     const char16_t* sqlServer;
 };
 
-const Case cases[] = {
+const NestedLevelsCase nestedLevelsCases[] = {
     {u"SELECT D.No, D.Lines.(Qty, Item) FROM Doc D WHERE D.No > 1 ORDER BY D.No",
      u"SELECT\n"
      u"_Doc_D._No f_4,\n"
@@ -529,7 +529,7 @@ const Case cases[] = {
 };
 
 TEST(SelectNestedLevels, ADerivedTableCannotReadNestedTables) {
-    Database fileEngine(dbms_file_engine);
+    NestedLevelsDatabase fileEngine(dbms_file_engine);
     EXPECT_THROW(fileEngine.run(u"SELECT Q.No FROM (SELECT D.No, D.Lines.Qty FROM Doc D) Q"),
                  DataBaseException);
 }
@@ -537,7 +537,7 @@ TEST(SelectNestedLevels, ADerivedTableCannotReadNestedTables) {
 // The rows of further levels would not be stored with the main rows of the target table.
 TEST(SelectNestedLevels, SelectIntoWithNestedTablesIsRefused) {
     for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
-        Database database(kind);
+        NestedLevelsDatabase database(kind);
         database.select.setScopeDepth([] { return 1; });
         try {
             database.run(u"SELECT D.No, D.Lines.Qty INTO #T FROM Doc D");
@@ -550,10 +550,10 @@ TEST(SelectNestedLevels, SelectIntoWithNestedTablesIsRefused) {
 }
 
 TEST(SelectNestedLevels, BothDialects) {
-    for (const Case& c : cases) {
-        Database fileEngine(dbms_file_engine);
+    for (const NestedLevelsCase& c : nestedLevelsCases) {
+        NestedLevelsDatabase fileEngine(dbms_file_engine);
         EXPECT_EQ(fileEngine.sent(c.select), c.fileEngine) << core::to_utf8(c.select);
-        Database sqlServer(dbms_sql_server);
+        NestedLevelsDatabase sqlServer(dbms_sql_server);
         EXPECT_EQ(sqlServer.sent(c.select), c.sqlServer) << core::to_utf8(c.select);
     }
 }
@@ -561,7 +561,7 @@ TEST(SelectNestedLevels, BothDialects) {
 // Parts named through a line source are tied to that line by the line's own key, on the further
 // level and in the existence test of a condition; a field of the line's document joins the document.
 TEST(SelectNestedLevels, ThePartsOfALineSourceBelongToTheLine) {
-    const Case partsCases[] = {
+    const NestedLevelsCase partsCases[] = {
         {u"SELECT L.N, L.Q, L.Parts.C FROM Bill.Lines L ORDER BY L.Q",
          u"SELECT\n"
          u"_Bill._N f_3,\n"
@@ -700,11 +700,11 @@ TEST(SelectNestedLevels, ThePartsOfALineSourceBelongToTheLine) {
     };
     const core::wstring create = u"CREATE TABLE Bill (FIELD ID REF SELF, FIELD N NUMERIC(5,0), TABLE Lines "
                                  u"(FIELD LineID REF SELF, FIELD Q NUMERIC(5,0), TABLE Parts (FIELD C NUMERIC(5,0))))";
-    for (const Case& c : partsCases) {
-        Database fileEngine(dbms_file_engine);
+    for (const NestedLevelsCase& c : partsCases) {
+        NestedLevelsDatabase fileEngine(dbms_file_engine);
         fileEngine.run(create);
         EXPECT_EQ(fileEngine.sent(c.select), c.fileEngine) << core::to_utf8(c.select);
-        Database sqlServer(dbms_sql_server);
+        NestedLevelsDatabase sqlServer(dbms_sql_server);
         sqlServer.run(create);
         EXPECT_EQ(sqlServer.sent(c.select), c.sqlServer) << core::to_utf8(c.select);
     }

@@ -119,6 +119,8 @@ struct SchemaChange {
     const char16_t* name;
     const char16_t* batch;
 };
+// Shown by its name, so that the listed test names stay the same from build to build.
+void PrintTo(const SchemaChange& c, std::ostream* out) { *out << core::to_utf8(c.name); }
 
 class SelectPlansAfterASchemaChange : public SelectPlans, public ::testing::WithParamInterface<SchemaChange> {};
 

@@ -19,14 +19,14 @@ using korvane::testing::StatementRecorder;
 namespace {
 
 // A schema made with CREATE on a recording connection of the kind, and its SELECT handler.
-struct Database {
+struct TextsDatabase {
     core::InterfacePtr<StatementRecorder> engine;
     core::InterfacePtr<DBStructureManager> manager{new DBStructureManager()};
     SqlBatchRunner runner{manager.get()};
     SqlSelectHandler select{runner};
     int32_t transactionDepth = 0;
 
-    explicit Database(int32_t kind) : engine(StatementRecorder::create(kind)) {
+    explicit TextsDatabase(int32_t kind) : engine(StatementRecorder::create(kind)) {
         auto empty = DBSchema::create();
         engine->storeObject(u"DBSchema", empty.get());
         runner.setEngine(engine.get());
@@ -57,14 +57,14 @@ struct Database {
     }
 };
 
-struct Case {
+struct TextsCase {
     const char16_t* select;
     int32_t transactionDepth;
     const char16_t* fileEngine;
     const char16_t* sqlServer;
 };
 
-const Case cases[] = {
+const TextsCase textsCases[] = {
     {u"SELECT T.A AS X FROM Goods T", 0,
      u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T",
      u"SELECT\n_Goods_T._A _X\nFROM\n_Goods _Goods_T WITH(NOLOCK)"},
@@ -118,11 +118,11 @@ const Case cases[] = {
 };
 
 TEST(SelectStatementTexts, BothDialects) {
-    for (const Case& c : cases) {
-        Database fileEngine(dbms_file_engine);
+    for (const TextsCase& c : textsCases) {
+        TextsDatabase fileEngine(dbms_file_engine);
         fileEngine.transactionDepth = c.transactionDepth;
         EXPECT_EQ(fileEngine.sent(c.select), c.fileEngine) << core::to_utf8(c.select);
-        Database sqlServer(dbms_sql_server);
+        TextsDatabase sqlServer(dbms_sql_server);
         sqlServer.transactionDepth = c.transactionDepth;
         EXPECT_EQ(sqlServer.sent(c.select), c.sqlServer) << core::to_utf8(c.select);
     }
@@ -131,19 +131,19 @@ TEST(SelectStatementTexts, BothDialects) {
 // The tables a SELECT ... FOR UPDATE changes are told to the connection before the statement, and
 // only inside a transaction.
 TEST(SelectStatementTexts, ChangedTablesAreNotedInsideATransaction) {
-    struct Case {
+    struct TextsCase {
         const char16_t* select;
         int32_t transactionDepth;
         std::vector<core::wstring> calls;
     };
-    const Case cases[] = {
+    const TextsCase textsCases[] = {
         {u"SELECT G.A FROM Goods G FOR UPDATE", 1, {u"lockTables(_Goods)", u"execute"}},
         {u"SELECT G.A FROM Goods G, Sales S FOR UPDATE OF Goods", 2, {u"lockTables(_Goods, _Sales)", u"execute"}},
         {u"SELECT G.A FROM Goods G FOR UPDATE", 0, {u"execute"}},
         {u"SELECT G.A FROM Goods G", 1, {u"execute"}},
     };
-    for (const Case& c : cases) {
-        Database db(dbms_file_engine);
+    for (const TextsCase& c : textsCases) {
+        TextsDatabase db(dbms_file_engine);
         db.transactionDepth = c.transactionDepth;
         db.engine->calls.clear();
         db.run(c.select);
@@ -162,14 +162,14 @@ namespace {
 // text: a subquery of the select list before the WHERE, UNION parts in order, on SQL Server the
 // statement that fills a temporary table before the levels that read it.
 TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
-    struct Case {
+    struct TextsCase {
         const char16_t* select;
         const char16_t* fileEngine;
         const char16_t* sqlServer;
         std::vector<std::vector<uint8_t>> values;
     };
     const std::vector<uint8_t> a{0x0A}, b{0x0B, 0x0B};
-    const Case cases[] = {
+    const TextsCase textsCases[] = {
         {u"SELECT F.N FROM Files F WHERE F.Data = @A OR F.Data <> @B",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
@@ -222,10 +222,10 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
     pb.bytes = std::make_shared<const std::vector<uint8_t>>(b);
     statement.parameters[u"A"] = pa;
     statement.parameters[u"B"] = pb;
-    for (const Case& c : cases) {
+    for (const TextsCase& c : textsCases) {
         SCOPED_TRACE(core::to_utf8(c.select));
         for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
-            Database db(kind);
+            TextsDatabase db(kind);
             db.run(u"CREATE TABLE Files (FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING); "
                    u"CREATE TABLE Docs (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Data BINARY(4) VARYING, "
                    u"TABLE Lines (FIELD Q NUMERIC(5,0), FIELD LData BINARY(4) VARYING))");
@@ -240,7 +240,7 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
 // the right keeps its place, and a followed reference is grouped, aggregated and made distinct by
 // the column of the table it joins.
 TEST(SelectStatementTexts, SimpleCaseNestedJoinsAndReferencePathsBesideAggregates) {
-    const Case cases[] = {
+    const TextsCase textsCases[] = {
         {u"SELECT CASE S.Qty WHEN 1 THEN \"one\" WHEN 2 THEN \"two\" ELSE \"many\" END AS K FROM Sales S", 0,
          u"SELECT\nCASE _Sales_S._Qty\nWHEN 1\nTHEN CAST(N'one' AS NVARCHAR(4))\nWHEN 2\n"
          u"THEN CAST(N'two' AS NVARCHAR(4))\nELSE N'many'\nEND _K\nFROM\n_Sales _Sales_S",
@@ -277,10 +277,10 @@ TEST(SelectStatementTexts, SimpleCaseNestedJoinsAndReferencePathsBesideAggregate
          u"SELECT\nCAST(COUNT(DISTINCT _Goods._Name) AS NUMERIC(10,0)) _C\nFROM\n_Sales _Sales_S WITH(NOLOCK)\n"
          u"LEFT OUTER JOIN _Goods WITH(NOLOCK)\nON _Sales_S._ItemRRef = _Goods._IDRRef"},
     };
-    for (const Case& c : cases) {
+    for (const TextsCase& c : textsCases) {
         SCOPED_TRACE(core::to_utf8(c.select));
         for (int32_t kind : {dbms_file_engine, dbms_sql_server}) {
-            Database db(kind);
+            TextsDatabase db(kind);
             db.run(u"CREATE TABLE Stock (FIELD ID REF SELF, FIELD Item REF(Goods), FIELD Qty NUMERIC(10,0), "
                    u"FIELD Owner REF ANY)");
             EXPECT_EQ(db.sent(c.select), kind == dbms_sql_server ? c.sqlServer : c.fileEngine);

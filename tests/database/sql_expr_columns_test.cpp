@@ -13,7 +13,7 @@ using namespace korvane;
 
 namespace {
 
-SqlTypeComponent K(int32_t kind, int32_t length = 0, int32_t refKind = 0, uint8_t flag = 0) {
+SqlTypeComponent TypeOfT(int32_t kind, int32_t length = 0, int32_t refKind = 0, uint8_t flag = 0) {
     return SqlTypeComponent(kind, length, 0, false, flag, kind == sql_ref && refKind != ref_any ? u"T" : u"", refKind);
 }
 
@@ -47,16 +47,16 @@ TEST(SqlExprColumns, WalksOverTheTypesColumns) {
         const char* reverse;
     };
     const Case cases[] = {
-        {{K(sql_numeric, 10)}, 1, "0:3@0", "0:3@0", "0:3@0"},
-        {{K(sql_numeric, 10, 0, 1)}, 1, "0:17@0", "0:17@0", "0:3@0"},
-        {{K(sql_ref, 0, ref_table)}, 1, "0:10@0", "0:10@0", "0:10@0"},
-        {{K(sql_ref, 0, ref_any)}, 2, "0:12@0* 0:10@1", "0:13@0", "0:10@1 0:12@0*"},
-        {{K(sql_undefined)}, 1, "-1:15@0", "-1:15@0", "-1:15@0"},
-        {{K(sql_undefined), K(sql_numeric, 10), K(sql_string, 5)}, 3, "-1:15@0 1:3@1 2:5@2", "-1:15@0 1:3@1 2:5@2",
+        {{TypeOfT(sql_numeric, 10)}, 1, "0:3@0", "0:3@0", "0:3@0"},
+        {{TypeOfT(sql_numeric, 10, 0, 1)}, 1, "0:17@0", "0:17@0", "0:3@0"},
+        {{TypeOfT(sql_ref, 0, ref_table)}, 1, "0:10@0", "0:10@0", "0:10@0"},
+        {{TypeOfT(sql_ref, 0, ref_any)}, 2, "0:12@0* 0:10@1", "0:13@0", "0:10@1 0:12@0*"},
+        {{TypeOfT(sql_undefined)}, 1, "-1:15@0", "-1:15@0", "-1:15@0"},
+        {{TypeOfT(sql_undefined), TypeOfT(sql_numeric, 10), TypeOfT(sql_string, 5)}, 3, "-1:15@0 1:3@1 2:5@2", "-1:15@0 1:3@1 2:5@2",
          "2:5@2 1:3@1 -1:15@0"},
-        {{K(sql_numeric, 15), K(sql_string, 10), K(sql_ref, 0, ref_any)}, 5, "-1:15@0 0:3@1 1:5@2 2:12@3* 2:10@4",
+        {{TypeOfT(sql_numeric, 15), TypeOfT(sql_string, 10), TypeOfT(sql_ref, 0, ref_any)}, 5, "-1:15@0 0:3@1 1:5@2 2:12@3* 2:10@4",
          "-1:15@0 0:3@1 1:5@2 2:13@3", "2:10@4 2:12@3* 1:5@2 0:3@1 -1:15@0"},
-        {{K(sql_boolean), K(sql_datetime), K(sql_binary, 8), K(sql_rowversion)}, 5,
+        {{TypeOfT(sql_boolean), TypeOfT(sql_datetime), TypeOfT(sql_binary, 8), TypeOfT(sql_rowversion)}, 5,
          "-1:15@0 0:2@1 1:4@2 2:6@3 3:7@4", "-1:15@0 0:2@1 1:4@2 2:6@3 3:7@4", "3:7@4 2:6@3 1:4@2 0:2@1 -1:15@0"},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(SqlExprColumns, WalksOverTheTypesColumns) {
 }
 
 TEST(SqlExprColumns, KeyReferencesOfDerivedSourcesAreKeyColumns) {
-    const SqlType self = {K(sql_ref, 0, ref_self)};
+    const SqlType self = {TypeOfT(sql_ref, 0, ref_self)};
     struct Case {
         int32_t sourceKind;
         bool constant;

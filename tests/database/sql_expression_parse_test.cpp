@@ -189,13 +189,13 @@ TEST(SqlExpressionParse, ItemOperatorsAfterAPathAreCombined) {
     }
 }
 
-struct ErrorCase {
+struct ExpressionErrorCase {
     const char16_t* statement;
     int32_t message;
 };
 
 TEST(SqlExpressionParse, Errors) {
-    const ErrorCase cases[] = {
+    const ExpressionErrorCase cases[] = {
         {u"SELECT -\"abc\" FROM T", 157},
         {u"SELECT @P FROM T", 402},
         {u"SELECT @ FROM T", 401},

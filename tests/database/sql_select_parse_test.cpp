@@ -10,7 +10,7 @@ using namespace korvane::testing;
 
 namespace {
 
-struct ErrorCase {
+struct SelectErrorCase {
     const char16_t* statement;
     int32_t message;
     int32_t scopes = 0;
@@ -36,7 +36,7 @@ TEST(SqlSelectParse, AliasedSourcesAndAmbiguousNames) {
     run.select();
     EXPECT_EQ(run.item(0)->text, u"T:X.A");
     EXPECT_EQ(run.item(2)->text, u"U.G");  // a field name that only one source has
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT 1 FROM T X, U X", 360},
         {u"SELECT Q.A FROM T Q, U", 361},  // Q is an alias and a field of U
         {u"SELECT F FROM T, U", 361},      // both tables have F
@@ -107,7 +107,7 @@ TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
     EXPECT_EQ(last->left->join.joinType, join_inner);
     EXPECT_TRUE(last->right->isLeaf());
 
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT T.A FROM T LEFT JOIN U Z INNER JOIN U Y ON Y.F = Z.F", 204},
         {u"SELECT T.A FROM T LEFT JOIN U Z INNER U Y ON Y.F = Z.F ON Z.ID = T.R", 203},
     };
@@ -159,7 +159,7 @@ TEST(SqlSelectParse, UnionParts) {
     run.select();
     ASSERT_EQ(run.context->parts.size(), 3u);
     EXPECT_EQ(run.context->unionAll, (std::vector<uint8_t>{0, 1, 0}));
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT T.A FROM T UNION SELECT T.A, T.B FROM T", 350},
         {u"SELECT T.A, T.B FROM T UNION SELECT T.A FROM T", 352},
         {u"SELECT T.A FROM T UNION SELECT T.S FROM T", 366},
@@ -218,7 +218,7 @@ TEST(SqlSelectParse, DerivedTables) {
     EXPECT_EQ(nested->orderBy.size(), 1u);
     // A plain statement may be ordered without TOP.
     EXPECT_EQ(select_error(u"SELECT T.A FROM T ORDER BY T.A"), 0);
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT X.A FROM (SELECT T.A FROM T)", 353},
         {u"SELECT X.A FROM (SELECT T.A FROM T ORDER BY T.A) X", 489},
         {u"SELECT X.A FROM (UPDATE) X", 349},
@@ -300,7 +300,7 @@ TEST(SqlSelectParse, CheckSelectList) {
 }
 
 TEST(SqlSelectParse, IntoTargetTable) {
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT T.A INTO #X FROM T", 392, 0},
         {u"SELECT T.A INTO X FROM T", 391, 1},
         {u"SELECT T.A INTO FROM T", 390, 1},
@@ -429,7 +429,7 @@ TEST(SqlSelectParse, ExpandedColumnsAreNumberedByTheirSourceLevel) {
 // nested rows of a further level read those rows, whatever the order of the items; a followed
 // reference stays on its source's level and is aggregated like any column there.
 TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT X.Lines.L FROM T X)", 257},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT SUM(X.Lines.L) FROM T X)", 257},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT X.F FROM T X WHERE X.Lines.L > 1)", 0},
@@ -468,7 +468,7 @@ TEST(SqlSelectParse, ValueSubqueriesAndAggregatesBesideFurtherLevels) {
 // is refused when UNION parts follow, whose values it would turn into NULL. Computed items and a
 // NULL elsewhere stay accepted.
 TEST(SqlSelectParse, FirstPartsOfStoredRowsNeedTypedColumns) {
-    const ErrorCase cases[] = {
+    const SelectErrorCase cases[] = {
         {u"SELECT X.N FROM (SELECT NULL AS N FROM T UNION ALL SELECT T.A FROM T) X", 281},
         {u"SELECT X.N FROM (SELECT CONSTTABLE.(N) UNION ALL SELECT T.A FROM T) X", 281},
         {u"SELECT T.A FROM T WHERE T.F IN (SELECT NULL FROM U UNION ALL SELECT U.F FROM U)", 281},

@@ -276,8 +276,6 @@ TEST_F(DocLinesEndToEnd, DependentStatementsSelectTheirLinesBySubqueries) {
     EXPECT_EQ(parts(), u"11;11;22;22;32;32");
 }
 
-}  // namespace
-
 // A SET name that a nested target does not have assigns its owner's field: the owners of the
 // lines selected change (each once, however many of its lines were selected), the others stay,
 // and the count is that of the lines.
@@ -311,8 +309,6 @@ TEST_F(WriteEndToEnd, AnUpdateOfLinesChangesTheirOwners) {
     db_->rollbackTransaction();
     EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"3;7;50");
 }
-
-namespace {
 
 // A condition on a line's own key changes that line only, by key: UPDATE, a dependent DELETE of
 // its parts, and DELETE with its parts; the lines and parts of the same document and of the other
@@ -458,8 +454,6 @@ TEST_F(WriteEndToEnd, AnInsertFollowedByMoreInsertsNothing) {
     EXPECT_EQ(rows(u"SELECT D.N AS N FROM Doc D ORDER BY D.N"), u"1;2");
 }
 
-}  // namespace
-
 // NULL given to a field of several kinds stays NULL: the kind column is NULL, not the first kind's
 // empty value; a value of either kind reads back as given.
 TEST_F(WriteEndToEnd, NullInAFieldOfSeveralKindsStaysNull) {
@@ -471,3 +465,5 @@ TEST_F(WriteEndToEnd, NullInAFieldOfSeveralKindsStaysNull) {
     run(u"UPDATE Mixed SET V = NULL WHERE Mixed.N = 2");
     EXPECT_EQ(rows(u"SELECT M.N AS N FROM Mixed M WHERE M.V IS NULL ORDER BY M.N"), u"1;2");
 }
+
+}  // namespace

@@ -12,9 +12,6 @@
 namespace korvane::testing {
 namespace {
 
-constexpr core::GUID user_1 = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
-constexpr core::GUID object_1 = core::make_guid("{0000000B-0000-0000-0000-000000000001}");
-
 core::InterfacePtr<IEventLogDictionary> dictionary_on(IEventLogFile* file) {
     auto init = core::make_object<EventLogDictionary, IEventLogDictionaryInit>();
     init->attach(file);

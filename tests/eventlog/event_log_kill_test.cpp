@@ -148,6 +148,8 @@ struct KillCase {
     // The records after the change, given those before it.
     std::function<std::vector<core::wstring>(const std::vector<core::wstring>&)> after;
 };
+// Shown by its name, so that the listed test names stay the same from build to build.
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
 // Runs `change` on the log at `path` in a child process killed at each of its file changes in
 // turn (before the change, and within it for a large write) and checks what every kill leaves:

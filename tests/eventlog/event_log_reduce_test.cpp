@@ -9,8 +9,6 @@
 namespace korvane::testing {
 namespace {
 
-constexpr core::GUID user_1 = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
-
 // A disk file to save to, opened for writing.
 core::InterfacePtr<core::IFile> open_target(const std::string& path) {
     core::InterfacePtr<core::IFile> file;

@@ -17,8 +17,6 @@
 namespace korvane::testing {
 namespace {
 
-constexpr core::GUID user_1 = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
-constexpr core::GUID object_1 = core::make_guid("{0000000B-0000-0000-0000-000000000001}");
 constexpr core::GUID record_1 = core::make_guid("{0102030A-0B0C-0D0E-0F10-111213141516}");
 
 // A reference to a stored record, as the reference values of the data model answer.

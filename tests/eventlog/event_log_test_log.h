@@ -9,6 +9,10 @@
 
 namespace korvane::testing {
 
+// A user and a metadata object the records of the event log tests name.
+inline constexpr core::GUID user_1 = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
+inline constexpr core::GUID object_1 = core::make_guid("{0000000B-0000-0000-0000-000000000001}");
+
 struct TestLog {
     core::InterfacePtr<IEventLogFile> file;
     core::InterfacePtr<IEventLogDictionary> dictionary;

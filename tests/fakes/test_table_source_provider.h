@@ -5,6 +5,7 @@
 // one shared state, which records the configurations it was asked for.
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "dataaccess/composite_column.h"
@@ -25,12 +26,18 @@ struct TestTableSources {
     TableSourceList tables;
     std::vector<ITableSourceProvider::CompositeType> substitutions;
     std::vector<core::IUnknown*> askedConfigurations;  // compositeTypes calls, in order
+    std::mutex asked;  // queries set up on several threads record their calls one at a time
 
     static TestTableSources& state() {
         static TestTableSources shared;
         return shared;
     }
-    void clear() { *this = TestTableSources(); }
+    void clear() {
+        tables.clear();
+        substitutions.clear();
+        std::lock_guard<std::mutex> lock(asked);
+        askedConfigurations.clear();
+    }
 };
 
 class TestTableSourceProvider final : public core::Implements<ITableSourceProvider> {
@@ -39,7 +46,10 @@ class TestTableSourceProvider final : public core::Implements<ITableSourceProvid
         for (const auto& table : TestTableSources::state().tables) out.push_back(table);
     }
     void compositeTypes(core::IUnknown* configuration, std::vector<CompositeType>& out) override {
-        TestTableSources::state().askedConfigurations.push_back(configuration);
+        {
+            std::lock_guard<std::mutex> lock(TestTableSources::state().asked);
+            TestTableSources::state().askedConfigurations.push_back(configuration);
+        }
         for (const auto& entry : TestTableSources::state().substitutions) out.push_back(entry);
     }
     void addReferenceTypes(core::IUnknown*, core::TypeDomainPattern&) override {}

@@ -59,7 +59,7 @@ class Plain final : public Implements<ISerializableObject> {
     void load(IInPersistenceStorage*) override {}
 };
 
-TableRecordRef ref(uint32_t table, uint8_t first, uint8_t last = 0) {
+TableRecordRef ref_with_bytes(uint32_t table, uint8_t first, uint8_t last = 0) {
     uint8_t id[16] = {};
     id[0] = first;
     id[15] = last;
@@ -108,12 +108,12 @@ TEST_F(PointOfTimeTest, OrderByDateThenTableThenIdBytes) {
         Value a, b;
         int expected;
     } cases[] = {
-        {"earlier date", moment(day, ref(9, 9)), moment(later), -1},
-        {"no reference before a reference", moment(day), moment(day, ref(1, 1)), -1},
-        {"table number first", moment(day, ref(2, 0)), moment(day, ref(1, 9)), 1},
-        {"table numbers as numbers", moment(day, ref(256, 0)), moment(day, ref(1, 0)), 1},
-        {"then the id bytes", moment(day, ref(5, 1, 0)), moment(day, ref(5, 0, 9)), 1},
-        {"equal", moment(day, ref(5, 1)), moment(day, ref(5, 1)), 0},
+        {"earlier date", moment(day, ref_with_bytes(9, 9)), moment(later), -1},
+        {"no reference before a reference", moment(day), moment(day, ref_with_bytes(1, 1)), -1},
+        {"table number first", moment(day, ref_with_bytes(2, 0)), moment(day, ref_with_bytes(1, 9)), 1},
+        {"table numbers as numbers", moment(day, ref_with_bytes(256, 0)), moment(day, ref_with_bytes(1, 0)), 1},
+        {"then the id bytes", moment(day, ref_with_bytes(5, 1, 0)), moment(day, ref_with_bytes(5, 0, 9)), 1},
+        {"equal", moment(day, ref_with_bytes(5, 1)), moment(day, ref_with_bytes(5, 1)), 0},
         {"no references", moment(day), moment(day), 0},
     };
     for (const auto& c : cases) {
@@ -155,7 +155,7 @@ TEST_F(PointOfTimeTest, ConstructorAndScriptFace) {
     EXPECT_FALSE(type_->hasCtor(0));
     EXPECT_FALSE(type_->hasCtor(3));
 
-    Value a = moment(day), b = moment(day, ref(1, 1));
+    Value a = moment(day), b = moment(day, ref_with_bytes(1, 1));
     auto context = a.getObject<IContext>();
     GenericValue other(b);
     GenericValue result;
@@ -169,7 +169,7 @@ TEST_F(PointOfTimeTest, ConstructorAndScriptFace) {
 
 TEST_F(PointOfTimeTest, StoredFormRoundTrips) {
     const Date day(2024, 5, 1, 10, 20, 30);
-    for (const Value& value : {moment(day), moment(day, ref(12, 1, 2))}) {
+    for (const Value& value : {moment(day), moment(day, ref_with_bytes(12, 1, 2))}) {
         wstring text;
         value_to_string_internal(value, text);
         GenericValue back;

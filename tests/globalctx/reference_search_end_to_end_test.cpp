@@ -20,7 +20,7 @@
 #include "globalctx/script_infobase.h"
 #include "interfaces/data_base.h"
 #include "interfaces/db_schema.h"
-#include "interfaces/filter_criterion_index.h"
+#include "interfaces/filter_condition.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/record_set.h"
 #include "interfaces/reference_search.h"
@@ -135,7 +135,7 @@ core::TypeDomainPattern string_of(uint32_t length) {
 
 // An object table: key ID, deletion mark Marked, then the fields; references made and objects
 // loaded through the test's classes.
-core::InterfacePtr<ITableSource> object_table(const core::wstring& name, const core::GUID& type, const core::GUID& md,
+core::InterfacePtr<ITableSource> loaded_object_table(const core::wstring& name, const core::GUID& type, const core::GUID& md,
                                               ColumnList fields) {
     auto key = field(u"ID", core::TypeDomainPattern(type));
     auto mark = field(u"Marked", core::TypeDomainPattern(core::type_id_boolean));
@@ -232,8 +232,8 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         core::query_interface<ITableSourceSetup>(stock.get())
             ->setLinks({core::InterfacePtr<core::IUnknown>(quantity.get())}, nullptr, stockValue.get());
         korvane::testing::TestTableSources::state().tables = {
-            object_table(u"Goods", type_goods, md_goods, {field(u"Name", string_of(20), attribute_goods_name)}),
-            object_table(u"Orders", type_orders, md_orders,
+            loaded_object_table(u"Goods", type_goods, md_goods, {field(u"Name", string_of(20), attribute_goods_name)}),
+            loaded_object_table(u"Orders", type_orders, md_orders,
                          {field(u"Item", core::TypeDomainPattern(type_goods)),
                           field(u"Note", string_of(20), attribute_orders_note), lines}),
             stock,

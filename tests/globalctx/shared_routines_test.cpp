@@ -25,7 +25,7 @@ TEST(SharedRoutinesTest, BlankTexts) {
         const char16_t* text;
         bool blank;
     } cases[] = {{u"", true}, {u" \t ", true}, {u" a ", false}, {u"\n\r", true}, {u"б", false}};
-    for (const auto& c : cases) EXPECT_EQ(is_blank(c.text), c.blank);
+    for (const auto& c : cases) EXPECT_EQ(korvane::is_blank(c.text), c.blank);
 }
 
 TEST(SharedRoutinesTest, EnumInfoCopiesShareTheirValues) {

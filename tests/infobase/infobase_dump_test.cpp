@@ -183,8 +183,6 @@ TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
     EXPECT_EQ(bytes("out.dt"), "");
 }
 
-}  // namespace
-
 // A restore under the infobase's open database component leaves the component on the restored
 // schema: its next CREATE keeps the restored tables in the stored schema (which every later open
 // reads), and it reads the restored rows itself.
@@ -240,3 +238,5 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSc
         {"LC_ALL=C", "LANG=C"});
     EXPECT_EQ(goods.out, "N\r\n100\r\n") << goods.err;
 }
+
+}  // namespace

@@ -54,12 +54,12 @@ std::string read_all(core::IFile& file) {
     return text;
 }
 
-void write_text(const core::URL& url, const std::string& text, int mode = 18) {
+void write_url_text(const core::URL& url, const std::string& text, int mode = 18) {
     auto file = open_url(url, mode);
     file->write(text.data(), static_cast<uint32_t>(text.size()));
 }
 
-std::string read_text(const core::URL& url) { return read_all(*open_url(url, 8 | 256)); }
+std::string read_url_text(const core::URL& url) { return read_all(*open_url(url, 8 | 256)); }
 
 // The storages "Params" and "Files" of one data file, mounted.
 using infobase_test::DataFile;
@@ -166,7 +166,7 @@ TEST_F(MountedStorages, StoragesMountedOneAfterTheOtherGetIdsFromACounterNotThei
 }
 
 TEST_F(MountedStorages, OpensAndFindsHandOutObjectsOfTheClassRecords) {
-    write_text(params.combine(u"k.txt"), "k");
+    write_url_text(params.combine(u"k.txt"), "k");
     auto file = open_url(params.combine(u"k.txt"), 8 | 256);
     EXPECT_NE(dynamic_cast<UrlSchemeFile*>(file.get()), nullptr);
     core::InterfacePtr<core::IFileIterator> found;
@@ -184,9 +184,9 @@ TEST_F(MountedStorages, TheSharedCopyOfAnOpenFileIsAPlatformTemporaryFile) {
 }
 
 TEST_F(MountedStorages, FileNamesOfANewFilesTableIgnoreLetterCase) {
-    write_text(files.combine(u"A.txt"), "bytes");
-    EXPECT_EQ(read_text(files.combine(u"a.txt")), "bytes");
-    write_text(files.combine(u"a.TXT"), "again");
+    write_url_text(files.combine(u"A.txt"), "bytes");
+    EXPECT_EQ(read_url_text(files.combine(u"a.txt")), "bytes");
+    write_url_text(files.combine(u"a.TXT"), "again");
     EXPECT_EQ(data.stored(u"Files", u"A.TXT"), "again");
     std::vector<StoredFileEntry> rows;
     data.adapter()->listFiles(u"Files", u"*", rows);
@@ -203,14 +203,14 @@ TEST_F(MountedStorages, EachMountIsAStorageObjectOfItsOwnUnderTheEngineName) {
     EXPECT_TRUE(std::regex_match(text, std::regex("k5srvr://Lodrix/F[0-9A-F]{16}/Params/"))) << text;
     const core::URL again = mount_database_storage(data.adapter(), u"Params");
     EXPECT_NE(again.text(), params.text()) << "a new storage object, a new id";
-    write_text(params.combine(u"a.txt"), "one");
-    EXPECT_EQ(read_text(again.combine(u"a.txt")), "one") << "the same files table";
+    write_url_text(params.combine(u"a.txt"), "one");
+    EXPECT_EQ(read_url_text(again.combine(u"a.txt")), "one") << "the same files table";
 
     unmount_database_storage(again);
     const auto [code, url] = failure_of([&] { open_url(again.combine(u"a.txt"), 8); });
     EXPECT_EQ(code, 3) << "nothing is mounted there any more";
     EXPECT_EQ(url, core::to_utf8(again.combine(u"a.txt").text()));
-    EXPECT_EQ(read_text(params.combine(u"a.txt")), "one") << "the first mount stays";
+    EXPECT_EQ(read_url_text(params.combine(u"a.txt")), "one") << "the first mount stays";
 }
 
 TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {
@@ -222,11 +222,11 @@ TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {
     scheme->mount(second, storage.query<IMountedStorage>().get());
     EXPECT_EQ(first.text(), u"k5srvr://Lodrix/FX1/Params/");
     EXPECT_EQ(second.text(), first.text());
-    write_text(first.combine(u"b.txt"), "two");
+    write_url_text(first.combine(u"b.txt"), "two");
     scheme->unmount(first);
-    EXPECT_EQ(read_text(first.combine(u"b.txt")), "two") << "one unmount of two keeps it";
+    EXPECT_EQ(read_url_text(first.combine(u"b.txt")), "two") << "one unmount of two keeps it";
     scheme->unmount(first);
-    EXPECT_EQ(failure_of([&] { read_text(first.combine(u"b.txt")); }).first, 3);
+    EXPECT_EQ(failure_of([&] { read_url_text(first.combine(u"b.txt")); }).first, 3);
     scheme->unmount(first);  // nothing mounted: ignored
 }
 
@@ -245,7 +245,7 @@ TEST_F(MountedStorages, OpenModes) {
     int n = 0;
     for (const auto& c : cases) {
         const core::URL url = params.combine(u"m" + core::ascii_to_wide(std::to_string(n++)) + u".bin");
-        if (c.before) write_text(url, c.before);
+        if (c.before) write_url_text(url, c.before);
         core::InterfacePtr<core::IFile> file;
         const auto [code, text] = failure_of([&] { file = open_url(url, c.mode); });
         EXPECT_EQ(code, c.code) << c.mode;
@@ -255,13 +255,13 @@ TEST_F(MountedStorages, OpenModes) {
         }
         file->write("xy", 2);
         file = nullptr;
-        EXPECT_EQ(read_text(url), c.after) << c.mode;
+        EXPECT_EQ(read_url_text(url), c.after) << c.mode;
     }
 }
 
 TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
     const core::URL url = params.combine(u"shared.txt");
-    write_text(url, "base");
+    write_url_text(url, "base");
     const struct {
         int first, second;
         int code;
@@ -279,7 +279,7 @@ TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
         EXPECT_EQ(failure_of([&] { open_url(url, c.second); }).first, c.code) << c.first << " " << c.second;
     }
 
-    write_text(url, "base");  // the opens for writing above cut it
+    write_url_text(url, "base");  // the opens for writing above cut it
     // Changes through one open are seen at once through the other, and reach the files table
     // only when the last open closes.
     auto writer = open_url(url, 24 | 768);
@@ -300,10 +300,10 @@ TEST_F(MountedStorages, OpensOfOneFileShareOneCopyUnderTheSharingRule) {
 }
 
 TEST_F(MountedStorages, KeysIgnoreLetterCaseAndListingsUseTheLowerCaseKey) {
-    write_text(params.combine(u"Case.txt"), "c");
+    write_url_text(params.combine(u"Case.txt"), "c");
     const core::wstring upper = core::to_upper(params.path());
     const core::URL shouted(u"k5srvr", upper + u"Case.txt");
-    EXPECT_EQ(read_text(shouted), "c");
+    EXPECT_EQ(read_url_text(shouted), "c");
 
     core::InterfacePtr<core::IFileIterator> found;
     core::current_file_system()->find(found, core::URL(u"k5srvr", upper), u"*.txt");
@@ -318,8 +318,8 @@ TEST_F(MountedStorages, KeysIgnoreLetterCaseAndListingsUseTheLowerCaseKey) {
 }
 
 TEST_F(MountedStorages, FilesMoveBetweenTheStoragesOfOneDataFile) {
-    write_text(params.combine(u"m.txt"), "moved");
-    write_text(params.combine(u"c.txt"), "copied");
+    write_url_text(params.combine(u"m.txt"), "moved");
+    write_url_text(params.combine(u"c.txt"), "copied");
     core::IFileSystem* fs = core::current_file_system();
     fs->copy(params.combine(u"c.txt"), files.combine(u"c2.txt"));
     fs->move(params.combine(u"m.txt"), files.combine(u"m2.txt"));
@@ -371,7 +371,7 @@ TEST(MountedStoragesOfTwoDataFiles, TwoInfoBasesOfOneProcessEachHaveTheirOwnPara
     EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
     const core::URL closedParams = english->paramsStorageURL();
     english = nullptr;
-    EXPECT_EQ(failure_of([&] { read_text(closedParams.combine(u"locale.inf")); }).first, 3)
+    EXPECT_EQ(failure_of([&] { read_url_text(closedParams.combine(u"locale.inf")); }).first, 3)
         << "a closed infobase's storage is unmounted";
     EXPECT_EQ(ParamsFiles(russian->paramsStorageURL()).readLocaleInfo(nullptr).localeName, "ru_RU");
 }

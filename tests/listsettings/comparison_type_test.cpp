@@ -8,6 +8,7 @@
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
+#include "platform/core/messages.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(ComparisonTypeTest, ValuesArePresentedByTheirMessages) {
                  {comparison_interval, 99}, {comparison_contain, 103}, {comparison_not_in_list_by_hierarchy, 111}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ordinal);
-        wstring expected = load_message(c.message);
+        wstring expected = core::load_message(c.message);
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(enum_presentation(f->getValue(c.ordinal)), expected);
     }
@@ -96,7 +97,7 @@ TEST_F(ComparisonTypeTest, ValueTypeNamesTheEnumerationAndMakesFactoriesWithPres
     ASSERT_TRUE(types);
     InterfacePtr<IEnumValFactory> f = types->enumValFactory();
     ASSERT_TRUE(f);
-    EXPECT_EQ(enum_presentation(f->getValue(comparison_interval)), load_message(99));
+    EXPECT_EQ(enum_presentation(f->getValue(comparison_interval)), core::load_message(99));
 
     const SCOM_ClassRecord* record = process_->classRecord(CLSID_ComparisonTypeValueType);
     ASSERT_NE(record, nullptr);

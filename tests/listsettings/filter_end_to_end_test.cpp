@@ -8,6 +8,7 @@
 #include "interfaces/record_set.h"
 #include "listsettings/filter.h"
 #include "listsettings/filter_item.h"
+#include "listsettings/list_settings_fixtures.h"
 #include "listsettings/order.h"
 #include "platform/core/file.h"
 #include "platform/core/persistence_storage.h"
@@ -21,11 +22,7 @@ namespace {
 using namespace core;
 using namespace korvane;
 
-TypeDomainPattern string_of(uint32_t length) {
-    TypeDomainPattern p(type_id_string);
-    p.setStringQualifiers(StringQualifiers(length, true));
-    return p;
-}
+using korvane_test::string_of;
 
 class FilterEndToEndTest : public query::infobase_queries::FileInfoBaseQueryTest {
 protected:
@@ -103,17 +100,7 @@ TEST_F(FilterEndToEndTest, TheConditionKeepsTheRowsItShould) {
     filter->setListSource(nullptr);
 }
 
-// Saves an object through the platform's persistence writer into a file and loads it into another.
-void save_and_load(ISerializableObject& from, ISerializableObject& into) {
-    InterfacePtr<IFile> file = create_memory_file();
-    InterfacePtr<IOutPersistenceStorage> out = open_out_persistence_storage(file.get());
-    from.save(out.get());
-    close_persistence_storage(out.get());
-    file->seek(0, seek_begin);
-    InterfacePtr<IInPersistenceStorage> in = open_in_persistence_storage(file.get());
-    into.load(in.get());
-    close_persistence_storage(in.get());
-}
+using korvane_test::save_and_load;
 
 TEST_F(FilterEndToEndTest, FilterAndOrderOfAListSourceSurviveAFile) {
     InterfacePtr<Filter> filter = Filter::create();

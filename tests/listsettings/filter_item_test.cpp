@@ -24,11 +24,7 @@ using namespace core;
 using namespace korvane;
 using korvane_test::FakeColumn;
 
-TypeDomainPattern string_of(uint32_t length) {
-    TypeDomainPattern p(type_id_string);
-    p.setStringQualifiers(StringQualifiers(length, true));
-    return p;
-}
+using korvane_test::string_of;
 
 ComparisonKindSet set_of(std::initializer_list<int32_t> kinds) {
     ComparisonKindSet set = 0;
@@ -94,7 +90,7 @@ TEST_F(FilterItemTest, NewItemAndKindChecksByScript) {
         script(*item).setPropVal(filter_item_prop_comparison, comparisonValue(comparison_contain));
         FAIL() << "Contain on a date field";
     } catch (const ContextException& e) {
-        EXPECT_EQ(e.text(), load_message(113));
+        EXPECT_EQ(e.text(), core::load_message(113));
     }
     EXPECT_EQ(item->getComparisonType(), comparison_equal);
     EXPECT_THROW(script(*item).setPropVal(filter_item_prop_comparison, Value(3)), Exception);
@@ -178,7 +174,7 @@ TEST_F(FilterItemTest, ReadOnlyItemRefusesWritesAndStillReads) {
             context.setPropVal(prop, value);
             FAIL() << "written";
         } catch (const ContextException& e) {
-            EXPECT_EQ(e.text(), load_message(5035));
+            EXPECT_EQ(e.text(), core::load_message(5035));
         }
     }
     for (int32_t prop = 0; prop < 8; ++prop) {
@@ -216,7 +212,7 @@ TEST_F(FilterItemTest, ScriptSetAndValueChecks) {
         context.setPropVal(filter_item_prop_value, Value(u"text"));
         FAIL() << "a string into a number item";
     } catch (const ContextException& e) {
-        EXPECT_EQ(e.text(), load_message(94));
+        EXPECT_EQ(e.text(), core::load_message(94));
     }
     EXPECT_THROW(context.setPropVal(filter_item_prop_use, Value(1)), Exception);
     item->setValueOnly(true);

@@ -98,7 +98,7 @@ TEST_F(FilterTest, AttachedFilterRefusesChangesToItsSet) {
             call(*filter, method, {Value(u"A")});
             FAIL() << "not refused";
         } catch (const ContextException& e) {
-            EXPECT_EQ(e.text(), load_message(112));
+            EXPECT_EQ(e.text(), core::load_message(112));
         }
     }
     call(*filter, filter_method_move, {Value(0), Value(1)});  // reordering stays allowed

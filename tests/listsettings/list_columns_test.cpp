@@ -140,7 +140,7 @@ TEST_F(ListColumnsTest, WithoutASource) {
     InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
     ASSERT_TRUE(columns);
     EXPECT_EQ(call(*columns, u"Count", {}), Value(0));
-    const wstring refused = load_message(5035);
+    const wstring refused = core::load_message(5035);
     expectRefused(*columns, u"Add", {Value(u"A"), Value(false)}, refused);
     expectRefused(*columns, u"Delete", {Value(u"A")}, refused);
     expectRefused(*columns, u"Clear", {}, refused);

@@ -1,11 +1,16 @@
-// Small stand-ins for the list settings' tests: a data field and a list source.
+// Small stand-ins for the list settings' tests: a data field and a list source; a string type of a
+// length, and the round trip of an object through a file of the persistence writer.
 #pragma once
 
 #include <vector>
 
 #include "interfaces/query.h"
 #include "interfaces/table_source.h"
+#include "platform/core/file.h"
 #include "platform/core/object.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/serializable_object.h"
+#include "platform/core/type_ids.h"
 
 namespace korvane_test {
 
@@ -85,5 +90,24 @@ public:
 private:
     korvane::TableSourceList none_;
 };
+
+// A string type of the given length (0: unlimited), variable length.
+inline core::TypeDomainPattern string_of(uint32_t length) {
+    core::TypeDomainPattern p(core::type_id_string);
+    p.setStringQualifiers(core::StringQualifiers(length, true));
+    return p;
+}
+
+// Saves an object through the platform's persistence writer into a file and loads it into another.
+inline void save_and_load(core::ISerializableObject& from, core::ISerializableObject& into) {
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    core::InterfacePtr<core::IOutPersistenceStorage> out = core::open_out_persistence_storage(file.get());
+    from.save(out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    core::InterfacePtr<core::IInPersistenceStorage> in = core::open_in_persistence_storage(file.get());
+    into.load(in.get());
+    core::close_persistence_storage(in.get());
+}
 
 }  // namespace korvane_test

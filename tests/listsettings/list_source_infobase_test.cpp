@@ -13,6 +13,7 @@
 #include "interfaces/md_script_object.h"
 #include "interfaces/object_manager.h"
 #include "listsettings/filter.h"
+#include "listsettings/list_settings_fixtures.h"
 #include "listsettings/order.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/file.h"
@@ -23,16 +24,7 @@ using namespace korvane;
 
 namespace {
 
-void save_and_load(core::ISerializableObject& from, core::ISerializableObject& into) {
-    core::InterfacePtr<core::IFile> file = core::create_memory_file();
-    core::InterfacePtr<core::IOutPersistenceStorage> out = core::open_out_persistence_storage(file.get());
-    from.save(out.get());
-    core::close_persistence_storage(out.get());
-    file->seek(0, core::seek_begin);
-    core::InterfacePtr<core::IInPersistenceStorage> in = core::open_in_persistence_storage(file.get());
-    into.load(in.get());
-    core::close_persistence_storage(in.get());
-}
+using korvane_test::save_and_load;
 
 class ListSourceInInfoBaseTest : public metadata_test::MetadataTest {
   protected:

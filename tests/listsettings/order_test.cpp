@@ -71,7 +71,7 @@ protected:
             call(order, method, std::move(args));
             ADD_FAILURE() << "not refused: " << method;
         } catch (const ContextException& e) {
-            EXPECT_EQ(e.text(), load_message(112));
+            EXPECT_EQ(e.text(), core::load_message(112));
         }
     }
 };

@@ -49,7 +49,7 @@ public:
 
 constexpr core::GUID clsid_recording_log = core::make_guid("{E4000000-0000-0000-0000-000000000001}");
 
-class FixedFolders : public core::SpecialFolders {
+class StartupFolders : public core::SpecialFolders {
 public:
     std::optional<std::string> applicationData(bool common) override {
         return common ? "/srv/common" : "/home/someone/.local/share/";
@@ -61,7 +61,7 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_seen = Seen{};
-        core::set_special_folders(std::make_shared<FixedFolders>());
+        core::set_special_folders(std::make_shared<StartupFolders>());
         process_ = host::start_process();
         module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
     }

@@ -30,7 +30,7 @@ inline core::TypeDomainPattern string_type(uint32_t length) {
 
 // A data column of type Number named `name` in both languages.
 inline core::InterfacePtr<IColumn> number_column(const core::wstring& name) {
-    return testing::make_data_column(testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number)));
+    return korvane::testing::make_data_column(korvane::testing::column_setup(name, name, name, core::TypeDomainPattern(core::type_id_number)));
 }
 
 // The tables of the type ids, and by full name.
@@ -62,29 +62,29 @@ class FakeQueryContext final : public core::Implements<IQueryContext> {
 
 struct Tables {
     Tables() {
-        using testing::column_setup;
-        using testing::make_data_column;
-        invoice = testing::make_table_with_columns(
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        invoice = korvane::testing::make_table_with_columns(
             u"Invoice", u"Invoice", invoice_type,
             {make_data_column(column_setup(u"Number", u"Номер", u"Number", string_type(10)))});
-        order = testing::make_table_with_columns(
+        order = korvane::testing::make_table_with_columns(
             u"Order", u"Order", order_type,
             {make_data_column(column_setup(u"Number", u"Номер", u"Number", string_type(10)))});
-        c = testing::make_table_with_columns(u"C", u"C", c_type,
+        c = korvane::testing::make_table_with_columns(u"C", u"C", c_type,
                                              {make_data_column(column_setup(u"Code", u"Код", u"Code", string_type(5)))});
-        a = testing::make_table_with_columns(
+        a = korvane::testing::make_table_with_columns(
             u"A", u"A", a_type,
             {make_data_column(column_setup(u"Name", u"Наименование", u"Name", string_type(20))),
              make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Owner", u"Владелец", u"Owner", core::TypeDomainPattern(a_type)))});
         amountParts = {make_data_column(column_setup(u"Kind", u"Вид", u"AmountKind", core::TypeDomainPattern(core::type_id_number))),
                        make_data_column(column_setup(u"Value", u"Значение", u"AmountValue", core::TypeDomainPattern(core::type_id_number)))};
-        b = testing::make_table_with_columns(
+        b = korvane::testing::make_table_with_columns(
             u"B", u"B", b_type,
             {make_data_column(column_setup(u"Owner", u"Владелец", u"Owner", core::TypeDomainPattern(c_type))),
-             testing::make_composite_value(column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number)),
+             korvane::testing::make_composite_value(column_setup(u"Amount", u"Сумма", u"Amount", core::TypeDomainPattern(core::type_id_number)),
                                            amountParts)});
-        items = testing::make_nested_table(
+        items = korvane::testing::make_nested_table(
             column_setup(u"Items", u"Товары", u"Items", {}),
             {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))});
@@ -92,14 +92,14 @@ struct Tables {
         document = make_data_column(column_setup(u"Document", u"Документ", u"Document",
                                                  core::TypeDomainPattern({invoice_type, order_type})));
         ref = make_data_column(column_setup(u"Ref", u"Ссылка", u"Ref", core::TypeDomainPattern({a_type, b_type})));
-        t = testing::make_table_with_columns(
+        t = korvane::testing::make_table_with_columns(
             u"T", u"TT", t_type,
             {make_data_column(column_setup(u"Customer", u"Покупатель", u"Customer", core::TypeDomainPattern(a_type))),
              document, ref, flag,
              make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
              items});
-        goods = testing::make_table_with_columns(
+        goods = korvane::testing::make_table_with_columns(
             u"Goods", u"Goods", {},
             {make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Item", u"Товар", u"Item", core::TypeDomainPattern(core::type_id_number)))});

@@ -12,8 +12,6 @@ using namespace korvane::testing;
 
 namespace {
 
-const core::GUID goods_id = core::make_guid("{22222222-0000-0000-0000-000000000001}");
-const core::GUID colours_id = core::make_guid("{22222222-0000-0000-0000-000000000002}");
 const core::GUID unnamed_id = core::make_guid("{22222222-0000-0000-0000-000000000003}");
 const core::GUID any_goods = core::make_guid("{22222222-0000-0000-0000-0000000000AA}");
 
@@ -71,11 +69,6 @@ TEST_F(GenerationWriterTest, ReferencesVersionIndexesAndASecondTable) {
               u"    --end b\n    )\n);\n");
 }
 
-core::TypeDomainPattern number(uint32_t digits, uint32_t scale) {
-    core::TypeDomainPattern p(core::type_id_number);
-    p.setNumericQualifiers({digits, scale, false});
-    return p;
-}
 core::TypeDomainPattern string(uint32_t length, bool variable, std::initializer_list<core::GUID> more = {}) {
     core::TypeDomainPattern p(more);
     p.add(core::type_id_string);

@@ -9,8 +9,10 @@
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
 #include "schema/record_buffer.h"
+#include "record_buffer_support.h"
 
 using namespace korvane;
+using korvane::testing::begun;
 
 namespace {
 struct Saved {
@@ -70,11 +72,6 @@ Saved inspect(RecordBuffer* buffer) {
     return saved;
 }
 
-core::InterfacePtr<RecordBuffer> begun(std::vector<core::wstring> names) {
-    auto buffer = RecordBuffer::create();
-    buffer->begin(names);
-    return buffer;
-}
 }  // namespace
 
 TEST(RecordBufferList, ExactTexts) {

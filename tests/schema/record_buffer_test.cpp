@@ -16,16 +16,12 @@
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 #include "schema/kind_letters.h"
+#include "record_buffer_support.h"
 
 using namespace korvane;
+using korvane::testing::begun;
 
 namespace {
-core::InterfacePtr<RecordBuffer> begun(std::vector<core::wstring> names) {
-    auto buffer = RecordBuffer::create();
-    buffer->begin(names);
-    return buffer;
-}
-
 int32_t message_of(const std::function<void()>& action) {
     try {
         action();

@@ -20,12 +20,9 @@ using namespace korvane::testing;
 
 namespace {
 
-const core::GUID goods_id = core::make_guid("{22222222-0000-0000-0000-000000000001}");
-const core::GUID colours_id = core::make_guid("{22222222-0000-0000-0000-000000000002}");
 const core::GUID sizes_id = core::make_guid("{22222222-0000-0000-0000-000000000003}");
 const core::GUID shelves_id = core::make_guid("{22222222-0000-0000-0000-000000000004}");
-const core::GUID red = core::make_guid("{33333333-0000-0000-0000-000000000001}");
-const core::GUID green = core::make_guid("{33333333-4444-5555-6666-778899AABBCC}");
+const core::GUID distinct_bytes_green = core::make_guid("{33333333-4444-5555-6666-778899AABBCC}");
 const core::GUID field_id = core::make_guid("{44444444-0000-0000-0000-000000000001}");
 
 core::TypeDomainPattern date(uint32_t parts) {
@@ -33,12 +30,6 @@ core::TypeDomainPattern date(uint32_t parts) {
     p.setDateQualifiers(core::DateQualifiers(parts));
     return p;
 }
-core::TypeDomainPattern number(uint32_t digits, uint32_t scale) {
-    core::TypeDomainPattern p(core::type_id_number);
-    p.setNumericQualifiers({digits, scale, false});
-    return p;
-}
-
 // The record reference whose id, read in value-id order, is `value`.
 TableRecordRef ref_to_value(uint32_t table, const core::GUID& value) {
     uint8_t bytes[16];
@@ -57,7 +48,7 @@ class ConversionTest : public RestructureProcess {
         auto& catalogue = FakeTableCatalogue::instance();
         catalogue.tables[newConfig.get()] = {{goods_id, u"Goods", {}}, {colours_id, u"Colours", {red}},
                                              {sizes_id, u"Sizes", {}}, {shelves_id, u"Shelves", {}}};
-        catalogue.tables[oldConfig.get()] = {{goods_id, u"Goods", {}}, {colours_id, u"Colours", {red, green}},
+        catalogue.tables[oldConfig.get()] = {{goods_id, u"Goods", {}}, {colours_id, u"Colours", {red, distinct_bytes_green}},
                                              {sizes_id, u"Sizes", {}}, {shelves_id, u"Shelves", {}}};
         auto schema = DBSchema::create();
         for (auto [name, number] : {std::pair{u"Goods", 12}, {u"Colours", 13}, {u"Sizes", 14}, {u"Shelves", 15}}) {
@@ -136,7 +127,7 @@ TEST_F(ConversionTest, WhichFieldsNeedConversion) {
 TEST_F(ConversionTest, ReferencesToRemovedValuesGetTheDefault) {
     const FieldComparison x = comparison(core::TypeDomainPattern({colours_id}));
     auto old = rows(1);
-    old->putReference(ref_to_value(13, green));  // removed from Colours
+    old->putReference(ref_to_value(13, distinct_bytes_green));  // removed from Colours
     old->endRow();
     old->putReference(ref_to_value(13, red));  // still there
     old->endRow();

@@ -32,7 +32,7 @@ namespace {
 constexpr int32_t row_count = 10000;
 constexpr int32_t batch_rows = 2500;
 const core::GUID catalog_class = core::make_guid("{A1B2C3D4-0000-4000-8000-00000000C001}");
-const core::GUID goods_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000001}");
+const core::GUID engine_goods_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000001}");
 const core::GUID price_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000002}");
 const core::GUID old_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000003}");
 const core::GUID new_id = core::make_guid("{A1B2C3D4-0000-4000-8000-000000000004}");
@@ -85,29 +85,23 @@ class EngineInfoBase : public InfoBaseStandIn {
     core::InterfacePtr<DataBaseImpl> db_;
 };
 
-core::TypeDomainPattern number(uint32_t digits, uint32_t scale) {
-    core::TypeDomainPattern p(core::type_id_number);
-    p.setNumericQualifiers({digits, scale, false});
-    return p;
-}
-
 // The configurations: Goods with Price NUMERIC(10,2) and Memo STRING(10) before, with Price
 // NUMERIC(15,3) and Flag BOOLEAN after.
 struct Configurations {
     core::InterfacePtr<FakeMDItem> before = FakeMDItem::make({});
     core::InterfacePtr<FakeMDItem> after = FakeMDItem::make({});
     Configurations() {
-        auto& oldGoods = before->add(catalog_class, FakeMDItem::make(goods_id, u"Goods"));
+        auto& oldGoods = before->add(catalog_class, FakeMDItem::make(engine_goods_id, u"Goods"));
         oldGoods.add(CLSID_MDAttribute, FakeMDItem::make(price_id, u"Price", number(10, 2)));
         core::TypeDomainPattern text(core::type_id_string);
         text.setStringQualifiers({10, false});
         oldGoods.add(CLSID_MDAttribute, FakeMDItem::make(old_id, u"Memo", text));
-        auto& newGoods = after->add(catalog_class, FakeMDItem::make(goods_id, u"Goods"));
+        auto& newGoods = after->add(catalog_class, FakeMDItem::make(engine_goods_id, u"Goods"));
         newGoods.add(CLSID_MDAttribute, FakeMDItem::make(price_id, u"Price", number(15, 3)));
         newGoods.add(CLSID_MDAttribute, FakeMDItem::make(new_id, u"Flag", core::TypeDomainPattern(core::type_id_boolean)));
         auto& catalogue = FakeTableCatalogue::instance();
-        catalogue.tables[before.get()] = {{goods_id, u"Goods", {}}};
-        catalogue.tables[after.get()] = {{goods_id, u"Goods", {}}};
+        catalogue.tables[before.get()] = {{engine_goods_id, u"Goods", {}}};
+        catalogue.tables[after.get()] = {{engine_goods_id, u"Goods", {}}};
     }
 };
 
@@ -129,8 +123,8 @@ class CatalogParticipant : public core::Implements<IRestructureParticipant> {
     static constexpr core::GUID clsid = core::make_guid("{A1B2C3D4-0000-4000-8000-00000000C0DE}");
 
     void attach(IMDObject* newConfiguration, IMDObject* oldConfiguration, IRestructureContext* context) override {
-        newGoods_ = newConfiguration->findChild(catalog_class, goods_id);
-        oldGoods_ = oldConfiguration->findChild(catalog_class, goods_id);
+        newGoods_ = newConfiguration->findChild(catalog_class, engine_goods_id);
+        oldGoods_ = oldConfiguration->findChild(catalog_class, engine_goods_id);
         context_ = context;
     }
     void writeDefinitions(LiteralFormatter& formatter) override {

@@ -9,8 +9,22 @@
 #include "fakes/fake_restructure.h"
 #include "module/module_object.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/type_domain_pattern.h"
+#include "platform/core/type_ids.h"
 
 namespace korvane::testing {
+
+// The catalogue tables and a colour value the configurations of the restructuring tests hold.
+inline constexpr core::GUID goods_id = core::make_guid("{22222222-0000-0000-0000-000000000001}");
+inline constexpr core::GUID colours_id = core::make_guid("{22222222-0000-0000-0000-000000000002}");
+inline constexpr core::GUID red = core::make_guid("{33333333-0000-0000-0000-000000000001}");
+
+// The type domain NUMBER(digits, scale).
+inline core::TypeDomainPattern number(uint32_t digits, uint32_t scale) {
+    core::TypeDomainPattern p(core::type_id_number);
+    p.setNumericQualifiers({digits, scale, false});
+    return p;
+}
 
 // What the participants of the test process do; reset by each test.
 struct ParticipantScript {

@@ -19,9 +19,6 @@ using Texts = std::vector<core::wstring>;
 namespace {
 
 const core::GUID new_config_id = core::make_guid("{11111111-0000-0000-0000-000000000001}");
-const core::GUID goods_id = core::make_guid("{22222222-0000-0000-0000-000000000001}");
-const core::GUID colours_id = core::make_guid("{22222222-0000-0000-0000-000000000002}");
-const core::GUID red = core::make_guid("{33333333-0000-0000-0000-000000000001}");
 const core::GUID green = core::make_guid("{33333333-0000-0000-0000-000000000002}");
 const core::GUID blue = core::make_guid("{33333333-0000-0000-0000-000000000003}");
 

@@ -180,7 +180,7 @@ TEST(FromListWriter, ConstantPseudoTableIsNotInTheMainLevel) {
     EXPECT_FALSE(FromListWriter::restrictFromTree(block->from.root.get(), 0, *block));
 }
 
-SqlFragmentRef column(const char* text, int32_t scope) {
+SqlFragmentRef scopedColumn(const char* text, int32_t scope) {
     return makeTextFragment(K::Column, scope, core::ascii_to_wide(text));
 }
 
@@ -190,8 +190,8 @@ std::string split(const SqlFragmentRef& c, int32_t level) {
 }
 
 TEST(FromListWriter, ConditionSplitter) {
-    const SqlFragmentRef p = makeFragment(K::Greater, {column("a.x", scope_further), makeLiteral("1")});
-    const SqlFragmentRef q = makeFragment(K::Less, {column("b.y", scope_main), makeLiteral("2")});
+    const SqlFragmentRef p = makeFragment(K::Greater, {scopedColumn("a.x", scope_further), makeLiteral("1")});
+    const SqlFragmentRef q = makeFragment(K::Less, {scopedColumn("b.y", scope_main), makeLiteral("2")});
     EXPECT_EQ(split(makeFragment(K::And, {p, q}), 2), "a.x > 1");
     EXPECT_EQ(split(makeFragment(K::Or, {q, p}), 2), "a.x > 1");
     EXPECT_EQ(split(makeFragment(K::Or, {p, p}), 2), "a.x > 1 OR\na.x > 1");

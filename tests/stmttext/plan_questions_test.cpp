@@ -15,10 +15,10 @@ using namespace korvane::testing;
 
 using Marks = std::vector<uint8_t>;
 
-SqlTypeComponent ref(const char16_t* table, int32_t kind = ref_table) {
+SqlTypeComponent refComponent(const char16_t* table, int32_t kind = ref_table) {
     return SqlTypeComponent(sql_ref, 0, 0, false, 0, table, kind);
 }
-SqlTypeComponent anyRef() { return ref(u"", ref_any); }
+SqlTypeComponent anyRefComponent() { return refComponent(u"", ref_any); }
 
 TEST(PlanQuestions, ConditionLevels) {
     // T on the main level, U read by level 2.
@@ -171,14 +171,14 @@ TEST(PlanQuestions, SingleRecordByKey) {
 }
 
 TEST(PlanQuestions, TypeQuestions) {
-    EXPECT_TRUE(sameTypes({ref(u"a")}, {ref(u"A")}));
-    EXPECT_FALSE(sameTypes({ref(u"a")}, {anyRef()}));
-    EXPECT_TRUE(sameTypes({anyRef()}, {anyRef()}));
+    EXPECT_TRUE(sameTypes({refComponent(u"a")}, {refComponent(u"A")}));
+    EXPECT_FALSE(sameTypes({refComponent(u"a")}, {anyRefComponent()}));
+    EXPECT_TRUE(sameTypes({anyRefComponent()}, {anyRefComponent()}));
     EXPECT_FALSE(sameTypes({numeric(5, 0)}, {numeric(5, 0), string_t(3)}));
     EXPECT_TRUE(sameTypes({numeric(5, 0), string_t(3)}, {numeric(10, 2), string_t(7)}));
 
     const std::vector<CommonComponent> common =
-        commonComponents({numeric(5, 0), string_t(3), anyRef()}, {numeric(1, 0), string_t(9)});
+        commonComponents({numeric(5, 0), string_t(3), anyRefComponent()}, {numeric(1, 0), string_t(9)});
     ASSERT_EQ(common.size(), 2u);
     EXPECT_EQ(common[0].a.kind, sql_numeric);
     EXPECT_EQ(common[0].position, 1);  // after the type column
@@ -186,9 +186,9 @@ TEST(PlanQuestions, TypeQuestions) {
     EXPECT_EQ(common[1].b.length, 9);
     EXPECT_EQ(common[1].position, 2);
     const std::vector<CommonComponent> reference =
-        commonComponents({numeric(5, 0), string_t(3), anyRef()}, {ref(u"U")});
+        commonComponents({numeric(5, 0), string_t(3), anyRefComponent()}, {refComponent(u"U")});
     EXPECT_TRUE(reference.empty());  // a reference to one table is not one to any table
-    const std::vector<CommonComponent> any = commonComponents({numeric(5, 0), string_t(3), anyRef()}, {anyRef()});
+    const std::vector<CommonComponent> any = commonComponents({numeric(5, 0), string_t(3), anyRefComponent()}, {anyRefComponent()});
     ASSERT_EQ(any.size(), 1u);
     EXPECT_EQ(any[0].position, 3);
     EXPECT_TRUE(commonComponents({numeric(5, 0)}, {string_t(3)}).empty());

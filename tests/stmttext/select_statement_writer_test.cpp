@@ -14,7 +14,7 @@ using namespace korvane::testing;
 
 namespace {
 
-SqlFragmentRef column(const char16_t* text) { return makeTextFragment(SqlFragmentKind::Column, scope_main, text); }
+SqlFragmentRef mainColumn(const char16_t* text) { return makeTextFragment(SqlFragmentKind::Column, scope_main, text); }
 
 const SqlType numeric_10_0 = {numeric_t(10, 0)};
 
@@ -91,7 +91,7 @@ struct Statement {
     }
 };
 
-struct Case {
+struct StatementCase {
     const char* title;
     std::function<void(Statement&)> build;
     int32_t transactionDepth;
@@ -99,11 +99,11 @@ struct Case {
     core::wstring sqlServer;
 };
 
-const Case cases[] = {
+const StatementCase cases[] = {
     {"a named column", [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.leaf(s.goods.get(), u"T");
-         s.select(b, u"X", column(u"T._A"));
+         s.select(b, u"X", mainColumn(u"T._A"));
      }, 0,
      u"SELECT\nT._A _X\nFROM\n_Goods T",
      u"SELECT\nT._A _X\nFROM\n_Goods T WITH(NOLOCK)"},
@@ -119,11 +119,11 @@ const Case cases[] = {
          b.topCount = 5;
          b.distinct = true;
          b.from.root = s.leaf(s.sales.get(), u"S");
-         SqlExpr* qty = s.select(b, u"Q", column(u"S._Qty"));
-         s.where(b, makeFragment(SqlFragmentKind::Greater, {column(u"S._Qty"), makeLiteral(u"0")}));
+         SqlExpr* qty = s.select(b, u"Q", mainColumn(u"S._Qty"));
+         s.where(b, makeFragment(SqlFragmentKind::Greater, {mainColumn(u"S._Qty"), makeLiteral(u"0")}));
          b.levels[0]->groupBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, qty)));
          b.havingExpr = SqlPtr<SqlExpr>(new SqlExpr());
-         b.havingExpr->storageColumns = {makeFragment(SqlFragmentKind::Less, {column(u"S._Qty"), makeLiteral(u"9")})};
+         b.havingExpr->storageColumns = {makeFragment(SqlFragmentKind::Less, {mainColumn(u"S._Qty"), makeLiteral(u"9")})};
          s.context->orderBy.push_back(SqlPtr<SqlExpr>(qty));
          s.context->orderDirections.push_back(1);
          b.levels[0]->orderBy.push_back(SqlPtr<SqlOutputItem>(new SqlOutputItem(output_visible, qty)));
@@ -135,8 +135,8 @@ const Case cases[] = {
     {"a join with its condition", [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.join(s.leaf(s.sales.get(), u"S"), s.leaf(s.goods.get(), u"G"), join_left,
-                              makeFragment(SqlFragmentKind::Equal, {column(u"S._ItemRRef"), column(u"G._IDRRef")}));
-         s.select(b, u"", column(u"G._A"));
+                              makeFragment(SqlFragmentKind::Equal, {mainColumn(u"S._ItemRRef"), mainColumn(u"G._IDRRef")}));
+         s.select(b, u"", mainColumn(u"G._A"));
      }, 0,
      u"SELECT\nG._A f_1\nFROM\n_Sales S\nLEFT OUTER JOIN _Goods G\nON S._ItemRRef = G._IDRRef",
      u"SELECT\nG._A f_1\nFROM\n_Sales S WITH(NOLOCK)\nLEFT OUTER JOIN _Goods G WITH(NOLOCK)\n"
@@ -145,8 +145,8 @@ const Case cases[] = {
     {"aliases that are Transact-SQL reserved words are bracketed on SQL Server", [](Statement& s) {
          auto& b = s.part();
          b.from.root = s.join(s.leaf(s.sales.get(), u"Select"), s.leaf(s.goods.get(), u"order"), join_inner,
-                              makeFragment(SqlFragmentKind::Equal, {column(u"a"), column(u"b")}));
-         s.select(b, u"", column(u"c"));
+                              makeFragment(SqlFragmentKind::Equal, {mainColumn(u"a"), mainColumn(u"b")}));
+         s.select(b, u"", mainColumn(u"c"));
      }, 0,
      u"SELECT\nc f_1\nFROM\n_Sales Select\nINNER JOIN _Goods order\nON a = b",
      u"SELECT\nc f_1\nFROM\n_Sales [Select] WITH(NOLOCK)\nINNER JOIN _Goods [order] WITH(NOLOCK)\nON a = b"},
@@ -154,7 +154,7 @@ const Case cases[] = {
          auto& b = s.part();
          b.from.root = s.join(s.leaf(s.goods.get(), u"G"), s.leaf(s.sales.get(), u"S"), join_cross, {});
          b.fromTables = {s.goods.get(), s.sales.get()};
-         s.select(b, u"", column(u"G._A"));
+         s.select(b, u"", mainColumn(u"G._A"));
      }, 1,
      u"SELECT\nG._A f_1\nFROM\n_Goods G,\n_Sales S",
      u"SELECT\nG._A f_1\nFROM\n_Goods G WITH(REPEATABLEREAD, UPDLOCK),\n_Sales S WITH(SERIALIZABLE, UPDLOCK)"},
@@ -165,7 +165,7 @@ const Case cases[] = {
          b.from.root = s.leaf(s.goods.get(), u"T");
          SqlExpr* n = s.select(b, u"N", SqlFragmentRef(new SqlFragment(SqlFragmentKind::Identity, scope_main)));
          n->kind = expr_row_number;
-         SqlExpr* a = s.select(b, u"X", column(u"T._A"));
+         SqlExpr* a = s.select(b, u"X", mainColumn(u"T._A"));
          auto into = make_table(u"#T");
          into->markGenerated();
          b.intoTable = core::InterfacePtr<IDBTable>(into.get());
@@ -179,10 +179,10 @@ const Case cases[] = {
     {"UNION parts ordered by alias", [](Statement& s) {
          auto& first = s.part(1);
          first.from.root = s.leaf(s.goods.get(), u"T");
-         SqlExpr* a = s.select(first, u"X", column(u"T._A"));
+         SqlExpr* a = s.select(first, u"X", mainColumn(u"T._A"));
          auto& second = s.part(2);
          second.from.root = s.leaf(s.goods.get(), u"U");
-         s.select(second, u"X", column(u"U._A"));
+         s.select(second, u"X", mainColumn(u"U._A"));
          s.context->unionAll = {0, 1};
          s.context->orderBy.push_back(SqlPtr<SqlExpr>(a));
          s.context->orderDirections.push_back(0);
@@ -194,7 +194,7 @@ const Case cases[] = {
 };
 
 TEST(SelectStatementWriter, TextsOfBothDialects) {
-    for (const Case& c : cases) {
+    for (const StatementCase& c : cases) {
         Statement fileEngine;
         c.build(fileEngine);
         EXPECT_EQ(fileEngine.write(dbms_file_engine, c.transactionDepth), c.fileEngine) << c.title;
@@ -209,7 +209,7 @@ TEST(SelectStatementWriter, AJoinConditionWithoutTextIsRefused) {
     auto& b = s.part();
     b.from.root = s.join(s.leaf(s.sales.get(), u"S"), s.leaf(s.goods.get(), u"G"), join_inner, {});
     b.from.root->join.on = SqlPtr<SqlExpr>(new SqlExpr());
-    s.select(b, u"", column(u"G._A"));
+    s.select(b, u"", mainColumn(u"G._A"));
     try {
         s.write(dbms_file_engine);
         FAIL() << "written without its condition";
@@ -236,15 +236,15 @@ TEST(SelectStatementWriter, InsertSelectTexts) {
     };
     auto& first = s.part(1);
     first.from.root = s.leaf(s.goods.get(), u"T");
-    s.select(first, u"", column(u"T._A"));
-    SqlExpr* v = s.select(first, u"", column(u"0x05"));
-    v->storageColumns = {column(u"0x03"), column(u"T._A"), column(u"CAST(NULL AS NVARCHAR(10))"),
-                         column(u"CAST(NULL AS BINARY(4))"), column(u"CAST(NULL AS BINARY(16))")};
+    s.select(first, u"", mainColumn(u"T._A"));
+    SqlExpr* v = s.select(first, u"", mainColumn(u"0x05"));
+    v->storageColumns = {mainColumn(u"0x03"), mainColumn(u"T._A"), mainColumn(u"CAST(NULL AS NVARCHAR(10))"),
+                         mainColumn(u"CAST(NULL AS BINARY(4))"), mainColumn(u"CAST(NULL AS BINARY(16))")};
     auto& second = s.part(2);
     s.select(second, u"", makeLiteral(u"7"));
     SqlExpr* w = s.select(second, u"", makeLiteral(u"x"));
-    w->storageColumns = {column(u"0x05"), column(u"NULL"), column(u"N'x'"), column(u"NULL"),
-                         column(u"NULL")};
+    w->storageColumns = {mainColumn(u"0x05"), mainColumn(u"NULL"), mainColumn(u"N'x'"), mainColumn(u"NULL"),
+                         mainColumn(u"NULL")};
     s.context->unionAll = {0, 1};
     SqlDialect dialect(dbms_file_engine, nullptr, 0);
     StatementNames names;

@@ -11,15 +11,16 @@
 #include "stmttext/sql_dialect.h"
 #include "stmtmodel/sql_fragment.h"
 #include "stmtmodel/sql_text_writer.h"
+#include "utf8_text.h"
 
 namespace korvane {
 namespace {
 
 using K = SqlFragmentKind;
 
-std::string utf8(const core::wstring& text) { return core::to_utf8(text); }
+using korvane::testing::utf8;
 
-SqlTypeComponent numeric(int32_t p, int32_t s) { return SqlTypeComponent(sql_numeric, p, s, false, 0, {}, 0); }
+SqlTypeComponent dialectNumeric(int32_t p, int32_t s) { return SqlTypeComponent(sql_numeric, p, s, false, 0, {}, 0); }
 SqlTypeComponent string(int32_t n, bool varying) { return SqlTypeComponent(sql_string, n, 0, varying, 0, {}, 0); }
 SqlTypeComponent binary(int32_t n, bool varying) { return SqlTypeComponent(sql_binary, n, 0, varying, 0, {}, 0); }
 SqlTypeComponent plain(int32_t kind) { return SqlTypeComponent(kind, 0, 0, false, 0, {}, 0); }
@@ -48,9 +49,9 @@ TEST_F(BothDialects, ColumnTypeTexts) {
         const char* engineText;
         const char* serverText;
     } cases[] = {
-        {numeric(0, 0), false, "NUMERIC(1,0)", "NUMERIC(1,0)"},
-        {numeric(15, 2), false, "NUMERIC(15,2)", "NUMERIC(15,2)"},
-        {numeric(38, 10), false, "NUMERIC(38,10)", "NUMERIC(38,10)"},
+        {dialectNumeric(0, 0), false, "NUMERIC(1,0)", "NUMERIC(1,0)"},
+        {dialectNumeric(15, 2), false, "NUMERIC(15,2)", "NUMERIC(15,2)"},
+        {dialectNumeric(38, 10), false, "NUMERIC(38,10)", "NUMERIC(38,10)"},
         {string(0, false), false, "NTEXT", "NTEXT"},
         {string(0, true), false, "NTEXT", "NTEXT"},
         {string(10, true), false, "NVARCHAR(10)", "NVARCHAR(10)"},
@@ -118,8 +119,8 @@ TEST_F(BothDialects, ConstantValueColumns) {
         const char* engineText;
         const char* serverText;
     } cases[] = {
-        {u"5", numeric(10, 0), "5", "CAST(5 AS NUMERIC(10,0))"},
-        {u"-3", numeric(1, 0), "-3", "CAST(-3 AS NUMERIC(1,0))"},
+        {u"5", dialectNumeric(10, 0), "5", "CAST(5 AS NUMERIC(10,0))"},
+        {u"-3", dialectNumeric(1, 0), "-3", "CAST(-3 AS NUMERIC(1,0))"},
         {u"a'b", string(3, false), "N'a''b'", "N'a''b'"},
         {u"1", plain(sql_boolean), "TRUE", "0x01"},
     };
@@ -129,9 +130,9 @@ TEST_F(BothDialects, ConstantValueColumns) {
     }
     // A negative constant subtracted: no comment opener on either side.
     const SqlFragmentRef a = makeTextFragment(K::Column, scope_main, u"T.a");
-    EXPECT_EQ(utf8(writeFragment(makeFragment(K::Subtract, {a, engine.constantValueFragment(u"-3", numeric(1, 0))}))),
+    EXPECT_EQ(utf8(writeFragment(makeFragment(K::Subtract, {a, engine.constantValueFragment(u"-3", dialectNumeric(1, 0))}))),
               "T.a - -3");
-    EXPECT_EQ(utf8(writeFragment(makeFragment(K::Subtract, {a, server.constantValueFragment(u"-3", numeric(1, 0))}))),
+    EXPECT_EQ(utf8(writeFragment(makeFragment(K::Subtract, {a, server.constantValueFragment(u"-3", dialectNumeric(1, 0))}))),
               "T.a - CAST(-3 AS NUMERIC(1,0))");
 }
 
@@ -142,7 +143,7 @@ TEST_F(BothDialects, EmptyValues) {
         const char* engineText;
         const char* serverText;
     } cases[] = {
-        {numeric(15, 2), false, "CAST(0 AS NUMERIC(15,2))", "CAST(0 AS NUMERIC(15,2))"},
+        {dialectNumeric(15, 2), false, "CAST(0 AS NUMERIC(15,2))", "CAST(0 AS NUMERIC(15,2))"},
         {string(50, true), false, "CAST(N'' AS NVARCHAR(50))", "CAST(N'' AS NVARCHAR(50))"},
         {string(0, false), false, "CAST(N'' AS NTEXT)", "CAST(N'' AS NTEXT)"},
         {string(3, false), false, "N'   '", "N'   '"},
@@ -172,7 +173,7 @@ TEST_F(BothDialects, CastToComponent) {
     EXPECT_EQ(varying->scope(), scope_further);
     const SqlFragmentRef fromNull = engine.castToComponent(plain(sql_kind_none), plain(sql_kind_none), false, x);
     EXPECT_NE(fromNull.get(), x.get());
-    EXPECT_EQ(utf8(writeFragment(engine.castToComponent(plain(sql_boolean), numeric(5, 0), false, x))),
+    EXPECT_EQ(utf8(writeFragment(engine.castToComponent(plain(sql_boolean), dialectNumeric(5, 0), false, x))),
               "CAST(L2._Name_S AS NUMERIC(5,0))");
     EXPECT_EQ(utf8(writeFragment(engine.castToComponent(plain(sql_kind_none), plain(sql_boolean), false, x))),
               "CAST(L2._Name_S AS LOGICAL)");

@@ -11,7 +11,7 @@ namespace {
 
 using namespace korvane::testing;
 
-struct Case {
+struct TranslationCase {
     const char16_t* select;
     const char* engine;
     const char* server;
@@ -23,8 +23,8 @@ void expectTransactSql(const std::string& text) {
         EXPECT_EQ(text.find(engineOnly), std::string::npos) << engineOnly << " in: " << text;
 }
 
-void checkItems(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
+void checkItems(const TranslationCase* begin, const TranslationCase* end) {
+    for (const TranslationCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(core::to_utf8(c->select));
         const BothTexts texts = item_texts(c->select);
         EXPECT_EQ(texts.engine, c->engine);
@@ -33,8 +33,8 @@ void checkItems(const Case* begin, const Case* end) {
     }
 }
 
-void checkWheres(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
+void checkWheres(const TranslationCase* begin, const TranslationCase* end) {
+    for (const TranslationCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(core::to_utf8(c->select));
         const BothTexts texts = where_texts(c->select);
         EXPECT_EQ(texts.engine, c->engine);
@@ -44,7 +44,7 @@ void checkWheres(const Case* begin, const Case* end) {
 }
 
 TEST(SqlExprTranslator, ColumnsAndConstants) {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         {u"SELECT T.A FROM T", "_T._A", "_T._A"},
         {u"SELECT T.R FROM T", "_T._RRRef", "_T._RRRef"},
         // A reference to any table: table number, then id.
@@ -66,7 +66,7 @@ TEST(SqlExprTranslator, ColumnsAndConstants) {
 }
 
 TEST(SqlExprTranslator, OperatorsAndFunctions) {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         {u"SELECT T.A - (T.B - 3) FROM T", "_T._A - (_T._B - 3)", "_T._A - (_T._B - CAST(3 AS NUMERIC(1,0)))"},
         {u"SELECT T.A - -3 FROM T", "_T._A - -3", "_T._A - CAST(-3 AS NUMERIC(1,0))"},
         {u"SELECT -T.A FROM T", "- _T._A", "- _T._A"},
@@ -102,7 +102,7 @@ TEST(SqlExprTranslator, OperatorsAndFunctions) {
 }
 
 TEST(SqlExprTranslator, Aggregates) {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         {u"SELECT SUM(T.A) FROM T", "SUM(_T._A)", "SUM(_T._A)"},
         {u"SELECT AVG(T.A), T.S FROM T GROUP BY T.S", "AVG(_T._A)", "AVG(_T._A)"},
         {u"SELECT COUNT(*) FROM T", "COUNT(*)", "CAST(COUNT(*) AS NUMERIC(10,0))"},
@@ -125,7 +125,7 @@ TEST(SqlExprTranslator, Aggregates) {
 }
 
 TEST(SqlExprTranslator, CaseColumns) {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         {u"SELECT CASE WHEN T.A > 0 THEN T.S ELSE \"x\" END FROM T",
          "CASE\nWHEN _T._A > 0\nTHEN CAST(_T._S AS NVARCHAR(10))\nELSE CAST(N'x' AS NVARCHAR(10))\nEND",
          "CASE\nWHEN _T._A > CAST(0 AS NUMERIC(1,0))\nTHEN CAST(_T._S AS NVARCHAR(10))\nELSE CAST(N'x' AS NVARCHAR(10))\nEND"},
@@ -156,7 +156,7 @@ TEST(SqlExprTranslator, CaseColumns) {
 }
 
 TEST(SqlExprTranslator, Predicates) {
-    const Case cases[] = {
+    const TranslationCase cases[] = {
         {u"SELECT 1 FROM T WHERE T.A > 1 AND T.S = \"x\" OR T.B < 2", "_T._A > 1 AND _T._S = N'x' OR\n_T._B < 2",
          "_T._A > CAST(1 AS NUMERIC(1,0)) AND _T._S = N'x' OR\n_T._B < CAST(2 AS NUMERIC(1,0))"},
         {u"SELECT 1 FROM T WHERE NOT T.BL = TRUE", "NOT _T._BL = TRUE", "NOT _T._BL = 0x01"},

@@ -9,6 +9,7 @@
 #include "stmttext/fragment_builders.h"
 #include "stmtmodel/sql_fragment.h"
 #include "stmtmodel/sql_text_writer.h"
+#include "utf8_text.h"
 
 namespace korvane {
 namespace {
@@ -21,7 +22,7 @@ SqlFragmentRef col(const char* name, int32_t scope = scope_main) {
 SqlFragmentRef lit(const char* text) { return makeLiteral(text); }
 SqlFragmentRef op(K kind, std::initializer_list<SqlFragmentRef> children) { return makeFragment(kind, children); }
 
-std::string utf8(const core::wstring& text) { return core::to_utf8(text); }
+using korvane::testing::utf8;
 
 class CountingHost : public SqlWriterHost {
   public:

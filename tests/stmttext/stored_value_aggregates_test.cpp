@@ -7,25 +7,22 @@
 #include "infobase/file_date_converter.h"
 #include "stmtmodel/sql_text_writer.h"
 #include "stmttext/stored_value_aggregates.h"
+#include "stored_value_support.h"
+#include "utf8_text.h"
 
 namespace korvane {
 namespace {
 
 using K = SqlFragmentKind;
 
-std::string utf8(const core::wstring& text) { return core::to_utf8(text); }
+using korvane::testing::utf8;
 
 SqlTypeComponent component(int32_t kind, int32_t length = 0, int32_t scale = 0, bool varying = false,
                            int32_t refKind = ref_kind_none) {
     return SqlTypeComponent(kind, length, scale, varying, 0, {}, refKind);
 }
 
-StoredValue value(SqlType type, std::initializer_list<const char*> columns) {
-    StoredValue v{std::move(type), {}};
-    for (const char* c : columns)
-        v.columns.push_back(makeTextFragment(K::Column, scope_main, core::ascii_to_wide(c)));
-    return v;
-}
+using korvane::testing::stored_value;
 
 class AggregatesBothDialects : public ::testing::Test {
   protected:
@@ -43,9 +40,9 @@ class AggregatesBothDialects : public ::testing::Test {
 };
 
 TEST_F(AggregatesBothDialects, MinAndMaxPickTheTypeFirst) {
-    const StoredValue ns = value({numeric, text}, {"T._V_T", "T._V_N", "T._V_S"});
-    const StoredValue a = value({anyRef}, {"T._R_TRef", "T._R_RRef"});
-    const StoredValue n = value({numeric}, {"T._N"});
+    const StoredValue ns = stored_value({numeric, text}, {"T._V_T", "T._V_N", "T._V_S"});
+    const StoredValue a = stored_value({anyRef}, {"T._R_TRef", "T._R_RRef"});
+    const StoredValue n = stored_value({numeric}, {"T._N"});
     struct Case {
         const char* name;
         SqlFragmentKind m;
@@ -72,7 +69,7 @@ TEST_F(AggregatesBothDialects, MinAndMaxPickTheTypeFirst) {
         EXPECT_EQ(utf8(writeFragment(e)), t.expected) << t.name;
         EXPECT_EQ(utf8(writeFragment(s)), t.expected) << t.name;
     }
-    const StoredValue nra = value({numeric, anyRef}, {"T._V_T", "T._V_N", "T._V_TRef", "T._V_RRef"});
+    const StoredValue nra = stored_value({numeric, anyRef}, {"T._V_T", "T._V_N", "T._V_TRef", "T._V_RRef"});
     EXPECT_EQ(utf8(writeFragment(server.minMaxColumn(K::Min, anyRef, nra, 1, 2, true))),
               "CASE\nWHEN MIN(T._V_T) = 0x08\nTHEN SUBSTRING(MIN(CASE\nWHEN T._V_T = 0x08\nTHEN T._V_TRef + T._V_RRef\n"
               "ELSE NULL\nEND), 1, 4)\nELSE 0x00000000\nEND");
@@ -85,10 +82,10 @@ TEST_F(AggregatesBothDialects, CountDistinctCountsEachType) {
         const char* engineText;
         const char* serverText;
     } cases[] = {
-        {"one column", value({numeric}, {"T._N"}), "COUNT(DISTINCT T._N)", "CAST(COUNT(DISTINCT T._N) AS NUMERIC(10,0))"},
-        {"any reference", value({anyRef}, {"T._R_TRef", "T._R_RRef"}), "COUNT(DISTINCT T._R_TRef + T._R_RRef)",
+        {"one column", stored_value({numeric}, {"T._N"}), "COUNT(DISTINCT T._N)", "CAST(COUNT(DISTINCT T._N) AS NUMERIC(10,0))"},
+        {"any reference", stored_value({anyRef}, {"T._R_TRef", "T._R_RRef"}), "COUNT(DISTINCT T._R_TRef + T._R_RRef)",
          "CAST(COUNT(DISTINCT T._R_TRef + T._R_RRef) AS NUMERIC(10,0))"},
-        {"composite with undefined", value({undefined, numeric, text}, {"T._V_T", "T._V_N", "T._V_S"}),
+        {"composite with undefined", stored_value({undefined, numeric, text}, {"T._V_T", "T._V_N", "T._V_S"}),
          "COUNT(DISTINCT CASE\nWHEN T._V_T = 0x01\nTHEN 0x01\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x03\n"
          "THEN T._V_N\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x05\nTHEN T._V_S\nELSE NULL\nEND)",
          "CAST(COUNT(DISTINCT CASE\nWHEN T._V_T = 0x01\nTHEN 0x01\nELSE NULL\nEND) + COUNT(DISTINCT CASE\nWHEN T._V_T = 0x03\n"

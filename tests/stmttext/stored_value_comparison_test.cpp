@@ -7,13 +7,15 @@
 #include "platform/core/case_fold.h"
 #include "stmtmodel/sql_text_writer.h"
 #include "stmttext/stored_value_comparison.h"
+#include "stored_value_support.h"
+#include "utf8_text.h"
 
 namespace korvane {
 namespace {
 
 using K = SqlFragmentKind;
 
-std::string utf8(const core::wstring& text) { return core::to_utf8(text); }
+using korvane::testing::utf8;
 
 class GoodsIsTableFive : public TableNumberLiterals {
   public:
@@ -22,22 +24,17 @@ class GoodsIsTableFive : public TableNumberLiterals {
     }
 };
 
-SqlTypeComponent component(int32_t kind, const char16_t* table = u"", int32_t refKind = ref_kind_none) {
+SqlTypeComponent sizedComponent(int32_t kind, const char16_t* table = u"", int32_t refKind = ref_kind_none) {
     const int32_t length = kind == sql_numeric ? 10 : kind == sql_string ? 20 : 0;
     return SqlTypeComponent(kind, length, 0, false, 0, table, refKind);
 }
-const SqlTypeComponent numeric = component(sql_numeric);
-const SqlTypeComponent text = component(sql_string);
-const SqlTypeComponent undefined = component(sql_undefined);
-const SqlTypeComponent anyRef = component(sql_ref, u"", ref_any);
-const SqlTypeComponent goodsRef = component(sql_ref, u"Goods", ref_table);
+const SqlTypeComponent numeric10 = sizedComponent(sql_numeric);
+const SqlTypeComponent text = sizedComponent(sql_string);
+const SqlTypeComponent undefined = sizedComponent(sql_undefined);
+const SqlTypeComponent anyRef = sizedComponent(sql_ref, u"", ref_any);
+const SqlTypeComponent goodsRef = sizedComponent(sql_ref, u"Goods", ref_table);
 
-StoredValue value(SqlType type, std::initializer_list<const char*> columns) {
-    StoredValue v{std::move(type), {}};
-    for (const char* c : columns)
-        v.columns.push_back(makeTextFragment(K::Column, scope_main, core::ascii_to_wide(c)));
-    return v;
-}
+using korvane::testing::stored_value;
 
 class StoredValueComparisonTest : public ::testing::Test {
   protected:
@@ -46,12 +43,12 @@ class StoredValueComparisonTest : public ::testing::Test {
 };
 
 TEST_F(StoredValueComparisonTest, SameTypeComparisons) {
-    const StoredValue lc = value({numeric, text}, {"L._V_T", "L._V_N", "L._V_S"});
-    const StoredValue rc = value({numeric, text}, {"R._V_T", "R._V_N", "R._V_S"});
-    const StoredValue la = value({anyRef}, {"L._R_TRef", "L._R_RRef"});
-    const StoredValue ra = value({anyRef}, {"R._R_TRef", "R._R_RRef"});
-    const StoredValue ln = value({numeric}, {"L._N"});
-    const StoredValue rn = value({numeric}, {"R._N"});
+    const StoredValue lc = stored_value({numeric10, text}, {"L._V_T", "L._V_N", "L._V_S"});
+    const StoredValue rc = stored_value({numeric10, text}, {"R._V_T", "R._V_N", "R._V_S"});
+    const StoredValue la = stored_value({anyRef}, {"L._R_TRef", "L._R_RRef"});
+    const StoredValue ra = stored_value({anyRef}, {"R._R_TRef", "R._R_RRef"});
+    const StoredValue ln = stored_value({numeric10}, {"L._N"});
+    const StoredValue rn = stored_value({numeric10}, {"R._N"});
     struct Case {
         const char* name;
         SqlFragmentRef condition;
@@ -77,22 +74,22 @@ TEST_F(StoredValueComparisonTest, SameTypeComparisons) {
 }
 
 TEST_F(StoredValueComparisonTest, DifferentTypeComparisons) {
-    const StoredValue n = value({numeric}, {"L._N"});
-    const StoredValue s = value({text}, {"R._S"});
-    const StoredValue ns = value({numeric, text}, {"L._V_T", "L._V_N", "L._V_S"});
-    const StoredValue un = value({undefined, numeric}, {"L._V_T", "L._V_N"});
-    const StoredValue us = value({undefined, text}, {"R._V_T", "R._V_S"});
-    const StoredValue la = value({anyRef}, {"L._R_TRef", "L._R_RRef"});
-    const StoredValue rg = value({goodsRef}, {"R._G_RRef"});
-    const StoredValue lg = value({goodsRef}, {"L._G_RRef"});
+    const StoredValue n = stored_value({numeric10}, {"L._N"});
+    const StoredValue s = stored_value({text}, {"R._S"});
+    const StoredValue ns = stored_value({numeric10, text}, {"L._V_T", "L._V_N", "L._V_S"});
+    const StoredValue un = stored_value({undefined, numeric10}, {"L._V_T", "L._V_N"});
+    const StoredValue us = stored_value({undefined, text}, {"R._V_T", "R._V_S"});
+    const StoredValue la = stored_value({anyRef}, {"L._R_TRef", "L._R_RRef"});
+    const StoredValue rg = stored_value({goodsRef}, {"R._G_RRef"});
+    const StoredValue lg = stored_value({goodsRef}, {"L._G_RRef"});
     struct Case {
         const char* name;
         SqlFragmentRef condition;
         const char* expected;
     } cases[] = {
-        {"numeric = string", cmp.compareCompositeEquality(n, s, K::Equal), "1 = 0"},
-        {"numeric <> string", cmp.compareCompositeEquality(n, s, K::NotEqual), "1 <> 0"},
-        {"numeric = string, null-matching", cmp.compareCompositeEquality(n, s, K::Equal, true),
+        {"numeric10 = string", cmp.compareCompositeEquality(n, s, K::Equal), "1 = 0"},
+        {"numeric10 <> string", cmp.compareCompositeEquality(n, s, K::NotEqual), "1 <> 0"},
+        {"numeric10 = string, null-matching", cmp.compareCompositeEquality(n, s, K::Equal, true),
          "L._N IS NULL AND R._S IS NULL OR\n1 = 0"},
         {"composite = string", cmp.compareCompositeEquality(ns, s, K::Equal), "L._V_T = 0x05 AND L._V_S = R._S"},
         {"composite <> string", cmp.compareCompositeEquality(ns, s, K::NotEqual), "L._V_T <> 0x05 OR\nL._V_S <> R._S"},
@@ -116,10 +113,10 @@ TEST_F(StoredValueComparisonTest, DifferentTypeComparisons) {
 }
 
 TEST_F(StoredValueComparisonTest, TypeTestsAndConvertedTypeColumns) {
-    const StoredValue a = value({anyRef}, {"X._R_TRef", "X._R_RRef"});
-    const StoredValue ns = value({numeric, text}, {"X._V_T", "X._V_N", "X._V_S"});
-    const StoredValue uns = value({undefined, numeric, text}, {"X._V_T", "X._V_N", "X._V_S"});
-    const StoredValue nr = value({numeric, anyRef}, {"X._V_T", "X._V_N", "X._V_TRef", "X._V_RRef"});
+    const StoredValue a = stored_value({anyRef}, {"X._R_TRef", "X._R_RRef"});
+    const StoredValue ns = stored_value({numeric10, text}, {"X._V_T", "X._V_N", "X._V_S"});
+    const StoredValue uns = stored_value({undefined, numeric10, text}, {"X._V_T", "X._V_N", "X._V_S"});
+    const StoredValue nr = stored_value({numeric10, anyRef}, {"X._V_T", "X._V_N", "X._V_TRef", "X._V_RRef"});
     struct Case {
         const char* name;
         SqlFragmentRef condition;
@@ -139,9 +136,9 @@ TEST_F(StoredValueComparisonTest, TypeTestsAndConvertedTypeColumns) {
         {"no common component", cmp.convertedTypeColumn(ns, {anyRef}), "CAST(NULL AS BINARY(1))"},
         {"composite to string", cmp.convertedTypeColumn(ns, {text}),
          "CASE\nWHEN X._V_T = 0x05 AND X._V_S IS NOT NULL\nTHEN X._V_T\nELSE NULL\nEND"},
-        {"any reference to one table", cmp.convertedTypeColumn(a, {numeric, goodsRef}),
+        {"any reference to one table", cmp.convertedTypeColumn(a, {numeric10, goodsRef}),
          "CASE\nWHEN X._R_TRef = 0x00000005 AND X._R_RRef IS NOT NULL\nTHEN 0x08\nELSE NULL\nEND"},
-        {"composite to composite", cmp.convertedTypeColumn(ns, {numeric, text}),
+        {"composite to composite", cmp.convertedTypeColumn(ns, {numeric10, text}),
          "CASE\nWHEN X._V_T = 0x03 AND X._V_N IS NOT NULL OR\nX._V_T = 0x05 AND X._V_S IS NOT NULL\nTHEN X._V_T\nELSE NULL\nEND"},
     };
     for (const Case& t : cases)

@@ -22,17 +22,17 @@ namespace right_ids = korvane::right_ids;
 
 const GUID object1 = guid_of(11);
 const GUID object2 = guid_of(12);
-const GUID graph_key = guid_of(90);
+const GUID role_graph_key = guid_of(90);
 
 class RoleRightsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         catalogue_ = core::make_object<korvane::RightsCatalogue, IRightsCatalogue>();
-        auto graph = catalogue_->createGraph(graph_key);
+        auto graph = catalogue_->createGraph(role_graph_key);
         graph->add(core::null_guid, right_ids::read);
         graph->add(right_ids::read, right_ids::view);
-        catalogue_->addNode(object1, core::null_guid, graph_key);
-        catalogue_->addNode(object2, core::null_guid, graph_key);
+        catalogue_->addNode(object1, core::null_guid, role_graph_key);
+        catalogue_->addNode(object2, core::null_guid, role_graph_key);
         table_ = core::InterfacePtr<RoleRights>(new RoleRights());
         table_->setRoleId(guid_of(5));
     }
@@ -144,7 +144,7 @@ TEST_F(RoleRightsTest, BindingDropsLostObjectsAndDeniesWhatTheTableDoesNotHold) 
     auto granting = table_from(u"{1,{1,{" + id11 + u",{0," + read_text + u",1," + view_text + u",1}}}}");
     granting->bind(catalogue_.get());
     catalogue_->node(object1)->graph()->add(right_ids::view, right_ids::edit);
-    catalogue_->addNode(guid_of(13), core::null_guid, graph_key);  // renews the id: binds again
+    catalogue_->addNode(guid_of(13), core::null_guid, role_graph_key);  // renews the id: binds again
     granting->bind(catalogue_.get());
     auto granted = granting->rightsFor(object1);
     EXPECT_EQ(1, granted->get(right_ids::read));
@@ -166,7 +166,7 @@ TEST_F(RoleRightsTest, BindsAgainOnlyWhenTheCatalogueChanged) {
     EXPECT_EQ(3u, static_cast<korvane::ObjectRights&>(*rights).values().size());
     graph->assign({right_ids::read, right_ids::view}, {{0, 1}});  // Use leaves the graph
 
-    catalogue_->addNode(guid_of(13), core::null_guid, graph_key);  // renews the id
+    catalogue_->addNode(guid_of(13), core::null_guid, role_graph_key);  // renews the id
     table_->bind(catalogue_.get());
     EXPECT_EQ(2u, static_cast<korvane::ObjectRights&>(*rights).values().size()) << "Use went with the graph";
     EXPECT_EQ(-1, rights->get(right_ids::read));

@@ -105,7 +105,7 @@ bool same_type(core::IValue* mine, core::IValue* other) {
     return a && b && *a->getTypeID() == *b->getTypeID();
 }
 
-enum ManagerMethod : int32_t { method_find, method_get_form };
+enum ManagerMethod : int32_t { manager_method_find, manager_method_get_form };
 const core::ContextMethodDef manager_methods[] = {
     {{u"Find", u"Найти"}, 1, true, 0},
     {{u"GetForm", u"ПолучитьФорму"}, 3, true, 0},
@@ -375,10 +375,10 @@ void FilterManagerValue::load(core::IInPersistenceStorage* storage) { read_versi
 bool FilterManagerValue::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     core::Value answer;
     switch (method) {
-    case method_find:
+    case manager_method_find:
         answer = find(params);
         break;
-    case method_get_form:
+    case manager_method_get_form:
         answer = getForm(params);
         break;
     default:

@@ -69,7 +69,7 @@ core::InterfacePtr<IMDObject> named_face(IMDObject* object) {
 }
 
 template <class T>
-core::InterfacePtr<core::IValue> new_value() {
+core::InterfacePtr<core::IValue> new_script_object_value() {
     return core::make_object<T, core::IValue>();
 }
 
@@ -392,17 +392,19 @@ bool MetadataScriptType::getString(core::wstring& out) {
 MetadataObjectCollectionType::MetadataObjectCollectionType()
     : MetadataScriptType(TYPE_MetadataObjectCollection, metadata_collection_type_names, msg_collection_type) {}
 core::InterfacePtr<core::IValue> MetadataObjectCollectionType::createIValue() {
-    return new_value<MetadataObjectCollectionValue>();
+    return new_script_object_value<MetadataObjectCollectionValue>();
 }
 
 MetadataObjectType::MetadataObjectType() : MetadataScriptType(TYPE_MetadataObject, metadata_object_type_names, msg_object_type) {}
-core::InterfacePtr<core::IValue> MetadataObjectType::createIValue() { return new_value<MetadataObjectWrapper>(); }
+core::InterfacePtr<core::IValue> MetadataObjectType::createIValue() {
+    return new_script_object_value<MetadataObjectWrapper>();
+}
 
 MetadataObjectPropertyValueCollectionType::MetadataObjectPropertyValueCollectionType()
     : MetadataScriptType(TYPE_MetadataObjectPropertyValueCollection, metadata_property_values_type_names,
                          msg_property_value_collection_type) {}
 core::InterfacePtr<core::IValue> MetadataObjectPropertyValueCollectionType::createIValue() {
-    return new_value<MetadataObjectPropertyValueCollectionValue>();
+    return new_script_object_value<MetadataObjectPropertyValueCollectionValue>();
 }
 
 }  // namespace korvane

@@ -11,10 +11,10 @@ namespace {
 
 constexpr unsigned ref_version = 1;
 constexpr unsigned ref_ex_version = 3;
-constexpr unsigned list_version = 0;
+constexpr unsigned ref_list_version = 0;
 
 template <class T>
-core::InterfacePtr<core::IValue> new_value() {
+core::InterfacePtr<core::IValue> new_md_ref_value() {
     return core::InterfacePtr<core::IValue>(static_cast<core::IValue*>(new T()));
 }
 
@@ -57,9 +57,9 @@ MDValueType::MDValueType(const core::GUID& typeId, Maker maker) : maker_(maker) 
     setType(typeId, core::TermPair{nullptr, nullptr});
 }
 
-MDObjectRefType::MDObjectRefType() : MDValueType(TYPE_MDObjectRef, &new_value<MDObjectRef>) {}
-MDObjectRefExType::MDObjectRefExType() : MDValueType(TYPE_MDObjectRefEx, &new_value<MDObjectRefEx>) {}
-MDObjectRefListType::MDObjectRefListType() : MDValueType(TYPE_MDObjectRefList, &new_value<MDObjectRefList>) {}
+MDObjectRefType::MDObjectRefType() : MDValueType(TYPE_MDObjectRef, &new_md_ref_value<MDObjectRef>) {}
+MDObjectRefExType::MDObjectRefExType() : MDValueType(TYPE_MDObjectRefEx, &new_md_ref_value<MDObjectRefEx>) {}
+MDObjectRefListType::MDObjectRefListType() : MDValueType(TYPE_MDObjectRefList, &new_md_ref_value<MDObjectRefList>) {}
 
 // ---- the plain reference ----
 
@@ -172,7 +172,7 @@ core::Value MDObjectRefList::item(int32_t index) {
 void MDObjectRefList::save(core::IOutPersistenceStorage* storage) {
     core::ListOutStream& out = storage->stream();
     out.putBeginOfList();
-    out.put(list_version);
+    out.put(ref_list_version);
     out.put(static_cast<unsigned>(items_.size()));
     for (const core::Value& item : items_) core::GenericValue::serialize(storage, item);
     out.putEndOfList();

@@ -11,7 +11,7 @@ namespace korvane {
 
 namespace {
 
-constexpr int list_version = 1;
+constexpr int stored_list_version = 1;
 constexpr size_t id_map_size_hint = 100;
 
 void put_entry(core::ListOutStream& out, const StoredListEntry& entry) {
@@ -49,7 +49,7 @@ bool StoredListObject::findId(const core::wstring& name, core::GUID& out) {
 
 void StoredListObject::saveTo(core::ListOutStream& out) const {
     out.putBeginOfList();
-    out.put(list_version);
+    out.put(stored_list_version);
     out.put(static_cast<unsigned>(entries_.size()));
     for (const StoredListEntry& entry : entries_) put_entry(out, entry);
     out.put(static_cast<unsigned>(strings_.size()));

@@ -39,4 +39,10 @@ inline int xdigit(int c) {
     return -1;
 }
 
+// A space, tab, carriage return or line feed (the blanks around brace-list items and numbers in
+// text); an int, like `xdigit`, so that a stream's end marker (-1) may be passed as it is.
+inline bool is_ascii_blank(int c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
 }  // namespace core

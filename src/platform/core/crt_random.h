@@ -1,4 +1,4 @@
-// The C runtime's pseudo-random sequence of the original platform, for byte-compatible files.
+// A C runtime's classic pseudo-random sequence (linear congruential), for byte-compatible files.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 namespace core {
 
 // state = state * 214013 + 2531011; each draw is bits 16-30 of the state (0..32767). Used where a
-// stored file must be read by the original readers (it is no source of secrets).
+// stored file must be read by readers of its format (it is no source of secrets).
 class CrtRandom {
 public:
     explicit CrtRandom(uint32_t seed = 1) : state_(seed) {}

@@ -15,7 +15,7 @@ struct Subscription {
 };
 
 // Recursive: recipients change their subscriptions from inside onEvent.
-std::recursive_mutex g_mutex;
+std::recursive_mutex g_recipients_mutex;
 std::vector<Subscription> g_subscriptions;  // in subscription order
 
 bool is_subscribed(const GUID& eventId, IEventRecipient* recipient) {
@@ -27,7 +27,7 @@ bool is_subscribed(const GUID& eventId, IEventRecipient* recipient) {
 }  // namespace
 
 void raise_event(const GUID& eventId, void* record, void* extra) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_recipients_mutex);
     std::vector<IEventRecipient*> recipients;
     for (const Subscription& s : g_subscriptions)
         if (s.eventId == eventId) recipients.push_back(s.recipient);
@@ -37,19 +37,19 @@ void raise_event(const GUID& eventId, void* record, void* extra) {
 
 void subscribe_event(const GUID& eventId, IEventRecipient* recipient) {
     if (recipient == nullptr) return;
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_recipients_mutex);
     if (!is_subscribed(eventId, recipient)) g_subscriptions.push_back({eventId, recipient});
 }
 
 void unsubscribe_event(const GUID& eventId, IEventRecipient* recipient) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_recipients_mutex);
     std::erase_if(g_subscriptions, [&](const Subscription& s) {
         return s.recipient == recipient && s.eventId == eventId;
     });
 }
 
 void unsubscribe_all_events(IEventRecipient* recipient) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_recipients_mutex);
     std::erase_if(g_subscriptions, [&](const Subscription& s) { return s.recipient == recipient; });
 }
 

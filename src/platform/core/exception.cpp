@@ -1,6 +1,10 @@
 // The root exception: value semantics and the UTF-8 form of its text for std::exception.
 #include "platform/core/exception.h"
 
+#include <new>
+
+#include "platform/core/messages.h"
+
 namespace core {
 
 Exception::Exception() = default;
@@ -46,6 +50,19 @@ wstring file_error_text(int code, const wstring& url) {
     return result;
 }
 }  // namespace
+
+void rethrow_as_system_exception() {
+    try {
+        throw;
+    } catch (const Exception&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        wstring text = load_message(521);
+        throw Exception(text.empty() ? wstring(u"Not enough memory") : std::move(text));
+    } catch (const std::exception& e) {
+        throw Exception(from_utf8(e.what()));
+    }
+}
 
 FileException::FileException(int code, wstring urlText, InterfacePtr<IExceptionObject> inner)
     : Exception(kind_id, file_error_text(code, urlText), std::move(inner)), code_(code), urlText_(std::move(urlText)) {}

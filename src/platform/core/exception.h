@@ -72,6 +72,21 @@ private:
     mutable std::string what_;  // UTF-8 copy of text_, made on demand
 };
 
+// Called inside a handler at a component's face: the system's own exceptions leave as they are;
+// memory that ran out leaves as the system's "Not enough memory" (message 521), and any other
+// standard exception as an Exception with its text, so that no bare C++ exception reaches a host.
+[[noreturn]] void rethrow_as_system_exception();
+
+// Runs `body` at a component's face (see rethrow_as_system_exception).
+template <class Body>
+decltype(auto) at_component_face(Body&& body) {
+    try {
+        return body();
+    } catch (...) {
+        rethrow_as_system_exception();
+    }
+}
+
 }  // namespace core
 
 namespace core {

@@ -25,7 +25,7 @@ struct KindRegistry {
     std::map<GUID, ExceptionFactory> factories;
 };
 
-KindRegistry& registry() {
+KindRegistry& kind_registry() {
     static KindRegistry* instance = [] {
         auto* r = new KindRegistry;  // never destroyed: exceptions may be loaded during shutdown
         r->factories[generic_exception_kind] = [] { return std::make_unique<Exception>(); };
@@ -58,19 +58,19 @@ KindRegistry& registry() {
 }  // namespace
 
 void register_exception_kind(const GUID& kind, ExceptionFactory factory) {
-    KindRegistry& r = registry();
+    KindRegistry& r = kind_registry();
     std::lock_guard lock(r.mutex);
     r.factories[kind] = factory;
 }
 
 void unregister_exception_kind(const GUID& kind) {
-    KindRegistry& r = registry();
+    KindRegistry& r = kind_registry();
     std::lock_guard lock(r.mutex);
     r.factories.erase(kind);
 }
 
 bool is_exception_kind_registered(const GUID& kind) {
-    KindRegistry& r = registry();
+    KindRegistry& r = kind_registry();
     std::lock_guard lock(r.mutex);
     return r.factories.count(kind) != 0;
 }
@@ -78,7 +78,7 @@ bool is_exception_kind_registered(const GUID& kind) {
 std::unique_ptr<Exception> create_exception_of_kind(const GUID& kind) {
     ExceptionFactory factory = nullptr;
     {
-        KindRegistry& r = registry();
+        KindRegistry& r = kind_registry();
         std::lock_guard lock(r.mutex);
         auto it = r.factories.find(kind);
         if (it != r.factories.end()) factory = it->second;

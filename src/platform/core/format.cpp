@@ -87,7 +87,7 @@ std::string digits_of(uint64_t value, int base, bool upperCase) {
     return out;
 }
 
-uint64_t magnitude(int64_t v) {
+uint64_t magnitude64(int64_t v) {
     return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
 }
 
@@ -204,10 +204,10 @@ void put_argument(wstring& out, const Spec& spec, const FormatArg& arg) {
                     out, spec,
                     wstring(1, v >= 0 && v <= 0xFFFF ? static_cast<char16_t>(v) : u'\xFFFD'));
             if (realConversion) return put_real(out, spec, static_cast<double>(v));
-            if (textConversion) return put_number_as_text(out, spec, v < 0, magnitude(v));
+            if (textConversion) return put_number_as_text(out, spec, v < 0, magnitude64(v));
             const bool radix = c == u'x' || c == u'X' || c == u'o' || c == u'p';
             if (radix && v < 0) return put_integer(out, spec, false, twos_complement(v, spec.bits));
-            return put_integer(out, spec, v < 0, magnitude(v));
+            return put_integer(out, spec, v < 0, magnitude64(v));
         }
         case FormatArg::Kind::Unsigned: {
             const uint64_t v = arg.asUnsigned();

@@ -65,7 +65,7 @@ class FormatArg {
 //   - an argument is written by its value whatever the conversion expects: a number under %s is
 //     written in decimal, a text under %d is written as the text, a negative number under %u keeps
 //     its sign. Under %x, %X and %o a negative number is written as its two's complement in 32 bits
-//     (64 with ll, I64, j; 16 with h; 8 with hh), as the original formats expect;
+//     (64 with ll, I64, j; 16 with h; 8 with hh), as printf-style patterns expect;
 //   - %c writes the UTF-16 unit of a number (U+FFFD outside 0-0xFFFF), or the text of a text;
 //   - an unknown conversion, '*' or a '%' at the end is written as it stands;
 //   - width and precision are capped at 1024, so no pattern can ask for a huge output.

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/core/char_class.h"
+
 namespace core {
 
 namespace {
@@ -14,18 +16,11 @@ void put_hex(wstring& out, uint64_t value, int digits) {
         out.push_back(kHexDigits[(value >> shift) & 0xF]);
 }
 
-int hex_value(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `text[pos]`; false when any is not a hex digit.
 bool read_hex(wstring_view text, size_t pos, int digits, uint64_t& value) {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int v = hex_value(text[pos + i]);
+        const int v = xdigit(text[pos + i]);
         if (v < 0) return false;
         value = value * 16 + static_cast<uint64_t>(v);
     }

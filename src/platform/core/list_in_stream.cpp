@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/core/char_class.h"
 #include "platform/core/date.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/numeric.h"
@@ -16,20 +17,11 @@ namespace {
 
 constexpr size_t read_block = 1024;
 
-bool is_blank(int c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 bool ends_token(int c) {
-    return c < 0 || c == u'{' || c == u'}' || c == u',' || c == u'"' || is_blank(c);
+    return c < 0 || c == u'{' || c == u'}' || c == u',' || c == u'"' || is_ascii_blank(c);
 }
 
-int hex_value(int c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-wstring quoted(wstring_view text) {
+wstring quoted_excerpt(wstring_view text) {
     constexpr size_t shown = 40;
     wstring result = u"\"";
     result += text.substr(0, shown);
@@ -71,7 +63,7 @@ int ListInStream::next() {
 }
 
 void ListInStream::skipBlanks() {
-    while (is_blank(peek())) ++index_;
+    while (is_ascii_blank(peek())) ++index_;
 }
 
 void ListInStream::beginItem() {
@@ -186,7 +178,7 @@ void ListInStream::readEscape(wstring& out) {
     next();
     int value = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = hex_value(peek());
+        int digit = xdigit(peek());
         if (digit < 0) failHere(u"an escape in a string needs four hexadecimal digits");
         next();
         value = value * 16 + digit;
@@ -230,7 +222,7 @@ wstring ListInStream::readUnquoted(const char* what) {
 int64_t ListInStream::readInteger(int64_t min, int64_t max, const char* what) {
     wstring token = readUnquoted(what);
     auto bad = [&]() {
-        fail(ascii_to_wide(what) + u" was expected, found " + quoted(token), itemStart_);
+        fail(ascii_to_wide(what) + u" was expected, found " + quoted_excerpt(token), itemStart_);
     };
     size_t i = 0;
     bool negative = false;
@@ -246,7 +238,7 @@ int64_t ListInStream::readInteger(int64_t min, int64_t max, const char* what) {
         if (c < u'0' || c > u'9') bad();
         uint64_t digit = static_cast<uint64_t>(c - u'0');
         if (magnitude > limit / 10 || (magnitude == limit / 10 && digit > limit % 10)) {
-            fail(ascii_to_wide(what) + u" is out of range: " + quoted(token), itemStart_);
+            fail(ascii_to_wide(what) + u" is out of range: " + quoted_excerpt(token), itemStart_);
         }
         magnitude = magnitude * 10 + digit;
     }
@@ -278,7 +270,7 @@ void ListInStream::get(bool& value) {
     } else if (token == u"false" || token == u"0") {
         value = false;
     } else {
-        fail(u"a boolean was expected, found " + quoted(token), itemStart_);
+        fail(u"a boolean was expected, found " + quoted_excerpt(token), itemStart_);
     }
 }
 
@@ -292,8 +284,8 @@ bool ListInStream::parseGuid(wstring_view text, GUID& out) {
             ++i;
             continue;
         }
-        int high = hex_value(text[i]);
-        int low = hex_value(text[i + 1]);
+        int high = xdigit(text[i]);
+        int low = xdigit(text[i + 1]);
         if (high < 0 || low < 0) return false;
         bytes[b++] = static_cast<uint8_t>(high * 16 + low);
         i += 2;
@@ -310,7 +302,8 @@ bool ListInStream::parseGuid(wstring_view text, GUID& out) {
 
 void ListInStream::get(GUID& value) {
     wstring token = readUnquoted("a GUID");
-    if (!parseGuid(token, value)) fail(u"a GUID was expected, found " + quoted(token), itemStart_);
+    if (!parseGuid(token, value))
+        fail(u"a GUID was expected, found " + quoted_excerpt(token), itemStart_);
 }
 
 void ListInStream::get(Numeric& value) {
@@ -333,17 +326,17 @@ void ListInStream::get(Numeric& value) {
         }
     }
     if (!valid || !digitBefore || (point && !digitAfter))
-        fail(u"a number was expected, found " + quoted(token), itemStart_);
+        fail(u"a number was expected, found " + quoted_excerpt(token), itemStart_);
     try {
         value = Numeric::fromString(token);
     } catch (const NumericException&) {
-        fail(u"the number does not fit: " + quoted(token), itemStart_);
+        fail(u"the number does not fit: " + quoted_excerpt(token), itemStart_);
     }
 }
 
 void ListInStream::get(Date& value) {
     wstring token = readUnquoted("a date");
-    auto bad = [&]() { fail(u"a date was expected, found " + quoted(token), itemStart_); };
+    auto bad = [&]() { fail(u"a date was expected, found " + quoted_excerpt(token), itemStart_); };
     const size_t length = token.size();
     if (length != 14 && length != 19) bad();
     for (size_t i = 0; i < length; ++i) {
@@ -372,7 +365,7 @@ void ListInStream::get(wstring& value) {
     beginItem();
     int c = peek();
     if (c == u'{') fail(u"a string was expected, found a list", itemStart_);
-    if (c != u'"') fail(u"a string was expected, found " + quoted(readToken()), itemStart_);
+    if (c != u'"') fail(u"a string was expected, found " + quoted_excerpt(readToken()), itemStart_);
     value = readString();
     endItem();
 }
@@ -425,7 +418,8 @@ wstring ListInStream::getFirstString() {
 
 void ListInStream::getKeyword(wstring_view keyword) {
     wstring word = getString();
-    if (word != keyword) fail(u"the word " + quoted(keyword) + u" was expected", itemStart_);
+    if (word != keyword)
+        fail(u"the word " + quoted_excerpt(keyword) + u" was expected", itemStart_);
 }
 
 wstring ListInStream::getShortToken(size_t maxLength) {

@@ -15,7 +15,7 @@ namespace core {
 namespace {
 
 // Text is handed to a WideOutput in blocks of about this many units.
-constexpr size_t hand_over_size = 8192;
+constexpr size_t list_hand_over_size = 8192;
 
 bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -57,7 +57,7 @@ void ListOutStream::emit(char16_t c) {
 }
 
 void ListOutStream::handOverIfFull() {
-    if (output_ == nullptr || buffer_.size() < hand_over_size) return;
+    if (output_ == nullptr || buffer_.size() < list_hand_over_size) return;
     output_->write(buffer_);
     buffer_.clear();
 }

@@ -180,12 +180,13 @@ Wide truncate_shift(const Wide& v, int k) {
 
 Wide scaled(u128 v, int k) { return multiply_wide(Wide::from(v), pow10_wide(k)); }
 
-[[noreturn]] void raise(int code, const char* text) {
+[[noreturn]] void raise_numeric(int code, const char* text) {
     throw NumericException(code, ascii_to_wide(text));
 }
 
 [[noreturn]] void raise_overflow() {
-    raise(NumericException::overflow, "numeric overflow: the value needs more than 38 digits");
+    raise_numeric(NumericException::overflow,
+                  "numeric overflow: the value needs more than 38 digits");
 }
 
 }  // namespace
@@ -322,7 +323,8 @@ Numeric NumericCodec::parse(std::basic_string_view<Char> text) {
         while (fracFirst < fracEnd && text[fracFirst] == '0') ++fracFirst;
     size_t significant = (intEnd - intBegin) + (fracEnd - fracFirst);
     if (significant > Numeric::max_digits || scale > Numeric::max_scale)
-        raise(NumericException::overflow, "numeric overflow: more than 38 significant digits");
+        raise_numeric(NumericException::overflow,
+                      "numeric overflow: more than 38 significant digits");
 
     u128 m = 0;
     if (significant <= 19) {
@@ -340,7 +342,8 @@ Numeric NumericCodec::parse(std::basic_string_view<Char> text) {
 }
 
 Numeric Numeric::fromScaled(int64_t units, int scale) {
-    if (scale < 0 || scale > max_scale) raise(NumericException::bad_argument, "numeric scale out of range");
+    if (scale < 0 || scale > max_scale)
+        raise_numeric(NumericException::bad_argument, "numeric scale out of range");
     return Numeric(static_cast<i128>(units), scale);
 }
 
@@ -444,7 +447,7 @@ std::string Numeric::toSortKey() const {
 }
 
 Numeric Numeric::fromSortKey(std::string_view key) {
-    auto bad = [] { raise(NumericException::bad_text, "not a numeric sort key"); };
+    auto bad = [] { raise_numeric(NumericException::bad_text, "not a numeric sort key"); };
     if (key.size() == 1 && static_cast<uint8_t>(key[0]) == 0x80) return Numeric();
     if (key.size() < 3) bad();
     uint8_t marker = static_cast<uint8_t>(key[0]);
@@ -499,8 +502,9 @@ Numeric operator*(const Numeric& a, const Numeric& b) {
 }
 
 Numeric Numeric::divide(const Numeric& a, const Numeric& b, int scale) {
-    if (scale < 0 || scale > max_scale) raise(NumericException::bad_argument, "division scale out of range");
-    if (b.isZero()) raise(NumericException::division_by_zero, "division by zero");
+    if (scale < 0 || scale > max_scale)
+        raise_numeric(NumericException::bad_argument, "division scale out of range");
+    if (b.isZero()) raise_numeric(NumericException::division_by_zero, "division by zero");
     if (a.isZero()) return Numeric();
     bool negative = a.isNegative() != b.isNegative();
     for (;;) {
@@ -587,13 +591,17 @@ std::optional<int32_t> Numeric::tryToInt32() const {
 
 int64_t Numeric::toInt64() const {
     std::optional<int64_t> v = tryToInt64();
-    if (!v) raise(NumericException::out_of_range, "number out of the range of a 64-bit integer");
+    if (!v)
+        raise_numeric(NumericException::out_of_range,
+                      "number out of the range of a 64-bit integer");
     return *v;
 }
 
 int32_t Numeric::toInt32() const {
     std::optional<int32_t> v = tryToInt32();
-    if (!v) raise(NumericException::out_of_range, "number out of the range of a 32-bit integer");
+    if (!v)
+        raise_numeric(NumericException::out_of_range,
+                      "number out of the range of a 32-bit integer");
     return *v;
 }
 

@@ -29,8 +29,8 @@ wstring text_of(const TermPair& pair) {
     return text ? wstring(text) : wstring(pair.english);
 }
 
-[[noreturn]] void raise(ParameterException::Reason reason, const TermPair& pattern,
-                        int32_t parameter, wstring_view extra) {
+[[noreturn]] void raise_mismatch(ParameterException::Reason reason, const TermPair& pattern,
+                                 int32_t parameter, wstring_view extra) {
     wstring text = format(text_of(pattern), {static_cast<int64_t>(parameter) + 1});
     if (!extra.empty()) {
         text += u": ";
@@ -42,15 +42,16 @@ wstring text_of(const TermPair& pair) {
 }  // namespace
 
 void parameter_type_mismatch(int32_t parameter, wstring_view text) {
-    raise(ParameterException::Reason::TypeMismatch, type_mismatch, parameter, text);
+    raise_mismatch(ParameterException::Reason::TypeMismatch, type_mismatch, parameter, text);
 }
 
 void parameter_value_mismatch(int32_t parameter, wstring_view text) {
-    raise(ParameterException::Reason::ValueMismatch, value_mismatch, parameter, text);
+    raise_mismatch(ParameterException::Reason::ValueMismatch, value_mismatch, parameter, text);
 }
 
 void ctor_parameter_type_mismatch(int32_t parameter, wstring_view text) {
-    raise(ParameterException::Reason::CtorTypeMismatch, ctor_type_mismatch, parameter, text);
+    raise_mismatch(ParameterException::Reason::CtorTypeMismatch, ctor_type_mismatch, parameter,
+                   text);
 }
 
 void property_type_mismatch() {

@@ -45,7 +45,7 @@ std::string EnvironmentSpecialFolders::systemDirectory() {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_folders_mutex;
 std::string g_common_directory;
 std::shared_ptr<SpecialFolders> g_injected;
 std::shared_ptr<SpecialFolders> g_default;  // built on first use, again after a new common folder
@@ -53,19 +53,19 @@ std::shared_ptr<SpecialFolders> g_default;  // built on first use, again after a
 }  // namespace
 
 std::shared_ptr<SpecialFolders> special_folders() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_folders_mutex);
     if (g_injected) return g_injected;
     if (!g_default) g_default = std::make_shared<EnvironmentSpecialFolders>(nullptr, g_common_directory);
     return g_default;
 }
 
 void set_special_folders(std::shared_ptr<SpecialFolders> provider) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_folders_mutex);
     g_injected = std::move(provider);
 }
 
 void set_common_data_directory(std::string directory) {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_folders_mutex);
     g_common_directory = std::move(directory);
     g_default.reset();
 }

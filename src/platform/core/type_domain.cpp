@@ -15,7 +15,7 @@ struct CompositeRegistry {
     std::map<GUID, std::vector<GUID>> members;
 };
 
-CompositeRegistry& registry() {
+CompositeRegistry& composite_registry() {
     static CompositeRegistry instance;
     return instance;
 }
@@ -59,19 +59,19 @@ bool TypeDomain::contains(const Type& type) const { return expandedPattern().con
 Value TypeDomain::defaultValue() const { return TypedValue(expandedPattern()).value(); }
 
 void TypeDomain::registerComposite(const GUID& compositeId, const std::vector<GUID>& members) {
-    CompositeRegistry& r = registry();
+    CompositeRegistry& r = composite_registry();
     std::lock_guard lock(r.mutex);
     r.members[compositeId] = members;
 }
 
 void TypeDomain::revokeComposite(const GUID& compositeId) {
-    CompositeRegistry& r = registry();
+    CompositeRegistry& r = composite_registry();
     std::lock_guard lock(r.mutex);
     r.members.erase(compositeId);
 }
 
 std::optional<std::vector<GUID>> TypeDomain::compositeMembers(const GUID& compositeId) {
-    CompositeRegistry& r = registry();
+    CompositeRegistry& r = composite_registry();
     std::lock_guard lock(r.mutex);
     auto it = r.members.find(compositeId);
     if (it == r.members.end()) return std::nullopt;

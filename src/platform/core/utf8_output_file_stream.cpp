@@ -8,7 +8,7 @@
 namespace core {
 
 namespace {
-constexpr size_t hand_over_size = 8192;
+constexpr size_t utf8_hand_over_size = 8192;
 bool is_high(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
@@ -65,7 +65,7 @@ void UTF8_OutputFileStream::write(wstring_view text) {
             encode(c);
         }
     }
-    if (bytes_.size() >= hand_over_size) handOver();
+    if (bytes_.size() >= utf8_hand_over_size) handOver();
 }
 
 void UTF8_OutputFileStream::handOver() {

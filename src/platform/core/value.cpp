@@ -1,6 +1,7 @@
 // core::Value: kinds, typed and converting reads, and the platform's value equality.
 #include "platform/core/value.h"
 
+#include "platform/core/char_class.h"
 #include "platform/core/itype.h"
 #include "platform/core/ivalue.h"
 #include "platform/core/type_ids.h"
@@ -10,12 +11,10 @@ namespace core {
 
 namespace {
 
-bool is_blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 std::optional<Numeric> number_in_text(const wstring& text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && is_blank(text[begin])) ++begin;
-    while (end > begin && is_blank(text[end - 1])) --end;
+    while (begin < end && is_ascii_blank(text[begin])) ++begin;
+    while (end > begin && is_ascii_blank(text[end - 1])) --end;
     try {
         return Numeric::fromString(wstring_view(text).substr(begin, end - begin));
     } catch (const NumericException&) {

@@ -17,7 +17,8 @@ namespace core {
 
 namespace {
 
-enum ArrayMethod { Count, UBound, Add, Insert, Get, Set, Delete, Clear, Find };
+enum ArrayMethod { ArrayCount, ArrayUBound, ArrayAdd, ArrayInsert, ArrayGet, ArraySet, ArrayDelete,
+                   ArrayClear, ArrayFind };
 constexpr ContextMethodDef array_methods[] = {
     {{u"Count", u"Количество"}, 0, true},    {{u"UBound", u"ВГраница"}, 0, true},
     {{u"Add", u"Добавить"}, 1, false, 0},    {{u"Insert", u"Вставить"}, 2, false, 1},
@@ -89,23 +90,23 @@ public:
 
     bool call(int32_t method, GenericValue* result, std::vector<GenericValue*>& params) override {
         switch (method) {
-            case Count: set_script_result(result, Value(count())); return true;
-            case UBound: set_script_result(result, Value(count() - 1)); return true;
-            case Add: append(script_arg(params, 0)); return true;
-            case Insert: {
+            case ArrayCount: set_script_result(result, Value(count())); return true;
+            case ArrayUBound: set_script_result(result, Value(count() - 1)); return true;
+            case ArrayAdd: append(script_arg(params, 0)); return true;
+            case ArrayInsert: {
                 int32_t index = script_index_arg(params, 0, static_cast<int64_t>(count()) + 1);
                 insert(index, script_arg(params, 1));
                 return true;
             }
-            case Get: {
+            case ArrayGet: {
                 int32_t index = script_index_arg(params, 0, count());
                 set_script_result(result, items_[static_cast<size_t>(index)]);
                 return true;
             }
-            case Set: set(script_index_arg(params, 0, count()), script_arg(params, 1)); return true;
-            case Delete: remove(script_index_arg(params, 0, count())); return true;
-            case Clear: clear(0); return true;
-            case Find: {
+            case ArraySet: set(script_index_arg(params, 0, count()), script_arg(params, 1)); return true;
+            case ArrayDelete: remove(script_index_arg(params, 0, count())); return true;
+            case ArrayClear: clear(0); return true;
+            case ArrayFind: {
                 int32_t index = find(script_arg(params, 0));
                 set_script_result(result, index < 0 ? Value() : Value(index));
                 return true;

@@ -89,8 +89,8 @@ public:
     TypeDomainPattern type;  // the list's value type when the item was put in
 };
 
-enum ListMethod { Count, Add, Insert, Get, Delete, Clear, FindByValue, IndexOf, Move, SortByValue,
-                  SortByPresentation };
+enum ListMethod { ListCount, ListAdd, ListInsert, ListGet, ListDelete, ListClear, ListFindByValue,
+                  ListIndexOf, ListMove, ListSortByValue, ListSortByPresentation };
 constexpr ContextMethodDef list_methods[] = {
     {{u"Count", u"Количество"}, 0, true},
     {{u"Add", u"Добавить"}, 3, true, 0},
@@ -304,36 +304,36 @@ public:
 
     bool call(int32_t method, GenericValue* result, std::vector<GenericValue*>& params) override {
         switch (method) {
-            case Count: set_script_result(result, Value(count())); return true;
-            case Add: set_script_result(result, Value(add(itemArgs(params, 0)))); return true;
-            case Insert: {
+            case ListCount: set_script_result(result, Value(count())); return true;
+            case ListAdd: set_script_result(result, Value(add(itemArgs(params, 0)))); return true;
+            case ListInsert: {
                 int32_t index = script_index_arg(params, 0, static_cast<int64_t>(count()) + 1);
                 set_script_result(result, Value(insert(index, itemArgs(params, 1))));
                 return true;
             }
-            case Get: set_script_result(result, Value(itemAt(script_index_arg(params, 0, count())))); return true;
-            case Delete: remove(indexArg(params, 0)); return true;
-            case Clear: clear(0); return true;
-            case FindByValue: {
+            case ListGet: set_script_result(result, Value(itemAt(script_index_arg(params, 0, count())))); return true;
+            case ListDelete: remove(indexArg(params, 0)); return true;
+            case ListClear: clear(0); return true;
+            case ListFindByValue: {
                 InterfacePtr<IValueListItem> found = findByValue(script_arg(params, 0));
                 set_script_result(result, found ? Value(found) : Value());
                 return true;
             }
-            case IndexOf: {
+            case ListIndexOf: {
                 InterfacePtr<IValueListItem> item = script_arg(params, 0).getObject<IValueListItem>();
                 if (!item) parameter_type_mismatch(0, u"");
                 set_script_result(result, Value(indexOf(item.get())));
                 return true;
             }
-            case Move: {
+            case ListMove: {
                 int32_t index = indexArg(params, 0);
                 int64_t offset = script_int_arg(params, 1);
                 if (offset < INT32_MIN || offset > INT32_MAX || !move(index, static_cast<int32_t>(offset)))
                     raise_bad_offset();
                 return true;
             }
-            case SortByValue: sortByValue(directionArg(params, 0)); return true;
-            case SortByPresentation: sortByPresentation(directionArg(params, 0)); return true;
+            case ListSortByValue: sortByValue(directionArg(params, 0)); return true;
+            case ListSortByPresentation: sortByPresentation(directionArg(params, 0)); return true;
             default: return false;
         }
     }

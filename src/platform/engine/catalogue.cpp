@@ -24,7 +24,9 @@ const char* collation_of(const ColumnDefinition& c) {
 
 const char* schema_of(bool temporary) { return temporary ? "temp" : "main"; }
 
-std::string utf8(const core::wstring& s) { return core::to_utf8(s); }
+std::string utf8_of(const core::wstring& s) {
+    return core::to_utf8(s);
+}
 
 }  // namespace
 
@@ -141,14 +143,15 @@ std::shared_ptr<const TableInfo> Catalogue::byId(int64_t id, bool temporary) con
 }
 
 std::shared_ptr<const TableInfo> Catalogue::createTable(const TableDefinition& definition) {
-    if (find(definition.name)) raise(error_duplicate, "a table named " + utf8(definition.name) + " exists");
+    if (find(definition.name))
+        raise(error_duplicate, "a table named " + utf8_of(definition.name) + " exists");
     auto info = std::make_shared<TableInfo>();
     info->temporary = definition.name[0] == u'#';
     info->definition = definition;
     const char* schema = schema_of(info->temporary);
     auto insert = sql_.prepare(std::string("INSERT INTO ") + schema + ".lx_tables(folded, definition) VALUES(?, ?)");
-    insert->bindText(1, utf8(fold_case(definition.name)));
-    insert->bindText(2, utf8(print_table_definition(definition)));
+    insert->bindText(1, utf8_of(fold_case(definition.name)));
+    insert->bindText(2, utf8_of(print_table_definition(definition)));
     insert->run();
     info->id = sql_.lastInsertId();
     std::string ddl = "CREATE TABLE " + info->storageName() + "(rid INTEGER PRIMARY KEY AUTOINCREMENT";
@@ -179,15 +182,16 @@ void Catalogue::renameTable(int64_t id, bool temporary, const core::wstring& nam
     std::shared_ptr<TableInfo> table = mutableTable(id, temporary);
     if (!table) raise(error_not_found, "the table no longer exists");
     if (!is_valid_name(name, true) || (name[0] == u'#') != temporary)
-        raise(error_bad_definition, "not a valid table name: " + utf8(name));
+        raise(error_bad_definition, "not a valid table name: " + utf8_of(name));
     std::shared_ptr<const TableInfo> other = find(name);
-    if (other && other != table) raise(error_duplicate, "a table named " + utf8(name) + " exists");
+    if (other && other != table)
+        raise(error_duplicate, "a table named " + utf8_of(name) + " exists");
     auto renamed = std::make_shared<TableInfo>(*table);
     renamed->definition.name = name;
     auto update = sql_.prepare(std::string("UPDATE ") + schema_of(temporary) +
                                ".lx_tables SET folded = ?, definition = ? WHERE id = ?");
-    update->bindText(1, utf8(fold_case(name)));
-    update->bindText(2, utf8(print_table_definition(renamed->definition)));
+    update->bindText(1, utf8_of(fold_case(name)));
+    update->bindText(2, utf8_of(print_table_definition(renamed->definition)));
     update->bindInteger(3, id);
     update->run();
     changed(temporary);
@@ -208,22 +212,22 @@ int64_t Catalogue::createIndex(int64_t tableId, bool temporary, const IndexDefin
     if (!table) raise(error_not_found, "the table no longer exists");
     for (const IndexInfo& other : table->indexes)
         if (same_name(other.definition.name, definition.name))
-            raise(error_duplicate, "an index named " + utf8(definition.name) + " exists");
+            raise(error_duplicate, "an index named " + utf8_of(definition.name) + " exists");
     IndexInfo index;
     index.definition = definition;
     const auto& columns = table->definition.columns;
     for (const core::wstring& name : definition.columns) {
         size_t i = 0;
         while (i < columns.size() && !same_name(columns[i].name, name)) ++i;
-        if (i == columns.size()) raise(error_not_found, "no column named " + utf8(name));
+        if (i == columns.size()) raise(error_not_found, "no column named " + utf8_of(name));
         if (columns[i].kind == kind_image || columns[i].kind == kind_ntext)
-            raise(error_bad_definition, "an index over a long column: " + utf8(name));
+            raise(error_bad_definition, "an index over a long column: " + utf8_of(name));
         index.columns.push_back(static_cast<int>(i));
     }
     auto insert = sql_.prepare(std::string("INSERT INTO ") + schema_of(temporary) +
                                ".lx_indexes(table_id, definition) VALUES(?, ?)");
     insert->bindInteger(1, tableId);
-    insert->bindText(2, utf8(print_index_definition(definition)));
+    insert->bindText(2, utf8_of(print_index_definition(definition)));
     insert->run();
     index.id = sql_.lastInsertId();
     createStorageIndex(*table, index);

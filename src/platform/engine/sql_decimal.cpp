@@ -10,7 +10,7 @@ namespace {
 
 // Runs a core::Numeric operation, giving its failure the executor's error.
 template <typename F>
-SqlDecimal guarded(F f) {
+SqlDecimal guarded_numeric(F f) {
     try {
         return SqlDecimal(f());
     } catch (const core::NumericException& e) {
@@ -67,19 +67,19 @@ int64_t SqlDecimal::toInt64() const {
 }
 
 SqlDecimal SqlDecimal::operator+(const SqlDecimal& o) const {
-    return guarded([&] { return value_ + o.value_; });
+    return guarded_numeric([&] { return value_ + o.value_; });
 }
 
 SqlDecimal SqlDecimal::operator-(const SqlDecimal& o) const {
-    return guarded([&] { return value_ - o.value_; });
+    return guarded_numeric([&] { return value_ - o.value_; });
 }
 
 SqlDecimal SqlDecimal::operator*(const SqlDecimal& o) const {
-    return guarded([&] { return value_ * o.value_; });
+    return guarded_numeric([&] { return value_ * o.value_; });
 }
 
 SqlDecimal SqlDecimal::operator/(const SqlDecimal& o) const {
-    return guarded([&] { return value_ / o.value_; });
+    return guarded_numeric([&] { return value_ / o.value_; });
 }
 
 SqlDecimal SqlDecimal::operator-() const {
@@ -91,7 +91,7 @@ int SqlDecimal::compare(const SqlDecimal& o) const {
 }
 
 SqlDecimal SqlDecimal::floor() const {
-    return guarded([&] {
+    return guarded_numeric([&] {
         core::Numeric whole = value_.truncate(0);
         if (value_.isNegative() && whole != value_) whole -= core::Numeric(1);
         return whole;
@@ -100,7 +100,7 @@ SqlDecimal SqlDecimal::floor() const {
 
 SqlDecimal SqlDecimal::rounded(int scale) const {
     assert(scale >= 0 && scale <= max_digits);
-    return guarded([&] { return value_.round(scale); });
+    return guarded_numeric([&] { return value_.round(scale); });
 }
 
 SqlDecimal SqlDecimal::fitted(int precision, int scale) const {

@@ -27,7 +27,7 @@ using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Runs a function body, turning its exceptions into SQLite errors.
 template <typename Body>
-void guarded(sqlite3_context* ctx, Body body) {
+void guarded_call(sqlite3_context* ctx, Body body) {
     try {
         body();
     } catch (const core::Exception& e) {
@@ -72,7 +72,7 @@ std::string blobArg(sqlite3_value* v) {
 template <SqlDecimal (*Op)(const SqlDecimal&, const SqlDecimal&)>
 void binaryNumeric(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, Op(num(argv[0]), num(argv[1]))); });
+    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, Op(num(argv[0]), num(argv[1]))); });
 }
 SqlDecimal opAdd(const SqlDecimal& a, const SqlDecimal& b) {
     return a + b;
@@ -89,24 +89,24 @@ SqlDecimal opDiv(const SqlDecimal& a, const SqlDecimal& b) {
 
 void fnNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, num(argv[0])); });
+    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, num(argv[0])); });
 }
 void fnInt(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] { sqlite3_result_int64(ctx, int64Arg(argv[0])); });
+    guarded_call(ctx, [&] { sqlite3_result_int64(ctx, int64Arg(argv[0])); });
 }
 void fnNeg(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, -num(argv[0])); });
+    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, -num(argv[0])); });
 }
 void fnFloor(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, num(argv[0]).floor()); });
+    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, num(argv[0]).floor()); });
 }
 void fnCastNumeric(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     (void)argc;
-    guarded(ctx, [&] {
+    guarded_call(ctx, [&] {
         int p = sqlite3_value_int(argv[1]), s = sqlite3_value_int(argv[2]);
         std::optional<SqlDecimal> d;
         if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
@@ -228,13 +228,14 @@ void sumFinal(sqlite3_context* ctx) {
     Accumulator* acc = accumulator(ctx, false);
     if (!acc || acc->count == 0) return sqlite3_result_null(ctx);
     if (acc->failed) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, acc->total()); });
+    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, acc->total()); });
 }
 void avgFinal(sqlite3_context* ctx) {
     Accumulator* acc = accumulator(ctx, false);
     if (!acc || acc->count == 0) return sqlite3_result_null(ctx);
     if (acc->failed) return sqlite3_result_error(ctx, "numeric value out of range", -1);
-    guarded(ctx, [&] { numeric_to_sqlite(ctx, acc->total() / SqlDecimal::fromInt(acc->count)); });
+    guarded_call(ctx,
+                 [&] { numeric_to_sqlite(ctx, acc->total() / SqlDecimal::fromInt(acc->count)); });
 }
 
 // ---- bytes and text ----
@@ -278,7 +279,7 @@ void fnGroupKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     core::wstring folded;
     if (!ascii) {
         bool done = false;
-        guarded(ctx, [&] {
+        guarded_call(ctx, [&] {
             folded = fold_case(core::from_utf8(std::string_view(reinterpret_cast<const char*>(p), n)));
             done = true;
         });
@@ -291,7 +292,7 @@ void fnGroupKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     char* key = local;
     if (units * 3 > sizeof local) {
         bool done = false;
-        guarded(ctx, [&] {
+        guarded_call(ctx, [&] {
             large.resize(units * 3);
             done = true;
         });
@@ -420,7 +421,7 @@ void fnLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         return sqlite3_result_null(ctx);
     }
-    guarded(ctx, [&] {
+    guarded_call(ctx, [&] {
         char32_t esc = 0;
         if (sqlite3_value_type(argv[2]) != SQLITE_NULL) {
             std::u32string e = codePoints(textArg(argv[2]));
@@ -451,7 +452,7 @@ int weekday(int64_t ticks) {
 
 void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
+    guarded_call(ctx, [&] {
         std::string part = textArg(argv[0]);
         int64_t t = ticksArg(argv[1]);
         SqlDateParts p = date_parts(t);
@@ -490,7 +491,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
         return sqlite3_result_null(ctx);
     }
-    guarded(ctx, [&] {
+    guarded_call(ctx, [&] {
         std::string part = textArg(argv[0]);
         int64_t n = int64Arg(argv[1]);
         int64_t t = ticksArg(argv[2]);
@@ -589,7 +590,7 @@ void fnCastDatetime(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void fnCastString(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    guarded(ctx, [&] {
+    guarded_call(ctx, [&] {
         auto from = SqlTypeKind(sqlite3_value_int(argv[1]));
         int length = sqlite3_value_int(argv[2]);
         bool fixed = sqlite3_value_int(argv[3]) != 0;

@@ -7,11 +7,11 @@ namespace host {
 
 namespace {
 
-const char hex_digits[] = "0123456789abcdef";
+const char json_hex_digits[] = "0123456789abcdef";
 
 void append_unit_escape(std::string& out, char16_t c) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += hex_digits[(c >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4) out += json_hex_digits[(c >> shift) & 0xF];
 }
 
 bool digit(char16_t c) { return c >= u'0' && c <= u'9'; }

@@ -93,9 +93,10 @@ const MessageText kMetadataMessages[] = {
     {5064, u"Numbering\nHow the objects are numbered", u"Нумерация\nНумерация объектов"},
     {5066, u"External connection module", u"Модуль внешнего соединения"},
     {5067, u"Hierarchy\nWhether the object is hierarchical", u"Иерархия\nИерархичность объекта"},
-    {5089, u"Owners\nThe owners of the object", u"Владельцы\nВладельцы объекта"},
-    {5090, u"Code\nThe code of the object", u"Код\nКод объекта"},
-    {5091, u"Description\nThe description of the object", u"Наименование\nНаименование объекта"},
+    {5089, u"Server\nThe module is available on the server", u"Сервер\nМодуль доступен на сервере"},
+    {5090, u"Client\nThe module is available on the client", u"Клиент\nМодуль доступен на клиенте"},
+    {5091, u"External connection\nThe module is available in an external connection",
+     u"Внешнее соединение\nМодуль доступен во внешнем соединении"},
 
     // Sections of the property lists.
     {20, u"Main", u"Основные"},

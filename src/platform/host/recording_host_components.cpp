@@ -16,12 +16,10 @@ namespace host {
 
 namespace {
 
-std::string text(const core::wstring& s) { return core::to_utf8(s); }
-
 class MessageHost final : public core::Implements<IMessageHost> {
 public:
     void message(const core::wstring& message, int32_t status) override {
-        record_call("messageHost.message " + std::to_string(status) + " " + text(message));
+        record_call("messageHost.message " + std::to_string(status) + " " + recorded_text(message));
     }
 };
 
@@ -33,8 +31,8 @@ public:
     core::InterfacePtr<core::IUnknown> getForm(core::IUnknown* criterion, const FormOpenParams& params,
                                                const core::Value& empty) override {
         record_call(std::string("forms.getForm ") + (criterion ? "criterion" : "null") + " " +
-                    text(core::to_string(params.formId)) + " " + (params.owner ? "owner" : "no-owner") + " " +
-                    std::to_string(params.flag) + " " + text(params.key.toText()) +
+                    recorded_text(core::to_string(params.formId)) + " " + (params.owner ? "owner" : "no-owner") + " " +
+                    std::to_string(params.flag) + " " + recorded_text(params.key.toText()) +
                     (empty.isUndefined() ? "" : " non-empty"));
         return core::make_object<Form, core::IUnknown>();
     }
@@ -72,7 +70,7 @@ public:
 class RuntimeContext final : public core::Implements<IScriptRuntimeContext> {
 public:
     void languageCode(core::wstring& out) override {
-        record_call("runtime.languageCode " + text(code_));
+        record_call("runtime.languageCode " + recorded_text(code_));
         out = code_;
     }
     core::InterfacePtr<IScriptEnvironment> environment() override {

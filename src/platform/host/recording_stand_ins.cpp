@@ -20,8 +20,6 @@ std::vector<std::string> g_log;
 
 void record(std::string call) { record_call(std::move(call)); }
 
-std::string text(const core::wstring& s) { return core::to_utf8(s); }
-
 class CompiledModule final : public core::Implements<ICompiledModule> {
 public:
     core::wstring name() override { return info.text.empty() ? core::wstring() : u"module"; }
@@ -58,7 +56,9 @@ public:
     void reserved11() override {}
     void reserved12() override {}
     void reserved13() override {}
-    void defineSymbol(const core::wstring& symbol) override { record("engine.defineSymbol " + text(symbol)); }
+    void defineSymbol(const core::wstring& symbol) override {
+        record("engine.defineSymbol " + recorded_text(symbol));
+    }
     void reserved15() override {}
     void reserved16() override {}
 
@@ -112,7 +112,8 @@ public:
 class ClientComponent final : public core::Implements<IClientComponent> {
 public:
     void open(const core::wstring& connection, int32_t mode, const core::wstring& application) override {
-        record("client.open " + text(connection) + " " + std::to_string(mode) + " " + text(application));
+        record("client.open " + recorded_text(connection) + " " + std::to_string(mode) + " " +
+               recorded_text(application));
         if (stand_in_behaviour().failOpen) throw core::Exception(u"The server cannot be reached");
     }
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/scom_process.h"
+#include "platform/core/wstring.h"
 #include "platform/host/script_runtime_context.h"
 
 namespace host {
@@ -16,6 +17,8 @@ std::vector<std::string> recorded_calls();
 void clear_recorded_calls();
 // Adds one call to the log (for the stand-ins of every file).
 void record_call(std::string call);
+// A text as it is written into the log (UTF-8).
+inline std::string recorded_text(const core::wstring& text) { return core::to_utf8(text); }
 
 // Class ids of the stand-in global extension and per-infobase component.
 inline constexpr core::GUID CLSID_RecordingGlobalExtension =

@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-const char16_t hex_digits[] = u"0123456789ABCDEF";
+const char16_t escape_hex_digits[] = u"0123456789ABCDEF";
 
 bool is_control(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -28,8 +28,8 @@ core::wstring escaped(const core::wstring& text) {
             out += u"\\r";
         } else {
             out += u"\\x";
-            out += hex_digits[(c >> 4) & 0xF];
-            out += hex_digits[c & 0xF];
+            out += escape_hex_digits[(c >> 4) & 0xF];
+            out += escape_hex_digits[c & 0xF];
         }
     }
     return out;

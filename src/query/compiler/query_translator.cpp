@@ -81,18 +81,22 @@ int32_t QueryTranslator::findProp(core::wstring_view name) {
 
 bool QueryTranslator::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop != 0) return false;
-    out = core::Value(queryText_);
-    return true;
+    return core::at_component_face([&] {
+        out = core::Value(queryText_);
+        return true;
+    });
 }
 
 bool QueryTranslator::setPropVal(int32_t prop, const core::GenericValue& value) {
     if (prop != 0) return false;
-    reset();
-    std::optional<core::wstring> text = value.getString();
-    if (!text) core::property_type_mismatch();
-    queryText_ = std::move(*text);
-    lexer_.reset(queryText_);
-    return true;
+    return core::at_component_face([&] {
+        reset();
+        std::optional<core::wstring> text = value.getString();
+        if (!text) core::property_type_mismatch();
+        queryText_ = std::move(*text);
+        lexer_.reset(queryText_);
+        return true;
+    });
 }
 
 void QueryTranslator::setContext(core::IUnknown* context) {
@@ -149,6 +153,8 @@ bool QueryTranslator::call(int32_t method, core::GenericValue* result, std::vect
         core::wstring text = error.detail();
         if (auto service = core::current_service<IDBErrorText>()) service->errorText(text, error.code(), error.detail());
         throw core::ContextException(text);
+    } catch (...) {
+        core::rethrow_as_system_exception();
     }
 }
 

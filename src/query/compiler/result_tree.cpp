@@ -30,6 +30,12 @@ struct KeyTexts {
     core::wstring text;  // the string being read
 };
 
+}  // namespace
+
+// RowKeyCells::Cell derives from the cell below, so it is not in an unnamed namespace (a class with
+// external linkage must not have a base of one).
+namespace result_tree_keys {
+
 // One cell of a sort key: the cell's type code, whether its getter read it, and the value read
 // (bytes of a trivially copied value, or the place of a string in the key texts).
 struct KeyCell {
@@ -52,6 +58,12 @@ struct KeyCell {
         return v;
     }
 };
+
+}  // namespace result_tree_keys
+
+namespace {
+
+using result_tree_keys::KeyCell;
 
 struct TextPlace {
     size_t offset;
@@ -153,7 +165,7 @@ int compare_values_by_type(IRecordReader* readerA, int32_t rowA, int32_t columnA
 
 // ---- RowKeyCells
 
-struct RowKeyCells::Cell : KeyCell {};
+struct RowKeyCells::Cell : result_tree_keys::KeyCell {};
 
 RowKeyCells::RowKeyCells() = default;
 RowKeyCells::RowKeyCells(const RowKeyCells& other) = default;

@@ -10,11 +10,11 @@ namespace korvane::query {
 
 namespace {
 
-const std::unordered_set<int> numbers_only{core::Type::Number};
+const std::unordered_set<int> numeric_operand_types{core::Type::Number};
 
 bool numeric_operand(QueryTranslator& translator, ExprNode& operand) {
     auto context = translator.context();
-    return check_operand_types(context.get(), operand.resultType(), numbers_only, false, false);
+    return check_operand_types(context.get(), operand.resultType(), numeric_operand_types, false, false);
 }
 
 // The pattern with numeric qualifiers (0, 0, false): the width of a computed number is open.

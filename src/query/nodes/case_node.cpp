@@ -18,7 +18,7 @@ namespace {
 const std::unordered_set<int> case_results{core::Type::Undefined, core::Type::Null,   core::Type::Boolean,
                                            core::Type::Number,    core::Type::String, core::Type::Date};
 
-[[noreturn]] void refuse() { throw_select_exception(7, query_term(termCase, get_language())); }
+[[noreturn]] void refuse_case() { throw_select_exception(7, query_term(termCase, get_language())); }
 
 bool is_null_constant(ExprNode* node) {
     return node && node->isConstant() && node->evaluate().typeCode() == core::Type::Null;
@@ -86,18 +86,18 @@ void CaseNode::check(QueryTranslator& translator, QueryScope* scope, int32_t fla
     for (auto& [when, then] : branches_) {
         when->check(translator, scope, flag);
         then->check(translator, scope, flag);
-        if (!check_operand_types(context.get(), then->resultType(), case_results, true, true)) refuse();
+        if (!check_operand_types(context.get(), then->resultType(), case_results, true, true)) refuse_case();
     }
 }
 
 bool CaseNode::checkUsage(int32_t usage, QueryTranslator& translator) {
     if ((usage & usageCondition) && resultType().isSingle(core::type_id_boolean)) return true;
     if (!(usage & usageValueMask)) return false;
-    if (operand_ && !operand_->checkUsage(usageSelect, translator)) refuse();
-    if (else_ && !else_->checkUsage(usageSelect, translator)) refuse();
+    if (operand_ && !operand_->checkUsage(usageSelect, translator)) refuse_case();
+    if (else_ && !else_->checkUsage(usageSelect, translator)) refuse_case();
     for (auto& [when, then] : branches_) {
-        if (!when->checkUsage(operand_ ? usageSelect : usageCondition, translator)) refuse();
-        if (!then->checkUsage(usageSelect, translator)) refuse();
+        if (!when->checkUsage(operand_ ? usageSelect : usageCondition, translator)) refuse_case();
+        if (!then->checkUsage(usageSelect, translator)) refuse_case();
     }
     return true;
 }

@@ -14,7 +14,7 @@ namespace korvane::query {
 
 namespace {
 
-[[noreturn]] void refuse(int32_t code) { throw_select_exception(code, query_term(termCast, get_language())); }
+[[noreturn]] void refuse_cast(int32_t code) { throw_select_exception(code, query_term(termCast, get_language())); }
 
 std::vector<core::IUnknown*> tables_of(IQueryContext* context, const core::TypeDomainPattern& pattern) {
     std::vector<core::IUnknown*> all;
@@ -158,14 +158,14 @@ void CastNode::check(QueryTranslator& translator, QueryScope* scope, int32_t fla
         named_ = named;
     }
     UnaryExprNode::check(translator, scope, flag);
-    if (!operand_ || operand_->componentCount() != 0) refuse(19);
+    if (!operand_ || operand_->componentCount() != 0) refuse_cast(19);
     auto context = translator.context();
-    if (!cast_types_compatible(context.get(), operand_->resultType(), resultType())) refuse(19);
+    if (!cast_types_compatible(context.get(), operand_->resultType(), resultType())) refuse_cast(19);
 }
 
 bool CastNode::checkUsage(int32_t usage, QueryTranslator& translator) {
     if (!(usage & usageValueMask)) return false;
-    if (!operand_ || !operand_->checkUsage(usageSelect, translator)) refuse(7);
+    if (!operand_ || !operand_->checkUsage(usageSelect, translator)) refuse_cast(7);
     return true;
 }
 

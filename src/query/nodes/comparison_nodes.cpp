@@ -21,7 +21,7 @@ namespace {
 const std::unordered_set<int> comparable_types{core::Type::Null, core::Type::Boolean, core::Type::Number,
                                                core::Type::String, core::Type::Date};
 
-[[noreturn]] void refuse_types() { throw_select_exception(33, {}); }
+[[noreturn]] void refuse_comparison_types() { throw_select_exception(33, {}); }
 
 bool is_composite(const ExprNode& node) { return node.componentCount() != 0; }
 
@@ -42,7 +42,7 @@ void constant_parts(ExprNode& constant, ExprNode& composite, std::vector<core::w
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0 && parts[i].typeCode() == core::Type::Undefined) {
             // Only one UNDEFINED part, the last one, lines the constant up with the other side.
-            if (undefinedAt != -1 || i + 1 != parts.size()) refuse_types();
+            if (undefinedAt != -1 || i + 1 != parts.size()) refuse_comparison_types();
             undefinedAt = static_cast<int32_t>(i);
             continue;
         }
@@ -93,7 +93,7 @@ bool split_comparison_operands(BinaryExprNode& node, std::vector<core::wstring>&
         right.resize(std::min(right.size(), static_cast<size_t>(undefinedAt)));
     }
     // An empty part text never reaches the statement: the two sides must line up.
-    if (left.size() != right.size() || left.empty()) refuse_types();
+    if (left.size() != right.size() || left.empty()) refuse_comparison_types();
     return true;
 }
 
@@ -143,24 +143,26 @@ void ComparisonNode::check(QueryTranslator& translator, QueryScope* scope, int32
     const bool leftComposite = is_composite(*left_);
     const bool rightComposite = is_composite(*right_);
     if (leftComposite && rightComposite) {
-        if (!(left_->resultType() == right_->resultType())) refuse_types();
+        if (!(left_->resultType() == right_->resultType())) refuse_comparison_types();
         return;
     }
     if (leftComposite || rightComposite) {
         ExprNode& composite = leftComposite ? *left_ : *right_;
         ExprNode& plain = leftComposite ? *right_ : *left_;
-        if (!accepts_value(composite) || !plain.isConstant()) refuse_types();
-        if (!translator.rootParametersDeferred() && !(composite.resultType() == plain.resultType())) refuse_types();
+        if (!accepts_value(composite) || !plain.isConstant()) refuse_comparison_types();
+        if (!translator.rootParametersDeferred() && !(composite.resultType() == plain.resultType()))
+            refuse_comparison_types();
         return;
     }
     auto context = translator.context();
     if (!check_operand_types(context.get(), left_->resultType(), comparable_types, true, false) ||
         !check_operand_types(context.get(), right_->resultType(), comparable_types, true, false))
-        refuse_types();
+        refuse_comparison_types();
 }
 
 bool ComparisonNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    if (!left_->checkUsage(usageSelect, translator) || !right_->checkUsage(usageSelect, translator)) refuse_types();
+    if (!left_->checkUsage(usageSelect, translator) || !right_->checkUsage(usageSelect, translator))
+        refuse_comparison_types();
     return (usage & usageConditionMask) != 0;
 }
 

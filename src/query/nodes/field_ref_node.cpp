@@ -49,8 +49,8 @@ core::InterfacePtr<IColumn> column_at(ITableSource* table, int32_t index) {
 }
 
 // The tables of every type of a pattern, in order.
-std::vector<core::InterfacePtr<ITableNames>> tables_of(QueryTranslator* translator,
-                                                        const core::TypeDomainPattern& pattern) {
+std::vector<core::InterfacePtr<ITableNames>> table_names_of(QueryTranslator* translator,
+                                                             const core::TypeDomainPattern& pattern) {
     std::vector<core::InterfacePtr<ITableNames>> tables;
     auto context = translator ? translator->context() : nullptr;
     if (!context) return tables;
@@ -92,7 +92,7 @@ bool key_column_tree(FieldPathNode& node) {
 template <class Pick>
 bool extend_by_tables(FieldPath& path, QueryTranslator* translator, const core::TypeDomainPattern& pattern, Pick pick) {
     bool found = false;
-    for (const auto& table : tables_of(translator, pattern)) {
+    for (const auto& table : table_names_of(translator, pattern)) {
         core::InterfacePtr<IColumn> column = pick(table.get());
         found = found || static_cast<bool>(column);
         if (!path.nodes.empty()) path.multiTable = true;
@@ -130,7 +130,7 @@ bool key_column_path(FieldPathNode& node, QueryTranslator* translator) {
     if (referenced && node.field && same_object(referenced->keyColumn(), node.field.get())) return true;
     if (!node.field) return false;
     bool ok = true;
-    for (const auto& table : tables_of(translator, node.field->types())) {
+    for (const auto& table : table_names_of(translator, node.field->types())) {
         auto objectClass = table.query<IObjectClass>();
         if (!objectClass || !objectClass->keyColumn()) {
             ok = false;
@@ -655,7 +655,7 @@ bool FieldRefNode::pathToKeyColumn() {
     IObjectClass* referenced = referenced_table_of(source_, holder);
     if (referenced && field_ && same_object(referenced->keyColumn(), field_.get())) return true;
     const core::TypeDomainPattern types = resultType();
-    for (const auto& table : tables_of(translator_, types)) {
+    for (const auto& table : table_names_of(translator_, types)) {
         auto objectClass = table.query<IObjectClass>();
         if (!objectClass || !objectClass->keyColumn()) return false;
         path_.nodes.push_back(std::make_shared<FieldPathNode>(table.get(), nullptr, objectClass->keyColumn()));

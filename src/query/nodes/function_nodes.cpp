@@ -13,7 +13,7 @@ namespace korvane::query {
 
 namespace {
 
-const std::unordered_set<int> strings_only{core::Type::String};
+const std::unordered_set<int> substring_text_types{core::Type::String};
 
 bool may_be(ExprNode* argument, const core::GUID& type) {
     return argument && argument->resultType().contains(type);
@@ -53,7 +53,7 @@ void SubstringFunction::resultType(core::TypeDomainPattern& out, ExprNode& argum
 bool SubstringFunction::checkArguments(IQueryContext* context, ExprNode& arguments) {
     if (arguments.operandCount() < 3) return false;
     ExprNode* text = arguments.operand(0);
-    if (!text || !check_operand_types(context, text->resultType(), strings_only, false, true)) return false;
+    if (!text || !check_operand_types(context, text->resultType(), substring_text_types, false, true)) return false;
     return may_be(arguments.operand(1), core::type_id_number) && may_be(arguments.operand(2), core::type_id_number);
 }
 

@@ -19,7 +19,7 @@ namespace {
 const std::unordered_set<int> comparable{core::Type::Null, core::Type::Boolean, core::Type::Number,
                                          core::Type::String, core::Type::Date};
 
-[[noreturn]] void refuse_types() { throw_select_exception(33, {}); }
+[[noreturn]] void refuse_in_types() { throw_select_exception(33, {}); }
 
 bool comparable_type(IQueryContext* context, ExprNode& node) {
     return check_operand_types(context, node.resultType(), comparable, true, false);
@@ -58,6 +58,12 @@ ExprNodeRef SubqueryNode::clone() const {
 void SubqueryNode::check(QueryTranslator& translator, QueryScope*, int32_t) {
     QueryTranslator* query = nested();
     if (!query) return;
+    // A nested query is analysed once per compile: the enclosing clauses may be checked more than
+    // once, and analysing it again at each would double the work at every level of nesting.
+    if (query->compiled()) {
+        checkSelectItems();
+        return;
+    }
     query->setParametersDeferred(translator.rootParametersDeferred());
     query->setBraceMode(translator.rootBraceMode());
     query->runPrepasses();
@@ -125,7 +131,7 @@ void InSubqueryNode::checkColumn(QueryTranslator& translator) const {
         if (!column) continue;
         const core::TypeDomainPattern type = column->resultType();
         if (core::TypeDomain(type).types().size() > 1) throw_select_exception(60, {});
-        if (!check_operand_types(context.get(), type, comparable, true, false)) refuse_types();
+        if (!check_operand_types(context.get(), type, comparable, true, false)) refuse_in_types();
     }
 }
 
@@ -193,10 +199,10 @@ void InListNode::checkValues(QueryTranslator& translator, ExprNode& tested) {
     auto context = translator.context();
     ExprNode* composite = driver(tested);
     if (!composite) {
-        if (!comparable_type(context.get(), tested)) refuse_types();
+        if (!comparable_type(context.get(), tested)) refuse_in_types();
         for (int32_t i = 0; i < right_->operandCount(); ++i) {
             ExprNode* item = right_->operand(i);
-            if (item && !is_constant_or_parameter(*item) && !comparable_type(context.get(), *item)) refuse_types();
+            if (item && !is_constant_or_parameter(*item) && !comparable_type(context.get(), *item)) refuse_in_types();
         }
         return;
     }
@@ -206,17 +212,17 @@ void InListNode::checkValues(QueryTranslator& translator, ExprNode& tested) {
         // must be of its type.
         for (int32_t i = 0; i < right_->operandCount(); ++i) {
             ExprNode* item = right_->operand(i);
-            if (!item) refuse_types();
+            if (!item) refuse_in_types();
             if (is_constant_or_parameter(*item)) continue;
-            if (item->componentCount() == 0 || !(item->resultType() == type)) refuse_types();
+            if (item->componentCount() == 0 || !(item->resultType() == type)) refuse_in_types();
         }
         return;
     }
     // A composite item drives: the tested value must be of its type and give parts, as must every item.
-    if (!(tested.resultType() == type) || !tested.isConstant()) refuse_types();
+    if (!(tested.resultType() == type) || !tested.isConstant()) refuse_in_types();
     for (int32_t i = 0; i < right_->operandCount(); ++i) {
         ExprNode* item = right_->operand(i);
-        if (!item || (item->componentCount() == 0 && !item->isConstant())) refuse_types();
+        if (!item || (item->componentCount() == 0 && !item->isConstant())) refuse_in_types();
     }
 }
 
@@ -239,11 +245,11 @@ core::wstring InListNode::emitSql(int32_t usage, SqlSources* sources, bool, uint
     std::vector<core::wstring> tested, item;
     operand_parts(component.get(), *left_, tested);
     // Every group compares every part: parts that do not line up cannot be written.
-    if (tested.empty()) refuse_types();
+    if (tested.empty()) refuse_in_types();
     core::wstring text = u"(";
     for (int32_t j = 0; j < right_->operandCount(); ++j) {
         operand_parts(component.get(), *right_->operand(j), item);
-        if (item.size() != tested.size()) refuse_types();
+        if (item.size() != tested.size()) refuse_in_types();
         text += j == 0 ? u"(" : u" OR (";
         for (size_t k = 0; k < tested.size(); ++k) {
             if (k) text += u" AND ";

@@ -14,7 +14,7 @@ class SubqueryNode final : public ExprNode {
 
     ExprNodeRef clone() const override;
     const core::GUID& kindId() const override { return node_kind::subquery; }
-    // Compiles the nested query with the outer root's flags, then checkSelectItems.
+    // Compiles the nested query with the outer root's flags (once per compile), then checkSelectItems.
     void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
     // "(" the nested statement ")"; empty without a nested query.
     core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;

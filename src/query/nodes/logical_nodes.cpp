@@ -17,7 +17,7 @@ bool boolean_operand(QueryTranslator& translator, ExprNode& operand) {
     return check_operand_types(context.get(), operand.resultType(), booleans_only, false, false);
 }
 
-[[noreturn]] void refuse(QueryTerm keyword) { throw_select_exception(7, query_term(keyword, get_language())); }
+[[noreturn]] void refuse_operator(QueryTerm keyword) { throw_select_exception(7, query_term(keyword, get_language())); }
 
 // Condition usages ask the operands as conditions, value usages as select values.
 int32_t operand_usage(int32_t usage) { return usage & usageConditionMask ? usageCondition : usageSelect; }
@@ -28,11 +28,11 @@ int32_t operand_usage(int32_t usage) { return usage & usageConditionMask ? usage
 
 void NotNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
     UnaryExprNode::check(translator, scope, flag);
-    if (operand_ && !boolean_operand(translator, *operand_)) refuse(termNot);
+    if (operand_ && !boolean_operand(translator, *operand_)) refuse_operator(termNot);
 }
 
 bool NotNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    if (!operand_ || !operand_->checkUsage(operand_usage(usage), translator)) refuse(termNot);
+    if (!operand_ || !operand_->checkUsage(operand_usage(usage), translator)) refuse_operator(termNot);
     return true;
 }
 
@@ -58,12 +58,12 @@ core::wstring NotNode::print(int32_t language, uint32_t options) {
 
 void LogicalBinaryNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
     BinaryExprNode::check(translator, scope, flag);
-    if (!boolean_operand(translator, *left_) || !boolean_operand(translator, *right_)) refuse(keyword_);
+    if (!boolean_operand(translator, *left_) || !boolean_operand(translator, *right_)) refuse_operator(keyword_);
 }
 
 bool LogicalBinaryNode::checkUsage(int32_t usage, QueryTranslator& translator) {
     const int32_t asked = operand_usage(usage);
-    if (!left_->checkUsage(asked, translator) || !right_->checkUsage(asked, translator)) refuse(keyword_);
+    if (!left_->checkUsage(asked, translator) || !right_->checkUsage(asked, translator)) refuse_operator(keyword_);
     return true;
 }
 

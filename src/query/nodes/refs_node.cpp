@@ -12,7 +12,7 @@ namespace korvane::query {
 
 namespace {
 
-[[noreturn]] void refuse(int32_t code) { throw_select_exception(code, query_term(termRefs, get_language())); }
+[[noreturn]] void refuse_refs(int32_t code) { throw_select_exception(code, query_term(termRefs, get_language())); }
 
 }  // namespace
 
@@ -37,15 +37,15 @@ void RefsNode::check(QueryTranslator& translator, QueryScope* scope, int32_t fla
         throw_select_exception(9, tableName_);
     named_ = named;
     UnaryExprNode::check(translator, scope, flag);
-    if (!operand_ || operand_->componentCount() != 0) refuse(19);
+    if (!operand_ || operand_->componentCount() != 0) refuse_refs(19);
     const core::TypeDomainPattern target(named_.table.query<IObjectClass>()->metadataId());
     auto context = translator.context();
-    if (!cast_types_compatible(context.get(), operand_->resultType(), target)) refuse(19);
+    if (!cast_types_compatible(context.get(), operand_->resultType(), target)) refuse_refs(19);
 }
 
 bool RefsNode::checkUsage(int32_t usage, QueryTranslator& translator) {
     if (!(usage & (usageCondition | usageHaving))) return false;
-    if (!operand_ || !operand_->checkUsage(usageSelect, translator)) refuse(7);
+    if (!operand_ || !operand_->checkUsage(usageSelect, translator)) refuse_refs(7);
     return true;
 }
 

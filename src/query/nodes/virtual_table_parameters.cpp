@@ -21,7 +21,7 @@ core::wstring table_name_of(IQuerySource& table) {
     return name.empty() ? table.name(0) : name;
 }
 
-[[noreturn]] void refuse(IQuerySource& table, int32_t index) {
+[[noreturn]] void refuse_parameter(IQuerySource& table, int32_t index) {
     throw_select_exception(7, table_name_of(table) + u", " + core::ascii_to_wide(std::to_string(index)));
 }
 
@@ -97,29 +97,29 @@ void QueryTranslator::bindVirtualTableParameter(IQuerySource* table, int32_t ind
         case 0:
         case 8:
             argument->check(*this, nullptr, 0);
-            if (!argument->isConstant()) refuse(*table, index);
+            if (!argument->isConstant()) refuse_parameter(*table, index);
             out = core::GenericValue(argument->evaluate());
             return;
         case 1: {
             const core::wstring written = argument->kindId() == node_kind::field_ref ? argument->name() : core::wstring();
-            if (written.empty()) refuse(*table, index);
+            if (written.empty()) refuse_parameter(*table, index);
             for (const QueryParameter::NamedValue& choice : descriptor.values) {
                 if (core::equals_nocase(choice.names[0], written) || core::equals_nocase(choice.names[1], written)) {
                     out = choice.value;
                     return;
                 }
             }
-            refuse(*table, index);
+            refuse_parameter(*table, index);
         }
         case 2: {
             QueryScope scope;
             scope.candidates = allowed_columns(descriptor.objects);
             argument->check(*this, &scope, 0);
-            if (!argument->checkUsage(usageCondition, *this)) refuse(*table, index);
+            if (!argument->checkUsage(usageCondition, *this)) refuse_parameter(*table, index);
             core::InterfacePtr<VirtualTableConditionHolder> holder(
                 new VirtualTableConditionHolder(argument, descriptor.objects));
             auto condition = core::current_process()->createObject<IConditionObject>(CLSID_ConditionObject);
-            if (!condition) refuse(*table, index);
+            if (!condition) refuse_parameter(*table, index);
             condition->setCondition(static_cast<IVirtualTableCondition*>(holder.get()));
             out = core::GenericValue(core::Value(condition.query<core::IUnknown>()));
             return;
@@ -133,7 +133,7 @@ void QueryTranslator::bindVirtualTableParameter(IQuerySource* table, int32_t ind
             core::wstring names;
             for (int32_t i = 0; i < list->operandCount(); ++i) {
                 ExprNode* element = list->operand(i);
-                if (!element || element->kindId() != node_kind::field_ref) refuse(*table, index);
+                if (!element || element->kindId() != node_kind::field_ref) refuse_parameter(*table, index);
                 const core::wstring written = element->name();
                 if (!allowed_name(descriptor.objects, written))
                     throw_select_exception(15, table_name_of(*table) + u"." + written);

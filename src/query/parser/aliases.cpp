@@ -9,6 +9,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/expr_node.h"
+#include "query/parser/semantic_helpers.h"
 
 namespace korvane::query {
 
@@ -24,8 +25,6 @@ core::wstring padded(uint32_t number, int width) {
 core::wstring field_alias(uint32_t query, uint32_t item) {
     return u"Q_" + padded(query, 3) + u"_F_" + padded(item, 3);
 }
-
-bool is_column_set(const ExprNode* node) { return node && node->kindId() == node_kind::column_set; }
 
 core::wstring sub_field_alias(int32_t& counter) {
     return u"sf_" + core::ascii_to_wide(std::to_string(++counter));

@@ -10,6 +10,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
+#include "query/parser/semantic_helpers.h"
 
 namespace korvane::query {
 
@@ -23,8 +24,6 @@ ColumnSetNode* column_set_of(const QueryField& item) {
     return node && node->kindId() == node_kind::column_set ? static_cast<ColumnSetNode*>(node) : nullptr;
 }
 
-core::wstring decimal(int32_t n) { return core::ascii_to_wide(std::to_string(n)); }
-
 using NameSet = std::set<core::wstring, NoCaseLess>;
 
 }  // namespace
@@ -36,7 +35,7 @@ void QueryTranslator::nameSelectColumns() {
     auto madeUpName = [&](ExprNode* node) {
         core::wstring name;
         if (node && node->suggestName(name, language, true) && !name.empty()) return name;
-        return defaultName + decimal(counter++);
+        return defaultName + decimal_text(counter++);
     };
 
     for (const std::shared_ptr<QueryField>& item : selectItems_) {
@@ -78,7 +77,7 @@ void QueryTranslator::nameSelectColumns() {
 
     auto numbered = [](NameSet& set, const core::wstring& name) {
         for (int32_t n = 1;; ++n) {
-            core::wstring candidate = name + decimal(n);
+            core::wstring candidate = name + decimal_text(n);
             if (set.insert(candidate).second) return candidate;
         }
     };

@@ -5,12 +5,11 @@
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/constant_node.h"
+#include "query/parser/semantic_helpers.h"
 
 namespace korvane::query {
 
 namespace {
-
-bool is_column_set(const ExprNode* node) { return node && node->kindId() == node_kind::column_set; }
 
 void fold_in_place(ExprNodeRef& node) {
     if (!node) return;

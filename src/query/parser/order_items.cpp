@@ -22,7 +22,7 @@ core::wstring field_name(IColumn& field) {
 }
 
 // The key of the ordering entries of a column-set select item: its position plus one.
-int32_t column_set_key(int32_t selectIndex) { return selectIndex + 1; }
+int32_t order_items_key(int32_t selectIndex) { return selectIndex + 1; }
 
 }  // namespace
 
@@ -227,7 +227,7 @@ void QueryTranslator::distributeOrderItems() {
             ++i;
             continue;
         }
-        orderItemsByColumnSet_[column_set_key(entry.selectIndex)].push_back(entry);
+        orderItemsByColumnSet_[order_items_key(entry.selectIndex)].push_back(entry);
         orderItems_.erase(orderItems_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     std::set<int32_t> expandedKeys;

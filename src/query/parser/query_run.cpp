@@ -33,7 +33,7 @@ namespace korvane::query {
 namespace {
 
 // The script error of a query that has no database component to run on.
-constexpr unsigned message_no_infobase = 5135;
+constexpr unsigned message_no_infobase_to_run = 5135;
 
 using Cell = std::pair<int32_t, int32_t>;  // (row set, cell)
 
@@ -346,7 +346,7 @@ core::InterfacePtr<IRecordReader> selected_rows(IRecordReader* batch) {
 
 void QueryTranslator::run() {
     core::InterfacePtr<IDataBase> database = infobase_ ? infobase_->database() : nullptr;
-    if (!database) throw core::ContextException(core::load_message(message_no_infobase));
+    if (!database) throw core::ContextException(core::load_message(message_no_infobase_to_run));
     // A run always reads the parameters' values, whatever a description asked before.
     parametersDeferred_ = false;
     buildSql();

@@ -8,12 +8,11 @@
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/expr_node.h"
+#include "query/parser/semantic_helpers.h"
 
 namespace korvane::query {
 
 namespace {
-
-bool is_column_set(const ExprNode* node) { return node && node->kindId() == node_kind::column_set; }
 
 core::wstring select_item_text(QueryTranslator& translator, QueryField& item) {
     core::wstring text;
@@ -47,7 +46,7 @@ void append_parts(core::wstring& out, const std::vector<core::wstring>& parts, b
     }
 }
 
-std::vector<core::wstring> part_aliases(const ExprNode& node, int32_t partCount, bool typePart) {
+std::vector<core::wstring> ordered_part_aliases(const ExprNode& node, int32_t partCount, bool typePart) {
     std::vector<core::wstring> parts;
     for (int32_t i = typePart ? 1 : 0; i < partCount; ++i) parts.push_back(node.alias(i));
     return parts;
@@ -70,7 +69,7 @@ void QueryTranslator::writeOrderItem(core::wstring& out, const OrderItem& entry)
             if (descending) out += u" DESC";
             return;
         }
-        append_parts(out, part_aliases(*set.operand(c), parts, typePart), descending);
+        append_parts(out, ordered_part_aliases(*set.operand(c), parts, typePart), descending);
         return;
     }
     if (field.count == 1) {
@@ -81,7 +80,7 @@ void QueryTranslator::writeOrderItem(core::wstring& out, const OrderItem& entry)
     bool isItem = false;
     for (const std::shared_ptr<QueryField>& item : selectItems_) isItem = isItem || item.get() == &field;
     if (isItem) {
-        append_parts(out, part_aliases(node, field.count, field.itemFlag), descending);
+        append_parts(out, ordered_part_aliases(node, field.count, field.itemFlag), descending);
         return;
     }
     // Only select items carry part aliases: another field orders by its part texts.

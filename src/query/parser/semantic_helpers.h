@@ -1,6 +1,9 @@
 // Small readers of the query model that several semantic passes share.
 #pragma once
 
+#include <string>
+
+#include "platform/core/wstring.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/expr_node.h"
 
@@ -8,6 +11,9 @@ namespace korvane::query {
 
 inline bool is_column_set(const ExprNode* node) { return node && node->kindId() == node_kind::column_set; }
 inline bool is_field_ref(const ExprNode* node) { return node && node->kindId() == node_kind::field_ref; }
+
+// `n` in decimal digits (the counter of a made-up name).
+inline core::wstring decimal_text(int32_t n) { return core::ascii_to_wide(std::to_string(n)); }
 
 // For a node tied to a select column, the select item's expression (for a column of a column-set
 // item, a new column set holding a copy of that column); otherwise the node itself.

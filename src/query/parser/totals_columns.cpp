@@ -25,7 +25,7 @@ ExprNode* aggregate_operand(ExprNode* node) {
 }
 
 // The key of the aggregates over the columns of the column-set select item at `index`.
-int32_t column_set_key(size_t index) { return static_cast<int32_t>(index) + 1; }
+int32_t totals_aggregates_key(size_t index) { return static_cast<int32_t>(index) + 1; }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ void QueryTranslator::bindTotalsAggregates() {
             if (!found) throw_select_exception(22, {});
         }
         const int32_t key = holder.selectIndex >= 0 && holder.columnIndex >= 0
-                                ? column_set_key(static_cast<size_t>(holder.selectIndex))
+                                ? totals_aggregates_key(static_cast<size_t>(holder.selectIndex))
                                 : 0;
         if (key != 0) {
             TotalsAggregate moved = std::move(holder);
@@ -116,7 +116,7 @@ void QueryTranslator::expandTotalsColumns() {
         if (is_column_set(node)) {
             for (int32_t j = 0; j < node->operandCount(); ++j)
                 if (ExprNode* column = node->operand(j); column && column->containsAggregate())
-                    totalsAggregates_[column_set_key(i)].push_back(
+                    totalsAggregates_[totals_aggregates_key(i)].push_back(
                         TotalsAggregate{ExprNodeRef(column), static_cast<int32_t>(i), j});
             continue;
         }

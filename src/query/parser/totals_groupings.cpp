@@ -23,8 +23,6 @@ namespace {
 // The message a grouping without a name of its own is called by, followed by a counter.
 constexpr unsigned default_grouping_message = 4989;
 
-core::wstring decimal(int32_t n) { return core::ascii_to_wide(std::to_string(n)); }
-
 bool equal_nodes(const ExprNode* a, const ExprNode* b) { return ExprNode::isEqual(a, b, nullptr, nullptr); }
 
 // Whether a field reference reads the key field of the table its source reads.
@@ -58,7 +56,7 @@ ExprNodeRef empty_parent(QueryTranslator& translator) {
     return node;
 }
 
-int32_t append_column(QueryTranslator& query, const ExprNodeRef& node) {
+int32_t append_column_index(QueryTranslator& query, const ExprNodeRef& node) {
     query.appendSelectItem(std::make_shared<QueryField>(node));
     return static_cast<int32_t>(query.selectItems().size()) - 1;
 }
@@ -141,10 +139,10 @@ void bind_grouping(QueryTranslator& query, ParsedItem& grouping) {
         }
     }
 
-    if (keyColumn == -1) keyColumn = append_column(query, key);
+    if (keyColumn == -1) keyColumn = append_column_index(query, key);
     if (grouping.hierarchy) {
         items[static_cast<size_t>(keyColumn)]->extraNode = hierarchyKey;
-        if (parentColumn == -1) parentColumn = append_column(query, parent);
+        if (parentColumn == -1) parentColumn = append_column_index(query, parent);
     }
     grouping.selectIndex = keyColumn;
     if (!grouping.hierarchy) return;
@@ -202,7 +200,7 @@ void QueryTranslator::bindTotalsGroups() {
                 }
             }
             if (name.empty() && (!shown || !shown->suggestName(name, language, true) || name.empty()))
-                name = core::load_message(default_grouping_message) + decimal(seq++);
+                name = core::load_message(default_grouping_message) + decimal_text(seq++);
             auto found = names.find(name);
             if (found == names.end()) {
                 names.emplace(name, 0);
@@ -211,9 +209,9 @@ void QueryTranslator::bindTotalsGroups() {
             }
             int32_t counter = found->second;
             do ++counter;
-            while (names.count(name + decimal(counter)) != 0);
+            while (names.count(name + decimal_text(counter)) != 0);
             found->second = counter;
-            grouping.name = name + decimal(counter);
+            grouping.name = name + decimal_text(counter);
             names.emplace(grouping.name, 0);
         }
     }

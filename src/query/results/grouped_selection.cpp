@@ -16,6 +16,7 @@
 #include "query/results/result_grouping.h"
 #include "query/results/result_selection.h"
 #include "query/results/result_values.h"
+#include "query/results/results_support.h"
 #include "query/results/selection_totals.h"
 
 namespace korvane::query {
@@ -30,10 +31,6 @@ constexpr SelectErrorCode error_no_values_grouping = 49;
     const bool known = grouping >= 0 && static_cast<size_t>(grouping) < result.groupings.size();
     throw_select_exception(error_no_values_grouping,
                            known ? result.groupings[static_cast<size_t>(grouping)]->name : core::wstring());
-}
-
-bool contains(const std::vector<int32_t>& list, int32_t code) {
-    return std::find(list.begin(), list.end(), code) != list.end();
 }
 
 std::shared_ptr<ResultTreeLevel> children_or_empty(const ResultRowRef& record) {
@@ -155,7 +152,7 @@ GroupedSelectionBuild::ValuesRecords GroupedSelectionBuild::valuesRecords(int32_
         refuse_values_grouping(result_, grouping);
     }
     for (ResultSelection* s = parent; s != nullptr; s = s->parent_.get()) {
-        if (!contains(s->groupingList_, grouping)) continue;
+        if (!list_contains(s->groupingList_, grouping)) continue;
         const ResultRowRef* current = s->currentRecord();
         std::vector<const ResultRowRef*> path;
         if (current == nullptr || !record_path(s->recordTree_.get(), current, path)) break;

@@ -16,10 +16,10 @@ namespace korvane::query {
 
 namespace {
 
-constexpr int32_t method_count = 0;
-constexpr int32_t method_index_of = 1;
-constexpr int32_t method_find = 2;
-constexpr int32_t method_get = 3;
+constexpr int32_t columns_method_count = 0;
+constexpr int32_t columns_method_index_of = 1;
+constexpr int32_t columns_method_find = 2;
+constexpr int32_t columns_method_get = 3;
 
 struct MethodDef {
     const char16_t* english;
@@ -122,18 +122,24 @@ int32_t QueryResultColumns::findMethod(core::wstring_view name) {
 
 bool QueryResultColumns::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop < 0 || prop >= count()) return false;
-    core::Value column;
-    item(column, prop);
-    out = core::GenericValue(column);
-    return true;
+    return core::at_component_face([&] {
+        core::Value column;
+        item(column, prop);
+        out = core::GenericValue(column);
+        return true;
+    });
 }
 
 bool QueryResultColumns::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+    return core::at_component_face([&] { return callMethod(method, result, params); });
+}
+
+bool QueryResultColumns::callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     switch (method) {
-        case method_count:
+        case columns_method_count:
             core::set_script_result(result, core::Value(static_cast<uint32_t>(count())));
             return true;
-        case method_index_of: {
+        case columns_method_index_of: {
             if (!result) return true;
             auto ref = core::script_arg(params, 0).getObject<IQueryResultColumnRef>();
             auto columnResult = ref ? ref->resultData() : nullptr;
@@ -143,7 +149,7 @@ bool QueryResultColumns::call(int32_t method, core::GenericValue* result, std::v
             *result = core::GenericValue(core::Value(static_cast<uint32_t>(ref->columnNumber())));
             return true;
         }
-        case method_find: {
+        case columns_method_find: {
             if (!result) return true;
             core::Value found;
             const int32_t position = findColumn(core::script_arg(params, 0).stringOrEmpty());
@@ -151,7 +157,7 @@ bool QueryResultColumns::call(int32_t method, core::GenericValue* result, std::v
             *result = core::GenericValue(found);
             return true;
         }
-        case method_get: {
+        case columns_method_get: {
             std::optional<core::Numeric> number = core::script_arg(params, 0).getNumeric();
             if (!number) core::parameter_type_mismatch(0, {});
             // The number itself is tested against the bounds, so a number beyond 32 bits is a bad

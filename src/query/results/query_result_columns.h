@@ -56,6 +56,8 @@ class QueryResultColumns final
     int32_t findColumn(core::wstring_view name) const;
 
   private:
+    bool callMethod(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params);
+
     core::InterfacePtr<QueryResultData> owner_;
     std::mutex criticalSection_;  // kept for the component model; no operation takes it
 };

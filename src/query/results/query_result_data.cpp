@@ -21,9 +21,9 @@ namespace korvane::query {
 
 namespace {
 
-constexpr int32_t method_choose = 0;
-constexpr int32_t method_unload = 1;
-constexpr int32_t method_is_empty = 2;
+constexpr int32_t result_method_choose = 0;
+constexpr int32_t result_method_unload = 1;
+constexpr int32_t result_method_is_empty = 2;
 
 // Records with none of these flags are detail records.
 constexpr uint16_t total_record_mask = row_group_total | row_hierarchy_total | row_overall_total;
@@ -34,7 +34,7 @@ QueryResultData::SelectionFactory& selection_factory() {
     return factory;
 }
 
-bool is_detail(const ResultRowRef& record) { return (record.flags & total_record_mask) == 0; }
+bool is_not_total(const ResultRowRef& record) { return (record.flags & total_record_mask) == 0; }
 
 // The iteration ordinal of a QueryResultIteration value; parameter type mismatch otherwise.
 int32_t iteration_argument(const std::vector<core::GenericValue*>& params, int32_t parameter) {
@@ -104,27 +104,31 @@ bool QueryResultData::getString(core::wstring& out) {
 
 bool QueryResultData::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop != 0) return false;
-    auto collection = QueryResultColumns::create();
-    if (!collection) return false;
-    collection->setOwner(this);
-    out = core::GenericValue(core::Value(collection.query<core::IValue>()));
-    return true;
+    return core::at_component_face([&] {
+        auto collection = QueryResultColumns::create();
+        if (!collection) return false;
+        collection->setOwner(this);
+        out = core::GenericValue(core::Value(collection.query<core::IValue>()));
+        return true;
+    });
 }
 
 bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     if (!result) return true;  // called as a procedure: nothing is made, nothing is checked
-    if (method < method_choose || method > method_is_empty) return false;
+    if (method < result_method_choose || method > result_method_is_empty) return false;
     try {
         switch (method) {
-            case method_choose:
+            case result_method_choose:
                 return callChoose(*result, params);
-            case method_unload:
+            case result_method_unload:
                 return callUnload(*result, params);
             default:
                 return callIsEmpty(*result);
         }
     } catch (const SelectException& error) {
         throw core::ContextException(error.text());
+    } catch (...) {
+        core::rethrow_as_system_exception();
     }
 }
 
@@ -153,8 +157,8 @@ bool QueryResultData::callIsEmpty(core::GenericValue& result) {
     bool empty = false;
     if (totalsRows)
         empty = totalsRows->empty();
-    else
-        empty = rowSets.at(0)->rowCount() == 0;  // the type's empty result ends with the range error
+    else  // a result made by its type, before any query filled it, holds no row set: it is empty
+        empty = rowSets.empty() || !rowSets[0] || rowSets[0]->rowCount() == 0;
     result = core::GenericValue(core::Value(empty));
     return true;
 }
@@ -314,7 +318,7 @@ namespace {
 
 void append_detail_records(const ResultTreeLevel& list, bool deep, ResultTreeLevel& out) {
     for (const ResultRowRef& record : list.nodes) {
-        if (is_detail(record)) out.nodes.push_back(record);
+        if (is_not_total(record)) out.nodes.push_back(record);
         if (deep && record.children && !record.children->empty()) append_detail_records(*record.children, deep, out);
     }
 }
@@ -330,7 +334,7 @@ std::shared_ptr<ResultTreeLevel> QueryResultData::detailRecords(const ResultTree
 void QueryResultData::collectDetailKeys(const ResultTreeLevel& list, RowKeySet& keys) {
     for (const ResultRowRef& record : list.nodes) {
         if (record.children && !record.children->empty()) collectDetailKeys(*record.children, keys);
-        if (is_detail(record)) keys.insert(RowKey{0, record.row});
+        if (is_not_total(record)) keys.insert(RowKey{0, record.row});
     }
 }
 
@@ -341,7 +345,7 @@ bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) 
         if (record.children && !record.children->empty()) {
             if (pruneTotals(*record.children, keys)) record.flags |= row_unshown;
         }
-        const bool keep = (record.children && !record.children->empty()) || is_detail(record) ||
+        const bool keep = (record.children && !record.children->empty()) || is_not_total(record) ||
                           (keys && keys->count(RowKey{1, record.row}) != 0);
         if (!keep) {
             it = list.nodes.erase(it);

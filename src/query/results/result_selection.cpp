@@ -24,6 +24,7 @@
 #include "query/results/grouped_selection.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_search.h"
+#include "query/results/results_support.h"
 #include "query/results/selection_totals.h"
 
 namespace korvane::query {
@@ -31,9 +32,6 @@ namespace korvane::query {
 namespace {
 
 constexpr int32_t iteration_with_hierarchy = iteration_by_groups_with_hierarchy;
-
-constexpr uint16_t totals_mask = row_group_total | row_hierarchy_total | row_overall_total;  // 0x0023
-constexpr uint16_t non_detail_mask = totals_mask | row_transparent;                           // 0x0033
 
 enum SelectionMethod : int32_t {
     method_next = 0,
@@ -50,14 +48,10 @@ enum SelectionMethod : int32_t {
 
 bool has_groupings(const QueryResultData* result) { return result != nullptr && !result->groupings.empty(); }
 
-bool contains(const std::vector<int32_t>& list, int32_t code) {
-    return std::find(list.begin(), list.end(), code) != list.end();
-}
-
 // The grouping numbers from `first` to `last` (exclusive) that `path` lacks.
 void append_missing(std::vector<int32_t>& out, const std::vector<int32_t>& path, int32_t first, int32_t last) {
     for (int32_t g = first; g < last; ++g)
-        if (!contains(path, g)) out.push_back(g);
+        if (!list_contains(path, g)) out.push_back(g);
 }
 
 // Fills the lists of a choice from the defaults: `path` is the concatenation of the grouping
@@ -155,7 +149,7 @@ bool record_path(ResultTreeLevel* level, const ResultRowRef* target, std::vector
 
 int32_t selection_mode(bool resultHasGroupings, int32_t iteration, const std::vector<int32_t>& groupingList) {
     if (!resultHasGroupings) return iteration == 2 ? 0x12 : 0;
-    if (iteration == 1) return contains(groupingList, grouping_detail_records) ? 0x21 : 0x25;
+    if (iteration == 1) return list_contains(groupingList, grouping_detail_records) ? 0x21 : 0x25;
     if (iteration == 2)
         return groupingList.size() == 1 && groupingList.front() == grouping_detail_records ? 0x21 : 0x23;
     return 0x21;
@@ -411,7 +405,7 @@ core::InterfacePtr<core::IUnknown> ResultSelection::currentGrouping() {
 }
 
 bool ResultSelection::fixesGrouping(int32_t grouping, bool askAncestors, core::IUnknown* rowHandle) {
-    if (contains(groupingList_, grouping)) {
+    if (list_contains(groupingList_, grouping)) {
         if (rowHandle == nullptr) return true;
         std::optional<int32_t> row = row_of_handle(rowHandle);
         if (!row) return false;
@@ -643,10 +637,12 @@ bool ResultSelection::hasRetVal(int32_t method) {
 
 bool ResultSelection::getPropVal(int32_t prop, core::GenericValue& out) {
     if (prop < 0) return false;
-    core::Value value;
-    if (!valueAt(prop, value)) return false;
-    out = core::GenericValue(value);
-    return true;
+    return core::at_component_face([&] {
+        core::Value value;
+        if (!valueAt(prop, value)) return false;
+        out = core::GenericValue(value);
+        return true;
+    });
 }
 
 bool ResultSelection::setPropVal(int32_t, const core::GenericValue&) { return false; }
@@ -656,6 +652,8 @@ bool ResultSelection::call(int32_t method, core::GenericValue* result, std::vect
         return callMethod(method, result, params);
     } catch (const SelectException& error) {
         throw core::ContextException(error.text());
+    } catch (...) {
+        core::rethrow_as_system_exception();
     }
 }
 

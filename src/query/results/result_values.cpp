@@ -17,13 +17,11 @@
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_selection.h"
+#include "query/results/results_support.h"
 
 namespace korvane::query {
 
 namespace {
-
-constexpr uint16_t totals_mask = row_group_total | row_hierarchy_total | row_overall_total;  // 0x0023
-constexpr uint16_t non_detail_mask = totals_mask | row_transparent;                           // 0x0033
 
 bool is_detail(const ResultRowRef& record) { return (record.flags & non_detail_mask) == 0; }
 

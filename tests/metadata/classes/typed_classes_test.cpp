@@ -268,7 +268,7 @@ TEST_F(TypedClassesTest, AttributePropertiesRefuseValuesOfAnotherKind) {
 // ---- blocks ----
 
 // The common block, as it stands in the blocks.
-const core::wstring C = u"{0,{0,0,00000000-0000-0000-0000-000000000001},\"N\",{},\"\"}";
+const core::wstring common_block = u"{0,{0,0,00000000-0000-0000-0000-000000000001},\"N\",{},\"\"}";
 
 TEST_F(TypedClassesTest, AttributeBlocksOfEveryVersionLoad) {
     const core::wstring defaultType = pattern_text(new_attribute_type());
@@ -279,14 +279,14 @@ TEST_F(TypedClassesTest, AttributeBlocksOfEveryVersionLoad) {
         core::wstring written;
     };
     const Case cases[] = {
-        {"version 0 drops a Boolean", u"{{0,{2," + C + u"," + number + u"},true},0}",
-         u"{{2,{2," + C + u"," + number + u"},0},0}"},
-        {"version 1 has no indexing", u"{{1,{2," + C + u"," + number + u"}},0}",
-         u"{{2,{2," + C + u"," + number + u"},0},0}"},
-        {"data block 1 keeps the default type", u"{{2,{1," + C + u"},1},0}",
-         u"{{2,{2," + C + u"," + defaultType + u"},1},0}"},
-        {"later items are skipped", u"{{2,{2," + C + u"," + number + u",9},2,\"more\"},0}",
-         u"{{2,{2," + C + u"," + number + u"},2},0}"},
+        {"version 0 drops a Boolean", u"{{0,{2," + common_block + u"," + number + u"},true},0}",
+         u"{{2,{2," + common_block + u"," + number + u"},0},0}"},
+        {"version 1 has no indexing", u"{{1,{2," + common_block + u"," + number + u"}},0}",
+         u"{{2,{2," + common_block + u"," + number + u"},0},0}"},
+        {"data block 1 keeps the default type", u"{{2,{1," + common_block + u"},1},0}",
+         u"{{2,{2," + common_block + u"," + defaultType + u"},1},0}"},
+        {"later items are skipped", u"{{2,{2," + common_block + u"," + number + u",9},2,\"more\"},0}",
+         u"{{2,{2," + common_block + u"," + number + u"},2},0}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +353,7 @@ TEST_F(TypedClassesTest, TabularPartBlocksKeepTheirIdsAndOldOnesGetNewOnes) {
                             core::make_guid("{00000000-0000-0000-0000-0000000000A3}")};
     const core::wstring attributes = u"1,{" + guid_text(CLSID_MDAttribute) + u",0}";
     const core::wstring current = u"{{2," + guid_text(t[0]) + u"," + guid_text(t[1]) + u"," + guid_text(t[2]) +
-                                  u"," + guid_text(t[3]) + u",{0," + C + u"}}," + attributes + u"}";
+                                  u"," + guid_text(t[3]) + u",{0," + common_block + u"}}," + attributes + u"}";
     struct Case {
         const char* name;
         core::wstring block;
@@ -361,8 +361,8 @@ TEST_F(TypedClassesTest, TabularPartBlocksKeepTheirIdsAndOldOnesGetNewOnes) {
         bool modified;
     };
     const Case cases[] = {
-        {"version 0", u"{{0,{0," + C + u"}}," + attributes + u"}", 0, true},
-        {"version 1", u"{{1," + guid_text(t[0]) + u"," + guid_text(t[1]) + u",{3," + C + u",9}}," + attributes + u"}",
+        {"version 0", u"{{0,{0," + common_block + u"}}," + attributes + u"}", 0, true},
+        {"version 1", u"{{1," + guid_text(t[0]) + u"," + guid_text(t[1]) + u",{3," + common_block + u",9}}," + attributes + u"}",
          2, true},
         {"version 2", current, 4, false},
     };
@@ -389,7 +389,7 @@ TEST_F(TypedClassesTest, TabularPartBlocksKeepTheirIdsAndOldOnesGetNewOnes) {
 TEST_F(TypedClassesTest, ATabularPartMakesTheColumnSourceOnlyForItsFirstTypeId) {
     auto root = storedRoot();
     IMDObject* part = add(addOwner(root.get()), CLSID_MDTabularPart);
-    for (const char16_t* name : {u"A", u"B", u"C"}) add(part, CLSID_MDAttribute)->setName(name);
+    for (const char16_t* name : {u"A", u"B", u"common_block"}) add(part, CLSID_MDAttribute)->setName(name);
     auto ids = core::query_interface<ITabularPartObject>(part);
     auto factory = core::query_interface<IMDValueFactory>(part);
     ASSERT_TRUE(factory);
@@ -492,13 +492,13 @@ TEST_F(TypedClassesTest, FilterBlocksOfEveryVersionLoad) {
 
     // Version 2 reads the default form as a number into its first 32 bits.
     auto filter = created(CLSID_MDFilterCriterion);
-    load(filter.get(), u"{{2," + ids + u",{2," + C + u"," + type + u"}," + L + u"," + L + u",7}," + forms + u"}");
+    load(filter.get(), u"{{2," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u",7}," + forms + u"}");
     auto object = core::query_interface<IFilterObject>(filter.get());
     EXPECT_EQ(t[3], *object->typeId3());
     EXPECT_EQ(core::make_guid("{00000007-0000-0000-0000-000000000000}"), *object->defaultForm());
     EXPECT_FALSE(filter->isModified());
     EXPECT_EQ(std::vector<core::GUID>{refId}, ref_ids(object->content().get()));
-    EXPECT_EQ(u"{{3," + ids + u",{2," + C + u"," + type + u"}," + L + u"," + L + u"," + formId + u"}," + forms +
+    EXPECT_EQ(u"{{3," + ids + u",{2," + common_block + u"," + type + u"}," + L + u"," + L + u"," + formId + u"}," + forms +
                   u"}",
               saved(filter.get()));
 
@@ -509,7 +509,7 @@ TEST_F(TypedClassesTest, FilterBlocksOfEveryVersionLoad) {
         auto old = created(CLSID_MDFilterCriterion);
         core::query_interface<IMDTypedObject>(old.get())->setType(string_type(5, false));
         old->setModified(false);
-        load(old.get(), u"{{1,{1," + C + u"}," + L + u"," + L + u",0,\"more\"}," + forms + u"}");
+        load(old.get(), u"{{1,{1," + common_block + u"}," + L + u"," + L + u",0,\"more\"}," + forms + u"}");
         auto loaded = core::query_interface<IFilterObject>(old.get());
         EXPECT_TRUE(old->isModified());
         EXPECT_EQ(string_type(5, false), loaded->getType());
@@ -561,10 +561,10 @@ TEST_F(TypedClassesTest, FormRecordsOfEveryVersionLoad) {
         bool include;
     };
     const Case cases[] = {
-        {"version 2", u"{{0,{2,{7}," + C + u",5,{8}}},0}", false},
-        {"version 3", u"{{0,{3,{7}," + C + u",5,{8},true}},0}", true},
-        {"version 4", u"{{9,{4,{}," + C + u",{},true}},0}", true},
-        {"version 5", u"{{0,{5," + C + u",true,\"more\"}},0}", true},
+        {"version 2", u"{{0,{2,{7}," + common_block + u",5,{8}}},0}", false},
+        {"version 3", u"{{0,{3,{7}," + common_block + u",5,{8},true}},0}", true},
+        {"version 4", u"{{9,{4,{}," + common_block + u",{},true}},0}", true},
+        {"version 5", u"{{0,{5," + common_block + u",true,\"more\"}},0}", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -573,7 +573,7 @@ TEST_F(TypedClassesTest, FormRecordsOfEveryVersionLoad) {
         core::Value include;
         form->getProperty(5, include);
         EXPECT_EQ(core::Value(c.include), include);
-        EXPECT_EQ(u"{{0,{5," + C + u"," + (c.include ? u"true" : u"false") + u"}},0}", saved(form.get()));
+        EXPECT_EQ(u"{{0,{5," + common_block + u"," + (c.include ? u"true" : u"false") + u"}},0}", saved(form.get()));
     }
 }
 

@@ -40,7 +40,7 @@ class ContentItem final : public core::Implements<IMDContentItem> {
 };
 class OtherValue final : public core::Implements<core::IUnknown> {};
 
-class Criterion final
+class CheckedCriterion final
     : public core::Implements<korvane::testing::MDObjectStub<IMDObject>, korvane::testing::FilterObjectStub> {
   public:
     core::GUID id() override { return criterion_id; }
@@ -103,8 +103,8 @@ TEST_F(ConfigCheckersTest, ReportsUnusableContentItemsOnTheCriterion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto criterion = core::make_object<Criterion, IMDObject>();
-        auto* filter = static_cast<Criterion*>(criterion.get());
+        auto criterion = core::make_object<CheckedCriterion, IMDObject>();
+        auto* filter = static_cast<CheckedCriterion*>(criterion.get());
         filter->type_ = string_type(25);
         ObjectsById objects;
         std::vector<core::GUID> itemIds;

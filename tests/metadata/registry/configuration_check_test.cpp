@@ -96,7 +96,7 @@ class ConfigurationCheckTest : public metadata_test::MetadataTest {
     core::InterfacePtr<IConfigurationCheck> check_;
 };
 
-const std::string name_property = "{CF4ABEA2-37B2-11D4-940F-008048DA11F9}";
+const std::string name_property_text = "{CF4ABEA2-37B2-11D4-940F-008048DA11F9}";
 const std::string no_property = "{00000000-0000-0000-0000-000000000000}";
 
 TEST_F(ConfigurationCheckTest, ARootWithoutChildrenPassesAndIsItsOwnFullName) {
@@ -152,7 +152,7 @@ TEST_F(ConfigurationCheckTest, NamesUsedTwiceAmongSiblingsOfOneClassAreErrors) {
         ASSERT_EQ(errors.size(), c.errors) << core::to_utf8(c.subsystems[0]);
         for (size_t i = 0; i < errors.size(); ++i) {
             EXPECT_EQ(errors[i].objectId, added[i + 1]->id()) << "reported on the later object";
-            EXPECT_EQ(core::to_utf8(core::to_string(errors[i].propertyId)), name_property);
+            EXPECT_EQ(core::to_utf8(core::to_string(errors[i].propertyId)), name_property_text);
             EXPECT_EQ(errors[i].text, u"M700");
             EXPECT_TRUE(errors[i].related.empty());
         }
@@ -180,7 +180,7 @@ TEST_F(ConfigurationCheckTest, ConfigCheckersRunBeforePathCheckers) {
     EXPECT_FALSE(run());
     const std::vector<std::string> errors = errorTexts();
     ASSERT_EQ(errors.size(), 4u);
-    EXPECT_EQ(errors[0], "Subsystem.stock " + name_property + " M700");
+    EXPECT_EQ(errors[0], "Subsystem.stock " + name_property_text + " M700");
     EXPECT_EQ(errors[1], "Shop " + no_property + " checker 5");
     // The two names shared across the key's paths, in no fixed order, each with its bearers.
     std::vector<std::string> unique(errors.begin() + 2, errors.end());

@@ -107,10 +107,10 @@ class Root final : public core::Implements<korvane::testing::ConfigurationStub> 
 // The filter service: records what it is asked.
 class CriterionIndex final : public core::Implements<IFilterCriterionIndex> {
   public:
-    void notification(core::IUnknown*, core::IUnknown*) override {}
+    void notify(core::IUnknown*, core::IUnknown*) override {}
     void buildQueryText(LiteralFormatter&, IMDObject*, const core::GenericValue&) override {}
-    void findByCriterion(IMDObject* criterion, const core::Value& value, core::Value& target) override {
-        calls.push_back("find " + core::to_utf8(criterion->name()) + " " + core::to_utf8(value.toText()) +
+    void findByCriterion(IMDObject* criterion, const core::GenericValue& value, core::Value& target) override {
+        calls.push_back("find " + core::to_utf8(criterion->name()) + " " + core::to_utf8(core::Value(value).toText()) +
                         (target.isObject() ? " into an object" : " into nothing"));
         // With `found`, a value list target gets those values in place of what it held.
         if (auto list = target.getObject<core::IValueList>(); list && !found.empty()) {

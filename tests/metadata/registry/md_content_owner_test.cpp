@@ -9,7 +9,7 @@ using namespace korvane;
 
 namespace {
 
-const core::GUID some_class = core::make_guid("{12345678-1234-1234-1234-123456789ABC}");
+const core::GUID unowned_part_class = core::make_guid("{12345678-1234-1234-1234-123456789ABC}");
 
 class ContentOwnerTest : public metadata_test::ValuesTest {
   protected:
@@ -36,9 +36,9 @@ class ContentOwnerTest : public metadata_test::ValuesTest {
     static void expectUnowned(IMDContent& part) {
         EXPECT_TRUE(part.url().empty());
         bool created = true;
-        EXPECT_FALSE(part.loadObject(some_class, &created));
+        EXPECT_FALSE(part.loadObject(unowned_part_class, &created));
         EXPECT_FALSE(created);
-        EXPECT_FALSE(part.readObject(some_class));
+        EXPECT_FALSE(part.readObject(unowned_part_class));
         EXPECT_FALSE(part.saveObject());
         EXPECT_FALSE(part.entryExists());
     }

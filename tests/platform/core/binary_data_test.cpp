@@ -9,7 +9,7 @@ namespace {
 
 using namespace core;
 
-std::vector<uint8_t> file_bytes(IFile* file) {
+std::vector<uint8_t> stored_bytes(IFile* file) {
     file->seek(0, seek_begin);
     std::vector<uint8_t> out(static_cast<size_t>(file->size()));
     if (!out.empty()) file->read(out.data(), static_cast<uint32_t>(out.size()));
@@ -22,7 +22,7 @@ TEST(BinaryDataTest, StoredFormIsTheBytes) {
         InterfacePtr<IBinaryData> value = make_binary_data(bytes);
         InterfacePtr<IFile> file = create_memory_file();
         value->saveToFile(file.get());
-        EXPECT_EQ(file_bytes(file.get()), bytes);
+        EXPECT_EQ(stored_bytes(file.get()), bytes);
 
         file->seek(0, seek_begin);
         InterfacePtr<IBinaryData> loaded = make_binary_data({9, 9});

@@ -30,7 +30,7 @@ Bytes pattern(size_t size) {
     return out;
 }
 
-Bytes contents(IFile* file) {
+Bytes all_bytes(IFile* file) {
     file->seek(0, core::seek_begin);
     Bytes out;
     uint8_t buffer[1000];
@@ -57,7 +57,7 @@ Bytes encipher(const Bytes& plain, uint32_t piece, bool flushEach, const std::st
         }
         EXPECT_EQ(writer->position(), plain.size());
     }  // the last release completes the data
-    return contents(target.get());
+    return all_bytes(target.get());
 }
 
 Bytes decipher(const Bytes& enciphered, const std::string& k = key) {
@@ -188,7 +188,7 @@ TEST(CipherStreamTest, ReaderSeeksInTheDecipheredContent) {
     EXPECT_EQ(reader->seek(-1, core::seek_end), plain.size() - 1);
     EXPECT_EQ(reader->seek(5, 3), plain.size() - 1) << "an unknown origin leaves the position";
     EXPECT_EQ(reader->seek(-100, core::seek_begin), 0u);
-    EXPECT_EQ(contents(reader.get()), plain);
+    EXPECT_EQ(all_bytes(reader.get()), plain);
 }
 
 // The key of a protected text is the digest of the password and the salt as 32 hexadecimal
@@ -215,9 +215,9 @@ TEST(CipherStreamTest, KeyTextFromADigest) {
         InterfacePtr<IFile> writer = core::open_cipher_writer(target.get(), right.data(), 64);
         writer->write(plain.data(), static_cast<uint32_t>(plain.size()));
     }
-    const Bytes enciphered = contents(target.get());
+    const Bytes enciphered = all_bytes(target.get());
     InterfacePtr<IFile> source = memory(enciphered);
-    EXPECT_EQ(contents(core::open_decipher_reader(source.get(), right.data(), 64).get()), plain);
+    EXPECT_EQ(all_bytes(core::open_decipher_reader(source.get(), right.data(), 64).get()), plain);
     source = memory(enciphered);
     InterfacePtr<IFile> reader = core::open_decipher_reader(source.get(), wrong.data(), 64);
     uint8_t byte = 0;

@@ -10,24 +10,24 @@ namespace {
 
 using namespace core;
 
-constexpr GUID ref_a = make_guid("{11111111-2222-3333-4444-555555555555}");
+constexpr GUID guid_a = make_guid("{11111111-2222-3333-4444-555555555555}");
 
 TEST(CompositeIdTest, NumbersAndGuids) {
     EXPECT_TRUE(CompositeID().isEmpty());
     EXPECT_EQ(CompositeID(), CompositeID(0));
     EXPECT_EQ(CompositeID(null_guid), CompositeID());
-    EXPECT_EQ(CompositeID(ref_a).guid(), ref_a);
-    EXPECT_TRUE(CompositeID(ref_a).isGuid());
+    EXPECT_EQ(CompositeID(guid_a).guid(), guid_a);
+    EXPECT_TRUE(CompositeID(guid_a).isGuid());
     EXPECT_EQ(CompositeID(-60001).number(), -60001);
     EXPECT_EQ(CompositeID(-60001).guid(), null_guid);
-    EXPECT_NE(CompositeID(1), CompositeID(ref_a));
+    EXPECT_NE(CompositeID(1), CompositeID(guid_a));
     EXPECT_NE(CompositeID(-1), CompositeID(-2));
     EXPECT_LT(CompositeID(-2), CompositeID(-1));
-    EXPECT_LT(CompositeID(100), CompositeID(ref_a));
-    EXPECT_EQ(std::hash<CompositeID>()(CompositeID(ref_a)), std::hash<CompositeID>()(CompositeID(ref_a)));
+    EXPECT_LT(CompositeID(100), CompositeID(guid_a));
+    EXPECT_EQ(std::hash<CompositeID>()(CompositeID(guid_a)), std::hash<CompositeID>()(CompositeID(guid_a)));
 
     const CompositeID ids[] = {CompositeID(), CompositeID(-1), CompositeID(-60002), CompositeID(7),
-                               CompositeID(2147483647), CompositeID(ref_a)};
+                               CompositeID(2147483647), CompositeID(guid_a)};
     ListOutStream out;
     out.putBeginOfList();
     for (const CompositeID& id : ids) id.serialize(out);

@@ -10,7 +10,7 @@ namespace {
 using core::DigestResult;
 using core::wstring;
 
-std::string hex(const DigestResult& r) {
+std::string digest_hex(const DigestResult& r) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (uint8_t b : r) {
@@ -23,7 +23,7 @@ std::string hex(const DigestResult& r) {
 std::string digest_of(std::initializer_list<const char16_t*> texts) {
     auto digest = core::create_digest();
     for (const char16_t* t : texts) digest->update(t);
-    return hex(digest->result());
+    return digest_hex(digest->result());
 }
 
 TEST(DigestTest, ResultsAreFixed) {
@@ -50,7 +50,7 @@ TEST(DigestTest, ResultDoesNotReset) {
     const DigestResult first = digest->result();
     EXPECT_EQ(digest->result(), first);
     digest->update(u"text");
-    EXPECT_EQ(hex(digest->result()), digest_of({u"password", u"text"}));
+    EXPECT_EQ(digest_hex(digest->result()), digest_of({u"password", u"text"}));
     EXPECT_NE(digest->result(), first);
 }
 

@@ -4,7 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/core/context_exception.h"
 #include "platform/core/exception.h"
@@ -14,6 +19,7 @@
 #include "platform/core/list_out_stream.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/locale_exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
@@ -210,6 +216,33 @@ TEST(Exceptions, ObjectCreatorFollowsTheProtocol) {
     auto object = InterfacePtr<core::IExceptionObject>::adopt(static_cast<core::IExceptionObject*>(out));
     EXPECT_EQ(object.query<core::ISerializableObject>()->classId(), core::StorageException::kind_id);
     EXPECT_THROW(object->raise(), core::StorageException);
+}
+
+TEST(Exceptions, AComponentsFaceLetsOnlyTheSystemsOwnExceptionsLeave) {
+    // Without a message table the memory error still has a text of its own.
+    const core::MessageLookup table = core::register_message_table(nullptr);
+    EXPECT_EQ(core::at_component_face([] { return 7; }), 7);
+    const std::pair<std::function<void()>, core::wstring> cases[] = {
+        {[] { throw std::bad_alloc(); }, u"Not enough memory"},
+        {[] { throw std::length_error("basic_string::_M_create"); }, u"basic_string::_M_create"},
+        {[] { (void)std::vector<int>().at(3); }, u""},
+    };
+    for (const auto& [body, text] : cases) {
+        try {
+            core::at_component_face(body);
+            ADD_FAILURE() << "nothing was thrown";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(typeid(e), typeid(core::Exception));
+            if (text.empty()) {
+                EXPECT_FALSE(e.text().empty());
+            } else {
+                EXPECT_EQ(e.text(), text);
+            }
+        }
+    }
+    // The system's own exceptions keep their class and text.
+    EXPECT_THROW(core::at_component_face([] { throw core::StorageException(1); }), core::StorageException);
+    core::register_message_table(table);
 }
 
 }  // namespace

@@ -17,17 +17,13 @@
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
+#include "list_form_support.h"
 
 namespace {
 
 using namespace core;
 
-template <class T>
-wstring saved(const T& item) {
-    ListOutStream out;
-    item.serialize(out);
-    return out.text();
-}
+using core_test::saved;
 
 TEST(GenericValueTest, BraceListFormRoundTrips) {
     struct Case {

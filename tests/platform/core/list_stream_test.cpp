@@ -22,7 +22,7 @@ using core::wstring;
 
 constexpr core::GUID some_guid = core::make_guid("{1E87FC1E-F03C-44D3-B87E-1DB84EF2C70C}");
 
-std::string narrow(const wstring& text) {
+std::string ascii_of(const wstring& text) {
     std::string out;
     for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
@@ -117,7 +117,7 @@ TEST(ListOutStream, WritesTheDocumentedText) {
     for (const auto& c : cases) {
         ListOutStream out;
         c.write(out);
-        EXPECT_EQ(narrow(out.text()), narrow(c.expected)) << c.name;
+        EXPECT_EQ(ascii_of(out.text()), ascii_of(c.expected)) << c.name;
         EXPECT_TRUE(out.text() == c.expected) << c.name;
     }
 }
@@ -486,9 +486,9 @@ TEST(ListInStream, MalformedTextRaisesWithThePosition) {
         ListInStream in(c.text);
         try {
             run_steps(in, steps.c_str());
-            ADD_FAILURE() << narrow(c.text) << ": no error";
+            ADD_FAILURE() << ascii_of(c.text) << ": no error";
         } catch (const ListStreamException& e) {
-            EXPECT_EQ(e.position(), c.position) << narrow(c.text) << ": " << e.what();
+            EXPECT_EQ(e.position(), c.position) << ascii_of(c.text) << ": " << e.what();
             EXPECT_EQ(e.kind(), ListStreamException::kind_id);
         }
     }

@@ -8,12 +8,13 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/packing_filter.h"
+#include "memory_file_support.h"
 
 namespace {
 
 using core::InterfacePtr;
 
-std::string contents(core::IFile* file) {
+std::string rest_of(core::IFile* file) {
     std::string bytes;
     char block[4096];
     while (uint32_t n = file->read(block, sizeof block)) bytes.append(block, n);
@@ -22,15 +23,10 @@ std::string contents(core::IFile* file) {
 
 std::string whole_file(core::IFile* file) {
     file->seek(0, core::seek_begin);
-    return contents(file);
+    return rest_of(file);
 }
 
-InterfacePtr<core::IFile> file_with(const std::string& bytes) {
-    auto file = core::create_memory_file();
-    file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file->seek(0, core::seek_begin);
-    return file;
-}
+using core_test::file_with;
 
 std::string pack(const std::string& payload, int level) {
     auto file = core::create_memory_file();
@@ -42,7 +38,7 @@ std::string pack(const std::string& payload, int level) {
     return whole_file(file.get());
 }
 
-int file_error_code(const std::function<void()>& action) {
+int raised_file_code(const std::function<void()>& action) {
     try {
         action();
     } catch (const core::FileException& e) {
@@ -71,7 +67,7 @@ TEST(PackingFilters, RoundTripThroughBothUnpackers) {
 
             auto source = file_with(packed);
             auto reader = core::open_unpacking_reader(source.get());
-            EXPECT_EQ(contents(reader.get()), payload) << level << " " << payload.size();
+            EXPECT_EQ(rest_of(reader.get()), payload) << level << " " << payload.size();
 
             auto target = core::create_memory_file();
             auto unpacker = core::open_unpacking_writer(target.get());
@@ -95,7 +91,7 @@ TEST(PackingFilters, WriterAnswersBothAttachInterfacesAndCompletesOnRelease) {
     EXPECT_EQ(writer->position(), 8u);
     writer = nullptr;
     auto source = file_with(whole_file(file.get()));
-    EXPECT_EQ(contents(core::open_unpacking_reader(source.get()).get()), "released");
+    EXPECT_EQ(rest_of(core::open_unpacking_reader(source.get()).get()), "released");
 }
 
 TEST(PackingFilters, WritingAfterFlushAddsAMemberThatReadersFollow) {
@@ -106,7 +102,7 @@ TEST(PackingFilters, WritingAfterFlushAddsAMemberThatReadersFollow) {
     writer->write("second", 6);
     writer = nullptr;
     auto source = file_with(whole_file(file.get()));
-    EXPECT_EQ(contents(core::open_unpacking_reader(source.get()).get()), "first,second");
+    EXPECT_EQ(rest_of(core::open_unpacking_reader(source.get()).get()), "first,second");
 }
 
 TEST(PackingFilters, InputThatIsNotPackedIsRefusedAndLeftWhereItWas) {
@@ -115,15 +111,15 @@ TEST(PackingFilters, InputThatIsNotPackedIsRefusedAndLeftWhereItWas) {
         source->seek(2, core::seek_begin);
         InterfacePtr<core::IFile> reader;
         ASSERT_EQ(core::create_unpacking_reader(nullptr, core::IFile::iid, reader.putVoid()), core::S_OK);
-        EXPECT_EQ(file_error_code([&] { reader.query<core::IStreamFilterAttach>()->attach(source.get()); }), 8);
+        EXPECT_EQ(raised_file_code([&] { reader.query<core::IStreamFilterAttach>()->attach(source.get()); }), 8);
         EXPECT_EQ(source->position(), 2u);
-        EXPECT_EQ(contents(source.get()), raw);
+        EXPECT_EQ(rest_of(source.get()), raw);
 
         auto target = core::create_memory_file();
         auto unpacker = core::open_unpacking_writer(target.get());
         if (!raw.empty()) {
             // A header cut short is only known to be wrong when the input ends.
-            EXPECT_EQ(file_error_code([&] {
+            EXPECT_EQ(raised_file_code([&] {
                           unpacker->write(raw.data(), static_cast<uint32_t>(raw.size()));
                           unpacker.query<core::IStreamFilterAttach>()->attach(nullptr);
                       }),
@@ -143,11 +139,11 @@ TEST(PackingFilters, DamagedOrTruncatedDataRaises) {
     for (const auto& damaged : cases) {
         auto source = file_with(damaged);
         auto reader = core::open_unpacking_reader(source.get());
-        EXPECT_EQ(file_error_code([&] { contents(reader.get()); }), 8) << damaged.size();
+        EXPECT_EQ(raised_file_code([&] { rest_of(reader.get()); }), 8) << damaged.size();
 
         auto target = core::create_memory_file();
         auto unpacker = core::open_unpacking_writer(target.get());
-        EXPECT_EQ(file_error_code([&] {
+        EXPECT_EQ(raised_file_code([&] {
                       unpacker->write(damaged.data(), static_cast<uint32_t>(damaged.size()));
                       unpacker.query<core::IStreamFilterAttach>()->attach(nullptr);
                   }),
@@ -160,16 +156,16 @@ TEST(PackingFilters, RefusesWhatTheyCannotDo) {
     auto file = core::create_memory_file();
     InterfacePtr<core::IFile> writer;
     ASSERT_EQ(core::create_packing_writer(nullptr, core::IFile::iid, writer.putVoid()), core::S_OK);
-    EXPECT_EQ(file_error_code([&] { writer.query<core::IPackingAttach>()->attach(file.get(), 10); }), 8);
-    EXPECT_EQ(file_error_code([&] { writer->write("x", 1); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer.query<core::IPackingAttach>()->attach(file.get(), 10); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer->write("x", 1); }), 8);
     writer.query<core::IPackingAttach>()->attach(file.get(), 9);
     char c;
-    EXPECT_EQ(file_error_code([&] { writer->read(&c, 1); }), 8);
-    EXPECT_EQ(file_error_code([&] { writer->seek(0, core::seek_begin); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer->read(&c, 1); }), 8);
+    EXPECT_EQ(raised_file_code([&] { writer->seek(0, core::seek_begin); }), 8);
 
     auto source = file_with(pack("abc", -1));
     auto reader = core::open_unpacking_reader(source.get());
-    EXPECT_EQ(file_error_code([&] { reader->write("x", 1); }), 4);
+    EXPECT_EQ(raised_file_code([&] { reader->write("x", 1); }), 4);
 }
 
 TEST(PackingFilters, ReaderSeeksInTheUnpackedContent) {
@@ -178,13 +174,13 @@ TEST(PackingFilters, ReaderSeeksInTheUnpackedContent) {
     auto reader = core::open_unpacking_reader(source.get());
     EXPECT_EQ(reader->size(), payload.size());
     EXPECT_EQ(reader->seek(-10, core::seek_end), payload.size() - 10);
-    EXPECT_EQ(contents(reader.get()), payload.substr(payload.size() - 10));
+    EXPECT_EQ(rest_of(reader.get()), payload.substr(payload.size() - 10));
     EXPECT_EQ(reader->seek(70000, core::seek_begin), 70000u);
     char block[5];
     ASSERT_EQ(reader->read(block, 5), 5u);
     EXPECT_EQ(std::string(block, 5), payload.substr(70000, 5));
     EXPECT_EQ(reader->seek(-70005, core::seek_current), 0u);
-    EXPECT_EQ(contents(reader.get()), payload);
+    EXPECT_EQ(rest_of(reader.get()), payload);
     EXPECT_EQ(reader->seek(-1, core::seek_begin), 0u);
 }
 

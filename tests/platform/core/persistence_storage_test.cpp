@@ -7,17 +7,13 @@
 #include "platform/core/exception.h"
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/persistence_storage.h"
+#include "memory_file_support.h"
 
 namespace {
 
 using core::InterfacePtr;
 
-std::string file_bytes(core::IFile* file) {
-    std::string bytes(file->size(), '\0');
-    file->seek(0, core::seek_begin);
-    file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return bytes;
-}
+using core_test::file_bytes;
 
 std::string read_whole(core::IFile* file) {
     std::string bytes(file->seek(0, core::seek_end), '\0');

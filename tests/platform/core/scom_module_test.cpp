@@ -11,13 +11,13 @@ namespace {
 
 using namespace core;
 
-class IThing : public IUnknown {
+class IRegisteredThing : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{F1000000-0000-0000-0000-000000000001}");
 };
-class Thing : public Implements<IThing> {};
+class RegisteredThing : public Implements<IRegisteredThing> {};
 
-constexpr GUID ids[] = {
+constexpr GUID thing_clsids[] = {
     make_guid("{F2000000-0000-0000-0000-000000000001}"),
     make_guid("{F2000000-0000-0000-0000-000000000002}"),
     make_guid("{F2000000-0000-0000-0000-000000000003}"),
@@ -29,7 +29,7 @@ void count_object_main(bool starting) { g_started += starting ? 1 : -1; }
 struct ModuleFixture : ::testing::Test {
     void SetUp() override {
         for (size_t i = 0; i < records.size(); ++i) {
-            records[i] = make_class_record(ids[i], &create_instance<Thing>);
+            records[i] = make_class_record(thing_clsids[i], &create_instance<RegisteredThing>);
             records[i].objectMain = &count_object_main;
             register_class_record(module, records[i]);
         }
@@ -51,7 +51,7 @@ TEST_F(ModuleFixture, RecordsKeepTheOrderOfTheirRegistrars) {
 TEST_F(ModuleFixture, RegistersAndRevokesAsOne) {
     auto process = SCOM_Process::create();
     module.registerAll(process.get());
-    EXPECT_EQ(process->registeredClasses(), (std::vector<GUID>{ids[0], ids[1], ids[2]}));
+    EXPECT_EQ(process->registeredClasses(), (std::vector<GUID>{thing_clsids[0], thing_clsids[1], thing_clsids[2]}));
     module.revokeAll(process.get());
     EXPECT_TRUE(process->registeredClasses().empty());
     module.registerAll(nullptr);

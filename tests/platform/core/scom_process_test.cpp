@@ -43,7 +43,7 @@ public:
     int greet() override { return 42; }
 };
 
-class FailingConstruction : public Implements<IGreeter> {
+class FailingGreeter : public Implements<IGreeter> {
 public:
     HRESULT finalConstruct() override { return E_OUTOFMEMORY; }
     int greet() override { return 0; }
@@ -69,7 +69,7 @@ const CategoryMapEntry* only_x_map() { return only_x; }
 const SCOM_ClassRecord greeter_record =
     make_class_record(clsid_greeter, &create_instance<Greeter>, 0, nullptr, &class_names_of<greeter_names>);
 const SCOM_ClassRecord failing_record =
-    make_class_record(clsid_failing, &create_instance<FailingConstruction>);
+    make_class_record(clsid_failing, &create_instance<FailingGreeter>);
 const SCOM_ClassRecord service_record = make_class_record(
     clsid_service, &create_aggregate_only<Service>, class_kind_service, &IServiceApi::iid);
 const SCOM_ClassRecord listed_b_record = make_class_record(

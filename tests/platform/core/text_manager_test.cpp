@@ -11,24 +11,14 @@
 #include "platform/core/object.h"
 #include "platform/core/utf8_input_file_stream.h"
 #include "platform/core/utf8_output_file_stream.h"
+#include "memory_file_support.h"
 
 namespace {
 
 using core::wstring;
 
-core::InterfacePtr<core::IFile> file_with(const std::string& bytes) {
-    auto file = core::create_memory_file();
-    file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file->seek(0, core::seek_begin);
-    return file;
-}
-
-std::string file_bytes(core::IFile* file) {
-    std::string bytes(file->size(), '\0');
-    file->seek(0, core::seek_begin);
-    file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return bytes;
-}
+using core_test::file_with;
+using core_test::file_bytes;
 
 // A file that refuses every write, as a read-only open does.
 class ReadOnlyFile : public core::Implements<core::IFile> {

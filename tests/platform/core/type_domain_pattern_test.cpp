@@ -8,12 +8,13 @@
 #include "platform/core/type_domain_pattern.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/typed_value.h"
+#include "list_form_support.h"
 
 namespace {
 
 using namespace core;
 
-constexpr GUID ref_a = make_guid("{11111111-2222-3333-4444-555555555555}");
+constexpr GUID ref_type_a = make_guid("{11111111-2222-3333-4444-555555555555}");
 
 TypeDomainPattern number_pattern(uint32_t digits, uint32_t fraction, bool nonNegative) {
     TypeDomainPattern p(type_id_number);
@@ -33,12 +34,7 @@ TypeDomainPattern date_pattern(uint32_t parts) {
     return p;
 }
 
-template <class T>
-wstring saved(const T& item) {
-    ListOutStream out;
-    item.serialize(out);
-    return out.text();
-}
+using core_test::saved;
 
 TEST(TypeDomainPatternTest, Contents) {
     TypeDomainPattern p;
@@ -48,14 +44,14 @@ TEST(TypeDomainPatternTest, Contents) {
     EXPECT_FALSE(p.add(type_id_date));
     EXPECT_TRUE(p.isSingle(type_id_date));
     EXPECT_FALSE(p.isSingle(type_id_number));
-    p.addTypes({type_id_number, type_id_date, ref_a});
-    EXPECT_EQ(p.types(), (std::vector<GUID>{type_id_date, type_id_number, ref_a}));
+    p.addTypes({type_id_number, type_id_date, ref_type_a});
+    EXPECT_EQ(p.types(), (std::vector<GUID>{type_id_date, type_id_number, ref_type_a}));
     EXPECT_EQ(p.count(), 3u);
-    EXPECT_TRUE(p.contains(ref_a));
+    EXPECT_TRUE(p.contains(ref_type_a));
     EXPECT_FALSE(p.isSingle());
     EXPECT_TRUE(p.remove(type_id_number));
     EXPECT_FALSE(p.remove(type_id_number));
-    EXPECT_EQ(p.types(), (std::vector<GUID>{type_id_date, ref_a}));
+    EXPECT_EQ(p.types(), (std::vector<GUID>{type_id_date, ref_type_a}));
 }
 
 TEST(TypeDomainPatternTest, EqualityLooksAtTheQualifiersOfHeldKinds) {
@@ -64,11 +60,11 @@ TEST(TypeDomainPatternTest, EqualityLooksAtTheQualifiersOfHeldKinds) {
         bool equal;
     };
     TypeDomainPattern numberAndRef = number_pattern(10, 2, false);
-    numberAndRef.add(ref_a);
-    TypeDomainPattern refAndNumber(ref_a);
+    numberAndRef.add(ref_type_a);
+    TypeDomainPattern refAndNumber(ref_type_a);
     refAndNumber.add(type_id_number);
     refAndNumber.setNumericQualifiers(NumericQualifiers(10, 2, false));
-    TypeDomainPattern refWithOtherString(ref_a);
+    TypeDomainPattern refWithOtherString(ref_type_a);
     refWithOtherString.setStringQualifiers(StringQualifiers(5, false));
     const Case cases[] = {
         {TypeDomainPattern(), TypeDomainPattern(), true},
@@ -78,8 +74,8 @@ TEST(TypeDomainPatternTest, EqualityLooksAtTheQualifiersOfHeldKinds) {
         {string_pattern(10, true), string_pattern(10, false), false},
         {date_pattern(3), date_pattern(0), true},  // 0 and 3 both mean date and time
         {date_pattern(1), date_pattern(3), false},
-        {TypeDomainPattern(ref_a), refWithOtherString, true},  // no string: its qualifiers don't count
-        {TypeDomainPattern(ref_a), TypeDomainPattern(type_id_number), false},
+        {TypeDomainPattern(ref_type_a), refWithOtherString, true},  // no string: its qualifiers don't count
+        {TypeDomainPattern(ref_type_a), TypeDomainPattern(type_id_number), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << to_utf8(saved(c.a)) << " / " << to_utf8(saved(c.b));
@@ -102,7 +98,7 @@ TEST(TypeDomainPatternTest, QualifiersCopyAsABlock) {
 TEST(TypeDomainPatternTest, BraceListFormRoundTrips) {
     TypeDomainPattern p = number_pattern(15, 2, true);
     p.add(type_id_string);
-    p.add(ref_a);
+    p.add(ref_type_a);
     p.setStringQualifiers(StringQualifiers(25, false));
     p.setDateQualifiers(DateQualifiers(2));
     EXPECT_EQ(saved(p),
@@ -140,10 +136,10 @@ TEST(TypeDomainPatternTest, BadFormsAreRejectedAndLeaveThePatternAlone) {
         u"{1,{},{0,0,false},{0,true}",
     };
     for (const char16_t* text : cases) {
-        TypeDomainPattern p(ref_a);
+        TypeDomainPattern p(ref_type_a);
         ListInStream in{wstring(text)};
         EXPECT_THROW(p.deserialize(in), ListStreamException) << to_utf8(text);
-        EXPECT_TRUE(p.isSingle(ref_a)) << to_utf8(text);
+        EXPECT_TRUE(p.isSingle(ref_type_a)) << to_utf8(text);
     }
 }
 
@@ -184,7 +180,7 @@ TEST(TypedValueTest, ConvertsToTheDescription) {
         {numberOrString, Value(Numeric::fromAscii("1.234")), Value(Numeric::fromAscii("1.23"))},
         {numberOrString, Value(u"abcd"), Value(u"abc")},
         {numberOrString, Value(true), Value()},  // several types: the empty value is Undefined
-        {TypeDomainPattern(ref_a), Value(5), Value()},
+        {TypeDomainPattern(ref_type_a), Value(5), Value()},
     };
     for (const Case& c : cases) {
         TypedValue v(c.domain);

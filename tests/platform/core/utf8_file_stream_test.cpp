@@ -8,26 +8,16 @@
 #include "platform/core/file.h"
 #include "platform/core/utf8_input_file_stream.h"
 #include "platform/core/utf8_output_file_stream.h"
+#include "memory_file_support.h"
 
 namespace {
 
 using core::wstring;
 
-std::string file_bytes(core::IFile* file) {
-    std::string bytes(file->size(), '\0');
-    file->seek(0, core::seek_begin);
-    file->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return bytes;
-}
+using core_test::file_bytes;
+using core_test::file_with;
 
-core::InterfacePtr<core::IFile> file_with(const std::string& bytes) {
-    auto file = core::create_memory_file();
-    file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file->seek(0, core::seek_begin);
-    return file;
-}
-
-wstring read_all(core::IFile* file, size_t blockSize) {
+wstring read_in_blocks(core::IFile* file, size_t blockSize) {
     core::UTF8_InputFileStream in(file);
     wstring text;
     std::u16string block(blockSize, u'\0');
@@ -65,7 +55,7 @@ TEST(Utf8FileStreams, EveryCodePointRoundTripsAcrossBlockSizes) {
     EXPECT_EQ(file_bytes(file.get()), core::to_utf8(text));
     for (size_t blockSize : {size_t(1), size_t(2), size_t(1023), size_t(1024), size_t(5000)}) {
         file->seek(0, core::seek_begin);
-        EXPECT_TRUE(read_all(file.get(), blockSize) == text) << blockSize;
+        EXPECT_TRUE(read_in_blocks(file.get(), blockSize) == text) << blockSize;
     }
 }
 
@@ -80,7 +70,7 @@ TEST(Utf8FileStreams, InputSkipsOneLeadingByteOrderMark) {
     };
     for (const auto& [bytes, expected] : cases) {
         auto file = file_with(bytes);
-        EXPECT_TRUE(read_all(file.get(), 1024) == expected) << bytes;
+        EXPECT_TRUE(read_in_blocks(file.get(), 1024) == expected) << bytes;
     }
 }
 
@@ -121,7 +111,7 @@ TEST(Utf8FileStreams, InvalidInputRaisesWithTheOffset) {
     for (const auto& [bytes, where] : cases) {
         auto file = file_with(bytes);
         try {
-            read_all(file.get(), 1024);
+            read_in_blocks(file.get(), 1024);
             ADD_FAILURE() << "no error for " << bytes;
         } catch (const core::Exception& e) {
             EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
@@ -147,7 +137,7 @@ TEST(Utf8FileStreams, OutputWithoutFileRaises) {
 TEST(Utf8FileStreams, ReadsFromTheCurrentPosition) {
     auto file = file_with("skip\xEF\xBB\xBFtext");
     file->seek(4, core::seek_begin);
-    EXPECT_TRUE(read_all(file.get(), 1024) == u"text");
+    EXPECT_TRUE(read_in_blocks(file.get(), 1024) == u"text");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace lodrix;
 using namespace lodrix::test;
 
 // A result's rows, dates as "YYYY-MM-DD hh:mm:ss".
-std::string rows_of(ITable* result) {
+std::string rows_with_date_text(ITable* result) {
     return result_rows_text(result, [](IRecordExchange* x, int i, int kind, std::string& row) {
         if (kind != kind_datetime) return false;
         Date v;
@@ -36,14 +36,14 @@ std::string rows_of(ITable* result) {
     });
 }
 
-std::string run(IDatabase* db, const std::u16string& sql, const std::vector<Parameter>& params) {
+std::string run_form(IDatabase* db, const std::u16string& sql, const std::vector<Parameter>& params) {
     core::InterfacePtr<ITable> result;
     if (params.empty()) {
         db->execute(result, sql, {});
     } else {
         db->execute(result, sql, {}, params);
     }
-    return rows_of(result.get());
+    return rows_with_date_text(result.get());
 }
 
 const char16_t* kTables[] = {
@@ -60,7 +60,7 @@ const char16_t* kTables[] = {
 };
 
 // Three references, two documents with three lines, five Russian words, one constant row.
-const char16_t* kFill[] = {
+const char16_t* kFormsFill[] = {
     u"INSERT INTO _Reference5 (_IDRRef, _Code, _Description, _Marked, _Amount, _Date, _Fld7_TYPE, "
     u"_Fld7_N, _Fld7_RTRef, _Fld7_RRRef)\nSELECT 0x00000000000000000000000000000001, N'A1', "
     u"N'Apple', FALSE, 10.5, {ts '2004-02-29 10:20:30'}, 0x03, 5, CAST(NULL AS BINARY(4)), NULL\n"
@@ -390,7 +390,7 @@ class SqlFormsTest : public ::testing::Test {
     core::InterfacePtr<IDatabase> freshDatabase() {
         auto db = create_file(dir.file("forms" + std::to_string(++files) + ".z7d"));
         for (auto t : kTables) make_table(db.get(), t);
-        for (auto f : kFill) run(db.get(), f, {});
+        for (auto f : kFormsFill) run_form(db.get(), f, {});
         return db;
     }
     // Whether a case changes the file, and so needs one of its own.
@@ -414,7 +414,7 @@ TEST_F(SqlFormsTest, EveryFormGivesTheExpectedRows) {
         try {
             for (size_t i = 0; i < c.steps.size(); ++i) {
                 if (i) got += " / ";
-                got += run(db.get(), c.steps[i], {});
+                got += run_form(db.get(), c.steps[i], {});
             }
         } catch (const core::Exception& e) {
             ADD_FAILURE() << c.form << ": " << e.what();
@@ -433,7 +433,7 @@ TEST_F(SqlFormsTest, ParametersAreBoundNeverSpliced) {
     bytes.stream = key.get();
     Parameter hundred;
     hundred.word1 = 100;
-    EXPECT_EQ(run(db.get(),
+    EXPECT_EQ(run_form(db.get(),
                   u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ? OR T1._Amount = ? "
                   u"ORDER BY T1._Code",
                   {bytes, hundred}),
@@ -444,17 +444,17 @@ TEST_F(SqlFormsTest, ParametersAreBoundNeverSpliced) {
     text->write(hostile, sizeof hostile - 1);
     Parameter evil;
     evil.stream = text.get();
-    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ?", {evil}),
+    EXPECT_EQ(run_form(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._IDRRef = ?", {evil}),
               "0");
     // Two words make one 64-bit integer, the first word low.
     Parameter big;
     big.word1 = 0;
     big.word2 = 1;
-    EXPECT_EQ(run(db.get(),
+    EXPECT_EQ(run_form(db.get(),
                   u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._Amount * 100000000 < ?",
                   {big}),
               "2");
-    EXPECT_NE(error_code([&] { run(db.get(), u"SELECT ? f_1, ? f_2", {big}); }), -1)
+    EXPECT_NE(error_code([&] { run_form(db.get(), u"SELECT ? f_1, ? f_2", {big}); }), -1)
         << "a missing parameter is an error";
 }
 
@@ -499,7 +499,7 @@ TEST_F(SqlFormsTest, FormsTheEngineDoesNotRunFailNamingThem) {
     };
     for (const auto& c : cases) {
         try {
-            run(db.get(), c.text, {});
+            run_form(db.get(), c.text, {});
             ADD_FAILURE() << "accepted: " << core::to_utf8(c.text);
         } catch (const DatabaseException8& e) {
             EXPECT_EQ(e.code(), error_bad_definition) << e.what();
@@ -507,7 +507,7 @@ TEST_F(SqlFormsTest, FormsTheEngineDoesNotRunFailNamingThem) {
         }
     }
     // Nothing was changed by the refused statements.
-    EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference6 T", {}), "5");
+    EXPECT_EQ(run_form(db.get(), u"SELECT COUNT(*) f_1 FROM _Reference6 T", {}), "5");
 }
 
 }  // namespace

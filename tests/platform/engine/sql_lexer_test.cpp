@@ -49,7 +49,7 @@ struct LexCase {
     const char* tokens;
 };
 
-const LexCase kCases[] = {
+const LexCase kLexCases[] = {
     {u"SELECT T1._Fld5 f_1\nFROM _Reference5 T1",
      "N[SELECT]N[T1]P[.]N[_Fld5]N[f_1]N[FROM]N[_Reference5]N[T1]$[]"},
     {u"#K5TmpTable1.K", "N[#K5TmpTable1]P[.]N[K]$[]"},
@@ -67,7 +67,7 @@ const LexCase kCases[] = {
 };
 
 TEST(SqlLexerTest, TokenForms) {
-    for (const auto& c : kCases) {
+    for (const auto& c : kLexCases) {
         EXPECT_EQ(dump(SqlLexer::tokenize(c.text)), c.tokens) << core::to_utf8(c.text);
     }
 }

@@ -15,7 +15,7 @@ struct TranslateCase {
     const char* sqlite;  // with a SELECT ... INTO: the SELECT that fills the new table
 };
 
-const TranslateCase kCases[] = {
+const TranslateCase kTranslateCases[] = {
     {u"SELECT\n"
      u"T1._Code f_1,\n"
      u"T1._Amount f_2\n"
@@ -267,7 +267,7 @@ TEST(SqlTranslatorTest, StatementsTranslateToTheExpectedSqliteText) {
                                  {test::TestCatalog::col(u"_", SqlType::numeric(10, 0)),
                                   test::TestCatalog::col(u"f_1", SqlType::numeric(15, 2))});
     SqlTranslator translator(catalog);
-    for (const auto& c : kCases) {
+    for (const auto& c : kTranslateCases) {
         try {
             SqlTranslation t = translator.translate(SqlParser::parse(c.engineSql));
             std::string text = t.sql;

@@ -7,6 +7,9 @@
 
 namespace hosttest {
 
+// The environment entries that make a child speak English and format in the C locale.
+inline const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+
 struct ChildResult {
     int status = -1;  // the exit status; 128 + signal when a signal ended it
     std::string out;

@@ -30,7 +30,7 @@ using hosttest::ChildResult;
 using hosttest::run_child;
 using test_support::ChildProcess;
 
-constexpr const char* directory_variable = "KORVANE_GENERATION_CHILD_DIR";
+constexpr const char* generation_dir_variable = "KORVANE_GENERATION_CHILD_DIR";
 constexpr const char* step_variable = "KORVANE_GENERATION_CHILD_STEP";
 
 // The restructuring as the restructurer runs it: batches of its own, outside any transaction.
@@ -57,7 +57,7 @@ void kill_at(const char* step) {
 // The child: a host that opens the infobase, runs the restructuring and kills itself at the step
 // named (says "done" when it never got there).
 [[maybe_unused]] const bool restructuring_child = [] {
-    const char* directory = ::getenv(directory_variable);
+    const char* directory = ::getenv(generation_dir_variable);
     if (directory == nullptr) return false;
     try {
         kill_step = ::getenv(step_variable);
@@ -76,7 +76,7 @@ void kill_at(const char* step) {
     _exit(0);
 }();
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 // What the next open finds after a kill at the step. A batch that changes the schema or the
 // generations holds the data file's write lock in a transaction of the engine until it ends, so a
@@ -90,6 +90,8 @@ struct KillCase {
     const char* step;
     Found found;
 };
+// Shown by its step, so that the listed test names stay the same from build to build.
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.step; }
 
 const KillCase kill_cases[] = {
     {"commit.changes-stored", Found::old_generation},
@@ -142,7 +144,7 @@ protected:
     }
     // The restructuring in a child, killed at `step` (null: let it finish); true when it was killed.
     bool restructure(const char* step) {
-        ChildProcess::Environment environment = {{directory_variable, base_}};
+        ChildProcess::Environment environment = {{generation_dir_variable, base_}};
         if (step != nullptr) environment.push_back({step_variable, step});
         ChildProcess child("generation-kill", environment);
         const std::string said = child.readLine();

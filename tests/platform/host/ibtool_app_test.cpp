@@ -32,7 +32,7 @@ int fail_with_system_error(host::CommandContext&) { throw core::Exception(u"Ош
 int fail_with_usage(host::CommandContext&) { throw host::UsageError(u"bad FILE"); }
 
 const char* const names[] = {"DIR"};
-const host::CommandSpec commands[] = {
+const host::CommandSpec app_test_commands[] = {
     {"print", {}, names, 0, 5, &print_table},
     {"fail", {}, names, 0, 0, &fail_with_system_error},
     {"usage", {}, names, 0, 0, &fail_with_usage},
@@ -45,14 +45,14 @@ struct Captured {
     std::string err;
 };
 
-Captured run(const std::vector<std::string>& args, const std::string& modulePath = KORVANE_MODULE_PATH) {
+Captured run_tool(const std::vector<std::string>& args, const std::string& modulePath = KORVANE_MODULE_PATH) {
     char* outBuffer = nullptr;
     char* errBuffer = nullptr;
     size_t outSize = 0, errSize = 0;
     std::FILE* out = open_memstream(&outBuffer, &outSize);
     std::FILE* err = open_memstream(&errBuffer, &errSize);
     host::IbTool tool(out, err, modulePath);
-    Captured result{tool.run(args, commands), {}, {}};
+    Captured result{tool.run(args, app_test_commands), {}, {}};
     std::fclose(out);
     std::fclose(err);
     result.out.assign(outBuffer, outSize);
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(IbToolAppTest, RunsTheCommandWithTheModuleLoadedAndWritesItsResult) {
     g_moduleClassSeen = false;
-    const auto result = run({"--lang", "en", "print", "Яблоко", "x"});
+    const auto result = run_tool({"--lang", "en", "print", "Яблоко", "x"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(g_moduleClassSeen);
     EXPECT_EQ(result.out,
@@ -82,7 +82,7 @@ TEST_F(IbToolAppTest, RunsTheCommandWithTheModuleLoadedAndWritesItsResult) {
               "(2 rows)\n");
     EXPECT_EQ(result.err, "");
 
-    const auto csv = run({"--lang", "en", "--format", "csv", "print", "a,b"});
+    const auto csv = run_tool({"--lang", "en", "--format", "csv", "print", "a,b"});
     EXPECT_EQ(csv.out, "arg,n\r\n\"a,b\",1\r\n");
 }
 
@@ -106,7 +106,7 @@ TEST_F(IbToolAppTest, ErrorsGoToTheErrorStreamWithTheirExitStatus) {
          "directory\n"},
     };
     for (const Case& c : cases) {
-        const auto result = run(c.args, c.modulePath);
+        const auto result = run_tool(c.args, c.modulePath);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);

@@ -27,7 +27,7 @@ namespace {
 using hosttest::ChildResult;
 using hosttest::run_child;
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 constexpr const char* hold_variable = "IBTOOL_FILES_TEST_HOLD";
 

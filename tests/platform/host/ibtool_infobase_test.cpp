@@ -20,7 +20,7 @@ namespace {
 using hosttest::ChildResult;
 using hosttest::run_child;
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 class IbtoolInfoBaseTest : public ::testing::Test {
 protected:

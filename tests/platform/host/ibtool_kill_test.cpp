@@ -53,7 +53,7 @@ constexpr int moments = 8;
     _exit(127);
 }();
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 class IbtoolKillTest : public ::testing::Test {
 protected:

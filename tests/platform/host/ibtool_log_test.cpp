@@ -19,7 +19,7 @@ namespace {
 using hosttest::run_child;
 using namespace korvane;
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 const core::GUID user_a = core::make_guid("{0D8C33A6-5B1E-4F3A-9E41-2C6A3E7F1B20}");
 const core::GUID metadata_a = core::make_guid("{6B1F2C3D-4E5A-4B6C-8D7E-9F0A1B2C3D4E}");
 

@@ -12,7 +12,7 @@ namespace {
 using hosttest::run_child;
 
 // A fixed language in the environment, so that the tests do not depend on the machine's.
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 TEST(IbtoolProcessTest, HelpGoesToStandardOutputInTheChosenLanguage) {
     struct Case {

@@ -15,7 +15,7 @@ namespace {
 using hosttest::ChildResult;
 using hosttest::run_child;
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 class IbtoolQueryTest : public ::testing::Test {
   protected:
@@ -394,8 +394,6 @@ TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {
     EXPECT_FALSE(std::filesystem::exists(path("ib")));
 }
 
-}  // namespace
-
 TEST_F(IbtoolQueryTest, NumericAndPeriodErrorsSayWhatHappened) {
     createGoods();
     ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.5))"});
@@ -416,3 +414,5 @@ TEST_F(IbtoolQueryTest, NumericAndPeriodErrorsSayWhatHappened) {
         EXPECT_EQ(result.err, c.err) << c.text;
     }
 }
+
+}  // namespace

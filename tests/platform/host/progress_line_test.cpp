@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string run(bool enabled, size_t columns, const std::vector<core::wstring>& steps) {
+std::string drawn_line(bool enabled, size_t columns, const std::vector<core::wstring>& steps) {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* stream = open_memstream(&buffer, &size);
@@ -39,7 +39,7 @@ TEST(ProgressLineTest, RewritesTheLineInPlaceAndClearsItAtTheEnd) {
         {"control characters are shown, not sent", true, 0, {u"a\x1b[2Jb"}, "\r\x1b[Ka\\x1B[2Jb\r\x1b[K"},
         {"nothing shown, nothing cleared", true, 0, {}, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(c.enabled, c.columns, c.steps), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(drawn_line(c.enabled, c.columns, c.steps), c.expected) << c.what;
 }
 
 }  // namespace

@@ -26,12 +26,12 @@ using hosttest::ChildResult;
 using hosttest::run_child;
 using test_support::ChildProcess;
 
-constexpr const char* directory_variable = "KORVANE_SCHEMA_WRITER_DIR";
+constexpr const char* schema_writer_dir_variable = "KORVANE_SCHEMA_WRITER_DIR";
 
 // The child: opens the infobase, loads its schema, says "loaded", and once its input ends makes
 // two tables and writes a row into one (says "done", or "error ...").
 [[maybe_unused]] const bool schema_writer_child = [] {
-    const char* directory = ::getenv(directory_variable);
+    const char* directory = ::getenv(schema_writer_dir_variable);
     if (directory == nullptr) return false;
     try {
         test_support::ChildInfoBase opened(directory);
@@ -53,7 +53,7 @@ constexpr const char* directory_variable = "KORVANE_SCHEMA_WRITER_DIR";
     _exit(0);
 }();
 
-const std::vector<std::string> english = {"LC_ALL=C", "LANG=C"};
+using hosttest::english;
 
 class SchemaWritersTest : public ::testing::Test {
 protected:
@@ -81,7 +81,7 @@ TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnot
     ok({"sql", base_, "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)"});
     ok({"sql", base_, "INSERT INTO Goods (Name) VALUES (\"a\")"});
 
-    ChildProcess writer("schema-writer", {{directory_variable, base_}});
+    ChildProcess writer("schema-writer", {{schema_writer_dir_variable, base_}});
     ASSERT_EQ(writer.readLine(), "loaded");
     ok({"sql", base_, "CREATE TABLE Orders (FIELD ID REF SELF, FIELD Qty NUMERIC(5))"});
     ok({"sql", base_, "INSERT INTO Orders (Qty) VALUES (3)"});

@@ -27,8 +27,8 @@ class FileInfoBaseQueryTest : public ::test_support::StartedModuleTest {
   protected:
     void SetUp() override {
         StartedModuleTest::SetUp();
-        testing::TestTableSources::state().clear();
-        testing::register_test_table_source_provider(*process_);
+        korvane::testing::TestTableSources::state().clear();
+        korvane::testing::register_test_table_source_provider(*process_);
         service_ = core::current_service<IInfoBaseService>();
         ASSERT_TRUE(service_);
         infobase_ = infobase_test::open_new_file_infobase(*service_, dir_.file("ib"));
@@ -40,7 +40,7 @@ class FileInfoBaseQueryTest : public ::test_support::StartedModuleTest {
     void TearDown() override {
         if (service_) service_->setCurrentInfoBase(nullptr);
         releaseTables();
-        testing::TestTableSources::state().clear();
+        korvane::testing::TestTableSources::state().clear();
         if (infobase_) {
             infobase_->closeObjectManager();
             infobase_->closeDatabase();

@@ -19,7 +19,7 @@
 namespace korvane::query {
 namespace {
 
-using testing::TestTableSources;
+using korvane::testing::TestTableSources;
 
 const core::GUID goods_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1A01}");
 
@@ -29,7 +29,7 @@ class QueryEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
     void prepareTables() override {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
-        goods_ = testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", goods_type);
+        goods_ = korvane::testing::make_engine_table(u"Catalog.Goods", u"Справочник.Товары", u"Goods", goods_type);
         TestTableSources::state().tables = {goods_};
     }
     void releaseTables() override { goods_ = nullptr; }
@@ -67,8 +67,8 @@ TEST_F(QueryEndToEndTest, ReadRightsAreAskedOfTheInfobase) {
     ASSERT_TRUE(query);
     addSource(*query, goods_);
     EXPECT_EQ(select_code([&] { query->checkReadRights(); }), -1) << "a table without metadata is not checked";
-    core::InterfacePtr<testing::FakeMDNode> metadata(new testing::FakeMDNode());
-    addSource(*query, testing::make_engine_table(u"Catalog.Secret", u"Справочник.Секрет", u"Secret", {},
+    core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
+    addSource(*query, korvane::testing::make_engine_table(u"Catalog.Secret", u"Справочник.Секрет", u"Secret", {},
                                                  metadata.get()));
     // The infobase answers through its configuration's rights table, which does not restrict an
     // object the configuration does not know.
@@ -84,8 +84,8 @@ TEST_F(QueryEndToEndTest, WithoutACurrentInfobaseTheQueryHoldsNone) {
     EXPECT_EQ(query->infobase(), nullptr);
     ASSERT_TRUE(query->context());
     EXPECT_EQ(query->context()->findTable(u"Catalog.Goods"), nullptr) << "the context was not set up";
-    core::InterfacePtr<testing::FakeMDNode> metadata(new testing::FakeMDNode());
-    addSource(*query, testing::make_engine_table(u"Catalog.Secret", u"", u"Secret", {}, metadata.get()));
+    core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
+    addSource(*query, korvane::testing::make_engine_table(u"Catalog.Secret", u"", u"Secret", {}, metadata.get()));
     EXPECT_EQ(select_code([&] { query->checkReadRights(); }), 41);
 }
 

@@ -16,7 +16,7 @@
 namespace korvane::query {
 namespace {
 
-using testing::TestTableSources;
+using korvane::testing::TestTableSources;
 
 class QueryErrorPlaceTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
@@ -24,9 +24,9 @@ class QueryErrorPlaceTest : public infobase_queries::FileInfoBaseQueryTest {
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))");
         core::TypeDomainPattern text(core::type_id_string);
         text.setStringQualifiers(core::StringQualifiers(10, false));
-        TestTableSources::state().tables = {testing::make_table_with_columns(
+        TestTableSources::state().tables = {korvane::testing::make_table_with_columns(
             u"Catalog.Goods", u"Goods", core::make_guid("{5B0E3C61-9F2A-4D17-8C3B-2E6A0F4D7B12}"),
-            {testing::make_data_column(testing::column_setup(u"Name", u"Наименование", u"Name", text))})};
+            {korvane::testing::make_data_column(korvane::testing::column_setup(u"Name", u"Наименование", u"Name", text))})};
     }
     void releaseTables() override {}
 

@@ -22,9 +22,9 @@
 namespace korvane::query {
 namespace {
 
-using testing::column_setup;
-using testing::make_data_column;
-using testing::TestTableSources;
+using korvane::testing::column_setup;
+using korvane::testing::make_data_column;
+using korvane::testing::TestTableSources;
 
 const core::GUID type_a = core::make_guid("{6A0C2E51-8B3D-4F71-A2C9-0E5D7B1F3A01}");
 const core::GUID type_b = core::make_guid("{6A0C2E51-8B3D-4F71-A2C9-0E5D7B1F3A02}");
@@ -67,13 +67,13 @@ class QueryHostileTextTest : public infobase_queries::FileInfoBaseQueryTest {
         core::TypeDomainPattern number(core::type_id_number);
         number.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
         const auto linked = [&](const char16_t* name, const core::GUID& type) {
-            return testing::make_table_with_columns(
+            return korvane::testing::make_table_with_columns(
                 name, name, type,
                 {make_data_column(column_setup(u"Next", u"Следующий", u"Next", core::TypeDomainPattern({type_a, type_b}))),
                  make_data_column(column_setup(u"Name", u"Наименование", u"Name", text))});
         };
         TestTableSources::state().tables = {
-            testing::make_table_with_columns(u"Goods", u"Goods", {},
+            korvane::testing::make_table_with_columns(u"Goods", u"Goods", {},
                                              {make_data_column(column_setup(u"Name", u"Наименование", u"Name", text)),
                                               make_data_column(column_setup(u"Price", u"Цена", u"Price", number))}),
             linked(u"A", type_a), linked(u"B", type_b)};

@@ -18,7 +18,7 @@
 namespace korvane {
 namespace {
 
-using testing::TestTableSources;
+using korvane::testing::TestTableSources;
 
 class QueryModuleTest : public test_support::StartedModuleTest {
   protected:
@@ -26,7 +26,7 @@ class QueryModuleTest : public test_support::StartedModuleTest {
     void SetUp() override {
         StartedModuleTest::SetUp();
         TestTableSources::state().clear();
-        testing::register_test_table_source_provider(*process_);
+        korvane::testing::register_test_table_source_provider(*process_);
     }
     void TearDown() override {
         TestTableSources::state().clear();
@@ -96,7 +96,7 @@ TEST_F(QueryModuleTest, MessagesComeInTheProcessLanguage) {
     EXPECT_EQ(select_error_text(1, u"}"), core::load_message_in(4969, 0) + u" \"}\"");
 }
 
-class ChildConfiguration final : public testing::FakeMDRoot {
+class ChildConfiguration final : public korvane::testing::FakeMDRoot {
   public:
     IConfiguration* nextRoot() override { return parent.get(); }
     core::InterfacePtr<IConfiguration> parent;
@@ -132,7 +132,7 @@ TEST_F(QueryModuleTest, ContextGathersSubstitutionsUpTheConfigurations) {
     EXPECT_TRUE(out.isSingle(wide)) << "no substitutions without a configuration";
 
     core::InterfacePtr<ChildConfiguration> child(new ChildConfiguration());
-    core::InterfacePtr<testing::FakeMDRoot> root(new testing::FakeMDRoot());
+    core::InterfacePtr<korvane::testing::FakeMDRoot> root(new korvane::testing::FakeMDRoot());
     child->parent = core::InterfacePtr<IConfiguration>(root.get());
     setup->setUp(nullptr, child.get());
     const auto& asked = TestTableSources::state().askedConfigurations;

@@ -21,7 +21,7 @@
 namespace korvane::query {
 namespace {
 
-using testing::TestTableSources;
+using korvane::testing::TestTableSources;
 
 const core::GUID named_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1B01}");
 const core::GUID coded_type = core::make_guid("{3E9D1F20-5B7C-4A86-9E21-0C4B6D8F1B02}");
@@ -42,19 +42,19 @@ class QueryPathsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
                  u"INSERT INTO Main (N, Items.(Qty, Price)) VALUES (3, ((5, 1.5), (6, 2)))",
              })
             run(statement);
-        using testing::column_setup;
-        using testing::make_data_column;
-        named_ = testing::make_table_with_columns(
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        named_ = korvane::testing::make_table_with_columns(
             u"Named", u"Named", named_type,
             {make_data_column(column_setup(u"Name", u"Наименование", u"Name", string_type(10)))});
-        coded_ = testing::make_table_with_columns(
+        coded_ = korvane::testing::make_table_with_columns(
             u"Coded", u"Coded", coded_type,
             {make_data_column(column_setup(u"Code", u"Код", u"Code", string_type(5)))});
-        main_ = testing::make_table_with_columns(
+        main_ = korvane::testing::make_table_with_columns(
             u"Main", u"Main", main_type,
             {make_data_column(column_setup(u"N", u"Н", u"N", core::TypeDomainPattern(core::type_id_number))),
              make_data_column(column_setup(u"Ref", u"Ссылка", u"Link", core::TypeDomainPattern({named_type, coded_type}))),
-             testing::make_nested_table(
+             korvane::testing::make_nested_table(
                  column_setup(u"Items", u"Товары", u"Items", {}),
                  {make_data_column(column_setup(u"Qty", u"Количество", u"Qty", core::TypeDomainPattern(core::type_id_number))),
                   make_data_column(column_setup(u"Price", u"Цена", u"Price", core::TypeDomainPattern(core::type_id_number)))})});

@@ -93,25 +93,25 @@ class CheckReadRightsTest : public ::testing::Test {
     }
 
     core::InterfacePtr<QueryTranslator> query_ = QueryTranslator::newTranslator();
-    core::InterfacePtr<testing::FakeMDNode> metadata_{new testing::FakeMDNode()};
+    core::InterfacePtr<korvane::testing::FakeMDNode> metadata_{new korvane::testing::FakeMDNode()};
 };
 
 TEST_F(CheckReadRightsTest, TablesWithoutMetadataAreNotChecked) {
-    addSource(testing::make_engine_table(u"Plain", u"Простая", u"T1", {}));
+    addSource(korvane::testing::make_engine_table(u"Plain", u"Простая", u"T1", {}));
     EXPECT_EQ(select_error([&] { query_->checkReadRights(); }).first, -1);
 }
 
 TEST_F(CheckReadRightsTest, WithoutAnInfobaseATableWithMetadataIsRefused) {
     core::set_current_language(1);
-    addSource(testing::make_engine_table(u"Plain", u"Простая", u"T1", {}));
-    addSource(testing::make_engine_table(u"Goods", u"Товары", u"T2", {}, metadata_.get()));
+    addSource(korvane::testing::make_engine_table(u"Plain", u"Простая", u"T1", {}));
+    addSource(korvane::testing::make_engine_table(u"Goods", u"Товары", u"T2", {}, metadata_.get()));
     EXPECT_EQ(select_error([&] { query_->checkReadRights(); }),
               std::make_pair(41, core::wstring(u"M503 \"Товары\"")));
 }
 
 TEST_F(CheckReadRightsTest, ANestedTableIsNamedAfterItsTable) {
-    addSource(testing::make_engine_table(u"Goods", u"", u"T2", {}),
-              testing::make_nested_table(testing::column_setup(u"Prices", u"Цены", u"T3", {}, metadata_.get()), {}));
+    addSource(korvane::testing::make_engine_table(u"Goods", u"", u"T2", {}),
+              korvane::testing::make_nested_table(korvane::testing::column_setup(u"Prices", u"Цены", u"T3", {}, metadata_.get()), {}));
     EXPECT_EQ(select_error([&] { query_->checkReadRights(); }),
               std::make_pair(42, core::wstring(u"M504 \"Goods.Prices\"")));
     core::set_current_language(1);

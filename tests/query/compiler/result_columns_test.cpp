@@ -82,9 +82,9 @@ TEST(ResultColumns, AReferenceColumnConvertsByItsTypePart) {
     auto query = tables.translator();
     core::InterfacePtr<CountingTarget> target(new CountingTarget());
     target->base = 100;
-    auto first = testing::make_composite_value(testing::column_setup(u"R1", u"", u"R1", {}), tables.amountParts,
+    auto first = korvane::testing::make_composite_value(korvane::testing::column_setup(u"R1", u"", u"R1", {}), tables.amountParts,
                                                target.get());
-    auto second = testing::make_composite_value(testing::column_setup(u"R2", u"", u"R2", {}), {}, nullptr);
+    auto second = korvane::testing::make_composite_value(korvane::testing::column_setup(u"R2", u"", u"R2", {}), {}, nullptr);
     TableSet tableSet;
     tableSet.insert(first.get());
     tableSet.insert(second.get());

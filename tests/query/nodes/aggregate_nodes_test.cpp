@@ -14,7 +14,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // A field whose storage traits carry the given flags.
 class TraitLeaf final : public ExprNode {
@@ -30,14 +30,6 @@ class TraitLeaf final : public ExprNode {
 
   private:
     int32_t flags_;
-};
-
-// An expression that may not stand as a value.
-class NoValueLeaf final : public ExprNode {
-  public:
-    ExprNodeRef clone() const override { return ExprNodeRef(new NoValueLeaf()); }
-    const core::GUID& kindId() const override { return typed_leaf_kind; }
-    bool checkUsage(int32_t, QueryTranslator&) override { return false; }
 };
 
 // One cell written into a record set.

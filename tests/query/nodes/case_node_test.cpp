@@ -11,13 +11,13 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // A reference into `tables` tables: one component per table, written R0, R1, ...
-class CompositeLeaf final : public ExprNode {
+class ReferenceLeaf final : public ExprNode {
   public:
-    CompositeLeaf(core::wstring name, int32_t tables) : name_(std::move(name)), tables_(tables) {}
-    ExprNodeRef clone() const override { return ExprNodeRef(new CompositeLeaf(name_, tables_)); }
+    ReferenceLeaf(core::wstring name, int32_t tables) : name_(std::move(name)), tables_(tables) {}
+    ExprNodeRef clone() const override { return ExprNodeRef(new ReferenceLeaf(name_, tables_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
     int32_t componentCount() const override { return tables_; }
     void emitComponentSql(std::vector<core::wstring>& out) override {
@@ -114,7 +114,7 @@ TEST_F(CaseNodeTest, ChecksAndUsage) {
 }
 
 TEST_F(CaseNodeTest, CompositeResults) {
-    ExprNodeRef node = make_case(nullptr, {{c_, ExprNodeRef(new CompositeLeaf(u"A", 2))}, {c_, ExprNodeRef(new CompositeLeaf(u"B", 3))}},
+    ExprNodeRef node = make_case(nullptr, {{c_, ExprNodeRef(new ReferenceLeaf(u"A", 2))}, {c_, ExprNodeRef(new ReferenceLeaf(u"B", 3))}},
                                  nullptr);
     EXPECT_EQ(node->componentCount(), 5);
     EXPECT_TRUE(node->isComposite());
@@ -129,7 +129,7 @@ TEST_F(CaseNodeTest, CompositeResults) {
     EXPECT_EQ(node->emitSql(usageSelect, nullptr, false, 0), expected[0] + u", " + expected[1] + u", " + expected[2]);
     EXPECT_EQ(node->emitComponentColumn(query_.get()), u"CASE  WHEN T.C THEN A_TYPE WHEN T.C THEN B_TYPE END");
     // A result without components gives its own SQL at index 0 and NULL after.
-    ExprNodeRef mixed = make_case(nullptr, {{c_, ExprNodeRef(new CompositeLeaf(u"A", 2))}}, constant(0));
+    ExprNodeRef mixed = make_case(nullptr, {{c_, ExprNodeRef(new ReferenceLeaf(u"A", 2))}}, constant(0));
     mixed->emitComponentSql(texts);
     EXPECT_EQ(texts, (std::vector<core::wstring>{u"CASE  WHEN T.C THEN A0 ELSE 0 END",
                                                  u"CASE  WHEN T.C THEN A1 ELSE  NULL  END"}));
@@ -144,7 +144,7 @@ TEST_F(CaseNodeTest, SelectColumns) {
     node->setAlias(2, u"F2");
     EXPECT_EQ(node->emitSelectColumns(query_.get(), 3, true, true),
               u"CASE  WHEN T.C THEN  NULL  ELSE  NULL  END, CASE  WHEN T.C THEN 1 ELSE 0 END  F1, NULL  F2");
-    ExprNodeRef composite = make_case(nullptr, {{c_, ExprNodeRef(new CompositeLeaf(u"A", 2))}}, nullptr);
+    ExprNodeRef composite = make_case(nullptr, {{c_, ExprNodeRef(new ReferenceLeaf(u"A", 2))}}, nullptr);
     composite->setAlias(0, u"F0");
     composite->setAlias(1, u"F1");
     EXPECT_EQ(composite->emitSelectColumns(query_.get(), 3, false, true),

@@ -10,11 +10,11 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
-const core::GUID goods_type = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7001}");
-const core::GUID units_type = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7002}");
-const core::GUID any_catalog = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7003}");
+const core::GUID cast_goods_type = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7001}");
+const core::GUID cast_units_type = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7002}");
+const core::GUID cast_any_catalog = core::make_guid("{4D1A5D3E-1B55-4C3B-9E0B-0C5E5A3E7003}");
 
 ExprNodeRef type_literal(core::Type::Code code, uint32_t length = 0, uint32_t scale = 0) {
     return ExprNodeRef(new TypeLiteralNode(core::Type(code), length, scale));
@@ -32,9 +32,9 @@ ExprNodeRef cast_to(ExprNodeRef operand, core::wstring table) {
 class CastNodesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        goods_ = tables_->add(u"Catalog.Goods", u"Справочник.Товары", goods_type, u"_Reference1");
-        units_ = tables_->add(u"Catalog.Units", u"Справочник.Единицы", units_type, u"_Reference2");
-        tables_->addTypeSet(any_catalog, {goods_, units_});
+        goods_ = tables_->add(u"Catalog.Goods", u"Справочник.Товары", cast_goods_type, u"_Reference1");
+        units_ = tables_->add(u"Catalog.Units", u"Справочник.Единицы", cast_units_type, u"_Reference2");
+        tables_->addTypeSet(cast_any_catalog, {goods_, units_});
         query_->setContext(tables_.get());
     }
     void TearDown() override { core::set_current_language(0); }
@@ -108,19 +108,19 @@ TEST_F(CastNodesTest, Compatibility) {
     EXPECT_FALSE(cast_types_compatible(tables_.get(), number, string));
     EXPECT_TRUE(cast_types_compatible(tables_.get(), core::TypeDomainPattern({core::type_id_number, core::type_id_string}),
                                       string));
-    EXPECT_TRUE(cast_types_compatible(tables_.get(), core::TypeDomainPattern(any_catalog),
-                                      core::TypeDomainPattern(goods_type)));
-    EXPECT_FALSE(cast_types_compatible(tables_.get(), core::TypeDomainPattern(units_type),
-                                       core::TypeDomainPattern(goods_type)));
-    EXPECT_FALSE(cast_types_compatible(nullptr, core::TypeDomainPattern(any_catalog),
-                                       core::TypeDomainPattern(goods_type)));
+    EXPECT_TRUE(cast_types_compatible(tables_.get(), core::TypeDomainPattern(cast_any_catalog),
+                                      core::TypeDomainPattern(cast_goods_type)));
+    EXPECT_FALSE(cast_types_compatible(tables_.get(), core::TypeDomainPattern(cast_units_type),
+                                       core::TypeDomainPattern(cast_goods_type)));
+    EXPECT_FALSE(cast_types_compatible(nullptr, core::TypeDomainPattern(cast_any_catalog),
+                                       core::TypeDomainPattern(cast_goods_type)));
 }
 
 TEST_F(CastNodesTest, SecondForm) {
-    ExprNodeRef reference = leaf(u"R", core::TypeDomainPattern(any_catalog));
+    ExprNodeRef reference = leaf(u"R", core::TypeDomainPattern(cast_any_catalog));
     ExprNodeRef node = cast_to(reference, u"Catalog.Goods");
     EXPECT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }).first, -1);
-    EXPECT_EQ(node->resultType(), core::TypeDomainPattern(goods_type));
+    EXPECT_EQ(node->resultType(), core::TypeDomainPattern(cast_goods_type));
     EXPECT_EQ(node->emitSql(usageSelect, nullptr, false, 0), u"CAST(T.R AS REF(_Reference1))");
     EXPECT_EQ(node->print(0, 0), u"CAST(R AS Catalog.Goods)");
     EXPECT_EQ(node->print(1, 0), u"ВЫРАЗИТЬ(R КАК Справочник.Товары)");
@@ -143,9 +143,9 @@ TEST_F(CastNodesTest, Errors) {
         {"a number to a string", cast_to(n_, core::Type::String, 10), 19, u"M4987 \"CAST\""},
         {"a composite operand, even of the same type", cast_to(ExprNodeRef(new CompositeLeaf()), core::Type::String),
          19, u"M4987 \"CAST\""},
-        {"an unknown table", cast_to(leaf(u"R", core::TypeDomainPattern(any_catalog)), u"Catalog.Nothing"), 9,
+        {"an unknown table", cast_to(leaf(u"R", core::TypeDomainPattern(cast_any_catalog)), u"Catalog.Nothing"), 9,
          u"M4977 \"Catalog.Nothing\""},
-        {"a reference of another table", cast_to(leaf(u"R", core::TypeDomainPattern(units_type)), u"Catalog.Goods"),
+        {"a reference of another table", cast_to(leaf(u"R", core::TypeDomainPattern(cast_units_type)), u"Catalog.Goods"),
          19, u"M4987 \"CAST\""},
     };
     for (const Case& c : cases) {

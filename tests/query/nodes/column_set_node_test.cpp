@@ -6,6 +6,7 @@
 
 #include "platform/core/value_table_interfaces.h"
 #include "query/field_fixtures.h"
+#include "query/nodes/argument_lists.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/nodes/node_test_support.h"
@@ -15,7 +16,8 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
-using testing::leaf;
+using korvane::query::testing::arguments;
+using korvane::query::testing::leaf;
 
 // A node whose uniqueFieldOfKind answer is fixed.
 class KindAnswer final : public ExprNode {
@@ -29,15 +31,9 @@ class KindAnswer final : public ExprNode {
     int32_t answer_;
 };
 
-ExprNodeRef list_of(std::initializer_list<ExprNodeRef> items) {
-    auto* list = new ExprListNode();
-    for (const ExprNodeRef& item : items) list->append(item.get());
-    return ExprNodeRef(list);
-}
-
 TEST(ExprListNodeTest, TextsLeaveOutEmptyItemsButPrintsKeepThem) {
     const core::TypeDomainPattern number(core::type_id_number);
-    ExprNodeRef list = list_of({leaf(u"a", number), ExprNodeRef(new EmptyExprNode()), leaf(u"c", number)});
+    ExprNodeRef list = arguments({leaf(u"a", number), ExprNodeRef(new EmptyExprNode()), leaf(u"c", number)});
     EXPECT_EQ(list->emitSql(usageSelect, nullptr, false, 0), u"T.a, T.c");
     EXPECT_EQ(list->print(0, 0), u"a, , c");
     try {
@@ -50,7 +46,7 @@ TEST(ExprListNodeTest, TextsLeaveOutEmptyItemsButPrintsKeepThem) {
     ExprNodeRef copy = list->clone();
     EXPECT_NE(copy->operand(0), list->operand(0));
     EXPECT_TRUE(ExprNode::isEqual(list.get(), copy.get(), nullptr, nullptr));
-    EXPECT_FALSE(ExprNode::isEqual(list.get(), list_of({leaf(u"a", number)}).get(), nullptr, nullptr));
+    EXPECT_FALSE(ExprNode::isEqual(list.get(), arguments({leaf(u"a", number)}).get(), nullptr, nullptr));
 }
 
 TEST(ExprListNodeTest, UniqueFieldAnswersCombine) {
@@ -69,7 +65,7 @@ TEST(ExprListNodeTest, UniqueFieldAnswersCombine) {
 }
 
 TEST(ExprListNodeTest, TheEmptyValueIsATableWithAnUnnamedColumnPerItem) {
-    ExprNodeRef list = list_of({leaf(u"a", core::TypeDomainPattern(core::type_id_number)),
+    ExprNodeRef list = arguments({leaf(u"a", core::TypeDomainPattern(core::type_id_number)),
                                 leaf(u"b", fixtures::string_type(10))});
     core::TypedValue value;
     list->emptyValue(value);

@@ -15,7 +15,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 inline constexpr core::GUID stand_in_kind = core::make_guid("{0B6F6B7E-2B36-4E0C-9B0D-8E1C5A5E7F21}");
 
@@ -90,12 +90,6 @@ ExprNodeRef composite(core::wstring name, std::vector<core::wstring> parts) {
     return ExprNodeRef(new StandInField(std::move(name), std::move(parts), false));
 }
 ExprNodeRef negated(core::wstring name) { return ExprNodeRef(new StandInField(std::move(name), {}, true)); }
-
-ExprNodeRef fold(ExprNodeRef root) {
-    root->foldConstants();
-    if (root->isConstant()) return constant(root->evaluate());
-    return root;
-}
 
 core::wstring sql(const ExprNodeRef& node) { return node->emitSql(usageCondition, nullptr, false, 0); }
 

@@ -11,7 +11,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 ExprNodeRef date_time(std::vector<ExprNodeRef> items) {
     return ExprNodeRef(new DateTimeNode(arguments(std::move(items)).get()));

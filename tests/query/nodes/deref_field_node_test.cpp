@@ -13,21 +13,21 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
-const core::GUID goods_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E01}");
-const core::GUID units_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E02}");
-const core::GUID any_catalog = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E03}");
+const core::GUID deref_goods_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E01}");
+const core::GUID deref_units_type = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E02}");
+const core::GUID deref_any_catalog = core::make_guid("{1F3E5D70-2A4B-4C6D-8E9F-0A1B2C3D4E03}");
 
 class DerefFieldNodeTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        FakeTable* goods = tables_->add(u"Catalog.Goods", u"Справочник.Товары", goods_type, u"_Reference1");
-        FakeTable* units = tables_->add(u"Catalog.Units", u"Справочник.Единицы", units_type, u"_Reference2");
+        FakeTable* goods = tables_->add(u"Catalog.Goods", u"Справочник.Товары", deref_goods_type, u"_Reference1");
+        FakeTable* units = tables_->add(u"Catalog.Units", u"Справочник.Единицы", deref_units_type, u"_Reference2");
         goods->addColumn(u"Name", string_type(20));
         units->addColumn(u"Name", string_type(10));
         goods->addColumn(u"Price", core::TypeDomainPattern(core::type_id_number));
-        tables_->addTypeSet(any_catalog, {goods, units});
+        tables_->addTypeSet(deref_any_catalog, {goods, units});
         query_->setContext(tables_.get());
     }
 
@@ -35,7 +35,7 @@ class DerefFieldNodeTest : public ::testing::Test {
         return ExprNodeRef(new DerefFieldNode(operand.get(), std::move(name)));
     }
     ExprNodeRef cast(core::wstring table) {
-        return ExprNodeRef(new CastNode(leaf(u"X", core::TypeDomainPattern(any_catalog)).get(), std::move(table)));
+        return ExprNodeRef(new CastNode(leaf(u"X", core::TypeDomainPattern(deref_any_catalog)).get(), std::move(table)));
     }
 
     core::InterfacePtr<FakeQueryTables> tables_{new FakeQueryTables()};
@@ -52,7 +52,7 @@ TEST_F(DerefFieldNodeTest, OneTableWritesTheFieldOfTheCast) {
 }
 
 TEST_F(DerefFieldNodeTest, TwoTablesWriteACase) {
-    ExprNodeRef node = deref(leaf(u"X", core::TypeDomainPattern(any_catalog)), u"Name");
+    ExprNodeRef node = deref(leaf(u"X", core::TypeDomainPattern(deref_any_catalog)), u"Name");
     ASSERT_EQ(select_error([&] { node->check(*query_, nullptr, 0); }).first, -1);
     EXPECT_EQ(node->emitSql(usageSelect, nullptr, false, 0),
               u"CASE\nWHEN T.X REFS _Reference1 THEN \nCAST(T.X AS REF(_Reference1))._Name\n"
@@ -65,7 +65,7 @@ TEST_F(DerefFieldNodeTest, NamesFoundInNoTable) {
               std::make_pair(15, core::wstring(u"M4983 \"Missing\"")));
     // Price is in one table of the two only.
     EXPECT_EQ(select_error([&] {
-                  deref(leaf(u"X", core::TypeDomainPattern(any_catalog)), u"Price")->check(*query_, nullptr, 0);
+                  deref(leaf(u"X", core::TypeDomainPattern(deref_any_catalog)), u"Price")->check(*query_, nullptr, 0);
               }).first,
               15);
 }

@@ -98,7 +98,7 @@ TEST_F(FieldRefTest, ASubstitutionRenamesTheColumn) {
 }
 
 TEST_F(FieldRefTest, UsageAndFieldKinds) {
-    auto mixed = testing::make_data_column(testing::column_setup(
+    auto mixed = korvane::testing::make_data_column(korvane::testing::column_setup(
         u"Mixed", u"", u"Mixed", core::TypeDomainPattern({core::type_id_boolean, core::type_id_number})));
     FieldRefNode node(t_.get(), mixed.get(), nullptr);
     EXPECT_FALSE(node.checkUsage(usageCondition, *query_));
@@ -106,7 +106,7 @@ TEST_F(FieldRefTest, UsageAndFieldKinds) {
     EXPECT_FALSE(node.checkUsage(usageHaving, *query_));
     ExprNodeRef out;
     EXPECT_EQ(node.uniqueFieldOfKind(5, out), 0);
-    auto kinded = testing::make_data_column(testing::column_setup(u"K", u"", u"K", {}), false, 0x8);
+    auto kinded = korvane::testing::make_data_column(korvane::testing::column_setup(u"K", u"", u"K", {}), false, 0x8);
     ExprNodeRef kind(new FieldRefNode(t_.get(), kinded.get(), nullptr));
     EXPECT_EQ(kind->uniqueFieldOfKind(1, out), 1);
     EXPECT_EQ(out.get(), kind.get());
@@ -260,10 +260,10 @@ TEST_F(FieldRefTest, TableNamesAndSuggestedNames) {
 
 TEST(FieldReadRight, EveryTableAPathReadsIsChecked) {
     Tables tables;
-    core::InterfacePtr<testing::FakeMDNode> metadata(new testing::FakeMDNode());
-    auto guarded = testing::make_table_with_columns(
+    core::InterfacePtr<korvane::testing::FakeMDNode> metadata(new korvane::testing::FakeMDNode());
+    auto guarded = korvane::testing::make_table_with_columns(
         u"Guarded", u"Guarded", fixtures::b_type,
-        {testing::make_data_column(testing::column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(5)))},
+        {korvane::testing::make_data_column(korvane::testing::column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(5)))},
         nullptr, metadata.get());
     tables.context->add(fixtures::b_type, guarded);
     auto query = tables.translator();

@@ -12,7 +12,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 using fixtures::Tables;
 using korvane::testing::column_setup;
 using korvane::testing::make_data_column;

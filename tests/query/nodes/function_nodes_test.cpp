@@ -12,7 +12,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class FunctionNodesTest : public ::testing::Test {
   protected:

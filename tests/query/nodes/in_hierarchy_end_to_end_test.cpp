@@ -18,9 +18,9 @@
 namespace korvane::query {
 namespace {
 
-using testing::TestTableSources;
+using korvane::testing::TestTableSources;
 
-const core::GUID group_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C01}");
+const core::GUID stored_group_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C01}");
 
 class StoredRef final : public core::Implements<IStoredObjectRef> {
   public:
@@ -43,15 +43,15 @@ class InHierarchyEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         addBelow(u"c1", u"d1");
         addBelow(u"d1", u"e1");
         addBelow(u"other", u"o1");
-        using testing::column_setup;
-        using testing::make_data_column;
-        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(group_type)));
-        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(group_type)));
+        using korvane::testing::column_setup;
+        using korvane::testing::make_data_column;
+        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(stored_group_type)));
+        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(stored_group_type)));
         core::TypeDomainPattern name_type(core::type_id_string);
         name_type.setStringQualifiers(core::StringQualifiers(10, false));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", name_type));
-        groups_ = testing::make_table_with_columns(u"G", u"G", group_type, {key, name, parent}, key.get());
-        testing::set_field_list(groups_.get(), parent.get(), {key, name, parent});
+        groups_ = korvane::testing::make_table_with_columns(u"G", u"G", stored_group_type, {key, name, parent}, key.get());
+        korvane::testing::set_field_list(groups_.get(), parent.get(), {key, name, parent});
         TestTableSources::state().tables = {groups_};
     }
     void releaseTables() override { groups_ = nullptr; }

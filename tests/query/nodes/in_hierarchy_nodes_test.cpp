@@ -20,7 +20,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 

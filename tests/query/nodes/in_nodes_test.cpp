@@ -16,9 +16,9 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
-const core::GUID goods_type = core::make_guid("{7A2C9E10-3D4B-4F5A-8C6D-9E0F1A2B3C01}");
+const core::GUID in_goods_type = core::make_guid("{7A2C9E10-3D4B-4F5A-8C6D-9E0F1A2B3C01}");
 
 // A composite value written as parts NAME0, NAME1, ...
 class CompositeLeaf final : public ExprNode {
@@ -27,7 +27,7 @@ class CompositeLeaf final : public ExprNode {
     ExprNodeRef clone() const override { return ExprNodeRef(new CompositeLeaf(name_, parts_)); }
     const core::GUID& kindId() const override { return typed_leaf_kind; }
     bool checkUsage(int32_t, QueryTranslator&) override { return true; }
-    core::TypeDomainPattern resultType() override { return core::TypeDomainPattern(goods_type); }
+    core::TypeDomainPattern resultType() override { return core::TypeDomainPattern(in_goods_type); }
     int32_t componentCount() const override { return parts_; }
     void emitComponentSql(std::vector<core::wstring>& out) override {
         out.clear();
@@ -38,13 +38,6 @@ class CompositeLeaf final : public ExprNode {
   private:
     core::wstring name_;
     int32_t parts_;
-};
-
-class NoValueLeaf final : public ExprNode {
-  public:
-    ExprNodeRef clone() const override { return ExprNodeRef(new NoValueLeaf()); }
-    const core::GUID& kindId() const override { return typed_leaf_kind; }
-    bool checkUsage(int32_t, QueryTranslator&) override { return false; }
 };
 
 ExprNodeRef in_list(ExprNodeRef tested, std::vector<ExprNodeRef> items) {

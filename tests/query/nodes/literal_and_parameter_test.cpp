@@ -14,7 +14,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class FakeRef final : public core::Implements<IStoredObjectRef> {
   public:
@@ -26,7 +26,7 @@ class FakeRef final : public core::Implements<IStoredObjectRef> {
     TableRecordRef ref_;
 };
 
-core::Value list_of(std::initializer_list<core::Value> values) {
+core::Value value_list_of(std::initializer_list<core::Value> values) {
     auto list = core::make_value_list();
     for (const core::Value& v : values) list->add(core::value_list_item(v));
     return core::Value(list);
@@ -119,8 +119,8 @@ TEST(ConstantNodeTest, EmptyValueOfItsType) {
 }
 
 TEST(ConstantNodeTest, ListsNeedTheLiteralFlag) {
-    const core::Value flat = list_of({1, 2, 3});
-    const core::Value nested = list_of({list_of({1, 2}), 3});
+    const core::Value flat = value_list_of({1, 2, 3});
+    const core::Value nested = value_list_of({value_list_of({1, 2}), 3});
     for (const core::Value& value : {flat, nested}) {
         EXPECT_EQ(write_sql_literal(value, true), u"1, 2, 3");
         EXPECT_EQ(select_error([&] { write_sql_literal(value, false); }).first, 7);
@@ -174,7 +174,7 @@ TEST(ParameterNodeTest, DeferredUnsetAndSet) {
     EXPECT_EQ(p->resultType().stringQualifiers().length, 1u);
     query->setParameter(u"Period", core::Value(core::Numeric::fromScaled(1250, 2)));
     EXPECT_EQ(p->resultType().numericQualifiers(), core::NumericQualifiers(0, 2, false));
-    query->setParameter(u"Period", list_of({1, 2, 3}));
+    query->setParameter(u"Period", value_list_of({1, 2, 3}));
     EXPECT_EQ(p->emitSql(usageSelect, nullptr, true, 0), u"1, 2, 3");
     EXPECT_EQ(select_error([&] { p->emitSql(usageSelect, nullptr, false, 0); }).first, 7);
     query->setParameter(u"Period", core::Value());

@@ -1,5 +1,6 @@
 // Helpers of the node tests: a stand-in leaf of a given result type (a field as the operators see
-// it), a translator made outside any infobase, and small builders.
+// it), an expression that may not stand as a value, a translator made outside any infobase, small
+// builders, and the folding of constants as the compiler does it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ class TypedLeaf final : public ExprNode {
     core::TypeDomainPattern type_;
 };
 
+// An expression that may not stand as a value.
+class NoValueLeaf final : public ExprNode {
+  public:
+    ExprNodeRef clone() const override { return ExprNodeRef(new NoValueLeaf()); }
+    const core::GUID& kindId() const override { return typed_leaf_kind; }
+    bool checkUsage(int32_t, QueryTranslator&) override { return false; }
+};
+
 inline ExprNodeRef constant(core::Value value) { return ExprNodeRef(new ConstantNode(std::move(value))); }
 inline ExprNodeRef parameter(core::wstring name) { return ExprNodeRef(new ParameterNode(std::move(name))); }
 
@@ -47,6 +56,13 @@ inline core::TypeDomainPattern string_type(uint32_t length) {
 
 inline ExprNodeRef leaf(core::wstring name, core::TypeDomainPattern type) {
     return ExprNodeRef(new TypedLeaf(std::move(name), std::move(type)));
+}
+
+// Folds like the compiler's folding step: the operands, then a constant root.
+inline ExprNodeRef fold(ExprNodeRef root) {
+    root->foldConstants();
+    if (root->isConstant()) return constant(root->evaluate());
+    return root;
 }
 
 template <class Node>

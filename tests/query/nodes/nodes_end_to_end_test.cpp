@@ -20,7 +20,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // Every weekday, ten-day and half-year boundaries and a leap-year February, at odd times.
 const core::Date days[] = {

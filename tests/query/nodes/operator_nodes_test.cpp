@@ -11,14 +11,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
-
-// Folds like the compiler's folding step: the operands, then a constant root.
-ExprNodeRef fold(ExprNodeRef root) {
-    root->foldConstants();
-    if (root->isConstant()) return constant(root->evaluate());
-    return root;
-}
+using namespace korvane::query::testing;
 
 class OperatorNodesTest : public ::testing::Test {
   protected:

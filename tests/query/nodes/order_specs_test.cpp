@@ -83,7 +83,7 @@ TEST(TableStar, ANameEndingInStarBecomesTheTablesName) {
     EXPECT_EQ(star->name(), u"T.Items");
     ExprNodeRef plain(new FieldRefNode(u"T.Items"));
     EXPECT_FALSE(QueryTranslator::expandTableStar(plain));
-    ExprNodeRef constant = testing::constant(core::Value(1));
+    ExprNodeRef constant = korvane::query::testing::constant(core::Value(1));
     EXPECT_FALSE(QueryTranslator::expandTableStar(constant));
     ExprNodeRef none;
     EXPECT_FALSE(QueryTranslator::expandTableStar(none));

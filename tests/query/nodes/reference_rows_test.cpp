@@ -12,12 +12,12 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 
-const core::GUID goods_type = core::make_guid("{7D000000-0000-0000-0000-000000000001}");
-const core::GUID units_type = core::make_guid("{7D000000-0000-0000-0000-000000000002}");
+const core::GUID rows_goods_type = core::make_guid("{7D000000-0000-0000-0000-000000000001}");
+const core::GUID rows_units_type = core::make_guid("{7D000000-0000-0000-0000-000000000002}");
 
 // A table directory that numbers Goods 5.
 class FakeDirectory final : public core::Implements<IObjectManager> {
@@ -26,7 +26,7 @@ class FakeDirectory final : public core::Implements<IObjectManager> {
     ITableSource* classByMetadata(core::IUnknown*, int32_t) override { return nullptr; }
     ITableSource* classByName(core::wstring_view) override { return nullptr; }
     IObjectClass* classByTableNumber(uint32_t) override { return nullptr; }
-    uint32_t tableNumberByMetadataId(const core::GUID& id) override { return id == goods_type ? 5 : (id == units_type ? 6 : 0); }
+    uint32_t tableNumberByMetadataId(const core::GUID& id) override { return id == rows_goods_type ? 5 : (id == rows_units_type ? 6 : 0); }
     void createObject(core::InterfacePtr<IStoredObjectRef>&, const TableRecordRef&) override {}
     void object(core::InterfacePtr<IStoredObject>&, const TableRecordRef&) override {}
     void presentation(core::wstring&, const TableRecordRef&) override {}
@@ -57,11 +57,11 @@ class DirectoryInfoBase final : public korvane::testing::InfoBaseStandIn {
 class ReferenceRowsTest : public ::testing::Test {
   protected:
     ReferenceRowsTest() {
-        auto ref = make_data_column(column_setup(u"Ref", u"Ссылка", u"Ref", core::TypeDomainPattern(goods_type), nullptr, 1));
+        auto ref = make_data_column(column_setup(u"Ref", u"Ссылка", u"Ref", core::TypeDomainPattern(rows_goods_type), nullptr, 1));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20), nullptr, 2));
-        goods_ = korvane::testing::make_table_with_columns(u"Goods", u"Goods", goods_type, {ref, name}, ref.get());
+        goods_ = korvane::testing::make_table_with_columns(u"Goods", u"Goods", rows_goods_type, {ref, name}, ref.get());
         context_ = core::InterfacePtr<fixtures::FakeQueryContext>(new fixtures::FakeQueryContext());
-        context_->add(goods_type, goods_);
+        context_->add(rows_goods_type, goods_);
         query_ = QueryTranslator::newTranslator();
         query_->setContext(static_cast<IQueryContext*>(context_.get()));
         query_->setInfoBase(infobase_.get());
@@ -115,8 +115,8 @@ TEST_F(ReferenceRowsTest, AFieldWithoutAPathSelectsItsTablesRows) {
 }
 
 TEST_F(ReferenceRowsTest, APathThroughTwoTablesWritesTheTablesWithListedReferences) {
-    auto unitKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"URef", core::TypeDomainPattern(units_type), nullptr, 1));
-    auto units = korvane::testing::make_table_with_columns(u"Units", u"Units", units_type, {unitKey}, unitKey.get());
+    auto unitKey = make_data_column(column_setup(u"Ref", u"Ссылка", u"URef", core::TypeDomainPattern(rows_units_type), nullptr, 1));
+    auto units = korvane::testing::make_table_with_columns(u"Units", u"Units", rows_units_type, {unitKey}, unitKey.get());
     // Both entries reach Goods.Ref or Units.Ref through a path of two alternatives.
     FieldPath path;
     path.nodes = {std::make_shared<FieldPathNode>(goods_.get(), nullptr, goods_->columns()[0].get()),

@@ -11,7 +11,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 const core::GUID goods_type = core::make_guid("{6C0B4F1A-2E0D-4E7A-B3F4-1D2C3B4A5001}");
 const core::GUID units_type = core::make_guid("{6C0B4F1A-2E0D-4E7A-B3F4-1D2C3B4A5002}");

@@ -14,7 +14,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // A value of `count` components, each a reference column of two part columns.
 class ComponentLeaf final : public ExprNode {

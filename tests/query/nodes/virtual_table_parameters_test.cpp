@@ -4,6 +4,7 @@
 
 #include "fakes/test_table_source_provider.h"
 #include "interfaces/table_condition.h"
+#include "query/nodes/argument_lists.h"
 #include "query/nodes/arithmetic_nodes.h"
 #include "query/nodes/comparison_nodes.h"
 #include "query/nodes/expr_list_node.h"
@@ -15,7 +16,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 
@@ -130,26 +131,19 @@ class VirtualTableParametersTest : public test_support::StartedModuleTest {
     core::InterfacePtr<IColumn> item_, store_;
 };
 
-ExprNodeRef list_of(std::vector<ExprNodeRef> items) {
-    auto* list = new ExprListNode();
-    ExprNodeRef holder(list);
-    for (const ExprNodeRef& item : items) list->append(item.get());
-    return holder;
-}
-
 TEST_F(VirtualTableParametersTest, ArgumentsTakeTheirPlacesAndTooManyAreRefused) {
     describe({0, 0});
     std::vector<core::GenericValue> values;
     const ExprNodeRef omitted(new EmptyExprNode());
-    query_->bindVirtualTableParameters(table_.get(), list_of({omitted, constant(5)}).get(), values);
+    query_->bindVirtualTableParameters(table_.get(), arguments({omitted, constant(5)}).get(), values);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_TRUE(values[0].isUndefined());
     EXPECT_EQ(values[1].toNumeric(), core::Numeric(5));
-    query_->bindVirtualTableParameters(table_.get(), list_of({constant(1)}).get(), values);
+    query_->bindVirtualTableParameters(table_.get(), arguments({constant(1)}).get(), values);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_TRUE(values[1].isUndefined());
     EXPECT_EQ(select_error([&] {
-                  query_->bindVirtualTableParameters(table_.get(), list_of({constant(1), constant(2), constant(3)}).get(),
+                  query_->bindVirtualTableParameters(table_.get(), arguments({constant(1), constant(2), constant(3)}).get(),
                                                      values);
               }),
               std::make_pair(26, core::wstring(u"M5013 \"Balances\"")));
@@ -240,7 +234,7 @@ TEST_F(VirtualTableParametersTest, ASourceAnswersItsArgumentTexts) {
     std::vector<core::wstring> texts;
     source_parameter_texts(source, texts, 0);
     EXPECT_TRUE(texts.empty());
-    source.parameters = list_of({constant(1), list_of({parameter(u"A"), parameter(u"B")}), ExprNodeRef(new EmptyExprNode())});
+    source.parameters = arguments({constant(1), arguments({parameter(u"A"), parameter(u"B")}), ExprNodeRef(new EmptyExprNode())});
     source_parameter_texts(source, texts, 0);
     EXPECT_EQ(texts, (std::vector<core::wstring>{u"1", u"(&A, &B)", u""}));
 }

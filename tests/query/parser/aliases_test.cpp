@@ -9,7 +9,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class AliasesTest : public ::testing::Test {
   protected:

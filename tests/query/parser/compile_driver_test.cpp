@@ -12,7 +12,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 const std::vector<std::string> prepasses = {
     "bindSources 0",         "instantiateQuerySources", "resolveSelectNames", "checkSimpleTypeItems",
@@ -162,6 +162,22 @@ TEST_F(CompileDriverTest, InSubqueriesTakeTheRootFlagsWhenChecked) {
     in->subquery()->check(*query_, nullptr, 0);
     EXPECT_TRUE(nested->compiled());
     EXPECT_TRUE(nested->parametersDeferred());
+}
+
+TEST_F(CompileDriverTest, EachNestedInSubqueryIsAnalysedOncePerCompile) {
+    int analysed = 0;
+    QueryTranslator::setPassObserver([&](std::string_view step, QueryTranslator&) {
+        if (step == "checkExpressionTypes") ++analysed;
+        return true;
+    });
+    for (int depth : {1, 2, 5, 12, 40}) {
+        SCOPED_TRACE(depth);
+        core::wstring text = u"SELECT a FROM T";
+        for (int level = 0; level < depth; ++level) text = u"SELECT a FROM T WHERE a IN (" + text + u")";
+        analysed = 0;
+        compile(text);
+        EXPECT_EQ(analysed, depth + 1);
+    }
 }
 
 }  // namespace

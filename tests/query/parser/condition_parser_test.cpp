@@ -11,7 +11,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class ConditionParserTest : public ::testing::Test {
   protected:

@@ -10,7 +10,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 TEST_F(ParserTest, ExpressionTrees) {
     struct Case {

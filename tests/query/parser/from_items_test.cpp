@@ -9,7 +9,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 inline constexpr core::GUID scope_probe_kind = core::make_guid("{A3C1D7E2-55B0-4F3A-9C61-2B7E0D4F8A93}");
 

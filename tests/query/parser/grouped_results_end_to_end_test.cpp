@@ -100,7 +100,7 @@ TEST_F(GroupedResultsEndToEndTest, NestedChoicesByGroupsShowEachGroupWithItsTota
 }
 
 
-const core::GUID account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C78}");
+const core::GUID grouped_account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C78}");
 
 // Accounts A > A1 > A11 and B > B1; the movements name only the two lower levels.
 class HierarchyResultsEndToEndTest : public GroupedResultsEndToEndTest {
@@ -118,13 +118,13 @@ class HierarchyResultsEndToEndTest : public GroupedResultsEndToEndTest {
         for (const auto& [account, amount] : moves)
             run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, " + core::wstring(amount) +
                 u" FROM Accounts X WHERE X.Name = \"" + account + u"\")");
-        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(account_type)));
+        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(grouped_account_type)));
         auto parent =
-            make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
+            make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(grouped_account_type)));
         core::TypeDomainPattern nameType(core::type_id_string);
         nameType.setStringQualifiers(core::StringQualifiers(10, false));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", nameType));
-        auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
+        auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", grouped_account_type,
                                                                   {key, name, parent}, key.get());
         korvane::testing::set_field_list(accounts.get(), parent.get(), {key, name, parent});
         core::TypeDomainPattern number(core::type_id_number);
@@ -133,7 +133,7 @@ class HierarchyResultsEndToEndTest : public GroupedResultsEndToEndTest {
             accounts, korvane::testing::make_table_with_columns(
                           u"Moves", u"Moves", {},
                           {make_data_column(column_setup(u"Account", u"Счет", u"Account",
-                                                         core::TypeDomainPattern(account_type))),
+                                                         core::TypeDomainPattern(grouped_account_type))),
                            make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number))})};
     }
 

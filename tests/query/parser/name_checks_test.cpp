@@ -12,7 +12,7 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 class NameChecksTest : public ::testing::Test {
   protected:

@@ -87,7 +87,7 @@ class OperandParserStub final : public OperandParser {
                 if (token.text.find(u'.') != core::wstring::npos)
                     node = ExprNodeRef(new FieldRefNode(token.text));
                 else
-                    node = testing::leaf(token.text, core::TypeDomainPattern(core::type_id_number));
+                    node = korvane::query::testing::leaf(token.text, core::TypeDomainPattern(core::type_id_number));
                 break;
             case QueryTokenKind::Keyword:
                 if (token.id == kwSum) {

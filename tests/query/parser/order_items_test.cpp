@@ -11,7 +11,7 @@ namespace {
 
 using fixtures::number_column;
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 // One ordering entry as the tests compare it.
 struct Entry {

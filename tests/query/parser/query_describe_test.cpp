@@ -219,11 +219,11 @@ TEST_F(QueryDescribeTest, SectionErrors) {
         std::pair<int32_t, core::wstring> error;
     };
     const Case cases[] = {
-        {u"SELECT T.Qty AS Q {GROUP BY Q} FROM T", testing::error(1, u"GROUP")},
-        {u"SELECT T.Qty AS Q {TOTALS Q} FROM T", testing::error(2, u"BY")},
-        {u"SELECT T.Qty AS Q {ORDER Q} FROM T", testing::error(2, u"BY")},
-        {u"SELECT T.Qty AS Q, T.Items.(Qty, Price) AS I {TOTALS BY Qty} FROM T", testing::error(51)},
-        {u"SELECT T.Qty AS Q {SELECT Nothing} FROM T", testing::error(15, u"Nothing")},
+        {u"SELECT T.Qty AS Q {GROUP BY Q} FROM T", korvane::query::testing::error(1, u"GROUP")},
+        {u"SELECT T.Qty AS Q {TOTALS Q} FROM T", korvane::query::testing::error(2, u"BY")},
+        {u"SELECT T.Qty AS Q {ORDER Q} FROM T", korvane::query::testing::error(2, u"BY")},
+        {u"SELECT T.Qty AS Q, T.Items.(Qty, Price) AS I {TOTALS BY Qty} FROM T", korvane::query::testing::error(51)},
+        {u"SELECT T.Qty AS Q {SELECT Nothing} FROM T", korvane::query::testing::error(15, u"Nothing")},
     };
     for (const Case& c : cases) EXPECT_EQ(describeError(c.text), c.error) << core::to_utf8(c.text);
 }
@@ -236,7 +236,7 @@ TEST_F(QueryDescribeTest, SectionErrorsLeaveTheLexerAsItWas) {
     const size_t kept = translator->lexer().braceTexts().size();
     EXPECT_EQ(kept, 2u);
     QueryDescriptionLists lists;
-    EXPECT_EQ(query_test::select_error([&] { translator->compile(description, &lists); }), testing::error(15, u"Nothing"));
+    EXPECT_EQ(query_test::select_error([&] { translator->compile(description, &lists); }), korvane::query::testing::error(15, u"Nothing"));
     EXPECT_EQ(translator->lexer().braceTexts().size(), kept);
     EXPECT_EQ(translator->lexer().position, position);
     EXPECT_FALSE(translator->unionPartFlag());
@@ -245,7 +245,7 @@ TEST_F(QueryDescribeTest, SectionErrorsLeaveTheLexerAsItWas) {
 TEST_F(QueryDescribeTest, SectionsOfTableArguments) {
     // Balance(Kind, {Qty}): the first parameter names a field and has named values, the second
     // takes a list of fields; both may name Qty and Price.
-    core::InterfacePtr<testing::ParameterTable> table(new testing::ParameterTable(2));
+    core::InterfacePtr<korvane::query::testing::ParameterTable> table(new korvane::query::testing::ParameterTable(2));
     const auto qty = fixtures::number_column(u"Qty");
     const auto price = fixtures::number_column(u"Price");
     for (QueryParameter& record : table->records()) record.objects = {qty, price};
@@ -277,9 +277,9 @@ TEST_F(QueryDescribeTest, SectionsOfTableArguments) {
         std::pair<int32_t, core::wstring> error;
     };
     const Case cases[] = {
-        {{{}, {u"Price + 1"}}, testing::error(48)},
-        {{{u"Amount"}, {}}, testing::error(15, u"Amount")},
-        {{{u"Qty )"}, {}}, testing::error(1, u")")},
+        {{{}, {u"Price + 1"}}, korvane::query::testing::error(48)},
+        {{{u"Amount"}, {}}, korvane::query::testing::error(15, u"Amount")},
+        {{{u"Qty )"}, {}}, korvane::query::testing::error(1, u")")},
     };
     for (const Case& c : cases) {
         source->parameterSectionTexts = c.texts;

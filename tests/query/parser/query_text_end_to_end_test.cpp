@@ -22,10 +22,10 @@ using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
-const core::GUID goods_type = core::make_guid("{6A1E2C30-4B7D-4E19-9F02-8C3D5A7B1E01}");
+const core::GUID text_goods_type = core::make_guid("{6A1E2C30-4B7D-4E19-9F02-8C3D5A7B1E01}");
 const core::GUID kinds_type = core::make_guid("{6A1E2C30-4B7D-4E19-9F02-8C3D5A7B1E02}");
 
-core::TypeDomainPattern string_type(uint32_t length) {
+core::TypeDomainPattern fixed_string_type(uint32_t length) {
     core::TypeDomainPattern type(core::type_id_string);
     type.setStringQualifiers(core::StringQualifiers(length, false));
     return type;
@@ -49,11 +49,11 @@ class QueryTextEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         const core::TypeDomainPattern number(core::type_id_number);
         TestTableSources::state().tables = {
             korvane::testing::make_table_with_columns(
-                u"Catalog.Goods", u"Goods", goods_type,
-                {make_data_column(column_setup(u"Name", u"Наименование", u"Name", string_type(20))),
+                u"Catalog.Goods", u"Goods", text_goods_type,
+                {make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixed_string_type(20))),
                  make_data_column(column_setup(u"Price", u"Цена", u"Price", number)),
                  // An unlimited string: DISTINCT and UNION cannot compare it.
-                 make_data_column(column_setup(u"Notes", u"Заметки", u"Notes", string_type(0)))},
+                 make_data_column(column_setup(u"Notes", u"Заметки", u"Notes", fixed_string_type(0)))},
                 nullptr, nullptr, u"Справочник.Товары"),
             korvane::testing::make_table_with_columns(
                 u"Catalog.Kinds", u"Kinds", kinds_type,

@@ -22,7 +22,7 @@ namespace {
 using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
-using namespace testing;
+using namespace korvane::query::testing;
 
 const core::GUID goods_type = core::make_guid("{4C7A0B12-9E3D-4F58-A1B6-2D8E0F3C5A01}");
 const core::GUID services_type = core::make_guid("{4C7A0B12-9E3D-4F58-A1B6-2D8E0F3C5A02}");

@@ -16,7 +16,7 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 class SemanticChecksTest : public ::testing::Test {
   public:

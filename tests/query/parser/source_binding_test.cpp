@@ -12,7 +12,7 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 std::vector<core::wstring> names_of(const std::vector<std::shared_ptr<QueryField>>& items) {
     std::vector<core::wstring> names;

@@ -7,7 +7,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 TEST_F(ParserTest, TopAndDistinctStandAnywhereInTheSelectList) {
     const char16_t* texts[] = {u"SELECT TOP 10 DISTINCT a FROM T", u"SELECT DISTINCT TOP 10 a FROM T",

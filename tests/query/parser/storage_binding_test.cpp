@@ -7,7 +7,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class StorageBindingTest : public TotalsPassesTest {};
 

@@ -17,7 +17,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 // A query-defined table with two parameters and three columns, of which it gives the first two
 // for any values (or only the fields asked for, when asked for some); it can refuse its values.

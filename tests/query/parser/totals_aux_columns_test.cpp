@@ -8,7 +8,7 @@
 namespace korvane::query {
 namespace {
 
-using namespace testing;
+using namespace korvane::query::testing;
 
 class TotalsAuxColumnsTest : public TotalsPassesTest {};
 

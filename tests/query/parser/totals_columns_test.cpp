@@ -14,7 +14,7 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 class TotalsColumnsTest : public ::testing::Test {
   public:

@@ -20,7 +20,7 @@ using korvane::testing::column_setup;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
-const core::GUID account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C77}");
+const core::GUID levels_account_type = core::make_guid("{6C1E2A30-4D5F-4B07-8C19-2E3F4A5B6C77}");
 
 class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
   protected:
@@ -36,19 +36,19 @@ class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
         for (const auto& [account, amount] : moves)
             run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, " + core::wstring(amount) +
                 u" FROM Accounts X WHERE X.Name = \"" + account + u"\")");
-        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(account_type)));
-        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(account_type)));
+        auto key = make_data_column(column_setup(u"Ref", u"Ссылка", u"ID", core::TypeDomainPattern(levels_account_type)));
+        auto parent = make_data_column(column_setup(u"Parent", u"Родитель", u"Parent", core::TypeDomainPattern(levels_account_type)));
         core::TypeDomainPattern name_type(core::type_id_string);
         name_type.setStringQualifiers(core::StringQualifiers(10, false));
         auto name = make_data_column(column_setup(u"Name", u"Наименование", u"Name", name_type));
-        auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", account_type,
+        auto accounts = korvane::testing::make_table_with_columns(u"Accounts", u"Accounts", levels_account_type,
                                                                   {key, name, parent}, key.get());
         korvane::testing::set_field_list(accounts.get(), parent.get(), {key, name, parent});
         core::TypeDomainPattern number(core::type_id_number);
         number.setNumericQualifiers(core::NumericQualifiers(15, 2, false));
         auto movements = korvane::testing::make_table_with_columns(
             u"Moves", u"Moves", {},
-            {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(account_type))),
+            {make_data_column(column_setup(u"Account", u"Счет", u"Account", core::TypeDomainPattern(levels_account_type))),
              make_data_column(column_setup(u"Amount", u"Сумма", u"Amount", number))});
         TestTableSources::state().tables = {accounts, movements};
     }

@@ -31,12 +31,12 @@ constexpr core::GUID account_type = core::make_guid("{1A000000-0000-0000-0000-00
 constexpr uint32_t accounts = 7;  // the table number of the references in the rows
 
 // The tree as text: each record as row:flags, a record's children in braces.
-std::string tree_text(const ResultTreeLevel& level) {
+std::string flagged_tree_text(const ResultTreeLevel& level) {
     std::string text;
     for (const ResultRowRef& node : level.nodes) {
         if (!text.empty()) text += ' ';
         text += std::to_string(node.row) + ":" + std::to_string(node.flags);
-        if (node.children && !node.children->empty()) text += "{" + tree_text(*node.children) + "}";
+        if (node.children && !node.children->empty()) text += "{" + flagged_tree_text(*node.children) + "}";
     }
     return text;
 }
@@ -169,7 +169,7 @@ TEST_F(TotalsLevelsTest, OneGroupRowPerValueInValueOrder) {
         ResultGrouping& grouping = *data(result).groupings.at(0);
         ASSERT_TRUE(grouping.ownTree);
         EXPECT_EQ(korvane::testing::row_texts(*grouping.recordReader), c.ownRows);
-        EXPECT_EQ(tree_text(*grouping.ownTree), c.tree);
+        EXPECT_EQ(flagged_tree_text(*grouping.ownTree), c.tree);
         EXPECT_EQ(grouping.levelCount, 1);
     }
 }
@@ -183,7 +183,7 @@ TEST_F(TotalsLevelsTest, MissingParentsAreFetchedOnePassAtATime) {
     ResultGrouping& grouping = *data(result).groupings.at(0);
     EXPECT_EQ(korvane::testing::row_texts(*grouping.recordReader),
               (std::vector<std::string>{"7:1 7:2 7:1", "7:2 7:3 7:2", "7:3 7:0 7:3"}));
-    EXPECT_EQ(tree_text(*grouping.ownTree), "2:2{1:2{0:1}}");
+    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "2:2{1:2{0:1}}");
     EXPECT_EQ(grouping.levelCount, 3);
 }
 
@@ -196,7 +196,7 @@ TEST_F(TotalsLevelsTest, TheParentsOfEveryUnionPartAreReadInOneStatement) {
                       u"SELECT M.Account, M.Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
                       4, {movement(1, 2)});
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{both}));
-    EXPECT_EQ(tree_text(*data(result).groupings.at(0)->ownTree), "1:2{0:1}");
+    EXPECT_EQ(flagged_tree_text(*data(result).groupings.at(0)->ownTree), "1:2{0:1}");
 }
 
 TEST_F(TotalsLevelsTest, AParentsStatementWithoutRowsIsADatabaseError) {
@@ -254,7 +254,7 @@ TEST_F(TotalsLevelsTest, HierarchyRecords) {
         auto result = run(by_account, 4, c.rows);
         EXPECT_EQ(parentsStatements(), c.statements);
         ResultGrouping& grouping = *data(result).groupings.at(0);
-        EXPECT_EQ(tree_text(*grouping.ownTree), c.tree);
+        EXPECT_EQ(flagged_tree_text(*grouping.ownTree), c.tree);
         EXPECT_EQ(grouping.levelCount, c.levels);
     }
 }
@@ -270,7 +270,7 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyRegroupsAndCompletesTheTopRecords) {
     ResultGrouping& grouping = *data(result).groupings.at(0);
     // Own rows 5 to 8 the fetched parents (20, 21, 30, 22); 9 the parentless record, 10 the
     // record of the empty parent, 11 the copy of 30's row.
-    EXPECT_EQ(tree_text(*grouping.ownTree), "7:2{11:1 5:1 8:2{6:2{2:1}}} 9:1 10:1");
+    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "7:2{11:1 5:1 8:2{6:2{2:1}}} 9:1 10:1");
     EXPECT_EQ(grouping.levelCount, 3);
     const auto rows = korvane::testing::row_texts(*grouping.recordReader);
     ASSERT_EQ(rows.size(), 12u);
@@ -283,7 +283,7 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyOfValuesWithoutParents) {
     auto result = run(u"SELECT M.Account AS Account, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account ONLY HIERARCHY",
                       4, {movement(1, 0)});
     ResultGrouping& grouping = *data(result).groupings.at(0);
-    EXPECT_EQ(tree_text(*grouping.ownTree), "1:1");
+    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "1:1");
     EXPECT_EQ(grouping.levelCount, 1) << "one level is not lowered";
 }
 

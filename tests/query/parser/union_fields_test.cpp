@@ -10,7 +10,7 @@ namespace korvane::query {
 namespace {
 
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 class UnionFieldsTest : public ::testing::Test {
   protected:

@@ -13,7 +13,7 @@ namespace {
 
 using fixtures::number_column;
 using fixtures::Tables;
-using namespace testing;
+using namespace korvane::query::testing;
 
 class UnionPositionsTest : public ::testing::Test {
   protected:

@@ -12,9 +12,9 @@
 namespace korvane::query {
 namespace {
 
-using testing::make_typed_result;
-using testing::ScriptCall;
-using testing::str;
+using korvane::testing::make_typed_result;
+using korvane::testing::ScriptCall;
+using korvane::testing::str;
 
 constexpr int32_t method_count = 0;
 constexpr int32_t method_index_of = 1;
@@ -24,21 +24,21 @@ constexpr int32_t method_get = 3;
 core::TypeDomainPattern date_time_pattern() { return core::TypeDomainPattern(core::type_id_date); }
 
 core::TypeDomainPattern composite_pattern() {
-    core::TypeDomainPattern pattern = testing::string_pattern(5);
+    core::TypeDomainPattern pattern = korvane::testing::string_pattern(5);
     pattern.add(core::type_id_boolean);
     pattern.add(core::type_id_date);
     return pattern;
 }
 
-class ResultColumnsTest : public testing::ModuleClassesTest {
+class ResultColumnsTest : public korvane::testing::ModuleClassesTest {
   protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
-        result_ = make_typed_result({{u"Name", testing::string_pattern(0)},
+        result_ = make_typed_result({{u"Name", korvane::testing::string_pattern(0)},
                                {u"When", date_time_pattern()},
                                {u"Either", composite_pattern()},
-                               {u"Hidden", testing::string_pattern(3)}},
-                              3, {{str(u"a"), testing::day(2020, 1, 2), str(u"b"), str(u"c")}});
+                               {u"Hidden", korvane::testing::string_pattern(3)}},
+                              3, {{str(u"a"), korvane::testing::day(2020, 1, 2), str(u"b"), str(u"c")}});
     }
     void TearDown() override {
         result_ = nullptr;
@@ -151,7 +151,7 @@ TEST_F(ResultColumnsTest, IndexOfKnowsOnlyColumnsOfItsOwnResult) {
     EXPECT_EQ(index.result.toNumeric(), core::Numeric(3));
 
     // Another result with the same columns, and other values.
-    auto other = make_typed_result({{u"Name", testing::string_pattern(0)}}, 1, {});
+    auto other = make_typed_result({{u"Name", korvane::testing::string_pattern(0)}}, 1, {});
     ScriptCall foreign{{core::Value(0)}, {}};
     ASSERT_TRUE(foreign.run(*columnsOf(*other), method_get));
     auto unbound = QueryResultColumn::create();
@@ -227,7 +227,7 @@ TEST_F(ResultColumnsTest, ColumnsAnswerNameWidthAndValueType) {
         core::TypeDomainPattern type;
     };
     const Case cases[] = {
-        {0, u"Name", 32, testing::string_pattern(0)},
+        {0, u"Name", 32, korvane::testing::string_pattern(0)},
         {1, u"When", 19, date_time_pattern()},
         {2, u"Either", 19, composite_pattern()},
     };

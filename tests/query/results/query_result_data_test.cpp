@@ -16,21 +16,21 @@
 namespace korvane::query {
 namespace {
 
-using testing::ColumnSpec;
-using testing::make_typed_result;
-using testing::ScriptCall;
-using testing::str;
+using korvane::testing::ColumnSpec;
+using korvane::testing::make_typed_result;
+using korvane::testing::ScriptCall;
+using korvane::testing::str;
 
-class ResultDataTest : public testing::ModuleClassesTest {
+class ResultDataTest : public korvane::testing::ModuleClassesTest {
   protected:
     void SetUp() override {
         ModuleClassesTest::SetUp();
         savedFactory_ = QueryResultData::selectionFactory();
-        result_ = make_typed_result({{u"Name", testing::string_pattern(10)}, {u"Price", testing::number_pattern(15, 2)},
-                               {u"Hidden", testing::string_pattern(0)}},
-                              2, {{str(u"a"), testing::num("1"), str(u"x")}});
-        testing::add_grouping(*result_, u"G");
-        testing::add_grouping(*result_, u"H");
+        result_ = make_typed_result({{u"Name", korvane::testing::string_pattern(10)}, {u"Price", korvane::testing::number_pattern(15, 2)},
+                               {u"Hidden", korvane::testing::string_pattern(0)}},
+                              2, {{str(u"a"), korvane::testing::num("1"), str(u"x")}});
+        korvane::testing::add_grouping(*result_, u"G");
+        korvane::testing::add_grouping(*result_, u"H");
     }
     void TearDown() override {
         QueryResultData::setSelectionFactory(savedFactory_);
@@ -86,7 +86,7 @@ TEST_F(ResultDataTest, GroupingListsGiveTheirCodes) {
 }
 
 TEST_F(ResultDataTest, GroupingsAreFoundByNameWithoutDots) {
-    auto dotted = testing::add_grouping(*result_, u"a.b");
+    auto dotted = korvane::testing::add_grouping(*result_, u"a.b");
     EXPECT_EQ(result_->groupingIndexByName(u"g"), 0);
     EXPECT_EQ(result_->groupingIndexByName(u"A.B"), 2);
     EXPECT_EQ(result_->groupingIndexByName(u"Other"), -1);
@@ -121,7 +121,7 @@ TEST_F(ResultDataTest, ColumnInfoStopsAtTheVisibleColumns) {
     EXPECT_EQ(info.title, u"Price");
     EXPECT_EQ(info.tooltip, u"Price");
     EXPECT_EQ(info.width, 15);
-    EXPECT_EQ(info.valueType, testing::number_pattern(15, 2));
+    EXPECT_EQ(info.valueType, korvane::testing::number_pattern(15, 2));
     EXPECT_EQ(info.kind, ResultColumnDescription::totals_column);  // left as it was
     source.columnInfo(0, info);
     EXPECT_EQ(info.name, u"Name");
@@ -171,8 +171,8 @@ TEST_F(ResultDataTest, IsEmptyIsDecidedByTheTreeWhenThereIsOne) {
     };
     const Case cases[] = {{0, -1, true}, {2, -1, false}, {2, 0, true}, {0, 1, false}};
     for (const Case& c : cases) {
-        std::vector<testing::TestRow> rows(c.rows, testing::TestRow{str(u"a")});
-        auto result = make_typed_result({{u"Name", testing::string_pattern(5)}}, 1, rows);
+        std::vector<korvane::testing::TestRow> rows(c.rows, korvane::testing::TestRow{str(u"a")});
+        auto result = make_typed_result({{u"Name", korvane::testing::string_pattern(5)}}, 1, rows);
         if (c.tree >= 0) {
             result->totalsRows = std::make_shared<ResultTreeLevel>();
             for (int i = 0; i < c.tree; ++i) {
@@ -190,7 +190,8 @@ TEST_F(ResultDataTest, IsEmptyIsDecidedByTheTreeWhenThereIsOne) {
 TEST_F(ResultDataTest, TheEmptyResultOfTheTypeHasNoRowSetToAsk) {
     auto empty = QueryResultData::create();
     ScriptCall call;
-    EXPECT_THROW(call.run(*empty, 2), std::out_of_range);
+    ASSERT_TRUE(call.run(*empty, 2));
+    EXPECT_EQ(call.result.getBoolean(), std::optional<bool>(true));
 }
 
 TEST_F(ResultDataTest, ChooseAsAProcedureDoesNothing) {
@@ -383,7 +384,7 @@ TEST_F(ResultDataTest, VisibleColumnsBecomeValueTableColumns) {
     EXPECT_EQ(info.name1, u"Price");
     EXPECT_EQ(info.title, u"Price");
     EXPECT_EQ(info.width, 15);
-    EXPECT_EQ(info.type, testing::number_pattern(15, 2));
+    EXPECT_EQ(info.type, korvane::testing::number_pattern(15, 2));
 }
 
 TEST_F(ResultDataTest, NewGroupingsAndResultsStartEmpty) {
@@ -453,7 +454,7 @@ TEST_F(ResultDataTest, GroupingsDescribeThemselves) {
     GroupingDescription description;
     grouping.describe(description);
     EXPECT_EQ(description.name, u"G");
-    EXPECT_EQ(description.valueType, testing::number_pattern(15, 2));
+    EXPECT_EQ(description.valueType, korvane::testing::number_pattern(15, 2));
     EXPECT_EQ(description.descriptionWord, 3);
     EXPECT_FALSE(description.overall);
     EXPECT_EQ(grouping.groupingKey(), 0);

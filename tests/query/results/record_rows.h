@@ -32,6 +32,9 @@ struct TestCell {
     int32_t integer = 0;
 };
 
+// The sign of an order's answer: -1, 0 or 1.
+inline int sign(int value) { return (value > 0) - (value < 0); }
+
 inline TestCell null_cell() { return {}; }
 inline TestCell undefined_cell() {
     TestCell c;

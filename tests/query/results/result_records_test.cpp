@@ -11,8 +11,8 @@
 namespace korvane::query {
 namespace {
 
-using testing::num;
-using testing::str;
+using korvane::testing::num;
+using korvane::testing::str;
 
 ResultRowRef record(int32_t row, uint16_t flags = 0, std::vector<ResultRowRef> children = {}, uint16_t grouping = 0) {
     ResultRowRef made;
@@ -70,7 +70,7 @@ TEST(ResultRecords, DetailKeysComeFromEveryDepth) {
     // Keys without a reader are all equal: the order by values needs readers.
     EXPECT_EQ(keys.size(), 1u);
 
-    auto records = testing::make_records(1, {{num("1")}, {num("2")}, {num("3")}, {num("4")}, {num("5")}});
+    auto records = korvane::testing::make_records(1, {{num("1")}, {num("2")}, {num("3")}, {num("4")}, {num("5")}});
     IRecordReader* reader = records.get();
     RowKeySet byRow(RowKeyLess({{reader, 0}, {reader, 0}}, 1));
     QueryResultData::collectDetailKeys(*sample_tree(), byRow);
@@ -106,7 +106,7 @@ TEST(ResultRecords, PruningDropsTotalsWithoutChildrenOrKeys) {
                      level({record(9, row_group_total, {record(1, zero | carried)})}), {}, false, "9+41[1+140]",
                      false});
     cases.push_back({"an empty list", level({}), {}, false, "", true});
-    auto records = testing::make_records(1, {{num("0")}, {num("1")}, {num("2")}, {num("3")}});
+    auto records = korvane::testing::make_records(1, {{num("0")}, {num("1")}, {num("2")}, {num("3")}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         RowKeySet keys(RowKeyLess({{nullptr, 0}, {records.get(), 0}}, 1));
@@ -116,14 +116,14 @@ TEST(ResultRecords, PruningDropsTotalsWithoutChildrenOrKeys) {
     }
 }
 
-class ResultRecordsTest : public testing::ModuleClassesTest {};
+class ResultRecordsTest : public korvane::testing::ModuleClassesTest {};
 
 TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
-    auto result = testing::make_typed_result({{u"G", testing::string_pattern(5)}}, 1, {});
-    auto grouping = testing::add_grouping(*result, u"G");
+    auto result = korvane::testing::make_typed_result({{u"G", korvane::testing::string_pattern(5)}}, 1, {});
+    auto grouping = korvane::testing::add_grouping(*result, u"G");
     grouping->nullKeyRows = {7};
     // The selection's buffer: cell 0 the row of the grouping's own record.
-    auto buffer = testing::make_records(1, {{testing::int_cell(7)}, {testing::int_cell(8)}});
+    auto buffer = korvane::testing::make_records(1, {{korvane::testing::int_cell(7)}, {korvane::testing::int_cell(8)}});
     auto tree = level({record(0, row_group_total, {record(0, row_group_total)}),
                        record(1, row_group_total, {record(0, row_group_total)}), record(0),
                        record(1, row_group_total, {}, 1)});
@@ -138,10 +138,10 @@ TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
 
 TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {
     // Cells: 0 a name, 1 a number.
-    auto result = testing::make_typed_result({{u"Name", testing::string_pattern(5)}, {u"N", testing::number_pattern(5, 0)}},
+    auto result = korvane::testing::make_typed_result({{u"Name", korvane::testing::string_pattern(5)}, {u"N", korvane::testing::number_pattern(5, 0)}},
                                        2, {{str(u"a"), num("2")}, {str(u"b"), num("1")}, {str(u"c"), num("2")}});
-    auto fixed = testing::add_grouping(*result, u"Fixed");
-    auto listed = testing::add_grouping(*result, u"Listed");
+    auto fixed = korvane::testing::add_grouping(*result, u"Fixed");
+    auto listed = korvane::testing::add_grouping(*result, u"Listed");
     SortColumn byNumber;
     byNumber.rowSetIndex = 0;
     byNumber.cell = 1;
@@ -178,10 +178,10 @@ TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {
 }
 
 TEST(RowKeyOrder, RowsCompareByTheirKeyCells) {
-    auto main = testing::make_records(2, {{str(u"x"), str(u"Apple")}, {str(u"y"), str(u"APPLE")},
-                                          {str(u"z"), testing::null_cell()}, {str(u"w"), testing::undefined_cell()},
-                                          {str(u"v"), testing::flag_cell(false)}});
-    auto own = testing::make_records(1, {{str(u"apple")}});
+    auto main = korvane::testing::make_records(2, {{str(u"x"), str(u"Apple")}, {str(u"y"), str(u"APPLE")},
+                                          {str(u"z"), korvane::testing::null_cell()}, {str(u"w"), korvane::testing::undefined_cell()},
+                                          {str(u"v"), korvane::testing::flag_cell(false)}});
+    auto own = korvane::testing::make_records(1, {{str(u"apple")}});
     const RowKeyLess less({{main.get(), 1}, {own.get(), 0}, {nullptr, 0}}, 1);
     struct Case {
         RowKey a;
@@ -236,14 +236,14 @@ TEST(ValueListOrder, KindThenCountThenCells) {
 }
 
 TEST(TransferRows, CopiesEveryCellOfTheRowAndEndsIt) {
-    auto source = testing::make_records(2, {{str(u"a"), num("1.5")}, {str(u"b"), testing::null_cell()}});
+    auto source = korvane::testing::make_records(2, {{str(u"a"), num("1.5")}, {str(u"b"), korvane::testing::null_cell()}});
     auto target = RecordBuffer::create();
     target->begin({u"", u""});
     transfer_rows(*source, *target, 1);
     transfer_rows(*source, *target, 0);
-    EXPECT_EQ(testing::row_texts(*target), (std::vector<std::string>{"b N", "a 1.5"}));
+    EXPECT_EQ(korvane::testing::row_texts(*target), (std::vector<std::string>{"b N", "a 1.5"}));
 
-    auto noColumns = testing::make_records(0, {{}});
+    auto noColumns = korvane::testing::make_records(0, {{}});
     auto emptyTarget = RecordBuffer::create();
     emptyTarget->begin({});
     transfer_rows(*noColumns, *emptyTarget, 0);

@@ -17,7 +17,7 @@
 namespace korvane::query {
 namespace {
 
-class ResultTypesTest : public testing::ModuleClassesTest {
+class ResultTypesTest : public korvane::testing::ModuleClassesTest {
   protected:
     core::InterfacePtr<core::IType> type(const core::GUID& id) { return process_->createObject<core::IType>(id); }
     core::InterfacePtr<core::IContextDefBase> definition(const core::GUID& id) {

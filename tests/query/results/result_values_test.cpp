@@ -303,7 +303,7 @@ query::TotalsValue number(const char* text) {
     return value;
 }
 
-std::string cell_text(const query::TotalsCell& cell) {
+std::string totals_cell_text(const query::TotalsCell& cell) {
     const query::TotalsValue& value = cell.accumulator->result;
     if (value.kind == query::totalsNull) return "NULL";
     if (value.kind == query::totalsNumeric) return value.numeric.toAscii();
@@ -340,9 +340,9 @@ TEST(DifferencePairs, FinishedBySideCode) {
         outside.accumulator->result = number("9");
         cells.push_back(outside);
         query::finish_difference_pairs(cells, {c.code});
-        EXPECT_EQ(cell_text(cells[0]), c.expectedFirst);
-        EXPECT_EQ(cell_text(cells[1]), c.expectedSecond);
-        EXPECT_EQ(cell_text(cells[2]), "9");
+        EXPECT_EQ(totals_cell_text(cells[0]), c.expectedFirst);
+        EXPECT_EQ(totals_cell_text(cells[1]), c.expectedSecond);
+        EXPECT_EQ(totals_cell_text(cells[2]), "9");
     }
 }
 
@@ -351,13 +351,13 @@ TEST(DifferencePairs, EachPairTakesItsOwnSideCode) {
                                             diff_cell(true, 3, number("5")), diff_cell(false, 2, number("3"))};
     cells[2].codeIndex = cells[3].codeIndex = 1;
     query::finish_difference_pairs(cells, {0, 1});
-    EXPECT_EQ(cell_text(cells[0]) + " " + cell_text(cells[1]), "2 0");
-    EXPECT_EQ(cell_text(cells[2]) + " " + cell_text(cells[3]), "0 -2");
+    EXPECT_EQ(totals_cell_text(cells[0]) + " " + totals_cell_text(cells[1]), "2 0");
+    EXPECT_EQ(totals_cell_text(cells[2]) + " " + totals_cell_text(cells[3]), "0 -2");
     // A code index that names no side code finishes its pair with NULL.
     std::vector<query::TotalsCell> lone = {diff_cell(true, 1, number("5")), diff_cell(false, 0, number("3"))};
     lone[0].codeIndex = lone[1].codeIndex = 4;
     query::finish_difference_pairs(lone, {0});
-    EXPECT_EQ(cell_text(lone[0]) + " " + cell_text(lone[1]), "NULL NULL");
+    EXPECT_EQ(totals_cell_text(lone[0]) + " " + totals_cell_text(lone[1]), "NULL NULL");
 }
 
 }  // namespace

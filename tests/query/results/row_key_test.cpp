@@ -18,8 +18,6 @@ namespace {
 
 using namespace korvane::testing;
 
-int sign(int value) { return (value > 0) - (value < 0); }
-
 IRecordReader* reader_of(const core::InterfacePtr<RecordBuffer>& records) {
     return static_cast<IRecordReader*>(records.get());
 }
@@ -129,7 +127,7 @@ class TestLocator final : public IResultRowLocator {
     std::set<int32_t> missing_;
 };
 
-ResultRowRef record(int32_t row) { return ResultRowRef{row, nullptr, 0, 0}; }
+ResultRowRef row_ref(int32_t row) { return ResultRowRef{row, nullptr, 0, 0}; }
 
 SortColumn sort_column(int32_t rowSetIndex, int32_t cell, bool descending, bool reversed) {
     SortColumn column;
@@ -186,10 +184,10 @@ TEST_F(SortItemOrderTest, TwoRowsFollowTheColumnsDirections) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SortItemOrder o = order(c.descending, c.reversed);
-        EXPECT_EQ(sign(o.compare(SortItem::ofRow(record(c.x)), SortItem::ofRow(record(c.y)))), c.expected);
+        EXPECT_EQ(sign(o.compare(SortItem::ofRow(row_ref(c.x)), SortItem::ofRow(row_ref(c.y)))), c.expected);
     }
     // A column without a cell in the result is never located: every row is equal on it.
-    EXPECT_EQ(order(false, false, -1).compare(SortItem::ofRow(record(0)), SortItem::ofRow(record(1))), 0);
+    EXPECT_EQ(order(false, false, -1).compare(SortItem::ofRow(row_ref(0)), SortItem::ofRow(row_ref(1))), 0);
 }
 
 TEST_F(SortItemOrderTest, ARowAgainstStoredValuesIgnoresTheDirections) {
@@ -215,9 +213,9 @@ TEST_F(SortItemOrderTest, ARowAgainstStoredValuesIgnoresTheDirections) {
             SCOPED_TRACE(std::string(c.what) + (descending ? ", descending" : ", ascending"));
             const SortItemOrder o = order(descending, descending);
             const std::vector<CellValue> values{stored(c.value)};
-            EXPECT_EQ(sign(o.compareRowToValues(record(c.row), values)), c.expected);
-            EXPECT_EQ(sign(o.compare(SortItem::ofRow(record(c.row)), SortItem::ofValues(values))), c.expected);
-            EXPECT_EQ(sign(o.compare(SortItem::ofValues(values), SortItem::ofRow(record(c.row)))), -c.expected);
+            EXPECT_EQ(sign(o.compareRowToValues(row_ref(c.row), values)), c.expected);
+            EXPECT_EQ(sign(o.compare(SortItem::ofRow(row_ref(c.row)), SortItem::ofValues(values))), c.expected);
+            EXPECT_EQ(sign(o.compare(SortItem::ofValues(values), SortItem::ofRow(row_ref(c.row)))), -c.expected);
         }
     }
 }
@@ -235,8 +233,8 @@ TEST(SortItemRowVersionTest, ARowEqualsTheValuesReadFromIt) {
     rows->seek(0);
     std::vector<CellValue> values(1);
     readCell(*rows, 0, values[0]);
-    EXPECT_EQ(order.compareRowToValues(record(0), values), 0);
-    EXPECT_NE(order.compareRowToValues(record(1), values), 0);
+    EXPECT_EQ(order.compareRowToValues(row_ref(0), values), 0);
+    EXPECT_NE(order.compareRowToValues(row_ref(1), values), 0);
 }
 
 TEST_F(SortItemOrderTest, TwoValueListsCompareTheirSortedCellsOnly) {
@@ -267,10 +265,10 @@ TEST_F(SortItemOrderTest, AValueListShorterThanTheColumnsIsARangeError) {
     const SortItemOrder o({sort_column(0, 0, false, false), sort_column(0, 0, false, false)}, locator_);
     const std::vector<CellValue> one{stored(num("1"))};
     const std::vector<CellValue> two{stored(num("1")), stored(num("1"))};
-    expect_vector_range_error([&] { o.compareRowToValues(record(0), one); });
+    expect_vector_range_error([&] { o.compareRowToValues(row_ref(0), one); });
     expect_vector_range_error([&] { o.compare(SortItem::ofValues(one), SortItem::ofValues(two)); });
     expect_vector_range_error([&] { o.compare(SortItem::ofValues(two), SortItem::ofValues(one)); });
-    expect_vector_range_error([&] { o.compare(SortItem::ofValues(one), SortItem::ofRow(record(0))); });
+    expect_vector_range_error([&] { o.compare(SortItem::ofValues(one), SortItem::ofRow(row_ref(0))); });
 }
 
 TEST_F(SortItemOrderTest, OrdersAMapOfStoredValuesFoundByRows) {
@@ -287,10 +285,10 @@ TEST_F(SortItemOrderTest, OrdersAMapOfStoredValuesFoundByRows) {
         int expected;  // -1: not found
     } lookups[] = {{0, 1}, {1, 2}, {2, 0}, {4, 0}};
     for (const auto& lookup : lookups) {
-        auto found = map.find(SortItem::ofRow(record(lookup.row)));
+        auto found = map.find(SortItem::ofRow(row_ref(lookup.row)));
         EXPECT_EQ(found == map.end() ? -1 : found->second, lookup.expected) << "row " << lookup.row;
     }
-    EXPECT_FALSE(map.emplace(SortItem::ofRow(record(1)), 9).second);
+    EXPECT_FALSE(map.emplace(SortItem::ofRow(row_ref(1)), 9).second);
 }
 
 // ---- stored values

@@ -36,7 +36,7 @@ using korvane::testing::iteration_value;
 using korvane::testing::make_data_column;
 using korvane::testing::TestTableSources;
 
-const core::GUID account_type = core::make_guid("{3B6F0D21-7A4C-4E85-9D12-6C0B8E4F2A71}");
+const core::GUID totals_account_type = core::make_guid("{3B6F0D21-7A4C-4E85-9D12-6C0B8E4F2A71}");
 const core::GUID goods_type = core::make_guid("{3B6F0D21-7A4C-4E85-9D12-6C0B8E4F2A72}");
 
 // The script face of Query: property 0 Text, methods 0 Execute and 1 SetParameter.
@@ -80,7 +80,7 @@ std::string text_of(const core::Value& value) { return core::to_utf8(value.toTex
 // The reference value the object manager makes for a record of the test tables.
 class RecordRefType final : public core::Implements<core::ObjectTypeCore> {
   public:
-    RecordRefType() { setType(account_type, {u"Ref", u"Ссылка"}); }
+    RecordRefType() { setType(totals_account_type, {u"Ref", u"Ссылка"}); }
 };
 class RecordRef final : public core::Implements<core::ObjectValueCore, IStoredObjectRef> {
   public:
@@ -130,11 +130,11 @@ class TotalsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
                         std::to_string(i * 137 % 10000 / 100) + "." + std::to_string(10 + i % 90),
                         std::to_string(i % 7) + "." + std::to_string(100 + i * 13 % 900));
         }
-        auto tables = korvane::testing::movement_tables(account_type, goods_type);
+        auto tables = korvane::testing::movement_tables(totals_account_type, goods_type);
         static const core::SCOM_ClassRecord refRecord =
             core::make_class_record(record_ref_class, &core::create_instance<RecordRef>);
         process_->registerClass(refRecord);
-        set_reference_class(tables[0].get(), account_type);
+        set_reference_class(tables[0].get(), totals_account_type);
         set_reference_class(tables[1].get(), goods_type);
         TestTableSources::state().tables = tables;
 

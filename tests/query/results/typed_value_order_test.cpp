@@ -12,8 +12,6 @@ namespace {
 
 using namespace korvane::testing;
 
-int sign(int value) { return (value > 0) - (value < 0); }
-
 TEST(TypedValueOrderTest, KindsOrderNullUndefinedBooleanNumericDateStringBinaryReference) {
     // One sample per kind, in the order of the kinds; the values are chosen against that order.
     const std::vector<TestRow> samples = {

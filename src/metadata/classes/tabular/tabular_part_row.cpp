@@ -13,7 +13,7 @@ namespace korvane {
 
 namespace {
 constexpr unsigned msg_row_deleted = 5054;
-constexpr unsigned msg_read_only = 95;
+constexpr unsigned msg_row_table_read_only = 95;
 }  // namespace
 
 void* TabularPartRow::findInterface(const core::GUID& riid) {
@@ -125,7 +125,7 @@ bool TabularPartRow::getPropVal(int32_t prop, core::GenericValue& out) {
 bool TabularPartRow::setPropVal(int32_t prop, const core::GenericValue& value) {
     checkLine();
     if (!table_) return false;
-    if (tableReadOnly()) throw core::ContextException(load_message(msg_read_only));
+    if (tableReadOnly()) throw core::ContextException(load_message(msg_row_table_read_only));
     const int32_t id = table_->columnID(prop);
     return id != -1 && setValue(id, value);
 }

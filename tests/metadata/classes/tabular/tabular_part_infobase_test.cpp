@@ -31,7 +31,7 @@ core::TypeDomainPattern number_type(uint32_t digits, uint32_t fraction) {
     return type;
 }
 
-class ColumnSink : public core::Implements<IMDColumnSourceEvents> {
+class PartColumnSink : public core::Implements<IMDColumnSourceEvents> {
   public:
     void onColumnsChanged(int32_t kind, const core::GUID* id) override { seen.emplace_back(kind, *id); }
     std::vector<std::pair<int32_t, core::GUID>> seen;
@@ -167,7 +167,7 @@ TEST_F(TabularPartInInfoBaseTest, ATabularPartAndAFilterAreSavedReloadedAndUsed)
             EXPECT_EQ(expected[static_cast<size_t>(r)][static_cast<size_t>(c)], copy->getValueAt(r, c)) << r << "," << c;
 
     // A new attribute and the metadata-change event reach a sink of the column source.
-    auto sink = core::InterfacePtr<ColumnSink>(new ColumnSink());
+    auto sink = core::InterfacePtr<PartColumnSink>(new PartColumnSink());
     core::InterfacePtr<core::IConnectionPoint> point;
     core::query_interface<core::IConnectionPointContainer>(source.get())
         ->findConnectionPoint(IMDColumnSourceEvents::iid, point.put());
