@@ -224,28 +224,8 @@ core::wstring CaseNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32
 
 core::wstring CaseNode::emitSelectColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
                                           bool withAliases) {
-    core::wstring text;
-    int32_t position = 0;
-    const auto append_alias = [&] {
-        const core::wstring own = alias(position);
-        if (withAliases && !own.empty()) text += u" " + own;
-        ++position;
-    };
-    if (withComponentColumn) {
-        text += emitComponentColumn(translator);
-        append_alias();
-        text += u", ";
-    }
-    if (componentCount() != 0) {
-        std::vector<core::wstring> texts;
-        emitComponentSql(texts);
-        for (size_t i = 0; i < texts.size(); ++i) {
-            if (i) text += u", ";
-            text += texts[i];
-            append_alias();
-        }
-    } else {
-        text += u"CASE ";
+    return emitPartColumns(translator, columnCount, withComponentColumn, withAliases, [&] {
+        core::wstring text = u"CASE ";
         if (operand_) text += operand_->emitSql(usageSelect, nullptr, false, 0);
         for (auto& [when, then] : branches_) {
             text += u" WHEN " + when->emitSql(usageSelect, nullptr, false, 0);
@@ -253,13 +233,8 @@ core::wstring CaseNode::emitSelectColumns(QueryTranslator* translator, int32_t c
         }
         if (else_) text += u" ELSE " + else_->emitSql(usageSelect, nullptr, false, 0);
         text += u" END ";
-        append_alias();
-    }
-    while (position < columnCount) {
-        text += u", NULL ";
-        append_alias();
-    }
-    return text;
+        return text;
+    }, false);
 }
 
 core::wstring CaseNode::print(int32_t language, uint32_t options) {

@@ -85,38 +85,8 @@ core::wstring DerefFieldNode::emitSql(int32_t usage, SqlSources* sources, bool, 
 
 core::wstring DerefFieldNode::emitSelectColumns(QueryTranslator* translator, int32_t columnCount,
                                                 bool withComponentColumn, bool withAliases) {
-    core::wstring text;
-    int32_t position = 0;
-    const auto append_alias = [&] {
-        const core::wstring own = alias(position);
-        if (withAliases && !own.empty()) text += u" " + own;
-        ++position;
-    };
-    if (withComponentColumn) {
-        text += emitComponentColumn(translator);
-        append_alias();
-        text += u", ";
-    }
-    int32_t written = 0;
-    if (componentCount() != 0) {
-        std::vector<core::wstring> texts;
-        emitComponentSql(texts);
-        for (const core::wstring& part : texts) {
-            if (written > 0) text += u", ";
-            text += part;
-            append_alias();
-            ++written;
-        }
-    }
-    if (written == 0) {
-        text += emitSql(usageSelect, nullptr, false, 0);
-        append_alias();
-    }
-    while (position < columnCount) {
-        text += u", NULL ";
-        append_alias();
-    }
-    return text;
+    return emitPartColumns(translator, columnCount, withComponentColumn, withAliases,
+                           [&] { return emitSql(usageSelect, nullptr, false, 0); }, true);
 }
 
 void DerefFieldNode::emitComponentSql(std::vector<core::wstring>& out) {

@@ -63,6 +63,43 @@ void ExprNode::emptyValue(core::TypedValue& out) {
     out = core::Value();
 }
 
+core::wstring ExprNode::emitPartColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
+                                        bool withAliases, const std::function<core::wstring()>& whole,
+                                        bool wholeWithoutParts) {
+    core::wstring text;
+    int32_t position = 0;
+    const auto append_alias = [&] {
+        const core::wstring own = alias(position);
+        if (withAliases && !own.empty()) text += u" " + own;
+        ++position;
+    };
+    if (withComponentColumn) {
+        text += emitComponentColumn(translator);
+        append_alias();
+        text += u", ";
+    }
+    int32_t written = 0;
+    if (componentCount() != 0) {
+        std::vector<core::wstring> texts;
+        emitComponentSql(texts);
+        for (const core::wstring& part : texts) {
+            if (written > 0) text += u", ";
+            text += part;
+            append_alias();
+            ++written;
+        }
+    }
+    if (written == 0 && (componentCount() == 0 || wholeWithoutParts)) {
+        text += whole();
+        append_alias();
+    }
+    while (position < columnCount) {
+        text += u", NULL ";
+        append_alias();
+    }
+    return text;
+}
+
 core::wstring ExprNode::emitSelectColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
                                           bool withAliases) {
     core::wstring text;

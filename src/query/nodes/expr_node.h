@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -199,6 +200,12 @@ class ExprNode {
   protected:
     virtual ~ExprNode() = default;
     void copyAliasesFrom(const ExprNode& other) { aliases_ = other.aliases_; }
+    // emitSelectColumns of a value written by parts: the component column when asked, then the
+    // texts of emitComponentSql, or `whole` when the node has no components (or, with
+    // `wholeWithoutParts`, when they give no text), then NULLs up to `columnCount` columns.
+    core::wstring emitPartColumns(QueryTranslator* translator, int32_t columnCount, bool withComponentColumn,
+                                  bool withAliases, const std::function<core::wstring()>& whole,
+                                  bool wholeWithoutParts);
 
   private:
     std::atomic<int32_t> refs_{0};

@@ -350,39 +350,8 @@ core::wstring FieldRefNode::emitSelectColumns(QueryTranslator* translator, int32
                                               bool withComponentColumn, bool withAliases) {
     if (itemIndex_ != -1)
         return referenced()->emitSelectColumns(translator, columnCount, withComponentColumn, withAliases);
-    core::wstring text;
-    int32_t position = 0;
-    const auto append_alias = [&] {
-        const core::wstring alias = this->alias(position);
-        if (withAliases && !alias.empty()) text += u" " + alias;
-        ++position;
-    };
-    if (withComponentColumn) {
-        text += emitComponentColumn(translator);
-        append_alias();
-        text += u", ";
-        --columnCount;
-    }
-    int32_t written = 0;
-    if (componentCount() != 0) {
-        std::vector<core::wstring> texts;
-        emitComponentSql(texts);
-        for (const core::wstring& part : texts) {
-            if (written > 0) text += u", ";
-            text += part;
-            append_alias();
-            ++written;
-        }
-    } else {
-        text += valueSql(false);
-        append_alias();
-        written = 1;
-    }
-    for (; written < columnCount; ++written) {
-        text += u", NULL ";
-        append_alias();
-    }
-    return text;
+    return emitPartColumns(translator, columnCount, withComponentColumn, withAliases,
+                           [&] { return valueSql(false); }, false);
 }
 
 void FieldRefNode::attachToQuery(ExprNode* columnSet) {
