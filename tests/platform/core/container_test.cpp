@@ -120,17 +120,28 @@ TEST(ContainerFileTest, SavedContainerAttachesAndBadFilesAreRefused) {
     }
 }
 
+// One disk file opened twice: a container made on the first open and another attached to the
+// second, each keeping its open.
+struct TwoOpens {
+    InterfacePtr<IFile> first, second;
+    InterfacePtr<IContainerFile> a, b;
+    explicit TwoOpens(const URL& url) {
+        auto* fs = core::current_file_system();
+        fs->open(first, url, 794);
+        fs->open(second, url, 794);
+        a = core::create_container_file();
+        a->create(first.get(), 1, 512);
+        b = core::create_container_file();
+        b->attach(second.get(), 1);
+    }
+};
+
 TEST(ContainerFileTest, TwoOpensOfOneFileKeepEachOthersStreams) {
     core_test::TempFolder folder;
     URL url = URL::fromNativePath(folder.file("Z7k5.pfl"));
-    auto* fs = core::current_file_system();
-    InterfacePtr<IFile> first, second;
-    fs->open(first, url, 794);
-    fs->open(second, url, 794);
-    auto a = core::create_container_file();
-    a->create(first.get(), 1, 512);
-    auto b = core::create_container_file();
-    b->attach(second.get(), 1);
+    TwoOpens opens(url);
+    auto& a = opens.a;
+    auto& b = opens.b;
     InterfacePtr<IFile> sa, sb;
     a->openStream(sa, u"ib.pfl", 26);
     b->openStream(sb, u"user.pfl", 26);
@@ -152,14 +163,10 @@ TEST(ContainerFileTest, ChangesReplaceTheDiskFileWhole) {
     core_test::TempFolder folder;
     const std::string path = folder.file("one.cf");
     URL url = URL::fromNativePath(path);
+    TwoOpens opens(url);
+    auto& a = opens.a;
+    auto& b = opens.b;
     auto* fs = core::current_file_system();
-    InterfacePtr<IFile> first, second;
-    fs->open(first, url, 794);
-    fs->open(second, url, 794);
-    auto a = core::create_container_file();
-    a->create(first.get(), 1, 512);
-    auto b = core::create_container_file();
-    b->attach(second.get(), 1);
     // A cut image left beside the file by a killed writer is no part of the container.
     std::ofstream(path + ".k5w~") << "K5CN";
 
