@@ -140,7 +140,7 @@ ResultCell QueryCommand::cell(const core::Value& value, int32_t scale) {
     else if (auto table = value.getObject<core::IValueTableBase>())
         rows = std::make_shared<ResultTable>(value_table_rows(*table));
     if (rows) {
-        core::wstring text = tool_text(ToolText::nested_rows, {rows->rows.size()});
+        core::wstring text = row_count_text(ToolText::nested_rows, rows->rows.size());
         return ResultCell::nested(std::move(text), std::move(rows));
     }
     if (auto bytes = value.getObject<core::IBinaryData>()) return ResultCell::of(bytes_text(bytes->bytes()));

@@ -80,7 +80,7 @@ ResultCell RecordSetTable::cell(IRecordReader& rows, int32_t column, const Batch
             if (!rows.getTable(column, nested)) break;
             auto table = std::make_shared<ResultTable>();
             if (nested) *table = convert(*nested, type != nullptr && type->table ? &type->columns : nullptr);
-            core::wstring text = tool_text(ToolText::nested_rows, {table->rows.size()});
+            core::wstring text = row_count_text(ToolText::nested_rows, table->rows.size());
             return ResultCell::nested(std::move(text), std::move(table));
         }
         default:

@@ -16,7 +16,7 @@ std::string ResultWriter::text(const ResultTable& table) {
         case OutputFormat::table:
             if (written_ > 0) out += '\n';
             out += TablePrinter::print(table);
-            out += core::to_utf8(tool_text(ToolText::row_count, {table.rows.size()}));
+            out += core::to_utf8(row_count_text(ToolText::row_count, table.rows.size()));
             out += '\n';
             break;
         case OutputFormat::csv:

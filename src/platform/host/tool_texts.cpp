@@ -110,6 +110,7 @@ const TextPair texts[] = {
     {ToolText::password_too_long, u"the password is too long", u"слишком длинный пароль"},
     {ToolText::password_not_text, u"the password is not UTF-8 text", u"пароль не является текстом UTF-8"},
     {ToolText::row_count, u"(%d rows)", u"(строк: %d)"},
+    {ToolText::row_count_one, u"(1 row)", u"(строк: 1)"},
     {ToolText::class_missing, u"the module has no class %s", u"в модуле нет класса %s"},
     {ToolText::bad_date,
      u"\"%s\" is not a date (YYYYMMDDhhmmss, YYYY-MM-DD or YYYY-MM-DD hh:mm:ss)",
@@ -120,6 +121,7 @@ const TextPair texts[] = {
      u"\"%s\" is not a user id, and user names cannot be looked up here",
      u"\"%s\" не является идентификатором пользователя, а имена здесь не ищутся"},
     {ToolText::nested_rows, u"(%d rows)", u"(строк: %d)"},
+    {ToolText::nested_rows_one, u"(1 row)", u"(строк: 1)"},
     {ToolText::statement_at, u"at line %d, column %d:", u"строка %d, позиция %d:"},
     {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
     {ToolText::dumping, u"Writing the dump…", u"Выгрузка…"},
@@ -154,6 +156,12 @@ core::wstring tool_text_in(ToolText id, int language, std::initializer_list<core
 
 core::wstring tool_text(ToolText id, std::initializer_list<core::FormatArg> args) {
     return tool_text_in(id, core::current_language(), args);
+}
+
+core::wstring row_count_text(ToolText many, size_t rows) {
+    assert(many == ToolText::row_count || many == ToolText::nested_rows);
+    if (rows == 1) return tool_text(many == ToolText::row_count ? ToolText::row_count_one : ToolText::nested_rows_one);
+    return tool_text(many, {rows});
 }
 
 }  // namespace host

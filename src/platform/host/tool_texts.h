@@ -2,6 +2,7 @@
 // system's messages come from the message table instead.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "platform/core/format.h"
@@ -28,11 +29,13 @@ enum class ToolText {
     password_too_long,
     password_not_text,
     row_count,              // %d rows
+    row_count_one,          // one row
     class_missing,          // %s class id
     bad_date,               // %s value
     bad_level,              // %s value
     user_names_not_available,  // %s value
     nested_rows,            // %d rows of a nested record set
+    nested_rows_one,        // one row of a nested record set
     statement_at,           // %d line, %d column
     cannot_read,            // %s file name
     batch_not_text,
@@ -52,5 +55,7 @@ enum class ToolText {
 core::wstring tool_text(ToolText id, std::initializer_list<core::FormatArg> args = {});
 // The same text in a given language (0 English, 1 Russian).
 core::wstring tool_text_in(ToolText id, int language, std::initializer_list<core::FormatArg> args = {});
+// A count of rows ("(3 rows)", "(1 row)"): `many` is row_count or nested_rows.
+core::wstring row_count_text(ToolText many, size_t rows);
 
 }  // namespace host

@@ -110,7 +110,7 @@ protected:
     static void expectOneReference(const std::string& out) {
         EXPECT_EQ(out.rfind("ref\n", 0), 0u) << out;
         EXPECT_NE(out.find("\n1:"), std::string::npos) << out;
-        EXPECT_TRUE(out.size() > 9 && out.compare(out.size() - 9, 9, "(1 rows)\n") == 0) << out;
+        EXPECT_TRUE(out.size() > 8 && out.compare(out.size() - 8, 8, "(1 row)\n") == 0) << out;
     }
     void createGoods(const std::string& base = "@") {
         EXPECT_EQ(ok({"create", base, "--locale", "en_US"}), "");

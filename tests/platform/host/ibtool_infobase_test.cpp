@@ -82,7 +82,7 @@ TEST_F(IbtoolInfoBaseTest, CreatesAnInfoBaseRunsBatchesAndShowsItsTables) {
         "ref\n"
         "----------------------------------\n"
         "1:REF\n"
-        "(1 rows)\n"
+        "(1 row)\n"
         "\n";
     EXPECT_EQ(unreferenced(ok({"sql", "@", insert_and_select})),
               inserted + inserted + inserted +
@@ -111,7 +111,7 @@ TEST_F(IbtoolInfoBaseTest, CreatesAnInfoBaseRunsBatchesAndShowsItsTables) {
               "table | number | fields          | indexes\n"
               "------+--------+-----------------+--------\n"
               "Goods |      1 | ID, Name, Price |\n"
-              "(1 rows)\n");
+              "(1 row)\n");
 }
 
 // Every format shows a value as its kind and type say: NUMERIC(15,2) and its SUM at scale 2, a
@@ -163,7 +163,7 @@ TEST_F(IbtoolInfoBaseTest, EachFormatShowsValuesWithTheirKindAndScale) {
          "Total\n"
          "-----\n"
          "19.50\n"
-         "(1 rows)\n"},
+         "(1 row)\n"},
         {"csv",
          "No,Price,Active,V,Doc:D.Lines\r\n"
          "1,12.50,true,5.00,(2 rows)\r\n"
@@ -194,7 +194,7 @@ TEST_F(IbtoolInfoBaseTest, EachFormatShowsValuesWithTheirKindAndScale) {
          "ref\n"
          "----------------------------------\n"
          "1:REF\n"
-         "(1 rows)\n"},
+         "(1 row)\n"},
         {"csv",
          "statement,value\r\n"
          "INSERT,2\r\n"

@@ -107,7 +107,7 @@ TEST_F(IbtoolLogTest, PrintsTheSelectedRecordsOldestFirst) {
          "---------+------+------------------\n"
          "DATE |       4 |      | PC1      | Designer    | _$Session$_.Start | information |         |          |"
          "      |\n"
-         "(1 rows)\n"},
+         "(1 row)\n"},
         {{"--user", "0d8c33a6-5b1e-4f3a-9e41-2c6a3e7f1b20", "--level", "3", "--format", "csv"},
          "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"
          "DATE,4,{0D8C33A6-5B1E-4F3A-9E41-2C6A3E7F1B20},PC1,Designer,_$Data$_.Delete,error,"

@@ -156,7 +156,7 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "Name | Amount\n"
          "-----+-------\n"
          "Pear |   5.05\n"
-         "(1 rows)\n",
+         "(1 row)\n",
          "Name,Amount\r\nPear,5.05\r\n",
          "{\"columns\":[\"Name\",\"Amount\"],\"rows\":[\n"
          "[\"Pear\",5.05]\n"
@@ -178,7 +178,7 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "    A | B                   | C   | D\n"
          "------+---------------------+-----+-----\n"
          "12.50 | 2024-03-02 00:00:00 | 123 | NULL\n"
-         "(1 rows)\n",
+         "(1 row)\n",
          "A,B,C,D\r\n12.50,2024-03-02 00:00:00,123,\r\n",
          "{\"columns\":[\"A\",\"B\",\"C\",\"D\"],\"rows\":[\n"
          "[12.50,\"2024-03-02 00:00:00\",\"123\",null]\n"
@@ -188,7 +188,7 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "    A |      B\n"
          "------+-------\n"
          "12.50 | 20.200\n"
-         "(1 rows)\n",
+         "(1 row)\n",
          "A,B\r\n12.50,20.200\r\n",
          "{\"columns\":[\"A\",\"B\"],\"rows\":[\n"
          "[12.50,20.200]\n"
@@ -317,7 +317,7 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
         {"a chain of 100,000 OR", where + "G.Price = 1\n" + repeat("OR G.Price = 1\n", 99999), 1, "",
          tooComplex + "at line 1001, column 12:\nOR G.Price = 1\n           ^\n"},
         {"500 parentheses", where + repeat("(\n", 500) + "G.Name = \"Pear\"" + repeat(")", 500) + "\n", 0,
-         "Name\n----\nPear\n(1 rows)\n", ""},
+         "Name\n----\nPear\n(1 row)\n", ""},
         {"10,000 parentheses", where + repeat("(\n", 10000) + "G.Price > 1" + repeat(")", 10000) + "\n", 1, "",
          tooComplex + "at line 1001, column 1:\n(\n^\n"},
         {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +

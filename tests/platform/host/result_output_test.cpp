@@ -213,7 +213,7 @@ TEST(ResultOutputTest, TheWriterSeparatesResultsAndCountsRowsInTheProcessLanguag
         const char* expected;
     };
     const Case cases[] = {
-        {host::OutputFormat::table, 0, "n\n-\n1\n(1 rows)\n\ns\n-\n(0 rows)\n"},
+        {host::OutputFormat::table, 0, "n\n-\n1\n(1 row)\n\ns\n-\n(0 rows)\n"},
         {host::OutputFormat::table, 1, "n\n-\n1\n(строк: 1)\n\ns\n-\n(строк: 0)\n"},
         {host::OutputFormat::csv, 0, "n\r\n1\r\n\r\ns\r\n"},
         {host::OutputFormat::json, 0,
