@@ -152,6 +152,23 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              EXPECT_EQ(out->text(), text);
              root = nullptr;
          }},
+        {"the same chain on a thread whose stack is too small is refused with the loader's message",
+         [&] {
+             const core::wstring text = subsystemChainText(md_tree_depth_limit);
+             test_support::run_on_small_stack(
+                 [&] {
+                     auto root = newRoot();
+                     try {
+                         core::query_interface<core::ISerializableObject>(root.get())
+                             ->load(metadata_test::in_storage(text).get());
+                         ADD_FAILURE() << "loaded";
+                     } catch (const core::ListStreamException& e) {
+                         EXPECT_EQ(e.text(), u"Brace list error: The stored metadata is nested too deeply for the "
+                                             u"stack of this thread");
+                     }
+                 },
+                 size_t{192} << 10);
+         }},
         {"a text that only begins like a password hash is a password",
          [&] {
              auto root = newRoot();
