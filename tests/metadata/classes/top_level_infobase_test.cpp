@@ -78,6 +78,15 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         return content ? korvane::testing::entry_name(content->url()) : core::wstring();
     }
 
+    // A user in one role, with the password "pw", written through the infobase's users manager.
+    static void addUser(IInfoBase& infoBase, const char16_t* name, const core::GUID& role) {
+        InfoBaseUser user;
+        user.id = core::create_UUID();
+        user.name = name;
+        user.setPassword(u"pw");
+        user.roles = {role};
+        infoBase.userMngr()->write(user);
+    }
     // A new infobase whose configuration has the roles Admins (Administration granted), Clerks
     // (denied) and Unstored (never stored a table), with the users anna, boris and carla in them,
     // each with the password "pw".
@@ -89,14 +98,8 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         auto infoBase = open(0);
         infoBase->logIn(u"", u"");
         infoBase->reloadUserMngr();
-        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}, std::pair{u"carla", unstored}}) {
-            InfoBaseUser user;
-            user.id = core::create_UUID();
-            user.name = name;
-            user.setPassword(u"pw");
-            user.roles = {role};
-            infoBase->userMngr()->write(user);
-        }
+        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}, std::pair{u"carla", unstored}})
+            addUser(*infoBase, name, role);
         infoBase->openConfiguration();
         auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
         writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
@@ -302,14 +305,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
         auto infoBase = open(0);
         infoBase->logIn(u"", u"");
         infoBase->reloadUserMngr();
-        for (const RoleSpec& spec : specs) {
-            InfoBaseUser user;
-            user.id = core::create_UUID();
-            user.name = spec.user;
-            user.setPassword(u"pw");
-            user.roles = {spec.id};
-            infoBase->userMngr()->write(user);
-        }
+        for (const RoleSpec& spec : specs) addUser(*infoBase, spec.user, spec.id);
         infoBase->openConfiguration();
         auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
         writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
