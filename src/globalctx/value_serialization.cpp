@@ -2,9 +2,9 @@
 // UTF-8 streams for strings, the file system for files.
 #include "globalctx/value_serialization.h"
 
-#include "globalctx/shared_routines.h"
 #include <vector>
 
+#include "globalctx/shared_routines.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file.h"

@@ -23,11 +23,11 @@
 
 #include "platform/core/case_fold.h"
 #include "platform/core/disk_file.h"
-#include "platform/core/step_points.h"
 #include "platform/core/disk_file_iterator.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
+#include "platform/core/step_points.h"
 #include "platform/core/storage_exception.h"
 
 namespace core {

@@ -105,8 +105,9 @@ bool take_base64(std::string_view& text, size_t length) {
 bool is_password_hash(std::string_view text) {
     // The whole form hash_password writes: "$argon2id$v=19$m=M,t=T,p=P$" then the salt and the hash
     // in unpadded base64 (16 and 32 bytes), nothing after them.
+    constexpr size_t hash_bytes = 32;  // what the library's string form holds
     constexpr size_t salt_chars = (crypto_pwhash_argon2id_SALTBYTES * 4 + 2) / 3;
-    constexpr size_t hash_chars = (32 * 4 + 2) / 3;
+    constexpr size_t hash_chars = (hash_bytes * 4 + 2) / 3;
     if (text.size() >= crypto_pwhash_argon2id_STRBYTES) return false;
     return take(text, hash_prefix) && take(text, "v=19$m=") && take_number(text) && take(text, ",t=") &&
            take_number(text) && take(text, ",p=") && take_number(text) && take(text, "$") &&
