@@ -19,8 +19,10 @@
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/password_hash.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/structure.h"
 #include "platform/core/text.h"
 #include "platform/core/uuid.h"
+#include "platform/core/value_array.h"
 #include "platform/core/value_list.h"
 #include "support/small_stack.h"
 
@@ -64,7 +66,6 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
     struct Case {
         const char* name;
         std::function<void()> run;
-        bool smallStack = true;  // run on a thread with a 1 MB stack
     };
     const Case cases[] = {
         {"a role table bound directly forgets its catalogue when the catalogue goes",
@@ -114,14 +115,16 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              ASSERT_EQ(::stat(path.c_str(), &info), 0);
              EXPECT_EQ(info.st_mode & 07777, 0604u);
          }},
-        {"values nested as deep as allowed are read; deeper ones, of any depth, are refused",
+        {"nested values are read; values nested deeper than the limit or the stack are refused",
          [&] {
-             for (int levels : {50, 3000, 5000}) {
+             // `levels` lists and the Undefined inside the last. On this small stack a text is refused
+             // before the limit when the stack runs short; past the limit it is refused anyway.
+             for (int levels : {100, core::value_nesting_limit, 5000}) {
                  SCOPED_TRACE(levels);
                  const core::wstring text = nested_lists_text(levels);
                  ASSERT_FALSE(text.empty());
                  core::GenericValue back;
-                 if (levels <= 50) {
+                 if (levels == 100) {
                      value_from_string_internal(text, back);
                      EXPECT_TRUE(back.getObject<core::IValueList>());
                      continue;
@@ -134,14 +137,27 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
                  }
              }
          }},
-        {"a value nested too deeply to save is refused, not overflowed",
+        {"a value nested too deeply to save is refused, and it is freed however deep it is",
          [&] {
+             // Lists, arrays and structures in turn, each holding the next.
              core::Value value;
-             for (int i = 0; i <= core::value_nesting_limit; ++i) value = list_of(value);
+             for (int i = 0; i < 5000; ++i) {
+                 if (i % 3 == 0) {
+                     value = list_of(value);
+                 } else if (i % 3 == 1) {
+                     auto array = core::make_value_array();
+                     array->append(value);
+                     value = core::Value(array);
+                 } else {
+                     auto structure = core::make_structure();
+                     structure->insert(u"Next", value);
+                     value = core::Value(structure);
+                 }
+             }
              core::wstring text;
              EXPECT_THROW(value_to_string_internal(value, text), core::Exception);
-         },
-         false},  // a value list that deep is freed one level of the stack per level
+             value = core::Value();
+         }},
         {"a metadata chain as deep as the loader accepts loads, saves and goes",
          [&] {
              const core::wstring text = subsystemChainText(md_tree_depth_limit);
@@ -190,14 +206,10 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
          }},
     };
     for (const Case& c : cases) {
-        const auto run = [&c] {
+        test_support::run_on_small_stack([&c] {
             SCOPED_TRACE(c.name);
             c.run();
-        };
-        if (c.smallStack)
-            test_support::run_on_small_stack(run);
-        else
-            run();
+        });
     }
 }
 
