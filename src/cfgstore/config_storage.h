@@ -16,6 +16,7 @@
 #include "interfaces/md_object.h"
 #include "platform/core/container_file.h"
 #include "platform/core/disk_file.h"
+#include "platform/core/mutex.h"
 #include "platform/core/object.h"
 
 namespace korvane {
@@ -156,6 +157,9 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void writeDeletedList();
     void viewPendingCommits();
 
+    // Held by the rights check for its whole length and by the lazy loads (the tree, objects and
+    // sites), which the checks of several threads reach at once. Recursive: a check loads.
+    core::IMutexImpl access_;
     ConfigFolder config_;
     ConfigFolder save_;
     // Held while the storage is open for writing on a disk folder: one writer at a time.

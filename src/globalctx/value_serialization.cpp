@@ -2,7 +2,10 @@
 // UTF-8 streams for strings, the file system for files.
 #include "globalctx/value_serialization.h"
 
+#include <vector>
+
 #include "globalctx/shared_routines.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file.h"
 #include "platform/core/file_system.h"
@@ -78,11 +81,24 @@ void value_from_string_internal(const core::wstring& text, core::GenericValue& o
 }
 
 bool value_to_file(const core::wstring& fileName, const core::GenericValue& value) {
+    // The whole form is made first, then replaces the file in one rename: a writer killed at any
+    // moment leaves the older value or the new one, never a cut file.
+    auto memory = create_component<core::IFile>(core::CLSID_MemoryFile);
+    write_value(memory.get(), value);
+    memory->seek(0, core::seek_begin);
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[16384];
+    for (uint32_t n = memory->read(buffer, sizeof buffer); n != 0; n = memory->read(buffer, sizeof buffer))
+        bytes.insert(bytes.end(), buffer, buffer + n);
     try {
-        // Created when missing; what a longer older value left is cut off after writing.
+        const core::URL url(u"file", fileName);
+        const std::string path = url.nativePath();
+        if (!path.empty() && core::replace_whole(path, url, bytes)) return true;
+        // A folder where no file can be made beside it: the file itself is rewritten (created when
+        // missing, cut after what was written).
         auto file = open_file(fileName, core::open_create | core::open_write);
         if (!file) return false;
-        write_value(file.get(), value);
+        if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
         file->setEndOfFile();
         return true;
     } catch (const core::FileException&) {

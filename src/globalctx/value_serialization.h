@@ -11,8 +11,8 @@ namespace korvane {
 void value_to_string_internal(const core::GenericValue& value, core::wstring& out);
 // The value read from a persistent text. Errors of the platform pass.
 void value_from_string_internal(const core::wstring& text, core::GenericValue& out);
-// Writes the value into the file (created when missing, cut to what was written); false when the
-// file cannot be opened or written.
+// Writes the value into the file (created when missing), replacing it whole by a new file renamed
+// over it; false when the file cannot be made or written (the older file is then left as it was).
 bool value_to_file(const core::wstring& fileName, const core::GenericValue& value);
 // Reads a value from the file; false (value Undefined) when the file cannot be opened or read or
 // holds no persistent form.

@@ -49,7 +49,6 @@ constexpr const char16_t* new_data_file_name = u"Z7k5new.z7d";
 constexpr const char16_t* marker_file_name = u"Z7k5.cgr";
 constexpr const char16_t* event_log_file_name = u"Z7k5.log";
 constexpr const char16_t* params_storage = u"Params";
-constexpr unsigned message_not_enough_rights = 508;
 constexpr int marker_open_mode = core::open_read | core::open_write;                        // 24
 constexpr int marker_create_mode = core::open_read | core::open_write | core::open_create;  // 26
 // The code-lock row that stands for the infobase's writers' lock.
@@ -301,19 +300,6 @@ void FileInfoBase::detachEventLog() {
 
 void FileInfoBase::checkLoggedIn() const {
     if (currentUser_.id == core::GUID{}) throw InfoBaseException(18, {});
-}
-
-void FileInfoBase::checkAdministrator() {
-    checkLoggedIn();
-    if (builtinSession_) return;
-    // The Administration right comes from the configuration's roles. Where no configuration with
-    // roles is loaded nothing can grant it, and the password log-in alone admits the infobase's
-    // users: otherwise the first user made would lock every user out of user management.
-    core::InterfacePtr<IMDObject> root;
-    if (configStorage_) root = core::query_interface<IMDObject>(configStorage_->metadata().get());
-    if (!root || root->childCount(CLSID_MDRole) <= 0) return;
-    if (!hasRight(root->id(), right_ids::administration))
-        throw InfoBaseException(16, core::load_message(message_not_enough_rights));
 }
 
 core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {

@@ -18,6 +18,7 @@
 #include "interfaces/rights.h"
 #include "interfaces/object_cache.h"
 #include "interfaces/object_numbers.h"
+#include "platform/core/messages.h"
 #include "platform/core/text.h"
 #include "platform/engine/database_exception.h"
 #include "users/user_login.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr const char16_t* config_storage = u"Config";
 constexpr const char16_t* config_save_storage = u"ConfigSave";
+// "Not enough rights", the refusal of what needs the Administration right.
+constexpr unsigned message_not_enough_rights = 508;
 constexpr int32_t cache_capacity = 1000;
 constexpr uint32_t shared_cache_max_age = 1200000000;  // stamp units, about 20 minutes
 constexpr uint32_t revalidate_after = 20000000;         // stamp units, about 20 seconds
@@ -112,6 +115,35 @@ bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightI
             defaultRole = main->defaultRole();
     ConfigRightsCheck check(*configStorage_);
     return user_has_right(currentUser_, builtinSession_, objectId, rightId, check, defaultRole);
+}
+
+void FileInfoBase::checkAdministrator() {
+    checkLoggedIn();
+    if (builtinSession_) return;
+    // The Administration right comes from the configuration's roles, read whatever this session
+    // opened: without an open configuration a storage is opened for the check alone. Where the
+    // configuration has no roles nothing can grant it, and the password log-in alone admits the
+    // infobase's users: otherwise the first user made would lock every user out of user management.
+    struct Mounted {
+        core::URL config, save;
+        ~Mounted() {
+            unmount_database_storage(config);
+            unmount_database_storage(save);
+        }
+    } mounted;  // goes after the storage below
+    core::InterfacePtr<IConfigStorage> storage = configStorage_;
+    if (!storage) {
+        mounted.config = mount_database_storage(storage_.get(), config_storage);
+        mounted.save = mount_database_storage(storage_.get(), config_save_storage);
+        storage = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
+        if (storage) storage->open(mounted.config, 0, 0, mounted.save);
+    }
+    core::InterfacePtr<IMDObject> root;
+    if (storage) root = core::query_interface<IMDObject>(storage->metadata().get());
+    if (!root || root->childCount(CLSID_MDRole) <= 0) return;
+    ConfigRightsCheck check(*storage);
+    if (!user_has_right(currentUser_, false, root->id(), right_ids::administration, check, core::GUID{}))
+        throw InfoBaseException(16, core::load_message(message_not_enough_rights));
 }
 
 core::wstring FileInfoBase::userLanguageCode() {

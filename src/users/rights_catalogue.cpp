@@ -57,6 +57,11 @@ RightsCatalogue::RightsCatalogue() {
 
 RightsCatalogue::~RightsCatalogue() = default;
 
+std::weak_ptr<const void> life_of(IRightsCatalogue* catalogue) {
+    auto* own = dynamic_cast<RightsCatalogue*>(catalogue);
+    return own != nullptr ? own->life() : std::weak_ptr<const void>();
+}
+
 void RightsCatalogue::finalRelease() {
     // Parents and children hold each other; the links go first so that every node is freed.
     for (auto& entry : nodes_) {
@@ -65,6 +70,7 @@ void RightsCatalogue::finalRelease() {
     }
     nodes_.clear();
     clearRoleTables();
+    life_.reset();  // tables bound directly learn here that the catalogue is gone
 }
 
 void RightsCatalogue::unbind(IRoleRights* table) {

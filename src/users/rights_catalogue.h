@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "interfaces/rights.h"
 #include "platform/core/object.h"
@@ -48,6 +49,9 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     bool isAllowed(const core::GUID& objectId, const core::GUID& rightId,
                    const std::vector<core::GUID>& roleIds) override;
 
+    // The life token of the catalogue (core::LifeLink): expires when the catalogue goes.
+    std::weak_ptr<const void> life() const { return life_; }
+
   protected:
     void finalRelease() override;
 
@@ -61,6 +65,10 @@ class RightsCatalogue : public core::Implements<IRightsCatalogue, IRightsCheck> 
     std::map<core::GUID, core::InterfacePtr<IRightsGraph>> graphs_;
     std::map<core::GUID, core::InterfacePtr<RightsNode>> nodes_;
     core::GUID id_{};
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
+
+// The life token of a catalogue of this folder; an empty one (a plain link) for any other.
+std::weak_ptr<const void> life_of(IRightsCatalogue* catalogue);
 
 }  // namespace korvane

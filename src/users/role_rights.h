@@ -6,9 +6,11 @@
 #include "cfgstore/content_object.h"
 #include "interfaces/reference_holder.h"
 #include "interfaces/rights.h"
+#include "platform/core/life_link.h"
 #include "platform/core/object.h"
 #include "platform/core/serializable_object.h"
 #include "users/object_rights.h"
+#include "users/rights_catalogue.h"
 
 namespace korvane {
 
@@ -49,7 +51,9 @@ class RoleRights : public ContentObject<IRoleRights, core::ISerializableObject, 
     static constexpr unsigned table_version = 1;
 
     core::GUID roleId_{};
-    IRightsCatalogue* catalogue_ = nullptr;  // not counted: the catalogue counts its tables
+    // Not counted (the catalogue counts its tables): null once the catalogue is gone, however the
+    // table was bound.
+    core::LifeLink<IRightsCatalogue> catalogue_;
     core::GUID catalogueId_{};
     std::map<core::GUID, core::InterfacePtr<ObjectRights>> objects_;  // ordered saves
 };

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "interfaces/db_schema.h"
 #include "interfaces/filter_condition.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/query.h"
+#include "interfaces/query_description.h"
+#include "interfaces/rights.h"
 #include "interfaces/record_set.h"
 #include "interfaces/reference_search.h"
 #include "interfaces/ref_value.h"
@@ -310,6 +314,37 @@ class ReferenceSearchEndToEndTest : public metadata_test::MetadataTest {
         return out;
     }
 
+    // Enters Orders' metadata object (a filter criterion, whose rights graph has View) and a role
+    // "Nobody" as the default role, whose stored table sets Orders' View to `view`; the role's id.
+    core::GUID saveOrdersViewOfTheDefaultRole(int view) {
+        core::GUID roleId{};
+        metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
+            IMDObject* orders = metadata_test::add_named(service(), &root, CLSID_MDFilterCriterion, u"OrdersRights");
+            orders->detach();
+            orders->setId(md_orders);
+            orders->attach();
+            IMDObject* role = metadata_test::add_named(service(), &root, CLSID_MDRole, u"Nobody");
+            roleId = role->id();
+            core::query_interface<IConfigurationMainObject>(root.findPart(CLSID_MDMainPart))->setDefaultRole(roleId);
+        });
+        setOrdersView(roleId, view);
+        return roleId;
+    }
+    // Stores `view` as Orders' View in the role's table.
+    void setOrdersView(const core::GUID& roleId, int view) {
+        metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
+            auto role = core::query_interface<IRoleObject>(root.findChild(CLSID_MDRole, roleId).get());
+            ASSERT_TRUE(role);
+            auto table = role->rights(false);
+            ASSERT_TRUE(table);
+            table->bind(root.rightsTable());
+            auto rights = table->rightsFor(md_orders);
+            ASSERT_TRUE(rights);
+            rights->set(right_ids::view, view);
+            EXPECT_TRUE(role->saveContent());
+        });
+    }
+
     infobase_test::TempDir dir_;
     core::InterfacePtr<IInfoBaseService> service_;
     core::InterfacePtr<IInfoBase> infoBase_;
@@ -387,18 +422,11 @@ TEST_F(ReferenceSearchEndToEndTest, ACriterionFindsTheReferencesOfItsFieldsInRow
 
 // The list operations read column 0 of a data source's lines (here a value list): the set taken
 // from them, whether they all hold references, whether the user may view a line's table, and a
-// line's object of the set. Orders' metadata object is a rights object that the built-in user's
-// default role, a role that never stored a table, does not open.
+// line's object of the set. Orders' metadata object is a rights object with the View right, which
+// the built-in user's default role denies in its stored table (and grants at the end).
 TEST_F(ReferenceSearchEndToEndTest, ListOperationsReadTheReferencesOfASourcesLines) {
     ASSERT_FALSE(HasFatalFailure());
-    metadata_test::save_configuration(infoBase_.get(), [&](IConfiguration& root) {
-        IMDObject* orders = metadata_test::add_named(service(), &root, CLSID_MDInterface, u"OrdersRights");
-        orders->detach();
-        orders->setId(md_orders);
-        orders->attach();
-        IMDObject* role = metadata_test::add_named(service(), &root, CLSID_MDRole, u"Nobody");
-        core::query_interface<IConfigurationMainObject>(root.findPart(CLSID_MDMainPart))->setDefaultRole(role->id());
-    });
+    const core::GUID role = saveOrdersViewOfTheDefaultRole(-1);
     auto search = process_->createObject<IReferenceSearch>(CLSID_ReferenceSearch);
     ASSERT_TRUE(search);
     using Refs = std::vector<TableRecordRef>;
@@ -464,6 +492,62 @@ TEST_F(ReferenceSearchEndToEndTest, ListOperationsReadTheReferencesOfASourcesLin
         auto value = search->objectRefValueByLine(view.get(), bookmark.get());
         auto ref = core::query_interface<IRefValue>(value.get());
         EXPECT_EQ(c.inSet, ref ? ref->reference() : TableRecordRef());
+    }
+
+    // The same line once the role's stored table grants View.
+    setOrdersView(role, 1);
+    EXPECT_TRUE(search->canViewLine(view.get(), line(lines.get(), 2).get()));
+}
+
+// Rights checks from eight threads on one infobase, its configuration just opened (so the tables
+// of the roles load while the threads ask): the infobase's check, the reference search's line
+// check and the query translator's read check, each thread with its own search and query.
+TEST_F(ReferenceSearchEndToEndTest, RightsAreCheckedFromEightThreads) {
+    ASSERT_FALSE(HasFatalFailure());
+    saveOrdersViewOfTheDefaultRole(1);
+    auto lines = core::make_value_list();
+    lines->add(core::value_list_item(refValue(o(1))));
+    lines->add(core::value_list_item(refValue(g(1))));
+    auto view = core::query_interface<core::IK5DataSource>(lines.get());
+    constexpr int thread_count = 8;
+    constexpr int rounds = 20;
+    struct Worker {
+        core::InterfacePtr<IReferenceSearch> search;
+        core::InterfacePtr<IQuery> query;
+        int allowed = 0;
+        int refused = 0;
+    };
+    std::vector<Worker> workers(thread_count);
+    for (Worker& worker : workers) {
+        worker.search = process_->createObject<IReferenceSearch>(CLSID_ReferenceSearch);
+        worker.query = process_->createObject<IQuery>(CLSID_QueryTranslator);
+        ASSERT_TRUE(worker.search && worker.query);
+        worker.query->setText(u"SELECT O.Code FROM Orders O");
+    }
+    std::vector<core::InterfacePtr<core::IK5Bookmark>> bookmarks;
+    for (int32_t i = 0; i < lines->count(); ++i)
+        bookmarks.push_back(core::query_interface<core::IK5Bookmark>(lines->itemAt(i).get()));
+    infoBase_->closeConfiguration();
+    infoBase_->openConfiguration();
+    std::vector<std::thread> threads;
+    for (Worker& worker : workers)
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round) {
+                worker.allowed += infoBase_->hasRight(md_orders, right_ids::view) ? 1 : 0;
+                worker.refused += infoBase_->hasRight(md_orders, right_ids::read) ? 0 : 1;
+                for (const auto& bookmark : bookmarks) worker.allowed += worker.search->canViewLine(view.get(), bookmark.get()) ? 1 : 0;
+                try {
+                    QueryDescription description;
+                    worker.query->compile(description, nullptr);
+                } catch (const core::Exception&) {
+                    ++worker.refused;  // Orders' Read is granted by no role
+                }
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const Worker& worker : workers) {
+        EXPECT_EQ(worker.allowed, rounds * 3);
+        EXPECT_EQ(worker.refused, rounds * 2);
     }
 }
 

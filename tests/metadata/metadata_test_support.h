@@ -41,6 +41,39 @@ class MetadataTest : public test_support::StartedModuleTest {
         root->attach();
         return root;
     }
+    // The saved text of a root holding a chain of `levels` (at least 1) subsystems, each under
+    // the one before: the text of a root with a chain of two, the first one's opening repeated.
+    core::wstring subsystemChainText(int32_t levels) {
+        const auto first = [](korvane::IMDObject* parent) {
+            return parent->childAt(korvane::CLSID_MDSubsystem, 0).get();
+        };
+        const auto saved = [](korvane::IMDObject* object) {
+            auto storage = out_storage();
+            core::query_interface<core::ISerializableObject>(object)->save(storage.get());
+            return storage->text();
+        };
+        auto two = newRoot();
+        for (korvane::IMDObject* parent = two.get(); parent != nullptr && levels > 0;) {
+            auto next = service()->createObject(korvane::CLSID_MDSubsystem);
+            parent->addChild(next.get());
+            parent = parent == two.get() ? next.get() : nullptr;
+        }
+        const core::wstring rootText = saved(two.get());
+        const core::wstring firstText = saved(first(two.get()));
+        const core::wstring secondText = saved(first(first(two.get())));
+        const size_t inFirst = firstText.find(secondText);
+        const size_t inRoot = rootText.find(firstText);
+        EXPECT_NE(inFirst, core::wstring::npos);
+        EXPECT_NE(inRoot, core::wstring::npos);
+        if (levels < 1 || inFirst == core::wstring::npos || inRoot == core::wstring::npos) return {};
+        const core::wstring opening = firstText.substr(0, inFirst);
+        const core::wstring closing = firstText.substr(inFirst + secondText.size());
+        core::wstring text = rootText.substr(0, inRoot);
+        for (int32_t i = 1; i < levels; ++i) text += opening;
+        text += secondText;
+        for (int32_t i = 1; i < levels; ++i) text += closing;
+        return text + rootText.substr(inRoot + firstText.size());
+    }
     // A new Language added under the root; the root keeps it.
     korvane::IMDObject* addLanguage(korvane::IConfiguration* root) {
         auto language = service()->createObject(korvane::CLSID_MDLanguage);

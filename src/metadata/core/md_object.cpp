@@ -108,7 +108,36 @@ MDObject::MDObject(const core::GUID& mdClassId, const core::GUID& componentClass
     }
 }
 
-MDObject::~MDObject() { data_.ownOwner->clear(); }
+MDObject::~MDObject() {
+    data_.ownOwner->clear();
+    releaseChildren();
+}
+
+void MDObject::releaseChildren() {
+    // A child whose last holder is this object would free its own children in its destructor, one
+    // level of the stack per level of the tree. Its children are taken into a list of this loop
+    // first, so that every object goes with its lists already empty: a chain as deep as the loader
+    // accepts is freed on a small thread stack. Lists or children held elsewhere are left as
+    // they are.
+    std::vector<core::InterfacePtr<IMDObject>> pending;
+    const auto take = [&pending](MDObjectData& data) {
+        for (auto& entry : data.children) {
+            if (!entry.second || entry.second.use_count() != 1) continue;
+            for (auto& child : *entry.second) pending.push_back(std::move(child));
+            entry.second->clear();
+        }
+    };
+    take(data_);
+    while (!pending.empty()) {
+        core::InterfacePtr<IMDObject> child = std::move(pending.back());
+        pending.pop_back();
+        auto* object = dynamic_cast<MDObject*>(child.get());
+        if (object == nullptr || !child) continue;
+        child->addRef();
+        const bool last = child->release() == 1;
+        if (last) take(object->data_);
+    }
+}
 
 void* MDObject::findInterface(const core::GUID& riid) {
     if (riid == IID_IMDItem) return static_cast<IMDObject*>(this);
@@ -174,6 +203,27 @@ void MDObject::attach() {
     }
     for (const core::GUID& classId : data_.childClasses)
         for (const auto& child : MDChildren(*data_.children[classId])) child->attach();
+}
+
+void MDObject::setId(const core::GUID& id) {
+    if (id == data_.id) return;
+    // While attached the root finds the object and its rights node by the id: both move with it,
+    // so that no check finds the object without the node it has (and answers as unrestricted).
+    IConfiguration* root = md_root_of(this);
+    if (root == nullptr || root->findObject(data_.id).get() != static_cast<IMDObject*>(this)) {
+        data_.id = id;
+        return;
+    }
+    IRightsCatalogue* table = nullptr;
+    if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object)) table = root->rightsTable();
+    if (table != nullptr) table->removeNode(data_.id);
+    root->unregisterObject(this);
+    data_.id = id;
+    root->registerObject(this);
+    if (table != nullptr) {
+        const core::GUID classId = data_.mdClass->classId();
+        table->addNode(data_.id, classId, classId);
+    }
 }
 
 void MDObject::detach() {

@@ -101,7 +101,8 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     IMDClass* getClass() override { return data_.mdClass; }
     int32_t getNumber() override { return data_.number; }
     core::GUID id() override { return data_.id; }
-    void setId(const core::GUID& id) override { data_.id = id; }
+    // An attached object takes its registration and its rights node along to the new id.
+    void setId(const core::GUID& id) override;
     void setOwner(IMDOwner* owner) override { data_.owner = core::InterfacePtr<IMDOwner>(owner); }
     IMDOwner* getOwner() override { return data_.owner.get(); }
     void initNew() override;
@@ -197,7 +198,15 @@ class MDObject : public core::Implements<IMDObject, core::ISerializableObject, I
     // one above it, and the tree no deeper than md_tree_depth_limit afterwards.
     void checkNewChild(IMDObject* child);
     void removeAllChildren();
-    void loadChildEntry(core::IInPersistenceStorage* storage, bool treeForm, MDStoredChildren& out);
+    // Frees the children that go with this object without recursing once per level.
+    void releaseChildren();
+    // One child entry of a saved object; `out` (tree form) takes the ids of separately stored
+    // children. The loading recurses here once per level: the other steps keep their locals in
+    // frames of their own.
+    void loadChildEntry(core::IInPersistenceStorage* storage, MDStoredChildren* out);
+    [[gnu::noinline]] MDChildren* beginChildEntry(core::ListInStream& in, MDStoredChildren* out, IMDClass*& childClass,
+                                                  unsigned& count);
+    [[gnu::noinline]] core::ISerializableObject* addLoadedChild(MDChildren& children, IMDClass* childClass);
     void dropChild(MDChildren& list, size_t position, bool markModified);
 
     core::GUID componentClassId_;

@@ -7,6 +7,7 @@
 #include "globalctx/service_accessors.h"
 #include "metadata/core/md_object.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/stack_room.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
@@ -123,39 +124,53 @@ void MDObject::saveTree(core::IOutPersistenceStorage* storage) {
     out.putEndOfList();
 }
 
-// One entry {class id, m, m children}: children of a class this object holds are made and loaded
-// (or their ids collected, in the tree form of a separately stored class); other entries, and
-// those of a class the metadata service does not know, are skipped.
-void MDObject::loadChildEntry(core::IInPersistenceStorage* storage, bool treeForm, MDStoredChildren& out) {
-    core::ListInStream& in = storage->stream();
+// The start of an entry {class id, m, m children}: the list of this object's children of that class
+// when they are to be made and loaded (`count` of them, made by `childClass`); null when the entry
+// is skipped or holds ids only (the tree form of a separately stored class: collected into `out`).
+// Apart from the loading entry, so that the loading's recursion, once per level of the tree, keeps
+// a small frame.
+MDChildren* MDObject::beginChildEntry(core::ListInStream& in, MDStoredChildren* out, IMDClass*& childClass,
+                                      unsigned& count) {
     in.getBeginOfList();
     const core::GUID classId = in.getGUID();
     IMDService* service = current_metadata_registry();
-    IMDClass* childClass = service != nullptr ? service->findClass(classId) : nullptr;
+    childClass = service != nullptr ? service->findClass(classId) : nullptr;
     auto children = childrenOf(classId);
-    if (children && childClass != nullptr) {
-        const bool separately = treeForm && childClass->hasCategory(md_category::stored_separately);
-        const unsigned count = in.getUnsigned();
-        std::vector<core::GUID> ids;
-        for (unsigned i = 0; i < count; ++i) {
-            if (separately) {
-                ids.push_back(in.getGUID());
-                continue;
-            }
-            core::InterfacePtr<IMDObject> child = childClass->createObject();
-            auto persist = core::query_interface<core::ISerializableObject>(child.get());
-            if (!persist) throw core::ListStreamException(u"A metadata object cannot be loaded");
-            children->push_back(child);
-            child->setOwner(data_.ownOwner.get());
-            // Checked before the child reads its own children: a chain of any length stops here.
-            if (md_levels_above(child.get()) > md_tree_depth_limit)
-                throw core::ListStreamException(u"The stored metadata is damaged: its objects are nested more than " +
-                                                core::ascii_to_wide(std::to_string(md_tree_depth_limit)) +
-                                                u" levels deep");
-            persist->load(storage);
-        }
-        if (!ids.empty()) out.emplace_back(classId, std::move(ids));
-    }
+    if (!children || childClass == nullptr) return nullptr;
+    count = in.getUnsigned();
+    if (out == nullptr || !childClass->hasCategory(md_category::stored_separately)) return children.get();
+    std::vector<core::GUID> ids;
+    for (unsigned i = 0; i < count; ++i) ids.push_back(in.getGUID());
+    if (!ids.empty()) out->emplace_back(classId, std::move(ids));
+    return nullptr;
+}
+
+// A new child made by the class and added to `children`, checked before it reads its own children:
+// a chain of any length, or one deeper than this thread's stack allows, stops here.
+core::ISerializableObject* MDObject::addLoadedChild(MDChildren& children, IMDClass* childClass) {
+    core::InterfacePtr<IMDObject> child = childClass->createObject();
+    auto persist = core::query_interface<core::ISerializableObject>(child.get());
+    if (!persist) throw core::ListStreamException(u"A metadata object cannot be loaded");
+    children.push_back(child);
+    child->setOwner(data_.ownOwner.get());
+    const int32_t levels = md_levels_above(child.get());
+    if (levels > md_tree_depth_limit)
+        throw core::ListStreamException(u"The stored metadata is damaged: its objects are nested more than " +
+                                        core::ascii_to_wide(std::to_string(md_tree_depth_limit)) + u" levels deep");
+    if (levels > core::stack_check_depth && core::stack_short())
+        throw core::ListStreamException(u"The stored metadata is nested too deeply for the stack of this thread");
+    return persist.get();  // the list keeps the child
+}
+
+// One entry {class id, m, m children}: children of a class this object holds are made and loaded
+// (or their ids collected into `out`, in the tree form of a separately stored class); other
+// entries, and those of a class the metadata service does not know, are skipped.
+void MDObject::loadChildEntry(core::IInPersistenceStorage* storage, MDStoredChildren* out) {
+    core::ListInStream& in = storage->stream();
+    IMDClass* childClass = nullptr;
+    unsigned count = 0;
+    if (MDChildren* children = beginChildEntry(in, out, childClass, count))
+        for (unsigned i = 0; i < count; ++i) addLoadedChild(*children, childClass)->load(storage);
     in.getEndOfList();
 }
 
@@ -164,8 +179,7 @@ void MDObject::load(core::IInPersistenceStorage* storage) {
     in.getBeginOfList();
     loadClassBlock(storage);
     const unsigned entries = in.getUnsigned();
-    MDStoredChildren unused;
-    for (unsigned i = 0; i < entries; ++i) loadChildEntry(storage, false, unused);
+    for (unsigned i = 0; i < entries; ++i) loadChildEntry(storage, nullptr);
     in.getEndOfList();
 }
 
@@ -176,7 +190,7 @@ void MDObject::loadTree(core::IInPersistenceStorage* storage, MDStoredChildren& 
     loadClassBlock(storage);
     removeAllChildren();
     const unsigned entries = in.getUnsigned();
-    for (unsigned i = 0; i < entries; ++i) loadChildEntry(storage, true, out);
+    for (unsigned i = 0; i < entries; ++i) loadChildEntry(storage, &out);
     in.getEndOfList();
 }
 

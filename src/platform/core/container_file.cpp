@@ -27,6 +27,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
+#include "platform/core/step_points.h"
 #include "platform/core/storage_exception.h"
 
 namespace core {
@@ -154,10 +155,8 @@ void flush_folder(const std::string& path) {
     ::close(fd);
 }
 
-// Replaces the disk file at `path` by a new file holding `bytes`: written beside it, flushed,
-// renamed over it and the folder flushed, so that a kill at any moment leaves the old or the new
-// file whole. False, touching nothing, when no file can be made beside it (a folder that is not
-// writable): the caller then writes in place.
+}  // namespace
+
 bool replace_whole(const std::string& path, const URL& url, const Bytes& bytes) {
     struct stat st = {};
     mode_t permissions = 0666;
@@ -174,13 +173,17 @@ bool replace_whole(const std::string& path, const URL& url, const Bytes& bytes) 
     bool written = ::fchmod(fd, permissions) == 0 || errno == EPERM;
     written = written && write_all(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
+    if (written) reach_step("replace_whole.written");
     if (!written || ::rename(next.c_str(), path.c_str()) != 0) {
         ::unlink(next.c_str());
         throw FileException(8, url.text());
     }
+    reach_step("replace_whole.renamed");
     flush_folder(path);
     return true;
 }
+
+namespace {
 
 class ContainerFile;
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/file.h"
 #include "platform/core/url.h"
@@ -48,6 +49,14 @@ public:
 private:
     std::unique_ptr<FileShareLock> lock_;
 };
+
+// Replaces the disk file at `path` (the native path of `url`) by a new file holding `bytes`:
+// written beside it ("<name>.k5w~") with the old file's mode, flushed, renamed over it and the
+// folder flushed, so that a kill at any moment leaves the old or the new file whole. False,
+// touching nothing, when no file can be made beside it (a folder that is not writable): the caller
+// then writes in place. FileException (8) when the new file cannot be written or renamed; the
+// old file is left as it was.
+bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes);
 
 // The FileException code for an errno of an operation on the native path.
 int file_error_code(int error, const std::string& path);

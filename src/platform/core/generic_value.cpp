@@ -2,6 +2,7 @@
 #include "platform/core/generic_value.h"
 
 #include "platform/core/exception.h"
+#include "platform/core/format.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
@@ -9,13 +10,37 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/stack_room.h"
 #include "platform/core/value_class.h"
 
 namespace core {
 
 namespace {
 
+// The levels of values inside values that this thread is reading or writing: an object's own block
+// reads or writes its values through the same routines, so each level passes here once.
+thread_local int value_levels = 0;
+
+class ValueLevel {
+public:
+    ValueLevel() { ++value_levels; }
+    ~ValueLevel() { --value_levels; }
+    ValueLevel(const ValueLevel&) = delete;
+    ValueLevel& operator=(const ValueLevel&) = delete;
+
+    // Whether this level is one too many for the limit or for the stack left.
+    static bool tooDeep() {
+        return value_levels > value_nesting_limit || (value_levels > stack_check_depth && stack_short());
+    }
+};
+
+wstring too_deep_text() {
+    return u"the value is nested too deeply (more than " + decimal(value_nesting_limit) + u" levels)";
+}
+
 void write_value(ListOutStream& out, IOutPersistenceStorage* storage, const Value& value) {
+    const ValueLevel level;
+    if (ValueLevel::tooDeep()) throw Exception(too_deep_text());
     Type::Code code = value.typeCode();
     InterfacePtr<ISerializableObject> object;
     if (code == Type::Object) {
@@ -76,6 +101,8 @@ Value read_object(ListInStream& in, IInPersistenceStorage* storage) {
 }
 
 Value read_value(ListInStream& in, IInPersistenceStorage* storage) {
+    const ValueLevel level;
+    if (ValueLevel::tooDeep()) throw ListStreamException(too_deep_text(), in.position());
     in.getBeginOfList();
     int64_t at = in.position();
     Value result;

@@ -21,6 +21,12 @@ inline constexpr GUID CATID_PersistentValueClass = make_guid("{C4DC153B-AC3E-4B4
 // Objects need a persistence storage (they write into it and may add binary objects); saving an
 // object value through a bare stream, or an object that cannot save itself, raises core::Exception.
 // Loading re-creates an object by its class id through the current process.
+// Values inside values (a list of lists...) are read and written no deeper than
+// `value_nesting_limit` levels, and no deeper than the thread's stack allows (stack_room.h): a
+// deeper form is refused with a ListStreamException (reading) or an Exception (writing), never a
+// stack overflow, whatever text a script hands in.
+inline constexpr int value_nesting_limit = 1000;
+
 class GenericValue : public Value {
 public:
     using Value::Value;

@@ -70,8 +70,48 @@ bool verify_password(std::string_view hash, wstring_view secret) {
     return crypto_pwhash_argon2id_str_verify(stored, bytes.data(), bytes.size()) == 0;
 }
 
+namespace {
+
+// Takes `word` from the front of `text`.
+bool take(std::string_view& text, std::string_view word) {
+    if (text.substr(0, word.size()) != word) return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+// Takes a decimal number of 1 to 10 digits from the front of `text`.
+bool take_number(std::string_view& text) {
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 10) return false;
+    text.remove_prefix(digits);
+    return true;
+}
+
+// Takes `length` characters of unpadded base64 from the front of `text`.
+bool take_base64(std::string_view& text, size_t length) {
+    if (text.size() < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letter && c != '+' && c != '/') return false;
+    }
+    text.remove_prefix(length);
+    return true;
+}
+
+}  // namespace
+
 bool is_password_hash(std::string_view text) {
-    return text.size() > hash_prefix.size() && text.substr(0, hash_prefix.size()) == hash_prefix;
+    // The whole form hash_password writes: "$argon2id$v=19$m=M,t=T,p=P$" then the salt and the hash
+    // in unpadded base64 (16 and 32 bytes), nothing after them.
+    constexpr size_t hash_bytes = 32;  // what the library's string form holds
+    constexpr size_t salt_chars = (crypto_pwhash_argon2id_SALTBYTES * 4 + 2) / 3;
+    constexpr size_t hash_chars = (hash_bytes * 4 + 2) / 3;
+    if (text.size() >= crypto_pwhash_argon2id_STRBYTES) return false;
+    return take(text, hash_prefix) && take(text, "v=19$m=") && take_number(text) && take(text, ",t=") &&
+           take_number(text) && take(text, ",p=") && take_number(text) && take(text, "$") &&
+           take_base64(text, salt_chars) && take(text, "$") && take_base64(text, hash_chars) && text.empty();
 }
 
 bool password_hash_needs_renewal(std::string_view hash, const PasswordHashCost& cost) {

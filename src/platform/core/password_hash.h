@@ -30,7 +30,8 @@ std::string hash_password(wstring_view secret,
 // The comparison inside takes the same time wherever the two differ.
 bool verify_password(std::string_view hash, wstring_view secret);
 
-// Whether the text has the form of a hash made by hash_password (not whether it is valid).
+// Whether the text is whole in the form hash_password writes (parameters, salt and hash; not
+// whether it verifies anything): a text that only begins like one is not a hash.
 bool is_password_hash(std::string_view text);
 
 // Whether `hash` was made with other parameters than `cost` (it should be renewed at the next

@@ -35,6 +35,11 @@ public:
         setTypeId(type_id_structure);
         setTables(&structure_tables);
     }
+    ~Structure() override {
+        std::vector<Value> values;
+        for (Item& item : items_) values.push_back(std::move(item.value));
+        release_contained_values(values);
+    }
     HRESULT finalConstruct() override { return fillNameCaches(); }
 
     int32_t count() override { return static_cast<int32_t>(items_.size()); }

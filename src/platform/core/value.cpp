@@ -166,4 +166,23 @@ bool operator==(const Value& a, const Value& b) {
     return a.data_ == b.data_;
 }
 
+void release_contained_values(std::vector<Value>& values) {
+    // The loop of the outermost call on this thread, which the calls inside it feed.
+    thread_local std::vector<Value>* outermost = nullptr;
+    if (outermost != nullptr) {
+        for (Value& value : values) outermost->push_back(std::move(value));
+        values.clear();
+        return;
+    }
+    std::vector<Value> pending;
+    pending.swap(values);
+    outermost = &pending;
+    while (!pending.empty()) {
+        // Freed here, outside the vector: a container among them feeds `pending` as it goes.
+        Value last = std::move(pending.back());
+        pending.pop_back();
+    }
+    outermost = nullptr;
+}
+
 }  // namespace core

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
@@ -102,5 +103,11 @@ private:
 
     std::variant<std::monostate, NullTag, bool, Numeric, SharedText, Date, InterfacePtr<IUnknown>> data_;
 };
+
+// Lets go of the values a container held, as the container goes (it leaves `values` empty). The
+// values of containers that go inside this call (a list in a list...) are let go of by the
+// outermost call's loop rather than one level of the stack deeper per level of nesting, so that
+// values nested however deep are freed on a small thread stack.
+void release_contained_values(std::vector<Value>& values);
 
 }  // namespace core

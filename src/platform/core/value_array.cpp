@@ -35,6 +35,7 @@ public:
         setTypeId(type_id_array);
         setTables(&array_tables);
     }
+    ~ValueArray() override { release_contained_values(items_); }
     HRESULT finalConstruct() override { return fillNameCaches(); }
 
     Value makeElement(const Value& value) override { return value; }

@@ -116,6 +116,16 @@ public:
         setTypeId(type_id_value_list);
         setTables(&list_tables);
     }
+    ~ValueList() override {
+        // The values of the items that go with the list (nobody else holds them).
+        std::vector<Value> values;
+        for (const InterfacePtr<IValueListItem>& item : items_) {
+            if (!item) continue;
+            item->addRef();
+            if (item->release() == 1) values.push_back(std::move(as_item(item.get())->data.value));
+        }
+        release_contained_values(values);
+    }
     HRESULT finalConstruct() override { return fillNameCaches(); }
 
     void clear(int32_t reserve) override {

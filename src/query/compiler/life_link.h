@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "platform/core/life_link.h"
+
 namespace korvane::query {
 
 class QuerySource;
@@ -17,30 +19,6 @@ class QueryTranslator;
 std::weak_ptr<const void> life_of(QuerySource* source);
 std::weak_ptr<const void> life_of(QueryTranslator* translator);
 
-template <class T>
-class LifeLink {
-  public:
-    LifeLink() = default;
-    LifeLink(T* object) { *this = object; }  // NOLINT: a pointer converts as the raw one did
-    LifeLink& operator=(T* object) {
-        object_ = object;
-        life_ = object ? life_of(object) : std::weak_ptr<const void>();
-        const std::weak_ptr<const void> none;
-        tracked_ = life_.owner_before(none) || none.owner_before(life_);
-        return *this;
-    }
-
-    // The object, or null once it is gone.
-    T* get() const { return object_ && (!tracked_ || !life_.expired()) ? object_ : nullptr; }
-    // Whether the link was set to an object that is gone since.
-    bool lost() const { return object_ && !get(); }
-    T* operator->() const { return get(); }
-    operator T*() const { return get(); }  // NOLINT: reads as the raw pointer did
-
-  private:
-    T* object_ = nullptr;
-    std::weak_ptr<const void> life_;
-    bool tracked_ = false;
-};
+using core::LifeLink;
 
 }  // namespace korvane::query

@@ -76,28 +76,7 @@ TEST_F(SubsystemDepthTest, TheOperationsBuildNoTreeDeeperThanTheLimit) {
 // A stored chain of subsystems loads up to the limit; a deeper one, of any depth, is refused as
 // damaged without recursing through it.
 TEST_F(SubsystemDepthTest, AStoredTreeDeeperThanTheLimitIsRefusedAsDamaged) {
-    // The texts of a root holding a chain of two, of its first subsystem and of the second: a
-    // chain of n is the root's text with the first subsystem's opening repeated n - 1 times.
-    auto two = newRoot();
-    IMDObject* second = addChain(two.get(), 2);
-    const core::wstring rootText = saved(two.get());
-    const core::wstring firstText = saved(firstSubsystem(two.get()));
-    const core::wstring secondText = saved(second);
-    const size_t inFirst = firstText.find(secondText);
-    const size_t inRoot = rootText.find(firstText);
-    ASSERT_NE(inFirst, core::wstring::npos);
-    ASSERT_NE(inRoot, core::wstring::npos);
-    const core::wstring opening = firstText.substr(0, inFirst);
-    const core::wstring closing = firstText.substr(inFirst + secondText.size());
-    const auto chain_text = [&](int32_t levels) {
-        core::wstring text = rootText.substr(0, inRoot);
-        for (int32_t i = 1; i < levels; ++i) text += opening;
-        text += secondText;
-        for (int32_t i = 1; i < levels; ++i) text += closing;
-        return text + rootText.substr(inRoot + firstText.size());
-    };
-    ASSERT_EQ(chain_text(2), rootText);
-
+    const auto chain_text = [this](int32_t levels) { return subsystemChainText(levels); };
     const struct {
         int32_t levels;
         bool refused;

@@ -3,10 +3,15 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cfgstore/content_object.h"
 #include "fakes/fake_config_storage.h"
 #include "globalctx/global_context.h"
+#include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
+#include "infobase/infobase_service.h"
+#include "interfaces/engine_connection.h"
 #include "infobase/infobase_test_support.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
@@ -19,6 +24,7 @@
 #include "platform/core/icontext.h"
 #include "platform/core/messages.h"
 #include "platform/core/uuid.h"
+#include "platform/host/child_run.h"
 #include "platform/host/host_services.h"
 
 using namespace korvane;
@@ -70,6 +76,53 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
         object->getProperty(ordinal, part);
         auto content = part.getObject<IMDContent>();
         return content ? korvane::testing::entry_name(content->url()) : core::wstring();
+    }
+
+    // A user in one role, with the password "pw", written through the infobase's users manager.
+    static void addUser(IInfoBase& infoBase, const char16_t* name, const core::GUID& role) {
+        InfoBaseUser user;
+        user.id = core::create_UUID();
+        user.name = name;
+        user.setPassword(u"pw");
+        user.roles = {role};
+        infoBase.userMngr()->write(user);
+    }
+    // A new infobase whose configuration has the roles Admins (Administration granted), Clerks
+    // (denied) and Unstored (never stored a table), with the users anna, boris and carla in them,
+    // each with the password "pw".
+    void makeAdminsAndClerks() {
+        const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
+        const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
+        const core::GUID unstored = core::make_guid("{11111111-0000-0000-0000-000000000013}");
+        open(2) = nullptr;
+        auto infoBase = open(0);
+        infoBase->logIn(u"", u"");
+        infoBase->reloadUserMngr();
+        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}, std::pair{u"carla", unstored}})
+            addUser(*infoBase, name, role);
+        infoBase->openConfiguration();
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
+        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
+        ASSERT_TRUE(root);
+        for (const core::GUID& id : {admins, clerks, unstored}) {
+            IMDObject* role = add(root.get(), CLSID_MDRole);
+            role->detach();
+            role->setId(id);
+            role->attach();
+        }
+        for (const auto& [id, value] : {std::pair{admins, 1}, std::pair{clerks, -1}}) {
+            auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, id).get());
+            auto table = role->rights(false);
+            ASSERT_TRUE(table);
+            table->bind(root->rightsTable());
+            auto rootRights = table->rightsFor(root->id());
+            ASSERT_TRUE(rootRights);
+            rootRights->set(right_ids::administration, value);
+            EXPECT_TRUE(role->saveContent());
+        }
+        writer->saveAll(true);
+        writer->commitNew();
     }
 
     infobase_test::TempDir dir_;
@@ -144,68 +197,91 @@ TEST_F(TopLevelInInfoBaseTest, EveryClassIsSavedAndReloaded) {
 }
 
 TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
-    const core::GUID admins = core::make_guid("{11111111-0000-0000-0000-000000000011}");
-    const core::GUID clerks = core::make_guid("{11111111-0000-0000-0000-000000000012}");
-    open(2) = nullptr;
-    {
-        auto infoBase = open(0);
-        infoBase->logIn(u"", u"");
-        infoBase->reloadUserMngr();
-        for (const auto& [name, role] : {std::pair{u"anna", admins}, std::pair{u"boris", clerks}}) {
-            InfoBaseUser user;
-            user.id = core::create_UUID();
-            user.name = name;
-            user.setPassword(u"pw");
-            user.roles = {role};
-            infoBase->userMngr()->write(user);
-        }
-        infoBase->openConfiguration();
-        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
-        writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());
-        auto root = core::query_interface<IConfiguration>(writer->metadata().get());
-        ASSERT_TRUE(root);
-        for (const core::GUID& id : {admins, clerks}) {
-            IMDObject* role = add(root.get(), CLSID_MDRole);
-            role->detach();
-            role->setId(id);
-            role->attach();
-        }
-        // A new table grants what it does not deny: the clerks' table denies Administration.
-        for (const auto& [id, value] : {std::pair{admins, 1}, std::pair{clerks, -1}}) {
-            auto role = core::query_interface<IRoleObject>(root->findChild(CLSID_MDRole, id).get());
-            auto table = role->rights(false);
-            ASSERT_TRUE(table);
-            table->bind(root->rightsTable());
-            auto rootRights = table->rightsFor(root->id());
-            ASSERT_TRUE(rootRights);
-            rootRights->set(right_ids::administration, value);
-            EXPECT_TRUE(role->saveContent());
-        }
-        writer->saveAll(true);
-        writer->commitNew();
-    }
+    makeAdminsAndClerks();
     struct Case {
         const char16_t* user;
         bool administrator;
+        bool configurationOpened;  // the check reads the roles whatever the session opened
     };
-    for (const Case& c : {Case{u"anna", true}, Case{u"boris", false}}) {
-        SCOPED_TRACE(core::to_utf8(c.user));
+    for (const Case& c : {Case{u"anna", true, true}, Case{u"boris", false, true}, Case{u"anna", true, false},
+                          Case{u"boris", false, false}, Case{u"carla", false, false}}) {
+        SCOPED_TRACE(core::to_utf8(c.user) + (c.configurationOpened ? " opened" : ""));
         auto infoBase = open(0);
         infoBase->logIn(c.user, u"pw");
-        infoBase->openConfiguration();
-        if (c.administrator) {
-            EXPECT_NO_THROW(infoBase->reloadUserMngr());
-            EXPECT_TRUE(infoBase->userMngr());
-            continue;
-        }
-        try {
-            infoBase->userMngr();
-            ADD_FAILURE() << "refused nobody";
-        } catch (const InfoBaseException& e) {
-            EXPECT_EQ(16, e.code());
-            EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
+        if (c.configurationOpened) infoBase->openConfiguration();
+        const std::vector<std::function<void()>> operations = {
+            [&] { infoBase->userMngr(); }, [&] { infoBase->reloadUserMngr(); },
+            [&] { infoBase->setLogInfo(infoBase->logInfo()); }};
+        for (size_t i = 0; i < operations.size(); ++i) {
+            if (c.administrator) {
+                EXPECT_NO_THROW(operations[i]()) << "operation " << i;
+                continue;
+            }
+            try {
+                operations[i]();
+                ADD_FAILURE() << "refused nobody, operation " << i;
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+                EXPECT_NE(core::wstring::npos, e.text().find(core::load_message(508))) << core::to_utf8(e.text());
+            }
         }
     }
+}
+
+// "ibtool users" opens no configuration: each subcommand is refused to a user without the
+// Administration right (one whose role denies it, one whose role stored no table), the users file
+// left as it was byte for byte, and works for an administrator.
+TEST_F(TopLevelInInfoBaseTest, IbtoolUsersIsAnAdministratorsTool) {
+    makeAdminsAndClerks();
+    const std::string ib = dir_.file("ib");
+    const auto users_file = [&] {
+        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
+        StoredFileContent content;
+        EXPECT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
+        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
+    };
+    const auto tool = [&](const char* user, std::vector<std::string> args, const std::string& input) {
+        std::vector<std::string> all = {"--user", user, "--password-stdin", "--format", "csv", "users", ib};
+        all.insert(all.end(), args.begin(), args.end());
+        return hosttest::run_child(IBTOOL_PATH, all, input, hosttest::english);
+    };
+    const std::string before = users_file();
+    ASSERT_FALSE(before.empty());
+    struct Command {
+        std::vector<std::string> args;
+        std::string input;  // after the log-in password
+    };
+    const Command commands[] = {
+        {{"list"}, ""}, {{"add", "dora"}, "d-pw\n"}, {{"set-password", "anna"}, "new\n"}, {{"delete", "anna"}, ""}};
+    for (const char* refused : {"boris", "carla"})
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(refused) + " " + command.args[0]);
+            const auto run = tool(refused, command.args, "pw\n" + command.input);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "Infobase error\nNot enough rights\n");
+            EXPECT_EQ(users_file(), before);
+        }
+
+    const auto listed = tool("anna", {"list"}, "pw\n");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\r\nboris,"), std::string::npos) << listed.out;
+    struct AdminStep {
+        Command command;
+        const char* password;
+    };
+    for (const AdminStep& step : {AdminStep{commands[1], "pw"}, AdminStep{commands[2], "pw"},
+                                  AdminStep{{{"delete", "boris"}, ""}, "new"}}) {
+        const Command& command = step.command;
+        SCOPED_TRACE("anna " + command.args[0]);
+        const auto run = tool("anna", command.args, step.password + std::string("\n") + command.input);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const auto after = tool("anna", {"list"}, "new\n");
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_NE(after.out.find("\r\ndora,"), std::string::npos) << after.out;
+    EXPECT_EQ(after.out.find("boris"), std::string::npos) << after.out;
 }
 
 // Rights fail closed: a role grants only what its stored table grants. A role that never stored a
@@ -229,14 +305,7 @@ TEST_F(TopLevelInInfoBaseTest, RolesGrantOnlyWhatTheirStoredTablesGrant) {
         auto infoBase = open(0);
         infoBase->logIn(u"", u"");
         infoBase->reloadUserMngr();
-        for (const RoleSpec& spec : specs) {
-            InfoBaseUser user;
-            user.id = core::create_UUID();
-            user.name = spec.user;
-            user.setPassword(u"pw");
-            user.roles = {spec.id};
-            infoBase->userMngr()->write(user);
-        }
+        for (const RoleSpec& spec : specs) addUser(*infoBase, spec.user, spec.id);
         infoBase->openConfiguration();
         auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
         writer->open(infoBase->configStorage()->configUrl(), 2, 0, infoBase->configStorage()->saveUrl());

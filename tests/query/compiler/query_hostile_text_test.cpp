@@ -4,7 +4,6 @@
 // with the system's message at its place, never with a crash; the table finishes quickly however
 // long the texts are (work linear in their length), also on a thread with a 1 MB stack.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/compiler/select_exception.h"
+#include "support/small_stack.h"
 
 namespace korvane::query {
 namespace {
@@ -270,21 +270,9 @@ TEST_F(QueryHostileTextTest, ASmallThreadStackIsEnoughForEveryText) {
         if (c.name.find("FROM") == std::string::npos && c.name.find("UNION") == std::string::npos)
             run.cases.push_back(std::move(c));
     for (const HostileCase& c : run.cases) run.texts.push_back(c.text());
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attributes,
-                  [](void* argument) -> void* {
-                      auto& r = *static_cast<Run*>(argument);
-                      for (const core::wstring& text : r.texts) r.outcomes.push_back(r.test->outcome(text));
-                      return nullptr;
-                  },
-                  &run),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    test_support::run_on_small_stack([&run] {
+        for (const core::wstring& text : run.texts) run.outcomes.push_back(run.test->outcome(text));
+    });
     ASSERT_EQ(run.outcomes.size(), run.cases.size());
     for (size_t i = 0; i < run.cases.size(); ++i) expect_outcome(run.cases[i], run.texts[i], run.outcomes[i], true);
 }
