@@ -171,6 +171,8 @@ class FileInfoBase
     void replaceDataFile(FreshDataFile& restored);
     // Gives the restored "locale.inf" the locale of the data file it was restored into.
     void keepDataFileLocale(IEngineConnection* restored);
+    // The path of the data file "Z7k5.z7d" of the directory.
+    core::wstring dataFilePath() const;
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();

@@ -183,7 +183,7 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
             engine_->open(path, 4, 0);
             if (exclusiveCount_ != 0) engine_->setAccessLevel(lodrix::access_exclusive);
         } catch (const lodrix::DatabaseException8& e) {
-            throw toInfoBaseException(e);
+            throw toInfoBaseException(e, dataFilePath());
         }
         mountParams();
         ParamsFiles files(paramsStorageURL_);

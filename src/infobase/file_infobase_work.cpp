@@ -138,7 +138,7 @@ void FileInfoBase::openDatabase(int32_t mode) {
             engine_->setAccessLevel(mode != 0 ? lodrix::access_shared : lodrix::access_database_mode0);
         } catch (const lodrix::DatabaseException8& e) {
             if (e.code() == engine_code_level_refused) throw InfoBaseException::fromException(21, e);
-            throw toInfoBaseException(e);
+            throw toInfoBaseException(e, dataFilePath());
         }
     }
     if (!database_) {
@@ -221,7 +221,7 @@ void FileInfoBase::maintain(int32_t what) {
     try {
         engine_->maintenance(what);
     } catch (const lodrix::DatabaseException8& e) {
-        throw toInfoBaseException(e);
+        throw toInfoBaseException(e, dataFilePath());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "infobase/function_binders.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
@@ -134,6 +135,20 @@ bool in_transaction(lodrix::IDatabase* database, Work&& work) {
     return database->commit();
 }
 
+// An engine failure of the temporary database at `path` as infobase error 26 that says what
+// happened to which file: the engine names the file alone for a lock that it waited for in vain,
+// and gives other failures without the file.
+InfoBaseException temp_database_failure(const core::wstring& path, const lodrix::DatabaseException8& e) {
+    core::wstring argument = path + u": ";
+    if (e.code() == lodrix::error_busy)
+        argument += u"another connection kept the file locked longer than the lock wait";
+    else
+        argument += e.text();
+    InfoBaseException error(26, argument);
+    error.setInner(core::make_exception_object(e));
+    return error;
+}
+
 }  // namespace
 
 TempDatabase::TempDatabase(core::URL directory) : directory_(std::move(directory)) {}
@@ -179,8 +194,11 @@ void TempDatabase::create(const std::string& localeName) {
     database_->setAccessLevel(lodrix::access_shared);
 }
 
+core::wstring TempDatabase::filePath() const { return core::from_utf8(directory_.combine(file_name).nativePath()); }
+
 void TempDatabase::open(const std::string& localeName) {
-    const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
+    const std::lock_guard held(mutex_);
+    const core::wstring path = filePath();
     FilesTurn turn(directory_);
     if (!turn.held()) throw InfoBaseException(26, directory_.combine(file_name).text());
     removeFiles();
@@ -191,14 +209,14 @@ void TempDatabase::open(const std::string& localeName) {
             database_->open(path, 3, 0);
         } catch (const lodrix::DatabaseException8& e) {
             if (e.code() == lodrix::error_busy) continue;
-            if (e.code() != lodrix::error_no_file) throw InfoBaseException::fromException(26, e);
+            if (e.code() != lodrix::error_no_file) throw temp_database_failure(path, e);
             try {
                 create(localeName);
             } catch (const lodrix::DatabaseException8& created) {
                 // Another connection made the file first: open it on the next pass.
                 if (created.code() == lodrix::error_already_created) continue;
                 if (created.code() == lodrix::error_busy) continue;
-                throw InfoBaseException::fromException(26, created);
+                throw temp_database_failure(path, created);
             }
         }
     }
@@ -209,6 +227,7 @@ void TempDatabase::open(const std::string& localeName) {
 }
 
 void TempDatabase::close() {
+    const std::lock_guard held(mutex_);
     if (!database_) return;
     sessionLock_ = nullptr;
     database_ = nullptr;
@@ -218,6 +237,7 @@ void TempDatabase::close() {
 }
 
 int32_t TempDatabase::registerSession(const Session& session) {
+    const std::lock_guard held(mutex_);
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     ActiveUser fresh;
     fresh.mode = session.mode;
@@ -246,6 +266,10 @@ int32_t TempDatabase::registerSession(const Session& session) {
             sessionLock_ = lock;
             connectionId_ = id;
         });
+    } catch (const lodrix::DatabaseException8& e) {
+        sessionLock_ = nullptr;
+        connectionId_ = 0;
+        throw temp_database_failure(filePath(), e);
     } catch (...) {
         sessionLock_ = nullptr;
         connectionId_ = 0;
@@ -256,26 +280,32 @@ int32_t TempDatabase::registerSession(const Session& session) {
 
 void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& userName,
                                  const core::wstring& userFullName, std::optional<int32_t> dbMode) {
+    const std::lock_guard held(mutex_);
     if (!sessionLock_) return;
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     core::InterfacePtr<lodrix::ICursor> cursor;
     users->openCursor(cursor);
     ActiveUser row;
     cursor->setBinder(active_user_binder(row).get());
-    in_transaction(database_.get(), [&] {
-        core::InterfacePtr<lodrix::IBookmark> mark;
-        sessionLock_->bookmark(mark);
-        if (!cursor->go(mark.get())) return;
-        row.userId = userId;
-        row.userName = userName;
-        row.userFullName = userFullName;
-        row.dbModeSet = dbMode.has_value();
-        row.dbMode = dbMode.value_or(1);
-        cursor->post(sessionLock_.get());
-    });
+    try {
+        in_transaction(database_.get(), [&] {
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            sessionLock_->bookmark(mark);
+            if (!cursor->go(mark.get())) return;
+            row.userId = userId;
+            row.userName = userName;
+            row.userFullName = userFullName;
+            row.dbModeSet = dbMode.has_value();
+            row.dbMode = dbMode.value_or(1);
+            cursor->post(sessionLock_.get());
+        });
+    } catch (const lodrix::DatabaseException8& e) {
+        throw temp_database_failure(filePath(), e);
+    }
 }
 
 void TempDatabase::unregisterSession() {
+    const std::lock_guard held(mutex_);
     if (!sessionLock_ || !database_) return;
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     core::InterfacePtr<lodrix::ICursor> cursor;
@@ -295,38 +325,44 @@ void TempDatabase::unregisterSession() {
 }
 
 std::vector<ActiveUser> TempDatabase::activeUsers() {
+    const std::lock_guard held(mutex_);
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     core::InterfacePtr<lodrix::ICursor> cursor;
     users->openCursor(cursor);
     ActiveUser row;
     cursor->setBinder(active_user_binder(row).get());
     std::vector<ActiveUser> live;
-    in_transaction(database_.get(), [&] {
-        // Collect the bookmarks first: a removal leaves the cursor off its record.
-        std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
-        for (bool more = cursor->first(); more; more = cursor->next()) {
-            core::InterfacePtr<lodrix::IBookmark> mark;
-            cursor->bookmark(mark);
-            marks.push_back(mark);
-        }
-        for (const auto& mark : marks) {
-            if (!cursor->go(mark.get())) continue;
-            // This connection's own lock does not keep its own removal out.
-            if (sessionLock_ && row.connectId == connectionId_) {
-                live.push_back(row);
-                continue;
+    try {
+        in_transaction(database_.get(), [&] {
+            // Collect the bookmarks first: a removal leaves the cursor off its record.
+            std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
+            for (bool more = cursor->first(); more; more = cursor->next()) {
+                core::InterfacePtr<lodrix::IBookmark> mark;
+                cursor->bookmark(mark);
+                marks.push_back(mark);
             }
-            try {
-                cursor->remove(nullptr);  // refused while the connection lives and holds its row
-            } catch (const lodrix::DatabaseException8&) {
-                live.push_back(row);
+            for (const auto& mark : marks) {
+                if (!cursor->go(mark.get())) continue;
+                // This connection's own lock does not keep its own removal out.
+                if (sessionLock_ && row.connectId == connectionId_) {
+                    live.push_back(row);
+                    continue;
+                }
+                try {
+                    cursor->remove(nullptr);  // refused while the connection lives and holds its row
+                } catch (const lodrix::DatabaseException8&) {
+                    live.push_back(row);
+                }
             }
-        }
-    });
+        });
+    } catch (const lodrix::DatabaseException8& e) {
+        throw temp_database_failure(filePath(), e);
+    }
     return live;
 }
 
 core::Date TempDatabase::operativeTimestamp() {
+    const std::lock_guard held(mutex_);
     core::Date now = core::Date::getCurrentDate();
     // Whole seconds: timestamps handed out within one second are one second apart.
     now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
@@ -338,21 +374,26 @@ core::Date TempDatabase::operativeTimestamp() {
                           [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
                           .get());
     core::Date next = now;
-    in_transaction(database_.get(), [&] {
-        stamps->lock(2);
-        if (cursor->first()) {
-            if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
-        } else {
-            cursor->addNew();
-        }
-        stored = next;
-        cursor->post(nullptr);
-    });
+    try {
+        in_transaction(database_.get(), [&] {
+            stamps->lock(2);
+            if (cursor->first()) {
+                if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
+            } else {
+                cursor->addNew();
+            }
+            stored = next;
+            cursor->post(nullptr);
+        });
+    } catch (const lodrix::DatabaseException8& e) {
+        throw temp_database_failure(filePath(), e);
+    }
     return next;
 }
 
 bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
                             core::InterfacePtr<lodrix::ILockHandle>& handle) {
+    const std::lock_guard held(mutex_);
     core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);
     core::InterfacePtr<lodrix::IIndex> index;
     locks->index(index, 0);
@@ -397,6 +438,7 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
 
 void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& code,
                               lodrix::ILockHandle* handle) {
+    const std::lock_guard held(mutex_);
     assert(handle != nullptr);
     try {
         core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);
