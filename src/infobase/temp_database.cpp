@@ -176,7 +176,7 @@ void TempDatabase::removeFiles() {
 }
 
 core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name) {
-    if (!database_) throw InfoBaseException(26, {});
+    if (!database_) throw InfoBaseException(26, filePath() + u": the file is not open");
     core::InterfacePtr<lodrix::ITable> result;
     database_->openTable(result, name);
     return result;
@@ -200,7 +200,9 @@ void TempDatabase::open(const std::string& localeName) {
     const std::lock_guard held(mutex_);
     const core::wstring path = filePath();
     FilesTurn turn(directory_);
-    if (!turn.held()) throw InfoBaseException(26, directory_.combine(file_name).text());
+    if (!turn.held())
+        throw InfoBaseException(26, path + u": other connections kept the turn to remove or make the file longer "
+                                           u"than the wait for it");
     removeFiles();
     database_ = create_engine_instance();
     for (int attempt = 0; attempt < open_attempts && !database_->isOpen(); ++attempt) {
@@ -222,7 +224,8 @@ void TempDatabase::open(const std::string& localeName) {
     }
     if (!database_->isOpen()) {
         database_ = nullptr;
-        throw InfoBaseException(26, directory_.combine(file_name).text());
+        throw InfoBaseException(26, path + u": other connections kept the file locked through every attempt "
+                                           u"to open it");
     }
 }
 
