@@ -167,10 +167,12 @@ void DataBaseImpl::setTransactionListener(ITransactionListener* listener) {
 }
 
 void DataBaseImpl::detach() {
-    // The component's end does not wait for a transaction of another thread: it rolls it back.
+    // The component's end does not wait for a transaction of another thread: it takes it over
+    // (so that what the rollback calls may enter the component on this thread) and rolls it back.
     const auto held = gate_.hold();
     if (engine_ != nullptr) {
         const TransactionOwnerSync sync(gate_, transactionDepth_);
+        if (transactionDepth_ > 0) gate_.setOpen(true);
         while (transactionDepth_ > 0) rollbackLevel();
         side_->leaveRestructuring();
         engine_ = nullptr;

@@ -251,6 +251,10 @@ core::wstring FileInfoBase::dataFilePath() const {
     return core::from_utf8(directoryURL_.combine(infobase_data_file_name).nativePath());
 }
 
+std::unique_lock<std::recursive_mutex> FileInfoBase::holdConnection() const {
+    return std::unique_lock(static_cast<FileEngineStorage&>(*storage_).connectionLock());
+}
+
 void FileInfoBase::openDataFile(const core::BasicParamsString& params, int32_t mode) {
     const core::wstring path = dataFilePath();
     try {

@@ -219,6 +219,7 @@ core::InterfacePtr<IObjectManager> FileInfoBase::objectManager() { return object
 void FileInfoBase::maintain(int32_t what) {
     ExclusiveModeGuard exclusive(*this);
     try {
+        const auto held = holdConnection();
         engine_->maintenance(what);
     } catch (const lodrix::DatabaseException8& e) {
         throw toInfoBaseException(e, dataFilePath());
