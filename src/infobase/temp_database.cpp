@@ -149,6 +149,16 @@ InfoBaseException temp_database_failure(const core::wstring& path, const lodrix:
     return error;
 }
 
+// in_transaction, with an engine failure as the temporary database's error (temp_database_failure).
+template <class Work>
+bool reported_transaction(const core::wstring& path, lodrix::IDatabase* database, Work&& work) {
+    try {
+        return in_transaction(database, std::forward<Work>(work));
+    } catch (const lodrix::DatabaseException8& e) {
+        throw temp_database_failure(path, e);
+    }
+}
+
 }  // namespace
 
 TempDatabase::TempDatabase(core::URL directory) : directory_(std::move(directory)) {}
@@ -254,7 +264,7 @@ int32_t TempDatabase::registerSession(const Session& session) {
     reader->setBinder(active_user_binder(seen).get());
     writer->setBinder(active_user_binder(fresh).get());
     try {
-        in_transaction(database_.get(), [&] {
+        reported_transaction(filePath(), database_.get(), [&] {
             std::vector<int32_t> used;
             for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
             int32_t id = 1;
@@ -269,10 +279,6 @@ int32_t TempDatabase::registerSession(const Session& session) {
             sessionLock_ = lock;
             connectionId_ = id;
         });
-    } catch (const lodrix::DatabaseException8& e) {
-        sessionLock_ = nullptr;
-        connectionId_ = 0;
-        throw temp_database_failure(filePath(), e);
     } catch (...) {
         sessionLock_ = nullptr;
         connectionId_ = 0;
@@ -290,21 +296,17 @@ void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& 
     users->openCursor(cursor);
     ActiveUser row;
     cursor->setBinder(active_user_binder(row).get());
-    try {
-        in_transaction(database_.get(), [&] {
-            core::InterfacePtr<lodrix::IBookmark> mark;
-            sessionLock_->bookmark(mark);
-            if (!cursor->go(mark.get())) return;
-            row.userId = userId;
-            row.userName = userName;
-            row.userFullName = userFullName;
-            row.dbModeSet = dbMode.has_value();
-            row.dbMode = dbMode.value_or(1);
-            cursor->post(sessionLock_.get());
-        });
-    } catch (const lodrix::DatabaseException8& e) {
-        throw temp_database_failure(filePath(), e);
-    }
+    reported_transaction(filePath(), database_.get(), [&] {
+        core::InterfacePtr<lodrix::IBookmark> mark;
+        sessionLock_->bookmark(mark);
+        if (!cursor->go(mark.get())) return;
+        row.userId = userId;
+        row.userName = userName;
+        row.userFullName = userFullName;
+        row.dbModeSet = dbMode.has_value();
+        row.dbMode = dbMode.value_or(1);
+        cursor->post(sessionLock_.get());
+    });
 }
 
 void TempDatabase::unregisterSession() {
@@ -335,32 +337,28 @@ std::vector<ActiveUser> TempDatabase::activeUsers() {
     ActiveUser row;
     cursor->setBinder(active_user_binder(row).get());
     std::vector<ActiveUser> live;
-    try {
-        in_transaction(database_.get(), [&] {
-            // Collect the bookmarks first: a removal leaves the cursor off its record.
-            std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
-            for (bool more = cursor->first(); more; more = cursor->next()) {
-                core::InterfacePtr<lodrix::IBookmark> mark;
-                cursor->bookmark(mark);
-                marks.push_back(mark);
+    reported_transaction(filePath(), database_.get(), [&] {
+        // Collect the bookmarks first: a removal leaves the cursor off its record.
+        std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
+        for (bool more = cursor->first(); more; more = cursor->next()) {
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            cursor->bookmark(mark);
+            marks.push_back(mark);
+        }
+        for (const auto& mark : marks) {
+            if (!cursor->go(mark.get())) continue;
+            // This connection's own lock does not keep its own removal out.
+            if (sessionLock_ && row.connectId == connectionId_) {
+                live.push_back(row);
+                continue;
             }
-            for (const auto& mark : marks) {
-                if (!cursor->go(mark.get())) continue;
-                // This connection's own lock does not keep its own removal out.
-                if (sessionLock_ && row.connectId == connectionId_) {
-                    live.push_back(row);
-                    continue;
-                }
-                try {
-                    cursor->remove(nullptr);  // refused while the connection lives and holds its row
-                } catch (const lodrix::DatabaseException8&) {
-                    live.push_back(row);
-                }
+            try {
+                cursor->remove(nullptr);  // refused while the connection lives and holds its row
+            } catch (const lodrix::DatabaseException8&) {
+                live.push_back(row);
             }
-        });
-    } catch (const lodrix::DatabaseException8& e) {
-        throw temp_database_failure(filePath(), e);
-    }
+        }
+    });
     return live;
 }
 
@@ -377,20 +375,16 @@ core::Date TempDatabase::operativeTimestamp() {
                           [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
                           .get());
     core::Date next = now;
-    try {
-        in_transaction(database_.get(), [&] {
-            stamps->lock(2);
-            if (cursor->first()) {
-                if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
-            } else {
-                cursor->addNew();
-            }
-            stored = next;
-            cursor->post(nullptr);
-        });
-    } catch (const lodrix::DatabaseException8& e) {
-        throw temp_database_failure(filePath(), e);
-    }
+    reported_transaction(filePath(), database_.get(), [&] {
+        stamps->lock(2);
+        if (cursor->first()) {
+            if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
+        } else {
+            cursor->addNew();
+        }
+        stored = next;
+        cursor->post(nullptr);
+    });
     return next;
 }
 
