@@ -166,8 +166,8 @@ TEST_F(InfoBaseThreadsTest, AnotherThreadsStatementsWaitForTheTransactionsEnd) {
 
 // Seven threads at once on one infobase: four run transactions that commit or roll back, one runs
 // statements outside any transaction, two list the users, the live connections (the temporary
-// database) and the "Params" files, all through the one data file. Every committed row stays, no rolled-back row
-// does, and nothing crashes or hangs.
+// database) and the "Params" files, all through the one data file. Every committed row stays, no
+// rolled-back row does, and nothing crashes or hangs.
 TEST_F(InfoBaseThreadsTest, TransactionsStatementsAndUserListsRunTogether) {
     {
         InfoBaseUser user;
