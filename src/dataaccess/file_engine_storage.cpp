@@ -64,6 +64,7 @@ core::InterfacePtr<FileEngineStorage> FileEngineStorage::create() {
 }
 
 void FileEngineStorage::setEngineConnection(lodrix::IDatabase* database) {
+    const std::lock_guard connection(connectionMutex_);
     engine_ = core::InterfacePtr<lodrix::IDatabase>(database);
     if (engine_) engine_->configure(engine_configuration);
 }
@@ -111,6 +112,7 @@ void FileEngineStorage::createIndexOn(lodrix::ITable& table, const core::wstring
 
 void FileEngineStorage::createTable(const core::wstring& name,
                                     const std::vector<PhysicalColumn>& columns) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(name);
     for (const PhysicalColumn& column : columns) check_column_name(column.name);
     engine_errors_mapped([&] {
@@ -134,6 +136,7 @@ void FileEngineStorage::createTable(const core::wstring& name,
 
 void FileEngineStorage::createIndex(const core::wstring& indexName, const core::wstring& tableName,
                                     int32_t, const std::vector<core::wstring>& columns) {
+    const std::lock_guard connection(connectionMutex_);
     check_index_name(indexName);
     check_table_name(tableName);
     for (const core::wstring& column : columns) check_column_name(column);
@@ -141,6 +144,7 @@ void FileEngineStorage::createIndex(const core::wstring& indexName, const core::
 }
 
 void FileEngineStorage::dropTable(const core::wstring& name) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(name);
     engine_errors_mapped([&] {
         if (core::InterfacePtr<lodrix::ITable> table = findTable(name))
@@ -149,6 +153,7 @@ void FileEngineStorage::dropTable(const core::wstring& name) {
 }
 
 void FileEngineStorage::dropIndex(const core::wstring& tableName, const core::wstring& indexName) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     check_index_name(indexName);
     engine_errors_mapped([&] {
@@ -161,6 +166,7 @@ void FileEngineStorage::dropIndex(const core::wstring& tableName, const core::ws
 }
 
 void FileEngineStorage::renameTable(const core::wstring& oldName, const core::wstring& newName) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(oldName);
     check_table_name(newName);
     engine_errors_mapped([&] {
@@ -178,28 +184,33 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
 }
 
 void FileEngineStorage::resetTable(const core::wstring& name) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(name);
     engine_errors_mapped([&] { requireTable(name)->reset(); });
 }
 
 bool FileEngineStorage::tableExists(const core::wstring& name) {
+    const std::lock_guard connection(connectionMutex_);
     if (!is_engine_name(name, true)) return false;
     return static_cast<bool>(findTable(name));
 }
 
 bool FileEngineStorage::hasLocale(const std::string& localeName) {
+    const std::lock_guard connection(connectionMutex_);
     core::Locale locale;
     bound().locale(locale);
     return core::equals_nocase(core::widen(locale.name()), core::widen(localeName));
 }
 
 void FileEngineStorage::setLocale(const std::string& localeName) {
+    const std::lock_guard connection(connectionMutex_);
     lodrix::IDatabase& engine = bound();
     engine_errors_mapped([&] { engine.setLocale(core::Locale(localeName)); });
 }
 
 void FileEngineStorage::openReader(core::InterfacePtr<IRecordReader>& out, const core::wstring&,
                                    int32_t, int32_t, core::IUnknown*) {
+    const std::lock_guard connection(connectionMutex_);
     out = nullptr;
 }
 
@@ -207,6 +218,7 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
                                 const std::vector<int32_t>& columnKinds,
                                 const std::vector<IEngineConnection*>& connections,
                                 const std::vector<EngineParameter>& parameters) {
+    const std::lock_guard connection(connectionMutex_);
     out = nullptr;
     lodrix::IDatabase& engine = bound();
     std::vector<lodrix::IDatabase*> others;
@@ -235,6 +247,7 @@ void FileEngineStorage::execute(core::InterfacePtr<IRecordReader>& out, const co
 
 uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& indexName,
                                        const core::wstring& tableName, const uint8_t (&id)[16]) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     check_index_name(indexName);
     return engine_errors_mapped([&]() -> uint32_t {
@@ -277,21 +290,28 @@ uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& in
 // A begin waits for the data file's lock as long as the engine's lock wait; past it the engine's
 // busy error becomes the database's lock error here, like every other failure of the engine.
 bool FileEngineStorage::beginTransaction() {
+    const std::lock_guard connection(connectionMutex_);
     engine_errors_mapped([&] { bound().begin(); });
     return true;
 }
 
 bool FileEngineStorage::commitTransaction() {
+    const std::lock_guard connection(connectionMutex_);
     return engine_errors_mapped([&] { return bound().commit(); });
 }
 
 void FileEngineStorage::rollbackTransaction() {
+    const std::lock_guard connection(connectionMutex_);
     engine_errors_mapped([&] { bound().rollback(); });
 }
 
-bool FileEngineStorage::isExclusive() { return bound().accessLevel() == lodrix::access_exclusive; }
+bool FileEngineStorage::isExclusive() {
+    const std::lock_guard connection(connectionMutex_);
+    return bound().accessLevel() == lodrix::access_exclusive;
+}
 
 void FileEngineStorage::lockTables(const std::set<core::wstring>& names) {
+    const std::lock_guard connection(connectionMutex_);
     for (const core::wstring& name : names) check_table_name(name);
     engine_errors_mapped([&] {
         for (const core::wstring& name : names) requireTable(name)->lock(2);

@@ -18,6 +18,8 @@ public:
     // Binds the engine (counted; a previous one is released) and configures it for the module.
     void setEngineConnection(lodrix::IDatabase* database);
     lodrix::IDatabase* engine() const { return engine_.get(); }
+    // The lock every operation of the connection holds (a record lock asks its record under it).
+    std::recursive_mutex& connectionLock() { return connectionMutex_; }
 
     void createTable(const core::wstring& name, const std::vector<PhysicalColumn>& columns) override;
     void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
@@ -72,11 +74,11 @@ public:
     void localeData(const core::wstring&, core::wstring& out) override { out.clear(); }
 
 private:
-    // The file operations of one connection run one at a time: the storages of a data file reach
-    // them from any thread (handles closing, listings, transfers), and the engine connection and
-    // its cached statements are not for two threads at once. A leaf lock: nothing called under it
-    // calls back.
-    std::recursive_mutex filesMutex_;
+    // Every operation of the connection runs under this lock, whole, one at a time: the database
+    // component's statements, the storages of the data file (the users file, "Params", the
+    // configuration) and the record locks reach one SQLite connection, opened for one thread at
+    // a time, from any thread. A leaf lock: nothing called under it calls back.
+    std::recursive_mutex connectionMutex_;
     // The bound engine; an unbound storage raises DataBaseException 4.
     lodrix::IDatabase& bound();
     // The table of that name, or null.

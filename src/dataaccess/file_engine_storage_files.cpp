@@ -128,7 +128,7 @@ std::vector<uint8_t> read_bytes(core::IFile& file, uint32_t size) {
 }  // namespace
 
 void FileEngineStorage::createFile(const core::wstring& tableName, const core::wstring& fileName) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     check_storage_name(tableName);
     check_file_name(fileName);
     engine_errors_mapped([&] {
@@ -157,7 +157,7 @@ void FileEngineStorage::createFile(const core::wstring& tableName, const core::w
 
 bool FileEngineStorage::readFile(const core::wstring& tableName, const core::wstring& fileName,
                                  StoredFileContent& out) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     if (!is_engine_name(tableName, false) || fileName.empty() || fileName.size() > max_stored_file_name)
         return false;
     return engine_errors_mapped([&] {
@@ -180,7 +180,7 @@ bool FileEngineStorage::readFile(const core::wstring& tableName, const core::wst
 
 void FileEngineStorage::listFiles(const core::wstring& tableName, const core::wstring& mask,
                                   std::vector<StoredFileEntry>& out) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     if (!is_engine_name(tableName, false)) return;
     const core::wstring prefix = mask.substr(0, mask.find_first_of(u"*?"));
     // No stored name is longer than its column: a longer prefix finds nothing.
@@ -204,7 +204,7 @@ void FileEngineStorage::listFiles(const core::wstring& tableName, const core::ws
 void FileEngineStorage::setFileProperty(const core::wstring& tableName,
                                         const core::wstring& fileName, int32_t which,
                                         const void* data, uint32_t size) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     if (which < file_property_creation || which > file_property_content) return;
     if (!is_engine_name(tableName, false)) return;
     check_file_name(fileName);
@@ -251,7 +251,7 @@ void FileEngineStorage::setFileProperty(const core::wstring& tableName,
 
 void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::wstring& mask,
                                     const std::vector<core::wstring>& openNames) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     if (!is_engine_name(tableName, false)) return;
     core::wstring keptOpen;
     engine_errors_mapped([&] {
@@ -293,7 +293,7 @@ void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::
 
 void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                                  const core::wstring& targetTable, const core::wstring& targetName) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     check_storage_name(sourceTable);
     check_storage_name(targetTable);
     check_file_name(sourceName);
@@ -325,7 +325,7 @@ void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::w
 
 void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                                  const core::wstring& targetTable, const core::wstring& targetName) {
-    std::lock_guard files(filesMutex_);
+    const std::lock_guard connection(connectionMutex_);
     check_storage_name(sourceTable);
     check_storage_name(targetTable);
     check_file_name(sourceName);
@@ -356,6 +356,7 @@ void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::w
 }
 
 void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializableObject* object) {
+    const std::lock_guard connection(connectionMutex_);
     check_storage_name(name);
     assert(object != nullptr);
     engine_errors_mapped([&] {
@@ -377,6 +378,7 @@ void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializab
 }
 
 bool FileEngineStorage::loadObject(const core::wstring& name, core::ISerializableObject* object) {
+    const std::lock_guard connection(connectionMutex_);
     assert(object != nullptr);
     if (!is_engine_name(name, false)) return false;
     return engine_errors_mapped([&] {

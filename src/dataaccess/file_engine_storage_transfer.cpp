@@ -18,9 +18,11 @@ namespace {
 // Keeps a record locked while it lives.
 class RecordLock final : public core::Implements<IRecordLock> {
 public:
-    explicit RecordLock(core::InterfacePtr<lodrix::ILockHandle> handle) : handle_(std::move(handle)) {}
+    RecordLock(core::InterfacePtr<lodrix::ILockHandle> handle, core::InterfacePtr<FileEngineStorage> connection)
+        : handle_(std::move(handle)), connection_(std::move(connection)) {}
 
     bool recordExists() override {
+        const std::lock_guard held(connection_->connectionLock());
         core::InterfacePtr<lodrix::IBookmark> bookmark;
         handle_->bookmark(bookmark);
         return bookmark && !bookmark->isEmpty();
@@ -28,6 +30,7 @@ public:
 
 private:
     core::InterfacePtr<lodrix::ILockHandle> handle_;
+    core::InterfacePtr<FileEngineStorage> connection_;  // its engine reads the record
 };
 
 int hex_digit(char16_t c) {
@@ -43,6 +46,7 @@ constexpr int32_t load_commit_threshold = 256;
 }  // namespace
 
 void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader* rows) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     if (rows == nullptr) return;
     engine_errors_mapped([&] {
@@ -69,6 +73,7 @@ void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader
 void FileEngineStorage::dumpTable(const core::wstring& tableName,
                                   const std::vector<int32_t>& columnKinds, int32_t options,
                                   core::IOutPersistenceStorage* target) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     assert(target != nullptr);
     engine_errors_mapped([&] {
@@ -90,6 +95,7 @@ void FileEngineStorage::dumpTable(const core::wstring& tableName,
 void FileEngineStorage::loadTable(core::IInPersistenceStorage* source, int32_t options,
                                   const std::vector<int32_t>& columnKinds,
                                   const core::wstring& tableName) {
+    const std::lock_guard connection(connectionMutex_);
     check_table_name(tableName);
     assert(source != nullptr);
     lodrix::IDatabase& engine = bound();
@@ -159,6 +165,7 @@ void FileEngineStorage::loadTable(core::IInPersistenceStorage* source, int32_t o
 void FileEngineStorage::lockRecord(core::InterfacePtr<IRecordLock>& out,
                                    const core::wstring& tableName, const core::wstring& indexName,
                                    const core::wstring& keyText) {
+    const std::lock_guard connection(connectionMutex_);
     out = nullptr;
     check_table_name(tableName);
     check_index_name(indexName);
@@ -193,7 +200,9 @@ void FileEngineStorage::lockRecord(core::InterfacePtr<IRecordLock>& out,
             }
         }
         key->setBinder(nullptr);
-        if (handle) out = core::InterfacePtr<IRecordLock>(new RecordLock(std::move(handle)));
+        if (handle)
+            out = core::InterfacePtr<IRecordLock>(
+                new RecordLock(std::move(handle), core::InterfacePtr<FileEngineStorage>(this)));
     });
 }
 

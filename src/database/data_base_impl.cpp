@@ -80,6 +80,20 @@ private:
     bool dismissed_ = false;
 };
 
+// Leaves the gate's transaction owner as the depth says, whichever way the operation ends: the
+// calling thread's while a transaction is open, none (the waiting threads go on) once it ended.
+class TransactionOwnerSync {
+public:
+    TransactionOwnerSync(core::TransactionGate& gate, const int32_t& depth) : gate_(gate), depth_(depth) {}
+    ~TransactionOwnerSync() { gate_.setOpen(depth_ > 0); }
+    TransactionOwnerSync(const TransactionOwnerSync&) = delete;
+    TransactionOwnerSync& operator=(const TransactionOwnerSync&) = delete;
+
+private:
+    core::TransactionGate& gate_;
+    const int32_t& depth_;
+};
+
 }  // namespace
 
 DataBaseImpl::DataBaseImpl() : side_(std::make_unique<NoStatementSide>()) {}
@@ -113,7 +127,7 @@ IEngineConnection& DataBaseImpl::attachedEngine() const {
 }
 
 int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     assert(engine != nullptr);
     const int32_t kind = engine->dbmsKind();
     if (kind != dbms_file_engine && kind != dbms_sql_server)
@@ -146,16 +160,20 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
 }
 
 void DataBaseImpl::setTransactionListener(ITransactionListener* listener) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     transactionListener_ = core::InterfacePtr<ITransactionListener>(listener);
     callerChanges_ = new_change_set();
     listenerChanges_ = new_change_set();
 }
 
 void DataBaseImpl::detach() {
-    const Guard serialised(mutex_);
+    // The component's end does not wait for a transaction of another thread: it takes it over
+    // (so that what the rollback calls may enter the component on this thread) and rolls it back.
+    const auto held = gate_.hold();
     if (engine_ != nullptr) {
-        while (transactionDepth_ > 0) rollbackTransaction();
+        const TransactionOwnerSync sync(gate_, transactionDepth_);
+        if (transactionDepth_ > 0) gate_.setOpen(true);
+        while (transactionDepth_ > 0) rollbackLevel();
         side_->leaveRestructuring();
         engine_ = nullptr;
         dateConverter_ = nullptr;
@@ -169,7 +187,7 @@ void DataBaseImpl::detach() {
 }
 
 void DataBaseImpl::setLocale(const core::wstring& localeName) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     // The text is written after string columns of statements: only a COLLATE clause is taken.
     core::wstring text;
     attachedEngine().localeData(localeName, text);
@@ -177,25 +195,25 @@ void DataBaseImpl::setLocale(const core::wstring& localeName) {
 }
 
 void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     side_->attachSchemaService();
     out = side_->currentSchema();
 }
 
 void DataBaseImpl::positionText(core::wstring& out) {
-    const Guard serialised(mutex_); side_->positionText(out); }
+    const auto entered = gate_.enter(); side_->positionText(out); }
 
 std::vector<int32_t> DataBaseImpl::reportingStatements() {
-    const Guard serialised(mutex_); return side_->reportingStatements(); }
+    const auto entered = gate_.enter(); return side_->reportingStatements(); }
 
 std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() {
-    const Guard serialised(mutex_); return side_->resultColumns(); }
+    const auto entered = gate_.enter(); return side_->resultColumns(); }
 
 void DataBaseImpl::save(core::IOutPersistenceStorage* storage) {
-    const Guard serialised(mutex_); DataBaseDump(*this, *side_).save(storage); }
+    const auto entered = gate_.enter(); DataBaseDump(*this, *side_).save(storage); }
 
 void DataBaseImpl::load(core::IInPersistenceStorage* storage) {
-    const Guard serialised(mutex_); DataBaseDump(*this, *side_).load(storage); }
+    const auto entered = gate_.enter(); DataBaseDump(*this, *side_).load(storage); }
 
 void DataBaseImpl::checkNotBroken() const {
     if (broken_) throw DataBaseException(db_error_broken, {});
@@ -203,7 +221,7 @@ void DataBaseImpl::checkNotBroken() const {
 
 void DataBaseImpl::execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
                            const LiteralTextBuffer* statement, const core::wstring* text) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     checkNotBroken();
     out = nullptr;
     BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
@@ -248,12 +266,12 @@ void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const c
 }
 
 void DataBaseImpl::acquireEngineHold() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     takeHold(HoldKind::explicitHold);
 }
 
 void DataBaseImpl::releaseEngineHold() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     dropHold(HoldKind::explicitHold);
 }
 
@@ -280,11 +298,18 @@ void DataBaseImpl::renewChangeSets() {
     listenerChanges_ = new_change_set();
 }
 
+int32_t DataBaseImpl::transactionDepth() {
+    const auto held = gate_.hold();
+    return gate_.ownedByCaller() ? transactionDepth_ : 0;
+}
+
 int32_t DataBaseImpl::beginTransaction() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     if (exclusiveDepth_ > 0) raise_db_error(this, msg_transaction_in_exclusive);
+    const TransactionOwnerSync sync(gate_, transactionDepth_);
     const int32_t before = transactionDepth_++;
     if (before > 0) return before;
+    gate_.setOpen(true);
     broken_ = false;
     try {
         takeHold(HoldKind::transactionHold);
@@ -329,8 +354,9 @@ void DataBaseImpl::rollBack() {
 }
 
 bool DataBaseImpl::commitTransaction() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
+    const TransactionOwnerSync sync(gate_, transactionDepth_);
     if (--transactionDepth_ > 0) return !broken_;
     if (broken_) {
         broken_ = false;
@@ -363,7 +389,12 @@ bool DataBaseImpl::commitTransaction() {
 }
 
 void DataBaseImpl::rollbackTransaction() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
+    const TransactionOwnerSync sync(gate_, transactionDepth_);
+    rollbackLevel();
+}
+
+void DataBaseImpl::rollbackLevel() {
     if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
     if (--transactionDepth_ == 0) {
         broken_ = false;
@@ -375,14 +406,14 @@ void DataBaseImpl::rollbackTransaction() {
 }
 
 int32_t DataBaseImpl::enterExclusive() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     if (!attachedEngine().isExclusive()) raise_db_error(this, msg_exclusive_refused);
     if (transactionDepth_ > 0) raise_db_error(this, msg_inside_transaction);
     return ++exclusiveDepth_;
 }
 
 int32_t DataBaseImpl::leaveExclusive() {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     if (exclusiveDepth_ == 0) return 0;
     if (--exclusiveDepth_ == 0) side_->releaseTableMap();
     return exclusiveDepth_;
@@ -410,7 +441,7 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
 
 int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
                                        core::IUnknown* further) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     checkNotBroken();
     if (dbmsKind_ == dbms_file_engine) {
         inOwnTransaction([&] { side_->openTableByName(tableName, source, further, 1); });
@@ -425,14 +456,14 @@ int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordRe
 
 void DataBaseImpl::keyedTableAccessInTransaction(const core::wstring& tableName,
                                                  IRecordReader* source) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     checkNotBroken();
     inOwnTransaction([&] { side_->openTableByName(tableName, source, nullptr, 0); });
 }
 
 void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
                                     const core::wstring& text, const std::vector<KeySpec>& keySpecs) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     out = nullptr;
     core::SCOM_Process* process = core::current_process();
     core::InterfacePtr<IKeysetCursorOpen> opener;
@@ -446,7 +477,7 @@ void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
 void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
                                                 const LiteralTextBuffer& statement,
                                                 const std::vector<KeySpec>& keySpecs) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     core::wstring text;
     if (statement.text) text = statement.text->str();
     openKeysetCursor(out, text, keySpecs);
@@ -463,7 +494,7 @@ void DataBaseImpl::executeStatementTakeChanges(core::InterfacePtr<IRecordReader>
                                                const LiteralTextBuffer& statement,
                                                core::InterfacePtr<IChangeSet>& changes,
                                                uint8_t& schemaChanged) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     executeStatement(out, statement);
     handOutCallerChanges(changes, schemaChanged);
 }
@@ -472,7 +503,7 @@ void DataBaseImpl::executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out
                                           const core::WideRope& text,
                                           core::InterfacePtr<IChangeSet>& changes,
                                           uint8_t& schemaChanged) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     executeText(out, text);
     handOutCallerChanges(changes, schemaChanged);
 }
@@ -481,7 +512,7 @@ void DataBaseImpl::executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& o
                                             core::WideInputStream& input,
                                             core::InterfacePtr<IChangeSet>& changes,
                                             uint8_t& schemaChanged) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     executeStream(out, input);
     handOutCallerChanges(changes, schemaChanged);
 }
@@ -490,13 +521,13 @@ void DataBaseImpl::executeStringTakeChanges(core::InterfacePtr<IRecordReader>& o
                                             const core::wstring& text,
                                             core::InterfacePtr<IChangeSet>& changes,
                                             uint8_t& schemaChanged) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     executeString(out, text);
     handOutCallerChanges(changes, schemaChanged);
 }
 
 void DataBaseImpl::takeCallerChanges(core::InterfacePtr<IChangeSet>& out) {
-    const Guard serialised(mutex_);
+    const auto entered = gate_.enter();
     out = callerChanges_;
     if (callerChanges_) callerChanges_ = new_change_set();
 }

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "interfaces/batch_report.h"
 #include "interfaces/data_base.h"
 #include "interfaces/statement_position.h"
 #include "platform/core/object.h"
 #include "platform/core/serializable_object.h"
+#include "platform/core/transaction_gate.h"
 
 namespace korvane {
 
@@ -52,7 +52,9 @@ public:
     int32_t beginTransaction() override;
     bool commitTransaction() override;
     void rollbackTransaction() override;
-    int32_t transactionDepth() override { return transactionDepth_; }
+    // The depth of the calling thread's transaction: 0 while the open transaction is another
+    // thread's.
+    int32_t transactionDepth() override;
     int32_t keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
                              core::IUnknown* further) override;
     int32_t enterExclusive() override;
@@ -142,15 +144,17 @@ private:
     // The end of an outermost transaction that does not commit: engine, listener, lock table,
     // change sets and the transaction hold, each even when one before it fails.
     void rollBack();
+    // One level of rollbackTransaction, under the gate.
+    void rollbackLevel();
     void renewChangeSets();
     void handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged);
     IEngineConnection& attachedEngine() const;
 
-    using Guard = std::lock_guard<std::recursive_mutex>;
     // Serialises the entry operations: any number of threads may run statements on one
     // component, each operation running whole before the next starts (the statement side, its
-    // caches and temporary tables are shared).
-    std::recursive_mutex mutex_;
+    // caches and temporary tables are shared). A transaction belongs to the thread that began
+    // it: the operations of other threads wait at the gate until it ends.
+    core::TransactionGate gate_;
     std::unique_ptr<StatementSide> side_;
     int32_t mode_ = 1;
     IEngineConnection* engine_ = nullptr;  // not counted: the infobase owns the connection

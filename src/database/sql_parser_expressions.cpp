@@ -540,16 +540,18 @@ void SqlStatementParser::parseItem(SqlTerm& term) {
             raise(198);
     }
     const int32_t op = token();
-    const bool continues = op == tok_star || op == tok_plus || op == tok_minus || op == tok_slash ||
-                           is_comparison(op) || op == kw::and_ || op == kw::in_ || op == kw::is_ ||
-                           op == kw::isnot || op == kw::like || op == kw::not_ || op == kw::notin ||
-                           op == kw::or_ || op == kw::refs;
-    if (!continues) return;
+    if (!continuesItem(op)) return;
     next();
     SqlPtr<SqlTerm> rest = term.copy();
     if (isEmitting() && !term.items.empty()) rest->items.push_back(term.items.front());
     parseCondition(*rest, op);
     term.items = rest->items;
+}
+
+bool SqlStatementParser::continuesItem(int32_t op) {
+    return op == tok_star || op == tok_plus || op == tok_minus || op == tok_slash || is_comparison(op) ||
+           op == kw::and_ || op == kw::in_ || op == kw::is_ || op == kw::isnot || op == kw::like ||
+           op == kw::not_ || op == kw::notin || op == kw::or_ || op == kw::refs;
 }
 
 // Operator nodes --------------------------------------------------------------------------------

@@ -21,7 +21,11 @@ void SqlStatementParser::parseNamePath(SqlTerm& term) {
     while (token() == tok_identifier) {
         if (isEmitting()) resolveName(tokenText(), term);
         next();
-        if (token() != tok_dot) return;
+        if (token() != tok_dot) {
+            // In an expression a path must end at a value: a nested table is none.
+            if (isEmitting() && term.nestedTableLast) refuseNestedTableValue(term);
+            return;
+        }
         next();
         if (token() != tok_identifier) raise(196);
     }
@@ -52,10 +56,25 @@ void SqlStatementParser::parseItemPath(SqlTerm& term) {
         }
         raise(196);
     }
+    if (emit && term.nestedTableLast) {
+        // A select item that names a nested table without its fields gives the nested table
+        // whole, as its "*" does; anywhere else the nested table is no value.
+        if (term.listElement && currentBlock_->clauseKind == clause_select_list && !continuesItem(token())) {
+            expandTable(term);
+            return;
+        }
+        refuseNestedTableValue(term);
+    }
     if (emit && term.pending) appendItem(term, internExpr(term.pending.get(), false));
 }
 
+void SqlStatementParser::refuseNestedTableValue(const SqlTerm& term) {
+    const IDBTable* owner = term.currentTable != nullptr ? term.currentTable->parent() : nullptr;
+    raise(271, term.pending->text, owner != nullptr ? owner->name() : core::wstring());
+}
+
 void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
+    term.nestedTableLast = false;
     SqlExpr* pending = term.pending.get();
     const bool castWithoutItems =
         pending != nullptr && pending->kind == expr_cast && term.items.empty();
@@ -227,6 +246,7 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
     term.currentTable = nested;
     term.currentSource = joined;
     term.pendingReference = false;
+    term.nestedTableLast = true;
 }
 
 void SqlStatementParser::checkAggregatesBesideFurtherLevel() {
@@ -333,6 +353,7 @@ void SqlStatementParser::parsePathList(SqlTerm& term) {
             if (emit) resolveName(tokenText(), *element);
             next();
         }
+        if (emit && element->nestedTableLast) refuseNestedTableValue(*element);
         if (emit && element->pending)
             appendItem(*element, internExpr(element->pending.get(), false));
         if (token() == kw::as_) next();

@@ -201,6 +201,10 @@ class SqlStatementParser {
     void addIdentityItem(SqlTerm& term);
     void finishScalarSubquery(SqlStatementContext* context);
     void joinReference(SqlTerm& term, IDBTable* nested);
+    // Whether the token after an item's operand makes the item an expression (an operator).
+    static bool continuesItem(int32_t op);
+    // Message 271 for a path that ends at a nested table where a value is wanted.
+    [[noreturn]] void refuseNestedTableValue(const SqlTerm& term);
 
     // Lists and SELECT.
     void parseSelectList();

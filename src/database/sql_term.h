@@ -26,6 +26,7 @@ class SqlTerm : public SqlRefCounted {
     bool functionArgument = false;
     bool listElement = false;
     bool pendingReference = false;
+    bool nestedTableLast = false;  // the last name of the path named a nested table
     SqlPtr<SqlExpr> pending;
     std::vector<SqlPtr<SqlSelectItem>> items;
 };

@@ -148,7 +148,7 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
         throw from_file_error(e);
     } catch (const lodrix::DatabaseException8& e) {
         closeCgrFile();
-        throw toInfoBaseException(e);
+        throw toInfoBaseException(e, dataFilePath());
     } catch (...) {
         closeCgrFile();
         throw;
@@ -246,8 +246,16 @@ void FileInfoBase::createDataFile(const core::BasicParamsString& params) {
     engine_->setAccessLevel(lodrix::access_open);
 }
 
+core::wstring FileInfoBase::dataFilePath() const {
+    return core::from_utf8(directoryURL_.combine(infobase_data_file_name).nativePath());
+}
+
+std::unique_lock<std::recursive_mutex> FileInfoBase::holdConnection() const {
+    return std::unique_lock(static_cast<FileEngineStorage&>(*storage_).connectionLock());
+}
+
 void FileInfoBase::openDataFile(const core::BasicParamsString& params, int32_t mode) {
-    const core::wstring path = core::from_utf8(directoryURL_.combine(infobase_data_file_name).nativePath());
+    const core::wstring path = dataFilePath();
     try {
         engine_->open(path, 4, 0);
     } catch (const lodrix::DatabaseException8& e) {

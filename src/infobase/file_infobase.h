@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -171,6 +172,11 @@ class FileInfoBase
     void replaceDataFile(FreshDataFile& restored);
     // Gives the restored "locale.inf" the locale of the data file it was restored into.
     void keepDataFileLocale(IEngineConnection* restored);
+    // The path of the data file "Z7k5.z7d" of the directory.
+    core::wstring dataFilePath() const;
+    // Holds the lock of the data file's engine connection, which every user of the connection
+    // holds, for work on the engine itself (maintenance, closing and opening the file again).
+    std::unique_lock<std::recursive_mutex> holdConnection() const;
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();

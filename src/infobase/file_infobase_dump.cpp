@@ -169,7 +169,10 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     // below, loading its schema from there: it must not keep the old file's.
     core::InterfacePtr<IDataBaseSetup> database = database_ ? database_.query<IDataBaseSetup>() : nullptr;
     if (database) database->detach();
-    engine_->close();
+    {
+        const auto held = holdConnection();
+        engine_->close();
+    }
     // One rename puts the new file in place; when it fails the old file is opened again.
     std::exception_ptr moveFailure;
     try {
@@ -180,10 +183,11 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
 
     as_dump_error([&] {
         try {
+            const auto held = holdConnection();
             engine_->open(path, 4, 0);
             if (exclusiveCount_ != 0) engine_->setAccessLevel(lodrix::access_exclusive);
         } catch (const lodrix::DatabaseException8& e) {
-            throw toInfoBaseException(e);
+            throw toInfoBaseException(e, dataFilePath());
         }
         mountParams();
         ParamsFiles files(paramsStorageURL_);

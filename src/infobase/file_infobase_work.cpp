@@ -170,7 +170,7 @@ void FileInfoBase::openDatabase(int32_t mode) {
             engine_->setAccessLevel(mode != 0 ? lodrix::access_shared : lodrix::access_database_mode0);
         } catch (const lodrix::DatabaseException8& e) {
             if (e.code() == engine_code_level_refused) throw InfoBaseException::fromException(21, e);
-            throw toInfoBaseException(e);
+            throw toInfoBaseException(e, dataFilePath());
         }
     }
     if (!database_) {
@@ -251,9 +251,10 @@ core::InterfacePtr<IObjectManager> FileInfoBase::objectManager() { return object
 void FileInfoBase::maintain(int32_t what) {
     ExclusiveModeGuard exclusive(*this);
     try {
+        const auto held = holdConnection();
         engine_->maintenance(what);
     } catch (const lodrix::DatabaseException8& e) {
-        throw toInfoBaseException(e);
+        throw toInfoBaseException(e, dataFilePath());
     }
 }
 

@@ -51,27 +51,47 @@ InfoBaseException InfoBaseException::fromException(int32_t code, const core::Exc
     return error;
 }
 
-InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError) {
+namespace {
+
+int32_t infobase_code_of_engine(int32_t engineCode) {
     switch (engineCode) {
         case 0:
-            return InfoBaseException(0, {});
-        case 1:
-            return InfoBaseException::fromException(5, engineError);
+            return 0;
         case 5:
-            return InfoBaseException::fromException(10, engineError);
+            return 10;
         case 7:
-            return InfoBaseException::fromException(20, engineError);
+            return 20;
         case 10:
-            return InfoBaseException::fromException(6, engineError);
+            return 6;
         case 12:
-            return InfoBaseException::fromException(11, engineError);
-        case 128:
-            // A damaged data file is the data file's fault ("cannot be opened"), not the
-            // temporary database's.
-            return InfoBaseException::fromException(5, engineError);
+            return 11;
         default:
-            return InfoBaseException::fromException(26, engineError);
+            // No such file, a damaged file or any other failure of the data file: the data file
+            // cannot be opened, whatever the engine met in it (never the temporary database).
+            return 5;
     }
+}
+
+}  // namespace
+
+InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError) {
+    const int32_t code = infobase_code_of_engine(engineCode);
+    if (code == 0) return InfoBaseException(0, {});
+    return InfoBaseException::fromException(code, engineError);
+}
+
+InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError,
+                                      const core::wstring& dataFile) {
+    const int32_t code = infobase_code_of_engine(engineError.code());
+    if (code == 0) return InfoBaseException(0, {});
+    const core::wstring& text = engineError.text();
+    const size_t slash = dataFile.find_last_of(u'/');
+    const core::wstring fileName = slash == core::wstring::npos ? dataFile : dataFile.substr(slash + 1);
+    if (fileName.empty() || text.find(fileName) != core::wstring::npos)
+        return InfoBaseException::fromException(code, engineError);
+    InfoBaseException error(code, dataFile + u": " + text);
+    error.setInner(core::make_exception_object(engineError));
+    return error;
 }
 
 }  // namespace korvane

@@ -40,13 +40,16 @@ class InfoBaseException : public core::Exception {
 // the argument when both are not empty; the empty text for any other code.
 core::wstring infobase_error_text(int32_t code, const core::wstring& argument);
 
-// The infobase error for an error of the file engine with its engine code: 0 gives code 0 with an
-// empty argument; 1, 5, 7, 10, 12 and 128 (a damaged data file) give 5, 10, 20, 6, 11 and 5; any
-// other code gives 26. All but code 0 carry the engine's text as argument and the engine error as
-// inner object.
+// The infobase error for an error of the infobase's data file met by the file engine, with its
+// engine code: 0 gives code 0 with an empty argument; 1, 5, 7, 10 and 12 give 5, 10, 20, 6 and 11;
+// any other code (a damaged file among them) gives 5, the data file that cannot be opened (the
+// temporary database's failures are code 26 of their own). All but code 0 carry the engine's
+// text as argument and the engine error as inner object.
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError);
-inline InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError) {
-    return toInfoBaseException(engineError.code(), engineError);
-}
+// The same for an error of the data file at `dataFile`: where the engine's text does not name the
+// file (only a lock and a damaged file are named by it), the argument is the path, ": " and the
+// text, so that it says what happened to which file.
+InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError,
+                                      const core::wstring& dataFile = {});
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "infobase/function_binders.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
+#include "platform/core/exception_object.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
@@ -134,6 +135,30 @@ bool in_transaction(lodrix::IDatabase* database, Work&& work) {
     return database->commit();
 }
 
+// An engine failure of the temporary database at `path` as infobase error 26 that says what
+// happened to which file: the engine names the file alone for a lock that it waited for in vain,
+// and gives other failures without the file.
+InfoBaseException temp_database_failure(const core::wstring& path, const lodrix::DatabaseException8& e) {
+    core::wstring argument = path + u": ";
+    if (e.code() == lodrix::error_busy)
+        argument += u"another connection kept the file locked longer than the lock wait";
+    else
+        argument += e.text();
+    InfoBaseException error(26, argument);
+    error.setInner(core::make_exception_object(e));
+    return error;
+}
+
+// in_transaction, with an engine failure as the temporary database's error (temp_database_failure).
+template <class Work>
+bool reported_transaction(const core::wstring& path, lodrix::IDatabase* database, Work&& work) {
+    try {
+        return in_transaction(database, std::forward<Work>(work));
+    } catch (const lodrix::DatabaseException8& e) {
+        throw temp_database_failure(path, e);
+    }
+}
+
 }  // namespace
 
 TempDatabase::TempDatabase(core::URL directory) : directory_(std::move(directory)) {}
@@ -161,7 +186,7 @@ void TempDatabase::removeFiles() {
 }
 
 core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name) {
-    if (!database_) throw InfoBaseException(26, {});
+    if (!database_) throw InfoBaseException(26, filePath() + u": the file is not open");
     core::InterfacePtr<lodrix::ITable> result;
     database_->openTable(result, name);
     return result;
@@ -179,10 +204,15 @@ void TempDatabase::create(const std::string& localeName) {
     database_->setAccessLevel(lodrix::access_shared);
 }
 
+core::wstring TempDatabase::filePath() const { return core::from_utf8(directory_.combine(file_name).nativePath()); }
+
 void TempDatabase::open(const std::string& localeName) {
-    const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
+    const std::lock_guard held(mutex_);
+    const core::wstring path = filePath();
     FilesTurn turn(directory_);
-    if (!turn.held()) throw InfoBaseException(26, directory_.combine(file_name).text());
+    if (!turn.held())
+        throw InfoBaseException(26, path + u": other connections kept the turn to remove or make the file longer "
+                                           u"than the wait for it");
     removeFiles();
     database_ = create_engine_instance();
     for (int attempt = 0; attempt < open_attempts && !database_->isOpen(); ++attempt) {
@@ -191,24 +221,26 @@ void TempDatabase::open(const std::string& localeName) {
             database_->open(path, 3, 0);
         } catch (const lodrix::DatabaseException8& e) {
             if (e.code() == lodrix::error_busy) continue;
-            if (e.code() != lodrix::error_no_file) throw InfoBaseException::fromException(26, e);
+            if (e.code() != lodrix::error_no_file) throw temp_database_failure(path, e);
             try {
                 create(localeName);
             } catch (const lodrix::DatabaseException8& created) {
                 // Another connection made the file first: open it on the next pass.
                 if (created.code() == lodrix::error_already_created) continue;
                 if (created.code() == lodrix::error_busy) continue;
-                throw InfoBaseException::fromException(26, created);
+                throw temp_database_failure(path, created);
             }
         }
     }
     if (!database_->isOpen()) {
         database_ = nullptr;
-        throw InfoBaseException(26, directory_.combine(file_name).text());
+        throw InfoBaseException(26, path + u": other connections kept the file locked through every attempt "
+                                           u"to open it");
     }
 }
 
 void TempDatabase::close() {
+    const std::lock_guard held(mutex_);
     if (!database_) return;
     sessionLock_ = nullptr;
     database_ = nullptr;
@@ -218,6 +250,7 @@ void TempDatabase::close() {
 }
 
 int32_t TempDatabase::registerSession(const Session& session) {
+    const std::lock_guard held(mutex_);
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     ActiveUser fresh;
     fresh.mode = session.mode;
@@ -231,7 +264,7 @@ int32_t TempDatabase::registerSession(const Session& session) {
     reader->setBinder(active_user_binder(seen).get());
     writer->setBinder(active_user_binder(fresh).get());
     try {
-        in_transaction(database_.get(), [&] {
+        reported_transaction(filePath(), database_.get(), [&] {
             std::vector<int32_t> used;
             for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
             int32_t id = 1;
@@ -256,13 +289,14 @@ int32_t TempDatabase::registerSession(const Session& session) {
 
 void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& userName,
                                  const core::wstring& userFullName, std::optional<int32_t> dbMode) {
+    const std::lock_guard held(mutex_);
     if (!sessionLock_) return;
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     core::InterfacePtr<lodrix::ICursor> cursor;
     users->openCursor(cursor);
     ActiveUser row;
     cursor->setBinder(active_user_binder(row).get());
-    in_transaction(database_.get(), [&] {
+    reported_transaction(filePath(), database_.get(), [&] {
         core::InterfacePtr<lodrix::IBookmark> mark;
         sessionLock_->bookmark(mark);
         if (!cursor->go(mark.get())) return;
@@ -276,6 +310,7 @@ void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& 
 }
 
 void TempDatabase::unregisterSession() {
+    const std::lock_guard held(mutex_);
     if (!sessionLock_ || !database_) return;
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     core::InterfacePtr<lodrix::ICursor> cursor;
@@ -295,13 +330,14 @@ void TempDatabase::unregisterSession() {
 }
 
 std::vector<ActiveUser> TempDatabase::activeUsers() {
+    const std::lock_guard held(mutex_);
     core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
     core::InterfacePtr<lodrix::ICursor> cursor;
     users->openCursor(cursor);
     ActiveUser row;
     cursor->setBinder(active_user_binder(row).get());
     std::vector<ActiveUser> live;
-    in_transaction(database_.get(), [&] {
+    reported_transaction(filePath(), database_.get(), [&] {
         // Collect the bookmarks first: a removal leaves the cursor off its record.
         std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
         for (bool more = cursor->first(); more; more = cursor->next()) {
@@ -327,6 +363,7 @@ std::vector<ActiveUser> TempDatabase::activeUsers() {
 }
 
 core::Date TempDatabase::operativeTimestamp() {
+    const std::lock_guard held(mutex_);
     core::Date now = core::Date::getCurrentDate();
     // Whole seconds: timestamps handed out within one second are one second apart.
     now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
@@ -338,7 +375,7 @@ core::Date TempDatabase::operativeTimestamp() {
                           [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
                           .get());
     core::Date next = now;
-    in_transaction(database_.get(), [&] {
+    reported_transaction(filePath(), database_.get(), [&] {
         stamps->lock(2);
         if (cursor->first()) {
             if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
@@ -353,6 +390,7 @@ core::Date TempDatabase::operativeTimestamp() {
 
 bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
                             core::InterfacePtr<lodrix::ILockHandle>& handle) {
+    const std::lock_guard held(mutex_);
     core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);
     core::InterfacePtr<lodrix::IIndex> index;
     locks->index(index, 0);
@@ -397,6 +435,7 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
 
 void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& code,
                               lodrix::ILockHandle* handle) {
+    const std::lock_guard held(mutex_);
     assert(handle != nullptr);
     try {
         core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);

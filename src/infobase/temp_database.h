@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,10 +68,16 @@ class TempDatabase {
     void unlockCode(const core::GUID& id, const core::wstring& code, lodrix::ILockHandle* handle);
 
   private:
+    // The path of the file, as the engine opens it.
+    core::wstring filePath() const;
     void removeFiles();
     void create(const std::string& localeName);
     core::InterfacePtr<lodrix::ITable> table(const core::wstring& name);
 
+    // Every operation runs under this lock: the infobase reaches the temporary database (log-in,
+    // the live connections, timestamps, code locks, the writers' lock) from any thread, and its
+    // engine connection is for one thread at a time.
+    std::recursive_mutex mutex_;
     core::URL directory_;
     core::InterfacePtr<lodrix::IDatabase> database_;
     core::InterfacePtr<lodrix::ILockHandle> sessionLock_;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "database/counting_engine_connection.h"
 #include "fakes/fake_statement_side.h"
 #include "fakes/marked_messages.h"
@@ -232,6 +237,35 @@ TEST_F(DataBaseImplTest, LocksFollowTheOutermostTransactionAndGoAtDetach) {
     EXPECT_EQ(engine_->rollbacks, 2);  // the first transaction's, then the one open at detach
     EXPECT_EQ(side_->restructuringLeaves, 1);
     EXPECT_FALSE(locks_->counts(key, held, inTransaction));
+}
+
+// Detach, the component's end, does not wait for a transaction of another thread: it rolls it
+// back and lets in the thread that waited for its end; the owner's commit then finds none.
+TEST_F(DataBaseImplTest, DetachOnAnotherThreadEndsTheOpenTransaction) {
+    std::promise<void> begun, detached;
+    std::shared_future<void> detachedSeen = detached.get_future().share();
+    std::atomic<bool> waiterIn{false};
+    std::thread owner([&] {
+        db_->beginTransaction();
+        begun.set_value();
+        detachedSeen.wait();
+        EXPECT_EQ(raised([&] { db_->commitTransaction(); }), 309);
+    });
+    begun.get_future().wait();
+    std::thread waiter([&] {
+        EXPECT_EQ(db_->transactionDepth(), 0);  // the open transaction is not its own
+        raised([&] { db_->beginTransaction(); });
+        waiterIn = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(waiterIn.load()) << "another thread's begin ran inside the open transaction";
+    db_->detach();
+    detached.set_value();
+    waiter.join();
+    owner.join();
+    EXPECT_TRUE(waiterIn.load());
+    EXPECT_EQ(engine_->begins, 1);
+    EXPECT_EQ(engine_->rollbacks, 1);
 }
 
 TEST_F(DataBaseImplTest, StatementRecordsAreReadFromTheirText) {

@@ -63,7 +63,8 @@ TEST_F(SelectNestedEndToEnd, TheStarOfANestedTableIsOneColumnOfLines) {
 }
 
 // "*" and "alias.*" give the main columns in the table's order, each a result column, and every
-// nested table one result column of its lines, where it stands among the other items.
+// nested table one result column of its lines, where it stands among the other items; so does a
+// nested table named alone.
 TEST_F(SelectNestedEndToEnd, ExpandedColumnsComeBackInTheirOrderWithOneColumnPerNestedTable) {
     const struct {
         const char16_t* statement;
@@ -77,6 +78,11 @@ TEST_F(SelectNestedEndToEnd, ExpandedColumnsComeBackInTheirOrderWithOneColumnPer
          {u"Doc:D.Lines", u"Doc:D.No"}, u"[1.5|гвозди;2.25|доски]|1;[10|краска]|2;[]|3"},
         {u"SELECT D.No, D.Notes.*, D.Lines.(Qty) FROM Doc D ORDER BY D.No",
          {u"Doc:D.No", u"Doc:D.Notes", u"Doc:D.Lines"}, u"1|[срочно]|[1.5;2.25];2|[]|[10];3|[]|[]"},
+        // A nested table named without its fields is given whole, as its "*".
+        {u"SELECT D.No, D.Lines FROM Doc D ORDER BY D.No",
+         {u"Doc:D.No", u"Doc:D.Lines"}, u"1|[1.5|гвозди;2.25|доски];2|[10|краска];3|[]"},
+        {u"SELECT D.Notes, D.No, D.Lines FROM Doc D WHERE D.No = 1",
+         {u"Doc:D.Notes", u"Doc:D.No", u"Doc:D.Lines"}, u"[срочно]|1|[1.5|гвозди;2.25|доски]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.statement));
@@ -111,6 +117,30 @@ TEST_F(SelectNestedEndToEnd, TheBatchTellsTheTypesOfEachSelectsColumns) {
     EXPECT_EQ(describe(columns[0]),
               u"No 3/5/0; Doc:D.Lines [Doc:D.Lines.Qty 3/10/2; Doc:D.Lines.Item 5/10/0]");
     EXPECT_EQ(describe(columns[1]), u"Total 3/17/2");
+}
+
+// A nested table is no value: named alone anywhere but as a select item of its own (in a condition,
+// an ordering, a grouping, an operand, a function, brackets, a path list) it is message 271, which
+// names the path, not the result's internal failure.
+TEST_F(SelectNestedEndToEnd, ANestedTableWhereAValueIsWantedIsRefusedByItsPath) {
+    for (const char16_t* statement : {
+             u"SELECT D.No FROM Doc D WHERE D.Lines = 1",
+             u"SELECT D.No FROM Doc D WHERE D.Lines IS NULL",
+             u"SELECT D.No FROM Doc D ORDER BY D.Lines",
+             u"SELECT D.No FROM Doc D GROUP BY D.Lines",
+             u"SELECT D.Lines + 1 AS X FROM Doc D",
+             u"SELECT COUNT(D.Lines) AS C FROM Doc D",
+             u"SELECT (D.Lines) FROM Doc D",
+             u"SELECT D.(No, Lines) FROM Doc D",
+         }) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        try {
+            run(statement);
+            ADD_FAILURE() << "no error";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 271);
+        }
+    }
 }
 
 TEST_F(SelectNestedEndToEnd, AMainLevelAggregateBesideTheLinesIsRefusedInEitherOrder) {

@@ -35,7 +35,7 @@ TEST(InfoBaseException, FromEngineCodes) {
     const struct {
         int32_t engineCode;
         int32_t code;
-    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {128, 5}, {99, 26}, {2, 26}, {-1, 26}};
+    } cases[] = {{1, 5}, {5, 10}, {7, 20}, {10, 6}, {12, 11}, {128, 5}, {99, 5}, {2, 5}, {40, 5}, {-1, 5}};
     for (const auto& c : cases) {
         InfoBaseException e = toInfoBaseException(c.engineCode, engine);
         EXPECT_EQ(c.code, e.code()) << c.engineCode;
@@ -55,6 +55,28 @@ TEST(InfoBaseException, FromTheEnginesOwnError) {
     EXPECT_EQ(u"M69\nno data file", e.text());
     ASSERT_NE(nullptr, e.inner());
     EXPECT_THROW(e.inner()->raise(), lodrix::DatabaseException8);
+}
+
+// An error of the data file says what happened to which file: the path goes before an engine text
+// that does not name the file (a lock and a damaged file are named by the engine itself).
+TEST(InfoBaseException, AnErrorOfTheDataFileNamesTheFile) {
+    const core::wstring path = u"/ib/Z7k5.z7d";
+    const struct {
+        int32_t engineCode;
+        const char16_t* engineText;
+        const char16_t* text;
+    } cases[] = {
+        {40, u"disk I/O error", u"M69\n/ib/Z7k5.z7d: disk I/O error"},
+        {2, u"no such table: lx_meta", u"M69\n/ib/Z7k5.z7d: no such table: lx_meta"},
+        {128, u"Z7k5.z7d: database disk image is malformed", u"M69\nZ7k5.z7d: database disk image is malformed"},
+        {12, u"Z7k5.z7d", u"M75\nZ7k5.z7d"},
+    };
+    for (const auto& c : cases) {
+        InfoBaseException e = toInfoBaseException(lodrix::DatabaseException8(c.engineCode, c.engineText), path);
+        EXPECT_EQ(c.text, e.text()) << c.engineCode;
+        ASSERT_NE(nullptr, e.inner()) << c.engineCode;
+        EXPECT_EQ(c.engineText, e.inner()->exception()->text()) << c.engineCode;
+    }
 }
 
 TEST(InfoBaseException, InnerObjectRaisesTheEngineErrorsOwnClass) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,4 +159,25 @@ TEST(TempDatabase, CodeLocksBetweenConnections) {
     // An object that ends lets its locks go.
     theirs = nullptr;
     EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
+}
+
+// A temporary database that is not open says so and names its file, whatever is asked of it.
+TEST(TempDatabase, WorkOnAClosedDatabaseNamesTheFile) {
+    infobase_test::TempDir dir;
+    TempDatabase temp(dir.url());
+    const std::string expected = "M90\n" + dir.file("Z7k5tmp.z7d") + ": the file is not open";
+    const std::function<void()> works[] = {
+        [&] { temp.registerSession({0, u"one", u"Z7K5"}); },
+        [&] { temp.activeUsers(); },
+        [&] { temp.operativeTimestamp(); },
+    };
+    for (const auto& work : works) {
+        try {
+            work();
+            ADD_FAILURE() << "no error";
+        } catch (const InfoBaseException& e) {
+            EXPECT_EQ(e.code(), 26);
+            EXPECT_EQ(core::to_utf8(e.text()), expected);
+        }
+    }
 }

@@ -211,6 +211,48 @@ TEST_F(IbtoolInfoBaseTest, EachFormatShowsValuesWithTheirKindAndScale) {
         EXPECT_EQ(unreferenced(ok({"--format", c.format, "sql", "@", inserts})), c.expected) << c.format;
 }
 
+// A nested table named alone in the select list comes whole, as its "*" does; where a value is
+// wanted it is refused by its path.
+TEST_F(IbtoolInfoBaseTest, ANestedTableNamedAloneComesWholeOrIsRefusedByItsPath) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_NE(ok({"sql", "@",
+                  "CREATE TABLE Doc (FIELD ID REF SELF, FIELD No NUMERIC(5,0), "
+                  "TABLE Lines (FIELD Item STRING(10) VARYING, FIELD Qty NUMERIC(10,3)));\n"
+                  "INSERT INTO Doc (No, Lines.(Item, Qty)) VALUES ((1, ((\"nails\", 1.5), (\"boards\", 2))), (2, ()))"}),
+              "");
+    EXPECT_EQ(ok({"--format", "json", "sql", "@", "SELECT D.No AS No, D.Lines FROM Doc D ORDER BY D.No"}),
+              "{\"columns\":[\"No\",{\"name\":\"Doc:D.Lines\",\"columns\":[\"Doc:D.Lines.Item\","
+              "\"Doc:D.Lines.Qty\"]}],\"rows\":[\n"
+              "[1,[[\"nails\",1.500],[\"boards\",2.000]]],\n"
+              "[2,[]]\n"
+              "]}\n");
+    const ChildResult refused = tool({"sql", "@", "SELECT D.No AS No FROM Doc D WHERE D.Lines = 1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "Error in the database statement\n"
+              "Doc:D.Lines is not a field of table Doc (pos=43)\n"
+              "at line 1, column 44:\n"
+              "SELECT D.No AS No FROM Doc D WHERE D.Lines = 1\n"
+              "                                           ^\n");
+}
+
+// A data file whose header the engine cannot read is refused by its path and what the engine met
+// there, never as an error of the temporary database.
+TEST_F(IbtoolInfoBaseTest, ADamagedDataFileIsRefusedByItsPath) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    {
+        std::fstream file(path("ib/Z7k5.z7d"), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(47);
+        file.put('\xFF');
+    }
+    const ChildResult refused = tool({"info", "@"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "The data file of the infobase is not found or cannot be opened\n" + path("ib/Z7k5.z7d") +
+                               ": unsupported file format\n");
+}
+
 TEST_F(IbtoolInfoBaseTest, StatementErrorsShowTheirPositionAndChangeNothing) {
     createGoods();
     struct Case {
