@@ -246,6 +246,8 @@ BENCHMARK(RawLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions
 // can be judged at the end; notes a run that failed.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal: the ratio lines follow the table.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     struct Best {
         double cpu = 0;
         double wall = 0;
