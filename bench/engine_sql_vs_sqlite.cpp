@@ -1,7 +1,9 @@
 // The engine's SQL executor against SQLite itself, in one program and one run: the same
 // statements over 1,000,000 rows through IDatabase::execute and straight on SQLite (native
 // types), and the ratio ours / raw of each: an aggregate with a join and GROUP BY, a filtered
-// scan, and 100,000 point lookups by a BINARY(16) key.
+// scan, and 100,000 point lookups by a BINARY(16) key. Each side runs three times and is judged by
+// its fastest run by processor time; the program exits non-zero when a ratio is above its target
+// or a run failed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -232,21 +234,38 @@ void RawLookups(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
-BENCHMARK(OursAggregate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawAggregate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OursScan)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(OursLookups)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(RawLookups)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One iteration a run, three runs a side: a side is judged by its fastest run.
+BENCHMARK(OursAggregate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(RawAggregate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OursScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OursLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(RawLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// Keeps each benchmark's time so that the ratios can be printed at the end.
+// Keeps each benchmark's fastest run, by processor time and by the wall clock, so that the ratios
+// can be judged at the end; notes a run that failed.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal: the ratio lines follow the table.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    struct Best {
+        double cpu = 0;
+        double wall = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            failed = failed || r.error_occurred;
+            Best& best = times[r.run_name.function_name];
+            const double cpu = r.GetAdjustedCPUTime();
+            const double wall = r.GetAdjustedRealTime();
+            if (best.cpu == 0 || cpu < best.cpu) best.cpu = cpu;
+            if (best.wall == 0 || wall < best.wall) best.wall = wall;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, Best> times;
+    bool failed = false;
 };
 
 }  // namespace
@@ -256,18 +275,24 @@ int main(int argc, char** argv) {
     fixture();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.failed) {
+        std::printf("a run failed\n");
+        return 1;
+    }
     const char* names[] = {"Aggregate", "Scan", "Lookups"};
     const double targets[] = {1.3, 1.3, 2.0};
+    bool within = true;
     for (int i = 0; i < 3; ++i) {
-        std::string ours, raw;
-        for (const auto& [n, t] : reporter.times) {
-            if (n.rfind(std::string("Ours") + names[i], 0) == 0) ours = n;
-            if (n.rfind(std::string("Raw") + names[i], 0) == 0) raw = n;
-        }
-        if (ours.empty() || raw.empty()) continue;
-        double ratio = reporter.times[ours] / reporter.times[raw];
-        std::printf("%-10s ours / raw = %.2f (target <= %.1f)\n", names[i], ratio, targets[i]);
+        const auto ours = reporter.times.find(std::string("Ours") + names[i]);
+        const auto raw = reporter.times.find(std::string("Raw") + names[i]);
+        // A filter that leaves one side out leaves its ratio out; the other ratios are still judged.
+        if (ours == reporter.times.end() || raw == reporter.times.end()) continue;
+        const double cpu = ours->second.cpu / raw->second.cpu;
+        std::printf("%-10s ours / raw = %.2f by processor time (target <= %.1f), %.2f by the wall clock%s\n",
+                    names[i], cpu, targets[i], ours->second.wall / raw->second.wall,
+                    cpu <= targets[i] ? "" : "  ABOVE TARGET");
+        within = within && cpu <= targets[i];
     }
-    benchmark::Shutdown();
-    return 0;
+    return within ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // written through the database component, then (timed) a SELECT with a join, GROUP BY and SUM over
 // NUMERIC(15,2), and a point lookup by reference repeated 100,000 times, each also run straight on
 // SQLite (native types, the same indexes); prints the times and each ratio ours / raw, and exits
-// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.5). The lookups of both sides
+// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.3). The lookups of both sides
 // run in turn, three times each, and the fastest run of each side (processor time) is compared: a
 // single run swings with the load of a shared machine.
 #include <sqlite3.h>
@@ -230,7 +230,7 @@ int main() {
         const bool aggregateMet =
             bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
         const bool lookupsMet = bench::report_ratio("100,000 point lookups by reference through executeString",
-                                                    ourTimes.lookups, ourTimes.floorLookups, 1.5);
+                                                    ourTimes.lookups, ourTimes.floorLookups, 1.3);
         return aggregateMet && lookupsMet ? 0 : 1;
     });
 }

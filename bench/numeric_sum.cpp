@@ -14,8 +14,8 @@ namespace {
 
 constexpr int64_t value_count = 10'000'000;
 constexpr size_t pool_size = 10'000;  // the values repeat, so the data stays in cache for both
-constexpr int repetitions = 25;  // the best of 25 for each side: the machine is shared
-constexpr double target = 1.5;
+constexpr int repetitions = 200;  // the best of 200 for each side (a run takes about 10 ms): the machine is shared
+constexpr double target = 1.3;
 
 // Amounts from -500.00 to 499.99, as cents.
 std::vector<int64_t> make_cents() {

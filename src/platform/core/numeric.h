@@ -89,12 +89,13 @@ public:
     static Numeric fromSortKey(std::string_view key);  // raises NumericException (bad_text)
 
     // Sums of two values at one scale whose coefficients fit 64 bits (nearly every amount) are
-    // taken inline: one 64-bit add with an overflow test, since totals are hot loops. Anything else
-    // goes to the exact slow path with copies of its operands (a running total never has its address
-    // taken, so it stays in registers). The results are the slow path's.
+    // taken inline: one compare of the forms (`match_`) and one 64-bit add with an overflow test,
+    // since totals are hot loops. Anything else goes to the exact slow path with copies of its
+    // operands (a running total never has its address taken, so it stays in registers). The results
+    // are the slow path's.
     friend Numeric operator+(const Numeric& a, const Numeric& b) {
         int64_t sum;
-        if (a.form_ == b.form_ && a.form_ < wide_form && !__builtin_add_overflow(a.low_, b.low_, &sum))
+        if (a.form_ == b.match_ && !__builtin_add_overflow(a.low_, b.low_, &sum))
             // a is narrow, so a.high_ is 0; passing it leaves a running total's high word as it is.
             return Numeric(Narrow{}, sum, a.high_, a.form_);
         return addSlow(Numeric(a), Numeric(b));
@@ -108,7 +109,14 @@ public:
         if (form_ < wide_form && low_ != INT64_MIN) return Numeric(Narrow{}, -low_, 0, form_);
         return Numeric(-coefficient(), scale());
     }
-    Numeric& operator+=(const Numeric& b) { return *this = *this + b; }
+    // In place: the sum is written over the total (a total kept in a register is added to where it
+    // is) and taken back when it overflowed, for the slow path.
+    Numeric& operator+=(const Numeric& b) {
+        const int64_t addend = b.low_;  // read first: b may be *this
+        if (form_ == b.match_ && !__builtin_add_overflow(low_, addend, &low_)) [[likely]] return *this;
+        if (form_ == b.match_) low_ = static_cast<int64_t>(static_cast<uint64_t>(low_) - static_cast<uint64_t>(addend));
+        return *this = addSlow(Numeric(*this), Numeric(b));
+    }
     Numeric& operator-=(const Numeric& b) { return *this = *this - b; }
     Numeric& operator*=(const Numeric& b) { return *this = *this * b; }
     Numeric& operator/=(const Numeric& b) { return *this = *this / b; }
@@ -147,6 +155,13 @@ public:
 private:
     // `form_` is the scale, plus `wide_form` when the coefficient needs more than 64 bits.
     static constexpr uint8_t wide_form = 0x40;
+    // `match_` is the scale of a narrow value and `wide_match` plus the scale of a wide one, so that
+    // `a.form_ == b.match_` holds exactly when both are narrow at one scale: a wide a's form is
+    // never a match, and a wide b's match is never a form.
+    static constexpr uint8_t wide_match = 0x80;
+    static constexpr uint8_t matchOf(uint8_t form) {
+        return form < wide_form ? form : static_cast<uint8_t>((form & (wide_form - 1)) | wide_match);
+    }
 
     static constexpr bool fitsNarrow(__int128 c) { return c >= INT64_MIN && c <= INT64_MAX; }
 
@@ -156,11 +171,12 @@ private:
     constexpr Numeric(__int128 c, int scale)
         : low_(static_cast<int64_t>(c)),
           high_(fitsNarrow(c) ? 0 : static_cast<int64_t>(c >> 64)),
-          form_(static_cast<uint8_t>(fitsNarrow(c) ? scale : scale | wide_form)) {}
+          form_(static_cast<uint8_t>(fitsNarrow(c) ? scale : scale | wide_form)),
+          match_(matchOf(form_)) {}
     // The narrow form as it is: `form` is the scale alone, `zero` the high word (0).
     struct Narrow {};
     constexpr Numeric(Narrow, int64_t units, int64_t zero, uint8_t form)
-        : low_(units), high_(zero), form_(form) {}
+        : low_(units), high_(zero), form_(form), match_(form) {}
 
     __int128 coefficient() const {
         if (form_ < wide_form) return low_;
@@ -176,6 +192,7 @@ private:
     int64_t low_ = 0;
     int64_t high_ = 0;
     uint8_t form_ = 0;
+    uint8_t match_ = 0;
 };
 
 }  // namespace core

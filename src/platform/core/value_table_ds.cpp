@@ -156,6 +156,11 @@ Value ValueTableDS::getValueAt(int32_t row, int32_t column) {
     return core_.page().lineAt(row)->cells[static_cast<size_t>(column)];
 }
 
+Value ValueTableDS::storedValueAt(int32_t row, int32_t column) const {
+    if (row < 0 || row >= core_.page().count() || column < 0 || column >= core_.columnCount()) return Value();
+    return core_.page().lineAt(row)->cells[static_cast<size_t>(column)];
+}
+
 InterfacePtr<IK5Bookmark> ValueTableDS::rowBookmarkAt(int32_t row) {
     if (row < 0 || row >= rowCount()) return nullptr;
     return InterfacePtr<IK5Bookmark>(core_.page().lineAt(row));

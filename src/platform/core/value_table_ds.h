@@ -128,6 +128,11 @@ public:
 protected:
     void* findInterface(const GUID& riid) override;
 
+    // The value at a row and a position among the table's own columns, an empty value outside
+    // them: checked against the stored rows and columns without a virtual call, for a derived
+    // table that shows its columns at other positions and reads every cell through this.
+    Value storedValueAt(int32_t row, int32_t column) const;
+
     // The eleven change notifications. Each fires its event to the connected sinks unless
     // notifications are locked or notifyNecessary() answers false.
     virtual void notifyRowAdded(ValueTableLine* line);

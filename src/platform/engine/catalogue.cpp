@@ -74,6 +74,7 @@ void Catalogue::createTemporaryStorage() {
 }
 
 void Catalogue::load() {
+    ++loads_;
     tables_.clear();
     version_ = readVersion();
     loadSchema("main", false);

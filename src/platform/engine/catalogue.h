@@ -43,6 +43,8 @@ public:
     void createTemporaryStorage();
     // Reads every table and index (after open and after a rollback).
     void load();
+    // How many times the catalogue was read whole: a lookup made before a reload may be stale.
+    uint64_t loads() const { return loads_; }
     // Reloads the catalogue when another connection changed it since it was read. Call it inside a
     // read transaction, so that the version and the catalogue are read from one state.
     void refresh();
@@ -69,6 +71,7 @@ private:
 
     SqliteConnection& sql_;
     int64_t version_ = 0;  // the version of the data file's catalogue that tables_ shows
+    uint64_t loads_ = 0;
     std::map<core::wstring, std::shared_ptr<TableInfo>> tables_;  // by folded name
 };
 

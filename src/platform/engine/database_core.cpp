@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
 
@@ -218,6 +220,8 @@ Catalogue& DatabaseCore::catalogue() {
         auto probe = sql_->prepare(probeText);
         probe->step();
         version = probe->integer(0);
+        checkedFileVersion_ = fileVersion();
+        fileChecked_ = true;
     }
     if (version == dataVersion_) return *catalogue_;
     bool own = sql_->autocommit();
@@ -231,6 +235,14 @@ Catalogue& DatabaseCore::catalogue() {
     }
     dataVersion_ = version;
     return *catalogue_;
+}
+
+uint32_t DatabaseCore::fileVersion() const {
+    checkOpen();
+    unsigned int version = 0;
+    if (sqlite3_file_control(sql_->handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        raise(error_other, "the data file's version cannot be read");
+    return version;
 }
 
 std::shared_ptr<const TableInfo> DatabaseCore::table(int64_t id, bool temporary) {

@@ -39,6 +39,13 @@ public:
     // The catalogue as last read, unchecked: for the lookups of one statement once catalogue()
     // has been called for it (checking costs a read of the file's data version).
     Catalogue& currentCatalogue() { return *catalogue_; }
+    // The data file's version as this connection's last read of the file saw it, read without a
+    // lock: it moves when a commit of another connection (or of this one) came before that read.
+    uint32_t fileVersion() const;
+    // Whether the file may have changed since catalogue() last checked it, as the last read saw:
+    // a statement run outside a transaction on the catalogue as last checked stands when this
+    // answers false after it (its own read was that last read).
+    bool changedSinceCheck() const { return !fileChecked_ || fileVersion() != checkedFileVersion_; }
     const std::shared_ptr<LockFile>& locks() const { return locks_; }
 
     int32_t accessLevel() const { return level_; }
@@ -104,6 +111,8 @@ private:
     bool doomed_ = false;
     int32_t pending_ = 0;
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked
+    bool fileChecked_ = false;
+    uint32_t checkedFileVersion_ = 0;  // fileVersion() at that check
     std::vector<int64_t> transactionLocks_;  // offsets locked until the transaction ends
     struct HeldAttachment {
         std::string schema;

@@ -348,6 +348,31 @@ int32_t codeOf(const SqlError& e, sqlite3* db) {
     return code;
 }
 
+// Outside a transaction: the text run, when it is a query, on the catalogue as last checked, in the
+// one read transaction of its own statement. The result stands when the file's version that read
+// saw shows no commit since the check, or when a check then finds the catalogue unchanged (its
+// version only grows). Nothing when the text is no query, or when it must run again after a check
+// of the catalogue (the catalogue changed, or the run failed on one that may have).
+std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecutor& executor,
+                                                    const core::wstring& sql, const std::vector<SqlParam>& params) {
+    const uint64_t loads = core.currentCatalogue().loads();
+    std::optional<SqlResult> query;
+    try {
+        query = executor.executeIfQuery(sql, params);
+    } catch (const SqlError& e) {
+        // A busy file is told at once: the run after a check would wait for it again.
+        if (e.errorKind() == SqlError::Kind::Runtime && codeOf(e, core.sql().handle()) == error_busy) throw;
+        // A table or column the catalogue may not know yet, or no longer.
+        return std::nullopt;
+    } catch (const SqlDecimalError&) {
+        return std::nullopt;
+    }
+    if (!query || !core.changedSinceCheck()) return query;
+    core.catalogue();
+    if (core.currentCatalogue().loads() != loads) return std::nullopt;
+    return query;
+}
+
 SqlValue cellValue(const SqlCell& cell, const SqlType& type) {
     switch (cell.storage) {
         case SqlCell::Storage::Null:
@@ -431,14 +456,23 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     std::vector<std::shared_ptr<DatabaseCore>> further = furtherCores(*core_, others);
     std::optional<FurtherAttachment> attachment;
     if (!further.empty()) attachment.emplace(*core_, *catalog_, *executor_, sql, further);
-    // Outside a transaction a statement reads in one read transaction of its own: the check for
-    // tables another connection created, changed or dropped and the statement itself then take
-    // the file's shared lock once (a point lookup pays for every lock it takes).
+    // Outside a transaction a query runs first on the catalogue as last checked, its statement alone
+    // in its read transaction (a point lookup pays for every lock it takes and every statement it
+    // runs). Otherwise a statement reads in one read transaction of its own: the check for tables
+    // another connection created, changed or dropped and the statement itself then take the file's
+    // shared lock once.
     bool ownRead = connection.autocommit();
     try {
-        if (ownRead) connection.prepare("BEGIN")->run();
-        core_->catalogue();
-        if (std::optional<SqlResult> query = executor_->executeIfQuery(sql, params)) {
+        std::optional<SqlResult> query;
+        if (ownRead && !attachment) query = query_on_checked_catalogue(*core_, *executor_, sql, params);
+        if (query) {
+            ownRead = false;
+        } else {
+            if (ownRead) connection.prepare("BEGIN")->run();
+            core_->catalogue();
+            query = executor_->executeIfQuery(sql, params);
+        }
+        if (query) {
             result = std::move(*query);
         } else {
             // A further database is read only: its records, row versions and locks belong to

@@ -279,6 +279,7 @@ TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
         {"9223372036854775807", '+', "1", "9223372036854775808"},  // past int64
         {"-9223372036854775808", '+', "-1", "-9223372036854775809"},
         {"18446744073709551615", '+', "1", "18446744073709551616"},  // a carry into the high word
+        {"1", '+', "18446744073709551615", "18446744073709551616"},
         {"-18446744073709551616", '+', "1", "-18446744073709551615"},  // a borrow out of it
         {"99999999999999999.99", '+', "0.01", "100000000000000000"},
         {below, '+', "1", two125},
@@ -321,6 +322,18 @@ TEST(NumericTest, SumsAtTheEdgesOfTheInlinePathAreExact) {
     Numeric twice = N(two125);
     twice += twice;
     EXPECT_EQ(twice.toAscii(), two126) << "a total added to itself";
+    // A total of 64 bits added to itself past them, either sign: the wrapped sum is taken back.
+    const std::pair<const char*, const char*> doubled[] = {
+        {"9223372036854775807", "18446744073709551614"},
+        {"-9223372036854775808", "-18446744073709551616"},
+        {"46116860184273879.04", "92233720368547758.08"},
+        {"-46116860184273879.05", "-92233720368547758.1"},
+    };
+    for (const auto& [value, sum] : doubled) {
+        Numeric self = N(value);
+        self += self;
+        EXPECT_EQ(self.toAscii(), sum) << value << " added to itself";
+    }
 
     // A running total that crosses the edge and comes back.
     Numeric total = N(below);

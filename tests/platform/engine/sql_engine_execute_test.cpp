@@ -242,6 +242,67 @@ TEST_F(SqlEngineExecuteTest, StatementsSeeOtherConnectionsAndLeaveNoLockBehind) 
     EXPECT_EQ(run(db.get(), u"SELECT COUNT(*) n FROM _Reference7 T"), "0");
 }
 
+// A query outside a transaction runs on the catalogue this connection checked last; when another
+// process changed the tables since, the same texts read the tables as they are now.
+TEST_F(SqlEngineExecuteTest, QueriesReadTheTablesAnotherProcessChangedSince) {
+    const std::u16string count = u"SELECT COUNT(*) n FROM _Reference5 T1";
+    const std::u16string codes = u"SELECT T1._Code c FROM _Reference5 T1 ORDER BY T1._Code";
+    const std::u16string renamed = u"SELECT COUNT(*) n FROM _Reference6 T1";
+    struct Case {
+        const char* what;
+        std::function<void(IDatabase*)> change;  // run by the other process
+        const char* count;  // what `count`, `codes` and `renamed` answer after it
+        const char* codes;
+        const char* renamed;
+    };
+    const auto rename = [](IDatabase* other) {
+        core::InterfacePtr<ITable> table;
+        other->openTable(table, u"_Reference5");
+        other->renameTable(table.get(), u"_Reference6");
+    };
+    const Case cases[] = {
+        {"rows written", [](IDatabase* other) { run(other, u"DELETE FROM _Reference5 WHERE _Code = N'A1'"); },
+         "1", "'b2'", "!2"},
+        {"renamed", rename, "!2", "!2", "2"},
+        {"renamed and made anew", [&](IDatabase* other) {
+             rename(other);
+             make_table(other, u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
+             run(other, u"INSERT INTO _Reference5 (_Code) SELECT N'c3'");
+         }, "1", "'c3'", "2"},
+        {"dropped and made anew", [](IDatabase* other) {
+             core::InterfacePtr<ITable> table;
+             other->openTable(table, u"_Reference5");
+             other->dropTable(table.get());
+             make_table(other, u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
+         }, "0", "", "!2"},
+    };
+    const auto answer = [&](const std::u16string& text) {
+        std::string rows;
+        const int code = error_code([&] { rows = run(db.get(), text); });
+        return code == -1 ? rows : "!" + std::to_string(code);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir caseDir;
+        db = create_file(caseDir.file("data.z7d"));
+        make_table(db.get(), u"_Reference5 (_Code NVARCHAR(9) NOCASE)");
+        run(db.get(), u"INSERT INTO _Reference5 (_Code) SELECT N'A1' UNION ALL SELECT N'b2'");
+        EXPECT_EQ(answer(count), "2");
+        EXPECT_EQ(answer(codes), "'A1'; 'b2'");
+        EXPECT_EQ(answer(renamed), "!2");
+        const pid_t child = run_child([&] {
+            auto other = open_file(caseDir.file("data.z7d"));
+            c.change(other.get());
+            return 0;
+        });
+        ASSERT_EQ(wait_child(child), 0);
+        EXPECT_EQ(answer(count), c.count);
+        EXPECT_EQ(answer(codes), c.codes);
+        EXPECT_EQ(answer(renamed), c.renamed);
+        db = nullptr;
+    }
+}
+
 TEST_F(SqlEngineExecuteTest, BadStatementsRaiseEngineErrors) {
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT FROM"); }), error_bad_definition);
     EXPECT_EQ(error_code([&] { run(db.get(), u"SELECT T1.x FROM _Reference5 T1"); }),

@@ -128,9 +128,8 @@ core::Value TabularPartValueTable::getValue(int32_t row, int32_t id) {
 
 core::Value TabularPartValueTable::getValueAt(int32_t row, int32_t column) {
     if (column <= 0) return column == 0 && isRow(row) ? core::Value(row + 1) : core::Value();
-    // The platform checks the row; its column check counts LineNumber, so the bound one is ours.
-    if (column > storedColumns()) return {};
-    return ValueTableDS::getValueAt(row, column - 1);
+    // Every bound cell is read here: the stored cell, checked without the virtual counts.
+    return storedValueAt(row, column - 1);
 }
 
 bool TabularPartValueTable::setValue(int32_t row, int32_t id, const core::Value& value) {
