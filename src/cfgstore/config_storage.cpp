@@ -58,6 +58,8 @@ constexpr auto writer_patience = std::chrono::seconds(3);
 // ---- open ----
 
 void ConfigStorage::open(const core::URL& config, int32_t mode, int32_t twoFolders, const core::URL& save) {
+    // A storage opened again on another folder keeps nothing of the first one's lock.
+    folderLock_.release();
     config_ = ConfigFolder(config);
     mode_ = mode;
     twoFolders_ = twoFolders;
@@ -348,8 +350,9 @@ void ConfigStorage::removeEntry(const core::URL& url) {
         workingCopies_.erase(working);
     }
     // A copy staged by an earlier save goes too: a commit would otherwise move it back in place
-    // after applying the deletion.
-    if (!target().empty()) target().remove(staged_name(name));
+    // after applying the deletion. While a commit is pending (its marker is there) the staged
+    // copies are that commit's and stay whole: the next save takes the copy away.
+    if (!target().empty() && !target().hasFile(config_entry::commit_marker)) target().remove(staged_name(name));
     deleted_[name] = true;
     entryVersions_.erase(name);
 }

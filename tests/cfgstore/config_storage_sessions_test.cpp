@@ -231,6 +231,42 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
     }
 }
 
+TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
+    commitFirst(0, "first");
+    {
+        auto storage = open(1);
+        write(storage.get(), u"c1", "second");
+        write(storage.get(), u"c2", "second");
+        storage->saveAll(true);
+        {
+            // An open of c2 that shares nothing: moving the staged c2 onto it fails half-way.
+            core::InterfacePtr<core::IFile> holder;
+            core::current_file_system()->open(holder, core::URL::fromNativePath((configPath() / "c2").string()), 26);
+            EXPECT_THROW(storage->commitNew(), core::FileException);
+        }
+        storage->removeEntry(relative(u"c1"));
+    }  // the writer goes without saving its removal
+    open(1);  // the next writer finishes the pending commit
+    auto reader = open(0);
+    EXPECT_EQ("second", entry(reader.get(), u"c1"));
+    EXPECT_EQ("second", entry(reader.get(), u"c2"));
+}
+
+TEST_F(ConfigSessionsTest, AStorageOpenedAgainOnAnotherFolderHoldsOnlyThatFoldersLock) {
+    const auto otherPath = dir_.path() / "Other";
+    std::filesystem::create_directories(otherPath);
+    commitFirst(0, "first");
+    auto storage = open(1);
+    storage->open(core::URL::fromNativePath(otherPath.string() + "/"), 2, 0, core::URL());
+    EXPECT_NO_THROW(open(1)) << "the first folder's lock went";
+    try {
+        openAt(otherPath, 1);
+        ADD_FAILURE() << "a second writer opened the other folder";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ("the configuration is being changed by another session", core::to_utf8(e.text()));
+    }
+}
+
 TEST_F(ConfigSessionsTest, CopyFromLeavesNoTemporaryFile) {
     const auto otherPath = dir_.path() / "Other";
     std::filesystem::create_directories(otherPath);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,44 @@ TEST_F(FileSystemTest, SharingBetweenOpensOfOneProcess) {
         EXPECT_EQ(openError("shared", c.second), c.refused ? 5 : 0) << c.first << " then " << c.second;
     }
     EXPECT_EQ(openError("shared", 24), 0) << "every open was released";
+}
+
+// Every child runs with a temporary folder of its own: the locks live on the files and folders.
+TEST_F(FileSystemTest, LocksHoldBetweenProcessesWhoseTemporaryFoldersDiffer) {
+    writeText("data", "");
+    const struct Case {
+        const char* name;
+        FileChild::Action action;
+        int childMode;
+        std::function<bool()> refused;  // whether this process is kept out
+    } cases[] = {
+        {"an exclusive open", FileChild::Action::open, 26, [&] { return openError("data", 264) == 5; }},
+        {"a reader keeps writers out", FileChild::Action::open, 264, [&] { return openError("data", 24) == 5; }},
+        {"a file lock", FileChild::Action::lock, 792,
+         [&] {
+             auto lock = open("data", 792).query<core::IFileLock>();
+             try {
+                 lock->lock(0xFFFF, 0, 1);
+                 return false;
+             } catch (const FileException& e) {
+                 return e.code() == 6;
+             }
+         }},
+        {"a folder lock", FileChild::Action::lockFolder, 0,
+         [&] {
+             core::FolderLock lock;
+             return !lock.tryAcquire(URL::fromNativePath(folder.path() + "/"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            FileChild child(c.action, c.action == FileChild::Action::lockFolder ? folder.path() : folder.file("data"), c.childMode);
+            ASSERT_EQ(child.report(), "ok");
+            EXPECT_TRUE(c.refused());
+        }
+        EXPECT_FALSE(c.refused()) << "the child's end let go";
+    }
 }
 
 TEST_F(FileSystemTest, ExclusiveOpenByAnotherProcess) {
