@@ -244,7 +244,7 @@ TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
             core::current_file_system()->open(holder, core::URL::fromNativePath((configPath() / "c2").string()), 26);
             EXPECT_THROW(storage->commitNew(), core::FileException);
         }
-        storage->removeEntry(relative(u"c1"));
+        storage->removeEntry(relative(u"c2"));
     }  // the writer goes without saving its removal
     open(1);  // the next writer finishes the pending commit
     auto reader = open(0);
