@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "cfgstore/config_storage_test_support.h"
+#include "cfgstore/crash_child.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/exception.h"
 #include "support/child_process.h"
@@ -170,6 +172,72 @@ TEST_F(ConfigSessionsTest, SecondWriterWaitsThenFailsAndReadersTakeNoLock) {
         test_support::child_say("opened");
     });
     EXPECT_EQ("opened", third.readLine()) << "the lock goes with the writer";
+}
+
+// The second writer runs in a process of its own whose temporary folder differs from this one's.
+TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails) {
+    const auto childTemp = dir_.path() / "child-tmp";
+    std::filesystem::create_directories(childTemp);
+    const struct {
+        const char* kind;
+        std::filesystem::path path;
+        std::function<core::InterfacePtr<IConfigStorage>()> openWriter;
+    } cases[] = {
+        {"folder", configPath(), [&] { return open(1); }},
+        {"file", filePath(), [&] { return openFile(1); }},
+    };
+    commitFirst(0, "first");
+    {
+        auto storage = openFile(2);
+        root(storage.get());
+        commit(storage.get());
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto writer = c.openWriter();
+        {
+            const auto started = std::chrono::steady_clock::now();
+            cfgstore_test::WriterChild second(c.kind, c.path.string(), childTemp.string());
+            EXPECT_EQ("error the configuration is being changed by another session", second.readLine());
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited";
+        }
+        writer = nullptr;
+        cfgstore_test::WriterChild after(c.kind, c.path.string(), childTemp.string());
+        EXPECT_EQ("opened", after.readLine()) << "the lock goes with the writer";
+    }
+}
+
+// A writer of a configuration kept in one file keeps other openers out across the renames of its
+// saves, while a reader in another process tries to open it every 2 ms.
+TEST_F(ConfigSessionsTest, OneFileWriterKeepsOtherOpenersOutAcrossItsSaves) {
+    {
+        auto storage = openFile(2);
+        root(storage.get());
+        commit(storage.get());
+    }
+    auto writer = openFile(1);
+    test_support::ChildProcess reader([&] {
+        int opened = 0;
+        test_support::child_say("started");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < end) {
+            try {
+                openFile(0);
+                ++opened;
+            } catch (const core::Exception&) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        test_support::child_say("opened " + std::to_string(opened));
+    });
+    EXPECT_EQ("started", reader.readLine());
+    for (int n = 1; n <= 10; ++n) {
+        write(writer.get(), u"c1", generation(n));
+        ASSERT_NO_THROW(commit(writer.get())) << "save " << n;
+    }
+    EXPECT_EQ("opened 0", reader.readLine());
+    writer = nullptr;
+    EXPECT_EQ(generation(10), entry(openFile(0).get(), u"c1"));
 }
 
 TEST_F(ConfigSessionsTest, ReaderOpenedDuringPendingCommitReadsItAfterAnotherProcessFinishesIt) {

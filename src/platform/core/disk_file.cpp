@@ -232,6 +232,58 @@ void remove_replacement(const std::string& path) {
     }
 }
 
+PathLock::~PathLock() { release(); }
+
+bool PathLock::tryAcquire(const std::string& path, bool exclusive, const URL& url) {
+    const std::string lockPath = path + ".lck";
+    if (fd_ >= 0 && lockPath == lockPath_ && exclusive == exclusive_) return true;
+    release();
+    for (;;) {
+        int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
+        int fd;
+        do {
+            fd = ::open(lockPath.c_str(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            // No lock file: no writer holds the path.
+            if (!exclusive && errno == ENOENT) return true;
+            if (errno == EACCES || errno == EPERM || errno == EROFS) {
+                if (!exclusive) return true;  // a lock file no writer could have made for us to see
+                throw FileException(4, url.text());
+            }
+            throw FileException(file_error_code(errno, lockPath), url.text());
+        }
+        int rc;
+        do {
+            rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) return false;
+            throw FileException(8, url.text());
+        }
+        // A writer that let go removed the file it held: the lock is the file now at the path.
+        struct stat held = {}, named = {};
+        if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            exclusive_ = exclusive;
+            lockPath_ = lockPath;
+            return true;
+        }
+        ::close(fd);
+        if (!exclusive && ::access(lockPath.c_str(), F_OK) != 0) return true;
+    }
+}
+
+void PathLock::release() {
+    if (fd_ < 0) return;
+    if (exclusive_) ::unlink(lockPath_.c_str());  // still held: nobody else holds this file
+    ::close(std::exchange(fd_, -1));
+    lockPath_.clear();
+}
+
 int file_error_code(int error, const std::string& path) {
     switch (error) {
         case ENOENT: return folder_exists(path) ? 1 : 2;

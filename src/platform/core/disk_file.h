@@ -60,6 +60,29 @@ bool replace_whole(const std::string& path, const URL& url, const std::vector<ui
 // Removes the image a killed replace_whole left beside the file at `path`, if any.
 void remove_replacement(const std::string& path);
 
+// A lock that follows a path, not the file it names: an flock of the lock file "<path>.lck" beside
+// it, so that it holds across the new files that replace_whole renames over the path. A writer
+// takes it exclusive, making the lock file, and removes that file when it lets go; readers take it
+// shared where it exists (a reader makes nothing). Held until `release` or the object's end, and
+// dropped by the kernel when the holder dies.
+class PathLock {
+public:
+    PathLock() = default;
+    ~PathLock();
+    PathLock(const PathLock&) = delete;
+    PathLock& operator=(const PathLock&) = delete;
+
+    // False while another holder keeps it: any holder for an exclusive lock, a writer for a
+    // shared one. A writer that cannot make the lock file gets FileException 4 naming `url`.
+    bool tryAcquire(const std::string& path, bool exclusive, const URL& url);
+    void release();
+
+private:
+    int fd_ = -1;
+    bool exclusive_ = false;
+    std::string lockPath_;
+};
+
 // The FileException code for an errno of an operation on the native path.
 int file_error_code(int error, const std::string& path);
 
