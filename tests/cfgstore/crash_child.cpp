@@ -219,7 +219,17 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
         host::ModuleLibrary module(host::default_module_path());
         module.callMain(process.get(), 0);
         core::InterfacePtr<korvane::IConfigStorage> storage;
-        if (kind == "file") {
+        core::InterfacePtr<korvane::IInfoBase> infoBase;
+        if (kind == "infobase") {
+            core::InterfacePtr<core::IUnknown> made;
+            core::current_service<korvane::IInfoBaseService>()->connect(made, u"File=\"" + core::from_utf8(path) + u"\";", 0, u"");
+            infoBase = made.query<korvane::IInfoBase>();
+            infoBase->logIn(u"", u"");
+            infoBase->openConfiguration();
+            auto own = infoBase->configStorage();
+            storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+            storage->open(own->configUrl(), 1, 0, own->saveUrl());
+        } else if (kind == "file") {
             core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(storage, core::URL::fromNativePath(path), 1);
         } else {
             storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);

@@ -75,8 +75,9 @@ class DescribingChild {
 };
 
 // This test program run again with `temporaryFolder` as its TMPDIR: it starts its own process and
-// module, opens a configuration for writing (`kind` "folder" with the folder's path, or "file" with
-// the path of a configuration kept in one file), reports "opened" or "error <text>", and keeps it
+// module, opens a configuration for writing (`kind` "folder" with the folder's path, "file" with
+// the path of a configuration kept in one file, or "infobase" with the directory of a file
+// infobase whose own configuration it opens), reports "opened" or "error <text>", and keeps it
 // open until told to finish.
 class WriterChild {
   public:
