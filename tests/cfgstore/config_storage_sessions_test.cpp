@@ -4,7 +4,10 @@
 // storage, all with real child processes where another session takes part.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -14,6 +17,7 @@
 #include "cfgstore/crash_child.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/exception.h"
+#include "platform/core/step_points.h"
 #include "support/child_process.h"
 
 using namespace korvane;
@@ -72,8 +76,25 @@ class ConfigSessionsTest : public ConfigStorageTest {
     }
 };
 
-// The content of generation n: its number first, then some bytes.
-std::string generation(int n) { return "generation " + std::to_string(n) + " " + std::string(4 * 1024, char('a' + n % 26)); }
+// The content of generation n: its number first, then `size` letters that do not pack (entries are
+// stored packed), the same for every call.
+std::string generation(int n, size_t size = 4 * 1024) {
+    std::mt19937 letters(static_cast<unsigned>(n));
+    std::string text = "generation " + std::to_string(n) + " ";
+    for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + letters() % 26);
+    return text;
+}
+
+// Entries of the kill test: large enough that writing the configuration's file takes several
+// parts of a write.
+constexpr size_t large_entry = 96 * 1024;
+
+// The child of the kill test dies at the `kill_at_part`-th part of a file write.
+int parts_written = 0;
+int kill_at_part = 0;
+void kill_at_write_part(const char* step) {
+    if (std::strcmp(step, "file.write.part") == 0 && ++parts_written == kill_at_part) ::raise(SIGKILL);
+}
 
 int generation_of(const std::string& content) {
     if (content.rfind("generation ", 0) != 0) return -1;
@@ -84,19 +105,24 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
     {
         auto storage = openFile(2);
         root(storage.get());
-        write(storage.get(), u"c1", generation(0));
-        write(storage.get(), u"c2", generation(0));
+        write(storage.get(), u"c1", generation(0, large_entry));
+        write(storage.get(), u"c2", generation(0, large_entry));
         commit(storage.get());
     }
     // One whole cycle without a kill gives the span the kills are spread over, from the moment the
-    // child is under way.
+    // child is under way, and the number of parts of writes in it.
     const auto started = std::chrono::steady_clock::now();
+    parts_written = 0;
+    core::set_step_observer(&kill_at_write_part);
     {
         auto storage = openFile(1);
-        write(storage.get(), u"c1", generation(1));
-        write(storage.get(), u"c2", generation(1));
+        write(storage.get(), u"c1", generation(1, large_entry));
+        write(storage.get(), u"c2", generation(1, large_entry));
         commit(storage.get());
     }
+    core::set_step_observer(nullptr);
+    const int partsPerCycle = parts_written;
+    ASSERT_GT(partsPerCycle, 10);
     const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     const uint64_t span = static_cast<uint64_t>(cycle.count()) + 1;
     std::mt19937_64 random(59);
@@ -105,15 +131,26 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const int from = last + 1;
         {
+            // Every other kill comes inside a write, at a part of it picked at random (counted from
+            // the first commit when the kill comes after one): the child dies there by itself.
+            const bool inWrite = kill % 2 == 1;
+            const int part = 1 + static_cast<int>(random() % partsPerCycle);
             test_support::ChildProcess child([&] {
                 useChildTemporaryFolder();
+                parts_written = 0;
+                kill_at_part = kill % 10 == 9 ? 0 : part;
+                if (inWrite) core::set_step_observer(&kill_at_write_part);
                 test_support::child_say("started");
                 for (int n = from;; ++n) {
                     auto storage = openFile(1);
-                    write(storage.get(), u"c1", generation(n));
-                    write(storage.get(), u"c2", generation(n));
+                    write(storage.get(), u"c1", generation(n, large_entry));
+                    write(storage.get(), u"c2", generation(n, large_entry));
                     commit(storage.get());
                     storage = nullptr;
+                    if (kill_at_part == 0) {
+                        parts_written = 0;
+                        kill_at_part = part;
+                    }
                     test_support::child_say("committed");
                 }
             });
@@ -122,8 +159,10 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
             if (kill % 10 == 9) {
                 EXPECT_EQ("committed", child.readLine());
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
-            child.kill();
+            if (!inWrite) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+                child.kill();
+            }
         }
         std::string c1, c2;
         try {
@@ -135,7 +174,7 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         }
         const int seen = generation_of(c1);
         ASSERT_GE(seen, last) << c1.substr(0, 40);
-        ASSERT_TRUE(c1 == generation(seen)) << "a whole entry";
+        ASSERT_TRUE(c1 == generation(seen, large_entry)) << "a whole entry";
         ASSERT_TRUE(c1 == c2) << "one configuration, never a mix";
         last = seen;
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -18,10 +19,29 @@
 #include "platform/core/file_share_lock.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
+#include "platform/core/step_points.h"
 
 namespace core {
 
 namespace {
+
+// Writes all the bytes, in parts of at most 64 KB with the step "file.write.part" between two
+// parts (a test host kills a writer there, inside a large write); false on a failure or a short
+// disk.
+bool write_fully(int fd, const void* data, size_t size) {
+    constexpr size_t part = 64 * 1024;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        if (done > 0 && done % part == 0) reach_step("file.write.part");
+        size_t wanted = std::min(size - done, part - done % part);
+        ssize_t n = ::write(fd, bytes + done, wanted);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
 class DiskFile final : public Implements<IFile, IFileLock, IDiskFileInfo> {
 public:
@@ -70,15 +90,8 @@ public:
     void write(const void* buffer, uint32_t count) override {
         std::lock_guard guard(mutex_);
         if (!canWrite_) throw FileException(4, url_.text());
-        const auto* bytes = static_cast<const char*>(buffer);
-        uint32_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(fd_, bytes + done, count - done);
-            if (n < 0 && errno == EINTR) continue;
-            // A short disk or a failing device must not pass as a completed write.
-            if (n <= 0) throw FileException(8, url_.text());
-            done += static_cast<uint32_t>(n);
-        }
+        // A short disk or a failing device must not pass as a completed write.
+        if (!write_fully(fd_, buffer, count)) throw FileException(8, url_.text());
     }
 
     void flush() override {
@@ -170,17 +183,6 @@ std::string link_target(const std::string& path, const URL& url) {
 // The name beside a disk file that its next image is written under before it is renamed over it.
 std::string replacement_path(const std::string& path) { return path + ".k5w~"; }
 
-bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 void flush_folder(const std::string& path) {
     size_t cut = path.find_last_of('/');
     std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
@@ -215,7 +217,7 @@ bool replace_whole(const std::string& path, const URL& url, const std::vector<ui
         (void)owned;
     }
     bool written = ::fchmod(fd, exists ? st.st_mode & 07777 : static_cast<mode_t>(0666)) == 0 || errno == EPERM;
-    written = written && write_all(fd, bytes) && ::fsync(fd) == 0;
+    written = written && write_fully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(next.c_str(), file.c_str()) != 0) {
         ::unlink(next.c_str());
