@@ -1,8 +1,9 @@
 // ConfigFileHolder: a configuration file opened on its own (not an infobase's storage), mounted as a
 // container folder of the "k5stg" scheme, with the configuration storage over it as the inner part
 // of this object. A disk file's path is locked for the holder's life (core::PathLock): a writer
-// keeps every other opener out, readers keep writers out, across the renames of its saves. The holder answers IConfigStorage through that inner part, and lets the mount go
-// when its last reference goes.
+// keeps every other opener out, readers keep writers out, across the renames of its saves. The
+// holder answers IConfigStorage through that inner part, and lets the mount go when its last
+// reference goes.
 #pragma once
 
 #include <cstdint>

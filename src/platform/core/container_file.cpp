@@ -4,8 +4,8 @@
 // name length in UTF-16 units, the name, a 64-bit size and the bytes.
 //
 // A disk file is never rewritten in place: each change replaces it whole (replace_whole), so that
-// a kill leaves the old or the new container whole. Every open of the file checks under the guard byte
-// that its path still names the file it holds and opens it again when not.
+// a kill leaves the old or the new container whole. Every open of the file checks under the guard
+// byte that its path still names the file it holds and opens it again when not.
 #include "platform/core/container_file.h"
 
 #include <fcntl.h>

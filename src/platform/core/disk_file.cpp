@@ -162,6 +162,20 @@ bool folder_exists(const std::string& path) {
 }
 
 
+// Takes an flock (LOCK_EX or LOCK_SH) without waiting; false while another holder keeps it. On
+// failure the descriptor is closed: FileException 8 naming `url` for an error.
+bool try_flock(int fd, int operation, const URL& url) {
+    int rc;
+    do {
+        rc = ::flock(fd, operation | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return false;
+    throw FileException(8, url.text());
+}
+
 // The file a path names once its symbolic links are followed: the path itself when it is no link.
 std::string link_target(const std::string& path, const URL& url) {
     std::string current = path;
@@ -255,16 +269,7 @@ bool PathLock::tryAcquire(const std::string& path, bool exclusive, const URL& ur
             }
             throw FileException(file_error_code(errno, lockPath), url.text());
         }
-        int rc;
-        do {
-            rc = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK) return false;
-            throw FileException(8, url.text());
-        }
+        if (!try_flock(fd, exclusive ? LOCK_EX : LOCK_SH, url)) return false;
         // A writer that let go removed the file it held: the lock is the file now at the path.
         struct stat held = {}, named = {};
         if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -323,16 +328,7 @@ bool FolderLock::tryAcquire(const URL& folder) {
         ::close(fd);
         throw FileException(4, folder.text());
     }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK) return false;
-        throw FileException(8, folder.text());
-    }
+    if (!try_flock(fd, LOCK_EX, folder)) return false;
     fd_ = fd;
     return true;
 }
