@@ -161,7 +161,6 @@ bool folder_exists(const std::string& path) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-
 // Takes an flock (LOCK_EX or LOCK_SH) without waiting; false while another holder keeps it. On
 // failure the descriptor is closed: FileException 8 naming `url` for an error.
 bool try_flock(int fd, int operation, const URL& url) {
@@ -216,9 +215,12 @@ bool replace_whole(const std::string& path, const URL& url, const std::vector<ui
     if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1)
         throw Exception(u"the file has other hard links and cannot be replaced whole: " + url.text());
     const std::string next = replacement_path(file);
+    // A new file of its own: whatever a killed writer (or anyone) left under the name is never
+    // written through, be it a link to another file.
+    ::unlink(next.c_str());
     int fd;
     do {
-        fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS) throw FileException(4, url.text());

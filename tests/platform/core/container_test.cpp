@@ -13,6 +13,7 @@
 #include "file_test_support.h"
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/storage_exception.h"
@@ -258,6 +259,22 @@ TEST(ContainerFileTest, AChangeThroughASymbolicLinkReplacesItsTarget) {
     EXPECT_EQ("new", root_text(target));
     EXPECT_FALSE(std::filesystem::exists(target + ".k5w~"));
     EXPECT_FALSE(std::filesystem::exists(link + ".k5w~"));
+}
+
+TEST(ReplaceWholeTest, ALinkLeftUnderTheReplacementsNameIsNeverWrittenThrough) {
+    core_test::TempFolder folder;
+    const std::string path = folder.file("list.txt");
+    std::ofstream(path) << "old";
+    std::ofstream(folder.file("other")) << "other";
+    std::filesystem::create_hard_link(folder.file("other"), path + ".k5w~");
+    EXPECT_TRUE(core::replace_whole(path, URL::fromNativePath(path), {'n', 'e', 'w'}));
+    auto text_of = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ("new", text_of(path));
+    EXPECT_EQ("other", text_of(folder.file("other")));
+    EXPECT_FALSE(std::filesystem::exists(path + ".k5w~"));
 }
 
 // A file that cannot be replaced whole is refused and left as it was, never written in place.
