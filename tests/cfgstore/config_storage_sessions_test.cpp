@@ -243,6 +243,9 @@ TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails)
         writer = nullptr;
         cfgstore_test::WriterChild after(c.kind, c.path.string(), childTemp.string());
         EXPECT_EQ("opened", after.readLine()) << "the lock goes with the writer";
+        // A writer that dies leaves no lock behind, whatever it left in the folder.
+        after.kill();
+        EXPECT_NO_THROW(c.openWriter()) << "after a killed writer";
     }
 }
 

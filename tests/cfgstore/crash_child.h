@@ -83,6 +83,7 @@ class WriterChild {
   public:
     WriterChild(const std::string& kind, const std::string& path, const std::string& temporaryFolder);
     std::string readLine() { return process_.readLine(); }
+    void kill() { process_.kill(); }
 
   private:
     test_support::ChildProcess process_;
