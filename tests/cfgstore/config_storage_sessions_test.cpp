@@ -47,6 +47,12 @@ class ConfigSessionsTest : public ConfigStorageTest {
         auto file = storage->openEntry(relative(name));
         return file ? read_all(file.get()) : "(none)";
     }
+    // Writes c1 and c2 with the content and saves them (staged, not committed).
+    static void saveBoth(IConfigStorage* storage, const std::string& content) {
+        write(storage, u"c1", content);
+        write(storage, u"c2", content);
+        storage->saveAll(true);
+    }
     static void commit(IConfigStorage* storage) {
         storage->saveAll(true);
         storage->setCommitMarker(true);
@@ -286,9 +292,7 @@ TEST_F(ConfigSessionsTest, ReaderOpenedDuringPendingCommitReadsItAfterAnotherPro
     commitFirst(0, "first");
     {
         auto writer = open(1);
-        write(writer.get(), u"c1", "second");
-        write(writer.get(), u"c2", "second");
-        writer->saveAll(true);
+        saveBoth(writer.get(), "second");
         writer->setCommitMarker(true);
     }  // the writer went between its marker and its commit
     auto reader = open(0);
@@ -320,9 +324,7 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
         commitFirst(c.twoFolders, "first");
         {
             auto storage = open(1, c.twoFolders);
-            write(storage.get(), u"c1", "second");
-            write(storage.get(), u"c2", "second");
-            storage->saveAll(true);
+            saveBoth(storage.get(), "second");
             if (c.failedCommit) {
                 // An open of the target's c2 that shares nothing: moving c2.new onto it fails.
                 const auto blocked = (c.twoFolders ? savePath() : configPath()) / "c2";
@@ -345,9 +347,7 @@ TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
     commitFirst(0, "first");
     {
         auto storage = open(1);
-        write(storage.get(), u"c1", "second");
-        write(storage.get(), u"c2", "second");
-        storage->saveAll(true);
+        saveBoth(storage.get(), "second");
         {
             // An open of c2 that shares nothing: moving the staged c2 onto it fails half-way.
             core::InterfacePtr<core::IFile> holder;
