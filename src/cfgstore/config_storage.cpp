@@ -58,6 +58,9 @@ constexpr auto writer_patience = std::chrono::seconds(3);
 // ---- open ----
 
 void ConfigStorage::open(const core::URL& config, int32_t mode, int32_t twoFolders, const core::URL& save) {
+    // A storage opened again on another folder keeps nothing of the first one's lock.
+    folderLock_.release();
+    writersLock_ = nullptr;
     config_ = ConfigFolder(config);
     mode_ = mode;
     twoFolders_ = twoFolders;
@@ -76,15 +79,30 @@ void ConfigStorage::open(const core::URL& config, int32_t mode, int32_t twoFolde
 }
 
 // A writer holds the lock of its configuration folder for as long as it is open, so that no second
-// writer's recovery removes the first one's staged copies and no two commits mix. A folder of
-// another scheme (a mounted configuration file) is kept from a second writer by its file's sharing.
+// writer's recovery removes the first one's staged copies and no two commits mix: a disk folder's
+// own lock, or the writers' lock of a scheme that has one (an infobase's own storage). A mounted
+// configuration file is locked by its holder (the path of the file).
 void ConfigStorage::lockFolder() {
     const core::URL& url = config_.url();
-    if (url.empty() || !(url.isFile() || url.scheme().empty())) return;
+    if (url.empty()) return;
+    const bool disk = url.isFile() || url.scheme().empty();
+    core::InterfacePtr<core::IFolderWriterLock> schemeLock;
+    if (!disk) {
+        schemeLock = core::query_interface<core::IFolderWriterLock>(config_file_system().getScheme(url.scheme()).get());
+        if (!schemeLock) return;
+    }
     const auto deadline = std::chrono::steady_clock::now() + writer_patience;
     for (;;) {
         try {
-            if (folderLock_.tryAcquire(url)) return;
+            if (disk && folderLock_.tryAcquire(url)) return;
+            if (!disk) {
+                core::InterfacePtr<core::IUnknown> held;
+                if (!schemeLock->tryLockWriters(held, url)) return;  // a folder without a lock
+                if (held) {
+                    writersLock_ = std::move(held);
+                    return;
+                }
+            }
         } catch (const core::FileException& e) {
             if (e.code() == 1 || e.code() == 2) return;  // no folder yet: nothing to keep apart
             throw;
@@ -352,8 +370,9 @@ void ConfigStorage::removeEntry(const core::URL& url) {
         workingCopies_.erase(working);
     }
     // A copy staged by an earlier save goes too: a commit would otherwise move it back in place
-    // after applying the deletion.
-    if (!target().empty()) target().remove(staged_name(name));
+    // after applying the deletion. While a commit is pending (its marker is there) the staged
+    // copies are that commit's and stay whole: the next save takes the copy away.
+    if (!target().empty() && !target().hasFile(config_entry::commit_marker)) target().remove(staged_name(name));
     deleted_[name] = true;
     entryVersions_.erase(name);
 }
@@ -593,6 +612,7 @@ void ConfigStorage::finalRelease() {
     removeWorkingCopies(false);
     removeLeftovers();
     folderLock_.release();
+    writersLock_ = nullptr;
 }
 
 }  // namespace korvane

@@ -164,6 +164,7 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     ConfigFolder save_;
     // Held while the storage is open for writing on a disk folder: one writer at a time.
     core::FolderLock folderLock_;
+    core::InterfacePtr<core::IUnknown> writersLock_;  // the writers' lock of a folder of another scheme
     int32_t mode_ = 0;
     int32_t twoFolders_ = 1;
     ConfigStorageVersion versionCache_{};

@@ -171,6 +171,9 @@ void ConfigStorage::saveAll(bool newVersion) {
     closeContainer(true);
     // A save folder that keeps a list of deletions gets a new one even when nothing is deleted any
     // more, so that the commit replaces the old list instead of leaving it to hide entries.
+    // Copies staged before a deletion (kept while an earlier commit was pending) go with it.
+    for (const auto& [name, unsaved] : deleted_)
+        if (unsaved && !target().empty()) target().remove(staged_name(name));
     if (!deleted_.empty() || (twoFolders_ == 1 && isSaved(config_entry::deleted))) writeDeletedList();
     {
         bool isNew = false;

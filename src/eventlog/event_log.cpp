@@ -188,7 +188,11 @@ void EventLog::reduce(int mode, const core::Date& date, core::IFile* saveTo) {
     const bool removing = mode == 1;
     if (date.isEmpty()) {
         LogLock lock(logFile_.get());
-        if (saveTo != nullptr) copyWithoutOwner(saveTo);
+        // The saved copy is whole and on disk before anything is removed.
+        if (saveTo != nullptr) {
+            copyWithoutOwner(saveTo);
+            saveTo->flush();
+        }
         if (removing) {
             logFile_->clear();
             dictionary_->reload();
@@ -211,9 +215,14 @@ void EventLog::reduce(int mode, const core::Date& date, core::IFile* saveTo) {
             if (oldPart && saved) saved->append(record);
             if (!oldPart && kept) kept->append(record);
         });
+        // The removed part is saved and flushed before the log loses it: a failing save or a kill
+        // on the way leaves the log whole.
+        if (saved) {
+            saved->copyTo(saveTo);
+            saveTo->flush();
+        }
         if (kept) replaceContents(kept->records(), kept->dictionary());
     }
-    if (saved) saved->copyTo(saveTo);
 }
 
 void EventLog::extract(const EventLogFilter& filter, core::IFile* to) {

@@ -91,6 +91,11 @@ void EventLogFile::openFile(core::IFile* file, const core::GUID& infobaseId, int
     if (isLog) {
         pageCount_ = get_u32(head + page_count_offset);
         freeHead_ = get_u32(head + page_count_offset + 4);
+        // An exclusive open reads the counts only here: they are checked as every later read is.
+        if (pageCount_ == 0 || pageCount_ > max_pages || freeHead_ >= pageCount_) {
+            dropFile();
+            throwDamaged();
+        }
         core::GUID stored;
         std::memcpy(&stored, head + infobase_id_offset, 16);
         bool mine = core::is_null(stored) || core::is_null(infobaseId) || stored == infobaseId;

@@ -93,9 +93,9 @@ bool value_to_file(const core::wstring& fileName, const core::GenericValue& valu
     try {
         const core::URL url(u"file", fileName);
         const std::string path = url.nativePath();
-        if (!path.empty() && core::replace_whole(path, url, bytes)) return true;
-        // A folder where no file can be made beside it: the file itself is rewritten (created when
-        // missing, cut after what was written).
+        // A disk file is never rewritten in place: where it cannot be replaced whole (a folder
+        // where no file can be made beside it) the write fails and the older value stays.
+        if (!path.empty()) return core::replace_whole(path, url, bytes);
         auto file = open_file(fileName, core::open_create | core::open_write);
         if (!file) return false;
         if (!bytes.empty()) file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));

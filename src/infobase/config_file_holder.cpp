@@ -2,6 +2,9 @@
 // storage over it.
 #include "infobase/config_file_holder.h"
 
+#include <chrono>
+#include <thread>
+
 #include "module/module_instance.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/exception.h"
@@ -36,11 +39,38 @@ core::InterfacePtr<core::IContainerScheme> container_scheme() {
     return scheme;
 }
 
+// How long an open waits for another session's hold on the file's path.
+constexpr auto path_patience = std::chrono::seconds(3);
+
 }  // namespace
+
+void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
+    const std::string path = url.isFile() || url.scheme().empty() ? url.nativePath() : std::string();
+    if (path.empty()) return;
+    const bool writer = known_mode(mode) != 0;
+    const auto deadline = std::chrono::steady_clock::now() + path_patience;
+    while (!pathLock_.tryAcquire(path, writer, url)) {
+        // A reader kept out by a writer fails at once, as on the file's sharing.
+        if (!writer) throw core::FileException(5, url.text());
+        if (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        // Kept out by readers only, or by another writer.
+        core::PathLock probe;
+        if (probe.tryAcquire(path, false, url)) throw core::FileException(5, url.text());
+        throw core::Exception(u"the configuration is being changed by another session");
+    }
+}
 
 void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
     if (file == nullptr) throw core::FileException(8, {});
     std::lock_guard lock(mutex_);
+    {
+        core::URL fileURL;
+        file->getURL(fileURL);
+        lockPath(fileURL, mode);
+    }
     auto scheme = container_scheme();
     core::URL mounted = scheme->mount(file, 512, 0);
     if (mounted.empty()) {
@@ -59,6 +89,11 @@ void ConfigFileHolder::open(core::IFile* file, int32_t mode) {
 }
 
 void ConfigFileHolder::openURL(const core::URL& url, int32_t mode) {
+    // The path first: a second writer waits here instead of failing on the file's sharing.
+    {
+        std::lock_guard lock(mutex_);
+        lockPath(url, mode);
+    }
     core::InterfacePtr<core::IFile> file;
     core::current_file_system()->open(file, url, file_open_mode(mode));
     open(file.get(), mode);
@@ -83,12 +118,16 @@ void* ConfigFileHolder::findInterface(const core::GUID& riid) {
 void ConfigFileHolder::finalRelease() {
     // The storage goes first, so that what it writes when released still reaches the mounted file.
     inner_ = nullptr;
-    if (url_.empty()) return;
+    if (url_.empty()) {
+        pathLock_.release();
+        return;
+    }
     try {
         container_scheme()->unmount(url_);
     } catch (...) {
     }
     url_ = core::URL();
+    pathLock_.release();
 }
 
 }  // namespace korvane

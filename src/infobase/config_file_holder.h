@@ -1,13 +1,16 @@
 // ConfigFileHolder: a configuration file opened on its own (not an infobase's storage), mounted as a
 // container folder of the "k5stg" scheme, with the configuration storage over it as the inner part
-// of this object. The holder answers IConfigStorage through that inner part, and lets the mount go
-// when its last reference goes.
+// of this object. A disk file's path is locked for the holder's life (core::PathLock): a writer
+// keeps every other opener out, readers keep writers out, across the renames of its saves. The
+// holder answers IConfigStorage through that inner part, and lets the mount go when its last
+// reference goes.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 
 #include "interfaces/config_storage.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/file.h"
 #include "platform/core/object.h"
 #include "platform/core/url.h"
@@ -39,7 +42,12 @@ class ConfigFileHolder : public core::Implements<IConfigFileHolder> {
     void finalRelease() override;
 
   private:
+    // Takes the lock that follows the path of a disk file (exclusive for a writer), waiting a
+    // bounded time for another session.
+    void lockPath(const core::URL& url, int32_t mode);
+
     std::mutex mutex_;
+    core::PathLock pathLock_;  // the file's path, for as long as the holder lives
     core::InterfacePtr<core::IUnknown> inner_;
     core::URL url_;
 };

@@ -25,11 +25,13 @@ core::wstring engine_storage_id() {
     return engine_storage_id_text(++counter);
 }
 
-core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName) {
+core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName,
+                                 const std::string& writersLockPath) {
     if (adapter == nullptr) throw core::FileException(3, storageName);
     auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
     if (!storage) throw core::Exception(u"the engine file storage class is not available");
     storage->init(engine_storage_name, engine_storage_id(), storageName, adapter);
+    if (!writersLockPath.empty()) storage->setWritersLockPath(writersLockPath);
     core::InterfacePtr<IMountedStorage> mounted = storage.query<IMountedStorage>();
     if (!mounted) throw core::Exception(u"the engine file storage cannot be mounted");
     core::URL url;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/url.h"
 #include "platform/core/wstring.h"
@@ -13,7 +14,9 @@ class IEngineConnection;
 
 // The folder URL of the storage, "k5srvr://Lodrix/F<number>/<storage>/": a new engine file
 // storage (class by id) with a new id of engine_storage_id.
-core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName);
+// `writersLockPath`, when given, is the native path the storage's writers' lock follows.
+core::URL mount_database_storage(IEngineConnection* adapter, const core::wstring& storageName,
+                                 const std::string& writersLockPath = {});
 // Takes back one mount; an empty URL or a URL of no mount is ignored.
 void unmount_database_storage(const core::URL& url);
 

@@ -7,6 +7,7 @@
 #include "infobase/engine_attribute_setter.h"
 #include "infobase/engine_file_handle.h"
 #include "infobase/engine_open_file_registry.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 
 namespace korvane {
@@ -22,6 +23,34 @@ core::wstring pattern_of(const core::wstring& folder, const char16_t* mask) {
 EngineFileStorage::~EngineFileStorage() {
     if (!storageName_.empty() && provider_)
         EngineOpenFileRegistry::instance().removeStorage(storageName_, *provider_, this);
+}
+
+namespace {
+
+// The writers' lock of a storage, held while the object lives.
+class WritersLock final : public core::Implements<core::IUnknown> {
+  public:
+    core::PathLock lock;
+};
+
+}  // namespace
+
+void EngineFileStorage::setWritersLockPath(const std::string& nativePath) {
+    std::lock_guard lock(mutex_);
+    writersLockPath_ = nativePath;
+}
+
+bool EngineFileStorage::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) {
+    out = nullptr;
+    std::string path;
+    {
+        std::lock_guard lock(mutex_);
+        path = writersLockPath_;
+    }
+    if (path.empty()) return false;
+    core::InterfacePtr<WritersLock> held(new WritersLock());
+    if (held->lock.tryAcquire(path, true, folder)) out = core::InterfacePtr<core::IUnknown>(held.get());
+    return true;
 }
 
 void EngineFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,

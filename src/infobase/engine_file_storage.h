@@ -8,18 +8,21 @@
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
 #include "interfaces/mounted_storage.h"
+#include "platform/core/file_system.h"
 #include "platform/core/object.h"
 
 namespace korvane {
 
 class EngineFileStorage final
-    : public core::Implements<IMountedStorage, IEngineFileStorageInit, IStorageTransfer> {
+    : public core::Implements<IMountedStorage, IEngineFileStorageInit, IStorageTransfer, core::IFolderWriterLock> {
   public:
     static constexpr core::GUID clsid = CLSID_EngineFileStorage;
     ~EngineFileStorage() override;
 
     void init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
               IEngineConnection* provider) override;
+    void setWritersLockPath(const std::string& nativePath) override;
+    bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
 
     void open(core::InterfacePtr<IStorageFileHandle>& out, const core::wstring& path, int32_t mode) override;
     void find(core::InterfacePtr<IStorageAttributeSetter>& out, const core::wstring& folder, const char16_t* mask,
@@ -46,6 +49,7 @@ class EngineFileStorage final
     std::mutex mutex_;
     core::wstring name_, id_, storageName_, key_;
     core::InterfacePtr<IEngineConnection> provider_;
+    std::string writersLockPath_;
 };
 
 }  // namespace korvane

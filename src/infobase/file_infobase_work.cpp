@@ -64,7 +64,10 @@ class ConfigRightsCheck final : public IRightsCheck {
 
 void FileInfoBase::openConfiguration() {
     checkLoggedIn();
-    core::URL configURL = mount_database_storage(storage_.get(), config_storage);
+    // Writers of the configuration lock it across processes through "Z7k5.Config.lck" beside the
+    // data file.
+    core::URL configURL = mount_database_storage(storage_.get(), config_storage,
+                                                 directoryURL_.combine(u"Z7k5.Config").nativePath());
     core::URL configSaveURL = mount_database_storage(storage_.get(), config_save_storage);
     unmountConfiguration();
     configStorageURL_ = configURL;

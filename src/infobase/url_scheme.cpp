@@ -86,6 +86,18 @@ void UrlScheme::unmount(const core::URL& url) {
     mounts_.erase(found);
 }
 
+bool UrlScheme::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) {
+    out = nullptr;
+    core::InterfacePtr<core::IFolderWriterLock> lock;
+    {
+        std::lock_guard guard(mutex());
+        const Resolved at = resolve(folder);
+        if (at.storage == nullptr) return false;
+        lock = core::InterfacePtr<IMountedStorage>(at.storage).query<core::IFolderWriterLock>();
+    }
+    return lock && lock->tryLockWriters(out, folder);
+}
+
 void UrlScheme::open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) {
     out = nullptr;
     std::lock_guard lock(mutex());

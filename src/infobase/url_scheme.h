@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart> {
+class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, core::IFolderWriterLock> {
   public:
     static constexpr core::GUID clsid = CLSID_UrlScheme;
 
@@ -31,6 +31,8 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart> {
     void move(const core::URL& from, const core::URL& to) override;
     void mount(core::URL& out, IMountedStorage* storage) override;
     void unmount(const core::URL& url) override;
+    // The lock of the storage mounted at the folder, where the storage has one.
+    bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
 
   private:
     // A URL cut into its lower-case mount key, the storage mounted there (null when none), the

@@ -2,6 +2,8 @@
 // file, reached through the infobase's IEngineConnection adapter.
 #pragma once
 
+#include <string>
+
 #include "platform/core/unknown.h"
 #include "platform/core/wstring.h"
 
@@ -21,6 +23,9 @@ class IEngineFileStorageInit : public core::IUnknown {
     // `storageName` is also the files table of the data file.
     virtual void init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
                       IEngineConnection* provider) = 0;
+    // slot 4: the native path that the storage's writers' lock follows (core::PathLock), beside the
+    // data file; the storage then answers core::IFolderWriterLock. Empty: no writers' lock.
+    virtual void setWritersLockPath(const std::string& nativePath) = 0;
 };
 
 }  // namespace korvane

@@ -233,6 +233,36 @@ class InfoBaseCrashTest : public ConfigStorageTest {
     std::string first_;
 };
 
+// The second writer runs in a process of its own whose temporary folder differs from this one's.
+TEST_F(InfoBaseCrashTest, SecondWriterOfTheInfoBasesConfigurationWaitsThenFails) {
+    restore();
+    const auto childTemp = dir_.path() / "child-tmp";
+    std::filesystem::create_directories(childTemp);
+    withInfoBase([&](IConfigStorage* storage) {
+        auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        writer->open(storage->configUrl(), 1, 0, storage->saveUrl());
+        writer->writeEntry(core::URL::parse(u"c1", false), memory_file("c1 second").get());
+        writer->writeEntry(core::URL::parse(u"c2", false), memory_file("c2 second").get());
+        writer->saveAll(true);
+        {
+            const auto started = std::chrono::steady_clock::now();
+            WriterChild second("infobase", infoBasePath().string(), childTemp.string());
+            EXPECT_EQ("error the configuration is being changed by another session", second.readLine());
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited";
+        }
+        // Nothing of the first writer's was taken away: its commit is whole.
+        writer->setCommitMarker(true);
+        writer->commitNew();
+        writer->setCommitMarker(false);
+        writer = nullptr;
+        WriterChild after("infobase", infoBasePath().string(), childTemp.string());
+        EXPECT_EQ("opened", after.readLine()) << "the lock goes with the writer";
+    });
+    const std::string seen = describeInfoBase();
+    EXPECT_NE(std::string::npos, seen.find("entry c1 c1 second")) << seen;
+    EXPECT_NE(std::string::npos, seen.find("entry c2 c2 second")) << seen;
+}
+
 TEST_F(InfoBaseCrashTest, KilledAtEveryChangeLeavesC1OrC2) {
     restore();
     int changes = 0;

@@ -4,14 +4,20 @@
 // storage, all with real child processes where another session takes part.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "cfgstore/config_storage_test_support.h"
+#include "cfgstore/crash_child.h"
 #include "interfaces/infobase_service.h"
 #include "platform/core/exception.h"
+#include "platform/core/step_points.h"
 #include "support/child_process.h"
 
 using namespace korvane;
@@ -40,6 +46,12 @@ class ConfigSessionsTest : public ConfigStorageTest {
     static std::string entry(IConfigStorage* storage, const char16_t* name) {
         auto file = storage->openEntry(relative(name));
         return file ? read_all(file.get()) : "(none)";
+    }
+    // Writes c1 and c2 with the content and saves them (staged, not committed).
+    static void saveBoth(IConfigStorage* storage, const std::string& content) {
+        write(storage, u"c1", content);
+        write(storage, u"c2", content);
+        storage->saveAll(true);
     }
     static void commit(IConfigStorage* storage) {
         storage->saveAll(true);
@@ -70,8 +82,25 @@ class ConfigSessionsTest : public ConfigStorageTest {
     }
 };
 
-// The content of generation n: its number first, then some bytes.
-std::string generation(int n) { return "generation " + std::to_string(n) + " " + std::string(4 * 1024, char('a' + n % 26)); }
+// The content of generation n: its number first, then `size` letters that do not pack (entries are
+// stored packed), the same for every call.
+std::string generation(int n, size_t size = 4 * 1024) {
+    std::mt19937 letters(static_cast<unsigned>(n));
+    std::string text = "generation " + std::to_string(n) + " ";
+    for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + letters() % 26);
+    return text;
+}
+
+// Entries of the kill test: large enough that writing the configuration's file takes several
+// parts of a write.
+constexpr size_t large_entry = 96 * 1024;
+
+// The child of the kill test dies at the `kill_at_part`-th part of a file write.
+int parts_written = 0;
+int kill_at_part = 0;
+void kill_at_write_part(const char* step) {
+    if (std::strcmp(step, "file.write.part") == 0 && ++parts_written == kill_at_part) ::raise(SIGKILL);
+}
 
 int generation_of(const std::string& content) {
     if (content.rfind("generation ", 0) != 0) return -1;
@@ -82,19 +111,24 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
     {
         auto storage = openFile(2);
         root(storage.get());
-        write(storage.get(), u"c1", generation(0));
-        write(storage.get(), u"c2", generation(0));
+        write(storage.get(), u"c1", generation(0, large_entry));
+        write(storage.get(), u"c2", generation(0, large_entry));
         commit(storage.get());
     }
     // One whole cycle without a kill gives the span the kills are spread over, from the moment the
-    // child is under way.
+    // child is under way, and the number of parts of writes in it.
     const auto started = std::chrono::steady_clock::now();
+    parts_written = 0;
+    core::set_step_observer(&kill_at_write_part);
     {
         auto storage = openFile(1);
-        write(storage.get(), u"c1", generation(1));
-        write(storage.get(), u"c2", generation(1));
+        write(storage.get(), u"c1", generation(1, large_entry));
+        write(storage.get(), u"c2", generation(1, large_entry));
         commit(storage.get());
     }
+    core::set_step_observer(nullptr);
+    const int partsPerCycle = parts_written;
+    ASSERT_GT(partsPerCycle, 10);
     const auto cycle = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     const uint64_t span = static_cast<uint64_t>(cycle.count()) + 1;
     std::mt19937_64 random(59);
@@ -103,15 +137,26 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         const int from = last + 1;
         {
+            // Every other kill comes inside a write, at a part of it picked at random (counted from
+            // the first commit when the kill comes after one): the child dies there by itself.
+            const bool inWrite = kill % 2 == 1;
+            const int part = 1 + static_cast<int>(random() % partsPerCycle);
             test_support::ChildProcess child([&] {
                 useChildTemporaryFolder();
+                parts_written = 0;
+                kill_at_part = kill % 10 == 9 ? 0 : part;
+                if (inWrite) core::set_step_observer(&kill_at_write_part);
                 test_support::child_say("started");
                 for (int n = from;; ++n) {
                     auto storage = openFile(1);
-                    write(storage.get(), u"c1", generation(n));
-                    write(storage.get(), u"c2", generation(n));
+                    write(storage.get(), u"c1", generation(n, large_entry));
+                    write(storage.get(), u"c2", generation(n, large_entry));
                     commit(storage.get());
                     storage = nullptr;
+                    if (kill_at_part == 0) {
+                        parts_written = 0;
+                        kill_at_part = part;
+                    }
                     test_support::child_say("committed");
                 }
             });
@@ -120,8 +165,10 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
             if (kill % 10 == 9) {
                 EXPECT_EQ("committed", child.readLine());
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
-            child.kill();
+            if (!inWrite) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+                child.kill();
+            }
         }
         std::string c1, c2;
         try {
@@ -133,7 +180,7 @@ TEST_F(ConfigSessionsTest, OneFileConfigurationKilledAtRandomOpensAsOldOrNew) {
         }
         const int seen = generation_of(c1);
         ASSERT_GE(seen, last) << c1.substr(0, 40);
-        ASSERT_TRUE(c1 == generation(seen)) << "a whole entry";
+        ASSERT_TRUE(c1 == generation(seen, large_entry)) << "a whole entry";
         ASSERT_TRUE(c1 == c2) << "one configuration, never a mix";
         last = seen;
     }
@@ -172,13 +219,80 @@ TEST_F(ConfigSessionsTest, SecondWriterWaitsThenFailsAndReadersTakeNoLock) {
     EXPECT_EQ("opened", third.readLine()) << "the lock goes with the writer";
 }
 
+// The second writer runs in a process of its own whose temporary folder differs from this one's.
+TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails) {
+    const auto childTemp = dir_.path() / "child-tmp";
+    std::filesystem::create_directories(childTemp);
+    const struct {
+        const char* kind;
+        std::filesystem::path path;
+        std::function<core::InterfacePtr<IConfigStorage>()> openWriter;
+    } cases[] = {
+        {"folder", configPath(), [&] { return open(1); }},
+        {"file", filePath(), [&] { return openFile(1); }},
+    };
+    commitFirst(0, "first");
+    {
+        auto storage = openFile(2);
+        root(storage.get());
+        commit(storage.get());
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto writer = c.openWriter();
+        {
+            const auto started = std::chrono::steady_clock::now();
+            cfgstore_test::WriterChild second(c.kind, c.path.string(), childTemp.string());
+            EXPECT_EQ("error the configuration is being changed by another session", second.readLine());
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "it waited";
+        }
+        writer = nullptr;
+        cfgstore_test::WriterChild after(c.kind, c.path.string(), childTemp.string());
+        EXPECT_EQ("opened", after.readLine()) << "the lock goes with the writer";
+        // A writer that dies leaves no lock behind, whatever it left in the folder.
+        after.kill();
+        EXPECT_NO_THROW(c.openWriter()) << "after a killed writer";
+    }
+}
+
+// A writer of a configuration kept in one file keeps other openers out across the renames of its
+// saves, while a reader in another process tries to open it every 2 ms.
+TEST_F(ConfigSessionsTest, OneFileWriterKeepsOtherOpenersOutAcrossItsSaves) {
+    {
+        auto storage = openFile(2);
+        root(storage.get());
+        commit(storage.get());
+    }
+    auto writer = openFile(1);
+    test_support::ChildProcess reader([&] {
+        int opened = 0;
+        test_support::child_say("started");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < end) {
+            try {
+                openFile(0);
+                ++opened;
+            } catch (const core::Exception&) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        test_support::child_say("opened " + std::to_string(opened));
+    });
+    EXPECT_EQ("started", reader.readLine());
+    for (int n = 1; n <= 10; ++n) {
+        write(writer.get(), u"c1", generation(n));
+        ASSERT_NO_THROW(commit(writer.get())) << "save " << n;
+    }
+    EXPECT_EQ("opened 0", reader.readLine());
+    writer = nullptr;
+    EXPECT_EQ(generation(10), entry(openFile(0).get(), u"c1"));
+}
+
 TEST_F(ConfigSessionsTest, ReaderOpenedDuringPendingCommitReadsItAfterAnotherProcessFinishesIt) {
     commitFirst(0, "first");
     {
         auto writer = open(1);
-        write(writer.get(), u"c1", "second");
-        write(writer.get(), u"c2", "second");
-        writer->saveAll(true);
+        saveBoth(writer.get(), "second");
         writer->setCommitMarker(true);
     }  // the writer went between its marker and its commit
     auto reader = open(0);
@@ -210,9 +324,7 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
         commitFirst(c.twoFolders, "first");
         {
             auto storage = open(1, c.twoFolders);
-            write(storage.get(), u"c1", "second");
-            write(storage.get(), u"c2", "second");
-            storage->saveAll(true);
+            saveBoth(storage.get(), "second");
             if (c.failedCommit) {
                 // An open of the target's c2 that shares nothing: moving c2.new onto it fails.
                 const auto blocked = (c.twoFolders ? savePath() : configPath()) / "c2";
@@ -228,6 +340,40 @@ TEST_F(ConfigSessionsTest, RemovedEntryStaysRemoved) {
         EXPECT_EQ("(none)", entry(reader.get(), u"c1"));
         EXPECT_FALSE(reader->entryExists(relative(u"c1")));
         EXPECT_EQ("second", entry(reader.get(), u"c2"));
+    }
+}
+
+TEST_F(ConfigSessionsTest, ARemovalNeverSavedLeavesAPendingCommitWhole) {
+    commitFirst(0, "first");
+    {
+        auto storage = open(1);
+        saveBoth(storage.get(), "second");
+        {
+            // An open of c2 that shares nothing: moving the staged c2 onto it fails half-way.
+            core::InterfacePtr<core::IFile> holder;
+            core::current_file_system()->open(holder, core::URL::fromNativePath((configPath() / "c2").string()), 26);
+            EXPECT_THROW(storage->commitNew(), core::FileException);
+        }
+        storage->removeEntry(relative(u"c2"));
+    }  // the writer goes without saving its removal
+    open(1);  // the next writer finishes the pending commit
+    auto reader = open(0);
+    EXPECT_EQ("second", entry(reader.get(), u"c1"));
+    EXPECT_EQ("second", entry(reader.get(), u"c2"));
+}
+
+TEST_F(ConfigSessionsTest, AStorageOpenedAgainOnAnotherFolderHoldsOnlyThatFoldersLock) {
+    const auto otherPath = dir_.path() / "Other";
+    std::filesystem::create_directories(otherPath);
+    commitFirst(0, "first");
+    auto storage = open(1);
+    storage->open(core::URL::fromNativePath(otherPath.string() + "/"), 2, 0, core::URL());
+    EXPECT_NO_THROW(open(1)) << "the first folder's lock went";
+    try {
+        openAt(otherPath, 1);
+        ADD_FAILURE() << "a second writer opened the other folder";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ("the configuration is being changed by another session", core::to_utf8(e.text()));
     }
 }
 

@@ -31,6 +31,7 @@ constexpr const char* save_variable = "KORVANE_CFGSTORE_CHILD_SAVE";
 constexpr const char* two_folders_variable = "KORVANE_CFGSTORE_CHILD_TWO";
 constexpr const char* infobase_variable = "KORVANE_CFGSTORE_CHILD_INFOBASE";
 constexpr const char* kill_variable = "KORVANE_CFGSTORE_CHILD_KILL_AT";
+constexpr const char* writer_variable = "KORVANE_CFGSTORE_CHILD_WRITER";
 constexpr const char16_t* scheme_name = u"crashfs";
 
 int changes = 0;
@@ -212,7 +213,38 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
     _exit(0);
 }
 
+[[noreturn]] void run_writer_child(const std::string& kind, const std::string& path) {
+    try {
+        auto process = host::start_process();
+        host::ModuleLibrary module(host::default_module_path());
+        module.callMain(process.get(), 0);
+        core::InterfacePtr<korvane::IConfigStorage> storage;
+        core::InterfacePtr<korvane::IInfoBase> infoBase;
+        if (kind == "infobase") {
+            core::InterfacePtr<core::IUnknown> made;
+            core::current_service<korvane::IInfoBaseService>()->connect(made, u"File=\"" + core::from_utf8(path) + u"\";", 0, u"");
+            infoBase = made.query<korvane::IInfoBase>();
+            infoBase->logIn(u"", u"");
+            infoBase->openConfiguration();
+            auto own = infoBase->configStorage();
+            storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+            storage->open(own->configUrl(), 1, 0, own->saveUrl());
+        } else if (kind == "file") {
+            core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(storage, core::URL::fromNativePath(path), 1);
+        } else {
+            storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+            storage->open(folder_url(path), 1, 0, core::URL());
+        }
+        test_support::child_say("opened");
+        test_support::child_wait_for_end();
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+    }
+    _exit(0);
+}
+
 const bool describing_child_started = [] {
+    if (const char* writer = ::getenv(writer_variable)) run_writer_child(writer, ::getenv(config_variable));
     if (const char* directory = ::getenv(infobase_variable)) {
         try {
             run_infobase_crash_child(directory, std::atoi(::getenv(kill_variable)));
@@ -297,5 +329,8 @@ InfoBaseCrashChild::InfoBaseCrashChild(const std::string& directory, int killAt)
 DescribingChild::DescribingChild(const std::string& config, const std::string& save, bool twoFolders)
     : process_("cfgstore-describing-child",
                {{config_variable, config}, {save_variable, save}, {two_folders_variable, twoFolders ? "1" : "0"}}) {}
+
+WriterChild::WriterChild(const std::string& kind, const std::string& path, const std::string& temporaryFolder)
+    : process_("cfgstore-writer-child", {{writer_variable, kind}, {config_variable, path}, {"TMPDIR", temporaryFolder}}) {}
 
 }  // namespace cfgstore_test

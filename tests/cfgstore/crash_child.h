@@ -74,4 +74,19 @@ class DescribingChild {
     test_support::ChildProcess process_;
 };
 
+// This test program run again with `temporaryFolder` as its TMPDIR: it starts its own process and
+// module, opens a configuration for writing (`kind` "folder" with the folder's path, "file" with
+// the path of a configuration kept in one file, or "infobase" with the directory of a file
+// infobase whose own configuration it opens), reports "opened" or "error <text>", and keeps it
+// open until told to finish.
+class WriterChild {
+  public:
+    WriterChild(const std::string& kind, const std::string& path, const std::string& temporaryFolder);
+    std::string readLine() { return process_.readLine(); }
+    void kill() { process_.kill(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
 }  // namespace cfgstore_test

@@ -271,6 +271,37 @@ TEST(EventLogStream, DamagedDescriptorIsReportedNotFollowed) {
     EXPECT_THROW(s->read(buffer, 10), LogMngrException);
 }
 
+TEST(EventLogFile, DamagedPageCountsAreRefusedInEveryMode) {
+    const struct {
+        const char* name;
+        uint32_t pageCount;
+        uint32_t freeHead;
+    } cases[] = {{"no pages", 0, 0}, {"past the last page", 70000, 0}, {"free list past the end", 1, 5}};
+    for (const auto& c : cases) {
+        for (int mode : {log_open_shared, log_open_exclusive}) {
+            SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+            TempFolder dir;
+            std::string path = dir.file("Z7k5.log");
+            { open_log(path, id_a, log_open_exclusive); }
+            auto bytes = file_bytes(path);
+            for (int i = 0; i < 4; ++i) {
+                bytes[16 + i] = static_cast<uint8_t>(c.pageCount >> (8 * i));
+                bytes[20 + i] = static_cast<uint8_t>(c.freeHead >> (8 * i));
+            }
+            write_bytes(path, std::string(bytes.begin(), bytes.end()));
+            EXPECT_THROW(
+                {
+                    auto log = open_log(path, id_a, mode);
+                    auto s = stream_of(log.get(), 1);
+                    LogLock lock(log.get());
+                    s->seek(0, core::seek_end);
+                    write_string(s.get(), "record");
+                },
+                LogMngrException);
+        }
+    }
+}
+
 // Appends `text` to stream 1 under the lock, then answers what the stream holds.
 std::string append_and_read(IEventLogFile* log, const std::string& text) {
     LogLock lock(log);

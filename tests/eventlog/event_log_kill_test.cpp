@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -140,6 +142,63 @@ std::vector<core::wstring> write_days(TestLog& log) {
             log.append(record);
         }
     return comments;
+}
+
+// Appends records and reduces the log in turn for `seconds`: every tenth step a reduce that keeps
+// everything (the streams replaced whole), every twenty-fifth one that removes everything. Answers
+// "done <steps>" or "error <text>".
+std::string churn(const std::string& path, const core::wstring& computer, int seconds) {
+    try {
+        TestLog log(path);
+        log.owner->computer = computer;
+        log.init()->refresh();
+        int steps = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            ++steps;
+            log.log->writeEvent({u"Churn", event_level_error}, computer, {}, {}, u"");
+            if (steps % 25 == 0) {
+                log.log->reduce(1, core::Date::maxDate(), nullptr);
+            } else if (steps % 10 == 0) {
+                log.log->reduce(1, core::Date(2000, 1, 1, 0, 0, 0), nullptr);
+            }
+        }
+        return "done " + std::to_string(steps);
+    } catch (const core::Exception& e) {
+        return "error " + core::to_utf8(e.text());
+    }
+}
+
+constexpr const char* churn_variable = "KORVANE_EVENTLOG_CHURN";
+
+// The churning child: this test program run again, before any test starts.
+const bool churn_child_started = [] {
+    const char* path = ::getenv(churn_variable);
+    if (path == nullptr) return false;
+    test_support::child_say(churn(path, u"CHILD", std::atoi(::getenv("KORVANE_EVENTLOG_CHURN_SECONDS"))));
+    _exit(0);
+}();
+
+// Two writers of one log in two processes whose temporary folders differ, each appending and
+// reducing for 20 s: both go on without an error and the log is whole afterwards.
+TEST(EventLogSessions, TwoProcessesWithDifferentTemporaryFoldersAppendAndReduceTogether) {
+    TempFolder dir;
+    TempFolder childTemp;
+    const std::string path = dir.file("Z7k5.log");
+    { TestLog created(path); }
+    test_support::ChildProcess child("eventlog-churn-child", {{churn_variable, path},
+                                                              {"KORVANE_EVENTLOG_CHURN_SECONDS", "20"},
+                                                              {"TMPDIR", childTemp.path()}});
+    const std::string mine = churn(path, u"PARENT", 20);
+    const std::string theirs = child.readLine();
+    EXPECT_EQ(0u, mine.rfind("done ", 0)) << mine;
+    EXPECT_EQ(0u, theirs.rfind("done ", 0)) << theirs;
+    const PageCensus census = take_census(path);
+    EXPECT_EQ(0u, census.listedTwice);
+    EXPECT_EQ(0u, census.outside);
+    TestLog log(path);
+    for (const EventLogRecord& record : log.all())
+        EXPECT_TRUE(record.comment == u"PARENT" || record.comment == u"CHILD") << core::to_utf8(record.comment);
 }
 
 struct KillCase {

@@ -4,7 +4,9 @@
 #include "event_log_test_log.h"
 #include "eventlog/log_mngr_exception.h"
 #include "fakes/marked_messages.h"
+#include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "platform/core/object.h"
 
 namespace korvane::testing {
 namespace {
@@ -14,6 +16,51 @@ core::InterfacePtr<core::IFile> open_target(const std::string& path) {
     core::InterfacePtr<core::IFile> file;
     core::current_file_system()->open(file, url_of(path), core::open_read | core::open_write | core::open_create);
     return file;
+}
+
+// A save target that fails: its writes beyond `writeLimit` bytes, or its flush.
+class FailingTarget final : public core::Implements<core::IFile> {
+  public:
+    FailingTarget(uint64_t writeLimit, bool flushFails) : writeLimit_(writeLimit), flushFails_(flushFails) {}
+    void getURL(core::URL& out) override { inner_->getURL(out); }
+    uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
+    void write(const void* buffer, uint32_t count) override {
+        written_ += count;
+        if (written_ > writeLimit_) throw core::FileException(8, u"target");
+        inner_->write(buffer, count);
+    }
+    void flush() override {
+        if (flushFails_) throw core::FileException(8, u"target");
+    }
+    uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
+    void setEndOfFile() override { inner_->setEndOfFile(); }
+
+  private:
+    core::InterfacePtr<core::IFile> inner_ = core::create_memory_file();
+    uint64_t writeLimit_;
+    bool flushFails_;
+    uint64_t written_ = 0;
+};
+
+TEST(EventLogReduce, ASaveThatFailsLeavesTheLogWhole) {
+    const struct {
+        const char* name;
+        uint64_t writeLimit;
+        bool flushFails;
+    } cases[] = {
+        {"write fails after 70 KB", 70 * 1024, false},
+        {"flush fails", UINT64_MAX, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        TestLog log(dir.file("Z7k5.log"));
+        const core::wstring filler(400, u'x');
+        for (int i = 0; i < 200; ++i) log.append(dated_record(1 + i / 10, 12, filler + core::ascii_to_wide(std::to_string(i))));
+        core::InterfacePtr<core::IFile> target(new FailingTarget(c.writeLimit, c.flushFails));
+        EXPECT_THROW(log.log->reduce(1, core::Date(2026, 1, 9, 23, 0, 0), target.get()), core::FileException);
+        EXPECT_EQ(200u, log.all().size()) << "the removed records are still in the log";
+    }
 }
 
 TEST(EventLogReduce, WholeLogRemovedWithAnEmptyDate) {

@@ -3,10 +3,9 @@
 // Format (little-endian): the 8 bytes "K5CNTNR1", a 32-bit stream count, then per stream a 32-bit
 // name length in UTF-16 units, the name, a 64-bit size and the bytes.
 //
-// A disk file is never rewritten in place: each change writes the new image beside it
-// ("<name>.k5w~"), flushes it, renames it over the file and flushes the folder, so that a kill
-// leaves the old or the new container whole. Every open of the file checks under the guard byte
-// that its path still names the file it holds and opens it again when not.
+// A disk file is never rewritten in place: each change replaces it whole (replace_whole), so that
+// a kill leaves the old or the new container whole. Every open of the file checks under the guard
+// byte that its path still names the file it holds and opens it again when not.
 #include "platform/core/container_file.h"
 
 #include <fcntl.h>
@@ -132,59 +131,6 @@ void write_in_place(IFile* file, const Bytes& bytes) {
     file->flush();
 }
 
-// The name beside a disk file that its next image is written under before it is renamed over it.
-std::string replacement_path(const std::string& path) { return path + ".k5w~"; }
-
-bool write_all(int fd, const Bytes& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-void flush_folder(const std::string& path) {
-    size_t cut = path.find_last_of('/');
-    std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
-bool replace_whole(const std::string& path, const URL& url, const Bytes& bytes) {
-    struct stat st = {};
-    mode_t permissions = 0666;
-    if (::stat(path.c_str(), &st) == 0) permissions = st.st_mode & 07777;
-    const std::string next = replacement_path(path);
-    int fd;
-    do {
-        fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
-        throw FileException(file_error_code(errno, next), url.text());
-    }
-    bool written = ::fchmod(fd, permissions) == 0 || errno == EPERM;
-    written = written && write_all(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written) reach_step("replace_whole.written");
-    if (!written || ::rename(next.c_str(), path.c_str()) != 0) {
-        ::unlink(next.c_str());
-        throw FileException(8, url.text());
-    }
-    reach_step("replace_whole.renamed");
-    flush_folder(path);
-    return true;
-}
-
-namespace {
-
 class ContainerFile;
 
 // One open stream: its own copy of the bytes, written back into the container when dirty.
@@ -283,7 +229,7 @@ public:
                 if (disk_ && (disk_->openMode() & open_write) != 0) {
                     URL url;
                     file_->getURL(url);
-                    if (const std::string path = url.nativePath(); !path.empty()) ::unlink(replacement_path(path).c_str());
+                    if (const std::string path = url.nativePath(); !path.empty()) remove_replacement(path);
                 }
             });
             return;
@@ -377,14 +323,15 @@ private:
     }
 
     // Writes the whole image: a disk file that may be written is replaced by a new file renamed
-    // over it (and opened again), any other file (memory, temporary, a stream of another
-    // container) is written in place.
+    // over it (and opened again), or refused where that cannot be done safely; any other file
+    // (memory, temporary, a stream of another container) is written in place.
     void writeWhole(const Bytes& bytes) {
         if (disk_ && (disk_->openMode() & open_write) != 0) {
             URL url;
             file_->getURL(url);
             const std::string path = url.nativePath();
-            if (!path.empty() && replace_whole(path, url, bytes)) {
+            if (!path.empty()) {
+                replace_whole(path, url, bytes);
                 try {
                     reopen();
                 } catch (const FileException&) {

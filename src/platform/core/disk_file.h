@@ -1,7 +1,7 @@
 // Disk files: opening a "file" URL as an IFile with the platform's open modes and sharing.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,12 +27,10 @@ public:
 // IDiskFileInfo.
 InterfacePtr<IFile> open_disk_file(const URL& url, int mode);
 
-class FileShareLock;
-
 // An exclusive lock on a disk folder, held until `release` or the object's end (and dropped by the
-// kernel when the holder dies): a byte-range lock on the folder's companion lock file, so that it
-// conflicts between two holders in one process as between processes. Nothing is written into the
-// folder.
+// kernel when the holder dies): an flock of the folder itself, so that it holds between any two
+// processes that reach the folder and conflicts between two holders in one process as between
+// processes. Nothing is written into the folder.
 class FolderLock {
 public:
     FolderLock();
@@ -47,16 +45,43 @@ public:
     bool held() const;
 
 private:
-    std::unique_ptr<FileShareLock> lock_;
+    int fd_ = -1;
 };
 
-// Replaces the disk file at `path` (the native path of `url`) by a new file holding `bytes`:
-// written beside it ("<name>.k5w~") with the old file's mode, flushed, renamed over it and the
-// folder flushed, so that a kill at any moment leaves the old or the new file whole. False,
-// touching nothing, when no file can be made beside it (a folder that is not writable): the caller
-// then writes in place. FileException (8) when the new file cannot be written or renamed; the
-// old file is left as it was.
+// Replaces the disk file at the native `path` whole by a new file holding `bytes`: written beside
+// it ("<name>.k5w~"), flushed, renamed over it and the folder flushed, so that a kill at any moment
+// leaves the old or the new file whole. A symbolic link keeps pointing at its file, which is the
+// one replaced; the new file keeps the old one's mode, and its owner and group where the writer may
+// give them. Where a file cannot be replaced safely it is left as it is and the call fails, never
+// falling back to a write in place: FileException 4 naming `url` when no file can be made beside
+// it (a folder the writer may not create files in), core::Exception when the file has other hard
+// links (they would keep the old content). Other failures are FileException 8. True once replaced.
 bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes);
+// Removes the image a killed replace_whole left beside the file at `path`, if any.
+void remove_replacement(const std::string& path);
+
+// A lock that follows a path, not the file it names: an flock of the lock file "<path>.lck" beside
+// it, so that it holds across the new files that replace_whole renames over the path. A writer
+// takes it exclusive, making the lock file, and removes that file when it lets go; readers take it
+// shared where it exists (a reader makes nothing). Held until `release` or the object's end, and
+// dropped by the kernel when the holder dies.
+class PathLock {
+public:
+    PathLock() = default;
+    ~PathLock();
+    PathLock(const PathLock&) = delete;
+    PathLock& operator=(const PathLock&) = delete;
+
+    // False while another holder keeps it: any holder for an exclusive lock, a writer for a
+    // shared one. A writer that cannot make the lock file gets FileException 4 naming `url`.
+    bool tryAcquire(const std::string& path, bool exclusive, const URL& url);
+    void release();
+
+private:
+    int fd_ = -1;
+    bool exclusive_ = false;
+    std::string lockPath_;
+};
 
 // The FileException code for an errno of an operation on the native path.
 int file_error_code(int error, const std::string& path);

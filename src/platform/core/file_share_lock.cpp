@@ -1,15 +1,19 @@
 // FileShareLock: sharing modes and byte-range locks of disk files through open-file-description locks
-// on a companion lock file.
+// on the file itself.
 #include "platform/core/file_share_lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/core/exception.h"
 
@@ -17,36 +21,16 @@ namespace core {
 
 namespace {
 
-// The sharing bytes lie far above any range that IFileLock may lock.
-constexpr off_t share_base = static_cast<off_t>(FileShareLock::max_lock_offset);
-constexpr off_t guard_byte = share_base;
+// The sharing bytes lie at the top of the offsets, far above any content and any range that
+// IFileLock or another lock user of the file (a database engine's record locks) may lock.
+constexpr off_t share_base = std::numeric_limits<off_t>::max() - 15;
 constexpr off_t reads_byte = share_base + 1;
 constexpr off_t writes_byte = share_base + 2;
 constexpr off_t refuses_readers_byte = share_base + 3;
 constexpr off_t refuses_writers_byte = share_base + 4;
 constexpr off_t open_byte = share_base + 5;
 
-std::string lock_folder() {
-    static const std::string folder = [] {
-        std::error_code ec;
-        std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-        if (ec) dir = "/tmp";
-        dir /= "korvane-locks";
-        // Shared by every user of the machine, like the temporary folder itself.
-        if (::mkdir(dir.c_str(), 01777) == 0) ::chmod(dir.c_str(), 01777);
-        return dir.string();
-    }();
-    return folder;
-}
-
-std::string companion_path(dev_t dev, ino_t ino) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/%llx-%llx.lck", static_cast<unsigned long long>(dev),
-                  static_cast<unsigned long long>(ino));
-    return lock_folder() + name;
-}
-
-int set_lock(int fd, int command, short type, off_t start, off_t length) {
+int set_lock(int fd, short type, off_t start, off_t length) {
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -54,114 +38,193 @@ int set_lock(int fd, int command, short type, off_t start, off_t length) {
     lock.l_len = length;
     int rc;
     do {
-        rc = ::fcntl(fd, command, &lock);
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
     } while (rc != 0 && errno == EINTR);
     return rc;
 }
 
-// Whether an open other than `fd`'s holds a lock on any byte of the range.
-bool held_by_other(int fd, off_t start, off_t length) {
+// Whether an open other than `fd`'s holds a lock on the byte.
+bool held_by_other(int fd, off_t byte) {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
+    lock.l_start = byte;
+    lock.l_len = 1;
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;  // when unsure, assume in use
     return lock.l_type != F_UNLCK;
 }
 
-bool same_file(int fd, const std::string& path) {
-    struct stat open = {}, named = {};
-    if (::fstat(fd, &open) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+int set_flock(int fd, int operation) {
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+using FileKey = std::pair<uint64_t, uint64_t>;  // device, inode
+
+// The lock descriptors of this process per file: how many opens hold or are taking the file, and
+// the descriptors they gave back (no locks on them), kept open until the last open goes.
+struct FileUsers {
+    int count = 0;
+    std::vector<std::pair<int, bool>> idle;  // descriptor, opened for writing
+};
+
+std::mutex users_mutex;
+// The table of this process, under users_mutex. A child forked without exec starts a table of its
+// own: the descriptors it inherited share their locks with the parent's.
+std::map<FileKey, FileUsers>& file_users() {
+    static auto* users = new std::map<FileKey, FileUsers>();  // outlives every static holder
+    static pid_t owner = ::getpid();
+    if (owner != ::getpid()) {
+        owner = ::getpid();
+        users->clear();
+    }
+    return *users;
+}
+
+// Joins the users of the file; an idle descriptor of it when there is one (else fd -1).
+std::pair<int, bool> join_users(const FileKey& key) {
+    std::lock_guard guard(users_mutex);
+    FileUsers& users = file_users()[key];
+    ++users.count;
+    if (users.idle.empty()) return {-1, false};
+    auto fd = users.idle.back();
+    users.idle.pop_back();
+    return fd;
+}
+
+// Leaves the users of the file, giving back a descriptor without locks (or -1); the last user
+// closes them all.
+void leave_users(const FileKey& key, int fd, bool writable) {
+    std::lock_guard guard(users_mutex);
+    auto it = file_users().find(key);
+    if (it == file_users().end()) {  // taken before a fork, by the parent
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    FileUsers& users = it->second;
+    if (fd >= 0) users.idle.emplace_back(fd, writable);
+    if (--users.count > 0) return;
+    for (auto [idle, ignored] : users.idle) ::close(idle);
+    file_users().erase(it);
+}
+
+bool has_users(const FileKey& key) {
+    std::lock_guard guard(users_mutex);
+    auto it = file_users().find(key);
+    return it != file_users().end() && it->second.count > 0;
+}
+
+// A descriptor for locks on the file: for writing where this process may, else for reading.
+std::pair<int, bool> open_for_locks(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return {fd, true};
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    return {fd, false};
 }
 
 }  // namespace
 
 FileShareLock::~FileShareLock() { release(); }
 
-bool FileShareLock::acquire(dev_t dev, ino_t ino, const Access& access, const wstring& urlText) {
+bool FileShareLock::acquire(int fd, const Access& access, const wstring& urlText) {
+    return take("/proc/self/fd/" + std::to_string(fd), access, urlText);
+}
+
+bool FileShareLock::acquire(const std::string& path, const Access& access, const wstring& urlText) {
+    return take(path, access, urlText);
+}
+
+bool FileShareLock::take(const std::string& openPath, const Access& access, const wstring& urlText) {
     assert(fd_ < 0);
-    std::string path = companion_path(dev, ino);
-    int fd = -1;
-    for (;;) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) throw FileException(8, urlText);
-        ::fchmod(fd, 0666);  // other users' opens of the same file must reach it too
-        if (set_lock(fd, F_OFD_SETLKW, F_WRLCK, guard_byte, 1) != 0) {
+    struct stat st = {};
+    if (::stat(openPath.c_str(), &st) != 0) throw FileException(errno == ENOENT ? 1 : 8, urlText);
+    const FileKey key{st.st_dev, st.st_ino};
+    auto [fd, writable] = join_users(key);
+    if (fd < 0) {
+        std::tie(fd, writable) = open_for_locks(openPath);
+        struct stat opened = {};
+        // The path was given another file since: this open no longer names the file asked for.
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
             ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) {
+            leave_users(key, -1, false);
             throw FileException(8, urlText);
         }
-        // A releaser may have removed the companion between our open and our guard: start over.
-        if (same_file(fd, path)) break;
-        ::close(fd);
     }
-
-    bool conflict = (access.read && held_by_other(fd, refuses_readers_byte, 1)) ||
-                    (access.write && held_by_other(fd, refuses_writers_byte, 1)) ||
-                    (!access.shareRead && held_by_other(fd, reads_byte, 1)) ||
-                    (!access.shareWrite && held_by_other(fd, writes_byte, 1));
-    bool ok = !conflict;
-    auto take = [&](bool wanted, off_t byte) {
-        if (ok && wanted) ok = set_lock(fd, F_OFD_SETLK, F_RDLCK, byte, 1) == 0;
+    if (set_flock(fd, LOCK_EX) != 0) {
+        leave_users(key, fd, writable);
+        throw FileException(8, urlText);
+    }
+    // Own bytes first, then the test: of two conflicting opens racing with a holder that cannot
+    // take the flock, at least one sees the other.
+    bool ok = true;
+    auto own = [&](bool wanted, off_t byte) {
+        if (ok && wanted) ok = set_lock(fd, F_RDLCK, byte, 1) == 0;
     };
-    take(true, open_byte);
-    take(access.read, reads_byte);
-    take(access.write, writes_byte);
-    take(!access.shareRead, refuses_readers_byte);
-    take(!access.shareWrite, refuses_writers_byte);
-    if (!ok) {
-        ::close(fd);  // drops the guard and whatever was taken
+    own(true, open_byte);
+    own(access.read, reads_byte);
+    own(access.write, writes_byte);
+    own(!access.shareRead, refuses_readers_byte);
+    own(!access.shareWrite, refuses_writers_byte);
+    bool conflict = (access.read && held_by_other(fd, refuses_readers_byte)) ||
+                    (access.write && held_by_other(fd, refuses_writers_byte)) ||
+                    (!access.shareRead && held_by_other(fd, reads_byte)) ||
+                    (!access.shareWrite && held_by_other(fd, writes_byte));
+    if (!ok || conflict) {
+        set_lock(fd, F_UNLCK, 0, 0);
+        set_flock(fd, LOCK_UN);
+        leave_users(key, fd, writable);
         return false;
     }
-    set_lock(fd, F_OFD_SETLK, F_UNLCK, guard_byte, 1);
+    set_flock(fd, LOCK_UN);
     fd_ = fd;
-    path_ = std::move(path);
+    writable_ = writable;
+    dev_ = key.first;
+    ino_ = key.second;
     return true;
 }
 
 void FileShareLock::release() {
     if (fd_ < 0) return;
     int fd = std::exchange(fd_, -1);
-    if (set_lock(fd, F_OFD_SETLKW, F_WRLCK, guard_byte, 1) == 0) {
-        set_lock(fd, F_OFD_SETLK, F_UNLCK, 0, guard_byte);
-        set_lock(fd, F_OFD_SETLK, F_UNLCK, guard_byte + 1, 0);
-        // Nobody else holds anything: the companion can go. Openers that already opened it find
-        // it gone once they get the guard, and start over with a new one.
-        if (!held_by_other(fd, 0, 0) && same_file(fd, path_)) ::unlink(path_.c_str());
-    }
-    ::close(fd);
-    path_.clear();
+    set_lock(fd, F_UNLCK, 0, 0);
+    leave_users({dev_, ino_}, fd, writable_);
 }
 
 bool FileShareLock::tryLock(uint64_t offset, uint64_t length) {
     assert(fd_ >= 0);
     if (length == 0) length = 1;
     if (offset >= max_lock_offset || length > max_lock_offset - offset) return false;
-    return set_lock(fd_, F_OFD_SETLK, F_WRLCK, static_cast<off_t>(offset),
-                    static_cast<off_t>(length)) == 0;
+    return set_lock(fd_, writable_ ? F_WRLCK : F_RDLCK, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0;
 }
 
 void FileShareLock::unlock(uint64_t offset, uint64_t length) {
     assert(fd_ >= 0);
     if (length == 0) length = 1;
     if (offset >= max_lock_offset || length > max_lock_offset - offset) return;
-    set_lock(fd_, F_OFD_SETLK, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
-}
-
-bool FileShareLock::inUse(dev_t dev, ino_t ino) {
-    std::string path = companion_path(dev, ino);
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bool used = held_by_other(fd, open_byte, 1);
-    ::close(fd);
-    return used;
+    set_lock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
 }
 
 bool FileShareLock::inUse(const std::string& path) {
     struct stat st = {};
     if (::stat(path.c_str(), &st) != 0) return false;
-    return inUse(st.st_dev, st.st_ino);
+    // An open of this process holds it: no descriptor is opened (and closed) beside its own.
+    if (has_users({st.st_dev, st.st_ino})) return true;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool used = held_by_other(fd, open_byte);
+    ::close(fd);
+    return used;
 }
 
 }  // namespace core

@@ -1,7 +1,5 @@
-// FileShareLock: the sharing state of one open of a disk file, held as locks on a companion lock file.
+// FileShareLock: the sharing state of one open of a disk file, held as locks on the file itself.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -11,13 +9,19 @@
 namespace core {
 
 // POSIX has no sharing modes, so each open of a disk file takes shared open-file-description locks
-// on single bytes of a companion file named after the file's device and inode (in a folder under the
-// temporary directory): one byte each for "reads", "writes", "refuses readers", "refuses writers",
-// and "is open". A new open tests the bytes that would conflict with it and takes its own, all under
-// a short exclusive lock on a guard byte, so that two opens never pass the test together. Locks of
-// open file descriptions conflict between two opens of one process as well as between processes,
-// and the kernel drops them when the holder dies, so a crashed holder never leaves a file locked.
-// The companion is also where the byte ranges of IFileLock are locked.
+// on single bytes of the file itself, far beyond any content: one byte each for "reads", "writes",
+// "refuses readers", "refuses writers", and "is open". Being on the file, they hold between any two
+// processes that can reach it, whatever their temporary folders. A new open takes its own bytes and
+// then tests the bytes that conflict with it (a conflict drops what it took), all under an
+// exclusive flock of the file, so that two opens never pass the test together. Locks of open file
+// descriptions conflict between two opens of one process as well as between processes, and the
+// kernel drops them when the holder dies, so a crashed holder never leaves a file locked. The byte
+// ranges of IFileLock are locked on the file too (exclusive where this process may write the file,
+// else shared).
+//
+// Closing any descriptor of a file drops the POSIX record locks the process holds on it (a
+// database library's locks on its data file), so the descriptors these locks take are kept open
+// while any open of the process holds the file, and reused by its next opens.
 class FileShareLock {
 public:
     struct Access {
@@ -32,18 +36,18 @@ public:
     FileShareLock& operator=(const FileShareLock&) = delete;
     ~FileShareLock();
 
-    // Takes the sharing state of an open of the file (dev, ino); false on a sharing conflict.
-    // Failures of the lock folder raise FileException 8 naming `urlText`.
-    bool acquire(dev_t dev, ino_t ino, const Access& access, const wstring& urlText);
-    // Drops the state (and any ranges locked); removes the companion when nobody else uses it.
+    // Takes the sharing state of an open of the file that the descriptor `fd` (of this process)
+    // has open; false on a sharing conflict. Failures raise FileException 8 naming `urlText`.
+    bool acquire(int fd, const Access& access, const wstring& urlText);
+    // The same for the file at a native path (FileException 1 when there is none).
+    bool acquire(const std::string& path, const Access& access, const wstring& urlText);
+    // Drops the state and any ranges locked.
     void release();
 
     // Byte-range locks of IFileLock; tryLock is false when another open holds part of the range.
     bool tryLock(uint64_t offset, uint64_t length);
     void unlock(uint64_t offset, uint64_t length);
 
-    // Whether any open anywhere holds the file (dev, ino).
-    static bool inUse(dev_t dev, ino_t ino);
     // Whether any open anywhere holds the file at this native path (false when it does not exist).
     static bool inUse(const std::string& path);
 
@@ -51,8 +55,12 @@ public:
     static constexpr uint64_t max_lock_offset = uint64_t(1) << 62;
 
 private:
+    bool take(const std::string& openPath, const Access& access, const wstring& urlText);
+
     int fd_ = -1;
-    std::string path_;
+    bool writable_ = false;
+    uint64_t dev_ = 0;
+    uint64_t ino_ = 0;
 };
 
 }  // namespace core

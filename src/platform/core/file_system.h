@@ -58,6 +58,16 @@ enum FileAttribute : uint32_t {
     file_attribute_normal = 128,
 };
 
+// Answered by a URL scheme (and by the storages mounted into one) whose folders have a writers'
+// lock that holds between processes: the lock of a storage that one writer at a time may change.
+class IFolderWriterLock : public IUnknown {
+public:
+    static constexpr GUID iid = make_guid("{EFFE9CC5-D0FE-4F0F-BC2E-3F2FD8592ED5}");
+    // slot 3: takes the writers' lock of the folder: `out` holds it (it goes with the last
+    // reference), null while another holder keeps it. False when the folder has no such lock.
+    virtual bool tryLockWriters(InterfacePtr<IUnknown>& out, const URL& folder) = 0;
+};
+
 // A URL scheme registered with the file system: URL text rules, then the file operations of its URLs.
 class IFileSystemScheme : public IUnknown {
 public:

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/core/exception.h"
 #include "platform/engine/database_exception.h"
 #include "platform/engine/interfaces.h"
 
@@ -97,9 +98,13 @@ void DatabaseCore::holdFiles(const std::string& path) {
     core::FileShareLock::Access access;
     access.read = access.write = access.shareRead = access.shareWrite = true;
     for (auto [file, share] : {std::pair{path, &dataInUse_}, std::pair{lock_path_of(path), &lockInUse_}}) {
-        struct stat st;
-        if (::stat(file.c_str(), &st) != 0) raise(error_no_file, "no such data file: " + file);
-        if (!share->acquire(st.st_dev, st.st_ino, access, core::from_utf8(file)))
+        bool held = false;
+        try {
+            held = share->acquire(file, access, core::from_utf8(file));
+        } catch (const core::FileException&) {
+            raise(error_no_file, "no such data file: " + file);
+        }
+        if (!held)
             raise(error_busy, "the file is open elsewhere without sharing: " + file);
     }
 }

@@ -1,6 +1,7 @@
 // The container file and the "k5stg" scheme that mounts it as a folder of the file system.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,12 @@
 #include "file_test_support.h"
 #include "platform/core/container_file.h"
 #include "platform/core/container_scheme.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/storage_exception.h"
+#include "platform/core/wstring.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -195,6 +199,127 @@ TEST(ContainerFileTest, ChangesReplaceTheDiskFileWhole) {
     auto c = core::create_container_file();
     c->attach(reader.get(), 1);
     EXPECT_EQ(stream_text(c.get(), u"root"), "first");
+}
+
+// A container file at `path` holding the stream "root" with `text`.
+void make_container(const std::string& path, const std::string& text) {
+    InterfacePtr<IFile> file;
+    core::current_file_system()->open(file, URL::fromNativePath(path), 26);
+    auto container = core::create_container_file();
+    container->create(file.get(), 1, 512);
+    InterfacePtr<IFile> stream;
+    container->openStream(stream, u"root", 26);
+    write_text(stream.get(), text);
+}
+
+// Opens the container at `path` for writing and sets its stream "root" to `text`.
+void change_container(const std::string& path, const std::string& text) {
+    InterfacePtr<IFile> file;
+    core::current_file_system()->open(file, URL::fromNativePath(path), 24);
+    auto container = core::create_container_file();
+    container->attach(file.get(), 1);
+    InterfacePtr<IFile> stream;
+    container->openStream(stream, u"root", 24);
+    write_text(stream.get(), text);
+    stream->flush();
+}
+
+std::string root_text(const std::string& path) {
+    InterfacePtr<IFile> file;
+    core::current_file_system()->open(file, URL::fromNativePath(path), 264);
+    auto container = core::create_container_file();
+    container->attach(file.get(), 1);
+    return stream_text(container.get(), u"root");
+}
+
+TEST(ContainerFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    core_test::TempFolder folder;
+    const std::string path = folder.file("one.cf");
+    make_container(path, "old");
+    if (::chown(path.c_str(), 4242, 4343) != 0) GTEST_SKIP() << "this account may not give files to another owner";
+    ::chmod(path.c_str(), 0640);
+    change_container(path, "new");
+    struct stat st = {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(4242u, st.st_uid);
+    EXPECT_EQ(4343u, st.st_gid);
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ("new", root_text(path));
+}
+
+TEST(ContainerFileTest, AChangeThroughASymbolicLinkReplacesItsTarget) {
+    core_test::TempFolder folder;
+    std::filesystem::create_directory(folder.file("real"));
+    const std::string target = folder.file("real/one.cf");
+    const std::string link = folder.file("one.cf");
+    make_container(target, "old");
+    std::filesystem::create_symlink("real/one.cf", link);
+    change_container(link, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ("new", root_text(target));
+    EXPECT_FALSE(std::filesystem::exists(target + ".k5w~"));
+    EXPECT_FALSE(std::filesystem::exists(link + ".k5w~"));
+}
+
+TEST(ReplaceWholeTest, ALinkLeftUnderTheReplacementsNameIsNeverWrittenThrough) {
+    core_test::TempFolder folder;
+    const std::string path = folder.file("list.txt");
+    std::ofstream(path) << "old";
+    std::ofstream(folder.file("other")) << "other";
+    std::filesystem::create_hard_link(folder.file("other"), path + ".k5w~");
+    EXPECT_TRUE(core::replace_whole(path, URL::fromNativePath(path), {'n', 'e', 'w'}));
+    auto text_of = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ("new", text_of(path));
+    EXPECT_EQ("other", text_of(folder.file("other")));
+    EXPECT_FALSE(std::filesystem::exists(path + ".k5w~"));
+}
+
+// A file that cannot be replaced whole is refused and left as it was, never written in place.
+TEST(ContainerFileTest, AFileThatCannotBeReplacedWholeIsRefusedAndLeftAsItWas) {
+    core_test::TempFolder folder;
+    {
+        SCOPED_TRACE("a file with another hard link");
+        const std::string path = folder.file("one.cf");
+        make_container(path, "old");
+        std::filesystem::create_hard_link(path, folder.file("other.cf"));
+        try {
+            change_container(path, "new");
+            ADD_FAILURE() << "the change went through";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ("the file has other hard links and cannot be replaced whole: file://" + path, core::to_utf8(e.text()));
+        }
+        EXPECT_EQ("old", root_text(path));
+        EXPECT_EQ("old", root_text(folder.file("other.cf")));
+    }
+    {
+        SCOPED_TRACE("a folder the writer may not create files in");
+        std::filesystem::create_directory(folder.file("closed"));
+        const std::string path = folder.file("closed/one.cf");
+        make_container(path, "old");
+        ::chmod(path.c_str(), 0666);
+        ::chmod(folder.path().c_str(), 0755);
+        ::chmod(folder.file("closed").c_str(), 0555);
+        // Another account, where this one would pass the folder's permissions.
+        test_support::ChildProcess child([&] {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                test_support::child_say("setuid failed");
+                return;
+            }
+            try {
+                change_container(path, "new");
+                test_support::child_say("changed");
+            } catch (const core::FileException& e) {
+                test_support::child_say("error " + std::to_string(e.code()));
+            }
+        });
+        EXPECT_EQ("error 4", child.readLine());
+        child.finish();
+        ::chmod(folder.file("closed").c_str(), 0755);
+        EXPECT_EQ("old", root_text(path));
+    }
 }
 
 class ContainerSchemeTest : public ::testing::Test {

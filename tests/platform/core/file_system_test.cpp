@@ -2,8 +2,11 @@
 // the file lock, folders, removal by mask, copy and move.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "platform/core/date.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
+#include "platform/core/file_share_lock.h"
 #include "platform/core/file_system.h"
 
 namespace {
@@ -135,6 +139,75 @@ TEST_F(FileSystemTest, SharingBetweenOpensOfOneProcess) {
         EXPECT_EQ(openError("shared", c.second), c.refused ? 5 : 0) << c.first << " then " << c.second;
     }
     EXPECT_EQ(openError("shared", 24), 0) << "every open was released";
+}
+
+// Every child runs with a temporary folder of its own: the locks live on the files and folders.
+TEST_F(FileSystemTest, LocksHoldBetweenProcessesWhoseTemporaryFoldersDiffer) {
+    writeText("data", "");
+    const struct Case {
+        const char* name;
+        FileChild::Action action;
+        int childMode;
+        std::function<bool()> refused;  // whether this process is kept out
+    } cases[] = {
+        {"an exclusive open", FileChild::Action::open, 26, [&] { return openError("data", 264) == 5; }},
+        {"a reader keeps writers out", FileChild::Action::open, 264, [&] { return openError("data", 24) == 5; }},
+        {"a file lock", FileChild::Action::lock, 792,
+         [&] {
+             auto lock = open("data", 792).query<core::IFileLock>();
+             try {
+                 lock->lock(0xFFFF, 0, 1);
+                 return false;
+             } catch (const FileException& e) {
+                 return e.code() == 6;
+             }
+         }},
+        {"a folder lock", FileChild::Action::lockFolder, 0,
+         [&] {
+             core::FolderLock lock;
+             return !lock.tryAcquire(URL::fromNativePath(folder.path() + "/"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            FileChild child(c.action, c.action == FileChild::Action::lockFolder ? folder.path() : folder.file("data"), c.childMode);
+            ASSERT_EQ(child.report(), "ok");
+            EXPECT_TRUE(c.refused());
+        }
+        EXPECT_FALSE(c.refused()) << "the child's end let go";
+    }
+}
+
+// Threads of one process opening one file: an exclusive open is never held twice, and opens that
+// share go on beside each other; every open lets go at the end.
+TEST_F(FileSystemTest, OpensInManyThreadsKeepTheirSharing) {
+    writeText("data", "");
+    std::atomic<int> exclusiveHolders{0}, overlaps{0}, exclusiveOpens{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i) {
+                const bool exclusive = (t + i) % 3 == 0;
+                try {
+                    auto file = open("data", exclusive ? 24 : 792);
+                    if (exclusive) {
+                        ++exclusiveOpens;
+                        if (exclusiveHolders.fetch_add(1) != 0) ++overlaps;
+                        std::this_thread::yield();
+                        --exclusiveHolders;
+                    }
+                } catch (const FileException& e) {
+                    if (e.code() != 5) ++overlaps;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, overlaps.load());
+    EXPECT_GT(exclusiveOpens.load(), 0);
+    EXPECT_FALSE(core::FileShareLock::inUse(folder.file("data")));
+    EXPECT_EQ(openError("data", 24), 0);
 }
 
 TEST_F(FileSystemTest, ExclusiveOpenByAnotherProcess) {

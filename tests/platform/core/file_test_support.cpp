@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 
@@ -28,7 +29,13 @@ using test_support::child_say;
 // Holds whatever the child has open until the parent closes the child's standard input.
 [[noreturn]] void child_main(const char* action, const char* path, int mode) {
     core::InterfacePtr<core::IFile> file;
+    core::FolderLock folderLock;
     try {
+        if (std::strcmp(action, "lockFolder") == 0) {
+            child_say(folderLock.tryAcquire(core::URL::fromNativePath(std::string(path) + "/")) ? "ok" : "busy");
+            test_support::child_wait_for_end();
+            _exit(0);
+        }
         core::current_file_system()->open(file, core::URL::fromNativePath(path), mode);
         if (std::strcmp(action, "lock") == 0) {
             auto lock = file.query<core::IFileLock>();
@@ -64,9 +71,12 @@ TempFolder::~TempFolder() {
 }
 
 FileChild::FileChild(Action action, const std::string& path, int mode)
-    : process_("file-child", {{action_variable, action == Action::lock ? "lock" : "open"},
+    : process_("file-child", {{action_variable, action == Action::lock         ? "lock"
+                                                : action == Action::lockFolder ? "lockFolder"
+                                                                               : "open"},
                               {path_variable, path},
-                              {mode_variable, std::to_string(mode)}}),
+                              {mode_variable, std::to_string(mode)},
+                              {"TMPDIR", temp_.path()}}),
       report_(process_.readLine()) {}
 
 }  // namespace core_test

@@ -22,12 +22,13 @@ private:
     std::string path_;
 };
 
-// Another process (this test program, run again) that opens a file through the file system with a
-// mode, or opens it shared and takes its file lock, reports "ok" or "error <code>", and holds on
-// until told to finish or killed.
+// Another process (this test program, run again, with a temporary folder of its own) that opens a
+// file through the file system with a mode, or opens it shared and takes its file lock, or takes
+// the lock of a folder, reports "ok", "busy" or "error <code>", and holds on until told to finish
+// or killed.
 class FileChild {
 public:
-    enum class Action { open, lock };
+    enum class Action { open, lock, lockFolder };
 
     FileChild(Action action, const std::string& path, int mode);
 
@@ -39,6 +40,7 @@ public:
     void kill() { process_.kill(); }
 
 private:
+    TempFolder temp_;  // the child's TMPDIR
     test_support::ChildProcess process_;
     std::string report_;
 };
