@@ -318,6 +318,9 @@ void DataBaseImpl::rollBack() {
     };
     step([&] { attachedEngine().rollbackTransaction(); });
     step([&] {
+        if (side_) side_->transactionEnded(false);
+    });
+    step([&] {
         if (transactionListener_) transactionListener_->rollback();
     });
     step([&] {
@@ -348,6 +351,7 @@ bool DataBaseImpl::commitTransaction() {
         }
         throw;
     }
+    if (side_) side_->transactionEnded(ok);
     if (ok) {
         // The changes of the last statements reach the listener before the sets are renewed.
         applyListenerChanges();

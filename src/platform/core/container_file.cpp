@@ -479,6 +479,11 @@ void ContainerStream::flush() {
 
 }  // namespace
 
+bool replace_disk_file(const URL& url, const std::vector<uint8_t>& bytes) {
+    const std::string path = url.nativePath();
+    return !path.empty() && replace_whole(path, url, bytes);
+}
+
 InterfacePtr<IContainerFile> create_container_file() {
     return make_object<ContainerFile, IContainerFile>();
 }

@@ -45,4 +45,10 @@ public:
 InterfacePtr<IContainerFile> create_container_file();
 HRESULT create_container_file_instance(IUnknown* outer, const GUID& riid, void** out);
 
+// Replaces the disk file of a "file" URL whole, as the container replaces its file: `bytes` are
+// written beside it, flushed and renamed over it, so that a kill at any moment leaves the old or
+// the new file whole. False, touching nothing, when no file can be made beside it (the caller then
+// writes in place); FileException when the new file cannot be written or renamed.
+bool replace_disk_file(const URL& url, const std::vector<uint8_t>& bytes);
+
 }  // namespace core
