@@ -180,6 +180,10 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
 
 int64_t FileEngineStorage::catalogueVersion() { return engine_ ? engine_->catalogueVersion() : 0; }
 
+void FileEngineStorage::markSchemaChange(bool on) {
+    engine_errors_mapped([&] { bound().markSchemaChange(on); });
+}
+
 void FileEngineStorage::resetTable(const core::wstring& name) {
     check_table_name(name);
     engine_errors_mapped([&] { requireTable(name)->reset(); });

@@ -335,6 +335,8 @@ void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
         // of the batch reach the file together when it ends.
         engine_->beginTransaction();
         schemaWriteHeld_ = true;
+        // Whoever waits for the write lock past its limit is told that a schema change holds it.
+        engine_->markSchemaChange(true);
         // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
         // still drop a new generation built here on the old one.
         own->checkStored(position_, engine_, removingNew);
@@ -349,10 +351,16 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     schemaWriteHeld_ = false;
     struct IdleRight {
         IDBStructureManager* manager;
+        IEngineConnection* engine;
         ~IdleRight() {
+            try {
+                engine->markSchemaChange(false);
+            } catch (const core::Exception&) {
+                // A connection that cannot say so any more gives the mark up as it closes.
+            }
             if (auto* own = dynamic_cast<DBStructureManager*>(manager)) own->releaseIdleRight();
         }
-    } idle{manager_};
+    } idle{manager_, engine_};
     if (ended) {
         engine_->commitTransaction();
         return;

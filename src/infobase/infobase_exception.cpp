@@ -51,6 +51,10 @@ InfoBaseException InfoBaseException::fromException(int32_t code, const core::Exc
     return error;
 }
 
+namespace {
+constexpr unsigned msg_held_by_schema_change = 551;  // the data file's name
+}  // namespace
+
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError) {
     switch (engineCode) {
         case 0:
@@ -65,6 +69,12 @@ InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception&
             return InfoBaseException::fromException(6, engineError);
         case 12:
             return InfoBaseException::fromException(11, engineError);
+        case 13: {
+            // In use as for 12, saying that a change of the schema in another session holds it.
+            InfoBaseException error = InfoBaseException::fromException(11, engineError);
+            error.setText(core::format_message(msg_held_by_schema_change, {engineError.text()}));
+            return error;
+        }
         case 128:
             // A damaged data file is the data file's fault ("cannot be opened"), not the
             // temporary database's.

@@ -225,6 +225,7 @@ const MessageText kEngineSqlMessages[] = {
     {454, u"The database component cannot continue after an earlier error", u"Компонента базы данных не может продолжать работу после предыдущей ошибки"},
     {457, u"The database file cannot be accessed", u"Нет доступа к файлу базы данных"},
     {458, u"The database refused the operation", u"База данных отказала в выполнении операции"},
+    {551, u"Lock conflict: %s is held by a change of the database schema in another session; try again when it ends", u"Конфликт блокировок: %s занят изменением схемы базы данных в другом сеансе; повторите после его окончания"},
     {459, u"Lock conflict: the data is locked by another session", u"Конфликт блокировок: данные заблокированы другим сеансом"},
     {483, u"The own id must be a reference", u"Собственный идентификатор должен быть ссылкой"},
     {484, u"Field %s of table %s cannot be committed", u"Невозможно зафиксировать поле %s таблицы %s"},

@@ -17,6 +17,7 @@
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "platform/core/exception.h"
+#include "platform/core/step_points.h"
 #include "support/child_process.h"
 
 namespace {
@@ -73,6 +74,44 @@ std::string outcome(korvane::IDataBase* database, const std::string& batch) {
             if (end == std::string::npos) end = batches.size();
             test_support::child_say(outcome(opened.database(), batches.substr(start, end - start)));
             start = end + 1;
+        }
+        opened.infoBase()->closeDatabase();
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+    }
+    _exit(0);
+}();
+
+constexpr const char* holder_dir_variable = "KORVANE_SCHEMA_HOLDER_DIR";
+constexpr const char* holder_kind_variable = "KORVANE_SCHEMA_HOLDER_KIND";
+
+void hold_at_commit(const char* step) {
+    if (std::string(step) != "commit.changes-stored") return;
+    test_support::child_say("holding");
+    test_support::child_wait_for_end();
+}
+
+// The child that holds the data file's write lock until its input ends: inside a restructuring's
+// COMMIT ("schema") or inside a transaction that wrote a row ("data"); then it says how it ended.
+[[maybe_unused]] const bool lock_holder_child = [] {
+    const char* directory = ::getenv(holder_dir_variable);
+    if (directory == nullptr) return false;
+    try {
+        test_support::ChildInfoBase opened(directory);
+        korvane::IDataBase* database = opened.database();
+        if (std::string(::getenv(holder_kind_variable)) == "schema") {
+            core::set_step_observer(&hold_at_commit);
+            test_support::child_say(outcome(database,
+                                            "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(6)); "
+                                            "SET GENERATION NEW; INSERT INTO Kept (K) VALUES (5); "
+                                            "COMMIT NEW GENERATION; REMOVE OLD GENERATION"));
+        } else {
+            database->beginTransaction();
+            const std::string inserted = outcome(database, "INSERT INTO Kept (K) VALUES (7)");
+            test_support::child_say(inserted.rfind("ok", 0) == 0 ? "holding" : inserted);
+            test_support::child_wait_for_end();
+            database->commitTransaction();
+            test_support::child_say("ok");
         }
         opened.infoBase()->closeDatabase();
     } catch (const std::exception& e) {
@@ -324,6 +363,33 @@ TEST_F(SchemaSessionsTest, AConnectionThatLoadedTheSchemaBeforeAnotherChangedItW
         TearDown();
         SetUp();
     }
+}
+
+// Whoever waits for the data file past the limit is told why: a schema change of another session
+// holds it, or another session's lock.
+TEST_F(SchemaSessionsTest, AWaitThatRunsOutSaysWhetherASchemaChangeHoldsTheInfobase) {
+    const std::vector<std::string> short_wait = {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=300"};
+    struct Case {
+        const char* holder;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"schema", "is held by a change of the database schema in another session; try again when it ends"},
+        {"data", "is locked by another session"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess holder("schema-lock-holder", {{holder_dir_variable, base_}, {holder_kind_variable, c.holder}});
+        ASSERT_EQ(holder.readLine(), "holding") << c.holder;
+        const ChildResult waited = run_child(IBTOOL_PATH, {"sql", base_, "INSERT INTO Goods (Name) VALUES (\"w\")"},
+                                             {}, short_wait);
+        EXPECT_NE(waited.status, 0) << c.holder;
+        EXPECT_NE(waited.err.find("Lock conflict: "), std::string::npos) << c.holder << "\n" << waited.err;
+        EXPECT_NE(waited.err.find(c.message), std::string::npos) << c.holder << "\n" << waited.err;
+        holder.finish();
+        EXPECT_EQ(holder.readLine().substr(0, 2), "ok") << c.holder;
+    }
+    // The row that waited was never written.
+    EXPECT_EQ(goodsNames(), "Name\r\na\r\nb\r\n");
 }
 
 }  // namespace
