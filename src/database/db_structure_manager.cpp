@@ -301,8 +301,10 @@ void DBStructureManager::takeRestructuringRight(IStatementPosition* position, IE
 
 void DBStructureManager::releaseIdleRight() {
     Guard g(mutex_);
-    if (mode_ == generation_normal && !storedNewSchema_ && !swapBegun_) right_ = nullptr;
+    if (mode_ == generation_normal && !storedNewSchema_ && !swapBegun_) letRightGo();
 }
+
+void DBStructureManager::letRightGo() { right_ = nullptr; }
 
 bool DBStructureManager::rightHeldElsewhere(IEngineConnection* engine) {
     if (right_ || engine->dbmsKind() != dbms_file_engine) return false;
@@ -360,7 +362,7 @@ void DBStructureManager::restore(const Snapshot& s) {
     found_ = s.found;
     stamp_ = s.stamp;
     seenCatalogue_ = -1;  // compared again at the next look
-    if (!s.heldRight) right_ = nullptr;
+    if (!s.heldRight) letRightGo();
 }
 
 void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing) {
@@ -395,7 +397,7 @@ void DBStructureManager::removeInterrupted(IStatementPosition* position, IEngine
 void DBStructureManager::forgetLoaded() {
     Guard g(mutex_);
     clearAll();
-    right_ = nullptr;
+    letRightGo();
 }
 
 void DBStructureManager::refreshCopies() {
@@ -596,7 +598,7 @@ int32_t DBStructureManager::releaseClient() {
     if (clientCount_ == 0) return 0;
     if (--clientCount_ > 0) return clientCount_;
     clearAll();
-    right_ = nullptr;
+    letRightGo();
     dataFile_ = nullptr;
     return 0;
 }
@@ -607,7 +609,7 @@ bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
     if (dataFile_ != nullptr && clientCount_ > 1) return false;
     if (dataFile_ != nullptr) {
         clearAll();
-        right_ = nullptr;
+        letRightGo();
     }
     dataFile_ = engine;
     return true;

@@ -120,6 +120,10 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // Whether another process holds the right (false where the data file has no right table).
     bool rightHeldElsewhere(IEngineConnection* engine);
     void lockRight(core::InterfacePtr<IRecordLock>& out, IEngineConnection* engine, bool make);
+    // Gives the right up (the lock goes with its last holder): where the manager lets go of what
+    // it loaded for good (the last client, another data file, a replaced one) and where no
+    // restructuring is under way here any more. A reload keeps it.
+    void letRightGo();
 };
 
 // A deep copy of a schema (its own tables), taken as IDBSchema.
