@@ -210,13 +210,15 @@ void hold_at_commit(const char* step) {
     _exit(0);
 }();
 
-// A session in a child process: `first` has run when the constructor returns (said() tells how).
+// A session in a child process with a TMPDIR of its own: `first` has run when the constructor
+// returns (said() tells how).
 class Session {
   public:
     Session(const std::string& base, const std::string& first, const std::vector<std::string>& then = {})
         : process_("schema-session", {{session_dir_variable, base},
                                       {session_first_variable, first},
-                                      {session_then_variable, joined(then)}}),
+                                      {session_then_variable, joined(then)},
+                                      {"TMPDIR", own_temp(base)}}),
           first_(process_.readLine()) {}
     const std::string& said() const { return first_; }
     // Runs the second list and answers what each batch said.
@@ -229,6 +231,12 @@ class Session {
     void kill() { process_.kill(); }
 
   private:
+    // A session keeps its temporary files apart from those of the ibtool runs beside it.
+    static std::string own_temp(const std::string& base) {
+        const std::string folder = base + "-session-tmp";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
     static std::string joined(const std::vector<std::string>& batches) {
         std::string text;
         for (const std::string& batch : batches) text += (text.empty() ? "" : "\x1e") + batch;
