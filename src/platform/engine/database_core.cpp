@@ -108,7 +108,7 @@ void DatabaseCore::start(const std::string& path, bool created) {
     sql_->setBusyExplainer([this] {
         return locks_ && !schemaChange_ && locks_->lockedByOther(LockFile::schema_change_byte);
     });
-    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF");
+    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536");
     if (!created) {
         auto probe = sql_->prepare("SELECT count(*) FROM main.sqlite_master WHERE name = 'lx_meta'");
         probe->step();
