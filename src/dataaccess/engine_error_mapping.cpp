@@ -10,6 +10,7 @@ namespace korvane {
 
 namespace {
 constexpr int32_t message_lock_conflict = 450;
+constexpr int32_t message_held_by_schema_change = 551;
 }  // namespace
 
 int32_t engine_error_kind(int32_t engineCode) {
@@ -18,6 +19,7 @@ int32_t engine_error_kind(int32_t engineCode) {
             return db_error_engine;
         case lodrix::error_record_locked:
         case lodrix::error_busy:
+        case lodrix::error_busy_schema:
             return db_error_lock;
         case lodrix::error_io:
         case lodrix::error_disk_full:
@@ -39,12 +41,14 @@ void map_engine_exception(const lodrix::DatabaseException8& engineError) {
                                 core::format_message(static_cast<unsigned>(msg_statement_too_complex),
                                                      {statement_nesting_limit}),
                                 core::make_exception_object(engineError), msg_statement_too_complex);
-    if (engineError.code() == lodrix::error_busy) {
+    if (engineError.code() == lodrix::error_busy || engineError.code() == lodrix::error_busy_schema) {
         // The wait for another connection's lock ran out: the lock message, formatted with what
-        // the engine says is locked (the data file's name).
-        const core::wstring text = core::format_message(message_lock_conflict, {engineError.text()});
+        // the engine says is locked (the data file's name), saying so when a schema change holds it.
+        const int32_t message =
+            engineError.code() == lodrix::error_busy_schema ? message_held_by_schema_change : message_lock_conflict;
+        const core::wstring text = core::format_message(message, {engineError.text()});
         DataBaseException refused(db_error_lock, engineError.text(), core::make_exception_object(engineError),
-                                  message_lock_conflict);
+                                  message);
         refused.setText(text);
         throw refused;
     }

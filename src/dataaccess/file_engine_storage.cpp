@@ -24,6 +24,7 @@ namespace korvane {
 namespace {
 
 constexpr int32_t msg_unknown_table = 310;
+constexpr int32_t msg_table_in_the_way = 542;  // the table's name
 constexpr int32_t msg_invalid_index = 164;
 // The value the module configures a newly bound engine with.
 constexpr int32_t engine_configuration = 20;
@@ -116,7 +117,8 @@ void FileEngineStorage::createTable(const core::wstring& name,
     check_table_name(name);
     for (const PhysicalColumn& column : columns) check_column_name(column.name);
     engine_errors_mapped([&] {
-        if (core::InterfacePtr<lodrix::ITable> old = findTable(name)) engine_->dropTable(old.get());
+        // A table of that name is another's: never dropped to make room.
+        if (findTable(name)) raise_db_error1(nullptr, msg_table_in_the_way, name);
         core::wstring definition = name + u" (";
         bool recordLocks = false;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -177,10 +179,15 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
             engine_->renameTable(table.get(), newName);
             return;
         }
-        if (core::InterfacePtr<lodrix::ITable> existing = findTable(newName))
-            engine_->dropTable(existing.get());
+        if (findTable(newName)) raise_db_error1(nullptr, msg_table_in_the_way, newName);
         engine_->renameTable(table.get(), newName);
     });
+}
+
+int64_t FileEngineStorage::catalogueVersion() { return engine_ ? engine_->catalogueVersion() : 0; }
+
+void FileEngineStorage::markSchemaChange(bool on) {
+    engine_errors_mapped([&] { bound().markSchemaChange(on); });
 }
 
 void FileEngineStorage::resetTable(const core::wstring& name) {

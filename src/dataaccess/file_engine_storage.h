@@ -27,6 +27,8 @@ public:
     void dropTable(const core::wstring& name) override;
     void dropIndex(const core::wstring& tableName, const core::wstring& indexName) override;
     void renameTable(const core::wstring& oldName, const core::wstring& newName) override;
+    int64_t catalogueVersion() override;
+    void markSchemaChange(bool on) override;
     void resetTable(const core::wstring& name) override;
     bool tableExists(const core::wstring& name) override;
     void storeObject(const core::wstring& name, core::ISerializableObject* object) override;

@@ -343,6 +343,9 @@ void DataBaseImpl::rollBack() {
     };
     step([&] { attachedEngine().rollbackTransaction(); });
     step([&] {
+        if (side_) side_->transactionEnded(false);
+    });
+    step([&] {
         if (transactionListener_) transactionListener_->rollback();
     });
     step([&] {
@@ -374,6 +377,7 @@ bool DataBaseImpl::commitTransaction() {
         }
         throw;
     }
+    if (side_) side_->transactionEnded(ok);
     if (ok) {
         // The changes of the last statements reach the listener before the sets are renewed.
         applyListenerChanges();

@@ -14,8 +14,11 @@
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/step_points.h"
 #include "schema/db_error_raise.h"
+#include "interfaces/dbms_kind.h"
+#include "schema/database_exception.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
+#include "schema/record_buffer.h"
 
 namespace korvane {
 
@@ -29,6 +32,15 @@ const ClassRegistrar structure_manager_record{core::make_class_record(
 const char16_t* const schema_object = u"DBSchema";
 const char16_t* const old_schema_object = u"DBSchemaOG";
 const char16_t* const changes_object = u"DBChanges";
+
+// The right to restructure: a lock on the one record of this table.
+const char16_t* const right_table = u"DBRestructure";
+const char16_t* const right_column = u"_IDRRef";
+const char16_t* const right_index = u"_IDRRefIDX";
+const char16_t* const right_key = u"00000000000000000000000000000001";
+
+constexpr int32_t msg_restructuring_elsewhere = 543;
+constexpr int32_t msg_table_restructured_elsewhere = 544;  // table
 
 core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
 
@@ -204,6 +216,8 @@ void DBStructureManager::load(IStatementPosition* position, IEngineConnection* e
         return;
     }
     if (state->onOpen == keep) return;
+    // A restructuring that another process still runs is left to it.
+    if (rightHeldElsewhere(engine)) return;
     // Finished without a choice. A failure (a data file that refuses the write) leaves the state
     // loaded as it was found: RESTORE or the next open finishes it.
     try {
@@ -231,6 +245,124 @@ void DBStructureManager::takeStamp(IEngineConnection* engine) {
     auto schema = new_schema();
     if (load_stored(engine, schema_object, schema.get())) stamp += saved_form(schema.get());
     stamp_ = std::move(stamp);
+    seenCatalogue_ = engine->catalogueVersion();
+}
+
+bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine) {
+    Guard g(mutex_);
+    if (!storedSchema_ || stamp_.empty()) return true;
+    if (engine->catalogueVersion() == seenCatalogue_) return true;
+    const std::string known = stamp_;
+    takeStamp(engine);
+    if (known == stamp_) return true;
+    stale_ = true;
+    const bool building = mode_ == generation_normal && storedNewSchema_ != nullptr;
+    if (building || currentModified_ || newModified_) raise_db_error(position, msg_schema_changed_elsewhere);
+    load(position, engine, false);
+    return false;
+}
+
+// ---- the right to restructure -------------------------------------------------------------------
+
+void DBStructureManager::lockRight(core::InterfacePtr<IRecordLock>& out, IEngineConnection* engine, bool make) {
+    out = nullptr;
+    if (!engine->tableExists(right_table)) {
+        if (!make) return;
+        PhysicalColumn key;
+        key.kind = sql_ref;
+        key.name = right_column;
+        key.length = 16;
+        key.keyFlag = key.keyFlag2 = 1;
+        engine->createTable(right_table, {key});
+    }
+    engine->lockRecord(out, right_table, right_index, right_key);
+    if (out || !make) return;
+    auto row = RecordBuffer::create();
+    row->begin({right_column});
+    std::vector<uint8_t> id(16, 0);
+    id.back() = 1;
+    row->putBinary(id);
+    row->endRow();
+    row->reset();
+    engine->insertRows(right_table, row.get());
+    engine->lockRecord(out, right_table, right_index, right_key);
+}
+
+void DBStructureManager::takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine) {
+    Guard g(mutex_);
+    if (right_ || engine->dbmsKind() != dbms_file_engine) return;
+    try {
+        lockRight(right_, engine, true);
+    } catch (const DataBaseException& e) {
+        if (e.code() != db_error_lock) throw;
+        raise_db_error(position, msg_restructuring_elsewhere);
+    }
+}
+
+void DBStructureManager::releaseIdleRight() {
+    Guard g(mutex_);
+    if (mode_ == generation_normal && !storedNewSchema_ && !swapBegun_) letRightGo();
+}
+
+void DBStructureManager::letRightGo() { right_ = nullptr; }
+
+bool DBStructureManager::rightHeldElsewhere(IEngineConnection* engine) {
+    if (right_ || engine->dbmsKind() != dbms_file_engine) return false;
+    try {
+        core::InterfacePtr<IRecordLock> probe;
+        lockRight(probe, engine, false);
+    } catch (const DataBaseException& e) {
+        if (e.code() != db_error_lock) throw;
+        return true;
+    }
+    return false;
+}
+
+void DBStructureManager::refuseWriteDuringRestructuring(IStatementPosition* position, IEngineConnection* engine,
+                                                        const IDBTable* table) {
+    Guard g(mutex_);
+    // A restructuring here refuses the old generation's tables by itself.
+    if (right_ || engine->dbmsKind() != dbms_file_engine) return;
+    if (!engine->tableExists(tableBaseName(table) + u"NG")) return;
+    if (rightHeldElsewhere(engine)) raise_db_error1(position, msg_table_restructured_elsewhere, table->name());
+}
+
+// ---- rollback -----------------------------------------------------------------------------------
+
+struct DBStructureManager::Snapshot {
+    core::InterfacePtr<IDBSchema> storedSchema, currentSchema, storedNewSchema, newSchema;
+    bool currentModified, newModified, stale, swapBegun, heldRight;
+    int32_t mode;
+    DBChangeMap changes;
+    const GenerationState* found;
+    std::string stamp;
+};
+
+std::shared_ptr<const DBStructureManager::Snapshot> DBStructureManager::snapshot() {
+    Guard g(mutex_);
+    return std::make_shared<const Snapshot>(Snapshot{
+        copy_schema(storedSchema_.get()), copy_schema(currentSchema_.get()), copy_schema(storedNewSchema_.get()),
+        copy_schema(newSchema_.get()), currentModified_, newModified_, stale_, swapBegun_,
+        static_cast<bool>(right_), mode_, changes_->entries(), found_, stamp_});
+}
+
+void DBStructureManager::restore(const Snapshot& s) {
+    Guard g(mutex_);
+    ++version_;
+    storedSchema_ = copy_schema(s.storedSchema.get());
+    currentSchema_ = copy_schema(s.currentSchema.get());
+    storedNewSchema_ = copy_schema(s.storedNewSchema.get());
+    newSchema_ = copy_schema(s.newSchema.get());
+    currentModified_ = s.currentModified;
+    newModified_ = s.newModified;
+    stale_ = s.stale;
+    swapBegun_ = s.swapBegun;
+    mode_ = s.mode;
+    changes_->entries() = s.changes;
+    found_ = s.found;
+    stamp_ = s.stamp;
+    seenCatalogue_ = -1;  // compared again at the next look
+    if (!s.heldRight) letRightGo();
 }
 
 void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing) {
@@ -265,6 +397,7 @@ void DBStructureManager::removeInterrupted(IStatementPosition* position, IEngine
 void DBStructureManager::forgetLoaded() {
     Guard g(mutex_);
     clearAll();
+    letRightGo();
 }
 
 void DBStructureManager::refreshCopies() {
@@ -465,6 +598,7 @@ int32_t DBStructureManager::releaseClient() {
     if (clientCount_ == 0) return 0;
     if (--clientCount_ > 0) return clientCount_;
     clearAll();
+    letRightGo();
     dataFile_ = nullptr;
     return 0;
 }
@@ -473,7 +607,10 @@ bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
     Guard g(mutex_);
     if (dataFile_ == engine) return true;
     if (dataFile_ != nullptr && clientCount_ > 1) return false;
-    if (dataFile_ != nullptr) clearAll();
+    if (dataFile_ != nullptr) {
+        clearAll();
+        letRightGo();
+    }
     dataFile_ = engine;
     return true;
 }
@@ -481,6 +618,7 @@ bool DBStructureManager::claimDataFile(IEngineConnection* engine) {
 void DBStructureManager::clearAll() {
     ++version_;
     stamp_.clear();
+    seenCatalogue_ = -1;
     stale_ = false;
     storedSchema_ = nullptr;
     currentSchema_ = nullptr;

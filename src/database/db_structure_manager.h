@@ -3,6 +3,7 @@
 // swaps that commit or remove a generation.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -62,6 +63,33 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // data file was replaced under them).
     void forgetLoaded();
 
+    // The right to change the schema or the generations of the data file, held by one process at
+    // a time: for one batch by a plain schema change, from the first statement of a restructuring
+    // to its end (the old or the new generation removed) by a restructuring. It is a record lock
+    // in the data file's own "DBRestructure" table, so every process sees it and a process that
+    // dies gives it up. Called by a connection that holds the data file's write lock; message 543
+    // when another process holds the right.
+    void takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine);
+    // Gives the right up when no restructuring is under way here (after a batch).
+    void releaseIdleRight();
+    // Message 544 naming `table` when another process restructures it: its new generation's copy
+    // exists and the right is held elsewhere (a copy that a dead process left is no obstacle).
+    // Called inside the writer's transaction, which the restructuring's batches exclude.
+    void refuseWriteDuringRestructuring(IStatementPosition* position, IEngineConnection* engine,
+                                        const IDBTable* table);
+    // Whether the stored schema is still the one loaded, looked at only when the data file's
+    // catalogue moved since the last look (`IEngineConnection::catalogueVersion`, read by the
+    // engine for its own use). When another connection changed it, what was loaded is loaded
+    // again (message 546 when a new generation or unsaved changes of this process would be lost)
+    // and the answer is false: a statement that ran on the old schema is refused by its caller.
+    bool checkCurrent(IStatementPosition* position, IEngineConnection* engine);
+
+    // What the manager holds, taken before a transaction changes the schema and put back when it
+    // is rolled back (the engine then undoes the stored objects and tables too).
+    struct Snapshot;
+    std::shared_ptr<const Snapshot> snapshot();
+    void restore(const Snapshot& snapshot);
+
   private:
     void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
     void recover(IStatementPosition* position, IEngineConnection* engine, int32_t recovery);
@@ -79,12 +107,23 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     int32_t clientCount_ = 0;
     uint64_t version_ = 0;
     IEngineConnection* dataFile_ = nullptr;  // never used to reach the connection
-    const struct GenerationState* found_ = nullptr;
+    const struct GenerationState* found_ = nullptr;  // the row of the last load while mode is not 0
     // What the stored objects were when this manager last loaded or wrote them (empty: unknown).
     std::string stamp_;
-    bool stale_ = false;
-    bool swapBegun_ = false;  // a commit began swapping tables in this process (and may have failed)  // another connection changed the stored objects since they were loaded
-    void takeStamp(IEngineConnection* engine);  // the row of the last load while mode is not 0
+    bool stale_ = false;      // another connection changed the stored objects since they were loaded
+    bool swapBegun_ = false;  // a commit began swapping tables in this process (and may have failed)
+    // The data file's catalogue version when the stored objects were last compared (-1: never).
+    int64_t seenCatalogue_ = -1;
+    core::InterfacePtr<IRecordLock> right_;  // the right to restructure, while held
+    // Reads what the stored objects are now into stamp_.
+    void takeStamp(IEngineConnection* engine);
+    // Whether another process holds the right (false where the data file has no right table).
+    bool rightHeldElsewhere(IEngineConnection* engine);
+    void lockRight(core::InterfacePtr<IRecordLock>& out, IEngineConnection* engine, bool make);
+    // Gives the right up (the lock goes with its last holder): where the manager lets go of what
+    // it loaded for good (the last client, another data file, a replaced one) and where no
+    // restructuring is under way here any more. A reload keeps it.
+    void letRightGo();
 };
 
 // A deep copy of a schema (its own tables), taken as IDBSchema.

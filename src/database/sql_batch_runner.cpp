@@ -90,6 +90,9 @@ int32_t batch_statement_kind(int32_t token) {
 
 void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    // Loaded again when another connection changed the stored schema since the last statement.
+    if (own != nullptr) own->checkCurrent(position_, engine_);
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
         // REMOVE takes it once it knows which generation goes.
@@ -141,7 +144,7 @@ void SqlBatchRunner::runStatements() {
                 executeSet();
                 break;
             default:
-                if (!dataHandler_ || !dataHandler_(token)) raise(118);
+                runDataStatement(token);
                 break;
         }
         if (resultRows_->rowCount() != rowsBefore) {
@@ -154,6 +157,30 @@ void SqlBatchRunner::runStatements() {
         ++statementNumber_;
     }
     manager_->save(engine_);
+}
+
+void SqlBatchRunner::runDataStatement(int32_t token) {
+    if (!dataHandler_) raise(118);
+    // A statement that the engine ran on tables another connection changed meanwhile (its
+    // catalogue moved) is refused when the stored schema changed too, also when it failed there:
+    // its names and types were the old schema's. The schema is loaded again for the next one.
+    bool handled = false;
+    try {
+        handled = dataHandler_(token);
+    } catch (const core::Exception&) {
+        refuseStale();
+        throw;
+    }
+    if (!handled) raise(118);
+    refuseStale();
+}
+
+void SqlBatchRunner::refuseStale() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own != nullptr && engine_ != nullptr && !own->checkCurrent(position_, engine_)) {
+        generationViewChanged_ = true;
+        raise(msg_schema_changed_meanwhile);
+    }
 }
 
 void SqlBatchRunner::readStatementEnd() {
@@ -302,20 +329,38 @@ void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
     auto* own = dynamic_cast<DBStructureManager*>(manager_);
     if (own == nullptr || engine_ == nullptr) return;
     if (!schemaWriteHeld_) {
+        if (schemaWriteHandler_) schemaWriteHandler_();
         // A transaction of the engine takes the data file's write lock (another writer waits for
         // it) until the batch ends; inside a caller's transaction it is held already. The changes
         // of the batch reach the file together when it ends.
         engine_->beginTransaction();
         schemaWriteHeld_ = true;
+        // Whoever waits for the write lock past its limit is told that a schema change holds it.
+        engine_->markSchemaChange(true);
         // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
         // still drop a new generation built here on the old one.
         own->checkStored(position_, engine_, removingNew);
+        // One process changes the schema or the generations at a time; a restructuring keeps the
+        // right until its end.
+        own->takeRestructuringRight(position_, engine_);
     }
 }
 
 void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     if (!schemaWriteHeld_) return;
     schemaWriteHeld_ = false;
+    struct IdleRight {
+        IDBStructureManager* manager;
+        IEngineConnection* engine;
+        ~IdleRight() {
+            try {
+                engine->markSchemaChange(false);
+            } catch (const core::Exception&) {
+                // A connection that cannot say so any more gives the mark up as it closes.
+            }
+            if (auto* own = dynamic_cast<DBStructureManager*>(manager)) own->releaseIdleRight();
+        }
+    } idle{manager_, engine_};
     if (ended) {
         engine_->commitTransaction();
         return;

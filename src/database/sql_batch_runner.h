@@ -28,6 +28,10 @@
 
 namespace korvane {
 
+// "The database schema was changed by another session while the statement ran": the statement
+// ran on the schema loaded before; the current one is loaded for the next.
+constexpr int32_t msg_schema_changed_meanwhile = 545;
+
 class SqlBatchRunner {
   public:
     // A handler of the statements that begin with SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK:
@@ -54,6 +58,9 @@ class SqlBatchRunner {
     // answers whether the table was bound; bind binds it again.
     using TableBindingHandler = std::function<bool(IDBTable* table, bool bind, int generation)>;
     void setTableBindingHandler(TableBindingHandler handler) { bindingHandler_ = std::move(handler); }
+    // Told before the first statement of a batch that changes a schema or the generations takes
+    // the data file's write lock.
+    void setSchemaWriteHandler(std::function<void()> handler) { schemaWriteHandler_ = std::move(handler); }
     // Errors are raised with this position source; by default the runner's own.
     void setPositionSource(IStatementPosition* position);
     IStatementPosition* positionSource() const { return position_; }
@@ -113,6 +120,9 @@ class SqlBatchRunner {
         newGenerationView_ = true;
         generationViewChanged_ = true;
     }
+    // Message 545 when the stored schema changed under the statement just run (the schema is
+    // loaded again for the next).
+    void refuseStale();
     // Statement modes: 3 is neutral; two different other modes in one batch raise message 304.
     void setStatementMode(int32_t mode);
 
@@ -132,6 +142,8 @@ class SqlBatchRunner {
 
   private:
     void runStatements();
+    // A SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK through the data statement handler.
+    void runDataStatement(int32_t token);
     void executeSet();
     void executeGet();
     void executeCommit();
@@ -173,6 +185,9 @@ class SqlBatchRunner {
     void refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
                           const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId);
     void markInNewGeneration(IDBTable* table, IDBTable* current, bool created);
+    // Message 541 when a table to be made under the given name (or a table nested in it) would
+    // take a stored name, or a generation copy's name, that another table of the schemas takes.
+    void refuseStorageNameClash(const std::vector<std::pair<IDBTable*, core::wstring>>& tables);
 
     bool unbind(IDBTable* table, int generation) {
         return bindingHandler_ && bindingHandler_(table, false, generation);
@@ -188,6 +203,7 @@ class SqlBatchRunner {
     IEngineConnection* engine_ = nullptr;
     DataStatementHandler dataHandler_;
     GenerationHandler generationHandler_;
+    std::function<void()> schemaWriteHandler_;
     TableBindingHandler bindingHandler_;
     SqlInputReader reader_;
     SqlLexer lexer_;

@@ -1,6 +1,7 @@
 // The data definition statements of a batch: CREATE, DROP and RENAME, with the CREATE grammar of
 // tables, fields, types and indexes (also the schema text), in the current or the new generation.
 #include <cassert>
+#include <map>
 #include <mutex>
 
 #include "database/engine_structure_target.h"
@@ -24,6 +25,7 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
 }
 
 constexpr int32_t msg_referenced_table = 493;       // table, field, referring table
+constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose stored name it would take
 constexpr int32_t msg_referenced_without_self = 499;  // table, field, referring table
 
 // The first field of `table` or of its nested tables that refers to the table named `target`;
@@ -41,7 +43,48 @@ bool find_reference_to(const IDBTable* table, const core::wstring& target, const
         if (find_reference_to(nested.get(), target, path + u"." + nested->name(), field, owner)) return true;
     return false;
 }
+
+// The stored names of tables by the table (its path, "Orders.Lines") that takes them.
+using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
+
+// The stored names that a table named `name` under `prefix` and its nested tables take or will
+// take in a restructuring: each one's own ("_" + owners + name) and its new and old generation
+// copies (+ "NG", + "OG"). `clash` is called with the first name another table takes already.
+template <typename Clash>
+void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
+                       const core::wstring& path, StorageNames& names, const Clash& clash, int depth) {
+    assert(depth < statement_nesting_limit);
+    const core::wstring base = prefix + name;
+    for (const char16_t* suffix : {u"", u"NG", u"OG"}) {
+        const auto [at, added] = names.emplace(base + suffix, path);
+        if (!added) clash(at->second);
+    }
+    for (const auto& nested : table->tables())
+        add_storage_names(nested.get(), nested->name(), base + u"_", path + u"." + nested->name(), names, clash,
+                          depth + 1);
+}
 }  // namespace
+
+void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable*, core::wstring>>& tables) {
+    // Every table of the schemas in force but those being replaced: two tables whose stored names
+    // meet would share a table of the data file, and one's restructuring would drop the other's.
+    auto replaced = [&](const IDBTable* t) {
+        for (const auto& [table, name] : tables)
+            if (names_equal(table->name(), t->name())) return true;
+        return false;
+    };
+    StorageNames names;
+    auto ignore = [](const core::wstring&) {};
+    for (const core::InterfacePtr<IDBSchema>& schema : {manager_->currentSchema(), manager_->newSchema()}) {
+        if (!schema) continue;
+        for (const auto& t : schema->tables())
+            if (!replaced(t.get())) add_storage_names(t.get(), t->name(), u"_", t->name(), names, ignore, 0);
+    }
+    for (const auto& [table, name] : tables)
+        add_storage_names(table, name, u"_", name, names, [&](const core::wstring& other) {
+            raise_db_error_args(position_, msg_storage_name_taken, {name, other});
+        }, 0);
+}
 
 void SqlBatchRunner::refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
                                       const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId) {
@@ -299,6 +342,9 @@ void SqlBatchRunner::parseIndexDefinition(DBTable* table) {
 void SqlBatchRunner::createTables(std::vector<core::InterfacePtr<IDBTable>>& tables) {
     if (tables.empty()) return;
     std::lock_guard<std::recursive_mutex> lock(manager_->lock());
+    std::vector<std::pair<IDBTable*, core::wstring>> named;
+    for (const auto& t : tables) named.emplace_back(t.get(), t->name());
+    refuseStorageNameClash(named);
     EngineStructureTarget target(engine_);
     core::wstring place, name;
     if (!isRestructuring()) {
@@ -487,6 +533,8 @@ void SqlBatchRunner::executeRename() {
         IDBTable* table = schema->tableByName(from);
         if (table == nullptr) continue;
         core::InterfacePtr<IDBTable> keep(table);
+        // Onto a table of that name: 168 below.
+        if (!names_equal(from, to) && schema->tableByName(to) == nullptr) refuseStorageNameClash({{table, to}});
         const bool bound = unbind(table, 0);
         manager_->markCurrentModified();
         generationViewChanged_ = true;

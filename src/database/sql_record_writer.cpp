@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "database/data_base_impl.h"
+#include "database/db_structure_manager.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer_row.h"
 #include "stmttext/storage_mapping.h"
@@ -98,6 +99,8 @@ core::wstring SqlRecordWriter::physicalName(const IDBTable* table) {
         return name;
     }
     if (!restructuring()) {
+        if (auto* own = dynamic_cast<DBStructureManager*>(manager_))
+            own->refuseWriteDuringRestructuring(position(), component_.engine(), table);
         appendPhysicalTableName(table, name, name_mode_schema, nullptr, position());
         return name;
     }

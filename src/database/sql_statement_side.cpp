@@ -80,6 +80,12 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
         };
         writer_.buildKeyedStatement(nested, keys, rows, false, &sink);
     });
+    // A transaction that changes a schema can be rolled back: what the manager held is kept.
+    runner_.setSchemaWriteHandler([this] {
+        auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
+        if (own != nullptr && component_.transactionDepth() > 0 && !beforeTransaction_)
+            beforeTransaction_ = own->snapshot();
+    });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
             case tok_select:
@@ -140,6 +146,8 @@ core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core:
     attachSchemaService();
     manager_->refreshCopies();
     core::InterfacePtr<IRecordReader> keys = writer_.writeRecordsByName(tableName, source, flag);
+    // Inside the write's transaction: refused (and rolled back) when the schema changed under it.
+    runner_.refuseStale();
     // A result holder that is a record set receives the keys as one row with a nested record set.
     if (further != nullptr && keys) {
         core::InterfacePtr<IRecordWriter> holder;
@@ -177,6 +185,17 @@ void SqlStatementSide::leaveRestructuring() {
     runner_.removeNewGenerationOnDetach();
     runner_.generationSwapped(false);
     manager_->removeNewGeneration(runner_.positionSource(), engine);
+    if (auto* own = dynamic_cast<DBStructureManager*>(manager_.get())) own->releaseIdleRight();
+}
+
+void SqlStatementSide::transactionEnded(bool committed) {
+    std::shared_ptr<const DBStructureManager::Snapshot> before = std::move(beforeTransaction_);
+    beforeTransaction_ = nullptr;
+    auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
+    if (committed || !before || own == nullptr) return;
+    own->restore(*before);
+    own->releaseIdleRight();
+    component_.setSchemaChanged();
 }
 
 void install_statement_side(DataBaseImpl& component) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "database/data_base_impl.h"
+#include "database/db_structure_manager.h"
 #include "database/sql_batch_runner.h"
 #include "database/sql_record_writer.h"
 #include "database/sql_select_handler.h"
@@ -45,6 +46,7 @@ class SqlStatementSide final : public StatementSide {
     void bindTableStructure(IDBTable* table) override { writer_.bindTableStructure(table); }
     void discardTableMap() override { writer_.discardTableMap(); }
     void leaveRestructuring() override;
+    void transactionEnded(bool committed) override;
     IDBStructureManager* structureManager() override { return manager_.get(); }
     bool newGenerationView() override { return runner_.newGenerationView(); }
     std::vector<int32_t> reportingStatements() override { return runner_.reportingStatements(); }
@@ -69,6 +71,8 @@ class SqlStatementSide final : public StatementSide {
     // The dialect and names of the UPDATE and DELETE plans, made afresh for each batch's connection.
     std::unique_ptr<SqlDialect> changeDialect_;
     StatementNames changeNames_;
+    // The structure manager's state before the running transaction first changed a schema.
+    std::shared_ptr<const DBStructureManager::Snapshot> beforeTransaction_;
 };
 
 // Gives the component its statement side when the process has a structure manager.

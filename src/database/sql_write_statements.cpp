@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "database/change_statement_runner.h"
+#include "database/db_structure_manager.h"
 #include "database/insert_select_plan.h"
 #include "database/select_statement_runner.h"
 #include "stmttext/select_text_assembly.h"
@@ -87,6 +88,9 @@ void SqlWriteStatements::inStatementTransaction(const std::function<void()>& wor
     component_.beginTransaction();
     try {
         work();
+        // Rolled back when it wrote into tables of a schema that another connection changed
+        // meanwhile (message 545).
+        runner_.refuseStale();
     } catch (...) {
         try {
             component_.rollbackTransaction();
@@ -106,6 +110,9 @@ core::wstring SqlWriteStatements::physicalTableName(const IDBTable* table) {
     }
     std::lock_guard lock(manager_->lock());
     const DBChangeMap* changes = runner_.isRestructuring() ? &manager_->changeList() : nullptr;
+    if (changes == nullptr)
+        if (auto* own = dynamic_cast<DBStructureManager*>(manager_))
+            own->refuseWriteDuringRestructuring(runner_.positionSource(), component_.engine(), table);
     appendPhysicalTableNameForSchema(table, name, name_mode_schema, changes,
                                      runner_.newGenerationView(), runner_.positionSource());
     return name;

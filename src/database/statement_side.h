@@ -53,6 +53,9 @@ public:
     virtual void bindTableStructure(IDBTable* /*table*/) {}
     // Forgets the table map without building anything (the work it served was rolled back).
     virtual void discardTableMap() {}
+    // Called when the outermost transaction ends: committed, or rolled back (the schema the
+    // component works on then goes back to what it was when the transaction began).
+    virtual void transactionEnded(bool /*committed*/) {}
     // Called by detach: a component that leaves while a restructuring is under way says so.
     virtual void leaveRestructuring() = 0;
     // For dump and restore: the structure manager (null without one) and whether statements

@@ -203,6 +203,10 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
             tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
         }
         attachEventLog();
+        // An open configuration works on the restored files too: the registry on the new mount of
+        // "Params" (the old one is gone), the configuration storage reading what was restored.
+        if (objectNumbers_) objectNumbers_->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
+        if (configStorage_) configStorage_->reload();
         if (database) {
             database->attach(storage_.get(), dateConverter_.get());
             database->setLocale(core::widen(infoBaseLocale_.name()));

@@ -53,6 +53,8 @@ InfoBaseException InfoBaseException::fromException(int32_t code, const core::Exc
 
 namespace {
 
+constexpr unsigned msg_held_by_schema_change = 551;  // the data file's name
+
 int32_t infobase_code_of_engine(int32_t engineCode) {
     switch (engineCode) {
         case 0:
@@ -64,6 +66,7 @@ int32_t infobase_code_of_engine(int32_t engineCode) {
         case 10:
             return 6;
         case 12:
+        case 13:  // busy as 12, a change of the schema in another session holding the file
             return 11;
         default:
             // No such file, a damaged file or any other failure of the data file: the data file
@@ -72,12 +75,19 @@ int32_t infobase_code_of_engine(int32_t engineCode) {
     }
 }
 
+// The data file in use because another session changes its schema says so.
+InfoBaseException said_held_by_schema_change(int32_t engineCode, InfoBaseException error,
+                                             const core::Exception& engineError) {
+    if (engineCode == 13) error.setText(core::format_message(msg_held_by_schema_change, {engineError.text()}));
+    return error;
+}
+
 }  // namespace
 
 InfoBaseException toInfoBaseException(int32_t engineCode, const core::Exception& engineError) {
     const int32_t code = infobase_code_of_engine(engineCode);
     if (code == 0) return InfoBaseException(0, {});
-    return InfoBaseException::fromException(code, engineError);
+    return said_held_by_schema_change(engineCode, InfoBaseException::fromException(code, engineError), engineError);
 }
 
 InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineError,
@@ -88,10 +98,11 @@ InfoBaseException toInfoBaseException(const lodrix::DatabaseException8& engineEr
     const size_t slash = dataFile.find_last_of(u'/');
     const core::wstring fileName = slash == core::wstring::npos ? dataFile : dataFile.substr(slash + 1);
     if (fileName.empty() || text.find(fileName) != core::wstring::npos)
-        return InfoBaseException::fromException(code, engineError);
+        return said_held_by_schema_change(engineError.code(), InfoBaseException::fromException(code, engineError),
+                                          engineError);
     InfoBaseException error(code, dataFile + u": " + text);
     error.setInner(core::make_exception_object(engineError));
-    return error;
+    return said_held_by_schema_change(engineError.code(), std::move(error), engineError);
 }
 
 }  // namespace korvane

@@ -12,6 +12,8 @@
 #include "module/app_data_dirs.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/char_class.h"
+#include "platform/core/container_file.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/list_in_stream.h"
@@ -89,9 +91,14 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
     else if (mode & core::open_read)
         mode |= core::open_share_read;
     bool folderMade = false;
-    for (;;) {
+    for (int replaced = 0;;) {
         try {
-            return open_busy(url, mode, busyPatience_);
+            core::InterfacePtr<core::IFile> file = open_busy(url, mode, busyPatience_);
+            // A writer that another writer's new list was renamed over between its open and its
+            // hold works on the new one.
+            auto disk = file.query<core::IDiskFileInfo>();
+            if (disk && !disk->isCurrent() && ++replaced < 100) continue;
+            return file;
         } catch (const core::FileException& e) {
             if (e.code() == 2 && !folderMade) {
                 // the folder went since it was made: make it again
@@ -135,8 +142,26 @@ std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file) {
 }
 
 void InfoBaseList::writeList(core::IFile* file, const std::vector<InfoBaseListEntry>& entries) {
+    // The list is written whole beside the file and renamed over it, so that a writer killed at
+    // any moment leaves the old list or the new one (where that cannot be done the write fails and
+    // the old list stays); a file that is not on disk is written in place.
+    core::InterfacePtr<core::IFile> image = core::create_memory_file();
+    writeListTo(image.get(), entries);
+    std::vector<uint8_t> bytes(static_cast<size_t>(image->seek(0, core::seek_end)));
+    image->seek(0, core::seek_begin);
+    if (!bytes.empty()) image->read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    core::URL url;
+    file->getURL(url);
+    if (const std::string path = url.nativePath(); !path.empty()) {
+        core::replace_whole(path, url, bytes);
+        return;
+    }
     file->seek(0, core::seek_begin);
     file->setEndOfFile();
+    writeListTo(file, entries);
+}
+
+void InfoBaseList::writeListTo(core::IFile* file, const std::vector<InfoBaseListEntry>& entries) {
     core::UTF8_OutputFileStream text(file, 1);
     core::ListOutStream out(text);
     out.putBeginOfList();

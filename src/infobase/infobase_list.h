@@ -55,6 +55,8 @@ class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
     core::InterfacePtr<core::IFile> openList(int mode);
     static std::vector<InfoBaseListEntry> readList(core::IFile* file);
     static void writeList(core::IFile* file, const std::vector<InfoBaseListEntry>& entries);
+    // The list's text written at the file's position.
+    static void writeListTo(core::IFile* file, const std::vector<InfoBaseListEntry>& entries);
     // InfoBaseException 4 while any open holds the infobase's lock file.
     void checkNotLocked(const core::GUID& id);
 

@@ -132,6 +132,13 @@ public:
                           const core::wstring& targetTable,
                           const core::wstring& targetName) = 0;  // slot 37
     virtual void localeData(const core::wstring& localeName, core::wstring& out) = 0;  // slot 38
+    // A number that every change of the data file's tables (made by any connection) moves, as the
+    // connection last read it (no read of the file): the schema's stored objects are compared
+    // again only when it moved. 0 where the engine has none.
+    virtual int64_t catalogueVersion() { return 0; }  // slot 39
+    // Marks the connection's work as a change of the schema while `on`: another connection whose
+    // wait for the data file's lock runs out meanwhile is told that a schema change holds it.
+    virtual void markSchemaChange(bool /*on*/) {}  // slot 40
 };
 
 }  // namespace korvane

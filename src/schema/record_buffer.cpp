@@ -11,6 +11,7 @@
 #include "platform/core/format.h"
 #include "platform/core/numeric.h"
 #include "platform/core/numeric_units.h"
+#include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
 #include "schema/kind_letters.h"
 
@@ -86,6 +87,21 @@ bool same_reference(const void* kept, const TableRecordRef& value) {
     std::memcpy(&aTable, kept, sizeof aTable);
     std::memcpy(&bTable, &value, sizeof bTable);
     return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (aTable ^ bTable)) == 0;
+}
+
+// How many tables deep `table` is (1 without nested tables). Every table a record set holds was
+// built within record_table_depth_limit, so the walk is bounded.
+int table_depth(const TableData* table) {
+    int deepest = 0;
+    for (const Cell* row : table->rows)
+        for (int32_t c = 0; row != nullptr && c < table->columnCount; ++c)
+            if (row[c].kind == cell_table) deepest = std::max(deepest, table_depth(table_of(row[c])));
+    return deepest + 1;
+}
+
+[[noreturn]] void raise_nested_too_deeply() {
+    throw DataBaseException(db_error_statement,
+                            core::format(u"A record set's tables are nested more than %d deep", {record_table_depth_limit}));
 }
 
 bool table_contains(const TableData* haystack, const TableData* needle) {
@@ -242,7 +258,7 @@ void RecordBuffer::putTable(IRecordReader* other) {
     requireBegun();
     auto* donor = dynamic_cast<RecordBuffer*>(other);
     if (donor == nullptr) {
-        TableData* copy = copyTable(other);
+        TableData* copy = copyTable(other, 0);
         Cell& cell = appendCell();
         cell.kind = cell_table;
         cell.block = copy;
@@ -251,6 +267,7 @@ void RecordBuffer::putTable(IRecordReader* other) {
     donor->requireBegun();
     // A table may not end up inside itself.
     if (table_contains(donor->table_, table_)) raise_db_error(nullptr, msg_not_begun);
+    if (table_depth(donor->table_) > record_table_depth_limit) raise_nested_too_deeply();
     Cell& cell = appendCell();
     cell.kind = cell_table;
     cell.block = donor->table_;
@@ -394,13 +411,17 @@ void RecordBuffer::reverseRows() {
 }
 
 void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxLength) {
+    copyValueAt(source, column, maxLength, 0);
+}
+
+void RecordBuffer::copyValueAt(IRecordReader* source, int32_t column, int32_t maxLength, int depth) {
     // A record set's own cells. Its exact type is checked first: a dynamic_cast walks the class's
     // bases, which costs more than the copy of a cell.
     auto* buffer = source != nullptr && typeid(*source) == typeid(RecordBuffer)
                        ? static_cast<RecordBuffer*>(source)
                        : dynamic_cast<RecordBuffer*>(source);
     if (buffer != nullptr) {
-        copyCell(buffer->cellAt(column), maxLength);
+        copyCell(buffer->cellAt(column), maxLength, depth);
         return;
     }
     // Another reader: each kind through its own getter. A getter that does not answer for the
@@ -456,7 +477,7 @@ void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxL
             if (!source->getTable(column, nested) || !nested) break;
             // A deep copy: the nested reader may share the source's memory, which putTable
             // would take over.
-            TableData* copy = copyTable(nested.get());
+            TableData* copy = copyTable(nested.get(), depth);
             Cell& target = appendCell();
             target.kind = cell_table;
             target.block = copy;
@@ -498,7 +519,7 @@ void RecordBuffer::copyValue(IRecordReader* source, int32_t column, int32_t maxL
     putNull();
 }
 
-void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {
+void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength, int depth) {
     switch (cell.kind) {
         case cell_undefined:
             putUndefined();
@@ -543,7 +564,7 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {
         case cell_table: {
             auto nested = RecordBuffer::create();
             nested->attachTable(table_of(cell), arena_);
-            TableData* copy = copyTable(nested.get());
+            TableData* copy = copyTable(nested.get(), depth);
             Cell& target = appendCell();
             target.kind = cell_table;
             target.block = copy;
@@ -555,14 +576,15 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength) {
     }
 }
 
-TableData* RecordBuffer::copyTable(IRecordReader* nested) {
+TableData* RecordBuffer::copyTable(IRecordReader* nested, int depth) {
+    if (depth >= record_table_depth_limit) raise_nested_too_deeply();
     auto copy = RecordBuffer::create();
     copy->shareArena(this);
     copy->begin(nested->columnNames());
     nested->reset();
     const int32_t columns = nested->columnCount();
     while (nested->next()) {
-        for (int32_t c = 0; c < columns; ++c) copy->copyValue(nested, c, 0);
+        for (int32_t c = 0; c < columns; ++c) copy->copyValueAt(nested, c, 0, depth + 1);
         copy->endRow();
     }
     return copy->table_;  // its memory is this record set's arena

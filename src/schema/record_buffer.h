@@ -15,6 +15,10 @@
 
 namespace korvane {
 
+// How deep a record set's tables may nest: its copies and its list form walk them by recursion,
+// so deeper ones are refused rather than let exhaust the stack.
+constexpr int record_table_depth_limit = 64;
+
 class RecordBuffer
     : public core::Implements<IRecordReader, IRecordWriter, core::ISerializableObject> {
   public:
@@ -136,8 +140,11 @@ class RecordBuffer
         if (readRow_ < 1 || readRow_ >= table_->rowCount()) return nullptr;
         return table_->rows[static_cast<size_t>(readRow_)];
     }
-    void copyCell(const Cell& cell, int32_t maxLength);
-    TableData* copyTable(IRecordReader* nested);
+    // The copies walk nested tables by recursion: `depth` counts the tables above the one being
+    // copied, refused at record_table_depth_limit (the list form's bound).
+    void copyValueAt(IRecordReader* source, int32_t column, int32_t maxLength, int depth);
+    void copyCell(const Cell& cell, int32_t maxLength, int depth);
+    TableData* copyTable(IRecordReader* nested, int depth);
 
     TableData* table_ = nullptr;  // null until begun
     std::shared_ptr<BlockArena> arena_;

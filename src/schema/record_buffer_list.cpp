@@ -19,7 +19,7 @@ namespace korvane {
 
 namespace {
 // Nested tables are read by recursion; hostile text must not exhaust the stack.
-constexpr int max_table_depth = 64;
+constexpr int max_table_depth = record_table_depth_limit;
 
 std::vector<uint8_t> read_file(core::IFile* file) {
     file->seek(0, core::seek_begin);

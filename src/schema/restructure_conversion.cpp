@@ -115,17 +115,35 @@ core::Value read_primitive(IRecordReader* reader, int32_t column, int32_t kind) 
     }
 }
 
-// Whether the conversion changed a number or a string of the old value's own kind (blanks at the
-// end of a string do not count: a fixed length pads).
-bool narrowed(const core::Value& old, const core::Value& result) {
-    if (old.typeCode() != result.typeCode()) return false;
-    if (old.typeCode() == core::Type::Number)
-        return core::Numeric::compare(*old.getNumeric(), *result.getNumeric()) != 0;
-    if (old.typeCode() != core::Type::String) return false;
+// Whether the conversion lost something of the old value (blanks at the end of a string do not
+// count: a fixed length pads): a number or a string of its own kind changed, a date lost its time
+// or its day, a number's text was cut, a string's text was no number (a blank one is the empty
+// value either way) or its number changed.
+bool changed_in_conversion(const core::Value& old, const core::Value& result) {
     auto trimmed = [](core::wstring text) {
         while (!text.empty() && text.back() == u' ') text.pop_back();
         return text;
     };
+    const core::Type::Code from = old.typeCode();
+    const core::Type::Code to = result.typeCode();
+    if (to == core::Type::Number && from == core::Type::String) {
+        const core::wstring text = trimmed(*old.getString());
+        size_t begin = 0;
+        while (begin < text.size() && text[begin] == u' ') ++begin;
+        if (begin == text.size()) return false;
+        try {
+            const core::Numeric number = core::Numeric::fromString(core::wstring_view(text).substr(begin));
+            return core::Numeric::compare(number, *result.getNumeric()) != 0;
+        } catch (const core::NumericException&) {
+            return true;
+        }
+    }
+    if (to == core::Type::String && from == core::Type::Number)
+        return trimmed(old.getNumeric()->toString()) != trimmed(*result.getString());
+    if (from != to) return false;
+    if (from == core::Type::Number) return core::Numeric::compare(*old.getNumeric(), *result.getNumeric()) != 0;
+    if (from == core::Type::Date) return *old.getDate() != *result.getDate();
+    if (from != core::Type::String) return false;
     return trimmed(*old.getString()) != trimmed(*result.getString());
 }
 
@@ -299,10 +317,10 @@ void Restructurer::convertValue(IMDObject* item, IRecordReader* reader, int32_t 
             writeDefaultValue(item, writer, comparison);
             return;
         }
-        // A number that the new type holds with fewer digits, or a string cut to a shorter
-        // length, is written as the platform's conversion gives it, and counted for the field's
-        // message.
-        if (narrowed(old, converted.value())) countNarrowed(item);
+        // A value that the new type does not hold as it was (fewer digits, a shorter string, a
+        // date without its time, a text that is no number) is written as the platform's
+        // conversion gives it, and counted for the field's message.
+        if (changed_in_conversion(old, converted.value())) countNarrowed(item);
         return;
     }
     if (keeps_as_is(l, reader->valueKind(column))) {

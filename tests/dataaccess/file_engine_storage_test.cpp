@@ -98,6 +98,7 @@ TEST_F(FileEngineStorageTest, CreateTableWritesEachColumnTypeAsTheEngineReadsIt)
         {stored_column(5, u"S", 5, 0, false, true), u"T (S NCHAR(5) NOCASE NULL)"},
     };
     for (const auto& c : cases) {
+        storage_->dropTable(u"T");
         recorder_->definitions.clear();
         storage_->createTable(u"T", {c.column});
         ASSERT_EQ(recorder_->definitions.size(), 1u);
@@ -119,9 +120,9 @@ TEST_F(FileEngineStorageTest, KeyColumnsGetRecordLocksAndAnIndexEach) {
     core::InterfacePtr<lodrix::IIndex> index;
     goods->index(index, u"_IDRRefIDX");
     EXPECT_TRUE(index);
-    // Created again, the table is replaced.
-    storage_->createTable(u"_Goods", {stored_column(2, u"_Flag")});
-    EXPECT_EQ(table(u"_Goods")->columnCount(), 1);
+    // Created again, the table in the way is refused, not replaced.
+    EXPECT_EQ(error_kind([&] { storage_->createTable(u"_Goods", {stored_column(2, u"_Flag")}); }), 3);
+    EXPECT_EQ(table(u"_Goods")->columnCount(), 2);
 }
 
 TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
@@ -138,11 +139,13 @@ TEST_F(FileEngineStorageTest, DropsAndRenamesOfMissingTablesDoNothing) {
     core::InterfacePtr<lodrix::IIndex> index;
     table(u"A")->index(index, u"AF");
     EXPECT_FALSE(index);
-    // Renaming onto an existing name replaces that table; onto its own name keeps it.
+    // Renaming onto an existing name is refused and keeps both tables; onto its own name keeps it.
+    EXPECT_EQ(error_kind([&] { storage_->renameTable(u"A", u"B"); }), 3);
+    ASSERT_TRUE(table(u"A"));
+    EXPECT_EQ(table(u"B")->columnCount(), 1);
+    storage_->dropTable(u"B");
     storage_->renameTable(u"A", u"B");
     EXPECT_FALSE(storage_->tableExists(u"A"));
-    ASSERT_TRUE(table(u"B"));
-    EXPECT_EQ(table(u"B")->columnCount(), 1);
     storage_->renameTable(u"B", u"b");
     EXPECT_TRUE(storage_->tableExists(u"B"));
     storage_->dropTable(u"B");

@@ -35,6 +35,8 @@ public:
     void setAccessLevel(int32_t level) override { real_->setAccessLevel(level); }
     bool isOpen() override { return real_->isOpen(); }
     void configure(int32_t value) override { real_->configure(value); }
+    int64_t catalogueVersion() override { return real_->catalogueVersion(); }
+    void markSchemaChange(bool on) override { real_->markSchemaChange(on); }
     void locale(core::Locale& out) override { real_->locale(out); }
     void setLocale(const core::Locale& locale) override { real_->setLocale(locale); }
     void openTable(core::InterfacePtr<lodrix::ITable>& out, const core::wstring& name) override {

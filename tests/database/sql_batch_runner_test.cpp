@@ -145,7 +145,9 @@ TEST_F(Batches, CreateDropAndTheStoredSchema) {
     EXPECT_EQ(current(u"Goods")->fields().size(), 3u);
     EXPECT_EQ(engine->callsOf({u"storeObject"}), (std::vector<core::wstring>{u"storeObject(DBSchema)"}))
         << "the batch end stores the schema exactly once";
-    EXPECT_EQ(engine->callsOf({u"createTable"}).size(), 2u);
+    // The two tables, and the table of the right to restructure.
+    EXPECT_EQ(engine->callsOf({u"createTable"}).size(), 3u);
+    EXPECT_TRUE(engine->tables.count(u"DBRestructure"));
     EXPECT_TRUE(engine->tables.count(u"_Goods"));
     EXPECT_TRUE(engine->tables.count(u"_Goods_Lines"));
 
@@ -431,11 +433,12 @@ TEST(StatementEnd, AStatementFollowedByMoreChangesNothing) {
         } catch (const DataBaseException& e) {
             EXPECT_EQ(e.messageId(), 121);
         }
-        // Only the write lock is taken and the stored objects read.
+        // Only the write lock and the right to restructure are taken and the stored objects read.
         std::vector<core::wstring> sent;
         for (const core::wstring& call : engine->calls)
             if (call.rfind(u"beginTransaction", 0) != 0 && call.rfind(u"commitTransaction", 0) != 0 &&
-                call.rfind(u"tableExists", 0) != 0 && call.rfind(u"loadObject", 0) != 0)
+                call.rfind(u"tableExists", 0) != 0 && call.rfind(u"loadObject", 0) != 0 &&
+                call.find(u"DBRestructure") == core::wstring::npos)
                 sent.push_back(call);
         EXPECT_EQ(sent, std::vector<core::wstring>{}) << "nothing is sent";
         EXPECT_EQ(state_of(*manager, *runner, *engine), before);

@@ -65,6 +65,18 @@ void hold_infobase_lock(const std::string& directory) {
     child_wait_for_end();
 }
 
+void rewrite_list(const std::string& directory) {
+    core::current_settings()->set(u"Dir/AppData", core::null_guid, core::Value(core::from_utf8(directory + "/")));
+    auto list = core::make_object<korvane::InfoBaseList, korvane::IInfoBaseList>();
+    for (int round = 0;; ++round) {
+        const int k = round % InfoBaseChild::rewritten_count;
+        const core::wstring name = u"E" + core::from_utf8(std::to_string(k) + "-" + std::to_string(round));
+        list->putInfoBase({name, u"File=\"/ib" + core::from_utf8(std::to_string(k)) + u"\"",
+                           InfoBaseChild::rewritten_id(k)});
+        if (round == 0) child_say("ok");
+    }
+}
+
 const bool child_started = [] {
     const char* action = ::getenv(action_variable);
     if (action == nullptr) return false;
@@ -74,6 +86,7 @@ const bool child_started = [] {
         if (std::strcmp(action, "temp_churn") == 0) temp_churn(directory);
         if (std::strcmp(action, "open_infobase") == 0) open_infobase(directory);
         if (std::strcmp(action, "hold_infobase_lock") == 0) hold_infobase_lock(directory);
+        if (std::strcmp(action, "rewrite_list") == 0) rewrite_list(directory);
     } catch (const std::exception& e) {
         child_say(std::string("error ") + e.what());
     }
@@ -90,6 +103,8 @@ const char* action_name(InfoBaseChild::Action action) {
             return "open_infobase";
         case InfoBaseChild::Action::hold_infobase_lock:
             return "hold_infobase_lock";
+        case InfoBaseChild::Action::rewrite_list:
+            return "rewrite_list";
     }
     return "";
 }

@@ -22,7 +22,16 @@ class InfoBaseChild {
         // With the directory as "Dir/AppData", holds the lock of the listed infobase
         // `InfoBaseChild::listed_id` and reports "ok", or "none" when it gets no holder.
         hold_infobase_lock,
+        // With the directory as "Dir/AppData", renames the listed infobases `rewritten_id(k)` over
+        // and over (each put rewrites the list), reporting "ok" after the first, until killed.
+        rewrite_list,
     };
+    static constexpr int rewritten_count = 50;
+    static core::GUID rewritten_id(int k) {
+        core::GUID id = listed_id;
+        id.Data1 = static_cast<uint32_t>(k + 1);
+        return id;
+    }
     static constexpr int churn_rounds = 40;
     static constexpr core::GUID listed_id = core::make_guid("{6F2A1C3E-0B5D-4E7F-9A81-23C4D5E6F708}");
 

@@ -239,4 +239,48 @@ TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSc
     EXPECT_EQ(goods.out, "N\r\n100\r\n") << goods.err;
 }
 
+// A restore under an open configuration leaves its object-number registry on the restored files:
+// the restored names answer, new ones follow the restored numbers, and a save reaches the
+// restored infobase.
+TEST_F(InfoBaseDump, ARestoreUnderAnOpenConfigurationLeavesTheRegistryOnTheRestoredFiles) {
+    const core::GUID restoredId = core::make_guid("{0000000A-0000-0000-0000-000000000001}");
+    const core::GUID earlierId = core::make_guid("{0000000B-0000-0000-0000-000000000001}");
+    const core::GUID laterId = core::make_guid("{0000000C-0000-0000-0000-000000000001}");
+    auto name = [](FileInfoBase& infoBase, const core::GUID& id) {
+        core::wstring out;
+        infoBase.objectNumbers()->nameOf(out, id, u"Doc");
+        return core::to_utf8(out);
+    };
+    auto source = filled("source");
+    source->openConfiguration();
+    const std::string restoredName = name(*source, restoredId);
+    name(*source, laterId);  // a second number, given out before the dump
+    source->objectNumbers()->save();
+    source->objectNumbers()->commit();
+    auto dumpFile = file("dump.dt");
+    source->dump(dumpFile.get());
+    dumpFile = nullptr;
+
+    auto target = create("target");
+    target->openConfiguration();
+    name(*target, earlierId);
+    target->objectNumbers()->save();
+    target->objectNumbers()->commit();
+    auto input = file("dump.dt", bytes("dump.dt"));
+    target->restore(input.get());
+    target->logIn(u"", u"");
+    ASSERT_TRUE(target->objectNumbers());
+    EXPECT_EQ(name(*target, restoredId), restoredName);
+    EXPECT_EQ(name(*target, laterId), name(*source, laterId));
+    const std::string added = name(*target, earlierId);
+    EXPECT_NE(added, restoredName);
+    EXPECT_NE(added, name(*source, laterId));
+    EXPECT_NO_THROW(target->objectNumbers()->save());
+    EXPECT_NO_THROW(target->objectNumbers()->commit());
+    // A fresh registry over the restored files reads what was saved.
+    target->openConfiguration();
+    EXPECT_EQ(name(*target, earlierId), added);
+    EXPECT_EQ(name(*target, restoredId), restoredName);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "fakes/marked_messages.h"
 #include "infobase/infobase_exception.h"
@@ -222,6 +223,29 @@ TEST_F(InfoBaseListTest, AHolderInAnotherProcessKeepsTheInfoBase) {
     }
     list_->removeInfoBase(infobase_test::InfoBaseChild::listed_id);
     EXPECT_TRUE(list_->getInfoBases().empty());
+}
+
+// A writer killed at any moment leaves the whole list, the old one or the new: it is written beside
+// the file and renamed over it, never cut in place.
+TEST_F(InfoBaseListTest, AWriterKilledAtAnyMomentLeavesTheWholeList) {
+    const int count = infobase_test::InfoBaseChild::rewritten_count;
+    for (int k = 0; k < count; ++k)
+        list_->putInfoBase({u"E" + core::from_utf8(std::to_string(k)),
+                            u"File=\"/ib" + core::from_utf8(std::to_string(k)) + u"\"",
+                            infobase_test::InfoBaseChild::rewritten_id(k)});
+    std::vector<std::string> damaged;
+    for (int kill = 0; kill < 40; ++kill) {
+        {
+            infobase_test::InfoBaseChild child(infobase_test::InfoBaseChild::Action::rewrite_list, appData_.string());
+            ASSERT_EQ("ok", child.readLine());
+            std::this_thread::sleep_for(std::chrono::microseconds(500 * (kill % 9)));
+            child.kill();
+        }
+        const std::vector<InfoBaseListEntry> entries = list_->getInfoBases();
+        if (entries.size() != static_cast<size_t>(count))
+            damaged.push_back("kill " + std::to_string(kill) + ": " + std::to_string(entries.size()) + " entries");
+    }
+    EXPECT_EQ(damaged, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -782,3 +782,84 @@ TEST(RecordBuffer, CopyFromAnotherReaderKeepsEveryKind) {
         EXPECT_EQ(original, cell_text(copy.get(), 0)) << c.name;
     }
 }
+
+namespace {
+// A reader of another class whose one cell holds a table `levels` deep: each level one row
+// whose cell is the next level's table, the last a Null.
+class DeepReader : public ForwardingReader {
+  public:
+    explicit DeepReader(int levels) : ForwardingReader(null_row().get()), levels_(levels) {}
+    int32_t typeKind(int32_t c) override { return levels_ > 0 ? cell_table : ForwardingReader::typeKind(c); }
+    int32_t valueKind(int32_t c) override { return typeKind(c); }
+    bool getTable(int32_t, core::InterfacePtr<IRecordReader>& out) override {
+        if (levels_ == 0) return false;
+        out = core::InterfacePtr<IRecordReader>(new DeepReader(levels_ - 1));
+        return true;
+    }
+
+  private:
+    static core::InterfacePtr<RecordBuffer> null_row() {
+        auto row = begun({u"T"});
+        row->putNull();
+        row->endRow();
+        return row;
+    }
+    int levels_;
+};
+
+// A record set holding a table `levels` deep, built by putting each level into the next.
+core::InterfacePtr<RecordBuffer> deep_record_set(int levels) {
+    auto inner = begun({u"T"});
+    inner->putNull();
+    inner->endRow();
+    for (int i = 0; i < levels; ++i) {
+        auto outer = begun({u"T"});
+        outer->putTable(inner.get());
+        outer->endRow();
+        inner = outer;
+    }
+    return inner;
+}
+}  // namespace
+
+// Nested tables are copied by recursion: a table nested deeper than the bound is refused with an
+// error, whatever reader it comes from, and never exhausts the stack.
+TEST(RecordBuffer, TablesNestedTooDeeplyAreRefused) {
+    const int limit = record_table_depth_limit;
+    struct Case {
+        const char* what;
+        int levels;
+        bool refused;
+    };
+    const Case cases[] = {{"at the bound", limit, false}, {"one beyond", limit + 1, true}, {"far beyond", 100000, true}};
+    for (const Case& c : cases) {
+        const std::function<void(RecordBuffer*)> ways[] = {
+            [&](RecordBuffer* b) {
+                core::InterfacePtr<IRecordReader> deep(new DeepReader(c.levels));
+                deep->next();
+                b->copyValue(deep.get(), 0, 0);
+            },
+            [&](RecordBuffer* b) {
+                core::InterfacePtr<IRecordReader> deep(new DeepReader(c.levels - 1));
+                b->putTable(deep.get());
+            },
+        };
+        for (const auto& way : ways) {
+            auto target = begun({u"T"});
+            bool refused = false;
+            try {
+                way(target.get());
+            } catch (const DataBaseException&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.refused) << c.what;
+        }
+    }
+    // Record sets put into one another stop at the same bound.
+    auto deepest = deep_record_set(limit - 1);
+    auto outer = begun({u"T"});
+    outer->putTable(deepest.get());
+    auto beyond = begun({u"T"});
+    outer->endRow();
+    EXPECT_THROW(beyond->putTable(outer.get()), DataBaseException);
+}

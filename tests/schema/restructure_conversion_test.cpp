@@ -408,6 +408,68 @@ TEST_F(ConversionTest, NarrowedValuesAreWrittenAndReportedPerField) {
     EXPECT_EQ(infobase->db->statements.back(), u"COMMIT NEW GENERATION");
 }
 
+// A value that changes its kind, or its date, loses something too: each field so converted gets
+// the notice with its count; values converted without a loss give none.
+TEST_F(ConversionTest, LossesAcrossKindsAreReportedPerField) {
+    registerParticipant();
+    core::TypeDomainPattern short_string(core::type_id_string);
+    short_string.setStringQualifiers({3, false});
+    core::TypeDomainPattern long_string(core::type_id_string);
+    long_string.setStringQualifiers({20, true});
+    using Put = void (*)(RecordBuffer*);
+    struct Case {
+        const char* what;
+        core::TypeDomainPattern now;
+        std::vector<Put> values;
+        std::vector<core::wstring> notices;
+    };
+    const Case cases[] = {
+        {"dates with a time into a date-only field", date(1),
+         {[](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 6, 7, 8, 9)); },
+          [](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 6)); },
+          [](RecordBuffer* b) { b->putDateTime(core::Date(2004, 5, 7, 0, 0, 1)); }},
+         {u"M308 F 2"}},
+        {"numbers into a short string", short_string,
+         {[](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12345.678")); },
+          [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"123")); },
+          [](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"-12")); }},
+         {u"M308 F 1"}},
+        {"numbers into a long string", long_string,
+         {[](RecordBuffer* b) { b->putNumeric(core::Numeric::fromString(u"12345.678")); }},
+         {}},
+        {"strings into a number", number(10, 2),
+         {[](RecordBuffer* b) { b->putString(u"abc"); }, [](RecordBuffer* b) { b->putString(u"12.5"); },
+          [](RecordBuffer* b) { b->putString(u"0"); }, [](RecordBuffer* b) { b->putString(u"   "); },
+          [](RecordBuffer* b) { b->putString(u"1x"); }, [](RecordBuffer* b) { b->putString(u"1.234"); }},
+         {u"M308 F 3"}},
+    };
+    for (const Case& c : cases) {
+        auto field = FakeMDItem::make(field_id, u"F", c.now);
+        ParticipantScript::instance().afterCreate = [&](IRestructureContext* context) {
+            auto old = rows(1);
+            for (Put put : c.values) {
+                put(old.get());
+                old->endRow();
+            }
+            auto converted = rows(1);
+            const FieldComparison to = comparison(c.now);
+            while (old->next()) {
+                context->convertValue(field.get(), old.get(), 0, converted.get(), to);
+                converted->endRow();
+            }
+        };
+        driver->initialize(newConfig.get(), oldConfig.get(), infobase.get(), 0);
+        std::vector<RestructureMessage> log;
+        ASSERT_TRUE(driver->restructure(log)) << c.what;
+        std::vector<core::wstring> notices;
+        for (const auto& message : log) {
+            EXPECT_EQ(message.kind, restructure_notice) << c.what;
+            notices.push_back(message.text);
+        }
+        EXPECT_EQ(notices, c.notices) << c.what;
+    }
+}
+
 TEST_F(ConversionTest, CompareChildren) {
     const core::GUID lines = core::make_guid("{66666666-0000-0000-0000-000000000001}");
     const core::GUID qty = core::make_guid("{66666666-0000-0000-0000-000000000002}");

@@ -50,6 +50,8 @@ public:
     void refresh();
 
     std::shared_ptr<const TableInfo> find(core::wstring_view name) const;
+    // The version of the data file's catalogue that the tables read show.
+    int64_t version() const { return version_; }
     std::shared_ptr<const TableInfo> byId(int64_t id, bool temporary) const;
 
     std::shared_ptr<const TableInfo> createTable(const TableDefinition& definition);

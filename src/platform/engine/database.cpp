@@ -39,6 +39,8 @@ void Database::maintenance(int32_t what) { openCore().maintenance(what); }
 int32_t Database::accessLevel() { return core_ && core_->isOpen() ? core_->accessLevel() : 0; }
 void Database::setAccessLevel(int32_t level) { openCore().setAccessLevel(level); }
 bool Database::isOpen() { return core_ && core_->isOpen(); }
+void Database::markSchemaChange(bool on) { openCore().markSchemaChange(on); }
+int64_t Database::catalogueVersion() { return core_ && core_->isOpen() ? core_->currentCatalogue().version() : 0; }
 void Database::locale(core::Locale& out) { out = openCore().locale(); }
 void Database::setLocale(const core::Locale& locale) { openCore().setLocale(locale); }
 

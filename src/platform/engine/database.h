@@ -24,6 +24,8 @@ public:
     void setAccessLevel(int32_t level) override;
     bool isOpen() override;
     void configure(int32_t value) override { configured_ = value; }
+    int64_t catalogueVersion() override;
+    void markSchemaChange(bool on) override;
     void locale(core::Locale& out) override;
     void setLocale(const core::Locale& locale) override;
     void openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) override;

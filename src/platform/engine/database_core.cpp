@@ -111,7 +111,11 @@ void DatabaseCore::holdFiles(const std::string& path) {
 
 void DatabaseCore::start(const std::string& path, bool created) {
     holdFiles(path);
-    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF");
+    // A wait for the file's lock that runs out while another connection changes a schema says so.
+    sql_->setBusyExplainer([this] {
+        return locks_ && !schemaChange_ && locks_->lockedByOther(LockFile::schema_change_byte);
+    });
+    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536");
     if (!created) {
         auto probe = sql_->prepare("SELECT count(*) FROM main.sqlite_master WHERE name = 'lx_meta'");
         probe->step();
@@ -159,6 +163,8 @@ void DatabaseCore::close() {
     dataInUse_.release();
     lockInUse_.release();
     if (locks_) locks_->unlock(LockFile::open_byte);
+    if (locks_ && schemaChange_) locks_->releaseShared(LockFile::schema_change_byte);
+    schemaChange_ = false;
     locks_.reset();  // record-lock handles that live on keep the file open for their locks
     level_ = 0;
 }
@@ -279,7 +285,7 @@ bool DatabaseCore::commit() {
     try {
         sql_->exec("COMMIT");
     } catch (const DatabaseException8& e) {
-        if (e.code() != error_busy) {
+        if (e.code() != error_busy && e.code() != error_busy_schema) {
             if (!sql_->autocommit()) sql_->exec("ROLLBACK");
             catalogue_->load();
             finishTransaction();
@@ -350,6 +356,17 @@ void DatabaseCore::releaseTransactionLocks() {
     if (locks_)
         for (int64_t offset : transactionLocks_) locks_->releaseShared(offset);
     transactionLocks_.clear();
+}
+
+void DatabaseCore::markSchemaChange(bool on) {
+    checkOpen();
+    if (on == schemaChange_) return;
+    if (on) {
+        schemaChange_ = locks_->acquireShared(LockFile::schema_change_byte);
+    } else {
+        locks_->releaseShared(LockFile::schema_change_byte);
+        schemaChange_ = false;
+    }
 }
 
 void DatabaseCore::lockForChange(const TableInfo& table, int64_t recordId) {

@@ -47,6 +47,8 @@ public:
     // answers false after it (its own read was that last read).
     bool changedSinceCheck() const { return !fileChecked_ || fileVersion() != checkedFileVersion_; }
     const std::shared_ptr<LockFile>& locks() const { return locks_; }
+    // Holds (or gives back) the lock file's schema-change byte; see IDatabase::markSchemaChange.
+    void markSchemaChange(bool on);
 
     int32_t accessLevel() const { return level_; }
     void setAccessLevel(int32_t level);
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<Catalogue> catalogue_;
     std::unique_ptr<LocaleCollator> collator_;
     std::shared_ptr<LockFile> locks_;
+    bool schemaChange_ = false;  // this connection holds the schema-change byte
     core::FileShareLock dataInUse_;
     core::FileShareLock lockInUse_;
     int32_t level_ = 0;

@@ -19,6 +19,7 @@ enum ErrorCode : int32_t {
     error_write_refused = 7,     // the file is read-only or not accessible
     error_needs_conversion = 10, // the file is not a data file of this engine's format
     error_busy = 12,             // another connection holds the file or an access level
+    error_busy_schema = 13,      // as 12, while another connection marks a schema change (markSchemaChange)
     error_duplicate = 34,        // a table or index of that name already exists
     error_record_locked = 36,    // the record or table is locked by another connection
     error_io = 40,               // reading or writing the file failed

@@ -75,8 +75,12 @@ public:
     virtual void setAccessLevel(int32_t level) = 0;                  // slot 10
     virtual bool isOpen() = 0;                                       // slot 11
     virtual void configure(int32_t value) = 0;                       // slot 12
-    LODRIX_RESERVED_SLOT(13)
-    LODRIX_RESERVED_SLOT(14)
+    // The version of the data file's catalogue as this connection last read it (every change of a
+    // table, made by any connection, raises it), without reading the file again.
+    virtual int64_t catalogueVersion() = 0;                          // slot 13
+    // Marks (or unmarks) this connection's work as a change of the schema: another connection
+    // whose wait for the file's lock runs out meanwhile gets code 13 instead of 12.
+    virtual void markSchemaChange(bool on) = 0;                      // slot 14
     virtual void locale(core::Locale& out) = 0;                      // slot 15
     virtual void setLocale(const core::Locale& locale) = 0;          // slot 16
     LODRIX_RESERVED_SLOT(17)

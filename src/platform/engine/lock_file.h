@@ -14,6 +14,7 @@ namespace lodrix {
 class LockFile {
 public:
     static constexpr int64_t open_byte = 0;                  // shared while open, exclusive at level 1
+    static constexpr int64_t schema_change_byte = 1;         // held while a connection changes a schema
     static constexpr int64_t table_base = int64_t{1} << 32;  // + table id
     static constexpr int64_t record_base = int64_t{1} << 62; // + (table id << 40) + record id
 

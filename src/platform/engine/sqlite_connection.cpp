@@ -117,7 +117,15 @@ void SqliteConnection::fail(int sqliteCode, const std::string& context) const {
 
 void SqliteConnection::raiseFailure(int sqliteCode, const std::string& text) const {
     const int primary = sqliteCode & 0xFF;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) raise(error_busy, fileName_);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        bool schemaChange = false;
+        try {
+            schemaChange = busyExplainer_ && busyExplainer_();
+        } catch (...) {
+            // The lock failure is the one to report.
+        }
+        raise(schemaChange ? error_busy_schema : error_busy, fileName_);
+    }
     // A damaged file is named beside what SQLite found, so the user knows which file it is.
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) raise(error_code_of(sqliteCode), fileName_ + ": " + text);
     raise(error_code_of(sqliteCode), text);

@@ -2,6 +2,7 @@
 // statements, and the mapping of every SQLite failure to the engine's error codes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ public:
     // the wait ran out is code 12 with the data file's name as its whole text: SQLite's own text
     // ("database is locked") names neither the file nor the wait and never goes further.
     [[noreturn]] void raiseFailure(int sqliteCode, const std::string& text) const;
+    // Asked when a wait for a lock ran out: true makes the failure code 13 (a schema change of
+    // another connection holds the file) instead of 12.
+    void setBusyExplainer(std::function<bool()> explainer) { busyExplainer_ = std::move(explainer); }
     sqlite3* handle() const { return db_; }
 
     // How long a connection waits for a lock that another connection holds on the data file: the
@@ -86,6 +90,7 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string fileName_;  // the data file's name without its directory
+    std::function<bool()> busyExplainer_;
     std::map<std::string, sqlite3_stmt*> cache_;
     const LocaleCollator* collator_ = nullptr;
 };

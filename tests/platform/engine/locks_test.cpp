@@ -92,6 +92,48 @@ TEST_F(LocksTest, AWriterWaitsForTheLockAsLongAsTheSettingSaysThenNamesTheFile) 
     b.db->commit();
 }
 
+// While one connection's transaction writes (a few MB, more than SQLite's own page cache holds),
+// another connection still reads: the changes stay in memory until the commit. A second writer
+// waits; when its wait runs out it learns whether the first marked its work as a schema change.
+TEST_F(LocksTest, ReadersGoOnWhileALongTransactionWritesAndAWaitingWriterLearnsWhy) {
+    struct Setting {
+        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(200)); }
+        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+    } setting;
+    {
+        auto db = test::open_file(path, 3);
+        test::make_table(db.get(), u"Blobs (B Image)");
+    }
+    struct Case {
+        const char* what;
+        bool schemaChange;
+        int32_t writerCode;
+    };
+    const Case cases[] = {{"a data change", false, error_busy}, {"a schema change", true, error_busy_schema}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection a(path), b(path);
+        core::InterfacePtr<ITable> blobs;
+        a.db->openTable(blobs, u"Blobs");
+        core::InterfacePtr<ICursor> writer;
+        blobs->openCursor(writer);
+        ByteString bytes(256 * 1024, 'x');
+        writer->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->bytes(0, bytes, nullptr); }).get());
+        a.db->begin();
+        a.db->markSchemaChange(c.schemaChange);
+        for (int i = 0; i < 40; ++i) {  // 10 MB
+            writer->addNew();
+            writer->post(nullptr);
+        }
+        EXPECT_TRUE(b.cursor->first()) << "a reader of another table is not locked out";
+        EXPECT_EQ(error_code([&] { b.db->begin(); }), c.writerCode);
+        a.db->markSchemaChange(false);
+        a.db->commit();
+        b.db->begin();
+        b.db->rollback();
+    }
+}
+
 TEST(LockWaitSetting, OutOfRangeOrNotANumberKeepsTheDefault) {
     struct Case {
         core::Value value;

@@ -1,6 +1,10 @@
-// Two processes changing the schema of one file infobase: a host that loaded the schema before
-// another process (ibtool) created a table and wrote a row makes tables of its own afterwards.
-// Both keep their tables and rows, and no table number is given twice.
+// Several processes on one file infobase while its schema changes: a host that loaded the schema
+// before another process (ibtool) created a table and wrote a row makes tables of its own
+// afterwards, both keep their tables and rows, and no table number is given twice; the stored
+// names of tables never meet, one process restructures at a time, a write into a table being
+// restructured is refused (never acknowledged and lost), a connection that loaded the schema before
+// another process changed it works on the current schema or is refused with a message that says
+// why, and whoever waits for the data file past the limit is told whether a schema change holds it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -16,7 +20,9 @@
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "platform/core/exception.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/step_points.h"
 #include "platform/host/process_bootstrap.h"
 #include "support/child_process.h"
 
@@ -65,12 +71,23 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
+    ChildResult tool(const std::vector<std::string>& args) { return run_child(IBTOOL_PATH, args, {}, english); }
     std::string ok(const std::vector<std::string>& args) {
-        const ChildResult result = run_child(IBTOOL_PATH, args, {}, english);
+        const ChildResult result = tool(args);
         EXPECT_EQ(result.status, 0) << args[0] << ": " << result.err;
         return result.out;
     }
     std::string csv(const std::string& batch) { return ok({"--format", "csv", "sql", base_, batch}); }
+    // What ibtool writes to its error output for a batch it refuses.
+    std::string refusal(const std::string& batch) {
+        const ChildResult refused = tool({"sql", base_, batch});
+        EXPECT_NE(refused.status, 0) << batch;
+        return refused.err;
+    }
+    std::string info() {
+        static const std::regex id(R"(\{[0-9A-F-]{36}\})");
+        return std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}");
+    }
 
     std::string dir_;
     std::string base_;
@@ -88,8 +105,7 @@ TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnot
     writer.finish();
     EXPECT_EQ(writer.readLine(), "done");
 
-    static const std::regex id(R"(\{[0-9A-F-]{36}\})");
-    EXPECT_EQ(std::regex_replace(ok({"--format", "csv", "info", base_}), id, "{ID}"),
+    EXPECT_EQ(info(),
               "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n\r\n"
               "table,number,fields,indexes\r\n"
               "Goods,1,\"ID, Name\",\"\"\r\n"
@@ -99,6 +115,355 @@ TEST_F(SchemaWritersTest, AProcessThatLoadedTheSchemaEarlierKeepsTheTablesOfAnot
     EXPECT_EQ(csv("SELECT O.Qty AS Qty FROM Orders O"), "Qty\r\n3\r\n");
     EXPECT_EQ(csv("SELECT O.A AS A FROM One O"), "A\r\n1\r\n");
     EXPECT_EQ(csv("SELECT G.Name AS Name FROM Goods G"), "Name\r\na\r\n");
+}
+
+constexpr const char* session_dir_variable = "KORVANE_SCHEMA_SESSION_DIR";
+constexpr const char* session_first_variable = "KORVANE_SCHEMA_SESSION_FIRST";
+constexpr const char* session_then_variable = "KORVANE_SCHEMA_SESSION_THEN";
+
+// What a batch answered, on one line: "ok" and the literals of its result rows, or "error" and the
+// error's text.
+std::string outcome(korvane::IDataBase* database, const std::string& batch) {
+    try {
+        core::InterfacePtr<korvane::IRecordReader> result;
+        database->executeString(result, core::from_utf8(batch));
+        std::string text = "ok";
+        while (result && result->next()) {
+            core::InterfacePtr<korvane::IRecordReader> rows;
+            if (!result->getTable(0, rows) || !rows) continue;
+            while (rows->next()) {
+                core::wstring literal;
+                rows->appendLiteral(0, literal);
+                text += " " + core::to_utf8(literal);
+            }
+        }
+        static const std::regex id("[0-9A-F]{32}");
+        return std::regex_replace(text, id, "ID");
+    } catch (const core::Exception& e) {
+        std::string text = "error " + core::to_utf8(e.text());
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        return text;
+    }
+}
+
+// The child: opens the infobase, runs its first batch and says how it went, then, once its input
+// ends, runs each batch of the second list (separated by "\x1e") and says how each went.
+[[maybe_unused]] const bool schema_session_child = [] {
+    const char* directory = ::getenv(session_dir_variable);
+    if (directory == nullptr) return false;
+    try {
+        test_support::ChildInfoBase opened(directory);
+        test_support::child_say(outcome(opened.database(), ::getenv(session_first_variable)));
+        test_support::child_wait_for_end();
+        const char* then = ::getenv(session_then_variable);
+        std::string batches = then != nullptr ? then : "";
+        size_t start = 0;
+        while (start < batches.size()) {
+            size_t end = batches.find('\x1e', start);
+            if (end == std::string::npos) end = batches.size();
+            test_support::child_say(outcome(opened.database(), batches.substr(start, end - start)));
+            start = end + 1;
+        }
+        opened.infoBase()->closeDatabase();
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+    }
+    _exit(0);
+}();
+
+constexpr const char* holder_dir_variable = "KORVANE_SCHEMA_HOLDER_DIR";
+constexpr const char* holder_kind_variable = "KORVANE_SCHEMA_HOLDER_KIND";
+
+void hold_at_commit(const char* step) {
+    if (std::string(step) != "commit.changes-stored") return;
+    test_support::child_say("holding");
+    test_support::child_wait_for_end();
+}
+
+// The child that holds the data file's write lock until its input ends: inside a restructuring's
+// COMMIT ("schema") or inside a transaction that wrote a row ("data"); then it says how it ended.
+[[maybe_unused]] const bool lock_holder_child = [] {
+    const char* directory = ::getenv(holder_dir_variable);
+    if (directory == nullptr) return false;
+    try {
+        test_support::ChildInfoBase opened(directory);
+        korvane::IDataBase* database = opened.database();
+        if (std::string(::getenv(holder_kind_variable)) == "schema") {
+            core::set_step_observer(&hold_at_commit);
+            test_support::child_say(outcome(database,
+                                            "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(6)); "
+                                            "SET GENERATION NEW; INSERT INTO Kept (K) VALUES (5); "
+                                            "COMMIT NEW GENERATION; REMOVE OLD GENERATION"));
+        } else {
+            database->beginTransaction();
+            const std::string inserted = outcome(database, "INSERT INTO Kept (K) VALUES (7)");
+            test_support::child_say(inserted.rfind("ok", 0) == 0 ? "holding" : inserted);
+            test_support::child_wait_for_end();
+            database->commitTransaction();
+            test_support::child_say("ok");
+        }
+        opened.infoBase()->closeDatabase();
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+    }
+    _exit(0);
+}();
+
+// A session in a child process with a TMPDIR of its own: `first` has run when the constructor
+// returns (said() tells how).
+class Session {
+  public:
+    Session(const std::string& base, const std::string& first, const std::vector<std::string>& then = {})
+        : process_("schema-session", {{session_dir_variable, base},
+                                      {session_first_variable, first},
+                                      {session_then_variable, joined(then)},
+                                      {"TMPDIR", own_temp(base)}}),
+          first_(process_.readLine()) {}
+    const std::string& said() const { return first_; }
+    // Runs the second list and answers what each batch said.
+    std::vector<std::string> finish(size_t count) {
+        process_.finish();
+        std::vector<std::string> lines;
+        for (size_t i = 0; i < count; ++i) lines.push_back(process_.readLine());
+        return lines;
+    }
+    void kill() { process_.kill(); }
+
+  private:
+    // A session keeps its temporary files apart from those of the ibtool runs beside it.
+    static std::string own_temp(const std::string& base) {
+        const std::string folder = base + "-session-tmp";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    static std::string joined(const std::vector<std::string>& batches) {
+        std::string text;
+        for (const std::string& batch : batches) text += (text.empty() ? "" : "\x1e") + batch;
+        return text;
+    }
+    ChildProcess process_;
+    std::string first_;
+};
+
+const char* const goods_with_memo =
+    "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
+    "FIELD Memo STRING(10) VARYING NULL)";
+const char* const conversion =
+    "SET GENERATION NEW; INSERT INTO Goods (Name, Memo) VALUES (\"a\", \"m\"); "
+    "INSERT INTO Goods (Name, Memo) VALUES (\"b\", \"m\"); COMMIT NEW GENERATION; REMOVE OLD GENERATION";
+
+// Every case starts from Goods (a row "a" and a row "b", a nested table Lines) and Kept (a row 5).
+class SchemaSessionsTest : public SchemaWritersTest {
+protected:
+    void SetUp() override {
+        SchemaWritersTest::SetUp();
+        ok({"create", base_, "--locale", "en_US"});
+        ok({"sql", base_,
+            "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, "
+            "TABLE Lines (FIELD Q NUMERIC(5)));\n"
+            "CREATE TABLE Kept (FIELD ID REF SELF, FIELD K NUMERIC(5))"});
+        ok({"sql", base_,
+            "INSERT INTO Goods (Name) VALUES (\"a\"); INSERT INTO Goods (Name) VALUES (\"b\");\n"
+            "INSERT INTO Kept (K) VALUES (5)"});
+    }
+    std::string goodsNames() { return csv("SELECT G.Name AS Name FROM Goods G ORDER BY G.Name"); }
+};
+
+const char* const first_tables =
+    "property,value\r\nid,{ID}\r\nlocale,en_US\r\ngenerations,1\r\n\r\n"
+    "table,number,fields,indexes\r\n"
+    "Goods,1,\"ID, Name\",\"\"\r\n"
+    "Goods.Lines,0,Q,\"\"\r\n"
+    "Kept,2,\"ID, K\",\"\"\r\n";
+
+TEST_F(SchemaSessionsTest, ATableWhoseStoredNameAnotherTakesIsRefusedAtItsCreation) {
+    ok({"sql", base_, "CREATE TABLE Spare_Part (FIELD ID REF SELF, FIELD P NUMERIC(5))"});
+    ok({"sql", base_, "INSERT INTO Spare_Part (P) VALUES (9)"});
+    ok({"sql", base_, "CREATE TABLE Spare (FIELD ID REF SELF)"});
+    struct Case {
+        const char* batch;
+        const char* message;
+    };
+    const auto taken = [](const std::string& table, const std::string& other) {
+        return "Table " + table + " cannot be made: its stored name, or that of its new or old generation, is that of table " +
+               other;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE GoodsNG (FIELD ID REF SELF)", "GoodsNG|Goods"},
+        {"CREATE TABLE GoodsOG (FIELD ID REF SELF)", "GoodsOG|Goods"},
+        {"CREATE TABLE Goods_Lines (FIELD ID REF SELF)", "Goods_Lines|Goods.Lines"},
+        {"CREATE TABLE Goods_LinesNG (FIELD ID REF SELF)", "Goods_LinesNG|Goods.Lines"},
+        {"CREATE TABLE Spare (FIELD ID REF SELF, TABLE Part (FIELD N NUMERIC(5)))", "Spare|Spare_Part"},
+        {"CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF, TABLE Ns (FIELD N NUMERIC(5))); "
+         "CREATE NEW GENERATION TABLE Kept_NsOG (FIELD ID REF SELF)",
+         "Kept_NsOG|Kept.Ns"},
+        {"RENAME TABLE Spare TO KeptOG", "KeptOG|Kept"},
+        {"CREATE (TABLE Pair (FIELD ID REF SELF), TABLE PairNG (FIELD ID REF SELF))", "PairNG|Pair"},
+    };
+    for (const Case& c : cases) {
+        const std::string names = c.message;
+        const std::string message = taken(names.substr(0, names.find('|')), names.substr(names.find('|') + 1));
+        const std::string err = refusal(c.batch);
+        EXPECT_NE(err.find(message), std::string::npos) << c.batch << "\n" << err;
+        tool({"sql", base_, "REMOVE NEW GENERATION"});
+    }
+    // Nothing was made or dropped; a restructuring of Goods keeps the other tables' rows.
+    EXPECT_EQ(info(),
+              std::string(first_tables) + "Spare_Part,3,\"ID, P\",\"\"\r\nSpare,4,ID,\"\"\r\n");
+    ok({"sql", base_, std::string(goods_with_memo) + "; " + conversion});
+    EXPECT_EQ(csv("SELECT S.P AS P FROM Spare_Part S"), "P\r\n9\r\n");
+    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name"),
+              "Name,Memo\r\na,m\r\nb,m\r\n");
+}
+
+const char* const restructuring_elsewhere =
+    "A restructuring of the infobase is in progress in another session: the schema and its generations can be "
+    "changed when it ends";
+
+TEST_F(SchemaSessionsTest, OneRestructuringAtATimeTheOtherIsRefusedAtOnce) {
+    Session first(base_, goods_with_memo, {conversion});
+    ASSERT_EQ(first.said(), "ok");
+    const char* const refused[] = {
+        "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Other NUMERIC(5))",
+        "CREATE NEW GENERATION TABLE Kept (FIELD ID REF SELF)",
+        "REMOVE NEW GENERATION",
+        "REMOVE OLD GENERATION",
+        "RESTORE",
+        "CREATE TABLE Other (FIELD ID REF SELF)",
+        "DROP TABLE Kept",
+    };
+    for (const char* batch : refused) {
+        const std::string err = refusal(batch);
+        EXPECT_NE(err.find(restructuring_elsewhere), std::string::npos) << batch << "\n" << err;
+    }
+    EXPECT_EQ(csv("GET NGENERATIONS"), "statement,value\r\nGET,1\r\n");
+    EXPECT_EQ(first.finish(1), std::vector<std::string>{"ok 1:ID 1:ID"});
+    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name"),
+              "Name,Memo\r\na,m\r\nb,m\r\n");
+    EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T"), "K\r\n5\r\n");
+}
+
+TEST_F(SchemaSessionsTest, ARestructuringWhoseProcessDiedLeavesTheRightToTheNext) {
+    {
+        Session first(base_, goods_with_memo);
+        ASSERT_EQ(first.said(), "ok");
+        first.kill();
+    }
+    ok({"sql", base_,
+        "CREATE NEW GENERATION TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING, FIELD Code NUMERIC(5)); "
+        "SET GENERATION NEW; INSERT INTO Goods (Name, Code) VALUES (\"a\", 1); "
+        "COMMIT NEW GENERATION; REMOVE OLD GENERATION"});
+    EXPECT_EQ(csv("SELECT G.Name AS Name, G.Code AS Code FROM Goods G"), "Name,Code\r\na,1\r\n");
+}
+
+TEST_F(SchemaSessionsTest, AWriteIntoATableBeingRestructuredIsRefusedNotLost) {
+    Session first(base_, goods_with_memo, {conversion});
+    ASSERT_EQ(first.said(), "ok");
+    struct Case {
+        const char* batch;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"INSERT INTO Goods (Name) VALUES (\"late\")", true},
+        {"UPDATE Goods SET Name = \"z\" WHERE Goods.Name = \"a\"", true},
+        {"DELETE FROM Goods WHERE Goods.Name = \"b\"", true},
+        {"INSERT INTO Kept (K) VALUES (6)", false},
+    };
+    const std::string message =
+        "Table Goods cannot be changed: a restructuring of it is in progress in another session";
+    for (const Case& c : cases) {
+        const ChildResult result = tool({"sql", base_, c.batch});
+        EXPECT_EQ(result.status != 0, c.refused) << c.batch << "\n" << result.err;
+        if (c.refused) {
+            EXPECT_NE(result.err.find(message), std::string::npos) << c.batch << "\n" << result.err;
+        }
+    }
+    // Readers are not refused.
+    EXPECT_EQ(goodsNames(), "Name\r\na\r\nb\r\n");
+    EXPECT_EQ(first.finish(1), std::vector<std::string>{"ok 1:ID 1:ID"});
+    EXPECT_EQ(goodsNames(), "Name\r\na\r\nb\r\n");
+    EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T ORDER BY T.K"), "K\r\n5\r\n6\r\n");
+}
+
+// What a session says of a statement refused since the schema changed under it, at `position`.
+std::string changed_meanwhile(int position) {
+    return "error Error in the database statement The database schema was changed by another session while the "
+           "statement ran: the statement was not carried out; the current schema is loaded, and the statement can be "
+           "run again (pos=" +
+           std::to_string(position) + ")";
+}
+
+TEST_F(SchemaSessionsTest, AConnectionThatLoadedTheSchemaBeforeAnotherChangedItWorksOnTheCurrentOne) {
+    struct Case {
+        const char* what;
+        std::string change;                  // run by ibtool after the session loaded the schema
+        std::string batch;                   // run by the session twice after the change
+        std::vector<std::string> said;       // what the session's two runs said
+        std::string settle;                  // run by ibtool after the session (may be empty)
+        std::string check;                   // a SELECT run by ibtool at the end
+        std::string checked;                 // its whole output
+    };
+    const std::string committed = std::string(goods_with_memo) +
+                                  "; SET GENERATION NEW; INSERT INTO Goods (Name, Memo) VALUES (\"n\", \"m\"); "
+                                  "COMMIT NEW GENERATION";
+    const Case cases[] = {
+        {"a new generation committed", committed, "INSERT INTO Goods (Name) VALUES (\"stale\")",
+         {changed_meanwhile(41),
+          "error Error in the database statement The new generation is committed and the old generation is still "
+          "kept: REMOVE OLD GENERATION finishes the restructuring, REMOVE NEW GENERATION undoes it (pos=0)"},
+         "REMOVE NEW GENERATION", "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
+         "Name\r\na\r\nb\r\n"},
+        {"renamed and made again",
+         "RENAME TABLE Goods TO Items; CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)",
+         "INSERT INTO Goods (Name) VALUES (\"n\")", {changed_meanwhile(37), "ok 3:ID"}, "",
+         "SELECT I.Name AS Name FROM Items I ORDER BY I.Name; SELECT G.Name AS Name FROM Goods G",
+         "Name\r\na\r\nb\r\n\r\nName\r\nn\r\n"},
+        {"a field of another type",
+         "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name NUMERIC(5)); INSERT INTO Goods (Name) VALUES (12)",
+         "SELECT G.Name AS Name FROM Goods G", {changed_meanwhile(34), "ok 12"}, "",
+         "SELECT G.Name AS Name FROM Goods G", "Name\r\n12\r\n"},
+    };
+    for (const Case& c : cases) {
+        {
+            Session stale(base_, "SELECT G.Name AS Name FROM Goods G", {c.batch, c.batch});
+            ASSERT_EQ(stale.said(), "ok \"a\" \"b\"") << c.what;
+            ok({"sql", base_, c.change});
+            EXPECT_EQ(stale.finish(2), c.said) << c.what;
+        }
+        if (!c.settle.empty()) ok({"sql", base_, c.settle});
+        EXPECT_EQ(csv(c.check), c.checked) << c.what;
+        // The next case starts from a fresh infobase.
+        TearDown();
+        SetUp();
+    }
+}
+
+// Whoever waits for the data file past the limit is told why: a schema change of another session
+// holds it, or another session's lock.
+TEST_F(SchemaSessionsTest, AWaitThatRunsOutSaysWhetherASchemaChangeHoldsTheInfobase) {
+    const std::vector<std::string> short_wait = {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=300"};
+    struct Case {
+        const char* holder;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"schema", "is held by a change of the database schema in another session; try again when it ends"},
+        {"data", "is locked by another session"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess holder("schema-lock-holder", {{holder_dir_variable, base_}, {holder_kind_variable, c.holder}});
+        ASSERT_EQ(holder.readLine(), "holding") << c.holder;
+        const ChildResult waited = run_child(IBTOOL_PATH, {"sql", base_, "INSERT INTO Goods (Name) VALUES (\"w\")"},
+                                             {}, short_wait);
+        EXPECT_NE(waited.status, 0) << c.holder;
+        EXPECT_NE(waited.err.find("Lock conflict: "), std::string::npos) << c.holder << "\n" << waited.err;
+        EXPECT_NE(waited.err.find(c.message), std::string::npos) << c.holder << "\n" << waited.err;
+        holder.finish();
+        EXPECT_EQ(holder.readLine().substr(0, 2), "ok") << c.holder;
+    }
+    // The row that waited was never written.
+    EXPECT_EQ(goodsNames(), "Name\r\na\r\nb\r\n");
 }
 
 }  // namespace
