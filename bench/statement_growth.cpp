@@ -40,6 +40,8 @@
 #include "platform/host/process_bootstrap.h"
 #include "platform/host/query_command.h"
 #include "platform/host/record_set_table.h"
+#include "ibtool_library.h"
+#include "module_infobase.h"
 #include "ratio_timing.h"
 
 // --- the heap memory in use, counted at every operator new and delete of the process
@@ -184,24 +186,6 @@ const std::vector<Shape>& shapes() {
     return all;
 }
 
-core::InterfacePtr<IInfoBase> open_infobase(IInfoBaseService& service, const std::filesystem::path& dir) {
-    core::InterfacePtr<core::IUnknown> opened;
-    service.connect(opened, u"File=\"" + core::from_utf8(dir.string()) + u"\";Locale=\"en_US\";", 2, u"bench");
-    auto infoBase = opened.query<IInfoBase>();
-    if (!infoBase) throw std::runtime_error("no infobase");
-    infoBase->logIn(u"", u"");
-    infoBase->openDatabase(0);
-    return infoBase;
-}
-
-core::InterfacePtr<core::IContext> new_query(core::SCOM_Process& process) {
-    auto type = process.createObject<core::IType>(CLSID_QueryType);
-    core::InterfacePtr<core::IValue> made = type ? type->createIValue() : nullptr;
-    auto query = made ? made.query<core::IContext>() : nullptr;
-    if (!query) throw std::runtime_error("no query type");
-    return query;
-}
-
 // Runs one text as ibtool would and answers the number of cells read, or -1 when it was refused
 // (the refusal's text goes to `refusal`).
 long run_text(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n, std::string& refusal) {
@@ -218,7 +202,7 @@ long run_text(core::SCOM_Process& process, IDataBase& db, const Shape& shape, in
             }
             return cells;
         }
-        auto query = new_query(process);
+        auto query = bench::new_script_query(process);
         host::ScriptCalls calls(*query);
         calls.setProperty(u"Text", core::Value(text));
         if (shape.parameter) calls.call(u"SetParameter", {core::Value(u"P"), core::Value(shape.parameter(n))});
@@ -293,36 +277,22 @@ void make_tables(IDataBase& db) {
 
 int run(const std::filesystem::path& dir, const std::vector<std::string>& only) {
     int status = 0;
-    auto process = host::start_process();
-    {
-        host::ModuleLibrary module(KORVANE_MODULE_PATH);
-        module.callMain(process.get(), 0);
-        {
-            core::InterfacePtr<IInfoBaseService> service;
-            process->queryInterface(IInfoBaseService::iid, service.putVoid());
-            if (!service) throw std::runtime_error("no infobase service");
-            auto infoBase = open_infobase(*service, dir);
-            make_tables(*infoBase->database());
-            infoBase->openConfiguration();
-            infoBase->openObjectManager();
-            service->setCurrentInfoBase(infoBase.get());
-            auto db = infoBase->database();
-            for (const Shape& shape : shapes()) {
-                if (!only.empty() && std::find(only.begin(), only.end(), shape.name) == only.end()) continue;
-                const Figures small = measure(*process, *db, shape, shape.n);
-                const Figures large = measure(*process, *db, shape, shape.n * 4);
-                if (!report(shape, small, large)) status = 1;
-            }
-            service->setCurrentInfoBase(nullptr);
-            db = nullptr;
-            infoBase->closeObjectManager();
-            infoBase->closeDatabase();
-            infoBase->closeConfiguration();
+    bench::with_module_infobase(dir, [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+        make_tables(*infoBase.database());
+        bench::open_objects(infoBase);
+        service.setCurrentInfoBase(&infoBase);
+        auto db = infoBase.database();
+        for (const Shape& shape : shapes()) {
+            if (!only.empty() && std::find(only.begin(), only.end(), shape.name) == only.end()) continue;
+            const Figures small = measure(process, *db, shape, shape.n);
+            const Figures large = measure(process, *db, shape, shape.n * 4);
+            if (!report(shape, small, large)) status = 1;
         }
-        process->releaseServices();
-        module.callMain(process.get(), 1);
-    }
-    host::stop_process(*process);
+        service.setCurrentInfoBase(nullptr);
+        db = nullptr;
+        infoBase.closeObjectManager();
+        infoBase.closeConfiguration();
+    });
     return status;
 }
 
