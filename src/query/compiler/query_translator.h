@@ -923,6 +923,11 @@ class QueryTranslator final
         bool made = false;
     } sourceNames_;
     uint32_t sourceAliasStamp_ = 0;
+    // Appends a source of the block: one block holds at most `statement_nesting_limit` sources
+    // (joined, listed or named without FROM), the next is error 65. Every name of the block is
+    // read against its sources, so more would cost the square of the list before the database
+    // engine refused it (it joins far fewer tables).
+    void appendSource(std::shared_ptr<QuerySource> source);
     // The sources named `a` or `b`, in the order of `sources_`.
     std::vector<QuerySource*> sourcesNamed(const core::wstring& a, const core::wstring& b);
     bool forUpdate_ = false;

@@ -10,20 +10,17 @@ namespace korvane::query {
 
 namespace {
 
-// Appends a source of the FROM list; one block holds at most as many sources as a statement may
-// nest levels: every name of the block is read against its sources, so more would cost the
-// square of the list before the database engine refuses it (it joins far fewer tables).
-void append_source(std::vector<std::shared_ptr<QuerySource>>& sources, std::shared_ptr<QuerySource> source) {
-    if (sources.size() >= static_cast<size_t>(statement_nesting_limit)) throw_select_exception(select_too_complex, {});
-    sources.push_back(std::move(source));
-}
-
 bool is_join_keyword(const QueryToken& token) {
     return is_keyword(token, kwLeft) || is_keyword(token, kwRight) || is_keyword(token, kwInner) ||
            is_keyword(token, kwFull) || is_keyword(token, kwJoin);
 }
 
 }  // namespace
+
+void QueryTranslator::appendSource(std::shared_ptr<QuerySource> source) {
+    if (sources_.size() >= static_cast<size_t>(statement_nesting_limit)) throw_select_exception(select_too_complex, {});
+    sources_.push_back(std::move(source));
+}
 
 void QueryTranslator::parseFromList() {
     const bool braces = rootBraceMode();
@@ -33,10 +30,10 @@ void QueryTranslator::parseFromList() {
         if (!is_join_keyword(currentToken_)) readToken(keywordDictionary);
         if (currentToken_.kind == QueryTokenKind::Name) {
             root = parseTableSource();
-            append_source(sources_, root);
+            appendSource(root);
         } else if (is_keyword(currentToken_, charOpen)) {
             root = parseSubquerySource(true);
-            append_source(sources_, root);
+            appendSource(root);
         } else {
             if (!root) throw_select_exception(12, {});
             parseJoin(*root);
@@ -116,7 +113,7 @@ void QueryTranslator::parseJoin(QuerySource& left) {
     }
     if (!is_keyword(currentToken_, kwJoin)) throw_select_exception(2, u"JOIN");
     std::shared_ptr<QuerySource> right = parseJoinedSource();
-    append_source(sources_, right);
+    appendSource(right);
     while (!is_on(currentToken_)) parseJoin(*right);
     ExprNodeRef condition = parseOr(true, keywordDictionary);
     left.addJoin(std::move(right), kind, condition.get());

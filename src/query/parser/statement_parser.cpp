@@ -142,7 +142,7 @@ void QueryTranslator::addImplicitSources() {
         if (known) continue;
         checkSourceAliasUnique(name);
         added.push_back(name);
-        sources_.push_back(std::make_shared<QuerySource>(name, name, false));
+        appendSource(std::make_shared<QuerySource>(name, name, false));
     }
 }
 
