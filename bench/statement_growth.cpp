@@ -3,16 +3,16 @@
 // loaded with dlopen, a file infobase opened through the infobase service, table T of three rows
 // and tables U and V without rows made through the database component and offered to queries by
 // the schema provider; the TOTALS shape reads V, so that its result does not grow as the square of
-// its groupings): query
-// language texts as "ibtool query" runs them (Text, SetParameter, Execute, every cell read), engine
-// SQL texts as "ibtool sql" runs them (executeString, every result read). A run's time is its
-// processor time until the result or the refusal, the best of three; its memory is the largest
-// amount of C++ heap memory in use at once beyond what was in use before it (this program counts
-// every operator new and delete of the process). For each shape the program prints both sizes'
-// figures and the growth from n to 4n of time and of memory, and exits non-zero when a growth is
-// above 6 (linear within a factor of 1.5). A shape that stays below 5 ms of processor time or
-// 4 MiB at 4n is judged against those floors instead (figures that small are the clock's and the
-// allocator's noise). Given shape names as arguments it runs only those (for a profiler).
+// its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
+// every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every result
+// read). Each size runs three times. A run's time is its processor time until the result or the
+// refusal (the best of the three); its memory is the most C++ heap memory in use at once beyond
+// what was in use before it (the largest of the three; this program counts every operator new
+// and delete of the process). For each shape the program prints both sizes' figures and the
+// growth from n to 4n of time and of memory, and exits non-zero when a growth is above 6 (linear
+// within a factor of 1.5). A shape that stays below 5 ms of processor time or 4 MiB at 4n is
+// judged against those floors instead (figures that small are the clock's and the allocator's
+// noise). Given shape names as arguments it runs only those (for a profiler).
 #include <malloc.h>
 #include <unistd.h>
 
@@ -132,6 +132,12 @@ core::wstring joined(int n, const core::wstring& separator, Part part) {
     return text;
 }
 
+// "SELECT" with n items, then `from`.
+template <class Item>
+core::wstring select_list(int n, Item item, const char16_t* from) {
+    return u"SELECT " + joined(n, u", ", item) + from;
+}
+
 core::wstring nested_from(int levels, bool sql) {
     core::wstring text = sql ? u"SELECT A FROM T" : u"SELECT T.A AS A FROM T AS T";
     for (int i = 0; i < levels; ++i)
@@ -158,13 +164,13 @@ const std::vector<Shape>& shapes() {
         {"sql_from_levels", "levels", true, 100, [](int n) { return nested_from(n, true); }},
         {"select_items", "items", false, 5000,
          [](int n) {
-             return u"SELECT " + joined(n, u", ", [](int i) { return u"T.A AS C" + number(i); }) +
-                    u" FROM T AS T";
+             return select_list(
+                 n, [](int i) { return u"T.A AS C" + number(i); }, u" FROM T AS T");
          }},
         {"select_stars", "stars", false, 5000,
          [](int n) {
-             return u"SELECT " + joined(n, u", ", [](int) { return core::wstring(u"*"); }) +
-                    u" FROM T AS T";
+             return select_list(
+                 n, [](int) { return core::wstring(u"*"); }, u" FROM T AS T");
          }},
         {"joins", "joins", false, 1000,
          [](int n) {
@@ -199,8 +205,8 @@ const std::vector<Shape>& shapes() {
          }},
         {"sql_select_columns", "columns", true, 5000,
          [](int n) {
-             return u"SELECT " + joined(n, u", ", [](int) { return core::wstring(u"A"); }) +
-                    u" FROM T";
+             return select_list(
+                 n, [](int) { return core::wstring(u"A"); }, u" FROM T");
          }},
         {"sql_inserts", "statements", true, 2000,
          [](int n) {
@@ -272,7 +278,9 @@ Figures measure(core::SCOM_Process& process, IDataBase& db, const Shape& shape, 
         const double cpu = watch.elapsed().cpu;
         const double bytes = double(heap_peak.load() - before);
         if (r == 0 || cpu < figures.cpu) figures.cpu = cpu;
-        if (r == 0 || bytes < figures.bytes) figures.bytes = bytes;
+        // The largest: a run may first release what the run before it left cached (the shape
+        // before, or the other size), which lowers that one run's figure.
+        if (bytes > figures.bytes) figures.bytes = bytes;
         figures.cells = cells;
         figures.refusal = refusal;
     }
