@@ -35,6 +35,7 @@
 #include "platform/host/query_command.h"
 #include "platform/host/record_set_table.h"
 #include "platform/host/result_writer.h"
+#include "ibtool_library.h"
 #include "ratio_timing.h"
 #include "record_ids.h"
 
@@ -103,37 +104,9 @@ Tables make_tables(core::SCOM_Process& process, IDataBase& db, bool rows) {
     return tables;
 }
 
-core::InterfacePtr<IInfoBase> open_infobase(IInfoBaseService& service, const std::filesystem::path& dir) {
-    core::InterfacePtr<core::IUnknown> opened;
-    service.connect(opened, u"File=\"" + core::from_utf8(dir.string()) + u"\";Locale=\"en_US\";", 2, u"bench");
-    auto infoBase = opened.query<IInfoBase>();
-    if (!infoBase) throw std::runtime_error("no infobase");
-    infoBase->logIn(u"", u"");
-    infoBase->openDatabase(0);
-    return infoBase;
-}
-
-// The configuration and the object manager open after the tables exist, so the schema provider
-// offers them.
-void open_objects(IInfoBase& infoBase) {
-    infoBase.openConfiguration();
-    infoBase.openObjectManager();
-}
-
-void close_infobase(IInfoBase& infoBase) {
-    infoBase.closeObjectManager();
-    infoBase.closeDatabase();
-    infoBase.closeConfiguration();
-}
-
-// A query made as a script's "New Query" makes it, on the current infobase.
-core::InterfacePtr<core::IContext> new_query(core::SCOM_Process& process) {
-    auto type = process.createObject<core::IType>(CLSID_QueryType);
-    core::InterfacePtr<core::IValue> made = type ? type->createIValue() : nullptr;
-    auto query = made ? made.query<core::IContext>() : nullptr;
-    if (!query) throw std::runtime_error("no query type");
-    return query;
-}
+using bench::close_infobase;
+using bench::open_infobase;
+using bench::open_objects;
 
 // The engine SQL the query compiled to.
 core::wstring engine_sql(core::IContext& query) {
@@ -182,7 +155,7 @@ int run(const std::filesystem::path& dir) {
             service->setCurrentInfoBase(full.get());
 
             // (a) the report.
-            auto report = new_query(*process);
+            auto report = bench::new_script_query(*process);
             host::ScriptCalls reportCalls(*report);
             reportCalls.setProperty(u"Text", core::Value(core::wstring(report_text)));
             bench::Stopwatch queryWatch;
@@ -204,7 +177,7 @@ int run(const std::filesystem::path& dir) {
                 status = 1;
 
             // (b) lookups: the parameters and engine SQL texts made first.
-            auto lookup = new_query(*process);
+            auto lookup = bench::new_script_query(*process);
             host::ScriptCalls lookupCalls(*lookup);
             lookupCalls.setProperty(u"Text", core::Value(core::wstring(lookup_text)));
             core::InterfacePtr<IObjectManager> objects = full->objectManager();
@@ -261,7 +234,7 @@ int run(const std::filesystem::path& dir) {
             make_tables(*process, *empty->database(), false);
             open_objects(*empty);
             service->setCurrentInfoBase(empty.get());
-            auto compiled = new_query(*process);
+            auto compiled = bench::new_script_query(*process);
             host::ScriptCalls compileCalls(*compiled);
             bench::Stopwatch compileWatch;
             for (int n = 0; n < kCompiles; ++n) {

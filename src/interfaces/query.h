@@ -42,8 +42,10 @@ class IQuery : public core::IUnknown {
     // table parameter. The query's parameters are deferred.
     virtual void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
                                  std::vector<core::Value>& values) = 0;
-    virtual void sourceParameter(core::Value& out, core::IUnknown* source,
-                                 const core::wstring& text) = 0;                  // slot 11
+    // slot 11: parameter `index` of the query-defined table `source` written as `text`, compiled
+    // and given as a script value (empty for an empty text); nothing is evaluated.
+    virtual void sourceParameter(core::Value& out, core::IUnknown* source, int32_t index,
+                                 const core::wstring& text) = 0;
     virtual void setOption(int32_t value) = 0;                                    // slot 12
     // slot 13: parameter `index` of the virtual table `table` (an IQuerySource) given as text,
     // converted as the parameter's kind asks (into `out`) and parsed (the answer, as a value;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
+#include <unordered_map>
 
 #include "stmtmodel/sql_query_level.h"
 #include "platform/core/case_fold.h"
@@ -85,11 +86,18 @@ void appendTopClause(const SqlQueryBlock& block, core::wstring& out) {
 
 void numberRepeatedNames(std::vector<core::wstring>& names) {
     // Earlier names are compared as they were given: Sum, Sum, Sum give Sum, Sum:1, Sum:2.
-    std::vector<core::wstring> given = names;
+    // Each name is counted as it is met, so that a list of n names costs n lookups.
+    struct NoCaseHash {
+        size_t operator()(core::wstring_view name) const { return core::hash_nocase(name); }
+    };
+    struct NoCaseEqual {
+        bool operator()(core::wstring_view a, core::wstring_view b) const { return core::equals_nocase(a, b); }
+    };
+    const std::vector<core::wstring> given = names;
+    std::unordered_map<core::wstring_view, int32_t, NoCaseHash, NoCaseEqual> met;
+    met.reserve(given.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        int32_t equal = 0;
-        for (size_t j = 0; j < i; ++j)
-            if (core::equals_nocase(given[j], given[i])) ++equal;
+        const int32_t equal = met[given[i]]++;
         if (equal != 0) names[i] += u":" + core::ascii_to_wide(std::to_string(equal));
     }
 }

@@ -59,6 +59,7 @@ void QuerySource::writeNestedText(QueryTranslator& translator) {
     std::vector<core::CompositeID> ids;
     with_view_select_error(name, [&] { query->sqlText(text, values, fields, translator.infobase(), ids, wantAllRows); });
     sqlText = u"(" + text + u")";
+    if (subquery) static_cast<QueryTranslator*>(subquery.get())->releaseStatementText();
     if (nestedTable) {
         core::wstring nestedName;
         nestedTable->physicalName(nestedName, translator.sqlLanguage().get());

@@ -161,9 +161,6 @@ bool QueryTranslator::call(int32_t method, core::GenericValue* result, std::vect
 void QueryTranslator::compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) {
     out = compileCondition(text, wrap, usageFlags);
 }
-void QueryTranslator::sourceParameter(core::Value&, core::IUnknown*, const core::wstring&) {
-    throw_select_exception(2, {});
-}
 
 core::wstring QueryTranslator::name(int32_t) {
     static const core::wstring empty;
@@ -284,6 +281,7 @@ void QueryTranslator::reset() {
     havingCondition_.reset();
     grouped_ = fromGiven_ = false;
     sources_.clear();
+    ++sourceAliasStamp_;
     lockedSources_.clear();
     sourcesInScope_.clear();
     forUpdate_ = false;
@@ -309,6 +307,7 @@ void QueryTranslator::reset() {
     columnObjects_.clear();
     outerNames_ = false;
     unionParts_.clear();
+    partWithoutAll_ = false;
     orderPositions_.clear();
     parentOrderPositions_.clear();
     totalsPositions_.clear();

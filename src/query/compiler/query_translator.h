@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "globalctx/literal_formatter.h"
@@ -228,6 +229,12 @@ struct ParseArgs {
 struct NoCaseLess {
     bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
 };
+struct NoCaseHash {
+    size_t operator()(core::wstring_view text) const { return core::hash_nocase(text); }
+};
+struct NoCaseEqual {
+    bool operator()(core::wstring_view a, core::wstring_view b) const { return core::equals_nocase(a, b); }
+};
 
 class QueryTranslator final
     : public core::Implements<core::ValueImplBase, core::ContextDefExternBase, IQuery, IQuerySource> {
@@ -265,7 +272,7 @@ class QueryTranslator final
     void compileExpression(core::Value& out, const core::wstring& text, bool wrap, int32_t usageFlags) override;
     void parseParameters(core::Value& list, core::IUnknown* source, const core::wstring& text,
                          std::vector<core::Value>& values) override;
-    void sourceParameter(core::Value& out, core::IUnknown* source, const core::wstring& text) override;
+    void sourceParameter(core::Value& out, core::IUnknown* source, int32_t index, const core::wstring& text) override;
     void setOption(int32_t value) override { language_ = value; }
     int32_t errorOffset() override { return errorOffset_; }
     // Error 26 with the table's name for an index outside its parameters (no range error leaves
@@ -611,6 +618,10 @@ class QueryTranslator final
     void bindVirtualTableParameters(IQuerySource* query, ExprNode* parameters, std::vector<core::GenericValue>& out);
     void bindVirtualTableParameter(IQuerySource* table, int32_t index, ExprNode* argument, core::GenericValue& out);
     // None for an empty text; error 1 for text after the argument list. The lexer is restored.
+    // Parameter `index` of the table `tableObject` (an IQuerySource, else error 26) parsed from
+    // `text`; no node for an empty text; an index past the table's parameters is error 26.
+    ExprNodeRef parseSourceParameter(core::InterfacePtr<IQuerySource>& table, core::IUnknown* tableObject,
+                                     int32_t index, const core::wstring& text);
     ExprNodeRef parseVirtualTableParameterText(IQuerySource* table, int32_t index, const core::wstring& text,
                                                std::vector<core::wstring>* braceTexts);
     // The nested texts ask every row of their query unless this is cleared or conditions follow.
@@ -746,6 +757,10 @@ class QueryTranslator final
     bool markedStatement(core::wstring& marked);
     void keepStatement(const core::wstring& marked);
     const core::wstring& statementText();
+    // Drops the statement text a nested translator keeps (and its writer's copy) once the level
+    // above has taken it: a text nested n levels is then held by the levels above once, not once
+    // per level. statementText() writes it again when it is asked for.
+    void releaseStatementText();
     // The root counts its statement builds; an IN HIERARCHY closure belongs to one build, and a
     // nested statement text written in an earlier build is written again.
     uint32_t closureGeneration() const;
@@ -896,6 +911,25 @@ class QueryTranslator final
     std::vector<std::shared_ptr<QuerySource>> sources_;
     std::vector<std::shared_ptr<QuerySource>> lockedSources_;
     std::set<QuerySource*> sourcesInScope_;
+    // The sources by the name each answers to (aliasOrName, case ignored) with their places in
+    // `sources_`: a qualified field name looks its sources up here instead of walking them all.
+    // Made again when a source is added or removed or the default aliases are given.
+    struct SourceNames {
+        std::unordered_map<core::wstring, std::vector<std::pair<size_t, QuerySource*>>, NoCaseHash, NoCaseEqual>
+            byName;
+        size_t count = 0;
+        const QuerySource* last = nullptr;
+        uint32_t stamp = 0;
+        bool made = false;
+    } sourceNames_;
+    uint32_t sourceAliasStamp_ = 0;
+    // Appends a source of the block: one block holds at most `statement_nesting_limit` sources
+    // (joined, listed or named without FROM), the next is error 65. Every name of the block is
+    // read against its sources, so more would cost the square of the list before the database
+    // engine refused it (it joins far fewer tables).
+    void appendSource(std::shared_ptr<QuerySource> source);
+    // The sources named `a` or `b`, in the order of `sources_`.
+    std::vector<QuerySource*> sourcesNamed(const core::wstring& a, const core::wstring& b);
     bool forUpdate_ = false;
     std::unique_ptr<LiteralFormatter> engineSql_;  // made when a statement is first written
     int32_t queryNumberCounter_ = 0;
@@ -930,6 +964,7 @@ class QueryTranslator final
     ColumnList columnObjects_;
     bool outerNames_ = false;
     std::list<UnionPart> unionParts_;
+    bool partWithoutAll_ = false;  // a part of unionParts_ is joined without ALL
     std::vector<PositionEntry> orderPositions_, parentOrderPositions_, totalsPositions_, parentTotalsPositions_;
     bool skipLatePasses_ = false;
     std::vector<int32_t> columnMaps_[4];

@@ -133,8 +133,13 @@ int32_t CaseNode::operandCount() const {
 }
 
 ExprNode* CaseNode::operand(int32_t index) const {
-    const auto all = parts();
-    return index >= 0 && index < static_cast<int32_t>(all.size()) ? all[index]->get() : nullptr;
+    // Found in place, in the order of parts(): a walk over the operands asks every index.
+    if (index < 0) return nullptr;
+    if (operand_ && index-- == 0) return operand_.get();
+    if (else_ && index-- == 0) return else_.get();
+    const auto branch = static_cast<size_t>(index / 2);
+    if (branch >= branches_.size()) return nullptr;
+    return index % 2 == 0 ? branches_[branch].first.get() : branches_[branch].second.get();
 }
 
 void CaseNode::foldConstants() {

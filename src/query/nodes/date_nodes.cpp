@@ -1,6 +1,8 @@
 // DATETIME and the period boundaries.
 #include "query/nodes/date_nodes.h"
 
+#include <algorithm>
+
 #include "listsettings/list_settings_functions.h"
 #include "platform/core/numeric.h"
 #include "platform/core/type_ids.h"
@@ -24,9 +26,18 @@ const QueryTerm* period_term(int32_t period) {
     return period >= periodSecond && period <= periodHalfYear ? &terms[period - 1] : nullptr;
 }
 
+// The most characters the engine SQL of one period boundary may have. A boundary writes its
+// operand up to nine times (DAY three times), so boundaries nested in one another write it 3^depth
+// times and more: past this size the statement is refused (error 65) before it grows further,
+// which allows some eight levels of DAY around a field.
+constexpr size_t max_boundary_text = 1000000;
+
 // The engine SQL of a boundary: `pattern` with every "@" replaced by the operand's SQL.
 core::wstring fill(core::wstring_view pattern, const core::wstring& x) {
+    const auto uses = static_cast<size_t>(std::count(pattern.begin(), pattern.end(), u'@'));
+    if (pattern.size() + uses * x.size() > max_boundary_text) throw_select_exception(select_too_complex, {});
     core::wstring text;
+    text.reserve(pattern.size() + uses * x.size());
     for (char16_t c : pattern) {
         if (c == u'@')
             text += x;

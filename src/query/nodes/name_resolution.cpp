@@ -144,6 +144,31 @@ bool resolve_field_path(IQueryContext* context, FieldPathNode& node, const std::
     return resolved;
 }
 
+std::vector<QuerySource*> QueryTranslator::sourcesNamed(const core::wstring& a, const core::wstring& b) {
+    SourceNames& index = sourceNames_;
+    const QuerySource* last = sources_.empty() ? nullptr : sources_.back().get();
+    if (!index.made || index.count != sources_.size() || index.last != last || index.stamp != sourceAliasStamp_) {
+        index.byName.clear();
+        for (size_t i = 0; i < sources_.size(); ++i)
+            index.byName[sources_[i]->aliasOrName()].emplace_back(i, sources_[i].get());
+        index.count = sources_.size();
+        index.last = last;
+        index.stamp = sourceAliasStamp_;
+        index.made = true;
+    }
+    std::vector<std::pair<size_t, QuerySource*>> found;
+    for (const core::wstring* name : {&a, &b}) {
+        const auto entry = index.byName.find(*name);
+        if (entry != index.byName.end()) found.insert(found.end(), entry->second.begin(), entry->second.end());
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<QuerySource*> sources;
+    sources.reserve(found.size());
+    for (const auto& [position, source] : found) sources.push_back(source);
+    return sources;
+}
+
 bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode* owner, FieldBinding& out,
                                        bool selectAliases, bool wantItemIndexes) {
     out = FieldBinding();
@@ -227,8 +252,15 @@ bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode*
         }
         const core::wstring gp = g + u"." + p;
         if (!used.count(g) && !used.count(gp)) {
-            for (const std::shared_ptr<QuerySource>& source : sources_) {
-                if (!sourcesInScope_.empty() && !sourcesInScope_.count(source.get())) continue;
+            std::vector<QuerySource*> candidates;
+            if (q2.empty()) {
+                candidates.reserve(sources_.size());
+                for (const std::shared_ptr<QuerySource>& source : sources_) candidates.push_back(source.get());
+            } else {
+                candidates = sourcesNamed(g, gp);
+            }
+            for (QuerySource* source : candidates) {
+                if (!sourcesInScope_.empty() && !sourcesInScope_.count(source)) continue;
                 const core::wstring& sourceName = source->aliasOrName();
                 if (!q2.empty() && !equal_names(sourceName, g) && !equal_names(sourceName, gp)) continue;
                 if (!p.empty()) {
@@ -236,7 +268,7 @@ bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode*
                         if (!source->nestedTable) continue;
                         core::InterfacePtr<IColumn> found = nested_field(source->nestedTable.get(), f);
                         if (found) {
-                            note(source.get(), found.get(), nullptr);
+                            note(source, found.get(), nullptr);
                             used.insert(gp);
                         } else if (!q2.empty()) {
                             return false;
@@ -249,7 +281,7 @@ bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode*
                         if (auto nested = as_nested_table(child.get())) {
                             core::InterfacePtr<IColumn> found = nested_field(nested.get(), f);
                             if (found) {
-                                note(source.get(), found.get(), nested.get());
+                                note(source, found.get(), nested.get());
                                 used.insert(g);
                             } else if (!q2.empty() && !matched) {
                                 return false;
@@ -257,7 +289,7 @@ bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode*
                                 continue;
                             }
                         } else if (core::InterfacePtr<IColumn> field = source_field(*this, *source, p)) {
-                            note(source.get(), field.get(), nullptr);
+                            note(source, field.get(), nullptr);
                             used.insert(g);
                             // F begins the path from P, for this reading only.
                             rest.insert(rest.begin(), f);
@@ -272,7 +304,7 @@ bool QueryTranslator::resolveFieldName(const core::wstring& name, ColumnSetNode*
                 } else {
                     core::InterfacePtr<IColumn> field = source_field(*this, *source, f);
                     if (field) {
-                        note(source.get(), field.get(), nullptr);
+                        note(source, field.get(), nullptr);
                         used.insert(g);
                     } else if (!q2.empty() && !matched) {
                         return false;

@@ -118,6 +118,8 @@ void QueryTranslator::writeReferenceRowsSql(const std::vector<ReferenceRowsColum
     if (grouped->path().empty()) {
         QuerySource* source = grouped->source();
         if (!source || !source->table) return;
+        // A subquery's text is not kept once the statement holds it: it is written again here.
+        if (source->subquery && source->sqlText.empty()) source->writeNestedText(*this);
         ITableSource* table = source->table.get();
         if (!markWritten(table_key(*this, table))) return;
         if (!text.empty()) text += u"\nUNION\n";

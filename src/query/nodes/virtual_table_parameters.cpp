@@ -166,14 +166,29 @@ ExprNodeRef QueryTranslator::parseVirtualTableParameterText(IQuerySource* table,
     return list;
 }
 
-void QueryTranslator::compileVirtualTableParameter(core::Value& answer, core::IUnknown* tableObject, int32_t index,
-                                                   const core::wstring& text, core::Value& out) {
-    answer = core::Value();
-    auto table = core::query_interface<IQuerySource>(tableObject);
+ExprNodeRef QueryTranslator::parseSourceParameter(core::InterfacePtr<IQuerySource>& table,
+                                                  core::IUnknown* tableObject, int32_t index,
+                                                  const core::wstring& text) {
+    table = core::query_interface<IQuerySource>(tableObject);
     if (!table) throw_select_exception(26, {});
     if (index < 0 || static_cast<size_t>(index) >= table->parameters().size())
         throw_select_exception(26, table_name_of(*table));
-    ExprNodeRef node = parseVirtualTableParameterText(table.get(), index, text, nullptr);
+    return parseVirtualTableParameterText(table.get(), index, text, nullptr);
+}
+
+void QueryTranslator::sourceParameter(core::Value& out, core::IUnknown* tableObject, int32_t index,
+                                      const core::wstring& text) {
+    out = core::Value();
+    core::InterfacePtr<IQuerySource> table;
+    ExprNodeRef node = parseSourceParameter(table, tableObject, index, text);
+    if (node) out = core::Value(node->asValue().query<core::IUnknown>());
+}
+
+void QueryTranslator::compileVirtualTableParameter(core::Value& answer, core::IUnknown* tableObject, int32_t index,
+                                                   const core::wstring& text, core::Value& out) {
+    answer = core::Value();
+    core::InterfacePtr<IQuerySource> table;
+    ExprNodeRef node = parseSourceParameter(table, tableObject, index, text);
     if (!node) return;
     core::GenericValue value;
     bindVirtualTableParameter(table.get(), index, node.get(), value);

@@ -1,5 +1,6 @@
 // The final names of the select items and of the columns of column-set items: names given with AS
 // first (they must be unique), then the names the query made up, numbered where they clash.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,15 @@ ColumnSetNode* column_set_of(const QueryField& item) {
 }
 
 using NameSet = std::set<core::wstring, NoCaseLess>;
+
+// A name within one set, compared as the sets compare names.
+struct NumberedLess {
+    bool operator()(const std::pair<const NameSet*, core::wstring>& a,
+                    const std::pair<const NameSet*, core::wstring>& b) const {
+        if (a.first != b.first) return std::less<const NameSet*>()(a.first, b.first);
+        return NoCaseLess()(a.second, b.second);
+    }
+};
 
 }  // namespace
 
@@ -75,10 +85,16 @@ void QueryTranslator::nameSelectColumns() {
                     clashes.push_back({i, column});
     }
 
-    auto numbered = [](NameSet& set, const core::wstring& name) {
-        for (int32_t n = 1;; ++n) {
+    // The numbers a name has taken in a set, so that the k-th clash of one name does not try the
+    // k numbers before it again (the set only grows: a number taken stays taken).
+    std::map<std::pair<const NameSet*, core::wstring>, int32_t, NumberedLess> lastNumbers;
+    auto numbered = [&lastNumbers](NameSet& set, const core::wstring& name) {
+        int32_t& last = lastNumbers[{&set, name}];
+        for (int32_t n = last + 1;; ++n) {
             core::wstring candidate = name + decimal_text(n);
-            if (set.insert(candidate).second) return candidate;
+            if (!set.insert(candidate).second) continue;
+            last = n;
+            return candidate;
         }
     };
     for (const Clash& clash : clashes) {

@@ -105,6 +105,7 @@ void QueryTranslator::addUnionPart(QueryTranslator* part, bool all) {
     // without ALL makes (checkSimpleTypeItems).
     part->unionPartFlag() = true;
     unionParts_.push_back(UnionPart{core::InterfacePtr<IQuery>(static_cast<IQuery*>(part)), all});
+    if (!all) partWithoutAll_ = true;
 }
 
 std::vector<std::shared_ptr<QueryField>> QueryTranslator::groupFields() const {
@@ -126,6 +127,7 @@ void QueryTranslator::checkSourceAliasUnique(const core::wstring& alias) const {
 }
 
 void QueryTranslator::assignDefaultAliases() {
+    ++sourceAliasStamp_;
     std::set<core::wstring, NoCaseLess> taken;
     for (const std::shared_ptr<QuerySource>& source : sources_)
         if (source->aliasGiven) taken.insert(source->aliasOrName());

@@ -1,6 +1,7 @@
 // The FROM clause: table sources with their raw parameter texts, subqueries compiled by nested
 // translators, aliases, joins recorded on the source they join, and the section ids of sources
 // written inside a brace section in brace mode.
+#include "interfaces/statement_limits.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/parser/parse_tokens.h"
@@ -16,6 +17,11 @@ bool is_join_keyword(const QueryToken& token) {
 
 }  // namespace
 
+void QueryTranslator::appendSource(std::shared_ptr<QuerySource> source) {
+    if (sources_.size() >= static_cast<size_t>(statement_nesting_limit)) throw_select_exception(select_too_complex, {});
+    sources_.push_back(std::move(source));
+}
+
 void QueryTranslator::parseFromList() {
     const bool braces = rootBraceMode();
     if (braces) lexer_.setBraceMode(true);
@@ -24,10 +30,10 @@ void QueryTranslator::parseFromList() {
         if (!is_join_keyword(currentToken_)) readToken(keywordDictionary);
         if (currentToken_.kind == QueryTokenKind::Name) {
             root = parseTableSource();
-            sources_.push_back(root);
+            appendSource(root);
         } else if (is_keyword(currentToken_, charOpen)) {
             root = parseSubquerySource(true);
-            sources_.push_back(root);
+            appendSource(root);
         } else {
             if (!root) throw_select_exception(12, {});
             parseJoin(*root);
@@ -107,7 +113,7 @@ void QueryTranslator::parseJoin(QuerySource& left) {
     }
     if (!is_keyword(currentToken_, kwJoin)) throw_select_exception(2, u"JOIN");
     std::shared_ptr<QuerySource> right = parseJoinedSource();
-    sources_.push_back(right);
+    appendSource(right);
     while (!is_on(currentToken_)) parseJoin(*right);
     ExprNodeRef condition = parseOr(true, keywordDictionary);
     left.addJoin(std::move(right), kind, condition.get());

@@ -129,12 +129,9 @@ void QueryTranslator::checkGrouped(ExprNode* node, std::vector<ExprNodeRef>& acc
 }
 
 void QueryTranslator::checkSimpleTypeItems() {
-    auto lacksAll = [](const std::list<UnionPart>& parts) {
-        for (const UnionPart& part : parts)
-            if (!part.all) return true;
-        return false;
-    };
-    const bool applies = distinct_ || lacksAll(unionParts_) || (sectionMode_ && parent_ && lacksAll(parent_->unionParts_));
+    // Whether a part lacks ALL is kept as the parts are added: every part asks its parent, and a
+    // walk of the parent's parts here would make a union of n parts cost n squared.
+    const bool applies = distinct_ || partWithoutAll_ || (sectionMode_ && parent_ && parent_->partWithoutAll_);
     if (!applies) return;
     auto context = context_;
     for (const std::shared_ptr<QueryField>& item : selectItems_) {

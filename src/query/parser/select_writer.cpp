@@ -300,11 +300,19 @@ void QueryTranslator::writeStatement() {
     out.appendText(u"\n");
     statementText_ = out.text();
     textGeneration_ = closureGeneration();
+    // The subqueries' texts are in this one now; each is written again with it.
+    for (const std::shared_ptr<QuerySource>& source : sources_)
+        if (source->subquery) core::wstring().swap(source->sqlText);
 }
 
 const core::wstring& QueryTranslator::statementText() {
     if (statementText_.empty() || textGeneration_ != closureGeneration()) buildSql();
     return statementText_;
+}
+
+void QueryTranslator::releaseStatementText() {
+    core::wstring().swap(statementText_);
+    if (engineSql_) engineSql_->clearText();
 }
 
 uint32_t QueryTranslator::closureGeneration() const {

@@ -103,23 +103,26 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
 }
 
 void QueryTranslator::expandStarItems() {
-    size_t i = 0;
-    while (i < selectItems_.size()) {
-        ExprNode* node = selectItems_[i]->node.get();
+    // The list is written anew (a star's columns appended where it stood), never inserted into in
+    // place: n stars of a wide list would move the items after them n times.
+    std::vector<std::shared_ptr<QueryField>> expanded;
+    expanded.reserve(selectItems_.size());
+    for (const std::shared_ptr<QueryField>& item : selectItems_) {
+        ExprNode* node = item->node.get();
         const core::wstring name = node && node->kindId() == node_kind::field_ref ? node->name() : core::wstring();
         const bool all = name == u"*";
         if (!all && !ends_with(name, u".*")) {
-            ++i;
+            expanded.push_back(item);
             continue;
         }
         const core::wstring prefix = all ? core::wstring() : name.substr(0, name.size() - 2);
-        selectItems_.erase(selectItems_.begin() + static_cast<std::ptrdiff_t>(i));
         --selectItemCount_;
-        const int32_t inserted = expandStar(prefix, selectItems_, i);
+        size_t end = expanded.size();
+        const int32_t inserted = expandStar(prefix, expanded, end);
         if (!all && inserted == 0) throw_select_exception(9, prefix);
         selectItemCount_ += inserted;
-        // `i` is past the inserted items: they are columns, never stars.
     }
+    selectItems_ = std::move(expanded);
 }
 
 void QueryTranslator::addImplicitSources() {
@@ -139,7 +142,7 @@ void QueryTranslator::addImplicitSources() {
         if (known) continue;
         checkSourceAliasUnique(name);
         added.push_back(name);
-        sources_.push_back(std::make_shared<QuerySource>(name, name, false));
+        appendSource(std::make_shared<QuerySource>(name, name, false));
     }
 }
 

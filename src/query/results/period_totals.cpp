@@ -5,7 +5,6 @@
 
 #include <cassert>
 #include <limits>
-#include <new>
 
 #include "module/class_registrar.h"
 #include "platform/core/exception.h"
@@ -37,14 +36,13 @@ core::InterfacePtr<IRecordReader> PeriodTotals::calculate(
     const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,
     int32_t periodCode, int32_t runMode, uint32_t dimensionCount, uint32_t resourceCount,
     const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) {
-    // No C++ exception leaves the component: memory that runs out ends as an error of its own.
-    try {
+    // No C++ exception leaves the component: memory that runs out ends as the system's "Not
+    // enough memory".
+    return core::at_component_face([&] {
         return run(balanceSource, movementSource, startDate, startRef, endDate, endRef, periodCode,
                    runMode, dimensionCount, resourceCount, valueFlags, withKindColumn,
                    withChangeColumn);
-    } catch (const std::bad_alloc&) {
-        throw core::Exception(u"period totals: not enough memory for the result");
-    }
+    });
 }
 
 core::InterfacePtr<IRecordReader> PeriodTotals::run(

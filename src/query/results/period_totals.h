@@ -34,7 +34,8 @@ class PeriodTotals : public core::Implements<IPeriodTotals> {
         const uint8_t* valueFlags, bool withKindColumn, bool withChangeColumn) override;
 
   private:
-    // calculate's work; calculate turns a failed allocation into an error of the component's own.
+    // calculate's work; calculate lets only the system's own exceptions leave (memory that runs out
+    // becomes "Not enough memory", message 521).
     core::InterfacePtr<IRecordReader> run(
         IRecordReader* balanceSource, IRecordReader* movementSource, const core::Date& startDate,
         const TableRecordRef& startRef, const core::Date& endDate, const TableRecordRef& endRef,

@@ -2,6 +2,7 @@
 // column descriptor; an unbound column, or one past the visible columns, reads nothing.
 #include "query/results/query_result_column.h"
 
+#include "platform/core/exception.h"
 #include "platform/core/type_description_value.h"
 #include "query/results/query_result_data.h"
 
@@ -44,27 +45,31 @@ core::InterfacePtr<core::IUnknown> QueryResultColumn::resultData() {
 }
 
 bool QueryResultColumn::getPropVal(int32_t prop, core::GenericValue& out) {
-    if (!resultData_) return false;
-    if (static_cast<uint32_t>(columnNumber_) >= static_cast<uint32_t>(resultData_->visibleColumnCount)) return false;
-    const auto& columns = resultData_->columns;
-    if (static_cast<size_t>(columnNumber_) >= columns.size() || !columns[columnNumber_]) return false;
-    const ResultColumn& column = *columns[columnNumber_];
-    switch (prop) {
-        case prop_name:
-            out = core::GenericValue(core::Value(column.name));
-            return true;
-        case prop_width:
-            out = core::GenericValue(core::Value(static_cast<uint32_t>(column.width)));
-            return true;
-        case prop_value_type: {
-            auto type = core::create_type_domain_val(column.valueType);
-            if (!type) return false;
-            out = core::GenericValue(core::Value(type.query<core::IValue>()));
-            return true;
-        }
-        default:
+    // A script face: only the system's own exceptions leave.
+    return core::at_component_face([&] {
+        if (!resultData_) return false;
+        if (static_cast<uint32_t>(columnNumber_) >= static_cast<uint32_t>(resultData_->visibleColumnCount))
             return false;
-    }
+        const auto& columns = resultData_->columns;
+        if (static_cast<size_t>(columnNumber_) >= columns.size() || !columns[columnNumber_]) return false;
+        const ResultColumn& column = *columns[columnNumber_];
+        switch (prop) {
+            case prop_name:
+                out = core::GenericValue(core::Value(column.name));
+                return true;
+            case prop_width:
+                out = core::GenericValue(core::Value(static_cast<uint32_t>(column.width)));
+                return true;
+            case prop_value_type: {
+                auto type = core::create_type_domain_val(column.valueType);
+                if (!type) return false;
+                out = core::GenericValue(core::Value(type.query<core::IValue>()));
+                return true;
+            }
+            default:
+                return false;
+        }
+    });
 }
 
 }  // namespace korvane::query

@@ -65,6 +65,25 @@ TEST_F(CaseNodeTest, TextAndSql) {
     EXPECT_FALSE(searched->isConstant());
 }
 
+TEST_F(CaseNodeTest, OperandsStandInTheirOrder) {
+    ExprNodeRef w1 = constant(1), t1 = constant(u"a"), w2 = constant(2), t2 = constant(u"b"), e = constant(0);
+    ExprNodeRef simple = make_case(n_, {{w1, t1}, {w2, t2}}, e);
+    ExprNodeRef searched = make_case(nullptr, {{c_, t1}}, nullptr);
+    struct Case {
+        ExprNode* node;
+        std::vector<ExprNode*> operands;
+    } cases[] = {
+        {simple.get(), {n_.get(), e.get(), w1.get(), t1.get(), w2.get(), t2.get()}},
+        {searched.get(), {c_.get(), t1.get()}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.node->operandCount(), static_cast<int32_t>(c.operands.size()));
+        for (int32_t i = 0; i < c.node->operandCount(); ++i) EXPECT_EQ(c.node->operand(i), c.operands[i]) << i;
+        EXPECT_EQ(c.node->operand(-1), nullptr);
+        EXPECT_EQ(c.node->operand(c.node->operandCount()), nullptr);
+    }
+}
+
 TEST_F(CaseNodeTest, ResultTypes) {
     const core::TypeDomainPattern number(core::type_id_number);
     const core::TypeDomainPattern null_type(core::type_id_null);

@@ -198,6 +198,23 @@ TEST_F(DateNodesTest, EngineSqlTemplates) {
     }
 }
 
+// Each DAY boundary writes its operand three times: boundaries nested in one another are written
+// while their text stays within a million characters (nine levels around T.D, 688,873 of them),
+// and refused as too complex (error 65) beyond, before the text grows further.
+TEST_F(DateNodesTest, BoundariesNestedPastTheirTextSizeAreRefused) {
+    auto nested = [&](int levels) {
+        ExprNodeRef node = date_;
+        for (int i = 0; i < levels; ++i) node = begin_of(node, periodDay);
+        return node;
+    };
+    EXPECT_EQ(nested(9)->emitSql(usageSelect, nullptr, false, 0).size(), 688873u);
+    for (int levels : {10, 11, 30}) {
+        SCOPED_TRACE(levels);
+        ExprNodeRef node = nested(levels);
+        EXPECT_EQ(select_error([&] { node->emitSql(usageSelect, nullptr, false, 0); }).first, select_too_complex);
+    }
+}
+
 TEST_F(DateNodesTest, TextAndComparison) {
     EXPECT_EQ(end_of(date_, periodQuarter)->print(1, 0), u"КОНЕЦПЕРИОДА(D, КВАРТАЛ)");
     EXPECT_EQ(begin_of(date_, periodTenDays)->print(0, 0), u"BEGINOFPERIOD(D, TENDAYS)");

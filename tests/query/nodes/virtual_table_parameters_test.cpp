@@ -199,6 +199,21 @@ TEST_F(VirtualTableParametersTest, TheQueryOperationChecksTheIndex) {
     EXPECT_TRUE(answer.isUndefined());
 }
 
+TEST_F(VirtualTableParametersTest, OneSourceParameterIsCompiledWithoutItsValue) {
+    describe({0, 0});
+    core::Value out;
+    EXPECT_EQ(select_error([&] { query_->sourceParameter(out, table_.get(), 2, u"1"); }),
+              std::make_pair(26, core::wstring(u"M5013 \"Balances\"")));
+    EXPECT_EQ(select_error([&] { query_->sourceParameter(out, nullptr, 0, u"1"); }).first, 26);
+    EXPECT_EQ(select_error([&] { query_->sourceParameter(out, table_.get(), 0, u"1 +"); }).first, 2);
+    query_->sourceParameter(out, table_.get(), 1, u"2 + &Unset");
+    auto expression = out.getObject<IQueryExpression>();
+    ASSERT_TRUE(expression);
+    EXPECT_EQ(expression->text(0, 0), u"2 + &Unset");
+    query_->sourceParameter(out, table_.get(), 0, u"");
+    EXPECT_TRUE(out.isUndefined());
+}
+
 TEST_F(VirtualTableParametersTest, AConditionBecomesTheHostsConditionObject) {
     describe({2});
     const core::GenericValue value = bind(0, parse(0, u"Товар > 1"));

@@ -77,6 +77,39 @@ TEST_F(ParserTest, StatementErrors) {
     }
 }
 
+// One FROM list holds at most as many sources (joined or listed) as a statement may nest levels;
+// the next one is refused as too complex while the text is read.
+TEST_F(ParserTest, AFromListHoldsAtMostTheNestingLimitOfSources) {
+    auto joins = [](int count) {
+        core::wstring text = u"SELECT T0.a FROM T AS T0";
+        for (int i = 1; i <= count; ++i) {
+            const core::wstring n = core::from_utf8(std::to_string(i)), before = core::from_utf8(std::to_string(i - 1));
+            text += u" INNER JOIN T AS T" + n + u" ON T" + n + u".a = T" + before + u".a";
+        }
+        return text;
+    };
+    auto listed = [](int count) {
+        core::wstring text = u"SELECT T0.a FROM T AS T0";
+        for (int i = 1; i < count; ++i) text += u", T AS T" + core::from_utf8(std::to_string(i));
+        return text;
+    };
+    struct Case {
+        const char* what;
+        core::wstring text;
+        int32_t code;
+    } cases[] = {
+        {"1,000 sources joined", joins(999), -1},
+        {"1,001 sources joined", joins(1000), select_too_complex},
+        {"1,000 sources listed", listed(1000), -1},
+        {"1,001 sources listed", listed(1001), select_too_complex},
+        {"5,000 sources joined", joins(4999), select_too_complex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(parseError(c.text).first, c.code);
+    }
+}
+
 TEST_F(ParserTest, QuotedKeywordsAreInTheProcessLanguage) {
     core::set_current_language(1);
     EXPECT_EQ(parseError(u"ВЫБРАТЬ a ИЗ T СГРУППИРОВАТЬ a"), error(2, u"ПО"));

@@ -59,6 +59,9 @@ class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
             parent + u"\")");
     }
 
+    // Runs the query and expects the tree of its grouping by Account HIERARCHY.
+    void expectTree(const core::wstring& text);
+
     // The names of the accounts by reference.
     std::map<TableRecordRef, std::string> accountNames() {
         std::map<TableRecordRef, std::string> names;
@@ -95,10 +98,19 @@ std::string named_tree(const ResultTreeLevel& level, IRecordReader& own,
 }
 
 TEST_F(TotalsLevelsEndToEnd, TheUpperLevelsComeFromTheParentsStatement) {
+    // Read straight or through a FROM subquery (whose text the statement holds once written, and
+    // the parents statement writes again).
+    for (const char16_t* from : {u"Moves AS M", u"(SELECT X.Account AS Account, X.Amount AS Amount FROM Moves AS X) AS M"}) {
+        SCOPED_TRACE(core::to_utf8(from));
+        expectTree(core::wstring(u"SELECT M.Account AS Account, M.Amount AS Amount FROM ") + from +
+                   u" TOTALS SUM(Amount) BY Account HIERARCHY");
+    }
+}
+
+void TotalsLevelsEndToEnd::expectTree(const core::wstring& text) {
     auto query = newQuery();
     ASSERT_TRUE(query);
-    query->setText(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Moves AS M "
-                   u"TOTALS SUM(Amount) BY Account HIERARCHY");
+    query->setText(text);
     core::InterfacePtr<core::IUnknown> result;
     query->execute(result);
     EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);

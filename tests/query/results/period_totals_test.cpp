@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <new>
 
 #include "platform/core/exception.h"
 #include "query/results/record_rows.h"
@@ -389,6 +390,27 @@ TEST_F(PeriodTotalsTest, ArgumentsThatCannotBeReadAreRefused) {
             EXPECT_THROW(call(), core::Exception);
         else
             EXPECT_NO_THROW(call());
+    }
+}
+
+// A source whose memory runs out as soon as it is read.
+class StarvedRecords : public RecordBuffer {
+  public:
+    int32_t rowCount() override { throw std::bad_alloc(); }
+};
+
+TEST_F(PeriodTotalsTest, MemoryThatRunsOutLeavesAsTheSystemsMessage) {
+    core::InterfacePtr<RecordBuffer> starved(new StarvedRecords());
+    starved->begin(std::vector<core::wstring>(4));
+    auto balances = make_records(2, {});
+    const std::vector<uint8_t> flags = flag_bytes({value_increase, value_decrease});
+    try {
+        totals_->calculate(balances.get(), starved.get(), core::Date(2003, 1, 1), {},
+                           core::Date(2003, 3, 1), {}, period_month, run_actions, 1, 1,
+                           flags.data(), false, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const core::Exception& error) {
+        EXPECT_EQ(error.text(), u"M521");  // the tests' messages are their numbers
     }
 }
 

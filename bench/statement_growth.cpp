@@ -1,0 +1,355 @@
+// How the cost of reading, checking, compiling, writing and running one statement grows with the
+// statement: each shape is run at a size n and at 4n, through ibtool's library path (the module
+// loaded with dlopen, a file infobase opened through the infobase service, table T of three rows
+// and tables U and V without rows made through the database component and offered to queries by
+// the schema provider; the TOTALS shape reads V, so that its result does not grow as the square of
+// its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
+// every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every result
+// read). Each size runs three times. A run's time is its processor time until the result or the
+// refusal (the best of the three); its memory is the most C++ heap memory in use at once beyond
+// what was in use before it (the largest of the three; this program counts every operator new
+// and delete of the process). For each shape the program prints both sizes' figures and the
+// growth from n to 4n of time and of memory, and exits non-zero when a growth is above 6 (linear
+// within a factor of 1.5). A shape that stays below 5 ms of processor time or 4 MiB at 4n is
+// judged against those floors instead (figures that small are the clock's and the allocator's
+// noise). Given shape names as arguments it runs only those (for a profiler).
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ibtool_library.h"
+#include "interfaces/data_base.h"
+#include "interfaces/infobase.h"
+#include "interfaces/infobase_service.h"
+#include "interfaces/query.h"
+#include "interfaces/record_set.h"
+#include "module_infobase.h"
+#include "platform/core/exception.h"
+#include "platform/core/icontext.h"
+#include "platform/core/itype.h"
+#include "platform/core/ivalue.h"
+#include "platform/core/scom_process.h"
+#include "platform/host/process_bootstrap.h"
+#include "platform/host/query_command.h"
+#include "platform/host/record_set_table.h"
+#include "ratio_timing.h"
+
+// --- the heap memory in use, counted at every operator new and delete of the process
+
+namespace {
+
+std::atomic<size_t> heap_in_use{0};
+std::atomic<size_t> heap_peak{0};
+
+void* counted_allocation(size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (!block) throw std::bad_alloc();
+    const size_t now = heap_in_use.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
+                       malloc_usable_size(block);
+    size_t peak = heap_peak.load(std::memory_order_relaxed);
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    return block;
+}
+
+void counted_release(void* block) noexcept {
+    if (!block) return;
+    heap_in_use.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    return counted_allocation(size);
+}
+void* operator new[](size_t size) {
+    return counted_allocation(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_allocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* block) noexcept {
+    counted_release(block);
+}
+void operator delete[](void* block) noexcept {
+    counted_release(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    counted_release(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+    counted_release(block);
+}
+
+namespace {
+
+using namespace korvane;
+
+constexpr double kTarget = 6.0;           // 4 times the size, linear within a factor of 1.5
+constexpr double kTimeFloor = 0.005;      // seconds of processor time
+constexpr double kMemoryFloor = 4 << 20;  // bytes
+constexpr int kRepetitions = 3;
+
+core::wstring number(int i) {
+    return core::from_utf8(std::to_string(i));
+}
+
+// One shape: its text at a size, and for a query the parameter P it sets (none when empty).
+struct Shape {
+    const char* name;
+    const char* unit;
+    bool sql;  // engine SQL through executeString; else the query language through Execute
+    int n;
+    std::function<core::wstring(int)> text;
+    std::function<core::wstring(int)> parameter = nullptr;
+};
+
+template <class Part>
+core::wstring joined(int n, const core::wstring& separator, Part part) {
+    core::wstring text;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) text += separator;
+        text += part(i);
+    }
+    return text;
+}
+
+// "SELECT" with n items, then `from`.
+template <class Item>
+core::wstring select_list(int n, Item item, const char16_t* from) {
+    return u"SELECT " + joined(n, u", ", item) + from;
+}
+
+core::wstring nested_from(int levels, bool sql) {
+    core::wstring text = sql ? u"SELECT A FROM T" : u"SELECT T.A AS A FROM T AS T";
+    for (int i = 0; i < levels; ++i)
+        text =
+            sql ? u"SELECT A FROM (" + text + u") X" : u"SELECT X.A AS A FROM (" + text + u") AS X";
+    return text;
+}
+
+core::wstring nested_period_start(int levels) {
+    core::wstring text = u"T.D";
+    for (int i = 0; i < levels; ++i) text = u"BEGINOFPERIOD(" + text + u", DAY)";
+    return u"SELECT " + text + u" AS D FROM T AS T";
+}
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> all = {
+        {"union_parts", "parts", false, 2500,
+         [](int n) {
+             return u"SELECT T.A AS A FROM T AS T" + joined(n - 1, u"", [](int) {
+                        return core::wstring(u" UNION ALL SELECT T.A FROM T AS T");
+                    });
+         }},
+        {"from_levels", "levels", false, 100, [](int n) { return nested_from(n, false); }},
+        {"sql_from_levels", "levels", true, 100, [](int n) { return nested_from(n, true); }},
+        {"select_items", "items", false, 5000,
+         [](int n) {
+             return select_list(
+                 n, [](int i) { return u"T.A AS C" + number(i); }, u" FROM T AS T");
+         }},
+        {"select_stars", "stars", false, 5000,
+         [](int n) {
+             return select_list(
+                 n, [](int) { return core::wstring(u"*"); }, u" FROM T AS T");
+         }},
+        {"joins", "joins", false, 1000,
+         [](int n) {
+             return u"SELECT T0.A AS A FROM T AS T0" + joined(n, u"", [](int i) {
+                        return u" INNER JOIN T AS T" + number(i + 1) + u" ON T" + number(i + 1) +
+                               u".A = T" + number(i) + u".A";
+                    });
+         }},
+        {"totals_groupings", "groupings", false, 250,
+         [](int n) {
+             return u"SELECT " +
+                    joined(n, u", ",
+                           [](int i) { return u"T.A + " + number(i) + u" AS G" + number(i); }) +
+                    u", SUM(T.B) AS B FROM V AS T GROUP BY " +
+                    joined(n, u", ", [](int i) { return u"T.A + " + number(i); }) +
+                    u" TOTALS SUM(B) BY " +
+                    joined(n, u", ", [](int i) { return u"G" + number(i); });
+         }},
+        {"case_branches", "branches", false, 2000,
+         [](int n) {
+             return u"SELECT CASE " +
+                    joined(
+                        n, u" ",
+                        [](int i) { return u"WHEN T.A = " + number(i) + u" THEN " + number(i); }) +
+                    u" ELSE 0 END AS C FROM T AS T";
+         }},
+        {"emptytable_columns", "columns", false, 5000,
+         [](int n) {
+             return u"SELECT EMPTYTABLE.(" +
+                    joined(n, u", ", [](int i) { return u"C" + number(i); }) +
+                    u") AS E FROM T AS T";
+         }},
+        {"sql_select_columns", "columns", true, 5000,
+         [](int n) {
+             return select_list(
+                 n, [](int) { return core::wstring(u"A"); }, u" FROM T");
+         }},
+        {"sql_inserts", "statements", true, 2000,
+         [](int n) {
+             return joined(n, u";\n",
+                           [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
+         }},
+        {"period_start_levels", "levels", false, 3, [](int n) { return nested_period_start(n); }},
+        // The parameter grows with its uses: n uses of a text of 100 n characters.
+        {"parameter_uses", "uses", false, 250,
+         [](int n) {
+             return u"SELECT " + joined(n, u", ", [](int i) { return u"&P AS C" + number(i); }) +
+                    u" FROM T AS T";
+         },
+         [](int n) { return core::wstring(size_t(n) * 100, u'x'); }},
+    };
+    return all;
+}
+
+// Runs one text as ibtool would and answers the number of cells read, or -1 when it was refused
+// (the refusal's text goes to `refusal`).
+long run_text(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n,
+              std::string& refusal) {
+    const core::wstring text = shape.text(n);
+    try {
+        long cells = 0;
+        if (shape.sql) {
+            core::InterfacePtr<IRecordReader> batch, rows;
+            db.executeString(batch, text);
+            while (batch && batch->next()) {
+                if (!batch->getTable(0, rows) || !rows) continue;
+                const host::ResultTable table = host::RecordSetTable::convert(*rows, nullptr);
+                for (const auto& row : table.rows) cells += long(row.size());
+            }
+            return cells;
+        }
+        auto query = bench::new_script_query(process);
+        host::ScriptCalls calls(*query);
+        calls.setProperty(u"Text", core::Value(text));
+        if (shape.parameter)
+            calls.call(u"SetParameter", {core::Value(u"P"), core::Value(shape.parameter(n))});
+        auto result = calls.call(u"Execute").getObject<core::IContext>();
+        if (!result) throw std::runtime_error("Execute answered no result");
+        const host::ResultTable table = host::QueryCommand::resultTable(*result);
+        for (const auto& row : table.rows) cells += long(row.size());
+        return cells;
+    } catch (const core::Exception& error) {
+        refusal = core::to_utf8(error.text()).substr(0, 100);
+        std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+        return -1;
+    }
+}
+
+struct Figures {
+    double cpu = 0;
+    double bytes = 0;
+    long cells = 0;
+    std::string refusal;
+};
+
+Figures measure(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n) {
+    Figures figures;
+    for (int r = 0; r < kRepetitions; ++r) {
+        malloc_trim(0);
+        const size_t before = heap_in_use.load();
+        heap_peak.store(before);
+        std::string refusal;
+        bench::Stopwatch watch;
+        const long cells = run_text(process, db, shape, n, refusal);
+        const double cpu = watch.elapsed().cpu;
+        const double bytes = double(heap_peak.load() - before);
+        if (r == 0 || cpu < figures.cpu) figures.cpu = cpu;
+        // The largest: a run may first release what the run before it left cached (the shape
+        // before, or the other size), which lowers that one run's figure.
+        if (bytes > figures.bytes) figures.bytes = bytes;
+        figures.cells = cells;
+        figures.refusal = refusal;
+    }
+    return figures;
+}
+
+// The growth from `small` to `large`, both taken at least at `floor`.
+double growth(double small, double large, double floor) {
+    return std::max(large, floor) / std::max(small, floor);
+}
+
+bool report(const Shape& shape, const Figures& small, const Figures& large) {
+    const double time = growth(small.cpu, large.cpu, kTimeFloor);
+    const double memory = growth(small.bytes, large.bytes, kMemoryFloor);
+    const bool within = time <= kTarget && memory <= kTarget;
+    auto outcome = [](const Figures& f) {
+        return f.cells >= 0 ? std::to_string(f.cells) + " cells" : "refused: " + f.refusal;
+    };
+    std::printf(
+        "%s: %d %s %.3f s %.1f MiB (%s); %d %s %.3f s %.1f MiB (%s); growth time %.2f, memory %.2f "
+        "(target <= %.1f)%s\n",
+        shape.name, shape.n, shape.unit, small.cpu, small.bytes / 1048576, outcome(small).c_str(),
+        shape.n * 4, shape.unit, large.cpu, large.bytes / 1048576, outcome(large).c_str(), time,
+        memory, kTarget, within ? "" : "  ABOVE TARGET");
+    std::fflush(stdout);
+    return within;
+}
+
+void make_tables(IDataBase& db) {
+    core::InterfacePtr<IRecordReader> none;
+    db.executeString(
+        none,
+        u"CREATE TABLE T (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2), "
+        u"FIELD D DATETIME);"
+        u"CREATE TABLE U (FIELD A NUMERIC(10,0));"
+        u"CREATE TABLE V (FIELD ID REF SELF, FIELD A NUMERIC(10,0), FIELD B NUMERIC(15,2))");
+    for (int i = 0; i < 3; ++i) {
+        db.executeString(none, u"INSERT INTO T (A, B, D) VALUES (" + number(i) + u", " + number(i) +
+                                   u".5, DATETIME(2026, 12, 1" + number(i) + u", 10, 30, 0))");
+    }
+}
+
+int run(const std::filesystem::path& dir, const std::vector<std::string>& only) {
+    int status = 0;
+    bench::with_module_infobase(
+        dir, [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
+            make_tables(*infoBase.database());
+            bench::open_objects(infoBase);
+            service.setCurrentInfoBase(&infoBase);
+            auto db = infoBase.database();
+            for (const Shape& shape : shapes()) {
+                if (!only.empty() && std::find(only.begin(), only.end(), shape.name) == only.end())
+                    continue;
+                const Figures small = measure(process, *db, shape, shape.n);
+                const Figures large = measure(process, *db, shape, shape.n * 4);
+                if (!report(shape, small, large)) status = 1;
+            }
+            service.setCurrentInfoBase(nullptr);
+            db = nullptr;
+            infoBase.closeObjectManager();
+            infoBase.closeConfiguration();
+        });
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> only(argv + 1, argv + argc);
+    return bench::run_in_temp_dir("k5growth-",
+                                  [&](const std::filesystem::path& dir) { return run(dir, only); });
+}
