@@ -233,7 +233,9 @@ class Parser {
 
     SqlTableRefPtr joined() {
         SqlTableRefPtr left = source();
-        for (;;) {
+        // A chain of joins is a tree as deep as it is long (SQLite joins at most 64 tables).
+        for (int joins = 0;; ++joins) {
+            if (joins > 200) tooDeep("a chain of more than 200 joins");
             size_t at = peek().offset;
             SqlJoinKind kind;
             if (acceptWord(u"INNER")) {

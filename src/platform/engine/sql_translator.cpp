@@ -1164,6 +1164,7 @@ class Writer {
 
     // ---- FROM ----
     std::string fromRef(const SqlTableRef& ref, Scope& scope) {
+        const Level level(*this);
         switch (ref.kind) {
             case SqlTableRef::Kind::Table: {
                 TableFound t = findTable(ref.name, ref.offset);

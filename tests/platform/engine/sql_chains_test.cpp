@@ -175,8 +175,8 @@ TEST_F(SqlChainsTest, ACallOfManyTermsGivesWhatNestedCallsOfTwoGive) {
 }
 
 // Deep texts (within the executor's 200 levels and far past them) end in rows or in the refusal
-// of a limit, on any thread's stack: the parser counts every SELECT and NOT as a level, and the
-// parser and the translator ask the thread-stack guard as they go deeper.
+// of a limit, on any thread's stack: the parser counts every SELECT, NOT and join of a chain as a
+// level, and the parser and the translator ask the thread-stack guard as they go deeper.
 TEST_F(SqlChainsTest, DeepTextsEndInRowsOrInALimitOnAnyStack) {
     auto repeat = [](const char16_t* piece, int count) {
         std::u16string out;
@@ -195,6 +195,15 @@ TEST_F(SqlChainsTest, DeepTextsEndInRowsOrInALimitOnAnyStack) {
          [&](int d) {
              return u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Amount IN " +
                     repeat(u"(SELECT T1._Amount FROM _Reference5 T1 WHERE T1._Amount IN ", d / 2) + u"(1)" + repeat(u")", d / 2);
+         }},
+        {"joins",
+         [&](int d) {
+             std::u16string text = u"SELECT T0._Code f_1 FROM _Reference5 T0";
+             for (int i = 1; i <= d; ++i) {
+                 const std::u16string t = u"T" + wide(std::to_string(i)), before = u"T" + wide(std::to_string(i - 1));
+                 text += u" INNER JOIN _Reference5 " + t + u" ON " + t + u"._Code = " + before + u"._Code";
+             }
+             return text;
          }},
         {"casts of a product",
          [&](int d) { return u"SELECT " + repeat(u"CAST(", d) + u"T1._Amount" + repeat(u" * 1 AS NUMERIC(20,2))", d) + u" f_1" + kRow; }},
