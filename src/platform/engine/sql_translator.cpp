@@ -147,7 +147,8 @@ std::string joined_terms(const std::vector<std::string>& terms, size_t from, siz
 }
 
 // A chain of an associative operator (AND, OR, ||): its terms joined flat, in bracketed groups of
-// at most chain_group terms when there are more (a + b + c + d as (a + b) + (c + d)).
+// at most chain_group terms when there are more (with groups of two, a OR b OR c OR d would be
+// written (a OR b) OR (c OR d)).
 std::string joined_chain(std::vector<std::string> terms, std::string_view separator) {
     while (terms.size() > chain_group) {
         std::vector<std::string> groups;
@@ -692,13 +693,13 @@ class Writer {
             t.atomic = !(t.intCells && t.constant->isNegative());
             return t;
         }
-        const std::string precision = std::to_string(to.length) + "," + std::to_string(to.scale);
+        const std::string precision = std::to_string(to.length), scale = std::to_string(to.scale);
         if (chain.kind == OpenChain::Kind::Numbers) {
-            chain.steps.back() += "(" + precision + ")";
+            chain.steps.back() += "(" + precision + "," + scale + ")";
             return t;
         }
         closeChain(a, chain);
-        t.sql = "lx_cast_numeric(" + a.sql + ", " + std::to_string(to.length) + ", " + std::to_string(to.scale) + ")";
+        t.sql = "lx_cast_numeric(" + a.sql + ", " + precision + ", " + scale + ")";
         return t;
     }
 
@@ -996,21 +997,10 @@ class Writer {
         Tx a = expr(*e.args[0], scope, &to);
         std::string len = std::to_string(to.length);
         switch (to.kind) {
-            case SqlTypeKind::Numeric:
-                if (a.constant) {
-                    try {
-                        t.constant = a.constant->fitted(to.length, to.scale);
-                    } catch (const SqlDecimalError& err) {
-                        semantic(utf8(err.text()), e.offset);
-                    }
-                    t.intCells = plainInteger(t);
-                    t.sql = t.intCells ? asInteger(t) : numeric_sql_literal(*t.constant);
-                    t.atomic = !(t.intCells && t.constant->isNegative());
-                    return t;
-                }
-                t.sql =
-                    "lx_cast_numeric(" + a.sql + ", " + len + ", " + std::to_string(to.scale) + ")";
-                return t;
+            case SqlTypeKind::Numeric: {
+                OpenChain none;
+                return castStep(e, std::move(a), none);
+            }
             case SqlTypeKind::Logical:
                 if (a.type.kind == SqlTypeKind::Logical) return a;
                 t.sql = "lx_cast_logical(" + a.sql + ")";
