@@ -1221,31 +1221,45 @@ class Writer {
     // Whether every use of the side `alias` in `e` is SUM of one of its columns (collected into
     // `summed`), every other column is of the side `other`, and no other aggregate or subquery is
     // met.
-    static bool onlySummed(const SqlExpr& e, const wstring& alias, const wstring& other,
-                           std::vector<wstring>& summed) {
-        if (e.subquery) return false;
-        if (e.kind == SqlExprKind::Column) return sql_names_equal(e.qualifier, other);
-        if (e.kind == SqlExprKind::Identity) return false;
-        if (e.kind == SqlExprKind::Function) {
-            if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX")
-                return false;
-            if (e.text == u"SUM") {
-                if (e.distinct || e.args.size() != 1 || !e.args[0] ||
-                    e.args[0]->kind != SqlExprKind::Column ||
-                    !sql_names_equal(e.args[0]->qualifier, alias)) {
-                    return false;
-                }
-                const wstring& name = e.args[0]->text;
-                bool known = false;
-                for (const auto& n : summed) known = known || sql_names_equal(n, name);
-                if (!known) summed.push_back(name);
-                return true;
+    // What a walk over an expression does after a node: stop, go into its operands, or past them.
+    enum class Walk { Stop, Into, Past };
+
+    // The nodes of an expression, depth first from the left, without recursion (an expression may
+    // be a chain of a thousand terms). False when `visit` stopped the walk.
+    template <typename Visit>
+    static bool walkNodes(const SqlExpr& top, Visit visit) {
+        std::vector<const SqlExpr*> pending{&top};
+        while (!pending.empty()) {
+            const SqlExpr& e = *pending.back();
+            pending.pop_back();
+            const Walk next = visit(e);
+            if (next == Walk::Stop) return false;
+            if (next == Walk::Past) continue;
+            for (auto a = e.args.rbegin(); a != e.args.rend(); ++a) {
+                if (*a) pending.push_back(a->get());
             }
         }
-        for (const auto& a : e.args) {
-            if (a && !onlySummed(*a, alias, other, summed)) return false;
-        }
         return true;
+    }
+
+    static bool onlySummed(const SqlExpr& top, const wstring& alias, const wstring& other,
+                           std::vector<wstring>& summed) {
+        return walkNodes(top, [&](const SqlExpr& e) {
+            if (e.subquery || e.kind == SqlExprKind::Identity) return Walk::Stop;
+            if (e.kind == SqlExprKind::Column) return sql_names_equal(e.qualifier, other) ? Walk::Past : Walk::Stop;
+            if (e.kind != SqlExprKind::Function) return Walk::Into;
+            if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX") return Walk::Stop;
+            if (e.text != u"SUM") return Walk::Into;
+            if (e.distinct || e.args.size() != 1 || !e.args[0] || e.args[0]->kind != SqlExprKind::Column ||
+                !sql_names_equal(e.args[0]->qualifier, alias)) {
+                return Walk::Stop;
+            }
+            const wstring& name = e.args[0]->text;
+            bool known = false;
+            for (const auto& n : summed) known = known || sql_names_equal(n, name);
+            if (!known) summed.push_back(name);
+            return Walk::Past;
+        });
     }
 
     static SummedFirst summedFirstOf(const SqlSelectCore& c,
@@ -1360,16 +1374,13 @@ class Writer {
     }
 
     // Whether an expression holds an aggregate of its own query (not one of a subquery).
-    static bool hasAggregate(const SqlExpr& e) {
-        if (e.kind == SqlExprKind::Function &&
-            (e.text == u"SUM" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX" ||
-             e.text == u"COUNT")) {
-            return true;
-        }
-        for (const auto& a : e.args) {
-            if (a && hasAggregate(*a)) return true;
-        }
-        return false;
+    static bool hasAggregate(const SqlExpr& top) {
+        return !walkNodes(top, [](const SqlExpr& e) {
+            const bool aggregate = e.kind == SqlExprKind::Function && (e.text == u"SUM" || e.text == u"AVG" ||
+                                                                       e.text == u"MIN" || e.text == u"MAX" ||
+                                                                       e.text == u"COUNT");
+            return aggregate ? Walk::Stop : Walk::Into;
+        });
     }
     static bool selectsAggregate(const SqlSelectCore& c) {
         for (const auto& item : c.items) {
