@@ -34,13 +34,13 @@ int32_t engine_error_kind(int32_t engineCode) {
 }
 
 void map_engine_exception(const lodrix::DatabaseException8& engineError) {
-    // A statement beyond the engine's limits is refused as the statement readers refuse one
-    // nested beyond the system's own: the user sees one message for both.
+    // A statement beyond the engine's limits is a statement error, as one nested beyond the
+    // system's own, whose message names the engine's limit that it met.
     if (engineError.code() == lodrix::error_too_complex)
         throw DataBaseException(db_error_statement,
-                                core::format_message(static_cast<unsigned>(msg_statement_too_complex),
-                                                     {statement_nesting_limit}),
-                                core::make_exception_object(engineError), msg_statement_too_complex);
+                                core::format_message(static_cast<unsigned>(msg_statement_beyond_engine),
+                                                     {engineError.text()}),
+                                core::make_exception_object(engineError), msg_statement_beyond_engine);
     if (engineError.code() == lodrix::error_busy || engineError.code() == lodrix::error_busy_schema) {
         // The wait for another connection's lock ran out: the lock message, formatted with what
         // the engine says is locked (the data file's name), saying so when a schema change holds it.

@@ -93,7 +93,7 @@ void SqlStatementParser::NestingLevel::add() {
 
 void SqlStatementParser::enterNesting() {
     // A thread with a small stack refuses a statement within the limit before its stack runs out.
-    if (nesting_ >= statement_nesting_limit || (nesting_ >= core::stack_check_depth && core::stack_short()))
+    if (nesting_ >= statement_nesting_limit || core::stack_short(nesting_))
         raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
     ++nesting_;
 }

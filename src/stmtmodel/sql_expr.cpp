@@ -23,7 +23,24 @@ SqlExpr* look_through(SqlExpr* expr) {
 }
 
 SqlExpr::SqlExpr() : operandList(new SqlOperandList) {}
-SqlExpr::~SqlExpr() = default;
+// A chain of a thousand operators is a tree that deep: the operands that die with this node are
+// taken apart in a loop, so that freeing the tree costs no stack.
+SqlExpr::~SqlExpr() {
+    std::vector<SqlPtr<SqlExpr>> dying;
+    auto takeOperands = [&dying](SqlExpr& e) {
+        if (!e.operandList || e.operandList->refCount() != 1)
+            return;
+        for (SqlPtr<SqlExpr>& operand : e.operandList->operands)
+            if (operand && operand->refCount() == 1)
+                dying.push_back(std::move(operand));
+    };
+    takeOperands(*this);
+    while (!dying.empty()) {
+        SqlPtr<SqlExpr> e = std::move(dying.back());
+        dying.pop_back();
+        takeOperands(*e);
+    }
+}
 
 SqlPtr<SqlExpr> SqlExpr::clone() const {
     SqlPtr<SqlExpr> copy(new SqlExpr(*this));

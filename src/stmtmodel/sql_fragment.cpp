@@ -2,6 +2,8 @@
 #include "stmtmodel/sql_fragment.h"
 
 #include <cassert>
+#include <utility>
+#include <vector>
 
 #include "platform/core/exception.h"
 #include "stmtmodel/sql_text_writer.h"
@@ -154,8 +156,21 @@ void SqlFragment::setChild(size_t index, SqlFragmentRef child) {
 }
 
 void SqlFragment::release() {
-    if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    if (refCount_.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The fragment of a long chain holds the fragments of its steps inside one another: those that
+    // die with it are freed in a loop, so that freeing them costs no stack.
+    std::vector<SqlFragment*> dying{this};
+    while (!dying.empty()) {
+        SqlFragment* f = dying.back();
+        dying.pop_back();
+        for (SqlFragmentRef& c : f->children_) {
+            SqlFragment* child = std::exchange(c.fragment_, nullptr);
+            if (child != nullptr && child->refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                dying.push_back(child);
+        }
+        delete f;
+    }
 }
 
 int32_t SqlFragment::precedence() const {

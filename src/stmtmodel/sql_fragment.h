@@ -89,6 +89,7 @@ class SqlFragmentRef {
     explicit operator bool() const { return fragment_ != nullptr; }
 
   private:
+    friend class SqlFragment;  // frees the children of a dying fragment
     SqlFragment* fragment_ = nullptr;
 };
 

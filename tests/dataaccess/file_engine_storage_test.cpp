@@ -63,13 +63,14 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
     }
 }
 
-TEST(EngineErrorMapping, AStatementBeyondTheEnginesLimitsIsTheSystemsNestingMessage) {
+TEST(EngineErrorMapping, AStatementBeyondTheEnginesLimitsNamesTheLimit) {
     try {
         map_engine_exception(lodrix::DatabaseException8(lodrix::error_too_complex, u"parser stack overflow"));
         ADD_FAILURE() << "no exception";
     } catch (const DataBaseException& e) {
         EXPECT_EQ(e.code(), db_error_statement);
-        EXPECT_EQ(e.messageId(), msg_statement_too_complex);
+        EXPECT_EQ(e.messageId(), msg_statement_beyond_engine);
+        EXPECT_EQ(e.detail(), u"M359 parser stack overflow");
         ASSERT_TRUE(e.inner());
         auto* engine = dynamic_cast<const lodrix::DatabaseException8*>(e.inner()->exception());
         ASSERT_NE(engine, nullptr);

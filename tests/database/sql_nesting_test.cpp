@@ -13,6 +13,7 @@
 #include "file_engine_test.h"
 #include "interfaces/statement_limits.h"
 #include "schema/database_exception.h"
+#include "support/small_stack.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -209,15 +210,16 @@ TEST_F(NestingEndToEnd, DeepStatementsEndInRowsOrInTheSystemsMessage) {
     for (const auto& kind : kNestingKinds) {
         SCOPED_TRACE(kind.name);
         EXPECT_EQ(refusal(kind.text(10000)), msg_statement_too_complex);
-        // Within the system's limit the engine's own limits may be smaller: they give the same
-        // message, never a database engine error.
+        // Within the system's limit the engine's own limits may be smaller: they give the message
+        // that names them, never a database engine error.
         // The deepest statements accepted (a subquery level counts twice: its query and its
         // condition or item) are written and sent, or refused, without running out of stack.
         for (int depth : {20, 200, statement_nesting_limit / 2 - 10, statement_nesting_limit - 10}) {
             SCOPED_TRACE(depth);
             const int32_t message = refusal(kind.text(depth));
             if (std::string(kind.name) == "unclosed parentheses") continue;
-            EXPECT_TRUE(message == 0 || message == msg_statement_too_complex) << message;
+            EXPECT_TRUE(message == 0 || message == msg_statement_too_complex || message == msg_statement_beyond_engine)
+                << message;
         }
     }
 }
@@ -232,24 +234,31 @@ TEST_F(NestingEndToEnd, NestedTablesOfACreateNestNoDeeperThanStatements) {
     EXPECT_EQ(refusal(nested(statement_nesting_limit)), msg_statement_too_complex);
 }
 
-TEST_F(NestingEndToEnd, TheEnginesOwnLimitsGiveTheSameMessage) {
-    // Within the system's limit, beyond the engine's: 60 nested IN subqueries, 3,000 result
-    // columns, 100 joined tables, 300 conditions joined by AND.
-    const core::wstring texts[] = {
-        kNestingKinds[6].text(60),
-        kFlatLists[2].text(300),
-        kFlatLists[1].text(3000),
-        kNestingKinds[9].text(100),
+TEST_F(NestingEndToEnd, TheEnginesOwnLimitsAreNamedInTheirMessage) {
+    // Within the system's limit, beyond the engine's: nested IN subqueries and derived tables,
+    // result columns, joined tables, UNION parts. The message names the limit met.
+    const char16_t* nested =
+        u"M359 subqueries, derived tables, calls or brackets nested deeper than SQLite reads (SQLite: parser stack overflow)";
+    const struct {
+        core::wstring text;
+        const char16_t* detail;
+    } cases[] = {
+        {kNestingKinds[6].text(60), nested},
+        {kNestingKinds[8].text(100), nested},
+        {kFlatLists[1].text(3000), u"M359 more than 2000 columns (SQLite: too many columns in result set)"},
+        {kNestingKinds[9].text(100), u"M359 more than 64 tables in a join (SQLite: at most 64 tables in a join)"},
+        {joined(600, u" UNION ALL ", [](int i) { return u"SELECT U.F FROM U WHERE U.F = " + number(i); }),
+         u"M359 a UNION of more than 500 parts (SQLite: too many terms in compound SELECT)"},
     };
-    for (const auto& text : texts) {
-        SCOPED_TRACE(core::to_utf8(text.substr(0, 60)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text.substr(0, 60)));
         try {
-            run(text);
+            run(c.text);
             ADD_FAILURE() << "not refused";
         } catch (const DataBaseException& e) {
             EXPECT_EQ(e.code(), db_error_statement);
-            EXPECT_EQ(e.messageId(), msg_statement_too_complex);
-            EXPECT_EQ(e.detail(), u"M358 1000");
+            EXPECT_EQ(e.messageId(), msg_statement_beyond_engine);
+            EXPECT_EQ(e.detail(), c.detail);
         }
     }
 }
@@ -268,10 +277,78 @@ TEST_F(NestingEndToEnd, SubqueriesWithTheSameSelectListStayApart) {
 TEST_F(NestingEndToEnd, LongFlatListsRun) {
     EXPECT_EQ(rows(kFlatLists[0].text(20000)), u"1");
     EXPECT_EQ(rows(kFlatLists[2].text(50)), u"1");
+    EXPECT_EQ(rows(kFlatLists[2].text(800)), u"1");
     db_->beginTransaction();
     run(joined(5000, u"; ", [](int i) { return u"INSERT INTO U (F) VALUES (" + number(i % 1000) + u")"; }));
     db_->commitTransaction();
     EXPECT_EQ(rows(u"SELECT COUNT(*) AS C FROM U X"), u"5001");
+}
+
+// Chains of one operator end to end: every length up to the system's limit runs with its exact
+// result (the engine writes a chain flat, not one bracket or call per step), on the main thread
+// and on threads with small stacks; one term more than the limit is refused with its message.
+struct ChainCase {
+    const char* name;
+    std::function<core::wstring(int terms)> text;
+    std::function<core::wstring(int terms)> rows;
+};
+
+const ChainCase kChainCases[] = {
+    {"+", [](int n) { return u"SELECT " + joined(n, u" + ", [](int) { return u"C.A"; }) + u" AS V FROM C"; },
+     [](int n) { return number(3 * n / 2) + (n % 2 ? u".5" : u""); }},
+    {"-", [](int n) { return u"SELECT " + joined(n, u" - ", [](int i) { return i ? u"1" : u"C.A"; }) + u" AS V FROM C"; },
+     [](int n) { return n == 2 ? u"0.5" : u"-" + number(n - 3) + u".5"; }},
+    {"*",
+     [](int n) { return u"SELECT " + joined(n, u" * ", [](int i) { return i == 0 ? u"C.A" : i % 2 ? u"2" : u"0.5"; }) + u" AS V FROM C"; },
+     [](int n) { return n % 2 ? core::wstring(u"1.5") : core::wstring(u"3"); }},
+    {"AND",
+     [](int n) { return u"SELECT C.S FROM C WHERE " + joined(n, u" AND ", [](int i) { return u"C.A > " + number(i % 2); }); },
+     [](int) { return core::wstring(u"ab"); }},
+    {"OR",
+     [](int n) {
+         return u"SELECT C.S FROM C WHERE " + joined(n, u" OR ", [n](int i) { return u"C.A = " + number(i + 1 < n ? 2 + i : 1) + u".5"; });
+     },
+     [](int) { return core::wstring(u"ab"); }},
+    {"string +",
+     [](int n) { return u"SELECT " + joined(n, u" + ", [](int i) { return i ? u"\"x\"" : u"C.S"; }) + u" AS V FROM C"; },
+     [](int n) { return u"ab" + core::wstring(size_t(n - 1), u'x'); }},
+};
+
+class ChainsEndToEnd : public NestingEndToEnd {
+  protected:
+    void SetUp() override {
+        NestingEndToEnd::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        run(u"CREATE TABLE C (FIELD ID REF SELF, FIELD A NUMERIC(10,2), FIELD S STRING(10) VARYING); "
+            u"INSERT INTO C (A, S) VALUES (1.5, \"ab\")");
+    }
+    void runEveryChain() {
+        for (const auto& chain : kChainCases) {
+            for (int n : {10, 100, 500, 999}) {
+                SCOPED_TRACE(std::string(chain.name) + " of " + std::to_string(n));
+                try {
+                    EXPECT_EQ(rows(chain.text(n)), chain.rows(n));
+                } catch (const DataBaseException& e) {
+                    ADD_FAILURE() << core::to_utf8(e.detail());
+                }
+            }
+        }
+    }
+};
+
+TEST_F(ChainsEndToEnd, ChainsUpToTheLimitRunWithExactResults) {
+    runEveryChain();
+    for (const auto& chain : kChainCases) {
+        SCOPED_TRACE(chain.name);
+        EXPECT_EQ(refusal(chain.text(statement_nesting_limit + 1)), msg_statement_too_complex);
+    }
+}
+
+TEST_F(ChainsEndToEnd, ChainsRunOnThreadsWithSmallStacks) {
+    for (size_t stack : {size_t(1) << 20, size_t(256) << 10}) {
+        SCOPED_TRACE(stack);
+        korvane::testing::run_on_stack(stack, [this] { runEveryChain(); });
+    }
 }
 
 }  // namespace

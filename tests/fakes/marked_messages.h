@@ -28,6 +28,7 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[328] = u"M328 %s %s";
         table[330] = u"M330 %s";
         table[358] = u"M358 %d";
+        table[359] = u"M359 %s";
         table[382] = u"M382 %s %s";
         table[423] = u"M423 %s %d %d";
         table[493] = u"M493 %s %s %s";

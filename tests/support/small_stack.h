@@ -1,6 +1,5 @@
-// Runs a function on a new thread with a small stack (1 MB by default, as scripts may get), and
-// waits for it: code that recurses once per level of its input must end in its own error there,
-// never in a stack overflow. An exception the function lets out is handed back to the caller.
+// Runs a piece of a test on a thread of its own with a stack of a given size (scripts may run on
+// threads of 1 MB or 256 KB), and hands back on the calling thread what it threw.
 #pragma once
 
 #include <pthread.h>
@@ -10,19 +9,16 @@
 #include <functional>
 #include <stdexcept>
 
-namespace test_support {
+namespace korvane::testing {
 
-inline void run_on_small_stack(const std::function<void()>& body, size_t stackBytes = size_t{1} << 20) {
+inline void run_on_stack(size_t stackBytes, const std::function<void()>& body) {
     struct Run {
         const std::function<void()>* body;
-        std::exception_ptr error;
+        std::exception_ptr thrown;
     } run{&body, nullptr};
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) throw std::runtime_error("pthread_attr_init failed");
-    if (pthread_attr_setstacksize(&attributes, stackBytes) != 0) {
-        pthread_attr_destroy(&attributes);
-        throw std::runtime_error("pthread_attr_setstacksize failed");
-    }
+    if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, stackBytes) != 0)
+        throw std::runtime_error("cannot set a thread's stack size");
     pthread_t thread;
     const int made = pthread_create(
         &thread, &attributes,
@@ -31,15 +27,15 @@ inline void run_on_small_stack(const std::function<void()>& body, size_t stackBy
             try {
                 (*r.body)();
             } catch (...) {
-                r.error = std::current_exception();
+                r.thrown = std::current_exception();
             }
             return nullptr;
         },
         &run);
     pthread_attr_destroy(&attributes);
-    if (made != 0) throw std::runtime_error("pthread_create failed");
+    if (made != 0) throw std::runtime_error("cannot start a thread");
     pthread_join(thread, nullptr);
-    if (run.error) std::rethrow_exception(run.error);
+    if (run.thrown) std::rethrow_exception(run.thrown);
 }
 
-}  // namespace test_support
+}  // namespace korvane::testing

@@ -39,6 +39,12 @@ enum class SqlExprKind {
 };
 
 struct SqlExpr {
+    SqlExpr() = default;
+    SqlExpr(const SqlExpr&) = delete;
+    SqlExpr& operator=(const SqlExpr&) = delete;
+    // Frees the operands without recursion: a chain of thousands of terms is a tree that deep.
+    ~SqlExpr();
+
     SqlExprKind kind;
     size_t offset = 0;
     core::wstring text;       // name, literal text, function name or date part, operator

@@ -40,13 +40,28 @@ void SqlExecutor::fail(const std::string& what) {
 
 namespace {
 
-// SQLite reports its limits on the statements it reads as plain errors; these are their texts.
-bool is_sqlite_limit(const char* message) {
+// SQLite reports its limits on the statements it reads as plain errors: the limit that its text
+// means, in words that name it (empty for another error), with SQLite's own text after them.
+std::string sqlite_limit(sqlite3* db, const char* message) {
     const std::string_view text = message != nullptr ? message : "";
-    for (std::string_view limit : {"parser stack overflow", "Expression tree is too large",
-                                   "too many ", "at most "})
-        if (text.substr(0, limit.size()) == limit) return true;
-    return false;
+    auto starts = [&](std::string_view head) { return text.substr(0, head.size()) == head; };
+    auto limit = [&](int which) { return std::to_string(sqlite3_limit(db, which, -1)); };
+    std::string says;
+    if (starts("parser stack overflow"))
+        says = "subqueries, derived tables, calls or brackets nested deeper than SQLite reads";
+    else if (starts("too many terms in compound SELECT"))
+        says = "a UNION of more than " + limit(SQLITE_LIMIT_COMPOUND_SELECT) + " parts";
+    else if (starts("too many columns"))
+        says = "more than " + limit(SQLITE_LIMIT_COLUMN) + " columns";
+    else if (starts("at most ") && text.find(" tables in a join") != std::string_view::npos)
+        says = "more than 64 tables in a join";  // the width of SQLite's table masks
+    else if (starts("Expression tree is too large"))
+        says = "an expression more than " + limit(SQLITE_LIMIT_EXPR_DEPTH) + " levels deep";
+    else if (starts("too many "))
+        says = "more items than SQLite takes";
+    else
+        return {};
+    return says + " (SQLite: " + std::string(text) + ")";
 }
 
 }  // namespace
@@ -56,9 +71,10 @@ sqlite3_stmt* SqlExecutor::compile(const std::string& sql) {
     if (sqlite3_prepare_v3(db_, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        if ((sqlite3_errcode(db_) & 0xFF) == SQLITE_ERROR && is_sqlite_limit(sqlite3_errmsg(db_)))
-            throw SqlError(SqlError::Kind::Limit,
-                           std::string("the statement goes beyond a limit of SQLite: ") + sqlite3_errmsg(db_));
+        if ((sqlite3_errcode(db_) & 0xFF) == SQLITE_ERROR) {
+            std::string limit = sqlite_limit(db_, sqlite3_errmsg(db_));
+            if (!limit.empty()) throw SqlError(SqlError::Kind::Limit, limit);
+        }
         fail("the statement cannot be prepared");
     }
     return stmt;

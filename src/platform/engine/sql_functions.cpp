@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/sql_error.h"
 #include "platform/engine/sql_types.h"
@@ -69,11 +71,6 @@ std::string blobArg(sqlite3_value* v) {
 
 // ---- numbers ----
 
-template <SqlDecimal (*Op)(const SqlDecimal&, const SqlDecimal&)>
-void binaryNumeric(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    guarded_call(ctx, [&] { numeric_to_sqlite(ctx, Op(num(argv[0]), num(argv[1]))); });
-}
 SqlDecimal opAdd(const SqlDecimal& a, const SqlDecimal& b) {
     return a + b;
 }
@@ -85,6 +82,100 @@ SqlDecimal opMul(const SqlDecimal& a, const SqlDecimal& b) {
 }
 SqlDecimal opDiv(const SqlDecimal& a, const SqlDecimal& b) {
     return a / b;
+}
+using NumericOp = SqlDecimal (*)(const SqlDecimal&, const SqlDecimal&);
+
+NumericOp operatorOf(char op) {
+    switch (op) {
+        case '+':
+            return opAdd;
+        case '-':
+            return opSub;
+        case '*':
+            return opMul;
+        case '/':
+            return opDiv;
+        default:
+            return nullptr;
+    }
+}
+
+// Terms combined from the left: f(a, b, c) is f(f(a, b), c) step by step, each step rounded and
+// checked as a call of two terms is, so that a chain of operators is written as one call. A step
+// meets NULL as the call of two would: the rest is NULL, and the steps before it have been
+// computed (and may have failed). `program` names the steps: an operator takes the next term,
+// "(p,s)" fits the value so far to NUMERIC(p, s) as lx_cast_numeric does.
+struct ArithStep {
+    NumericOp op = nullptr;  // else a cast
+    int precision = 0;
+    int scale = 0;
+};
+
+// The steps of a program, or nothing when it is not one.
+std::optional<std::vector<ArithStep>> arith_program(std::string_view program) {
+    std::vector<ArithStep> steps;
+    for (size_t i = 0; i < program.size();) {
+        ArithStep step;
+        if (program[i] != '(') {
+            step.op = operatorOf(program[i++]);
+            if (!step.op) return std::nullopt;
+        } else {
+            const size_t end = program.find(')', i);
+            int* field = &step.precision;
+            for (size_t k = i + 1; k < end && end != std::string_view::npos; ++k) {
+                const char c = program[k];
+                if (c == ',' && field == &step.precision) {
+                    field = &step.scale;
+                } else if (c >= '0' && c <= '9' && *field < 1000) {
+                    *field = *field * 10 + (c - '0');
+                } else {
+                    return std::nullopt;
+                }
+            }
+            if (end == std::string_view::npos || field != &step.scale) return std::nullopt;
+            i = end + 1;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+void foldTerms(sqlite3_context* ctx, sqlite3_value** terms, const std::vector<ArithStep>& steps) {
+    guarded_call(ctx, [&] {
+        if (sqlite3_value_type(terms[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        SqlDecimal total = num(terms[0]);
+        int next = 1;
+        for (const ArithStep& step : steps) {
+            if (!step.op) {
+                total = total.fitted(step.precision, step.scale);
+                continue;
+            }
+            if (sqlite3_value_type(terms[next]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+            total = step.op(total, num(terms[next++]));
+        }
+        numeric_to_sqlite(ctx, total);
+    });
+}
+
+// lx_add, lx_sub, lx_mul, lx_div: one operator over two terms or more.
+template <NumericOp Op>
+void chainedNumeric(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 2) return sqlite3_result_error(ctx, "an arithmetic function takes two terms or more", -1);
+    foldTerms(ctx, argv, std::vector<ArithStep>(size_t(argc - 1), ArithStep{Op}));
+}
+
+// A chain of mixed operators and casts as one call: lx_arith('+-*(20,10)', a, b, c, d) is
+// CAST(((a + b) - c) * d AS NUMERIC(20, 10)).
+void fnArith(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const auto steps = argc >= 3 ? arith_program(textArg(argv[0])) : std::nullopt;
+    int operators = 0;
+    if (steps) {
+        for (const ArithStep& step : *steps) operators += step.op ? 1 : 0;
+    }
+    if (!steps || operators != argc - 2) {
+        return sqlite3_result_error(ctx, "lx_arith takes its steps and one term more than its operators", -1);
+    }
+    foldTerms(ctx, argv + 1, *steps);
 }
 
 void fnNum(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -312,9 +403,11 @@ void fnGroupKey(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, key, int(end - key), SQLITE_TRANSIENT);
 }
 
+// Bytes of two or more terms joined.
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-    std::string r = blobArg(argv[0]) + blobArg(argv[1]);
+    std::string r;
+    for (int i = 0; i < argc; ++i) r += blobArg(argv[i]);
     sqlite3_result_blob(ctx, r.data(), int(r.size()), SQLITE_TRANSIENT);
 }
 
@@ -751,10 +844,11 @@ void add(sqlite3* db, const char* name, int args, Fn fn) {
 void register_sql_functions(sqlite3* db, bool withCollation) {
     add(db, "lx_num", 1, fnNum);
     add(db, "lx_int", 1, fnInt);
-    add(db, "lx_add", 2, binaryNumeric<opAdd>);
-    add(db, "lx_sub", 2, binaryNumeric<opSub>);
-    add(db, "lx_mul", 2, binaryNumeric<opMul>);
-    add(db, "lx_div", 2, binaryNumeric<opDiv>);
+    add(db, "lx_add", -1, chainedNumeric<opAdd>);
+    add(db, "lx_sub", -1, chainedNumeric<opSub>);
+    add(db, "lx_mul", -1, chainedNumeric<opMul>);
+    add(db, "lx_div", -1, chainedNumeric<opDiv>);
+    add(db, "lx_arith", -1, fnArith);
     add(db, "lx_neg", 1, fnNeg);
     add(db, "lx_floor", 1, fnFloor);
     add(db, "lx_cast_numeric", 3, fnCastNumeric);
@@ -762,7 +856,7 @@ void register_sql_functions(sqlite3* db, bool withCollation) {
     add(db, "lx_cast_datetime", 1, fnCastDatetime);
     add(db, "lx_cast_string", 4, fnCastString);
     add(db, "lx_cast_binary", 3, fnCastBinary);
-    add(db, "lx_concat", 2, fnConcat);
+    add(db, "lx_concat", -1, fnConcat);
     add(db, "lx_group_key", 1, fnGroupKey);
     add(db, "lx_like", 4, fnLike);
     add(db, "lx_datepart", 2, fnDatePart);

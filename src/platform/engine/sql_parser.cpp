@@ -3,7 +3,9 @@
 
 #include <cassert>
 #include <string>
+#include <vector>
 
+#include "platform/core/stack_room.h"
 #include "platform/engine/sql_error.h"
 #include "platform/engine/sql_lexer.h"
 
@@ -107,6 +109,12 @@ class Parser {
     [[noreturn]] void tooDeep(const std::string& what) const {
         throw SqlError(SqlError::Kind::Limit, what + " at offset " + std::to_string(peek().offset));
     }
+    // Enters one level of `what` (left with --depth_): refused past 200 levels, or earlier when the
+    // thread's stack runs short.
+    void enter(const char* what) {
+        if (++depth_ > 200) tooDeep(std::string(what) + " nested more than 200 levels deep");
+        if (core::stack_short(depth_)) tooDeep(std::string(what) + " nested too deep for the thread's stack");
+    }
     [[noreturn]] void unsupported(const std::string& what) const {
         throw SqlError(
             SqlError::Kind::Unsupported,
@@ -139,6 +147,8 @@ class Parser {
 
     // ---- statements ----
     std::unique_ptr<SqlSelect> select() {
+        // Derived tables nest through here alone: each SELECT is a level.
+        enter("SELECT");
         auto s = std::make_unique<SqlSelect>();
         s->parts.push_back(selectCore());
         while (acceptWord(u"UNION")) {
@@ -158,6 +168,7 @@ class Parser {
                 s->orderBy.push_back(std::move(item));
             } while (acceptSymbol(u","));
         }
+        --depth_;
         return s;
     }
 
@@ -165,7 +176,7 @@ class Parser {
         SqlSelectCore c;
         if (acceptSymbol(u"(")) {
             // A parenthesised part of a UNION: only a plain part is accepted.
-            if (++depth_ > 200) tooDeep("SELECT nested more than 200 levels deep");
+            enter("SELECT");
             c = selectCore();
             --depth_;
             expectSymbol(u")");
@@ -222,7 +233,9 @@ class Parser {
 
     SqlTableRefPtr joined() {
         SqlTableRefPtr left = source();
-        for (;;) {
+        // A chain of joins is a tree as deep as it is long (SQLite joins at most 64 tables).
+        for (int joins = 0;; ++joins) {
+            if (joins > 200) tooDeep("a chain of more than 200 joins");
             size_t at = peek().offset;
             SqlJoinKind kind;
             if (acceptWord(u"INNER")) {
@@ -260,6 +273,7 @@ class Parser {
 
     SqlTableRefPtr source() {
         if (depth_ > 200) tooDeep("sources nested more than 200 levels deep");
+        if (core::stack_short(depth_)) tooDeep("sources nested too deep for the thread's stack");
         auto r = std::make_unique<SqlTableRef>();
         r->offset = peek().offset;
         if (acceptSymbol(u"(")) {
@@ -358,7 +372,7 @@ class Parser {
     }
 
     SqlExprPtr expr() {
-        if (++depth_ > 200) tooDeep("expression nested more than 200 levels deep");
+        enter("expression");
         SqlExprPtr e = orExpr();
         --depth_;
         return e;
@@ -376,9 +390,11 @@ class Parser {
     }
     SqlExprPtr notExpr() {
         size_t at = peek().offset;
-        if (acceptWord(u"NOT")) {
+        if (!pending_ && acceptWord(u"NOT")) {
+            enter("NOT");
             auto e = make(SqlExprKind::Not, at);
             e->args.push_back(notExpr());
+            --depth_;
             return e;
         }
         return predicate();
@@ -461,9 +477,10 @@ class Parser {
         }
     }
     SqlExprPtr unary() {
+        if (pending_) return primary();
         size_t at = peek().offset;
         if (acceptSymbol(u"-")) {
-            if (++depth_ > 200) tooDeep("expression nested more than 200 levels deep");
+            enter("expression");
             auto e = make(SqlExprKind::Negate, at);
             e->args.push_back(unary());
             --depth_;
@@ -474,6 +491,7 @@ class Parser {
     }
 
     SqlExprPtr primary() {
+        if (pending_) return std::move(pending_);
         const SqlToken& t = peek();
         size_t at = t.offset;
         switch (t.kind) {
@@ -586,14 +604,30 @@ class Parser {
         return e;
     }
 
+    // CAST(x AS t). A product is written as a run of casts, CAST(CAST(CAST(a AS t1) * b AS t2) *
+    // c AS t3): the CASTs opening one another are read in a loop, and the rest of each argument
+    // after its inner cast as an expression that begins with that cast (pending_), so that the
+    // length of the run costs no stack.
     SqlExprPtr castExpr(size_t at) {
-        auto e = make(SqlExprKind::Cast, at);
+        std::vector<size_t> opened{at};
         expectSymbol(u"(");
-        e->args.push_back(expr());
-        expectWord(u"AS");
-        e->castType = typeSpec();
-        expectSymbol(u")");
-        return e;
+        while (isWord(u"CAST") && isSymbol(u"(", 1)) {
+            opened.push_back(take().offset);
+            take();
+        }
+        SqlExprPtr argument = expr();
+        for (;;) {
+            auto e = make(SqlExprKind::Cast, opened.back());
+            opened.pop_back();
+            e->args.push_back(std::move(argument));
+            expectWord(u"AS");
+            e->castType = typeSpec();
+            expectSymbol(u")");
+            if (opened.empty()) return e;
+            pending_ = std::move(e);
+            argument = expr();
+            assert(!pending_);
+        }
     }
 
     int lengthArg(const char* what, bool required) {
@@ -699,12 +733,23 @@ class Parser {
     size_t pos_ = 0;
     int parameters_ = 0;
     int depth_ = 0;
+    SqlExprPtr pending_;  // a primary already read, which the next expression begins with
 };
 
 }  // namespace
 
 SqlStatement SqlParser::parse(core::wstring_view text) {
     return Parser(text).statement();
+}
+
+SqlExpr::~SqlExpr() {
+    std::vector<std::unique_ptr<SqlExpr>> pending = std::move(args);
+    while (!pending.empty()) {
+        std::unique_ptr<SqlExpr> e = std::move(pending.back());
+        pending.pop_back();
+        for (auto& a : e->args) pending.push_back(std::move(a));
+        e->args.clear();
+    }
 }
 
 const SqlColumnInfo* SqlTableInfo::column(core::wstring_view name) const {

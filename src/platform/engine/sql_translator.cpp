@@ -7,10 +7,12 @@
 // arithmetic is never given a NUMERIC value.
 #include "platform/engine/sql_translator.h"
 
+#include <algorithm>
 #include <cassert>
 #include <functional>
 #include <optional>
 
+#include "platform/core/stack_room.h"
 #include "platform/engine/sql_decimal.h"
 #include "platform/engine/sql_error.h"
 #include "platform/engine/sql_value_codec.h"
@@ -127,6 +129,74 @@ bool isLiteral(const SqlExpr& e) {
 
 std::string paren(const Tx& t) {
     return t.atomic ? t.sql : "(" + t.sql + ")";
+}
+
+// Terms of a chain in one call or one bracket: SQLite takes at most 127 arguments in a call and
+// builds an expression no more than 1,000 levels high (each term of a run of an operator is a
+// level), so longer chains are written in groups of this many terms.
+constexpr size_t chain_group = 100;
+
+std::string joined_terms(const std::vector<std::string>& terms, size_t from, size_t to,
+                         std::string_view separator) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) {
+        if (i != from) out += separator;
+        out += terms[i];
+    }
+    return out;
+}
+
+// A chain of an associative operator (AND, OR, ||): its terms joined flat, in bracketed groups of
+// at most chain_group terms when there are more (with groups of two, a OR b OR c OR d would be
+// written (a OR b) OR (c OR d)).
+std::string joined_chain(std::vector<std::string> terms, std::string_view separator) {
+    while (terms.size() > chain_group) {
+        std::vector<std::string> groups;
+        for (size_t i = 0; i < terms.size(); i += chain_group) {
+            const size_t end = std::min(terms.size(), i + chain_group);
+            groups.push_back(end - i == 1 ? std::move(terms[i])
+                                          : "(" + joined_terms(terms, i, end, separator) + ")");
+        }
+        terms = std::move(groups);
+    }
+    return joined_terms(terms, 0, terms.size(), separator);
+}
+
+// A chain computed from the left as calls of `function`: f(t0, ..., t99), then f(that, t100, ...),
+// so that the order of the steps stays that of the chain. `steps` (when not empty) holds for each
+// term after the first its operator and the casts after it ("*(19,10)"); each call is given the
+// steps of its own terms as its first argument.
+std::string chained_call(std::string_view function, const std::vector<std::string>& steps,
+                         const std::vector<std::string>& terms) {
+    assert(terms.size() >= 2 && (steps.empty() || steps.size() + 1 == terms.size()));
+    std::string out;
+    for (size_t from = 0; from < terms.size();) {
+        const size_t to = std::min(terms.size(), from + (from == 0 ? chain_group : chain_group - 1));
+        std::string call = std::string(function) + "(";
+        if (!steps.empty()) {
+            call += "'";
+            for (size_t i = std::max<size_t>(from, 1); i < to; ++i) call += steps[i - 1];
+            call += "', ";
+        }
+        if (from != 0) call += out + ", ";
+        out = call + joined_terms(terms, from, to, ", ") + ")";
+        from = to;
+    }
+    return out;
+}
+
+// The exact function of a chain of numbers: one operator's own, lx_arith for mixed operators or
+// casts between the steps.
+std::string numbers_call(const std::vector<std::string>& steps, const std::vector<std::string>& terms) {
+    const std::string& first = steps.front();
+    bool oneOperator = first.size() == 1;
+    for (const std::string& step : steps) oneOperator = oneOperator && step == first;
+    if (!oneOperator) return chained_call("lx_arith", steps, terms);
+    const char* function = first[0] == '+'   ? "lx_add"
+                           : first[0] == '-' ? "lx_sub"
+                           : first[0] == '*' ? "lx_mul"
+                                             : "lx_div";
+    return chained_call(function, {}, terms);
 }
 
 // The collation under which values of a type compare and order as the engine's do: numbers by
@@ -362,7 +432,26 @@ class Writer {
     }
 
     // ---- expressions ----
+    // One level of the translation's recursion (expressions, subqueries, derived tables): refused
+    // when the thread's stack runs short, as the parser refuses.
+    class Level {
+      public:
+        explicit Level(Writer& writer) : writer_(writer) {
+            if (core::stack_short(++writer_.depth_)) {
+                --writer_.depth_;
+                throw SqlError(SqlError::Kind::Limit, "statement nested too deep for the thread's stack");
+            }
+        }
+        ~Level() { --writer_.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+      private:
+        Writer& writer_;
+    };
+
     Tx expr(const SqlExpr& e, const Scope& scope, const SqlType* hint = nullptr) {
+        const Level level(*this);
         switch (e.kind) {
             case SqlExprKind::Column:
                 return column(e, scope);
@@ -496,32 +585,165 @@ class Writer {
         return SqlType::numeric(SqlDecimal::max_digits, s);
     }
 
+    static bool isArithmetic(const SqlExpr& e) {
+        return e.kind == SqlExprKind::Binary2 && e.text.size() == 1 &&
+               (e.text[0] == u'+' || e.text[0] == u'-' || e.text[0] == u'*' || e.text[0] == u'/');
+    }
+
+    // The operators of a chain read from the left (a + b - c is (a + b) - c): the nodes along the
+    // left side of `top` for which `member` holds, the innermost first. Gathered without recursion,
+    // so that a chain of any length costs no stack.
+    template <typename Member>
+    static std::vector<const SqlExpr*> leftChain(const SqlExpr& top, Member member) {
+        std::vector<const SqlExpr*> nodes;
+        for (const SqlExpr* e = &top; member(*e); e = e->args[0].get()) nodes.push_back(e);
+        std::reverse(nodes.begin(), nodes.end());
+        return nodes;
+    }
+
     Tx binary(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
         const wstring& op = e.text;
         if (op == u"AND" || op == u"OR") {
-            Tx a = condition(*e.args[0], scope);
-            Tx b = condition(*e.args[1], scope);
+            // A AND B AND C: one flat chain (AND and OR are associative, so its groups may be
+            // bracketed as SQLite's limits ask).
+            const auto nodes = leftChain(e, [&](const SqlExpr& x) {
+                return x.kind == SqlExprKind::Binary2 && x.text == op;
+            });
+            std::vector<std::string> terms{paren(condition(*nodes.front()->args[0], scope))};
+            for (const SqlExpr* node : nodes) terms.push_back(paren(condition(*node->args[1], scope)));
             Tx t;
-            t.sql = paren(a) + " " + utf8(op) + " " + paren(b);
+            t.sql = joined_chain(terms, " " + utf8(op) + " ");
             t.type = SqlType::of(SqlTypeKind::Logical);
             t.atomic = false;
             return t;
         }
-        if (op == u"+" || op == u"-" || op == u"*" || op == u"/") return arithmetic(e, scope, hint);
+        if (isArithmetic(e)) return arithmetic(e, scope, hint);
         return comparison(e, scope);
     }
 
+    // What a chain of arithmetic has written so far and not yet closed: the terms of one call of
+    // the exact functions (a chain of numbers), of "||" (strings) or of lx_concat (bytes).
+    struct OpenChain {
+        enum class Kind { None, Numbers, Text, Bytes } kind = Kind::None;
+        // Numbers: for each term after the first, its operator and the casts that follow it.
+        std::vector<std::string> steps;
+        std::vector<std::string> terms;
+    };
+
+    static bool isNumericCast(const SqlExpr& e) {
+        return e.kind == SqlExprKind::Cast && e.castType.kind == SqlTypeKind::Numeric &&
+               e.args[0]->kind != SqlExprKind::Null;
+    }
+
+    // The steps of a chain of arithmetic ending in `top`, the innermost first: the operators
+    // along the left side and the casts to NUMERIC between them, as a product is written
+    // (CAST(CAST(a * b AS NUMERIC(p, s)) * c AS …)). Casts below the first operator belong to the
+    // first term. Empty when `top` is a cast of no arithmetic.
+    static std::vector<const SqlExpr*> chainSteps(const SqlExpr& top) {
+        auto nodes = leftChain(top, [](const SqlExpr& x) { return isArithmetic(x) || isNumericCast(x); });
+        size_t firstOperator = 0;
+        while (firstOperator < nodes.size() && !isArithmetic(*nodes[firstOperator])) ++firstOperator;
+        nodes.erase(nodes.begin(), nodes.begin() + long(firstOperator));
+        return nodes;
+    }
+
+    // A chain of + - * / (with the casts between its steps) along the left side: each step typed
+    // and checked as a pair of operands or a cast is, the steps written flat (one call of the
+    // exact functions for the numbers, which rounds at each cast as the cast does).
     Tx arithmetic(const SqlExpr& e, const Scope& scope, const SqlType* hint) {
-        char op = char(e.text[0]);
-        auto [a, b] = operands(*e.args[0], *e.args[1], scope, hint);
+        return arithmeticChain(chainSteps(e), scope, hint);
+    }
+
+    Tx arithmeticChain(const std::vector<const SqlExpr*>& nodes, const Scope& scope, const SqlType* hint) {
+        // The type each node was asked for: a cast's own for its operand, else the node's above.
+        std::vector<const SqlType*> asked(nodes.size(), hint);
+        for (size_t i = nodes.size() - 1; i-- > 0;) {
+            asked[i] = nodes[i + 1]->kind == SqlExprKind::Cast ? &nodes[i + 1]->castType : asked[i + 1];
+        }
+        auto [acc, next] = operands(*nodes.front()->args[0], *nodes.front()->args[1], scope, asked.front());
+        OpenChain chain;
+        acc = arithmeticStep(*nodes.front(), std::move(acc), next, chain);
+        for (size_t i = 1; i < nodes.size(); ++i) {
+            const SqlExpr& node = *nodes[i];
+            if (node.kind == SqlExprKind::Cast) {
+                acc = castStep(node, std::move(acc), chain);
+                continue;
+            }
+            next = expr(*node.args[1], scope, acc.type.kind == SqlTypeKind::Unknown ? asked[i] : &acc.type);
+            acc = arithmeticStep(node, std::move(acc), next, chain);
+        }
+        closeChain(acc, chain);
+        return acc;
+    }
+
+    // A cast to NUMERIC(p, s) of the value so far: folded for a constant, one more step of an open
+    // chain of numbers, or lx_cast_numeric around what came before.
+    Tx castStep(const SqlExpr& node, Tx a, OpenChain& chain) {
+        const SqlType& to = node.castType;
+        Tx t;
+        t.type = to;
+        if (a.constant) {
+            try {
+                t.constant = a.constant->fitted(to.length, to.scale);
+            } catch (const SqlDecimalError& err) {
+                semantic(utf8(err.text()), node.offset);
+            }
+            t.intCells = plainInteger(t);
+            t.sql = t.intCells ? asInteger(t) : numeric_sql_literal(*t.constant);
+            t.atomic = !(t.intCells && t.constant->isNegative());
+            return t;
+        }
+        const std::string precision = std::to_string(to.length), scale = std::to_string(to.scale);
+        if (chain.kind == OpenChain::Kind::Numbers) {
+            chain.steps.back() += "(" + precision + "," + scale + ")";
+            return t;
+        }
+        closeChain(a, chain);
+        t.sql = "lx_cast_numeric(" + a.sql + ", " + precision + ", " + scale + ")";
+        return t;
+    }
+
+    // Writes the open chain into t.sql.
+    static void closeChain(Tx& t, OpenChain& chain) {
+        switch (chain.kind) {
+            case OpenChain::Kind::None:
+                return;
+            case OpenChain::Kind::Text:
+                t.sql = joined_chain(chain.terms, " || ");
+                break;
+            case OpenChain::Kind::Bytes:
+                t.sql = chained_call("lx_concat", {}, chain.terms);
+                break;
+            case OpenChain::Kind::Numbers:
+                t.sql = numbers_call(chain.steps, chain.terms);
+                break;
+        }
+        chain = OpenChain();
+    }
+
+    // The step `node` with the value so far (a) and the next term (b), which the open chain takes
+    // when it is of its kind.
+    Tx arithmeticStep(const SqlExpr& node, Tx a, const Tx& b, OpenChain& chain) {
+        using Kind = OpenChain::Kind;
+        const char op = char(node.text[0]);
         SqlTypeKind ka = a.type.kind, kb = b.type.kind;
         auto both = [&](SqlTypeKind k) {
             return (ka == k || ka == SqlTypeKind::Unknown) &&
                    (kb == k || kb == SqlTypeKind::Unknown) && (ka == k || kb == k);
         };
+        // Continues the open chain of `kind` with b, or closes it and opens one with a and b.
+        auto extend = [&](Kind kind, std::string term) {
+            if (chain.kind != kind) {
+                closeChain(a, chain);
+                chain.kind = kind;
+                chain.terms.push_back(kind == Kind::Text ? paren(a) : a.sql);
+            }
+            chain.terms.push_back(std::move(term));
+            if (kind == Kind::Numbers) chain.steps.push_back(std::string(1, op));
+        };
         Tx t;
         if (op == '+' && both(SqlTypeKind::String)) {
-            t.sql = paren(a) + " || " + paren(b);
+            extend(Kind::Text, paren(b));
             t.type = SqlType::string(0, true);
             t.type.nocase = a.type.nocase || b.type.nocase;
             t.atomic = false;
@@ -530,7 +752,7 @@ class Writer {
         if (op == '+' && (both(SqlTypeKind::Binary) ||
                           (ka == SqlTypeKind::Binary && kb == SqlTypeKind::RowVersion))) {
             // Bytes joined as bytes: SQLite's || would turn them into text.
-            t.sql = "lx_concat(" + a.sql + ", " + b.sql + ")";
+            extend(Kind::Bytes, b.sql);
             t.type = SqlType::binary(
                 a.type.length && b.type.length ? a.type.length + b.type.length : 0, true);
             return t;
@@ -539,11 +761,12 @@ class Writer {
                          (kb == SqlTypeKind::Numeric || kb == SqlTypeKind::Unknown);
         if (!numericOk) {
             semantic(std::string("operator ") + op + " of " + kindName(ka) + " and " + kindName(kb),
-                     e.offset);
+                     node.offset);
         }
         t.type = numericResult(a.type, b.type, op);
         if (a.constant && b.constant) {
             // Constant arithmetic is folded exactly here.
+            assert(chain.kind == Kind::None);
             try {
                 SqlDecimal r = op == '+'   ? *a.constant + *b.constant
                                : op == '-' ? *a.constant - *b.constant
@@ -555,14 +778,10 @@ class Writer {
                 t.atomic = !(t.intCells && r.isNegative());
                 return t;
             } catch (const SqlDecimalError& err) {
-                semantic(utf8(err.text()), e.offset);
+                semantic(utf8(err.text()), node.offset);
             }
         }
-        const char* fn = op == '+'   ? "lx_add"
-                         : op == '-' ? "lx_sub"
-                         : op == '*' ? "lx_mul"
-                                     : "lx_div";
-        t.sql = std::string(fn) + "(" + a.sql + ", " + b.sql + ")";
+        extend(Kind::Numbers, b.sql);
         return t;
     }
 
@@ -771,24 +990,17 @@ class Writer {
             if (hint && hint->kind == SqlTypeKind::Logical) t.type = *hint;
             return t;
         }
+        if (isNumericCast(e)) {
+            const auto steps = chainSteps(e);
+            if (!steps.empty()) return arithmeticChain(steps, scope, hint);
+        }
         Tx a = expr(*e.args[0], scope, &to);
         std::string len = std::to_string(to.length);
         switch (to.kind) {
-            case SqlTypeKind::Numeric:
-                if (a.constant) {
-                    try {
-                        t.constant = a.constant->fitted(to.length, to.scale);
-                    } catch (const SqlDecimalError& err) {
-                        semantic(utf8(err.text()), e.offset);
-                    }
-                    t.intCells = plainInteger(t);
-                    t.sql = t.intCells ? asInteger(t) : numeric_sql_literal(*t.constant);
-                    t.atomic = !(t.intCells && t.constant->isNegative());
-                    return t;
-                }
-                t.sql =
-                    "lx_cast_numeric(" + a.sql + ", " + len + ", " + std::to_string(to.scale) + ")";
-                return t;
+            case SqlTypeKind::Numeric: {
+                OpenChain none;
+                return castStep(e, std::move(a), none);
+            }
             case SqlTypeKind::Logical:
                 if (a.type.kind == SqlTypeKind::Logical) return a;
                 t.sql = "lx_cast_logical(" + a.sql + ")";
@@ -942,6 +1154,7 @@ class Writer {
 
     // ---- FROM ----
     std::string fromRef(const SqlTableRef& ref, Scope& scope) {
+        const Level level(*this);
         switch (ref.kind) {
             case SqlTableRef::Kind::Table: {
                 TableFound t = findTable(ref.name, ref.offset);
@@ -1008,31 +1221,45 @@ class Writer {
     // Whether every use of the side `alias` in `e` is SUM of one of its columns (collected into
     // `summed`), every other column is of the side `other`, and no other aggregate or subquery is
     // met.
-    static bool onlySummed(const SqlExpr& e, const wstring& alias, const wstring& other,
-                           std::vector<wstring>& summed) {
-        if (e.subquery) return false;
-        if (e.kind == SqlExprKind::Column) return sql_names_equal(e.qualifier, other);
-        if (e.kind == SqlExprKind::Identity) return false;
-        if (e.kind == SqlExprKind::Function) {
-            if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX")
-                return false;
-            if (e.text == u"SUM") {
-                if (e.distinct || e.args.size() != 1 || !e.args[0] ||
-                    e.args[0]->kind != SqlExprKind::Column ||
-                    !sql_names_equal(e.args[0]->qualifier, alias)) {
-                    return false;
-                }
-                const wstring& name = e.args[0]->text;
-                bool known = false;
-                for (const auto& n : summed) known = known || sql_names_equal(n, name);
-                if (!known) summed.push_back(name);
-                return true;
+    // What a walk over an expression does after a node: stop, go into its operands, or past them.
+    enum class Walk { Stop, Into, Past };
+
+    // The nodes of an expression, depth first from the left, without recursion (an expression may
+    // be a chain of a thousand terms). False when `visit` stopped the walk.
+    template <typename Visit>
+    static bool walkNodes(const SqlExpr& top, Visit visit) {
+        std::vector<const SqlExpr*> pending{&top};
+        while (!pending.empty()) {
+            const SqlExpr& e = *pending.back();
+            pending.pop_back();
+            const Walk next = visit(e);
+            if (next == Walk::Stop) return false;
+            if (next == Walk::Past) continue;
+            for (auto a = e.args.rbegin(); a != e.args.rend(); ++a) {
+                if (*a) pending.push_back(a->get());
             }
         }
-        for (const auto& a : e.args) {
-            if (a && !onlySummed(*a, alias, other, summed)) return false;
-        }
         return true;
+    }
+
+    static bool onlySummed(const SqlExpr& top, const wstring& alias, const wstring& other,
+                           std::vector<wstring>& summed) {
+        return walkNodes(top, [&](const SqlExpr& e) {
+            if (e.subquery || e.kind == SqlExprKind::Identity) return Walk::Stop;
+            if (e.kind == SqlExprKind::Column) return sql_names_equal(e.qualifier, other) ? Walk::Past : Walk::Stop;
+            if (e.kind != SqlExprKind::Function) return Walk::Into;
+            if (e.text == u"COUNT" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX") return Walk::Stop;
+            if (e.text != u"SUM") return Walk::Into;
+            if (e.distinct || e.args.size() != 1 || !e.args[0] || e.args[0]->kind != SqlExprKind::Column ||
+                !sql_names_equal(e.args[0]->qualifier, alias)) {
+                return Walk::Stop;
+            }
+            const wstring& name = e.args[0]->text;
+            bool known = false;
+            for (const auto& n : summed) known = known || sql_names_equal(n, name);
+            if (!known) summed.push_back(name);
+            return Walk::Past;
+        });
     }
 
     static SummedFirst summedFirstOf(const SqlSelectCore& c,
@@ -1147,16 +1374,13 @@ class Writer {
     }
 
     // Whether an expression holds an aggregate of its own query (not one of a subquery).
-    static bool hasAggregate(const SqlExpr& e) {
-        if (e.kind == SqlExprKind::Function &&
-            (e.text == u"SUM" || e.text == u"AVG" || e.text == u"MIN" || e.text == u"MAX" ||
-             e.text == u"COUNT")) {
-            return true;
-        }
-        for (const auto& a : e.args) {
-            if (a && hasAggregate(*a)) return true;
-        }
-        return false;
+    static bool hasAggregate(const SqlExpr& top) {
+        return !walkNodes(top, [](const SqlExpr& e) {
+            const bool aggregate = e.kind == SqlExprKind::Function && (e.text == u"SUM" || e.text == u"AVG" ||
+                                                                       e.text == u"MIN" || e.text == u"MAX" ||
+                                                                       e.text == u"COUNT");
+            return aggregate ? Walk::Stop : Walk::Into;
+        });
     }
     static bool selectsAggregate(const SqlSelectCore& c) {
         for (const auto& item : c.items) {
@@ -1343,6 +1567,7 @@ class Writer {
     }
 
     SelectOut select(const SqlSelect& sel, const Scope* parent, const Targets& targets) {
+        const Level level(*this);
         SelectOut out;
         bool compound = sel.parts.size() > 1;
         Targets partTargets = targets;
@@ -1707,6 +1932,7 @@ class Writer {
     std::vector<wstring> tables_;
     SummedFirst summedFirst_;  // the side of the core being written that is summed before its join
     const bool bindBinaryLiterals_;
+    int depth_ = 0;
     int parameterCount_ = 0;
     std::vector<size_t> boundLiterals_;
     bool literalDigitsUsed_ = false;

@@ -72,7 +72,7 @@ bool NumericBinaryNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring NumericBinaryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    return emitOperator(op_, usage, sources, options);
+    return emitOperator(usage, sources, options);
 }
 
 core::wstring NumericBinaryNode::print(int32_t language, uint32_t options) { return printOperator(op_, language, options); }
@@ -112,7 +112,7 @@ bool AddNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring AddNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    return emitOperator(u"+", usage, sources, options);
+    return emitOperator(usage, sources, options);
 }
 
 core::wstring AddNode::print(int32_t language, uint32_t options) { return printOperator(u"+", language, options); }

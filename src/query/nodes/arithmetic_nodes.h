@@ -33,6 +33,7 @@ class NumericBinaryNode : public BinaryExprNode {
 
   protected:
     NumericBinaryNode(ExprNode* left, ExprNode* right, const char16_t* op) : BinaryExprNode(left, right), op_(op) {}
+    const char16_t* chainOperator() const override { return op_; }
     virtual core::Numeric compute(const core::Numeric& left, const core::Numeric& right) const = 0;
 
   private:
@@ -90,6 +91,9 @@ class AddNode final : public BinaryExprNode {
     core::Value evaluate() override;
     int32_t precedence() const override { return 6; }
     int32_t operatorCode() const override { return 10; }
+
+  protected:
+    const char16_t* chainOperator() const override { return u"+"; }
 };
 
 }  // namespace korvane::query

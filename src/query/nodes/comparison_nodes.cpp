@@ -99,6 +99,8 @@ bool split_comparison_operands(BinaryExprNode& node, std::vector<core::wstring>&
 
 core::wstring write_negation_aware_comparison(BinaryExprNode& node, int32_t usage, SqlSources* sources,
                                               uint32_t options, const char16_t* op, const char16_t* oneSideOp) {
+    const bool chainTerm = (options & emit_chain_term) != 0;
+    options &= ~emit_chain_term;
     ExprNode& l = *node.left();
     ExprNode& r = *node.right();
     const uint32_t raw = options | 1u;
@@ -118,9 +120,12 @@ core::wstring write_negation_aware_comparison(BinaryExprNode& node, int32_t usag
         op = oneSideOp;
         mode = raw;
     }
-    core::wstring text = u"(" + emit(l, usage, sources, mode);
+    core::wstring text = chainTerm ? core::wstring() : u"(";
+    text += emit(l, usage, sources, mode);
     text += op;
-    return text + emit(r, usage, sources, mode) + u")";
+    text += emit(r, usage, sources, mode);
+    if (!chainTerm) text += u')';
+    return text;
 }
 
 core::wstring write_composite_order_comparison(const std::vector<core::wstring>& left,
@@ -235,12 +240,17 @@ core::wstring OrderingComparisonNode::emitSql(int32_t usage, SqlSources* sources
     }
     const bool leftNegated = left_->checkStorageField();
     const bool rightNegated = right_->checkStorageField();
+    const bool chainTerm = (options & emit_chain_term) != 0;
+    options &= ~emit_chain_term;
     const uint32_t plain = options & ~1u;
     const uint32_t raw = options | 1u;
     if (!leftNegated && !rightNegated) {
-        core::wstring text = u"(" + emit(*left_, usage, sources, plain);
+        core::wstring text = chainTerm ? core::wstring() : u"(";
+        text += emit(*left_, usage, sources, plain);
         text += core::wstring(u" ") + queryOperator() + u" ";
-        return text + emit(*right_, usage, sources, plain) + u")";
+        text += emit(*right_, usage, sources, plain);
+        if (!chainTerm) text += u')';
+        return text;
     }
     core::wstring a = emit(*left_, usage, sources, raw);
     core::wstring b = emit(*right_, usage, sources, raw);

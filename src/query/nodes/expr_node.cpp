@@ -1,6 +1,7 @@
 // The node base: reference counting, the defaults of the 44 operations, select-list columns,
 // structural equality, the operand type check and the empty expression.
 #include "query/nodes/expr_node.h"
+#include "query/nodes/operator_families.h"
 
 #include <cassert>
 
@@ -118,7 +119,7 @@ core::wstring ExprNode::emitSelectColumns(QueryTranslator* translator, int32_t c
         position = 1;
         --columnCount;
     }
-    text += emitSql(usageSelect, nullptr, false, 0);
+    text += emit_run_term(*this, usageSelect, 0);
     size_t width = 1;
     for (int32_t i = 0; i < componentCount(); ++i) {
         if (auto composite = component(i).query<IRefColumn>())

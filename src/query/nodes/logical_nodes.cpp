@@ -68,8 +68,10 @@ bool LogicalBinaryNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 }
 
 core::wstring LogicalBinaryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    return emitOperator(query_terms[keyword_].english, usage, sources, options);
+    return emitOperator(usage, sources, options);
 }
+
+const char16_t* LogicalBinaryNode::chainOperator() const { return query_terms[keyword_].english; }
 
 core::wstring LogicalBinaryNode::print(int32_t language, uint32_t options) {
     return printOperator(query_term(keyword_, language), language, options);

@@ -37,6 +37,7 @@ class LogicalBinaryNode : public BinaryExprNode {
     LogicalBinaryNode(ExprNode* left, ExprNode* right, QueryTerm keyword)
         : BinaryExprNode(left, right), keyword_(keyword) {}
     virtual bool compute(bool left, bool right) const = 0;
+    const char16_t* chainOperator() const override;
 
   private:
     QueryTerm keyword_;

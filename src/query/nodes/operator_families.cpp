@@ -1,6 +1,7 @@
 // The unary and binary families.
 #include "query/nodes/operator_families.h"
 
+#include "query/nodes/comparison_nodes.h"
 #include "query/nodes/constant_node.h"
 
 namespace korvane::query {
@@ -159,9 +160,41 @@ core::InterfacePtr<IQueryExpression> BinaryExprNode::asValue() {
                      [](ExprNode& node) { return static_cast<BinaryExprNode&>(node).operatorCode(); });
 }
 
-core::wstring BinaryExprNode::emitOperator(const char16_t* op, int32_t usage, SqlSources* sources, uint32_t options) {
-    return u"(" + left_->emitSql(usage, sources, false, options) + u" " + op + u" " +
-           right_->emitSql(usage, sources, false, options) + u")";
+core::wstring emit_run_term(ExprNode& node, int32_t usage, int32_t runPrecedence) {
+    // A comparison is bare as a term of a run of conditions (alone it keeps its bracket).
+    if (runPrecedence > 0 && (usage & usageConditionMask) && dynamic_cast<ComparisonNode*>(&node) != nullptr)
+        return node.emitSql(usage, nullptr, false, emit_chain_term);
+    auto* binary = dynamic_cast<BinaryExprNode*>(&node);
+    if (binary != nullptr && binary->chainOperator() != nullptr && binary->precedence() >= runPrecedence)
+        return binary->emitOperator(usage, nullptr, 0, false);
+    return node.emitSql(usage, nullptr, false, 0);
+}
+
+core::wstring BinaryExprNode::emitOperator(int32_t usage, SqlSources* sources, uint32_t options, bool bracketed) {
+    // The steps of a chain of one level read from the left (a + b - c, a AND b AND c), gathered
+    // without recursion: the engine SQL reads the run from the left as the query language does.
+    std::vector<const BinaryExprNode*> steps{this};
+    for (;;) {
+        const auto* left = dynamic_cast<const BinaryExprNode*>(steps.back()->left_.get());
+        if (!left || !left->chainOperator() || left->precedence() != precedence()) break;
+        steps.push_back(left);
+    }
+    // The terms of AND and OR that are comparisons are written without brackets of their own.
+    const bool logical = precedence() <= 2;
+    const auto term = [&](ExprNode& node) {
+        const bool comparison = logical && dynamic_cast<ComparisonNode*>(&node) != nullptr;
+        return node.emitSql(usage, sources, false, comparison ? options | emit_chain_term : options & ~emit_chain_term);
+    };
+    core::wstring text = bracketed ? u"(" : u"";
+    text += term(*steps.back()->left_);
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        text += u' ';
+        text += (*step)->chainOperator();
+        text += u' ';
+        text += term(*(*step)->right_);
+    }
+    if (bracketed) text += u')';
+    return text;
 }
 
 core::wstring BinaryExprNode::printOperator(const core::wstring& op, int32_t language, uint32_t options) {

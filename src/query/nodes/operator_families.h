@@ -56,8 +56,13 @@ class BinaryExprNode : public ExprNode {
     BinaryExprNode(ExprNode* left, ExprNode* right) : left_(left), right_(right) {}
     void destroy(int32_t flags) override;
 
-    // "(" L " op " R ")", each operand with the node's usage and options and the literal flag 0.
-    core::wstring emitOperator(const char16_t* op, int32_t usage, SqlSources* sources, uint32_t options);
+    // The engine SQL operator of a node written by emitOperator (nullptr for the others).
+    virtual const char16_t* chainOperator() const { return nullptr; }
+    // "(" L " op " R ")", each operand with the node's usage and options and the literal flag 0. A
+    // chain of operators of one level on the left is one run in one bracket: "(a + b - c)"; without
+    // the bracket when `bracketed` is false (the node stands alone: a select item, a condition).
+    core::wstring emitOperator(int32_t usage, SqlSources* sources, uint32_t options, bool bracketed = true);
+    friend core::wstring emit_run_term(ExprNode& node, int32_t usage, int32_t runPrecedence);
     // L op R with the fewest parentheses that keep the meaning: L is bracketed when it binds less
     // tightly than this node, R also when it binds equally (a - (b - c) stays as written).
     core::wstring printOperator(const core::wstring& op, int32_t language, uint32_t options);
@@ -72,6 +77,17 @@ ExprNodeRef clone_unary(const UnaryExprNode& node) {
     ExprNodeRef operand = node.operand(0) ? node.operand(0)->clone() : nullptr;
     return ExprNodeRef(new Node(operand.get()));
 }
+// An emitSql option for a comparison that is a term of a chain of AND or OR: its plain form "a = b"
+// needs no bracket of its own there (it binds more tightly), and a bracket would cost the engine
+// SQL a level of nesting at every term. The comparison does not hand it on to its operands.
+constexpr uint32_t emit_chain_term = 1u << 30;
+
+// The engine SQL of an expression written as a term of a run of AND (runPrecedence 2, as the
+// conditions of WHERE are joined) or standing alone (0: a whole select item or condition): a
+// chain of operators or a comparison without the bracket around it where the run does not need
+// it, since each bracket costs the engine SQL a level of nesting.
+core::wstring emit_run_term(ExprNode& node, int32_t usage, int32_t runPrecedence);
+
 template <class Node>
 ExprNodeRef clone_binary(const BinaryExprNode& node) {
     ExprNodeRef left = node.left()->clone();

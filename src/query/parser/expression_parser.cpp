@@ -84,7 +84,7 @@ ParseDepth::ParseDepth(const QueryToken&) { add(); }
 ParseDepth::ParseDepth() = default;
 
 void ParseDepth::add() {
-    if (parse_depth >= statement_nesting_limit || (parse_depth >= core::stack_check_depth && core::stack_short())) throw_select_exception(select_too_complex, {});
+    if (parse_depth >= statement_nesting_limit || core::stack_short(parse_depth)) throw_select_exception(select_too_complex, {});
     ++parse_depth;
     ++levels_;
 }

@@ -7,6 +7,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/constant_node.h"
+#include "query/nodes/operator_families.h"
 #include "query/nodes/expr_node.h"
 #include "query/parser/semantic_helpers.h"
 
@@ -235,7 +236,7 @@ void QueryTranslator::writeStatement() {
         out.appendText(u"\nWHERE\n");
         for (size_t i = 0; i < whereConditions_.size(); ++i) {
             if (i > 0) out.appendText(u" AND ");
-            out.appendText(whereConditions_[i]->emitSql(usageCondition, nullptr, false, 0));
+            out.appendText(emit_run_term(*whereConditions_[i], usageCondition, whereConditions_.size() == 1 ? 0 : 2));
         }
     }
 
@@ -250,7 +251,7 @@ void QueryTranslator::writeStatement() {
 
     if (havingCondition_) {
         out.appendText(u"\nHAVING\n");
-        out.appendText(havingCondition_->emitSql(usageCondition, nullptr, false, 0));
+        out.appendText(emit_run_term(*havingCondition_, usageCondition, 0));
     }
 
     if (forUpdate_ && lockedSources_.empty()) {

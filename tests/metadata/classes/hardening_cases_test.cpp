@@ -171,8 +171,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
         {"the same chain on a thread whose stack is too small is refused with the loader's message",
          [&] {
              const core::wstring text = subsystemChainText(md_tree_depth_limit);
-             test_support::run_on_small_stack(
-                 [&] {
+             korvane::testing::run_on_stack(
+                 size_t{192} << 10, [&] {
                      auto root = newRoot();
                      try {
                          core::query_interface<core::ISerializableObject>(root.get())
@@ -182,8 +182,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
                          EXPECT_EQ(e.text(), u"Brace list error: The stored metadata is nested too deeply for the "
                                              u"stack of this thread");
                      }
-                 },
-                 size_t{192} << 10);
+                 });
          }},
         {"a text that only begins like a password hash is a password",
          [&] {
@@ -206,7 +205,7 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
          }},
     };
     for (const Case& c : cases) {
-        test_support::run_on_small_stack([&c] {
+        korvane::testing::run_on_stack(size_t{1} << 20, [&c] {
             SCOPED_TRACE(c.name);
             c.run();
         });

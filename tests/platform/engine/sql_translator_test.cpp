@@ -159,8 +159,8 @@ const TranslateCase kTranslateCases[] = {
      u"GROUP BY\n"
      u"T1._Number, T2._LineNo5, T1._Sum",
      R"(SELECT "T1"."_Number" AS "f_1", "T2"."_LineNo5" AS "f_2", COUNT(*) AS "f_3" FROM )"
-     R"("_Document9" AS "T1" INNER JOIN "_Document9_VT1" AS "T2" ON (("T2"."_Qty" = )"
-     R"("T1"."_Sum" COLLATE BINARY) AND ("T2"."_LineNo5" = "T1"."_Sum" COLLATE LX_NUMERIC)) )"
+     R"("_Document9" AS "T1" INNER JOIN "_Document9_VT1" AS "T2" ON ("T2"."_Qty" = )"
+     R"("T1"."_Sum" COLLATE BINARY) AND ("T2"."_LineNo5" = "T1"."_Sum" COLLATE LX_NUMERIC) )"
      R"(AND ("T1"."_Sum" = '5' COLLATE BINARY) GROUP BY "T2"."_LineNo5" COLLATE BINARY, )"
      R"("T1"."_Sum" COLLATE BINARY, lx_group_key("T1"."_Number"))"},
     {u"SELECT\n"
@@ -170,9 +170,9 @@ const TranslateCase kTranslateCases[] = {
      u"WHERE\n"
      u"T1._Code IN (N'a',N'b') AND T1._Description NOT IN (N'x') AND T1._Date IS NOT NULL "
      u"AND T1._Description LIKE N'a%' ESCAPE N'\\'",
-     R"(SELECT "T1"."_Code" AS "f_1" FROM "_Reference5" AS "T1" WHERE (((("T1"."_Code" )"
+     R"(SELECT "T1"."_Code" AS "f_1" FROM "_Reference5" AS "T1" WHERE (("T1"."_Code" )"
      R"(COLLATE LX_NOCASE) IN ('a', 'b')) AND (("T1"."_Description" COLLATE LX_NOCASE) NOT )"
-     R"(IN ('x'))) AND ("T1"."_Date" IS NOT NULL)) AND lx_like("T1"."_Description", 'a%', )"
+     R"(IN ('x')) AND ("T1"."_Date" IS NOT NULL) AND lx_like("T1"."_Description", 'a%', )"
      R"('\', 1))"},
     {u"INSERT INTO _Document9_VT1\n"
      u"(\n"
@@ -248,6 +248,25 @@ const TranslateCase kTranslateCases[] = {
      R"(SELECT lx_sub("T1"."_Amount", '0.5') AS "a", -5 AS "b", 6 AS "c", "T1"."_Code" || )"
      R"('x' AS "d", lx_concat("T1"."_Fld7_RTRef", "T1"."_Fld7_RRRef") AS "e" FROM )"
      R"("_Reference5" AS "T1")"},
+    {u"SELECT 1 + 2 + T1._Amount - 0.5 - T1._Amount a, T1._Amount * 2 / 3 * T1._Amount b, "
+     u"T1._Amount * T1._Amount * 2 c, T1._Code + N'x' + T1._Description d, T1._Fld7_RTRef + "
+     u"T1._Fld7_RRRef + T1._Fld7_RTRef e FROM _Reference5 T1 WHERE T1._Amount > 1 OR "
+     u"T1._Amount < 0 OR T1._Marked = TRUE AND T1._Amount = 2 AND T1._Amount <> 3",
+     R"(SELECT lx_arith('+--', 3, "T1"."_Amount", '0.5', "T1"."_Amount") AS "a", )"
+     R"(lx_arith('*/*', "T1"."_Amount", 2, 3, "T1"."_Amount") AS "b", lx_mul("T1"."_Amount", )"
+     R"("T1"."_Amount", 2) AS "c", "T1"."_Code" || 'x' || "T1"."_Description" AS "d", )"
+     R"(lx_concat("T1"."_Fld7_RTRef", "T1"."_Fld7_RRRef", "T1"."_Fld7_RTRef") AS "e" FROM )"
+     R"("_Reference5" AS "T1" WHERE ("T1"."_Amount" > '1' COLLATE LX_NUMERIC) OR ("T1"."_Amount" < )"
+     R"('0' COLLATE LX_NUMERIC) OR (("T1"."_Marked" = 1) AND ("T1"."_Amount" = '2' COLLATE )"
+     R"(BINARY) AND ("T1"."_Amount" <> '3' COLLATE BINARY)))"},
+    {u"SELECT CAST(CAST(CAST(T1._Amount AS NUMERIC(16,8)) * 2 AS NUMERIC(19,10)) * T1._Amount AS "
+     u"NUMERIC(20,10)) a, CAST(CAST(T1._Amount AS NUMERIC(16,8)) / 3 AS NUMERIC(18,10)) / 7 b, "
+     u"CAST(CAST(1.25 AS NUMERIC(5,1)) * 2 AS NUMERIC(5,1)) c, CAST(T1._Code + N'1' AS NUMERIC(5,0)) d, "
+     u"CAST(CAST(T1._Amount - 1 AS NUMERIC(9,2)) AS NUMERIC(8,1)) e FROM _Reference5 T1",
+     R"(SELECT lx_arith('*(19,10)*(20,10)', lx_cast_numeric("T1"."_Amount", 16, 8), 2, )"
+     R"("T1"."_Amount") AS "a", lx_arith('/(18,10)/', lx_cast_numeric("T1"."_Amount", 16, 8), 3, 7) )"
+     R"(AS "b", '2.6' AS "c", lx_cast_numeric("T1"."_Code" || '1', 5, 0) AS "d", )"
+     R"(lx_arith('-(9,2)(8,1)', "T1"."_Amount", 1) AS "e" FROM "_Reference5" AS "T1")"},
     {u"INSERT INTO _Document9 (_IDRRef, _Sum) SELECT T1._IDRRef, T1._Amount FROM _Reference5 "
      u"T1 WHERE T1._Marked = ?",
      R"(INSERT INTO "_Document9" ("_IDRRef", "_Sum", "_Number", "_Date_Time", "_Posted", )"

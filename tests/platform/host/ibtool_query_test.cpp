@@ -309,9 +309,9 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
     } cases[] = {
         {"a run of IS", where + "G.Name IS\n" + repeat("IS\n", 20000) + "NULL\n", 1, "",
          "Query text error \"IS\"\nat line 2, column 14:\nWHERE G.Name IS\n             ^\n"},
-        // within the query language's limit, beyond the file engine's: the engine's message
-        {"a chain of 100 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n",
-         1, "", "Error in the database statement\n" + tooComplex},
+        // a chain is no nesting: it runs however long, up to the system's limit
+        {"a chain of 999 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 998) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n",
+         0, "      S\n-------\n2247.75\n(1 rows)\n", ""},
         {"a chain of 100,000 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99999) + "AS S FROM Goods AS G\n", 1, "",
          tooComplex + "at line 1001, column 1:\n+ G.Price\n^\n"},
         {"a chain of 100,000 OR", where + "G.Price = 1\n" + repeat("OR G.Price = 1\n", 99999), 1, "",
@@ -320,9 +320,12 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          "Name\n----\nPear\n(1 row)\n", ""},
         {"10,000 parentheses", where + repeat("(\n", 10000) + "G.Price > 1" + repeat(")", 10000) + "\n", 1, "",
          tooComplex + "at line 1001, column 1:\n(\n^\n"},
+        // within the query language's limit, beyond the file engine's: the message names the limit
         {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
                                       repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
-         1, "", "Error in the database statement\n" + tooComplex},
+         1, "",
+         "Error in the database statement\nThe statement goes beyond a limit of the database engine: a UNION of more "
+         "than 500 parts (SQLite: too many terms in compound SELECT)\n"},
         {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1, "",
          "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",

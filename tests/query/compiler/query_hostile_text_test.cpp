@@ -2,7 +2,8 @@
 // IS, long chains, deep nesting, many UNION parts, paths that branch at every step, zero
 // characters, numbers too long and stray braces. Each text either runs with the right rows or ends
 // with the system's message at its place, never with a crash; the table finishes quickly however
-// long the texts are (work linear in their length), also on a thread with a 1 MB stack.
+// long the texts are (work linear in their length), also on a thread with a 1 MB stack, and the
+// chains of up to 999 terms run on one of 256 KB.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -118,8 +119,9 @@ class QueryHostileTextTest : public infobase_queries::FileInfoBaseQueryTest {
     }
 };
 
-// A case: the text, and what it must give: its rows (code -1), the engine's refusal of a
-// statement too complex (code -2), either of them (-3), or the compile error of the code quoting `token`, placed where
+// A case: the text, and what it must give: its rows (code -1), the refusal of a statement beyond
+// a limit (code -2; `at` holds the message that names the limit, empty: the system's nesting
+// message), either of them (-3), or the compile error of the code quoting `token`, placed where
 // the text holds `at`.
 struct HostileCase {
     std::string name;
@@ -127,14 +129,33 @@ struct HostileCase {
     int32_t code;
     core::wstring expected;  // the rows, or the quoted token
     core::wstring at;
+    bool anyStack = false;  // runs on a small stack too (a chain is no nesting)
 };
 
 HostileCase runs(std::string name, std::function<core::wstring()> text, core::wstring rows) {
     return {std::move(name), std::move(text), -1, std::move(rows), {}};
 }
+HostileCase runs_on_any_stack(std::string name, std::function<core::wstring()> text, core::wstring rows) {
+    return {std::move(name), std::move(text), -1, std::move(rows), {}, true};
+}
 // Runs with the rows, or, where the engine's own limits are smaller, ends in its refusal.
-HostileCase runs_or_refused(std::string name, std::function<core::wstring()> text, core::wstring rows) {
-    return {std::move(name), std::move(text), -3, std::move(rows), {}};
+HostileCase runs_or_refused(std::string name, std::function<core::wstring()> text, core::wstring rows,
+                            core::wstring refusal = {}) {
+    return {std::move(name), std::move(text), -3, std::move(rows), std::move(refusal)};
+}
+
+// The message of a limit of the database engine that the text met, in the engine's words.
+core::wstring engine_limit(const char16_t* limit) {
+    return core::format_message(static_cast<unsigned>(msg_statement_beyond_engine), {core::wstring(limit)});
+}
+
+// Tenths as the result prints them: 123 as "12.3", -5 as "-0.5", 20 as "2".
+core::wstring tenths(int64_t value) {
+    const int64_t magnitude = value < 0 ? -value : value;
+    core::wstring text = value < 0 ? u"-" : u"";
+    text += core::ascii_to_wide(std::to_string(magnitude / 10));
+    if (magnitude % 10 != 0) text += u"." + core::ascii_to_wide(std::to_string(magnitude % 10));
+    return text;
 }
 HostileCase fails(std::string name, std::function<core::wstring()> text, int32_t code, core::wstring token,
                   core::wstring at) {
@@ -161,22 +182,30 @@ std::vector<HostileCase> hostile_cases() {
                  [] { return u"SELECT T." + repeat(u"Next.", 14) + u"Name AS N FROM A AS T"; }, u"T.Next."),
         runs("a path of 3 steps", [] { return u"SELECT T." + repeat(u"Next.", 3) + u"Name AS N FROM A AS T"; }, u""),
     };
-    // Chains: twenty terms run; a thousand and more pass a limit. The engine SQL of a chain
-    // brackets each operation, and the file engine reads no more than about a hundred brackets
-    // in one another: what the query language lets through there, the engine refuses.
-    for (int n : {20, 1000, 10000, 100000}) {
+    // Chains: up to 999 terms run (the engine SQL of a chain is one run of its operator, however
+    // long); a thousand and more pass the limit.
+    for (int n : {10, 20, 100, 500, 999, 1000, 10000, 100000}) {
         const std::string terms = " of " + std::to_string(n);
         const auto plus = [n] { return u"SELECT " + chain(u"G.Price", u" + ", n) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\""; };
+        const auto minus = [n] { return u"SELECT G.Price" + repeat(u" - 0.1", n - 1) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\""; };
+        const auto times = [n] {
+            core::wstring text = u"SELECT G.Price";
+            for (int i = 1; i < n; ++i) text += i % 2 ? u" * 2" : u" * 0.5";
+            return text + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\"";
+        };
         const auto ors = [n] { return where + chain(u"G.Price = 1", u" OR ", n - 1) + u" OR G.Name = \"Nut\""; };
         const auto ands = [n] { return where + chain(u"G.Price > 1", u" AND ", n - 1) + u" AND G.Name = \"Nut\""; };
         const auto strings = [n] { return u"SELECT " + chain(u"\"a\" + G.Name", u" + ", n / 2) + u" AS S FROM Goods AS G WHERE G.Name = \"Nut\""; };
         if (n < statement_nesting_limit) {
-            cases.push_back(runs("+" + terms, plus, u"246"));
-            cases.push_back(runs("OR" + terms, ors, u"Nut"));
-            cases.push_back(runs("AND" + terms, ands, u"Nut"));
-            cases.push_back(runs("strings" + terms, strings, repeat(u"aNut", n / 2)));
+            cases.push_back(runs_on_any_stack("+" + terms, plus, tenths(123 * n)));
+            cases.push_back(runs_on_any_stack("-" + terms, minus, tenths(123 - (n - 1))));
+            cases.push_back(runs_on_any_stack("*" + terms, times, n % 2 ? u"12.3" : u"24.6"));
+            cases.push_back(runs_on_any_stack("OR" + terms, ors, u"Nut"));
+            cases.push_back(runs_on_any_stack("AND" + terms, ands, u"Nut"));
+            cases.push_back(runs_on_any_stack("strings" + terms, strings, repeat(u"aNut", n / 2)));
         } else {
-            // 999 operators of a thousand terms are within the limit for the query language.
+            // 999 operators of a thousand terms are within the limit for the query language, and
+            // passing it where the engine SQL reads the chain.
             if (n == statement_nesting_limit) {
                 cases.push_back(fails("+" + terms, plus, -2, {}, {}));
                 cases.push_back(fails("strings" + terms, strings, -2, {}, {}));
@@ -210,7 +239,9 @@ std::vector<HostileCase> hostile_cases() {
             cases.push_back(runs_or_refused("NOT" + levels, nots, u"Nut"));
             cases.push_back(runs_or_refused("unary minus" + levels, minus, u"12.3"));
             cases.push_back(too_deep("IN subqueries" + levels, in, u"SELECT G.Name FROM"));
-            cases.push_back(runs_or_refused("FROM subqueries 100", from, u"Nut"));
+            cases.push_back(runs_or_refused(
+                "FROM subqueries 100", from, u"Nut",
+                engine_limit(u"subqueries, derived tables, calls or brackets nested deeper than SQLite reads")));
         } else {
             cases.push_back(too_deep("parentheses" + levels, parentheses, n == 1000 ? u"(G" : u"(("));
             cases.push_back(too_deep("NOT" + levels, nots, u"NOT "));
@@ -222,16 +253,16 @@ std::vector<HostileCase> hostile_cases() {
     for (int n : {5000}) {
         cases.push_back(fails("UNION ALL parts " + std::to_string(n), [n] {
             return chain(u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Nut\"", u" UNION ALL ", n);
-        }, -2, {}, {}));
+        }, -2, {}, engine_limit(u"a UNION of more than 500 parts")));
     }
     return cases;
 }
 
 // On a small stack a text within the limit may be refused as one beyond it, with the limit's
-// message and a place, instead of running.
+// message and a place, instead of running (but for the texts that run on any stack).
 void expect_outcome(const HostileCase& c, const core::wstring& text, const Outcome& got, bool smallStack = false) {
     SCOPED_TRACE(c.name);
-    if (smallStack && c.code < 0 && got.error == too_complex() && got.offset >= 0) return;
+    if (smallStack && !c.anyStack && c.code < 0 && got.error == too_complex() && got.offset >= 0) return;
     if (c.code == -1 || (c.code == -3 && got.error.empty())) {
         EXPECT_EQ(got.error, u"");
         EXPECT_EQ(got.rows, c.expected);
@@ -239,8 +270,8 @@ void expect_outcome(const HostileCase& c, const core::wstring& text, const Outco
     }
     EXPECT_EQ(got.rows, u"");
     if (c.code == -2 || c.code == -3) {
-        // The engine's message, after its own text and with its place in the engine SQL.
-        EXPECT_NE(got.error.find(too_complex()), core::wstring::npos) << core::to_utf8(got.error);
+        // The message of the limit met, after the statement's own text and with its place.
+        EXPECT_NE(got.error.find(c.at.empty() ? too_complex() : c.at), core::wstring::npos) << core::to_utf8(got.error);
         return;
     }
     EXPECT_EQ(got.error, c.code == select_too_complex ? too_complex() : select_error_text(c.code, c.expected));
@@ -257,24 +288,26 @@ TEST_F(QueryHostileTextTest, EachTextRunsOrEndsWithTheSystemsMessageAtItsPlace) 
     }
 }
 
-// Scripts may run on a thread with a small stack: the same table there.
+// Scripts may run on a thread with a small stack (1 MB, or 256 KB): the same table there.
 TEST_F(QueryHostileTextTest, ASmallThreadStackIsEnoughForEveryText) {
-    struct Run {
-        QueryHostileTextTest* test;
+    for (size_t stack : {size_t(1) << 20, size_t(256) << 10}) {
+        SCOPED_TRACE(stack);
+        // The derived tables and the UNION parts take long in this build and nest no deeper than
+        // the rest; on the smallest stack, the chains that must run there.
         std::vector<HostileCase> cases;
-        std::vector<Outcome> outcomes;
+        for (HostileCase& c : hostile_cases())
+            if (c.name.find("FROM") == std::string::npos && c.name.find("UNION") == std::string::npos &&
+                (stack >= (size_t(1) << 20) || c.anyStack))
+                cases.push_back(std::move(c));
         std::vector<core::wstring> texts;
-    } run{this, {}, {}, {}};
-    // The derived tables and the UNION parts take long in this build and nest no deeper than the rest.
-    for (HostileCase& c : hostile_cases())
-        if (c.name.find("FROM") == std::string::npos && c.name.find("UNION") == std::string::npos)
-            run.cases.push_back(std::move(c));
-    for (const HostileCase& c : run.cases) run.texts.push_back(c.text());
-    test_support::run_on_small_stack([&run] {
-        for (const core::wstring& text : run.texts) run.outcomes.push_back(run.test->outcome(text));
-    });
-    ASSERT_EQ(run.outcomes.size(), run.cases.size());
-    for (size_t i = 0; i < run.cases.size(); ++i) expect_outcome(run.cases[i], run.texts[i], run.outcomes[i], true);
+        for (const HostileCase& c : cases) texts.push_back(c.text());
+        std::vector<Outcome> outcomes;
+        korvane::testing::run_on_stack(stack, [&] {
+            for (const core::wstring& text : texts) outcomes.push_back(outcome(text));
+        });
+        ASSERT_EQ(outcomes.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) expect_outcome(cases[i], texts[i], outcomes[i], true);
+    }
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ TEST_F(ConditionNodesTest, Between) {
     ExprNodeRef g = leaf(u"G", number_);
     ExprNodeRef low = constant(1), high = constant(10);
     ExprNodeRef between(new BetweenNode(f.get(), low.get(), high.get()));
-    EXPECT_EQ(sql(between), u"((T.F >= 1) AND (T.F <= 10))");
+    EXPECT_EQ(sql(between), u"(T.F >= 1 AND T.F <= 10)");
     EXPECT_EQ(between->operandCount(), 3);
     EXPECT_EQ(between->operand(7), high.get());
     EXPECT_EQ(between->precedence(), 2);
@@ -393,7 +393,7 @@ TEST_F(ConditionNodesTest, Between) {
 
     between->replace(f.get(), g.get());
     EXPECT_EQ(between->operand(0), g.get());
-    EXPECT_EQ(sql(between), u"((T.G >= 1) AND (T.G <= 10))");
+    EXPECT_EQ(sql(between), u"(T.G >= 1 AND T.G <= 10)");
     EXPECT_EQ(between->print(0, 0), u"G BETWEEN 1 AND 10");
 }
 

@@ -242,7 +242,7 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
          u"SELECT\nQ_000_T_001.Code,\nQ_000_T_001.Ref,\n2 sf_1\nFROM\nG Q_000_T_001\nORDER BY\nsf_1\n"},
         // Max keeps its value; a parameter the text does not name changes nothing.
         {u"SELECT G.Code FROM G WHERE G.Code > &Min AND G.Code < &Max", core::Value(1), core::Value(two), 1,
-         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2) AND (Q_000_T_001.Code < 9)\n"},
+         u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\nQ_000_T_001.Code > 2 AND Q_000_T_001.Code < 9\n"},
         {u"SELECT G.Code FROM G WHERE G.Code > 1", core::Value(1), core::Value(u"a"), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1)\n"},
     };

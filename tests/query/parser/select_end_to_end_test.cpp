@@ -142,7 +142,7 @@ TEST_F(SelectEndToEndTest, TheWrittenStatementRunsOnTheInfobase) {
     query_->buildSql();
     EXPECT_EQ(query_->statementText(),
               u"SELECT\nQ_000_T_001.Amount sf_1,\nQ_000_T_002.Name\nFROM\nSales Q_000_T_001 LEFT JOIN Goods Q_000_T_002 "
-              u"ON (Q_000_T_001.GoodsN = Q_000_T_002.N)\nWHERE\n((Q_000_T_001.Amount >= 1) AND (Q_000_T_001.Amount <= 10))"
+              u"ON (Q_000_T_001.GoodsN = Q_000_T_002.N)\nWHERE\n(Q_000_T_001.Amount >= 1 AND Q_000_T_001.Amount <= 10)"
               u" AND (Q_000_T_002.Name IS NULL OR (Q_000_T_001.Note LIKE \"%\"\"%%\" ESCAPE \"\"\"\"))\n"
               u"ORDER BY\nsf_1 DESC\n");
     EXPECT_EQ(rows(), u"9|NULL;5|Bolt;2|NULL");
