@@ -157,7 +157,7 @@ core::ISerializableObject* MDObject::addLoadedChild(MDChildren& children, IMDCla
     if (levels > md_tree_depth_limit)
         throw core::ListStreamException(u"The stored metadata is damaged: its objects are nested more than " +
                                         core::ascii_to_wide(std::to_string(md_tree_depth_limit)) + u" levels deep");
-    if (levels > core::stack_check_depth && core::stack_short())
+    if (core::stack_short(levels))
         throw core::ListStreamException(u"The stored metadata is nested too deeply for the stack of this thread");
     return persist.get();  // the list keeps the child
 }

@@ -30,7 +30,7 @@ public:
 
     // Whether this level is one too many for the limit or for the stack left.
     static bool tooDeep() {
-        return value_levels > value_nesting_limit || (value_levels > stack_check_depth && stack_short());
+        return value_levels > value_nesting_limit || stack_short(value_levels);
     }
 };
 
