@@ -311,7 +311,7 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          "Query text error \"IS\"\nat line 2, column 14:\nWHERE G.Name IS\n             ^\n"},
         // a chain is no nesting: it runs however long, up to the system's limit
         {"a chain of 999 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 998) + "AS S FROM Goods AS G WHERE G.Name = \"Pear\"\n",
-         0, "      S\n-------\n2247.75\n(1 rows)\n", ""},
+         0, "      S\n-------\n2247.75\n(1 row)\n", ""},
         {"a chain of 100,000 +", "SELECT G.Price\n" + repeat("+ G.Price\n", 99999) + "AS S FROM Goods AS G\n", 1, "",
          tooComplex + "at line 1001, column 1:\n+ G.Price\n^\n"},
         {"a chain of 100,000 OR", where + "G.Price = 1\n" + repeat("OR G.Price = 1\n", 99999), 1, "",
