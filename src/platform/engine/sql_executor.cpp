@@ -140,6 +140,7 @@ core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
         }
         if (same && text.substr(from) == shape.substr(from)) return lastShape_;
     }
+    lastShapeEntry_ = nullptr;
     std::vector<SqlToken> tokens;
     try {
         tokens = SqlLexer::tokenize(text);
@@ -176,8 +177,13 @@ SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
     if (it != cache_.end()) cache_.erase(it);
     const core::wstring_view shapeFound = shapeOf(text);
     if (!shapeFound.empty()) {
+        if (lastShapeEntry_ != nullptr && stillValid(*lastShapeEntry_)) return *lastShapeEntry_;
+        lastShapeEntry_ = nullptr;
         auto found = byShape_.find(shapeFound);
-        if (found != byShape_.end() && stillValid(*found->second)) return *found->second;
+        if (found != byShape_.end() && stillValid(*found->second)) {
+            lastShapeEntry_ = found->second.get();
+            return *lastShapeEntry_;
+        }
         if (found != byShape_.end()) byShape_.erase(found);
     }
     // Copied: translating may find the shapes of other texts.
@@ -199,6 +205,7 @@ SqlExecutor::Cached& SqlExecutor::find(core::wstring_view text) {
     }
     // Bound the caches: statement texts with literals inside are many.
     auto& cache = c->translation.boundLiterals.empty() ? cache_ : byShape_;
+    lastShapeEntry_ = nullptr;
     if (cache.size() >= 512) cache.clear();
     auto& slot = cache[c->translation.boundLiterals.empty() ? core::wstring(text) : shape];
     slot = std::move(c);
@@ -317,6 +324,7 @@ bool SqlExecutor::writes(core::wstring_view text) {
 
 void SqlExecutor::forget(core::wstring_view text) {
     last_ = nullptr;
+    lastShapeEntry_ = nullptr;
     if (auto it = cache_.find(text); it != cache_.end()) cache_.erase(it);
     const core::wstring_view shape = shapeOf(text);
     if (auto it = byShape_.find(shape); !shape.empty() && it != byShape_.end()) byShape_.erase(it);

@@ -121,6 +121,9 @@ class SqlExecutor {
     // repeats one shape, which is then found without splitting the text into tokens.
     core::wstring lastShape_;
     std::vector<std::pair<size_t, size_t>> lastDigits_;
+    // The entry of `byShape_` kept for the last shape, found without hashing the shape again;
+    // null when none is known (dropped whenever the last shape or `byShape_` changes).
+    Cached* lastShapeEntry_ = nullptr;
     std::string literalBytes_;  // the bytes of the literal being bound
 };
 

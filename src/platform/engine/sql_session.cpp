@@ -373,7 +373,8 @@ std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecu
     return query;
 }
 
-SqlValue cellValue(const SqlCell& cell, const SqlType& type) {
+// The value of a cell of a result that is not read again: its bytes are taken, not copied.
+SqlValue cellValue(SqlCell& cell, const SqlType& type) {
     switch (cell.storage) {
         case SqlCell::Storage::Null:
             return SqlValue{};
@@ -383,9 +384,9 @@ SqlValue cellValue(const SqlCell& cell, const SqlType& type) {
                 return SqlValue::ofText(std::to_string(cell.integer));
             return SqlValue::ofInteger(cell.integer);
         case SqlCell::Storage::Text:
-            return SqlValue::ofText(cell.bytes);
+            return SqlValue::ofText(std::move(cell.bytes));
         case SqlCell::Storage::Blob:
-            return SqlValue::ofBlob(cell.bytes);
+            return SqlValue::ofBlob(std::move(cell.bytes));
     }
     return SqlValue{};
 }
@@ -524,7 +525,7 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
     } else {
         info = queryInfo(result);
         rows.reserve(result.rows.size());
-        for (const auto& row : result.rows) {
+        for (auto& row : result.rows) {
             std::vector<SqlValue> values;
             values.reserve(row.size());
             for (size_t k = 0; k < row.size(); ++k) {

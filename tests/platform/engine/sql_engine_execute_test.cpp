@@ -386,6 +386,15 @@ TEST_F(SqlEngineExecuteTest, FurtherDatabasesLendTheirTablesForOneCall) {
     // Changes the further database commits meanwhile are seen by the next call.
     EXPECT_EQ(run(further.get(), u"DELETE FROM _TmpKeys WHERE _Qty = 7"), "1");
     EXPECT_EQ(withFurther(join), "");
+    // A lookup of this file's table, of one shape with and without the set: the call with it
+    // forgets the statement it ran, which the calls before and after share.
+    const std::u16string lookup = u"SELECT T1._Code c FROM _Reference5 T1 WHERE T1._IDRRef = 0x";
+    const std::u16string rest = u"000000000000000000000000000000";  // a BINARY(16) is compared whole
+    EXPECT_EQ(run(db.get(), lookup + u"01" + rest), "'A1'");
+    EXPECT_EQ(run(db.get(), lookup + u"02" + rest), "'b2'");
+    EXPECT_EQ(withFurther(lookup + u"01" + rest), "'A1'");
+    EXPECT_EQ(run(db.get(), lookup + u"02" + rest), "'b2'");
+    EXPECT_EQ(run(db.get(), lookup + u"03" + rest), "");
     further->close();
     EXPECT_EQ(error_code([&] { withFurther(join); }), error_not_open);
 }
