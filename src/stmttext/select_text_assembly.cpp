@@ -83,8 +83,9 @@ core::wstring takeInPlaceText(const SqlStatementContext& context) {
     core::wstring text = std::move(whole);
     for (const auto& part : context.parts) {
         for (const auto& level : part->levels) {
-            for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText, &level->groupByText,
-                                         &level->havingText, &level->orderByText, &level->statementText})
+            for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText,
+                                         &level->groupByText, &level->havingText,
+                                         &level->orderByText, &level->statementText})
                 core::wstring().swap(*piece);
         }
     }
