@@ -144,10 +144,7 @@ void SqlSelectHandler::executeSelect() {
         if (nested == nullptr || nested->parts.empty()) return core::wstring();
         planner.prepareStatement(*nested, true);
         writer.writeSelectParts(*nested);
-        for (const auto& part : nested->parts)
-            for (const auto& level : part->levels) level->statementText.clear();
-        assembleLevelTexts(*nested);
-        return nested->parts.front()->levels[0]->statementText;
+        return takeInPlaceText(*nested);
     });
     planner.prepareStatement(*context);
     // Before the target of SELECT ... INTO is (re)defined and anything is sent.

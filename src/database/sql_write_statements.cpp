@@ -162,10 +162,7 @@ void write_subqueries_in_place(StatementTranslator& translator, SelectStatementP
         if (nested == nullptr || nested->parts.empty()) return core::wstring();
         subqueries.prepareStatement(*nested, true);
         subqueryTexts.writeSelectParts(*nested);
-        for (const auto& part : nested->parts)
-            for (const auto& level : part->levels) level->statementText.clear();
-        assembleLevelTexts(*nested);
-        return nested->parts.front()->levels[0]->statementText;
+        return takeInPlaceText(*nested);
     });
 }
 

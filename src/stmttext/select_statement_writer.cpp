@@ -417,10 +417,7 @@ core::wstring SelectStatementWriter::derivedTableText(const SqlSource& leaf) {
     if (ref.derivedContext->parts.front()->usedFurtherLevels != 0)
         throw DataBaseException(db_error_internal,
                                 u"A derived table cannot select the columns of a nested table: " + ref.alias);
-    for (const auto& part : ref.derivedContext->parts)
-        for (const auto& level : part->levels) level->statementText.clear();
-    assembleLevelTexts(*ref.derivedContext);
-    return ref.derivedContext->parts.front()->levels[0]->statementText;
+    return takeInPlaceText(*ref.derivedContext);
 }
 
 core::wstring SelectStatementWriter::lockHintOf(const IDBTable* table) const {

@@ -74,6 +74,24 @@ void assembleLevelTexts(const SqlStatementContext& context) {
     }
 }
 
+core::wstring takeInPlaceText(const SqlStatementContext& context) {
+    for (const auto& part : context.parts)
+        for (const auto& level : part->levels) level->statementText.clear();
+    assembleLevelTexts(context);
+    core::wstring& whole = context.parts.front()->levels[0]->statementText;
+    if (usesFurtherLevels(context)) return whole;
+    core::wstring text = std::move(whole);
+    for (const auto& part : context.parts) {
+        for (const auto& level : part->levels) {
+            for (core::wstring* piece : {&level->selectText, &level->fromText, &level->whereText,
+                                         &level->groupByText, &level->havingText,
+                                         &level->orderByText, &level->statementText})
+                core::wstring().swap(*piece);
+        }
+    }
+    return text;
+}
+
 void appendIntoClause(const SqlQueryBlock& block, core::wstring& out) {
     out += u"\nINTO ";
     out += block.intoTable ? block.intoTable->name() : block.name;

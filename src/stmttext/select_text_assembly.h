@@ -18,6 +18,11 @@ void appendUnionParts(const SqlStatementContext& context, size_t levelNumber, co
 // Fills the statementText of the first part's levels (and, with further levels, level 0 of every
 // part: the statement that fills the part's temporary table).
 void assembleLevelTexts(const SqlStatementContext& context);
+// The statement text of a context written where it stands (a derived table, a subquery where its
+// value stands), assembled anew from its clause texts. Unless the context fills temporary tables
+// from its levels, its levels' texts are emptied: the text is then held by the statement that
+// takes it, not once more by every level that it is nested in.
+core::wstring takeInPlaceText(const SqlStatementContext& context);
 // "\nINTO " and the target: the INTO table's own name (tables the statement layer makes are named
 // physically), else the block's temporary-table name.
 void appendIntoClause(const SqlQueryBlock& block, core::wstring& out);

@@ -104,6 +104,21 @@ const TextsCase textsCases[] = {
      u"_Goods._A DESC\n) _#K5TmpTable1_Q",
      u"SELECT\n_#K5TmpTable1_Q._N f_1\nFROM\n(\nSELECT TOP 2\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n"
      u"ORDER BY\n_Goods._A DESC\n) _#K5TmpTable1_Q"},
+    // Derived tables in derived tables, a UNION and a scalar subquery inside: each written where
+    // it stands, once.
+    {u"SELECT Q.N FROM (SELECT R.N AS N FROM (SELECT A AS N FROM Goods UNION ALL "
+     u"SELECT A FROM Goods) R) Q WHERE Q.N < (SELECT MAX(S.N) FROM (SELECT A AS N FROM Goods) S)",
+     0,
+     u"SELECT\n_#K5TmpTable2_Q._N f_2\nFROM\n(\nSELECT\n_#K5TmpTable1_R._N _N\nFROM\n(\n"
+     u"SELECT\n_Goods._A _N\nFROM\n_Goods\nUNION ALL\nSELECT\n_Goods._A _N\nFROM\n_Goods\n"
+     u") _#K5TmpTable1_R\n) _#K5TmpTable2_Q\nWHERE\n_#K5TmpTable2_Q._N < (SELECT\n"
+     u"MAX(_#K5TmpTable3_S._N) f_1\nFROM\n(\nSELECT\n_Goods._A _N\nFROM\n_Goods\n"
+     u") _#K5TmpTable3_S)",
+     u"SELECT\n_#K5TmpTable2_Q._N f_2\nFROM\n(\nSELECT\n_#K5TmpTable1_R._N _N\nFROM\n(\n"
+     u"SELECT\n_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\nUNION ALL\nSELECT\n_Goods._A _N\n"
+     u"FROM\n_Goods WITH(NOLOCK)\n) _#K5TmpTable1_R\n) _#K5TmpTable2_Q\nWHERE\n"
+     u"_#K5TmpTable2_Q._N < (SELECT\nMAX(_#K5TmpTable3_S._N) f_1\nFROM\n(\nSELECT\n"
+     u"_Goods._A _N\nFROM\n_Goods WITH(NOLOCK)\n) _#K5TmpTable3_S)"},
     // A reference to any table cast to one table: the id when the table number is that table's.
     {u"SELECT CAST(L.R AS REF(Goods)).Name AS N, CAST(L.C AS REF(Goods)) AS G FROM Links L", 0,
      u"SELECT\n_Goods._Name _N,\nCASE\nWHEN _Links_L._C_TYPE = 0x08 AND _Links_L._C_RTRef = 0x00000001 AND "
