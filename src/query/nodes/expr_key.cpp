@@ -21,13 +21,12 @@ size_t guid_key(const core::GUID& id) {
         std::u16string_view(reinterpret_cast<const char16_t*>(&id), sizeof(id) / sizeof(char16_t)));
 }
 
-// The value's part of a literal's key: its kind and, for the kinds that compare by contents, its
-// text (a number's text is canonical: 1.5 and 1.50 give one text).
+// The value's part of a literal's key: for the kinds that compare by contents, the kind and the
+// text (a number's text is canonical: 1.5 and 1.50 give one text); one key for all the others
+// (objects compare through their own IValue).
 size_t value_key(const core::Value& value) {
-    size_t key = static_cast<size_t>(value.typeCode());
-    if (value.isBoolean() || value.isNumber() || value.isString() || value.isDate())
-        key = mix_key(key, std::hash<core::wstring>()(value.toText()));
-    return key;
+    if (!value.isBoolean() && !value.isNumber() && !value.isString() && !value.isDate()) return 0;
+    return mix_key(static_cast<size_t>(value.typeCode()), std::hash<core::wstring>()(value.toText()));
 }
 
 // Operators compared by their kind and operands alone (the base comparison of the families).
