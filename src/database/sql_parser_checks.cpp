@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "stmtmodel/sql_expr_order.h"
 #include "stmtmodel/sql_query_level.h"
 #include "database/sql_statement_parser.h"
 #include "database/sql_type_rules.h"
@@ -37,9 +38,12 @@ void column_terms(SqlExpr* e, std::vector<SqlExpr*>& out) {
         }
 }
 
-bool grouped(const std::vector<SqlPtr<SqlExpr>>& groupBy, const SqlExpr* e) {
-    return std::any_of(groupBy.begin(), groupBy.end(),
-                       [e](const SqlPtr<SqlExpr>& g) { return compare_sql_expr(g.get(), e) == 0; });
+bool expr_before(const SqlExpr* a, const SqlExpr* b) { return compare_sql_expr(a, b) < 0; }
+
+// Whether `e` equals an entry of `groupBy` (sorted by compare_sql_expr): a search, so that a
+// select list checked against as many entries costs n log n comparisons, not n².
+bool grouped(const std::vector<const SqlExpr*>& groupBy, const SqlExpr* e) {
+    return std::binary_search(groupBy.begin(), groupBy.end(), e, expr_before);
 }
 
 }  // namespace
@@ -56,8 +60,7 @@ void SqlStatementParser::collectAggregateLevels(std::vector<int32_t>& levels) co
 }
 
 void SqlStatementParser::checkGroupedExpression(const std::vector<int32_t>& levels,
-                                                const std::vector<SqlPtr<SqlExpr>>& groupBy,
-                                                SqlExpr* e) {
+                                                const std::vector<const SqlExpr*>& groupBy, SqlExpr* e) {
     if (e->constant) return;
     if (std::find(levels.begin(), levels.end(), source_number(e)) == levels.end()) return;
     SqlExpr* form = e;
@@ -80,11 +83,14 @@ void SqlStatementParser::checkSelectList(bool withoutOrderBy) {
     std::vector<int32_t> levels;
     collectAggregateLevels(levels);
     if (block->operandMode == 1 && block->selectItems.empty()) raise(381);
+    std::vector<const SqlExpr*> groupBy;
+    for (const auto& g : block->groupBy) groupBy.push_back(g.get());
+    std::sort(groupBy.begin(), groupBy.end(), expr_before);
     for (const auto& e : block->selectItems)
-        checkGroupedExpression(levels, block->groupBy, e.get());
+        checkGroupedExpression(levels, groupBy, e.get());
     if (!withoutOrderBy && currentContext_ != nullptr)
         for (const auto& e : currentContext_->orderBy)
-            checkGroupedExpression(levels, block->groupBy, e.get());
+            checkGroupedExpression(levels, groupBy, e.get());
     if (block->distinct)
         for (const auto& e : block->selectItems)
             if (!e->constant && sql_type_unlimited(e->type)) raise(379, e->text);

@@ -235,8 +235,9 @@ class SqlStatementParser {
 
     // Checks before the texts are written.
     void checkSelectList(bool withoutOrderBy);
-    void checkGroupedExpression(const std::vector<int32_t>& levels,
-                                const std::vector<SqlPtr<SqlExpr>>& groupBy, SqlExpr* expr);
+    // `groupBy`: the GROUP BY entries in the order of compare_sql_expr.
+    void checkGroupedExpression(const std::vector<int32_t>& levels, const std::vector<const SqlExpr*>& groupBy,
+                                SqlExpr* expr);
     void defineIntoTable();
 
     // Write statements ------------------------------------------------------------------------

@@ -169,6 +169,11 @@ const FlatList kFlatLists[] = {
      [](int n) {
          return u"SELECT T.A FROM T WHERE " + joined(n, u" AND ", [](int i) { return u"(T.F = " + number(i) + u" OR T.B = 1)"; });
      }},
+    {"grouped select columns",
+     [](int n) {
+         const auto term = [](int i) { return u"T.A + " + number(i); };
+         return u"SELECT " + joined(n, u", ", term) + u", SUM(T.B) FROM T GROUP BY " + joined(n, u", ", term);
+     }},
 };
 
 TEST(SqlNesting, LongFlatListsAreReadWithWorkLinearInTheirLength) {

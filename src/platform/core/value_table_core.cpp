@@ -20,10 +20,8 @@ int32_t ValueTableCore::columnPosition(int32_t id) const {
 
 int32_t ValueTableCore::columnIDByName(wstring_view name) const {
     if (name.empty()) return -1;  // an unnamed column is found by no name
-    for (const Column& c : columns_)
-        if (equals_nocase(c.info.name0, name) || (!c.info.name1.empty() && equals_nocase(c.info.name1, name)))
-            return c.id;
-    return -1;
+    const auto found = idByName_.find(wstring(name));
+    return found == idByName_.end() ? -1 : found->second;
 }
 
 wstring ValueTableCore::columnCode(int32_t id, int32_t lang) const {
@@ -39,10 +37,13 @@ int32_t ValueTableCore::insertTableColumn(int32_t position, const VTColumnInfo& 
     if (!info.name0.empty() && (!is_valid_name(info.name0) || columnIDByName(info.name0) >= 0)) return -1;
     if (!info.name1.empty() && (!is_valid_name(info.name1) || columnIDByName(info.name1) >= 0)) return -1;
     if (id < 0) id = nextColumnId_;
-    if (columnPosition(id) >= 0) return -1;
+    if (ids_.count(id)) return -1;
     nextColumnId_ = std::max(nextColumnId_, id + 1);
     const size_t at = position < 0 || position > columnCount() ? columns_.size() : static_cast<size_t>(position);
     columns_.insert(columns_.begin() + static_cast<ptrdiff_t>(at), Column{id, info});
+    ids_.insert(id);
+    if (!info.name0.empty()) idByName_.emplace(info.name0, id);
+    if (!info.name1.empty()) idByName_.emplace(info.name1, id);
     const Value empty = TypedValue::emptyValue(info.type);
     for (auto& line : page_->lines()) line->cells.insert(line->cells.begin() + static_cast<ptrdiff_t>(at), empty);
     scriptNames_.clear();
@@ -52,6 +53,10 @@ int32_t ValueTableCore::insertTableColumn(int32_t position, const VTColumnInfo& 
 bool ValueTableCore::removeColumn(int32_t id) {
     const int32_t at = columnPosition(id);
     if (at < 0) return false;
+    const VTColumnInfo& info = columns_[static_cast<size_t>(at)].info;
+    if (!info.name0.empty()) idByName_.erase(info.name0);
+    if (!info.name1.empty()) idByName_.erase(info.name1);
+    ids_.erase(id);
     columns_.erase(columns_.begin() + at);
     for (auto& line : page_->lines()) line->cells.erase(line->cells.begin() + at);
     scriptNames_.clear();

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/core/case_fold.h"
 #include "platform/core/unknown.h"
 #include "platform/core/value.h"
 #include "platform/core/value_table_interfaces.h"
@@ -64,6 +67,10 @@ public:
 
 private:
     std::vector<Column> columns_;
+    // Every name of a column (either name, compared without regard to case) to its id, and the
+    // ids in use: a new column is checked against them without walking the columns.
+    std::unordered_map<wstring, int32_t, NoCaseHash, NoCaseEqual> idByName_;
+    std::unordered_set<int32_t> ids_;
     InterfacePtr<ValueTablePage> page_;
     std::vector<wstring> scriptNames_;
     int32_t nextColumnId_ = 0;

@@ -700,8 +700,9 @@ class QueryTranslator final
         groupItems_.push_back(GroupItem{std::move(field), std::move(text), 0});
     }
     std::vector<std::shared_ptr<QueryField>> groupFields() const;
-    // Whether GROUP BY entry `index` equals an earlier entry (it is then written and printed once).
-    bool groupItemRepeats(size_t index) const;
+    // For each GROUP BY entry, whether it equals an earlier entry (it is then written and printed
+    // once).
+    std::vector<bool> repeatedGroupItems() const;
     // Appends a UNION part (its parent becomes this translator).
     void addUnionPart(QueryTranslator* part, bool all);
     std::vector<OrderItem>& printedOrderItems() { return writtenOrderItems_; }

@@ -15,6 +15,8 @@ class ConstantNode final : public ExprNode {
     ConstantNode(QueryTranslator& query, core::wstring parameter);
 
     const core::Value& value() const { return value_; }
+    // Whether the node stands for a parameter of a query that is still there.
+    bool boundToParameter() const { return query_ != nullptr; }
 
     ExprNodeRef clone() const override;
     const core::GUID& kindId() const override { return node_kind::constant; }

@@ -9,6 +9,7 @@
 #include "query/compiler/query_terms.h"
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
+#include "query/nodes/expr_key.h"
 #include "query/nodes/expr_node.h"
 
 namespace korvane::query {
@@ -114,11 +115,17 @@ std::vector<std::shared_ptr<QueryField>> QueryTranslator::groupFields() const {
     return fields;
 }
 
-bool QueryTranslator::groupItemRepeats(size_t index) const {
-    const ExprNode* node = groupItems_[index].field->node.get();
-    for (size_t j = 0; j < index; ++j)
-        if (ExprNode::isEqual(node, groupItems_[j].field->node.get(), nullptr, nullptr)) return true;
-    return false;
+std::vector<bool> QueryTranslator::repeatedGroupItems() const {
+    std::vector<bool> repeated(groupItems_.size());
+    RepeatFinder earlier;
+    for (size_t i = 0; i < groupItems_.size(); ++i) {
+        const ExprNode* node = groupItems_[i].field->node.get();
+        repeated[i] = earlier.find(node, i, [&](size_t j) {
+            return ExprNode::isEqual(node, groupItems_[j].field->node.get(), nullptr, nullptr);
+        }) >= 0;
+        earlier.add(node);
+    }
+    return repeated;
 }
 
 void QueryTranslator::checkSourceAliasUnique(const core::wstring& alias) const {

@@ -5,6 +5,7 @@
 #include "query/compiler/query_translator.h"
 #include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
+#include "query/nodes/expr_key.h"
 #include "query/nodes/field_ref_node.h"
 #include "query/parser/name_checks.h"
 #include "query/parser/semantic_helpers.h"
@@ -17,41 +18,61 @@ bool of_nested_rows(const FieldRefNode& field) {
     return field.nestedTable() || (field.columnSet() && field.columnSet()->nestedTable());
 }
 
-// Whether `node` equals a GROUP BY entry or a column of a column-set entry.
-bool grouped_already(const std::vector<std::shared_ptr<QueryField>>& groups, ExprNode* node) {
-    for (const std::shared_ptr<QueryField>& group : groups) {
-        ExprNode* entry = group->node.get();
-        if (ExprNode::isEqual(entry, node, nullptr, nullptr)) return true;
-        if (!is_column_set(entry)) continue;
-        for (int32_t i = 0; i < entry->operandCount(); ++i)
-            if (ExprNode::isEqual(entry->operand(i), node, nullptr, nullptr)) return true;
+// The GROUP BY entries and the columns of the column-set entries, each entry followed by its
+// columns, for finding which of them an expression equals.
+struct GroupedExpressions {
+    std::vector<const ExprNode*> nodes;
+    RepeatFinder finder;
+
+    explicit GroupedExpressions(const std::vector<std::shared_ptr<QueryField>>& groups) {
+        for (const std::shared_ptr<QueryField>& group : groups) {
+            add(group->node.get());
+            if (!is_column_set(group->node.get())) continue;
+            for (int32_t i = 0; i < group->node->operandCount(); ++i) add(group->node->operand(i));
+        }
     }
-    return false;
-}
+    void add(const ExprNode* node) {
+        nodes.push_back(node);
+        finder.add(node);
+    }
+    // Whether `node` equals one of them.
+    bool contain(const ExprNode* node) const {
+        return finder.find(node, nodes.size(), [&](size_t i) {
+            return ExprNode::isEqual(nodes[i], node, nullptr, nullptr);
+        }) >= 0;
+    }
+};
 
 }  // namespace
 
 void QueryTranslator::collectGroupedFields() {
     if (!grouped_) return;
     const std::vector<std::shared_ptr<QueryField>> groups = groupFields();
+    const GroupedExpressions grouped(groups);
+    RepeatFinder groupFinder;  // the entries alone, in order
+    for (const std::shared_ptr<QueryField>& group : groups) groupFinder.add(group->node.get());
     std::vector<ExprNodeRef> added;     // fields that depend only on a grouped field reference
+    RepeatFinder addedFinder;
     std::vector<ExprNodeRef> accepted;  // fields the column-set rule of checkGrouped accepted
     auto collect = [&](auto& self, ExprNode* node) -> void {
         if (!node || node->isAggregate()) return;
         if (!is_field_ref(node)) {
-            for (const std::shared_ptr<QueryField>& group : groups)
-                if (!is_field_ref(group->node.get()) && ExprNode::isEqual(group->node.get(), node, nullptr, nullptr))
-                    return;
+            const auto equalGroup = [&](size_t i) {
+                const ExprNode* entry = groups[i]->node.get();
+                return !is_field_ref(entry) && ExprNode::isEqual(entry, node, nullptr, nullptr);
+            };
+            if (groupFinder.find(node, groups.size(), equalGroup) >= 0) return;
             for (int32_t i = 0; i < node->operandCount(); ++i) self(self, node->operand(i));
             return;
         }
         if (of_nested_rows(static_cast<FieldRefNode&>(*node)) != aggregatedFieldsFlag_) return;
-        if (grouped_already(groups, node)) return;
-        for (const ExprNodeRef& field : added)
-            if (ExprNode::isEqual(field.get(), node, nullptr, nullptr)) return;
+        if (grouped.contain(node)) return;
+        const auto equalAdded = [&](size_t i) { return ExprNode::isEqual(added[i].get(), node, nullptr, nullptr); };
+        if (addedFinder.find(node, added.size(), equalAdded) >= 0) return;
         for (const std::shared_ptr<QueryField>& group : groups)
             if (is_field_ref(group->node.get()) && node->dependenceOn(group->node.get()) == 0) {
                 added.emplace_back(node);
+                addedFinder.add(node);
                 return;
             }
         checkGrouped(node, accepted);  // a column-set entry it depends on, else error 6

@@ -5,6 +5,7 @@
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_translator.h"
 #include "query/nodes/constant_node.h"
+#include "query/nodes/expr_key.h"
 #include "query/parser/semantic_helpers.h"
 
 namespace korvane::query {
@@ -34,6 +35,8 @@ void QueryTranslator::foldClauseConstants() {
 }
 
 void QueryTranslator::normalizeColumnSets() {
+    RepeatFinder items;
+    for (const std::shared_ptr<QueryField>& item : selectItems_) items.add(item->node.get());
     for (GroupItem& group : groupItems_) {
         QueryField& g = *group.field;
         if (is_column_set(g.node.get())) {
@@ -54,11 +57,12 @@ void QueryTranslator::normalizeColumnSets() {
             }
             continue;
         }
-        for (const std::shared_ptr<QueryField>& item : selectItems_) {
-            if (!ExprNode::isEqual(item->node.get(), g.node.get(), nullptr, nullptr)) continue;
-            g.count = item->count;
-            g.itemFlag = item->itemFlag;
-            break;
+        const int32_t at = items.find(g.node.get(), selectItems_.size(), [&](size_t i) {
+            return ExprNode::isEqual(selectItems_[i]->node.get(), g.node.get(), nullptr, nullptr);
+        });
+        if (at >= 0) {
+            g.count = selectItems_[static_cast<size_t>(at)]->count;
+            g.itemFlag = selectItems_[static_cast<size_t>(at)]->itemFlag;
         }
     }
     for (const UnionPart& part : unionParts_) static_cast<QueryTranslator*>(part.part.get())->normalizeColumnSets();

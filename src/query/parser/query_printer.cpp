@@ -47,8 +47,9 @@ core::wstring QueryTranslator::printQueryText(int32_t language) {
     if (!groupItems_.empty()) {
         text += u" " + T(termGroupBy) + u" \t";
         bool first = true;
+        const std::vector<bool> repeated = repeatedGroupItems();
         for (size_t i = 0; i < groupItems_.size(); ++i) {
-            if (groupItemRepeats(i)) continue;
+            if (repeated[i]) continue;
             if (!first) text += u", ";
             first = false;
             text += groupItems_[i].field->node->print(language, 0);

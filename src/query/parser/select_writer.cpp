@@ -35,7 +35,9 @@ core::wstring group_item_text(QueryTranslator& translator, QueryField& item) {
         return node.emitSql(usageGroup, nullptr, false, 0);
     }
     if (item.itemFlag) return node.emitSelectColumns(&translator, item.count, item.itemFlag, false);
-    return node.emitSql(usageGroup, nullptr, false, 0);
+    // Without the chain's own bracket, as the select item of the same expression is written: the
+    // database component matches a select item with its GROUP BY entry by their form.
+    return emit_run_term(node, usageGroup, 0);
 }
 
 // The parts of a value ordered by: aliases of the parts after the type part, each with DESC.
@@ -242,8 +244,9 @@ void QueryTranslator::writeStatement() {
 
     if (!groupItems_.empty()) {
         out.appendText(u"\nGROUP BY\n");
+        const std::vector<bool> repeated = repeatedGroupItems();
         for (size_t i = 0; i < groupItems_.size(); ++i) {
-            if (groupItemRepeats(i)) continue;
+            if (repeated[i]) continue;
             if (i > 0) out.appendText(u",\n");
             out.appendText(group_item_text(*this, *groupItems_[i].field));
         }

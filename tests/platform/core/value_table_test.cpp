@@ -485,3 +485,34 @@ TEST(ValueTableScriptTest, SortFindRowsTotalAndColumns) {
 }
 
 }  // namespace
+
+// The columns' names as the stored part finds them while columns come and go: either name, any
+// case (Cyrillic too), a removed column's names and id free again, a second name that repeats the
+// first.
+TEST(ValueTableTest, ColumnNamesFollowTheColumnsAsTheyComeAndGo) {
+    ValueTableCore core;
+    ASSERT_EQ(core.insertTableColumn(-1, column(u"Amount", u"Сумма"), -1), 0);
+    ASSERT_EQ(core.insertTableColumn(-1, column(u"Qty", u"QTY"), -1), 1);
+    ASSERT_EQ(core.insertTableColumn(0, column(u"Name", u""), 5), 5);
+    ASSERT_EQ(core.insertTableColumn(-1, column(u"", u""), -1), 6);
+
+    struct Case {
+        const char16_t* name;
+        int32_t id;
+    };
+    const auto expect_ids = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) EXPECT_EQ(core.columnIDByName(c.name), c.id) << to_utf8(c.name);
+    };
+    expect_ids({{u"amount", 0}, {u"СУММА", 0}, {u"сумма", 0}, {u"qty", 1}, {u"NAME", 5}, {u"", -1}, {u"Other", -1}});
+    EXPECT_EQ(core.insertTableColumn(-1, column(u"сУммА", u""), -1), -1) << "a second name is taken too";
+    EXPECT_EQ(core.insertTableColumn(-1, column(u"Other", u"qTy"), -1), -1);
+    EXPECT_EQ(core.insertTableColumn(-1, column(u"Other", u""), 5), -1) << "the id is taken";
+
+    ASSERT_TRUE(core.removeColumn(0));
+    ASSERT_TRUE(core.removeColumn(1));
+    expect_ids({{u"Amount", -1}, {u"Сумма", -1}, {u"Qty", -1}, {u"Name", 5}});
+    EXPECT_EQ(core.insertTableColumn(-1, column(u"СУММА", u"Qty"), 0), 0) << "names and id free again";
+    expect_ids({{u"сумма", 0}, {u"QTY", 0}, {u"amount", -1}, {u"name", 5}});
+    EXPECT_EQ(core.columnCount(), 3);
+    EXPECT_EQ(core.columnPosition(5), 0);
+}

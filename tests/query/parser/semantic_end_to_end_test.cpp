@@ -86,5 +86,47 @@ TEST_F(SemanticEndToEndTest, EnglishAndRussianTextsGiveTheSameRows) {
     EXPECT_EQ(russian, rows);
 }
 
+// GROUP BY entries that equal an earlier one are written once; equal means the same operators over
+// the same fields of the same source and equal constants (1 and 1.0, a parameter holding 1), and
+// strings compare with their case. The select item is found among the groupings either way, and
+// each entry is written as the select item of its expression is (a chain without its bracket), so
+// that the database component matches the two and runs the statement.
+TEST_F(SemanticEndToEndTest, RepeatedGroupingsAreWrittenOnce) {
+    struct Case {
+        const char16_t* item;
+        const char16_t* groups;
+        const char16_t* writtenItem;    // the select item in the statement
+        const char16_t* writtenGroups;  // the statement's GROUP BY entries
+        const char16_t* rows;
+    };
+    const Case cases[] = {
+        {u"G.N + 1", u"G.N + 1, G.N + 1.0, G.N + 2, G.N + 1.00", u"Q_000_T_002.N + 1",
+         u"Q_000_T_002.N + 1,\nQ_000_T_002.N + 2", u"2|17;3|8;4|6"},
+        {u"G.N + 1", u"G.N + &Least, G.N + 1, S.GoodsN + 1", u"Q_000_T_002.N + 1",
+         u"Q_000_T_002.N + 1,\nQ_000_T_001.GoodsN + 1", u"2|17;3|8;4|6"},
+        {u"G.Name + \"a\"", u"G.Name + \"a\", G.Name + \"A\", G.Name + \"a\"", u"Q_000_T_002.Name + \"a\"",
+         u"Q_000_T_002.Name + \"a\",\nQ_000_T_002.Name + \"A\"", u"Bolta|17;Nuta|8;Planka|6"},
+        {u"-(G.N * 2)", u"-(G.N * 2), -(G.N * 3), -(G.N * 2), G.N", u"-((Q_000_T_002.N * 2))",
+         u"-((Q_000_T_002.N * 2)),\n-((Q_000_T_002.N * 3)),\nQ_000_T_002.N", u"-6|6;-4|8;-2|17"},
+    };
+    for (const Case& c : cases) {
+        auto query = newQuery();
+        query->setText(u"SELECT " + core::wstring(c.item) +
+                       u" AS K, SUM(S.Amount) AS Total FROM Doc.Sales AS S INNER JOIN Catalog.Goods AS G "
+                       u"ON S.GoodsN = G.N GROUP BY " +
+                       c.groups + u" ORDER BY K");
+        query->setParameter(u"Least", core::Value(core::Numeric(1)));
+        query->compileText(CompileArgs{});
+        query->buildSql();
+        const core::wstring& statement = query->statementText();
+        EXPECT_EQ(statement, u"SELECT\n" + core::wstring(c.writtenItem) +
+                                 u" sf_1,\nSUM(Q_000_T_001.Amount)\nFROM\nSales Q_000_T_001 INNER JOIN Goods "
+                                 u"Q_000_T_002 ON (Q_000_T_001.GoodsN = Q_000_T_002.N)\nGROUP BY\n" +
+                                 c.writtenGroups + u"\nORDER BY\nsf_1\n")
+            << core::to_utf8(c.groups);
+        EXPECT_EQ(first_result_rows(run(statement).get()), c.rows) << core::to_utf8(c.groups);
+    }
+}
+
 }  // namespace
 }  // namespace korvane::query
