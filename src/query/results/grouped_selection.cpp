@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
-#include <unordered_map>
 
 #include "interfaces/result_selection.h"
 #include "query/compiler/select_exception.h"
@@ -107,7 +106,6 @@ void GroupedSelectionBuild::run() {
     s.treeMode_ = true;
     if (s.groupingList_.empty()) return;
     s.cellMaps_.assign(result_.rowSets.size(), {});
-    createRecordBuffer();
     const int32_t n = static_cast<int32_t>(s.groupingList_.size());
     for (size_t j = 0; j < result_.totalsColumns.size(); ++j) {
         const TotalsColumn& column = result_.totalsColumns[j];
@@ -120,14 +118,6 @@ void GroupedSelectionBuild::run() {
     SelectionTotals(s).run();
     result_.markNullKeyTotals(s.recordTree_.get(), s.groupingPositions_, s.recordBuffer_.get());
     orderTree();
-}
-
-void GroupedSelectionBuild::createRecordBuffer() {
-    ResultSelection& s = selection_;
-    const size_t cells = s.groupingList_.size() + result_.totalsColumns.size();
-    RecordBufferFaces buffer = new_record_buffer(static_cast<int32_t>(cells));
-    s.recordBufferWriter_ = buffer.writer;
-    s.recordBuffer_ = buffer.reader;
 }
 
 std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t position, ValuesStack& stack) {
@@ -306,7 +296,14 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         return classes.readClass(from.reader, row, from.firstKeyCell, grouping.cellCount);
     };
     std::vector<std::pair<int32_t, std::shared_ptr<ResultTreeLevel>>> groups;
-    std::unordered_map<int32_t, size_t> groupOfClass;
+    // Each group's place in `groups` is noted in its class's slot until the groups are placed.
+    struct SlotsBack {
+        GroupKeyClasses& classes;
+        const decltype(groups)& placed;
+        ~SlotsBack() {
+            for (const auto& group : placed) classes.slot(group.first) = -1;
+        }
+    } slotsBack{classes, groups};
     auto leftOver = std::make_shared<ResultTreeLevel>();
     int32_t lastClass = -1;  // the group of the record before: runs of one key are common
     size_t last = 0;
@@ -320,9 +317,12 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         }
         const int32_t keyClass = classOf(source, record.row);
         if (keyClass != lastClass) {
-            auto [at, added] = groupOfClass.emplace(keyClass, groups.size());
-            if (added) groups.emplace_back(keyClass, std::make_shared<ResultTreeLevel>());
-            last = at->second;
+            int32_t& slot = classes.slot(keyClass);
+            if (slot < 0) {
+                slot = static_cast<int32_t>(groups.size());
+                groups.emplace_back(keyClass, std::make_shared<ResultTreeLevel>());
+            }
+            last = static_cast<size_t>(slot);
             lastClass = keyClass;
         }
         groups[last].second->nodes.push_back(record);
@@ -330,9 +330,9 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     // The group of an own row, taken out of the list; null when there is none.
     auto takeOwnGroup = [&](int32_t row) -> std::shared_ptr<ResultTreeLevel> {
         if (!ownRows) return nullptr;
-        auto found = groupOfClass.find(classOf(1, row));
-        if (found == groupOfClass.end()) return nullptr;
-        return std::move(groups[found->second].second);
+        const int32_t slot = classes.slot(classOf(1, row));
+        if (slot < 0) return nullptr;
+        return std::move(groups[static_cast<size_t>(slot)].second);
     };
 
     RowKeySet valueRows(less);
@@ -374,6 +374,7 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         attach(*level, attach);
     }
     // The groups no own row took, in the order of their keys.
+    for (const auto& group : groups) classes.slot(group.first) = -1;
     std::erase_if(groups, [](const auto& group) { return !group.second; });
     std::sort(groups.begin(), groups.end(),
               [&classes](const auto& a, const auto& b) { return classes.compare(a.first, b.first) < 0; });

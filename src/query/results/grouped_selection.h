@@ -30,6 +30,12 @@ class GroupKeyClasses {
     int32_t rowClass(bool own, IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
     // The class of the key cells of a row of any other reader.
     int32_t readClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
+    // A slot per class for one build to note where it keeps the class's group (-1: none); the
+    // build gives every slot it set back to -1 before it ends.
+    int32_t& slot(int32_t keyClass) {
+        if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(keys_.size(), -1);
+        return slots_[static_cast<size_t>(keyClass)];
+    }
     // The order of two classes: their keys' order.
     int compare(int32_t a, int32_t b) const { return keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]); }
 
@@ -46,6 +52,7 @@ class GroupKeyClasses {
     RowKeyCells key_;
     std::vector<RowKeyCells> keys_;  // by class
     int32_t last_ = -1;              // the class met last
+    std::vector<int32_t> slots_;     // by class
     std::unordered_map<RowKeyCells, int32_t, RowKeyCellsHash, RowKeyCellsEqual> hashed_;
     std::map<RowKeyCells, int32_t, RowKeyCellsLess> ordered_;  // keys that do not hash
 };
@@ -66,7 +73,6 @@ class GroupedSelectionBuild {
         ResultSelection* owner = nullptr;
     };
 
-    void createRecordBuffer();
     std::shared_ptr<ResultTreeLevel> treeForPosition(size_t position, ValuesStack& stack);
     std::shared_ptr<ResultTreeLevel> baseList(bool valuesGiven, const ValuesStack& stack) const;
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
