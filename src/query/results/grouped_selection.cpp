@@ -307,12 +307,15 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     auto leftOver = std::make_shared<ResultTreeLevel>();
     int32_t lastClass = -1;  // the group of the record before: runs of one key are common
     size_t last = 0;
-    for (const ResultRowRef& record : list->nodes) {
+    // The records move out of the list (the build's own copy) into their groups.
+    for (auto next = list->nodes.begin(); next != list->nodes.end();) {
+        const auto at = next++;
+        const ResultRowRef& record = *at;
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
         // A values record whose source does not hold this grouping's key matches no group.
         if (source < 0) {
-            leftOver->nodes.push_back(record);
+            leftOver->nodes.splice(leftOver->nodes.end(), list->nodes, at);
             continue;
         }
         const int32_t keyClass = classOf(source, record.row);
@@ -325,7 +328,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             last = static_cast<size_t>(slot);
             lastClass = keyClass;
         }
-        groups[last].second->nodes.push_back(record);
+        auto& into = groups[last].second->nodes;
+        into.splice(into.end(), list->nodes, at);
     }
     // The group of an own row, taken out of the list; null when there is none.
     auto takeOwnGroup = [&](int32_t row) -> std::shared_ptr<ResultTreeLevel> {

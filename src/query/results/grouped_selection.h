@@ -77,6 +77,8 @@ class GroupedSelectionBuild {
     std::shared_ptr<ResultTreeLevel> baseList(bool valuesGiven, const ValuesStack& stack) const;
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
+    // Replaces `list` (a level this build made, not shared) by the records of the grouping at
+    // `position`, the records of `list` moved below them.
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
                       const ValuesRecords& values, const ValuesStack& stack);
     // The detail records of `unclaimed` (those no group total claimed) go, by the parent reference
