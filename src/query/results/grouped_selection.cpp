@@ -59,8 +59,8 @@ bool only_carried_values(const ResultTreeLevel& children) {
 int32_t GroupKeyClasses::rowClass(bool own, IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
     ByRow& byRow = own ? own_ : detail_;
     if (reader == nullptr || row < 0) return readClass(reader, row, firstCell, count);
-    if (byRow.reader != reader) {
-        byRow.reader = reader;
+    if (byRow.reader.get() != reader) {
+        byRow.reader = core::InterfacePtr<IRecordReader>(reader);
         byRow.classes.clear();
     }
     if (static_cast<size_t>(row) >= byRow.classes.size())

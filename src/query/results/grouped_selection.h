@@ -41,8 +41,8 @@ class GroupKeyClasses {
 
   private:
     struct ByRow {
-        IRecordReader* reader = nullptr;
-        std::vector<int32_t> classes;  // by row, -1 not read yet
+        core::InterfacePtr<IRecordReader> reader;  // held: another reader never takes its address
+        std::vector<int32_t> classes;               // by row, -1 not read yet
     };
     int32_t classOf(const RowKeyCells& key);
     int32_t lookUp(const RowKeyCells& key);
