@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
-#include <unordered_map>
 
 #include "interfaces/result_selection.h"
 #include "query/compiler/select_exception.h"
@@ -57,6 +56,48 @@ bool only_carried_values(const ResultTreeLevel& children) {
 
 }  // namespace
 
+int32_t GroupKeyClasses::rowClass(bool own, IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
+    ByRow& byRow = own ? own_ : detail_;
+    if (reader == nullptr || row < 0) return readClass(reader, row, firstCell, count);
+    if (byRow.reader.get() != reader) {
+        byRow.reader = core::InterfacePtr<IRecordReader>(reader);
+        byRow.classes.clear();
+    }
+    if (static_cast<size_t>(row) >= byRow.classes.size())
+        byRow.classes.resize(std::max(static_cast<size_t>(row) + 1, static_cast<size_t>(reader->rowCount())), -1);
+    int32_t& known = byRow.classes[static_cast<size_t>(row)];
+    if (known < 0) known = readClass(reader, row, firstCell, count);
+    return known;
+}
+
+int32_t GroupKeyClasses::readClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
+    key_.read(reader, row, firstCell, count);
+    return classOf(key_);
+}
+
+int32_t GroupKeyClasses::classOf(const RowKeyCells& key) {
+    // Rows of one key come in runs: the class met last is tried first.
+    if (last_ >= 0 && keys_[static_cast<size_t>(last_)].compare(key) == 0) return last_;
+    last_ = lookUp(key);
+    return last_;
+}
+
+int32_t GroupKeyClasses::lookUp(const RowKeyCells& key) {
+    size_t hash = 0;
+    const auto next = static_cast<int32_t>(keys_.size());
+    if (key.hash(hash)) {
+        auto found = hashed_.find(key);
+        if (found != hashed_.end()) return found->second;
+        hashed_.emplace(key, next);
+    } else {
+        auto found = ordered_.find(key);
+        if (found != ordered_.end()) return found->second;
+        ordered_.emplace(key, next);
+    }
+    keys_.push_back(key);
+    return next;
+}
+
 GroupedSelectionBuild::GroupedSelectionBuild(ResultSelection& selection)
     : selection_(selection), result_(*selection.result_) {}
 
@@ -65,7 +106,6 @@ void GroupedSelectionBuild::run() {
     s.treeMode_ = true;
     if (s.groupingList_.empty()) return;
     s.cellMaps_.assign(result_.rowSets.size(), {});
-    createRecordBuffer();
     const int32_t n = static_cast<int32_t>(s.groupingList_.size());
     for (size_t j = 0; j < result_.totalsColumns.size(); ++j) {
         const TotalsColumn& column = result_.totalsColumns[j];
@@ -78,14 +118,6 @@ void GroupedSelectionBuild::run() {
     SelectionTotals(s).run();
     result_.markNullKeyTotals(s.recordTree_.get(), s.groupingPositions_, s.recordBuffer_.get());
     orderTree();
-}
-
-void GroupedSelectionBuild::createRecordBuffer() {
-    ResultSelection& s = selection_;
-    const size_t cells = s.groupingList_.size() + result_.totalsColumns.size();
-    RecordBufferFaces buffer = new_record_buffer(static_cast<int32_t>(cells));
-    s.recordBufferWriter_ = buffer.writer;
-    s.recordBuffer_ = buffer.reader;
 }
 
 std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t position, ValuesStack& stack) {
@@ -254,44 +286,58 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
         sources.push_back({source->reader.get(), keyCell});
     }
     const RowKeyLess less(sources, grouping.cellCount);
-    // The groups by their key cells, read once per record into memory (ordered as the rows' cells
-    // are): a record's key is compared with the others without reading them again.
-    RowKeyCells key;
-    auto readKey = [&](int32_t source, int32_t row) -> const RowKeyCells& {
+    // The groups by the class of their key (GroupKeyClasses), in the order they were first met;
+    // a group taken by its own row is emptied out of the list.
+    if (!grouping.keyClasses) grouping.keyClasses = std::make_shared<GroupKeyClasses>();
+    GroupKeyClasses& classes = *grouping.keyClasses;
+    auto classOf = [&](int32_t source, int32_t row) {
         const RowSource& from = sources.at(static_cast<size_t>(source));
-        key.read(from.reader, row, from.firstKeyCell, grouping.cellCount);
-        return key;
+        if (source < 2) return classes.rowClass(source == 1, from.reader, row, from.firstKeyCell, grouping.cellCount);
+        return classes.readClass(from.reader, row, from.firstKeyCell, grouping.cellCount);
     };
-    GroupsByKey groups;
+    std::vector<std::pair<int32_t, std::shared_ptr<ResultTreeLevel>>> groups;
+    // Each group's place in `groups` is noted in its class's slot until the groups are placed.
+    struct SlotsBack {
+        GroupKeyClasses& classes;
+        const decltype(groups)& placed;
+        ~SlotsBack() {
+            for (const auto& group : placed) classes.slot(group.first) = -1;
+        }
+    } slotsBack{classes, groups};
     auto leftOver = std::make_shared<ResultTreeLevel>();
-    auto last = groups.end();  // the group of the record before: runs of one key are common
-    // The groups of keys without a number, found by hash before the ordered search.
-    std::unordered_map<RowKeyCells, GroupsByKey::iterator, RowKeyCellsHash, RowKeyCellsEqual> hashed;
-    for (const ResultRowRef& record : list->nodes) {
+    int32_t lastClass = -1;  // the group of the record before: runs of one key are common
+    size_t last = 0;
+    // The records move out of the list (the build's own copy) into their groups.
+    for (auto next = list->nodes.begin(); next != list->nodes.end();) {
+        const auto at = next++;
+        const ResultRowRef& record = *at;
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
         // A values record whose source does not hold this grouping's key matches no group.
         if (source < 0) {
-            leftOver->nodes.push_back(record);
+            leftOver->nodes.splice(leftOver->nodes.end(), list->nodes, at);
             continue;
         }
-        readKey(source, record.row);
-        if (last == groups.end() || last->first.compare(key) != 0) {
-            size_t hash = 0;
-            const bool hashable = key.hash(hash);
-            auto known = hashable ? hashed.find(key) : hashed.end();
-            if (known != hashed.end()) {
-                last = known->second;
-            } else {
-                last = groups.find(key);
-                if (last == groups.end()) last = groups.emplace(key, std::make_shared<ResultTreeLevel>()).first;
-                if (hashable) hashed.emplace(key, last);
+        const int32_t keyClass = classOf(source, record.row);
+        if (keyClass != lastClass) {
+            int32_t& slot = classes.slot(keyClass);
+            if (slot < 0) {
+                slot = static_cast<int32_t>(groups.size());
+                groups.emplace_back(keyClass, std::make_shared<ResultTreeLevel>());
             }
+            last = static_cast<size_t>(slot);
+            lastClass = keyClass;
         }
-        last->second->nodes.push_back(record);
+        auto& into = groups[last].second->nodes;
+        into.splice(into.end(), list->nodes, at);
     }
-    hashed.clear();
-    auto ownGroup = [&](int32_t row) { return ownRows ? groups.find(readKey(1, row)) : groups.end(); };
+    // The group of an own row, taken out of the list; null when there is none.
+    auto takeOwnGroup = [&](int32_t row) -> std::shared_ptr<ResultTreeLevel> {
+        if (!ownRows) return nullptr;
+        const int32_t slot = classes.slot(classOf(1, row));
+        if (slot < 0) return nullptr;
+        return std::move(groups[static_cast<size_t>(slot)].second);
+    };
 
     RowKeySet valueRows(less);
     const bool byValues = values.records != nullptr;
@@ -304,13 +350,11 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (const ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownGroup(record.row);
-                if (found != groups.end()) {
+                if (auto found = takeOwnGroup(record.row)) {
                     ResultRowRef copy = record;
-                    copy.children = found->second;
+                    copy.children = std::move(found);
                     if (only_carried_values(*copy.children)) copy.flags |= row_unshown;
                     level->nodes.push_back(copy);
-                    groups.erase(found);
                 } else if (byValues && valueRows.count(RowKey{1, record.row}) != 0) {
                     ResultRowRef copy = record;
                     copy.children = nullptr;
@@ -325,16 +369,20 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             for (ResultRowRef& record : own.nodes) {
                 if (record.children) self(*record.children, self);
                 if ((record.flags & row_group_total) == 0) continue;
-                auto found = ownGroup(record.row);
-                if (found == groups.end()) continue;
+                auto found = takeOwnGroup(record.row);
+                if (!found) continue;
                 if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
-                record.children->nodes.splice(record.children->nodes.end(), found->second->nodes);
-                groups.erase(found);
+                record.children->nodes.splice(record.children->nodes.end(), found->nodes);
             }
         };
         attach(*level, attach);
     }
-    for (auto& [key, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
+    // The groups no own row took, in the order of their keys.
+    for (const auto& group : groups) classes.slot(group.first) = -1;
+    std::erase_if(groups, [](const auto& group) { return !group.second; });
+    std::sort(groups.begin(), groups.end(),
+              [&classes](const auto& a, const auto& b) { return classes.compare(a.first, b.first) < 0; });
+    for (auto& [keyClass, children] : groups) leftOver->nodes.splice(leftOver->nodes.end(), children->nodes);
     if (grouping.hierarchy)
         claimByParents(*level, grouping, ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell, *leftOver);
     if (!leftOver->empty()) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,44 @@ namespace korvane::query {
 class QueryResultData;
 class ResultGrouping;
 class ResultSelection;
+
+// The keys of one grouping numbered once for the whole result: rows whose key cells compare equal
+// (RowKeyCells::compare) get one class, and the class of each row of the detail rows and of the
+// grouping's own rows is kept once read, so that the selections built below every group record
+// place their records without reading the key cells again. Keys read from elsewhere (values
+// sources) are numbered too but not kept by row.
+class GroupKeyClasses {
+  public:
+    // The class of row `row` of `reader` (the detail rows, or the grouping's own rows when `own`).
+    int32_t rowClass(bool own, IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
+    // The class of the key cells of a row of any other reader.
+    int32_t readClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
+    // A slot per class for one build to note where it keeps the class's group (-1: none); the
+    // build gives every slot it set back to -1 before it ends.
+    int32_t& slot(int32_t keyClass) {
+        if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(keys_.size(), -1);
+        return slots_[static_cast<size_t>(keyClass)];
+    }
+    // The order of two classes: their keys' order.
+    int compare(int32_t a, int32_t b) const { return keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]); }
+
+  private:
+    struct ByRow {
+        core::InterfacePtr<IRecordReader> reader;  // held: another reader never takes its address
+        std::vector<int32_t> classes;               // by row, -1 not read yet
+    };
+    int32_t classOf(const RowKeyCells& key);
+    int32_t lookUp(const RowKeyCells& key);
+
+    ByRow detail_;
+    ByRow own_;
+    RowKeyCells key_;
+    std::vector<RowKeyCells> keys_;  // by class
+    int32_t last_ = -1;              // the class met last
+    std::vector<int32_t> slots_;     // by class
+    std::unordered_map<RowKeyCells, int32_t, RowKeyCellsHash, RowKeyCellsEqual> hashed_;
+    std::map<RowKeyCells, int32_t, RowKeyCellsLess> ordered_;  // keys that do not hash
+};
 
 class GroupedSelectionBuild {
   public:
@@ -33,15 +73,14 @@ class GroupedSelectionBuild {
         ResultSelection* owner = nullptr;
     };
 
-    void createRecordBuffer();
     std::shared_ptr<ResultTreeLevel> treeForPosition(size_t position, ValuesStack& stack);
     std::shared_ptr<ResultTreeLevel> baseList(bool valuesGiven, const ValuesStack& stack) const;
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
+    // Replaces `list` (a level this build made, not shared) by the records of the grouping at
+    // `position`, the records of `list` moved below them.
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
                       const ValuesRecords& values, const ValuesStack& stack);
-    // Records entered by their key cells, read into memory: the records that share the key.
-    using GroupsByKey = std::map<RowKeyCells, std::shared_ptr<ResultTreeLevel>, RowKeyCellsLess>;
     // The detail records of `unclaimed` (those no group total claimed) go, by the parent reference
     // of their rows, below the total by hierarchy of that parent in `level`, after the children
     // there; the others stay in `unclaimed`, in their order.

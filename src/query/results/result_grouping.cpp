@@ -54,6 +54,7 @@ core::InterfacePtr<ResultGrouping> ResultGrouping::create() {
 void ResultGrouping::detachResult() {
     result_ = nullptr;
     handlesByKey.clear();
+    keyClasses.reset();
 }
 
 // ---- the own record set

@@ -22,6 +22,7 @@ namespace korvane::query {
 class QueryResultData;
 class GroupRowHandle;   // a row handle of this grouping's own record set
 struct RowKeyMapHolder;  // the group map the totals computation makes
+class GroupKeyClasses;   // the rows' keys numbered for the selections' builds
 
 // The PERIODS settings of a TOTALS BY item.
 struct GroupingPeriod {
@@ -72,6 +73,8 @@ class ResultGrouping final : public core::Implements<IResultGrouping, IGroupingD
     bool pairedInMemory = false;
     int32_t groupMapWord = -1;
     std::shared_ptr<RowKeyMapHolder> groupMap;
+    // Made by the first selection that groups records by this grouping (grouped_selection.h).
+    std::shared_ptr<GroupKeyClasses> keyClasses;
     GroupingPeriod period;
     bool keepsValues = false;
     std::set<int32_t> nullKeyRows;

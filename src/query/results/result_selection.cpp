@@ -122,7 +122,15 @@ struct NameLess {
 // A choice made on a result (parent null) or on a selection.
 core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultSelection* parent, int32_t iteration,
                                                 std::vector<int32_t> groupingCodes, std::vector<int32_t> valueCodes) {
-    const std::vector<int32_t> path = selection_path(parent);
+    // Below detail records (the path ends with them) the defaults read only the path's end: a walk
+    // that chooses below every record does not gather the whole path for each detail record.
+    const ResultSelection* listed = parent;
+    while (listed != nullptr && listed->groupingList().empty()) listed = listed->parentSelection();
+    static const std::vector<int32_t> detail_path{grouping_detail_records};
+    const bool belowDetail = listed != nullptr && listed->groupingList().back() == grouping_detail_records;
+    std::vector<int32_t> gathered;
+    if (!belowDetail) gathered = selection_path(parent);
+    const std::vector<int32_t>& path = belowDetail ? detail_path : gathered;
     fill_choice_defaults(result, path, iteration, groupingCodes, valueCodes);
     if (parent != nullptr && iteration == iteration_with_hierarchy &&
         parent->iteration() == iteration_with_hierarchy && groupingCodes == parent->groupingList())

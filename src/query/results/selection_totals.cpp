@@ -11,6 +11,7 @@
 #include "query/nodes/totals_value.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_selection.h"
+#include "query/results/result_values.h"
 
 namespace korvane::query {
 
@@ -112,6 +113,14 @@ void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<T
     std::vector<int32_t> codes;
     if (side_codes(result, s, record, groupingRows, codes)) finish_difference_pairs(cells, codes);
 
+    // The buffer is made with the first record that needs it: a selection of detail records only
+    // (one below every group record of a walk) has none.
+    if (!s.recordBufferWriter_) {
+        RecordBufferFaces buffer =
+            new_record_buffer(static_cast<int32_t>(s.groupingList_.size() + result.totalsColumns.size()));
+        s.recordBufferWriter_ = buffer.writer;
+        s.recordBuffer_ = buffer.reader;
+    }
     IRecordWriter& writer = *s.recordBufferWriter_;
     for (int32_t code : s.groupingList_) {
         auto found = groupingRows.find(code);

@@ -222,6 +222,64 @@ TEST_F(GroupedSelectionTest, LinearShowsEachGroupBeforeItsContents) {
     EXPECT_EQ(text(total), "43");
 }
 
+// Keys are grouped as they compare (letter case folded, 10.5 = 10.50), however far apart their rows
+// lie and whichever selection meets them first; rows of keys without a group of their own follow in
+// the order of their keys, not in the order they were met.
+TEST_F(GroupedSelectionTest, GoodsKeysGroupAsTheyCompareAndLeftOversFollowInKeyOrder) {
+    struct Case {
+        const char* name;
+        std::vector<TestRow> rows;  // Account, Goods, Amount
+        std::vector<TestRow> goods;  // the own rows of Goods
+        std::vector<std::string> linear;
+        std::vector<std::string> goodsOfB;  // by groups below account B
+    };
+    const Case cases[] = {
+        {"strings",
+         {{str(u"A"), str(u"z"), num("1")},
+          {str(u"A"), str(u"x"), num("10")},
+          {str(u"B"), str(u"X"), num("100")},
+          {str(u"A"), str(u"w"), num("2")},
+          {str(u"A"), str(u"X"), num("20")},
+          {str(u"A"), str(u"z"), num("4")},
+          {str(u"B"), str(u"x"), num("200")}},
+         {{str(u"x")}, {str(u"y")}},
+         {"1 0 Account A . 37", "1 1 Goods A x 30", "0 2 - A x 10", "0 2 - A X 20", "0 1 - A w 2", "0 1 - A z 1",
+          "0 1 - A z 4", "1 0 Account B . 300", "1 1 Goods B x 300", "0 2 - B X 100", "0 2 - B x 200"},
+         {"1 1 Goods B x 300"}},
+        {"numbers",
+         {{str(u"A"), num("3"), num("1")},
+          {str(u"A"), num("10.5"), num("10")},
+          {str(u"B"), num("10.50"), num("100")},
+          {str(u"A"), num("2"), num("2")},
+          {str(u"A"), num("10.50"), num("20")},
+          {str(u"A"), num("3"), num("4")},
+          {str(u"B"), num("10.5"), num("200")}},
+         {{num("10.5")}, {num("7")}},
+         {"1 0 Account A . 37", "1 1 Goods A 10.5 30", "0 2 - A 10.5 10", "0 2 - A 10.5 20", "0 1 - A 2 2",
+          "0 1 - A 3 1", "0 1 - A 3 4", "1 0 Account B . 300", "1 1 Goods B 10.5 300", "0 2 - B 10.5 100",
+          "0 2 - B 10.5 200"},
+         {"1 1 Goods B 10.5 300"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        result_ = make_result({u"Account", u"Goods", u"Amount"}, 3, c.rows);
+        result_->totalsRows = std::make_shared<query::ResultTreeLevel>();
+        query::fillRowList(result_->rowSets[0].get(), *result_->totalsRows);
+        result_->totalsColumns = {totals_column(sum_node(), 2)};
+        key_grouping(*result_, u"Account", 0, {{str(u"A")}, {str(u"B")}});
+        key_grouping(*result_, u"Goods", 1, c.goods);
+        // Twice each: the second build finds every key already numbered.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_EQ(walk(*choose(linear)), c.linear);
+            auto accounts = choose(by_groups);
+            ASSERT_TRUE(accounts->next());
+            ASSERT_TRUE(accounts->next());
+            EXPECT_EQ(walk(*chooseIn(*accounts, by_groups)), c.goodsOfB);
+        }
+    }
+}
+
 TEST_F(GroupedSelectionTest, ALinearChoiceWithGroupingsTakesThemAsGiven) {
     addGroupings(false);
     auto selection = choose(linear, u"Goods");
