@@ -171,7 +171,7 @@ const MessageText kEngineSqlMessages[] = {
     {353, u"Alias expected", u"Ожидается псевдоним"},
     {354, u"The name %s is already taken", u"Имя %s уже занято"},
     {355, u"The union column %s does not match %s", u"Колонка объединения %s не соответствует %s"},
-    {358, u"The statement is too complex: it is nested more than %d levels deep or goes beyond a limit of the database engine", u"Слишком сложный запрос: вложенность глубже %d уровней или превышено ограничение СУБД"},
+    {358, u"The statement is too complex: it is nested more than %d levels deep or goes beyond a limit of the system", u"Слишком сложный запрос: вложенность глубже %d уровней или превышено ограничение системы"},
     {359, u"The statement goes beyond a limit of the database engine: %s", u"Запрос превышает ограничение СУБД: %s"},
     {360, u"Alias %s is used twice", u"Псевдоним %s используется дважды"},
     {361, u"Ambiguous name %s", u"Неоднозначное имя %s"},

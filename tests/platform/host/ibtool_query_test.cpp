@@ -299,7 +299,7 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
     const std::string zero(1, '\0');
     const std::string tooComplex =
         "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
-        "database engine\n";
+        "system\n";
     const std::string where = "SELECT G.Name AS Name FROM Goods AS G\nWHERE ";
     const struct {
         const char* name;
