@@ -6,10 +6,10 @@
 #include <cassert>
 
 #include "database/absent_date_converter.h"
-#include "database/data_base_dump.h"
-#include "database/db_structure_manager.h"
+#include "database/dump/data_base_dump.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
-#include "database/statement_side.h"
+#include "database/run/statement_side.h"
 #include "dataaccess/change_set.h"
 #include "infobase/file_date_converter.h"
 #include "infobase/infobase_exception.h"

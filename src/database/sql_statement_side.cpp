@@ -3,8 +3,8 @@
 
 #include <list>
 
-#include "database/db_structure_manager.h"
-#include "database/dump_transfer.h"
+#include "database/structure/structure_manager.h"
+#include "database/dump/dump_transfer.h"
 #include "interfaces/dbms_kind.h"
 #include "platform/core/scom_process.h"
 #include "schema/database_exception.h"

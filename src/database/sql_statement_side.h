@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
-#include "database/sql_batch_runner.h"
-#include "database/sql_record_writer.h"
-#include "database/sql_select_handler.h"
-#include "database/sql_write_statements.h"
-#include "database/statement_side.h"
+#include "database/structure/structure_manager.h"
+#include "database/run/batch_runner.h"
+#include "database/run/record_writer.h"
+#include "database/run/select_handler.h"
+#include "database/run/write_statements.h"
+#include "database/run/statement_side.h"
 #include "stmttext/sql_dialect.h"
 #include "stmttext/statement_names.h"
 #include "interfaces/db_structure_manager.h"

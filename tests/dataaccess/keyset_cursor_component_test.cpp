@@ -7,7 +7,7 @@
 #include <set>
 
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
 #include "dataaccess/keyset_cursor.h"

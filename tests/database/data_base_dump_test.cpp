@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "database/data_base_dump.h"
+#include "database/dump/data_base_dump.h"
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
 #include "fakes/marked_messages.h"

@@ -2,7 +2,7 @@
 // process-wide services and the codec by class id.
 #include <gtest/gtest.h>
 
-#include "database/uuid_service.h"
+#include "database/run/uuid_service.h"
 #include "fakes/marked_messages.h"
 #include "interfaces/db_structure_manager.h"
 #include "interfaces/value_literal_codec.h"

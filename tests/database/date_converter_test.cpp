@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
 #include "fakes/fake_date_converter.h"
 #include "fakes/marked_messages.h"

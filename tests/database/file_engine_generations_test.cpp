@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "file_engine_test.h"
-#include "database/db_structure_manager.h"
-#include "database/sql_batch_runner.h"
+#include "database/structure/structure_manager.h"
+#include "database/run/batch_runner.h"
 #include "dataaccess/file_engine_storage.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/locale.h"

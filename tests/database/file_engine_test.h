@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
-#include "database/sql_batch_runner.h"
-#include "database/sql_select_handler.h"
+#include "database/structure/structure_manager.h"
+#include "database/run/batch_runner.h"
+#include "database/run/select_handler.h"
 #include "database/sql_statement_side.h"
-#include "database/sql_token.h"
+#include "database/parser/token.h"
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/file_date_converter.h"
 #include "interfaces/record_set.h"

@@ -10,9 +10,9 @@
 
 #include "file_engine_test.h"
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
-#include "database/uuid_service.h"
+#include "database/run/uuid_service.h"
 #include "dataaccess/file_engine_storage.h"
 #include "platform/core/locale.h"
 #include "platform/engine/interfaces.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "file_engine_test.h"
-#include "database/db_structure_manager.h"
-#include "database/sql_batch_runner.h"
+#include "database/structure/structure_manager.h"
+#include "database/run/batch_runner.h"
 #include "fakes/marked_messages.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "file_engine_test.h"
-#include "database/db_structure_manager.h"
-#include "database/sql_batch_runner.h"
-#include "database/sql_select_handler.h"
+#include "database/structure/structure_manager.h"
+#include "database/run/batch_runner.h"
+#include "database/run/select_handler.h"
 #include "dataaccess/file_engine_storage.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/locale.h"
@@ -16,7 +16,7 @@
 #include "platform/engine/interfaces.h"
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
-#include "database/sql_token.h"
+#include "database/parser/token.h"
 
 using namespace korvane;
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "file_engine_test.h"
-#include "database/db_structure_manager.h"
-#include "database/sql_batch_runner.h"
-#include "database/sql_select_handler.h"
-#include "database/sql_token.h"
+#include "database/structure/structure_manager.h"
+#include "database/run/batch_runner.h"
+#include "database/run/select_handler.h"
+#include "database/parser/token.h"
 #include "dataaccess/file_engine_storage.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"

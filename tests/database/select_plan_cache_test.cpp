@@ -10,7 +10,7 @@
 
 #include "file_engine_test.h"
 #include "database/data_base_impl.h"
-#include "database/select_plan_cache.h"
+#include "database/plan/select_plan_cache.h"
 #include "database/sql_statement_side.h"
 #include "schema/database_exception.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
 #include "fakes/marked_messages.h"
 #include "fakes/recording_engine_connection.h"

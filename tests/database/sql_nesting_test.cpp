@@ -9,7 +9,7 @@
 #include <string>
 
 #include "stmtmodel/sql_expr_order.h"
-#include "database/sql_parse_support.h"
+#include "database/parser/parse_support.h"
 #include "file_engine_test.h"
 #include "interfaces/statement_limits.h"
 #include "schema/database_exception.h"

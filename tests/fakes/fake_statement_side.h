@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/data_base_impl.h"
-#include "database/statement_side.h"
+#include "database/run/statement_side.h"
 #include "platform/core/guid.h"
 #include "schema/database_exception.h"
 

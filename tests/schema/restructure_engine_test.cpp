@@ -12,7 +12,7 @@
 #include <string>
 
 #include "database/data_base_impl.h"
-#include "database/db_structure_manager.h"
+#include "database/structure/structure_manager.h"
 #include "database/sql_statement_side.h"
 #include "dataaccess/file_engine_storage.h"
 #include "platform/core/locale.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "database/sql_parse_support.h"
+#include "database/parser/parse_support.h"
 #include "fakes/fake_date_converter.h"
 #include "infobase/file_date_converter.h"
 #include "stmttext/schema_table_numbers.h"

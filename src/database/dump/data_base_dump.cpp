@@ -1,0 +1,206 @@
+// The database component's dump and restore. A dump is one brace list: the schema in force, then
+// the rows of every table as the engine connection's table transfer writes them. A restore checks
+// the dumped schema before it changes anything and then works inside one engine transaction, so
+// a damaged dump (a bad list, value or name, rows that break an index) leaves the database and the
+// structure manager as they were.
+#include "database/dump/data_base_dump.h"
+
+#include <cassert>
+#include <mutex>
+#include <string>
+
+#include "database/data_base_impl.h"
+#include "database/structure/change_list.h"
+#include "database/structure/schema_name_check.h"
+#include "database/run/statement_side.h"
+#include "interfaces/db_structure_manager.h"
+#include "platform/core/wide_rope.h"
+#include "schema/database_exception.h"
+#include "schema/db_error_raise.h"
+#include "schema/db_field.h"
+#include "schema/db_schema.h"
+#include "schema/physical_structure.h"
+#include "schema/schema_text.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr int32_t msg_dropped_in_new_generation = 287;
+constexpr int32_t msg_not_allowed_in_mode = 487;
+// Options of the table transfers of a database dump (strings keep their blanks).
+constexpr int32_t table_transfer_options = 1;
+
+constexpr const char16_t* dump_schema_object = u"DBSchema";
+
+void collect_deep(const IDBTable* table, const core::wstring& path, const IDBTable* top,
+                  std::vector<DumpedTable>& out) {
+    for (const auto& nested : table->tables()) {
+        const core::wstring nestedPath = physical_path(path, nested.get());
+        out.push_back(DumpedTable{nested.get(), nestedPath, top, true});
+        collect_deep(nested.get(), nestedPath, top, out);
+    }
+}
+
+// The physical names of the tables of the schema, every level, as CREATE made them.
+std::vector<core::wstring> physical_names(const IDBSchema* schema) {
+    std::vector<core::wstring> names;
+    if (schema == nullptr) return names;
+    for (const DumpedTable& entry : dumpOrder(schema)) names.push_back(entry.physicalPath);
+    return names;
+}
+
+}  // namespace
+
+std::vector<DumpedTable> dumpOrder(const IDBSchema* schema) {
+    assert(schema != nullptr);
+    std::vector<DumpedTable> order;
+    for (const auto& top : schema->tables()) {
+        const core::wstring path = physical_path(u"", top.get());
+        order.push_back(DumpedTable{top.get(), path, top.get(), false});
+        for (const auto& nested : top->tables())
+            order.push_back(DumpedTable{nested.get(), physical_path(path, nested.get()), top.get(),
+                                        false});
+    }
+    for (const auto& top : schema->tables()) {
+        const core::wstring path = physical_path(u"", top.get());
+        for (const auto& nested : top->tables())
+            collect_deep(nested.get(), physical_path(path, nested.get()), top.get(), order);
+    }
+    return order;
+}
+
+std::vector<int32_t> columnTypeCodes(const IDBTable* table) {
+    assert(table != nullptr);
+    std::vector<int32_t> codes;
+    if (table->nested()) {
+        codes.push_back(cell_guid);
+        codes.push_back(cell_bytes4k);
+    }
+    for (const auto& field : table->fields()) {
+        if (DBField::from(field.get())->hasTypeColumn()) codes.push_back(cell_type_code);
+        for (const SqlTypeComponent& c : field->type()) {
+            if (c.kind >= sql_boolean && c.kind <= sql_rowversion) {
+                codes.push_back(c.kind);
+            } else if (c.kind == sql_ref) {
+                if (c.isAnyRef()) codes.push_back(cell_bytes4a);
+                codes.push_back(cell_guid);
+            }
+        }
+    }
+    return codes;
+}
+
+void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
+    if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to dump into");
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    side_.attachSchemaService();
+    core::InterfacePtr<IDBSchema> schema = side_.currentSchema();
+    if (!schema) throw DataBaseException(db_error_internal, u"the database has no schema service");
+
+    // While the component sees a restructuring's new generation, a table that has its own copy
+    // there is dumped from that copy (the whole table with its nested tables).
+    IDBStructureManager* manager = side_.structureManager();
+    const bool newView = manager != nullptr && side_.newGenerationView() &&
+                         manager->storedNewSchema() != nullptr;
+    auto suffixOf = [&](const IDBTable* top) -> core::wstring {
+        if (!newView) return {};
+        std::lock_guard<std::recursive_mutex> hold(manager->lock());
+        const DBChangeMap& changes = manager->changeList();
+        auto it = changes.find(physical_path(u"", top));
+        if (it == changes.end()) return {};
+        if (!it->second.hasNew)
+            raise_db_error1(&component_, msg_dropped_in_new_generation, top->name());
+        return u"NG";
+    };
+
+    core::ListOutStream& out = storage->stream();
+    out.putBeginOfList();
+    DBSchema::from(schema.get())->save(storage);
+    for (const DumpedTable& entry : dumpOrder(schema.get()))
+        engine->dumpTable(entry.physicalPath + suffixOf(entry.topLevel), columnTypeCodes(entry.table),
+                          table_transfer_options, storage);
+    out.putEndOfList();
+}
+
+void DataBaseDump::bindWithNested(IDBTable* table) {
+    side_.bindTableStructure(table);
+    for (const auto& nested : table->tables()) bindWithNested(nested.get());
+}
+
+void DataBaseDump::load(core::IInPersistenceStorage* storage) {
+    if (storage == nullptr) throw DataBaseException(db_error_internal, u"no storage to restore from");
+    IEngineConnection* engine = component_.engine();
+    if (engine == nullptr)
+        throw DataBaseException(db_error_internal, u"no engine connection is attached");
+    component_.checkNotBroken();
+    IDBStructureManager* manager = side_.structureManager();
+    if (manager == nullptr)
+        throw DataBaseException(db_error_internal, u"the database has no schema service");
+    side_.attachSchemaService();
+    // A restructuring's generations would be left without their schemas.
+    if (manager->mode() != generation_normal || manager->storedNewSchema() != nullptr)
+        raise_db_error(&component_, msg_not_allowed_in_mode);
+
+    // Nothing changes until the schema has been read and its names checked.
+    core::ListInStream& in = storage->stream();
+    in.getBeginOfList();
+    core::InterfacePtr<DBSchema> dumped = DBSchema::create();
+    dumped->load(storage);
+    checkSchemaNames(dumped.get(), &component_);
+    const std::vector<DumpedTable> order = dumpOrder(dumped.get());
+    const core::wstring text = writeSchemaText(dumped.get(), SchemaTextForm::runnable);
+
+    core::InterfacePtr<IDBSchema> previous = manager->storedSchema();
+    engine->beginTransaction();
+    try {
+        // The tables of the schema in force go first, then any stray table of a dumped name.
+        for (const core::wstring& name : physical_names(previous.get()))
+            if (engine->tableExists(name)) engine->dropTable(name);
+        for (const DumpedTable& entry : order)
+            if (engine->tableExists(entry.physicalPath)) engine->dropTable(entry.physicalPath);
+
+        core::InterfacePtr<DBSchema> empty = DBSchema::create();
+        engine->storeObject(dump_schema_object, empty.get());
+        manager->reset(empty.get());
+        if (!text.empty()) {
+            // CREATE makes every table and index and stores the schema when the batch ends.
+            core::InterfacePtr<IRecordReader> ignored;
+            component_.executeText(ignored, core::WideRope(text));
+        }
+        // The tables go into the table map while their rows are loaded: their indexes are built
+        // once, when the map is released, and a unique index that the rows break fails the
+        // restore before it is committed.
+        core::InterfacePtr<IDBSchema> restored = manager->currentSchema();
+        if (restored)
+            for (const auto& top : restored->tables()) bindWithNested(top.get());
+        for (const DumpedTable& entry : order) {
+            // A writer that left out the deeper tables ends its list before them.
+            if (entry.deep && !in.hasMoreItems()) break;
+            engine->loadTable(storage, table_transfer_options, columnTypeCodes(entry.table),
+                              entry.physicalPath);
+        }
+        side_.releaseTableMap();
+        in.getEndOfList();
+        if (!engine->commitTransaction())
+            throw DataBaseException(db_error_internal, u"the restored database could not be committed");
+    } catch (...) {
+        try {
+            engine->rollbackTransaction();
+        } catch (const core::Exception&) {
+            // The restore's own failure is the one to report.
+        }
+        try {
+            manager->reset(previous.get());
+        } catch (const core::Exception&) {
+        }
+        // The indexes were never dropped outside the rolled-back transaction.
+        side_.discardTableMap();
+        throw;
+    }
+    component_.setSchemaChanged();
+}
+
+}  // namespace korvane

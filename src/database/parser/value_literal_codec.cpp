@@ -1,0 +1,225 @@
+// The value-literal text codec: literals of engine SQL exactly as the lexer reads them back, binary
+// values above 2048 bytes as named parameters that own a copy of their bytes.
+#include "database/parser/value_literal_codec.h"
+
+#include <cstring>
+#include <string>
+
+#include "interfaces/event_log.h"
+#include "module/class_registrar.h"
+#include "platform/core/binary_data.h"
+#include "platform/core/uuid.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+namespace {
+constexpr uint32_t stream_piece = 512;
+constexpr char16_t literal_hex_digits[] = u"0123456789ABCDEF";
+
+void append_hex_byte(core::wstring& out, uint8_t byte) {
+    out += literal_hex_digits[byte >> 4];
+    out += literal_hex_digits[byte & 15];
+}
+
+void append_binary_literal(LiteralTextBuffer& statement, const uint8_t* data, size_t length) {
+    core::wstring text = u"0x";
+    text.reserve(2 + 2 * length);
+    for (size_t i = 0; i < length; ++i) append_hex_byte(text, data[i]);
+    statement.append(text);
+}
+
+void append_ascii(LiteralTextBuffer& statement, const std::string& ascii) {
+    statement.append(core::ascii_to_wide(ascii));
+}
+
+core::wstring add_parameter(LiteralTextBuffer& statement, StatementParameter parameter) {
+    core::wstring name = new_parameter_name();
+    statement.append(u"@");
+    statement.append(name);
+    statement.parameters[name] = std::move(parameter);
+    return name;
+}
+
+std::vector<uint8_t> read_whole(core::IFile* file) {
+    std::vector<uint8_t> bytes;
+    file->seek(0, core::seek_begin);
+    uint8_t piece[stream_piece];
+    for (;;) {
+        const uint32_t got = file->read(piece, stream_piece);
+        if (got == 0) break;
+        bytes.insert(bytes.end(), piece, piece + got);
+    }
+    return bytes;
+}
+
+const ClassRegistrar codec_record{
+    core::make_class_record(CLSID_ValueLiteralCodec, &core::create_instance<ValueLiteralCodec>, 1)};
+}  // namespace
+
+core::wstring new_parameter_name() {
+    const core::GUID id = core::create_UUID();
+    uint8_t bytes[16];
+    static_assert(sizeof id == sizeof bytes);
+    std::memcpy(bytes, &id, sizeof bytes);
+    core::wstring name = u"P";
+    for (uint8_t b : bytes) append_hex_byte(name, b);
+    return name;
+}
+
+void ValueLiteralCodec::appendNull(LiteralTextBuffer& statement) { statement.append(u"NULL"); }
+
+void ValueLiteralCodec::appendUndefined(LiteralTextBuffer& statement) {
+    statement.append(u"UNDEFINED");
+}
+
+void ValueLiteralCodec::appendLiteral(LiteralTextBuffer& statement, const core::Value& value) {
+    if (value.isUndefined()) return appendUndefined(statement);
+    if (value.isNull()) return appendNull(statement);
+    if (value.isBoolean()) return appendBoolLiteral(statement, *value.getBoolean());
+    if (value.isNumber()) return appendNumeric(statement, *value.getNumeric());
+    if (value.isString()) {
+        const core::wstring text = *value.getString();
+        return appendStringLiteral(statement, text.data(), text.size());
+    }
+    if (value.isDate()) return appendDate(statement, *value.getDate());
+    if (value.isObject()) {
+        if (auto ref = value.getObject<IRefValue>()) return appendRefLiteral(statement, ref->reference());
+        if (auto binary = value.getObject<core::IBinaryData>()) {
+            const std::vector<uint8_t>& bytes = binary->bytes();
+            return appendBinary(statement, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        }
+    }
+    // A literal left out would change what the statement means: refuse instead.
+    throw DataBaseException(db_error_internal, u"The value has no engine SQL literal");
+}
+
+void ValueLiteralCodec::appendRefLiteral(LiteralTextBuffer& statement, const TableRecordRef& ref) {
+    statement.append(ref.toText());
+}
+
+void ValueLiteralCodec::appendBinaryStream(LiteralTextBuffer& statement, core::IFile* file) {
+    const uint64_t size = file->seek(0, core::seek_end);
+    if (size <= max_inline_binary) {
+        const std::vector<uint8_t> bytes = read_whole(file);
+        append_binary_literal(statement, bytes.data(), bytes.size());
+        return;
+    }
+    StatementParameter parameter;
+    parameter.kind = StatementParameter::stream;
+    parameter.file = core::InterfacePtr<core::IFile>(file);
+    add_parameter(statement, std::move(parameter));
+}
+
+void ValueLiteralCodec::appendBinary(LiteralTextBuffer& statement, const uint8_t* data,
+                                    uint32_t length) {
+    if (length <= max_inline_binary) {
+        append_binary_literal(statement, data, length);
+        return;
+    }
+    // The parameter keeps its own copy: the statement may outlive the caller's bytes.
+    StatementParameter parameter;
+    parameter.kind = StatementParameter::memory;
+    parameter.bytes = std::make_shared<const std::vector<uint8_t>>(data, data + length);
+    add_parameter(statement, std::move(parameter));
+}
+
+void ValueLiteralCodec::appendDate(LiteralTextBuffer& statement, const core::Date& date) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    date.split(year, month, day, hour, minute, second);
+    std::string text = "DATETIME(" + std::to_string(year) + "," + std::to_string(month) + "," +
+                       std::to_string(day);
+    if (hour != 0 || minute != 0 || second != 0)
+        text += "," + std::to_string(hour) + "," + std::to_string(minute) + "," +
+                std::to_string(second);
+    append_ascii(statement, text + ")");
+}
+
+void ValueLiteralCodec::appendStringLiteral(LiteralTextBuffer& statement, const char16_t* chars,
+                                     size_t length) {
+    core::wstring text = u"\"";
+    for (size_t i = 0; i < length; ++i) {
+        if (chars[i] == u'"') text += u'"';
+        text += chars[i];
+    }
+    text += u'"';
+    statement.append(text);
+}
+
+void ValueLiteralCodec::appendStringLiteralZ(LiteralTextBuffer& statement, const char16_t* chars) {
+    const core::wstring_view text(chars);
+    appendStringLiteral(statement, text.data(), text.size());
+}
+
+void ValueLiteralCodec::appendNumeric(LiteralTextBuffer& statement, const core::Numeric& value) {
+    statement.append(value.toString());
+}
+
+void ValueLiteralCodec::appendUInt64(LiteralTextBuffer& statement, uint64_t value) {
+    append_ascii(statement, std::to_string(value));
+}
+
+void ValueLiteralCodec::appendInt64(LiteralTextBuffer& statement, int64_t value) {
+    append_ascii(statement, std::to_string(value));
+}
+
+void ValueLiteralCodec::appendUInt32(LiteralTextBuffer& statement, uint32_t value) {
+    append_ascii(statement, std::to_string(value));
+}
+
+void ValueLiteralCodec::appendInt32(LiteralTextBuffer& statement, int32_t value) {
+    append_ascii(statement, std::to_string(value));
+}
+
+void ValueLiteralCodec::appendBoolLiteral(LiteralTextBuffer& statement, bool value) {
+    statement.append(value ? u"TRUE" : u"FALSE");
+}
+
+void ValueLiteralCodec::save(const LiteralTextBuffer& statement,
+                             core::IOutPersistenceStorage* storage) {
+    core::ListOutStream& out = storage->stream();
+    out.put(statement.str());
+    out.put(static_cast<unsigned>(statement.parameters.size()));
+    for (const auto& [name, parameter] : statement.parameters) {
+        out.put(name);
+        const bool hasContent = parameter.kind == StatementParameter::memory
+                                    ? parameter.bytes != nullptr
+                                    : parameter.file != nullptr;
+        out.put(hasContent ? 1 : 0);
+        if (!hasContent) continue;
+        core::InterfacePtr<core::IFile> target = storage->newBinaryObject();
+        if (parameter.kind == StatementParameter::memory) {
+            if (!parameter.bytes->empty())
+                target->write(parameter.bytes->data(),
+                              static_cast<uint32_t>(parameter.bytes->size()));
+            continue;
+        }
+        const std::vector<uint8_t> bytes = read_whole(parameter.file.get());
+        if (!bytes.empty()) target->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+}
+
+void ValueLiteralCodec::load(LiteralTextBuffer& statement, core::IInPersistenceStorage* storage) {
+    core::ListInStream& in = storage->stream();
+    const core::wstring text = in.getString();
+    const unsigned count = in.getUnsigned();
+    LiteralTextBuffer loaded;
+    if (!text.empty()) loaded.append(text);
+    loaded.cache = statement.cache;
+    for (unsigned i = 0; i < count; ++i) {
+        core::wstring name = in.getString();
+        const int hasContent = in.getInt();
+        StatementParameter parameter;
+        if (hasContent == 0) {
+            parameter.kind = StatementParameter::stream;
+        } else {
+            core::InterfacePtr<core::IFile> source = storage->nextBinaryObject();
+            parameter.kind = StatementParameter::memory;
+            parameter.bytes = std::make_shared<const std::vector<uint8_t>>(read_whole(source.get()));
+        }
+        loaded.parameters[std::move(name)] = std::move(parameter);
+    }
+    statement = std::move(loaded);
+}
+
+}  // namespace korvane

@@ -1,0 +1,384 @@
+// The statement loop of a batch and the generation statements SET, GET, COMMIT, REMOVE, RESTORE.
+#include "database/run/batch_runner.h"
+
+#include <cassert>
+
+#include "database/structure/structure_manager.h"
+#include "database/parser/statement_parser.h"
+#include "stmttext/storage_mapping.h"
+#include "interfaces/batch_report.h"
+#include "schema/db_error_raise.h"
+#include "schema/record_buffer.h"
+
+namespace korvane {
+
+SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
+    : manager_(manager), lexer_(reader_), ownPosition_(SqlErrorPosition::create(&lexer_)),
+      position_(ownPosition_.get()) {
+    assert(manager_ != nullptr);
+    lexer_.setPositionSource(position_);
+}
+
+void SqlBatchRunner::setPositionSource(IStatementPosition* position) {
+    position_ = position != nullptr ? position : ownPosition_.get();
+    lexer_.setPositionSource(position_);
+}
+
+void SqlBatchRunner::raise(int32_t messageId) { raise_db_error(position_, messageId); }
+
+void SqlBatchRunner::raise1(int32_t messageId, const core::wstring& text) {
+    raise_db_error1(position_, messageId, text);
+}
+
+core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& source,
+                                                      const LiteralTextBuffer* statement,
+                                                      const core::wstring* text) {
+    assert(engine_ != nullptr);
+    parameters_ = statement != nullptr ? &statement->parameters : nullptr;
+    batchText_ = text;
+    statementNumber_ = 0;
+    reader_.setSource(&source);
+    lexer_.reset();
+    manager_->attach(position_, engine_, 0);
+    auto buffer = RecordBuffer::create();
+    buffer->begin({core::wstring()});
+    result_ = core::InterfacePtr<IRecordWriter>(static_cast<IRecordWriter*>(buffer.get()));
+    resultRows_ = static_cast<IRecordReader*>(buffer.get());
+    reports_.clear();
+    columns_.clear();
+    statementMode_ = 3;
+    struct ResultRelease {
+        SqlBatchRunner& runner;
+        ~ResultRelease() {
+            runner.releaseSchemaWrite(false);
+            runner.result_ = nullptr;
+            runner.resultRows_ = nullptr;
+            runner.parameters_ = nullptr;
+            runner.batchText_ = nullptr;
+        }
+    } release{*this};
+    runStatements();
+    releaseSchemaWrite(true);
+    return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
+}
+
+void SqlBatchRunner::setStatementMode(int32_t mode) {
+    if (mode == 3) return;
+    if (statementMode_ == 3) {
+        statementMode_ = mode;
+        return;
+    }
+    if (statementMode_ != mode) raise(304);
+}
+
+namespace {
+
+int32_t batch_statement_kind(int32_t token) {
+    switch (token) {
+        case tok_select: return batch_select;
+        case tok_insert: return batch_insert;
+        case tok_update: return batch_update;
+        case tok_delete: return batch_delete;
+        case tok_get: return batch_get;
+        case tok_lock: return batch_lock;
+        case tok_unlock: return batch_unlock;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void SqlBatchRunner::runStatements() {
+    manager_->refreshCopies();
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    // Loaded again when another connection changed the stored schema since the last statement.
+    if (own != nullptr) own->checkCurrent(position_, engine_);
+    int32_t token = lexer_.nextToken();
+    while (token != tok_end) {
+        // REMOVE takes it once it knows which generation goes.
+        if (token == tok_commit || token == tok_create || token == tok_drop || token == tok_rename ||
+            token == tok_restore)
+            holdSchemaWrite(false);
+        if (token != tok_get && token != tok_remove && token != tok_restore &&
+            manager_->mode() != generation_normal)
+            raise(modeRefusal());
+        const int32_t rowsBefore = resultRows_->rowCount();
+        const int32_t statement = token;
+        pendingColumns_.clear();
+        switch (token) {
+            case tok_commit:
+            case tok_create:
+            case tok_drop:
+            case tok_remove:
+            case tok_rename:
+            case tok_restore:
+            case tok_set:
+                ++schemaStatements_;
+                break;
+            default:
+                break;
+        }
+        switch (token) {
+            case tok_commit:
+                executeCommit();
+                break;
+            case tok_create:
+                executeCreate();
+                break;
+            case tok_drop:
+                executeDrop();
+                break;
+            case tok_get:
+                executeGet();
+                break;
+            case tok_remove:
+                executeRemove();
+                break;
+            case tok_rename:
+                executeRename();
+                break;
+            case tok_restore:
+                executeRestore();
+                break;
+            case tok_set:
+                executeSet();
+                break;
+            default:
+                runDataStatement(token);
+                break;
+        }
+        if (resultRows_->rowCount() != rowsBefore) {
+            reports_.push_back(batch_statement_kind(statement));
+            columns_.push_back(std::move(pendingColumns_));
+        }
+        // Every statement leaves the token after it current, checked already.
+        if (lexer_.token() != tok_semicolon && lexer_.token() != tok_end) raise(121);
+        token = lexer_.token() == tok_end ? tok_end : lexer_.nextToken();
+        ++statementNumber_;
+    }
+    manager_->save(engine_);
+}
+
+void SqlBatchRunner::runDataStatement(int32_t token) {
+    if (!dataHandler_) raise(118);
+    // A statement that the engine ran on tables another connection changed meanwhile (its
+    // catalogue moved) is refused when the stored schema changed too, also when it failed there:
+    // its names and types were the old schema's. The schema is loaded again for the next one.
+    bool handled = false;
+    try {
+        handled = dataHandler_(token);
+    } catch (const core::Exception&) {
+        refuseStale();
+        throw;
+    }
+    if (!handled) raise(118);
+    refuseStale();
+}
+
+void SqlBatchRunner::refuseStale() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own != nullptr && engine_ != nullptr && !own->checkCurrent(position_, engine_)) {
+        generationViewChanged_ = true;
+        raise(msg_schema_changed_meanwhile);
+    }
+}
+
+void SqlBatchRunner::readStatementEnd() {
+    SqlStatementParser::requireStatementEnd(lexer_.nextToken(), position_);
+}
+
+void SqlBatchRunner::dropGeneratedTable(const IDBTable* table) {
+    const core::wstring name = table->name();
+    switch (engine_->dbmsKind()) {
+        case dbms_file_engine:
+            engine_->dropTable(name);
+            break;
+        case dbms_sql_server: {
+            core::InterfacePtr<IRecordReader> ignored;
+            engine_->execute(ignored, u"DROP TABLE " + name, {}, {}, {});
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SqlBatchRunner::dropGeneratedTables() {
+    std::vector<core::InterfacePtr<IDBTable>> tables;
+    for (const auto& [name, table] : generatedTables_) tables.push_back(table);
+    generatedTables_.clear();
+    for (const auto& table : tables) {
+        unbind(table.get(), 0);
+        if (engine_ == nullptr) continue;
+        try {
+            dropGeneratedTable(table.get());
+        } catch (const core::Exception&) {
+            // A table the engine no longer has needs no dropping; the others still go.
+        }
+    }
+}
+
+core::wstring SqlBatchRunner::physicalTableName(const IDBTable* table, int32_t mode) {
+    core::wstring out;
+    const DBChangeMap* changes = isRestructuring() ? &manager_->changeList() : nullptr;
+    appendPhysicalTableNameForSchema(table, out, mode, changes, newGenerationView_, position_);
+    return out;
+}
+
+bool SqlBatchRunner::isRestructuring() { return manager_->storedNewSchema() != nullptr; }
+
+core::InterfacePtr<IDBSchema> SqlBatchRunner::currentSchema() {
+    if (isRestructuring() && newGenerationView_) return manager_->newSchema();
+    return manager_->currentSchema();
+}
+
+core::InterfacePtr<IDBSchema> SqlBatchRunner::targetSchema() {
+    if (!isRestructuring()) return manager_->currentSchema();
+    if (!newGenerationView_) raise(290);
+    return manager_->newSchema();
+}
+
+core::InterfacePtr<IDBSchema> SqlBatchRunner::workingSchema() {
+    return isRestructuring() ? manager_->newSchema() : manager_->currentSchema();
+}
+
+void SqlBatchRunner::executeSet() {
+    if (lexer_.nextToken() != tok_generation) raise(280);
+    const int32_t which = lexer_.nextToken();
+    if (which != tok_new && which != tok_old) raise(279);
+    readStatementEnd();
+    if (which == tok_new) {
+        if (!newGenerationView_) generationViewChanged_ = true;
+        newGenerationView_ = true;
+    } else {
+        if (newGenerationView_) generationViewChanged_ = true;
+        newGenerationView_ = false;
+    }
+}
+
+void SqlBatchRunner::executeGet() {
+    const int32_t token = lexer_.nextToken();
+    setStatementMode(1);
+    if (token != tok_ngenerations) raise1(495, lexer_.tokenText());
+    readStatementEnd();
+    int32_t answer = 3;
+    switch (manager_->mode()) {
+        case generation_normal:
+            answer = 1;
+            break;
+        case generation_committed:
+            answer = 2;
+            break;
+        default:
+            answer = 3;
+    }
+    result_->putInt32(answer);
+    result_->endRow();
+}
+
+void SqlBatchRunner::executeCommit() {
+    const int32_t token = lexer_.nextToken();
+    setStatementMode(1);
+    if (token != tok_new) raise(485);
+    if (lexer_.nextToken() != tok_generation) raise(280);
+    readStatementEnd();
+    if (!isRestructuring()) return;
+    manager_->commitNewGeneration(position_, engine_);
+    generationSwapped(true);
+}
+
+void SqlBatchRunner::executeRemove() {
+    const int32_t which = lexer_.nextToken();
+    setStatementMode(1);
+    if (which != tok_new && which != tok_old) raise(279);
+    if (lexer_.nextToken() != tok_generation) raise(280);
+    readStatementEnd();
+    holdSchemaWrite(which == tok_new);
+    if (manager_->mode() == generation_interrupted) {
+        // Finished or undone as RESTORE would, where that is what was asked; refused otherwise.
+        if (auto* own = dynamic_cast<DBStructureManager*>(manager_)) {
+            generationViewChanged_ = true;
+            own->removeInterrupted(position_, engine_, which == tok_old);
+        }
+        return;
+    }
+    if (!isRestructuring()) return;
+    if (which == tok_new) {
+        generationViewChanged_ = true;
+        newGenerationView_ = true;
+        generationSwapped(false);
+        manager_->removeNewGeneration(position_, engine_);
+        return;
+    }
+    if (manager_->mode() != generation_committed) {
+        manager_->commitNewGeneration(position_, engine_);
+        generationSwapped(true);
+    }
+    manager_->removeOldGeneration(position_, engine_);
+}
+
+void SqlBatchRunner::executeRestore() {
+    setStatementMode(1);
+    readStatementEnd();
+    if (manager_->mode() != generation_interrupted) return;
+    generationViewChanged_ = true;
+    manager_->attach(position_, engine_, 1);
+}
+
+void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own == nullptr || engine_ == nullptr) return;
+    if (!schemaWriteHeld_) {
+        if (schemaWriteHandler_) schemaWriteHandler_();
+        // A transaction of the engine takes the data file's write lock (another writer waits for
+        // it) until the batch ends; inside a caller's transaction it is held already. The changes
+        // of the batch reach the file together when it ends.
+        engine_->beginTransaction();
+        schemaWriteHeld_ = true;
+        // Whoever waits for the write lock past its limit is told that a schema change holds it.
+        engine_->markSchemaChange(true);
+        // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
+        // still drop a new generation built here on the old one.
+        own->checkStored(position_, engine_, removingNew);
+        // One process changes the schema or the generations at a time; a restructuring keeps the
+        // right until its end.
+        own->takeRestructuringRight(position_, engine_);
+    }
+}
+
+void SqlBatchRunner::releaseSchemaWrite(bool ended) {
+    if (!schemaWriteHeld_) return;
+    schemaWriteHeld_ = false;
+    struct IdleRight {
+        IDBStructureManager* manager;
+        IEngineConnection* engine;
+        ~IdleRight() {
+            try {
+                engine->markSchemaChange(false);
+            } catch (const core::Exception&) {
+                // A connection that cannot say so any more gives the mark up as it closes.
+            }
+            if (auto* own = dynamic_cast<DBStructureManager*>(manager)) own->releaseIdleRight();
+        }
+    } idle{manager_, engine_};
+    if (ended) {
+        engine_->commitTransaction();
+        return;
+    }
+    // The batch failed: what its statements did stays, as each step of a swap is what the
+    // structure manager's state follows (the schema they changed is not stored; the next batch
+    // starts from the stored one). Only a process killed inside the batch leaves nothing of it.
+    try {
+        engine_->commitTransaction();
+    } catch (const core::Exception&) {
+        // The batch's own failure is the one to report.
+    }
+}
+
+int32_t SqlBatchRunner::modeRefusal() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    const int32_t message = own != nullptr ? own->refusalMessage() : 0;
+    return message != 0 ? message : 487;
+}
+
+}  // namespace korvane

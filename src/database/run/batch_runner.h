@@ -1,0 +1,229 @@
+// SqlBatchRunner: runs one batch of engine SQL for the database component: the input reader and
+// lexer, the statement loop with its dispatch on the first token, the batch result, and the
+// statements that steer the schema: SET, GET, COMMIT, REMOVE, RESTORE, CREATE, DROP and RENAME.
+// The database component owns one and hands every batch to it; data statements are handed back
+// to the component through dataStatementHandler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "stmtmodel/const_tables.h"
+#include "database/parser/generated_tables.h"
+#include "database/parser/error_position.h"
+#include "database/parser/input_reader.h"
+#include "database/parser/lexer.h"
+#include "interfaces/batch_report.h"
+#include "interfaces/db_structure_manager.h"
+#include "interfaces/engine_connection.h"
+#include "interfaces/record_set.h"
+#include "interfaces/value_literal_codec.h"
+#include "platform/core/case_fold.h"
+#include "schema/db_field.h"
+#include "schema/db_index.h"
+#include "schema/db_table.h"
+
+namespace korvane {
+
+// "The database schema was changed by another session while the statement ran": the statement
+// ran on the schema loaded before; the current one is loaded for the next.
+constexpr int32_t msg_schema_changed_meanwhile = 545;
+
+class SqlBatchRunner {
+  public:
+    // A handler of the statements that begin with SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK:
+    // called with the first token current; it leaves the token after the statement current.
+    // Answers false for a token it does not handle (message 118).
+    using DataStatementHandler = std::function<bool(int32_t token)>;
+
+    // The manager is the process's structure manager (not owned; it outlives the runner).
+    explicit SqlBatchRunner(IDBStructureManager* manager);
+    SqlBatchRunner(const SqlBatchRunner&) = delete;
+    SqlBatchRunner& operator=(const SqlBatchRunner&) = delete;
+
+    void setEngine(IEngineConnection* engine) { engine_ = engine; }
+    IEngineConnection* engine() const { return engine_; }
+    void setDataStatementHandler(DataStatementHandler handler) { dataHandler_ = std::move(handler); }
+    // Told after a new generation was committed (true) and before one is removed (false), while
+    // the change list still describes it.
+    using GenerationHandler = std::function<void(bool committed)>;
+    void setGenerationHandler(GenerationHandler handler) { generationHandler_ = std::move(handler); }
+    void generationSwapped(bool committed) {
+        if (generationHandler_) generationHandler_(committed);
+    }
+    // Told when a table's physical tables go or change their names: unbind (generation 0 or 1)
+    // answers whether the table was bound; bind binds it again.
+    using TableBindingHandler = std::function<bool(IDBTable* table, bool bind, int generation)>;
+    void setTableBindingHandler(TableBindingHandler handler) { bindingHandler_ = std::move(handler); }
+    // Told before the first statement of a batch that changes a schema or the generations takes
+    // the data file's write lock.
+    void setSchemaWriteHandler(std::function<void()> handler) { schemaWriteHandler_ = std::move(handler); }
+    // Errors are raised with this position source; by default the runner's own.
+    void setPositionSource(IStatementPosition* position);
+    IStatementPosition* positionSource() const { return position_; }
+
+    // Runs the batch read from the source and answers its result (one column, one row per
+    // reporting statement). Errors pass to the caller; the schema is stored only when the batch
+    // ends normally.
+    // `text`, when given, is the whole text the source reads: the key under which a batch of one
+    // SELECT keeps its plan.
+    core::InterfacePtr<IRecordReader> run(core::WideInputStream& source,
+                                          const LiteralTextBuffer* statement = nullptr,
+                                          const core::wstring* text = nullptr);
+    IDBStructureManager& structureManager() const { return *manager_; }
+    // The whole text of the running batch when the caller gave it, else null.
+    const core::wstring* batchText() const { return batchText_; }
+    // Whether the statement being run is the batch's first.
+    bool firstStatement() const { return statementNumber_ == 0; }
+    // How many statements that steer the schema, the generations or the view (CREATE, DROP,
+    // RENAME, SET, COMMIT, REMOVE, RESTORE) this runner began, whether or not they succeeded.
+    uint64_t schemaStatementCount() const { return schemaStatements_; }
+    // Leaves the batch's input as read to its end, at the given error position (a planned SELECT
+    // that is the whole batch).
+    void finishInputAt(int32_t errorPosition) { lexer_.finishAt(errorPosition); }
+    // The named binary parameters of the running batch's statement; null when it came as text.
+    const std::map<core::wstring, StatementParameter>* statementParameters() const {
+        return parameters_;
+    }
+    // The physical name of a table as the statements of the batch see it (mode 0 schema tables,
+    // mode 1 tables the statement layer made, named by their own name).
+    core::wstring physicalTableName(const IDBTable* table, int32_t mode);
+    // Drops one table that the component defined itself (named physically): the engine's drop on
+    // the file engine, "DROP TABLE " + name on SQL Server.
+    void dropGeneratedTable(const IDBTable* table);
+    // Drops every table the component defined itself (when its last scope ends).
+    void dropGeneratedTables();
+
+    SqlLexer& lexer() { return lexer_; }
+    SqlInputReader& reader() { return reader_; }
+    IRecordWriter* result() { return result_.get(); }
+    // The kind (BatchStatementKind) of each statement of the last batch that added a result row.
+    const std::vector<int32_t>& reportingStatements() const { return reports_; }
+    // The columns of the SELECT behind each of those rows (empty for the other statements').
+    const std::vector<std::vector<BatchResultColumn>>& resultColumns() const { return columns_; }
+    // Called by a SELECT before it adds its rows to the result.
+    void noteResultColumns(std::vector<BatchResultColumn> columns) { pendingColumns_ = std::move(columns); }
+
+    // The generation view of the component.
+    bool newGenerationView() const { return newGenerationView_; }
+    bool takeGenerationViewChanged() {
+        const bool changed = generationViewChanged_;
+        generationViewChanged_ = false;
+        return changed;
+    }
+    bool generationViewChanged() const { return generationViewChanged_; }
+    // A component that detaches removes an uncommitted new generation: its view moves to it.
+    void removeNewGenerationOnDetach() {
+        newGenerationView_ = true;
+        generationViewChanged_ = true;
+    }
+    // Message 545 when the stored schema changed under the statement just run (the schema is
+    // loaded again for the next).
+    void refuseStale();
+    // Statement modes: 3 is neutral; two different other modes in one batch raise message 304.
+    void setStatementMode(int32_t mode);
+
+    // The schema in force (Part of every statement's name resolution).
+    bool isRestructuring();
+    core::InterfacePtr<IDBSchema> currentSchema();
+    core::InterfacePtr<IDBSchema> targetSchema();   // message 290 while restructuring without access
+    core::InterfacePtr<IDBSchema> workingSchema();  // no access check
+
+    // The pseudo-tables of constant tables, built on first use and kept for the runner's life
+    // (one runner per component).
+    ConstTables& constTables() { return constTables_; }
+
+    // Tables the component defined itself (SELECT ... INTO), by name: the one list that its
+    // statements and its record writer read and SELECT ... INTO fills.
+    GeneratedTables& generatedTables() { return generatedTables_; }
+
+  private:
+    void runStatements();
+    // A SELECT, INSERT, UPDATE, DELETE, LOCK or UNLOCK through the data statement handler.
+    void runDataStatement(int32_t token);
+    void executeSet();
+    void executeGet();
+    void executeCommit();
+    void executeRemove();
+    void executeRestore();
+    // The message refusing a statement in a mode other than 0: what state, and what leaves it.
+    int32_t modeRefusal();
+    // The data file's write lock from the first statement that changes a schema or the
+    // generations to the end of the batch, with the stored schema checked once it is held.
+    void holdSchemaWrite(bool removingNew);
+    void releaseSchemaWrite(bool ended);
+    void executeCreate();
+    void executeDrop();
+    void executeRename();
+
+    // Reads the token after a statement: ";" or the end, else message 121. Each statement reads
+    // it once the statement is read and before it changes the engine, the schemas, the settings
+    // or the generations (the loop would find it only after the statement ran).
+    void readStatementEnd();
+    // NEW GENERATION after CREATE, DROP or RENAME; answers whether it was given. The statement
+    // starts the new generation (startNewGeneration) only after its end was read.
+    bool readGenerationPrefix();
+    void startNewGeneration();
+    void checkGenerationAccess(bool withNewGeneration);
+
+    core::InterfacePtr<DBTable> parseTableDefinition(DBTable* parent);
+    void parseFieldDefinition(DBTable* table);
+    void parseIndexDefinition(DBTable* table);
+    void parseFieldType(DBField* field, DBTable* table);
+    // Reads one component of a list (inList) or a single type; leaves the token after it current.
+    SqlTypeComponent parseTypeComponent(DBTable* table, bool inList);
+    uint32_t readInteger(int32_t missingMessage);
+
+    void createTables(std::vector<core::InterfacePtr<IDBTable>>& tables);
+    void dropTableNormally(IDBTable* table);
+    void dropInNewGeneration(IDBTable* table);
+    // Raises `messageId` (target, field, referring table) for a table of `schema`, other than those
+    // `replaced`, that still refers to one of `targets`.
+    void refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
+                          const std::vector<core::InterfacePtr<IDBTable>>& replaced, int32_t messageId);
+    void markInNewGeneration(IDBTable* table, IDBTable* current, bool created);
+    // Message 541 when a table to be made under the given name (or a table nested in it) would
+    // take a stored name, or a generation copy's name, that another table of the schemas takes.
+    void refuseStorageNameClash(const std::vector<std::pair<IDBTable*, core::wstring>>& tables);
+
+    bool unbind(IDBTable* table, int generation) {
+        return bindingHandler_ && bindingHandler_(table, false, generation);
+    }
+    void rebind(IDBTable* table) {
+        if (bindingHandler_) bindingHandler_(table, true, 0);
+    }
+
+    [[noreturn]] void raise(int32_t messageId);
+    [[noreturn]] void raise1(int32_t messageId, const core::wstring& text);
+
+    IDBStructureManager* manager_;
+    IEngineConnection* engine_ = nullptr;
+    DataStatementHandler dataHandler_;
+    GenerationHandler generationHandler_;
+    std::function<void()> schemaWriteHandler_;
+    TableBindingHandler bindingHandler_;
+    SqlInputReader reader_;
+    SqlLexer lexer_;
+    core::InterfacePtr<SqlErrorPosition> ownPosition_;
+    IStatementPosition* position_;
+    const core::wstring* batchText_ = nullptr;
+    int32_t statementNumber_ = 0;
+    uint64_t schemaStatements_ = 0;
+    bool schemaWriteHeld_ = false;
+    core::InterfacePtr<IRecordWriter> result_;
+    IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
+    std::vector<int32_t> reports_;
+    std::vector<std::vector<BatchResultColumn>> columns_;
+    std::vector<BatchResultColumn> pendingColumns_;
+    const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
+    bool newGenerationView_ = false;
+    bool generationViewChanged_ = false;
+    int32_t statementMode_ = 3;
+    GeneratedTables generatedTables_;
+    ConstTables constTables_;
+};
+
+}  // namespace korvane

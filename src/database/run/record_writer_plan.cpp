@@ -1,0 +1,269 @@
+// The write plan of the record writer: matching the reader's columns to fields (by name or by
+// position), the storage columns of every planned table and their engine column descriptors.
+#include <algorithm>
+
+#include "stmtmodel/field_types.h"
+#include "database/run/batch_runner.h"
+#include "database/run/record_writer.h"
+#include "stmttext/storage_mapping.h"
+#include "schema/db_error_raise.h"
+#include "schema/db_field.h"
+#include "schema/physical_structure.h"
+
+namespace korvane {
+
+namespace {
+constexpr int32_t msg_column_not_nested = 314;
+constexpr int32_t msg_column_nested = 315;
+constexpr int32_t msg_field_column_nested = 316;
+constexpr int32_t msg_nested_column_plain = 317;
+constexpr int32_t msg_no_field_column = 318;
+constexpr int32_t msg_no_nested_column = 319;
+constexpr int32_t msg_too_many_columns = 320;
+constexpr int32_t msg_too_many_nested_columns = 321;
+
+// The kind of a reader column in its first row (the reader is left before its first row).
+class FirstRow {
+  public:
+    explicit FirstRow(IRecordReader& rows) : rows_(rows) {
+        rows_.reset();
+        present_ = rows_.next();
+    }
+    ~FirstRow() { rows_.reset(); }
+    FirstRow(const FirstRow&) = delete;
+    FirstRow& operator=(const FirstRow&) = delete;
+    bool holdsTable(int32_t column) { return present_ && rows_.typeKind(column) == cell_table; }
+    core::InterfacePtr<IRecordReader> table(int32_t column) {
+        core::InterfacePtr<IRecordReader> nested;
+        if (present_) rows_.getTable(column, nested);
+        return nested;
+    }
+
+  private:
+    IRecordReader& rows_;
+    bool present_ = false;
+};
+
+SqlWriteColumn make_entry(int32_t kind, int32_t source, int32_t storageCode,
+                          core::wstring columnName) {
+    SqlWriteColumn entry;
+    entry.entryKind = kind;
+    entry.sourceColumn = source;
+    entry.storageCode = storageCode;
+    entry.columnName = std::move(columnName);
+    return entry;
+}
+}  // namespace
+
+bool SqlRecordWriter::matchColumnsByName(IRecordReader& rows, SqlWritePlan& plan) {
+    const int32_t count = rows.columnCount();
+    const std::vector<core::wstring>& names = rows.columnNames();
+    SqlWritePlanTable& target = plan.target();
+    FirstRow first(rows);
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        if (at >= names.size() || names[at].empty()) return false;
+        const core::wstring& name = names[at];
+        if (IDBField* field = target.table->fieldByName(name)) {
+            if (first.holdsTable(i)) raise_db_error1(position(), msg_column_nested, name);
+            target.fieldColumns[field->name()] = i;
+            continue;
+        }
+        SqlWritePlanTable* nested = plan.nestedTable(name);
+        if (nested == nullptr) return false;
+        if (!first.holdsTable(i)) raise_db_error1(position(), msg_column_not_nested, name);
+        core::InterfacePtr<IRecordReader> inner = first.table(i);
+        if (inner) {
+            const std::vector<core::wstring>& innerNames = inner->columnNames();
+            const int32_t innerCount = inner->columnCount();
+            for (int32_t j = 0; j < innerCount; ++j) {
+                const size_t k = static_cast<size_t>(j);
+                IDBField* field =
+                    k < innerNames.size() ? nested->table->fieldByName(innerNames[k]) : nullptr;
+                if (field == nullptr) return false;
+                nested->fieldColumns[field->name()] = j;
+            }
+        }
+        nested->sourceColumn = i;
+    }
+    return true;
+}
+
+void SqlRecordWriter::matchColumnsByPosition(IRecordReader& rows, SqlWritePlan& plan) {
+    const int32_t count = rows.columnCount();
+    SqlWritePlanTable& target = plan.target();
+    FirstRow first(rows);
+    int32_t index = 0;
+    for (const auto& field : target.table->fields()) {
+        if (index >= count) raise_db_error1(position(), msg_no_field_column, field->name());
+        if (first.holdsTable(index))
+            raise_db_error_fmt(position(), msg_field_column_nested, target.table->name(),
+                               field->name());
+        target.fieldColumns[field->name()] = index++;
+    }
+    for (auto& planned : plan.tables()) {
+        if (planned->included) continue;
+        const IDBTable* nested = planned->table.get();
+        if (index >= count) raise_db_error1(position(), msg_no_nested_column, nested->name());
+        if (!first.holdsTable(index))
+            raise_db_error1(position(), msg_nested_column_plain, nested->name());
+        core::InterfacePtr<IRecordReader> inner = first.table(index);
+        const int32_t innerCount = inner ? inner->columnCount() : 0;
+        int32_t column = 0;
+        for (const auto& field : nested->fields()) {
+            if (column >= innerCount) raise_db_error1(position(), msg_no_field_column, field->name());
+            planned->fieldColumns[field->name()] = column++;
+        }
+        if (innerCount > column)
+            raise_db_error1(position(), msg_too_many_nested_columns, nested->name());
+        planned->sourceColumn = index++;
+    }
+    if (index < count) raise_db_error(position(), msg_too_many_columns);
+}
+
+void SqlRecordWriter::planStorageColumns(SqlWritePlan& plan, int32_t refFlag, bool byName) {
+    for (auto& planned : plan.tables()) planTable(plan, *planned, refFlag, byName);
+}
+
+void SqlRecordWriter::planTable(SqlWritePlan&, SqlWritePlanTable& planned, int32_t refFlag,
+                                bool byName) {
+    const IDBTable* table = planned.table.get();
+    std::vector<SqlWriteColumn>& entries = planned.entries;
+    entries.clear();
+    if (table->nested()) {
+        core::wstring owner;
+        parentColumnName(table, owner);
+        entries.push_back(make_entry(write_owner_reference, no_source_column, column_record_id,
+                                     std::move(owner)));
+        entries.push_back(
+            make_entry(write_line_number, no_source_column, cell_bytes4k, u"_KeyField"));
+        entries[0].nullCode = entries[1].nullCode = null_code_writer_fills;
+    }
+    for (const auto& field : table->fields()) {
+        const SqlType& type = field->type();
+        auto mapped = planned.fieldColumns.find(field->name());
+        const int32_t source = mapped != planned.fieldColumns.end() ? mapped->second
+                                                                    : no_source_column;
+        const bool named = source != no_source_column;
+        // A positional match gives every field a column; so does a name match that names it.
+        (void)byName;
+        const bool composite = needsTypeColumn(type);
+        const int32_t nullCode = field->nullable() && !composite ? write_null : write_empty_value;
+        auto add = [&](int32_t kind, int32_t from, int32_t storageCode, const SqlTypeComponent* c,
+                       core::wstring columnName) {
+            SqlWriteColumn entry = make_entry(kind, from, storageCode, std::move(columnName));
+            entry.component = c;
+            entry.fieldType = &type;
+            entry.nullCode = nullCode;
+            entries.push_back(std::move(entry));
+            return &entries.back();
+        };
+        if (composite) {
+            const core::wstring name = physical_type_column_name(field.get());
+            if (named) {
+                // NULL given to a field that may be null leaves its kind column NULL; the
+                // component columns take their empty values.
+                add(write_type_code, source, column_type, nullptr, name)->nullCode =
+                    field->nullable() ? write_null : write_empty_value;
+            } else if (field->nullable()) {
+                add(write_null, no_source_column, column_type, nullptr, name);
+            } else {
+                add(write_fixed_type, no_source_column, column_type, nullptr, name)->fixedValue =
+                    type.front().kind;
+            }
+        }
+        // Without a column the component entries take the field's empty value or NULL.
+        const int32_t fromReader = named ? write_plain_value : nullCode;
+        for (const SqlTypeComponent& c : type) {
+            const core::wstring column = physical_column_name(field.get(), c);
+            switch (c.kind) {
+                case sql_boolean:
+                case sql_datetime:
+                case sql_string:
+                case sql_binary:
+                    add(fromReader, source, c.kind, &c, column);
+                    break;
+                case sql_numeric:
+                    if (c.flag)
+                        add(write_filled_numeric, no_source_column, column_key, &c, column);
+                    else
+                        add(fromReader, source, sql_numeric, &c, column);
+                    break;
+                case sql_rowversion:
+                    add(write_row_version, no_source_column, sql_rowversion, &c, column);
+                    break;
+                case sql_ref:
+                    if (c.isAnyRef()) {
+                        add(named ? write_table_number : nullCode, source, column_table_number, &c,
+                            physical_table_number_column_name(field.get()));
+                        add(named ? write_reference_id : nullCode, source, column_record_id, &c,
+                            column);
+                    } else if (c.isSelfRef()) {
+                        // A record always gets an id: one the rows do not give is made.
+                        if (refFlag != 0 && named)
+                            add(write_own_id, source, column_record_id, &c, column);
+                        else
+                            add(write_generated_id, no_source_column, column_record_id, &c, column);
+                    } else if (c.refKind == ref_table) {
+                        SqlWriteColumn* entry = add(named ? write_reference_id : nullCode, source,
+                                                    column_record_id, &c, column);
+                        IDBTable* referenced = schema_ ? schema_->tableByName(c.refTable) : nullptr;
+                        if (referenced != nullptr)
+                            entry->refTableNumber = static_cast<uint32_t>(referenced->tableNumber());
+                    } else {
+                        // A reference whose table is gone keeps its column, which stays NULL.
+                        add(write_null, no_source_column, column_record_id, &c, column);
+                    }
+                    break;
+                default:
+                    break;  // UNDEFINED lives in the type column
+            }
+        }
+    }
+}
+
+std::vector<EngineColumnType> SqlRecordWriter::engineColumnTypes(const SqlWritePlanTable& table) {
+    std::vector<EngineColumnType> out;
+    for (const SqlWriteColumn& entry : table.entries) {
+        switch (entry.entryKind) {
+            case write_row_version:
+            case write_filled_numeric:
+                continue;
+            case write_line_number:
+                out.push_back({cell_bytes4k, 0, 0});
+                continue;
+            case write_empty_value:
+            case write_null:
+            case write_plain_value: {
+                const SqlTypeComponent* c = entry.component;
+                if (c == nullptr) {
+                    out.push_back({entry.storageCode, 0, 0});
+                } else if (c->kind == sql_numeric) {
+                    out.push_back({sql_numeric, std::min(c->length + 1, 38),
+                                   std::min(c->scale + 1, 38)});
+                } else if (c->kind == sql_datetime) {
+                    out.push_back({sql_datetime, 0, 0});
+                } else if (c->kind == sql_string || c->kind == sql_binary) {
+                    const bool open = c->length == 0 || c->varying != 0;
+                    out.push_back({c->kind, open ? -1 : c->length, 0});
+                } else {
+                    out.push_back({sql_boolean, 0, 0});
+                }
+                continue;
+            }
+            case write_type_code:
+            case write_fixed_type:
+                out.push_back({column_type, 0, 0});
+                continue;
+            case write_table_number:
+                out.push_back({column_table_number, 0, 0});
+                continue;
+            default:
+                out.push_back({column_record_id, 0, 0});
+                continue;
+        }
+    }
+    return out;
+}
+
+}  // namespace korvane

@@ -1,0 +1,41 @@
+// Binding request parameters to the texts that are sent.
+#include "database/run/request_parameters.h"
+
+#include "platform/core/file.h"
+#include "schema/database_exception.h"
+#include "stmttext/parameter_marks.h"
+
+namespace korvane {
+
+namespace {
+
+// The engine's form of a request parameter: its bytes as a stream.
+EngineParameter engine_parameter(const StatementParameter& parameter) {
+    EngineParameter p;
+    p.kind = 1;
+    if (parameter.kind == StatementParameter::stream && parameter.file) {
+        p.stream = core::InterfacePtr<core::IUnknown>(parameter.file.get());
+        return p;
+    }
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    if (parameter.kind == StatementParameter::memory && parameter.bytes && !parameter.bytes->empty())
+        file->write(parameter.bytes->data(), static_cast<uint32_t>(parameter.bytes->size()));
+    file->seek(0, core::seek_begin);
+    p.stream = core::InterfacePtr<core::IUnknown>(file.get());
+    return p;
+}
+
+}  // namespace
+
+core::wstring RequestParameters::bind(core::wstring_view text,
+                                      std::vector<EngineParameter>& values) const {
+    return replaceParameterMarks(text, [&](core::wstring_view name) {
+        const auto it = map_ != nullptr ? map_->find(core::wstring(name)) : Map::const_iterator();
+        if (map_ == nullptr || it == map_->end())
+            throw DataBaseException(db_error_internal,
+                                    u"The request gives no parameter " + core::wstring(name));
+        values.push_back(engine_parameter(it->second));
+    });
+}
+
+}  // namespace korvane

@@ -1,0 +1,259 @@
+// Sending a SELECT's statements and reading their results.
+#include "database/run/select_statement_runner.h"
+
+#include <algorithm>
+#include <cassert>
+#include <exception>
+#include <string>
+
+#include "platform/core/case_fold.h"
+
+#include "stmttext/parameter_marks.h"
+#include "stmttext/select_text_assembly.h"
+#include "database/run/temp_table_set.h"
+#include "interfaces/engine_batch.h"
+#include "schema/database_exception.h"
+
+namespace korvane {
+
+namespace {
+
+const SqlQueryLevel& levelOf(const SqlQueryBlock& block, size_t n) {
+    assert(n < block.levels.size() && block.levels[n]);
+    return *block.levels[n];
+}
+
+// Runs the work; the temporary tables of the set are dropped on every way out. When the work
+// failed, its error is the one raised.
+template <class Work>
+void withTempTables(TempTableSet& set, Work&& work) {
+    try {
+        work();
+    } catch (...) {
+        try {
+            set.dropAll();
+        } catch (...) {
+            // The statement's own failure is what the caller needs to see.
+        }
+        throw;
+    }
+    set.dropAll();
+}
+
+// The further levels that are sent: used, with a text.
+std::vector<size_t> sentFurtherLevels(const SqlQueryBlock& block) {
+    std::vector<size_t> levels;
+    for (size_t n = 2; n < block.levels.size(); ++n)
+        if (block.levels[n]->used && !block.levels[n]->statementText.empty()) levels.push_back(n);
+    return levels;
+}
+
+}  // namespace
+
+SelectStatementRunner::SelectStatementRunner(IEngineConnection* engine, IDBSchema* schema,
+                                             IDateConverter* dates, RequestParameters parameters)
+    : engine_(engine), schema_(schema), delivery_(schema, dates), parameters_(parameters) {
+    assert(engine_ != nullptr);
+}
+
+void SelectStatementRunner::deliver(IRecordReader* reader, const SqlQueryBlock& block,
+                                    size_t levelNumber, SelectReceiver& receiver,
+                                    ResultLinkMap& links) {
+    if (reader == nullptr) return;
+    delivery_.deliverResult(*reader, block, levelNumber, receiver, links);
+}
+
+void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t levelNumber,
+                                         SelectReceiver& receiver, ResultLinkMap& links) {
+    const SqlQueryLevel& level = levelOf(block, levelNumber);
+    core::InterfacePtr<IRecordReader> reader;
+    std::vector<EngineParameter> values;
+    // A text without request parameters is sent as it is written.
+    const bool marked = hasParameterMarks(level.statementText);
+    core::wstring bound;
+    if (marked) bound = parameters_.bind(level.statementText, values);
+    const core::wstring& text = marked ? bound : level.statementText;
+    engine_->execute(reader, text, collectResultKinds(level), {}, values);
+    deliver(reader.get(), block, levelNumber, receiver, links);
+}
+
+void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectReceiver& receiver,
+                                       ResultLinkMap& links) {
+    assert(!context.parts.empty());
+    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
+    withTempTables(set, [&] {
+        set.createTempTables(&context);
+        executeLevel(*context.parts.front(), 0, receiver, links);
+    });
+}
+
+void SelectStatementRunner::sendSelectParts(SqlStatementContext& context,
+                                            SelectReceiver& receiver, ResultLinkMap& links) {
+    assert(!context.parts.empty());
+    const SqlQueryBlock& first = *context.parts.front();
+    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
+    withTempTables(set, [&] {
+        set.createTempTables(&context);
+        executeLevel(first, 1, receiver, links);
+        for (size_t n : sentFurtherLevels(first)) executeLevel(first, n, receiver, links);
+    });
+}
+
+void SelectStatementRunner::sendBatch(SqlStatementContext& context,
+                                      const std::vector<size_t>& levels, SelectReceiver& receiver,
+                                      ResultLinkMap& links) {
+    const SqlQueryBlock& first = *context.parts.front();
+    core::InterfacePtr<IEngineBatch> batch = core::query_interface<IEngineBatch>(engine_);
+    if (!batch)
+        throw DataBaseException(db_error_internal,
+                                u"The connection does not run statement batches");
+    std::vector<core::wstring> creates;
+    std::vector<core::wstring> drops;
+    TempTableSet::writeTempTableCreates(&context, creates);
+    TempTableSet::writeTempTableDrops(&context, drops);
+    // One list of values for the batch, in the order of the marks statement by statement.
+    std::vector<BatchStatement> statements;
+    std::vector<EngineParameter> values;
+    for (auto& text : creates) statements.push_back({parameters_.bind(text, values), {}});
+    for (size_t n : levels) {
+        const SqlQueryLevel& level = levelOf(first, n);
+        statements.push_back({parameters_.bind(level.statementText, values), collectResultKinds(level)});
+    }
+    for (auto& text : drops) statements.push_back({std::move(text), {}});
+
+    TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
+    withTempTables(set, [&] {
+        core::InterfacePtr<IRecordReader> results;
+        batch->executeBatch(results, statements, values);
+        if (!results) return;
+        // The rows of the statements that made the tables never reach the caller.
+        for (size_t i = 0; i < creates.size(); ++i)
+            if (!results->next()) return;
+        for (size_t n : levels) {
+            if (!results->next()) return;
+            core::InterfacePtr<IRecordReader> rows;
+            if (results->getTable(0, rows)) deliver(rows.get(), first, n, receiver, links);
+        }
+    });
+}
+
+void SelectStatementRunner::sendSelectTransactSql(SqlStatementContext& context,
+                                                  SelectReceiver& receiver, ResultLinkMap& links) {
+    assert(!context.parts.empty());
+    sendBatch(context, {0}, receiver, links);
+}
+
+void SelectStatementRunner::sendSelectPartsTransactSql(SqlStatementContext& context,
+                                                       SelectReceiver& receiver,
+                                                       ResultLinkMap& links) {
+    assert(!context.parts.empty());
+    std::vector<size_t> levels{1};
+    for (size_t n : sentFurtherLevels(*context.parts.front())) levels.push_back(n);
+    sendBatch(context, levels, receiver, links);
+}
+
+void collectLevelColumnNames(const SqlQueryBlock& block,
+                             std::vector<std::vector<core::wstring>>& names,
+                             std::vector<std::vector<SqlType>>* types) {
+    for (size_t n = 2; n < block.levels.size(); ++n) {
+        const SqlExpr* previous = nullptr;
+        for (const auto& item : block.levels[n]->items) {
+            const SqlExpr* e = item->expr.get();
+            if (e == nullptr || item->role != output_visible || e == previous) continue;
+            previous = e;
+            if (e->position < 0 || static_cast<size_t>(e->position) >= names.size()) continue;
+            core::wstring name = e->name;
+            if (name.empty() && !e->alias.empty())
+                name = e->alias + u"." +
+                       (e->lastField() != nullptr ? e->lastField()->name() : e->literalText);
+            if (name.empty()) name = e->text;
+            auto& list = names[static_cast<size_t>(e->position)];
+            // k counts the equal names before it; once there is one, every name beginning with it.
+            int32_t k = 0;
+            for (const auto& earlier : list)
+                if (core::equals_nocase(earlier, name)) ++k;
+            if (k != 0) {
+                k = 0;
+                for (const auto& earlier : list)
+                    if (earlier.size() >= name.size() && core::equals_nocase(core::wstring_view(earlier).substr(0, name.size()), name))
+                        ++k;
+                name += u":" + core::ascii_to_wide(std::to_string(k));
+            }
+            list.push_back(name);
+            if (types != nullptr) (*types)[static_cast<size_t>(e->position)].push_back(e->type);
+        }
+    }
+}
+
+namespace {
+
+// Names the columns that resultColumnNames typed and gives each nested table its columns.
+void describeColumns(const std::vector<core::wstring>& names,
+                     const std::vector<std::vector<core::wstring>>& nestedNames,
+                     const std::vector<std::vector<SqlType>>& nestedTypes,
+                     std::vector<BatchResultColumn>& columns) {
+    assert(columns.size() == names.size());
+    for (size_t i = 0; i < columns.size() && i < names.size(); ++i) {
+        BatchResultColumn& column = columns[i];
+        column.name = names[i];
+        if (!column.table) continue;
+        for (size_t k = 0; k < nestedNames[i].size() && k < nestedTypes[i].size(); ++k)
+            column.columns.push_back({nestedNames[i][k], nestedTypes[i][k], false, {}});
+    }
+}
+
+}  // namespace
+
+core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
+    SqlStatementContext& context, IRecordWriter* enclosing,
+    const std::vector<core::wstring>* givenNames, std::vector<BatchResultColumn>* columns) {
+    assert(!context.parts.empty());
+    SqlQueryBlock& first = *context.parts.front();
+    first.operandMode = 1;
+    auto result = RecordBuffer::create();
+    if (enclosing != nullptr) result->shareArena(enclosing);
+
+    if (givenNames != nullptr) columns = nullptr;
+    std::vector<core::wstring> names =
+        givenNames != nullptr ? *givenNames : resultColumnNames(first, columns);
+    result->begin(names);
+
+    SelectReceiver receiver;
+    receiver.writer = result.get();
+    receiver.columnCount = static_cast<int32_t>(names.size());
+    receiver.nestedColumnNames.resize(names.size());
+    std::vector<std::vector<SqlType>> nestedTypes(names.size());
+    collectLevelColumnNames(first, receiver.nestedColumnNames, columns != nullptr ? &nestedTypes : nullptr);
+    if (columns != nullptr) describeColumns(names, receiver.nestedColumnNames, nestedTypes, *columns);
+
+    size_t keyLength = 0;
+    size_t furtherLevels = 0;
+    if (first.usedFurtherLevels != 0 && first.levels.size() >= 2) {
+        for (const auto& item : first.levels[1]->items)
+            if (item->role == output_part_number || item->role == output_row_number)
+                keyLength += 4;
+        furtherLevels = first.levels.size() >= 2 ? first.levels.size() - 2 : 0;
+    }
+    ResultLinkMap links(keyLength, furtherLevels);
+    ResultDelivery::numberAuxiliaryItems(first);
+
+    const bool everyPartTopZero =
+        std::all_of(context.parts.begin(), context.parts.end(),
+                    [](const SqlPtr<SqlQueryBlock>& part) { return part->top && part->topCount == 0; });
+    if (everyPartTopZero) return result;
+    const bool parts = first.usedFurtherLevels != 0;
+    switch (engine_->dbmsKind()) {
+        case dbms_file_engine:
+            parts ? sendSelectParts(context, receiver, links) : sendSelect(context, receiver, links);
+            break;
+        case dbms_sql_server:
+            parts ? sendSelectPartsTransactSql(context, receiver, links)
+                  : sendSelectTransactSql(context, receiver, links);
+            break;
+        default:
+            break;
+    }
+    return result;
+}
+
+}  // namespace korvane

@@ -1,0 +1,121 @@
+// The temporary tables of a statement: creation, Transact-SQL texts and drops.
+#include "database/run/temp_table_set.h"
+
+#include <cassert>
+
+#include "stmtmodel/sql_query_level.h"
+#include "schema/database_exception.h"
+#include "stmttext/statement_names.h"
+
+namespace korvane {
+
+namespace {
+
+// The statement that fills a block's temporary table: the text of its query level 0.
+const core::wstring& fillingText(const SqlQueryBlock& block) {
+    static const core::wstring none;
+    return block.levels.empty() || !block.levels[0] ? none : block.levels[0]->statementText;
+}
+
+// Depth first: the nested contexts of every block, then the context's own step (only when the
+// context is materialized).
+template <class Step>
+void walkDepthFirst(SqlStatementContext* context, Step&& step) {
+    for (const auto& block : context->parts)
+        for (const auto& nested : block->nestedContexts) walkDepthFirst(nested.get(), step);
+    if (TempTableSet::usesTempTables(context)) step(context);
+}
+
+}  // namespace
+
+TempTableSet::TempTableSet(IEngineConnection* engine,
+                           std::vector<SqlPtr<SqlStatementContext>> contexts,
+                           RequestParameters parameters)
+    : engine_(engine), contexts_(std::move(contexts)), parameters_(parameters) {
+    assert(engine_ != nullptr);
+}
+
+bool TempTableSet::usesTempTables(const SqlStatementContext* context) {
+    return !context->parts.empty() && context->parts.front()->usedFurtherLevels != 0;
+}
+
+void TempTableSet::createTempTables(SqlStatementContext* context) {
+    walkDepthFirst(context, [this](SqlStatementContext* c) {
+        for (const auto& block : c->parts) {
+            // A table of that name left by an earlier statement would make the creation fail.
+            if (!block->name.empty()) engine_->dropTable(block->name);
+            core::InterfacePtr<IRecordReader> ignored;
+            std::vector<EngineParameter> values;
+            const core::wstring text = parameters_.bind(fillingText(*block), values);
+            engine_->execute(ignored, text, {}, {}, values);
+            ++count_;
+        }
+    });
+}
+
+void TempTableSet::dropOne(const core::wstring& name, bool fixedTable) {
+    try {
+        if (fixedTable || engine_->dbmsKind() == dbms_file_engine) {
+            engine_->dropTable(name);
+        } else if (engine_->dbmsKind() == dbms_sql_server) {
+            core::InterfacePtr<IRecordReader> ignored;
+            engine_->execute(ignored, u"DROP TABLE " + name, {}, {}, {});
+        }
+    } catch (const DataBaseException& e) {
+        // The statement itself has its result; a table left behind is the engine's to clear when
+        // the connection's temporary tables go, so the failure is only kept for diagnostics.
+        dropErrors_.push_back(name + u": " + e.detail());
+    } catch (...) {
+        if (!pending_) pending_ = std::current_exception();
+    }
+}
+
+void TempTableSet::dropTempTablesOf(SqlStatementContext* context) {
+    walkDepthFirst(context, [this](SqlStatementContext* c) {
+        for (const auto& block : c->parts) {
+            if (count_ <= 0) return;
+            if (block->name.empty()) continue;
+            dropOne(block->name, false);
+            --count_;
+        }
+    });
+}
+
+void TempTableSet::dropAll() {
+    std::vector<SqlPtr<SqlStatementContext>> contexts;
+    contexts.swap(contexts_);
+    if (count_ != 0) {
+        for (const auto& context : contexts) {
+            if (context->dropFixedTable == 0) dropOne(key_temp_table_name, true);
+            dropTempTablesOf(context.get());
+        }
+    }
+    if (pending_) {
+        std::exception_ptr pending = pending_;
+        pending_ = nullptr;
+        std::rethrow_exception(pending);
+    }
+}
+
+void TempTableSet::writeTempTableCreates(SqlStatementContext* context,
+                                         std::vector<core::wstring>& statements) {
+    walkDepthFirst(context, [&](SqlStatementContext* c) {
+        for (const auto& block : c->parts) {
+            // A table of that name left in the session would make the creation fail.
+            if (!block->name.empty())
+                statements.push_back(u"IF OBJECT_ID(N'tempdb.." + block->name +
+                                     u"') IS NOT NULL DROP TABLE " + block->name);
+            statements.push_back(fillingText(*block));
+        }
+    });
+}
+
+void TempTableSet::writeTempTableDrops(SqlStatementContext* context,
+                                       std::vector<core::wstring>& statements) {
+    walkDepthFirst(context, [&](SqlStatementContext* c) {
+        for (const auto& block : c->parts)
+            if (!block->name.empty()) statements.push_back(u"DROP TABLE " + block->name);
+    });
+}
+
+}  // namespace korvane

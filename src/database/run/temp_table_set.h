@@ -1,0 +1,59 @@
+// TempTableSet: the temporary tables that one statement materializes its query blocks into: their
+// creation before the statement runs (file engine), their texts in a Transact-SQL batch, and the
+// drops afterwards, which try every table even after one of them failed.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "database/run/request_parameters.h"
+#include "stmtmodel/sql_statement_context.h"
+#include "interfaces/engine_connection.h"
+#include "platform/core/wstring.h"
+
+namespace korvane {
+
+class TempTableSet {
+  public:
+    // parameters: the request's, sent with the statements that fill the tables.
+    TempTableSet(IEngineConnection* engine, std::vector<SqlPtr<SqlStatementContext>> contexts,
+                 RequestParameters parameters = RequestParameters());
+    TempTableSet(const TempTableSet&) = delete;
+    TempTableSet& operator=(const TempTableSet&) = delete;
+
+    // File engine: runs the statement that fills each block's table, nested statement levels
+    // first; a table name that is present already is dropped before it is made again.
+    void createTempTables(SqlStatementContext* context);
+    // Drops the tables of the context made through this set (at most as many as were counted).
+    void dropTempTablesOf(SqlStatementContext* context);
+    // Drops every table made through the set and forgets the contexts. A database error of a drop
+    // is kept (dropErrors) and the next table is dropped; any other exception (thread
+    // interruption among them) is raised after every drop was tried.
+    void dropAll();
+
+    int32_t count() const { return count_; }
+    const std::vector<core::wstring>& dropErrors() const { return dropErrors_; }
+
+    // Transact-SQL: appends the statements that make the tables (a table name that is present
+    // already is dropped first) and the statements that drop them, one entry per statement.
+    static void writeTempTableCreates(SqlStatementContext* context,
+                                      std::vector<core::wstring>& statements);
+    static void writeTempTableDrops(SqlStatementContext* context,
+                                    std::vector<core::wstring>& statements);
+
+    // Whether the context is materialized: its first block uses further query levels.
+    static bool usesTempTables(const SqlStatementContext* context);
+
+  private:
+    void dropOne(const core::wstring& name, bool fixedTable);
+
+    IEngineConnection* engine_;  // not counted: the component's connection outlives the set
+    std::vector<SqlPtr<SqlStatementContext>> contexts_;
+    RequestParameters parameters_;
+    int32_t count_ = 0;
+    std::vector<core::wstring> dropErrors_;
+    std::exception_ptr pending_;  // the first exception of a drop that is not a database error
+};
+
+}  // namespace korvane

@@ -1,0 +1,22 @@
+// Schema changes sent to the engine connection.
+#include "database/structure/engine_structure_target.h"
+
+namespace korvane {
+
+void EngineStructureTarget::createTable(const PhysicalTable& table) {
+    engine_->createTable(table.name, table.columns);
+}
+
+void EngineStructureTarget::createIndex(const PhysicalIndex& index) {
+    engine_->createIndex(index.name, index.tableName, index.flags, index.columns);
+}
+
+void EngineStructureTarget::dropTable(const core::wstring& physicalName) {
+    engine_->dropTable(physicalName);
+}
+
+void EngineStructureTarget::renameTable(const core::wstring& oldName, const core::wstring& newName) {
+    engine_->renameTable(oldName, newName);
+}
+
+}  // namespace korvane

@@ -1,0 +1,132 @@
+// korvane::DBStructureManager: the process-wide schema structure manager: the schema in force and
+// the new generation of a restructuring, their working copies, the change list, and the table
+// swaps that commit or remove a generation.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "database/structure/change_list.h"
+#include "interfaces/db_structure_manager.h"
+#include "platform/core/object.h"
+
+namespace korvane {
+
+class DBStructureManager : public core::Implements<IDBStructureManager> {
+  public:
+    DBStructureManager();
+
+    core::InterfacePtr<IDBSchema> storedSchema() override;
+    core::InterfacePtr<IDBSchema> currentSchema() override;
+    core::InterfacePtr<IDBSchema> storedNewSchema() override;
+    core::InterfacePtr<IDBSchema> newSchema() override;
+    DBChangeMap& changeList() override { return changes_->entries(); }
+    void attach(IStatementPosition* position, IEngineConnection* engine, int32_t restore) override;
+    void refreshCopies() override;
+    void save(IEngineConnection* engine) override;
+    void markCurrentModified() override;
+    void markNewModified() override;
+    int32_t mode() override;
+    void removeNewGeneration(IStatementPosition* position, IEngineConnection* engine) override;
+    void removeOldGeneration(IStatementPosition* position, IEngineConnection* engine) override;
+    void createNewGeneration() override;
+    void setCommitted() override;
+    void commitNewGeneration(IStatementPosition* position, IEngineConnection* engine) override;
+    void reset(IDBSchema* schema) override;
+    void addClient() override;
+    int32_t releaseClient() override;
+    std::recursive_mutex& lock() override { return mutex_; }
+    uint64_t version() override;
+
+    // The manager serves the schema of one data file at a time, known by its engine connection
+    // (by address only). True when it serves `engine`'s: it served none, or that one, or the
+    // asking client is its only one (then what it held of the other file is dropped). False while
+    // other clients work on another data file: the asker needs a manager of its own.
+    bool claimDataFile(IEngineConnection* engine);
+
+    // The message that refuses a statement other than GET, REMOVE and RESTORE in the mode found
+    // (0 in mode 0): it says what state the generations are in and which statement leaves it.
+    int32_t refusalMessage();
+    // REMOVE OLD GENERATION and REMOVE NEW GENERATION in mode 1: they do what RESTORE does where
+    // that is what they ask for, and are refused with refusalMessage() where it is not.
+    void removeInterrupted(IStatementPosition* position, IEngineConnection* engine, bool oldGeneration);
+    // Called by a connection that holds the data file's write lock, before it changes a schema or
+    // the generations: when the stored objects changed since this manager loaded or stored them
+    // (another connection changed the schema), they are loaded again, so that the change is made
+    // to the current stored schema and never overwrites the other's. A new generation being built
+    // here, or unsaved changes, cannot be carried over: message 546, unless `undoing` (REMOVE NEW
+    // GENERATION, which stores no schema).
+    void checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing);
+
+    // Forgets what was loaded, so that every client loads the stored objects again (after the
+    // data file was replaced under them).
+    void forgetLoaded();
+
+    // The right to change the schema or the generations of the data file, held by one process at
+    // a time: for one batch by a plain schema change, from the first statement of a restructuring
+    // to its end (the old or the new generation removed) by a restructuring. It is a record lock
+    // in the data file's own "DBRestructure" table, so every process sees it and a process that
+    // dies gives it up. Called by a connection that holds the data file's write lock; message 543
+    // when another process holds the right.
+    void takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine);
+    // Gives the right up when no restructuring is under way here (after a batch).
+    void releaseIdleRight();
+    // Message 544 naming `table` when another process restructures it: its new generation's copy
+    // exists and the right is held elsewhere (a copy that a dead process left is no obstacle).
+    // Called inside the writer's transaction, which the restructuring's batches exclude.
+    void refuseWriteDuringRestructuring(IStatementPosition* position, IEngineConnection* engine,
+                                        const IDBTable* table);
+    // Whether the stored schema is still the one loaded, looked at only when the data file's
+    // catalogue moved since the last look (`IEngineConnection::catalogueVersion`, read by the
+    // engine for its own use). When another connection changed it, what was loaded is loaded
+    // again (message 546 when a new generation or unsaved changes of this process would be lost)
+    // and the answer is false: a statement that ran on the old schema is refused by its caller.
+    bool checkCurrent(IStatementPosition* position, IEngineConnection* engine);
+
+    // What the manager holds, taken before a transaction changes the schema and put back when it
+    // is rolled back (the engine then undoes the stored objects and tables too).
+    struct Snapshot;
+    std::shared_ptr<const Snapshot> snapshot();
+    void restore(const Snapshot& snapshot);
+
+  private:
+    void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
+    void recover(IStatementPosition* position, IEngineConnection* engine, int32_t recovery);
+    void clearAll();
+
+    std::recursive_mutex mutex_;
+    core::InterfacePtr<IDBSchema> storedSchema_;
+    core::InterfacePtr<IDBSchema> currentSchema_;
+    core::InterfacePtr<IDBSchema> storedNewSchema_;
+    core::InterfacePtr<IDBSchema> newSchema_;
+    bool currentModified_ = false;
+    bool newModified_ = false;
+    int32_t mode_ = generation_normal;
+    core::InterfacePtr<DBChangeList> changes_;
+    int32_t clientCount_ = 0;
+    uint64_t version_ = 0;
+    IEngineConnection* dataFile_ = nullptr;  // never used to reach the connection
+    const struct GenerationState* found_ = nullptr;  // the row of the last load while mode is not 0
+    // What the stored objects were when this manager last loaded or wrote them (empty: unknown).
+    std::string stamp_;
+    bool stale_ = false;      // another connection changed the stored objects since they were loaded
+    bool swapBegun_ = false;  // a commit began swapping tables in this process (and may have failed)
+    // The data file's catalogue version when the stored objects were last compared (-1: never).
+    int64_t seenCatalogue_ = -1;
+    core::InterfacePtr<IRecordLock> right_;  // the right to restructure, while held
+    // Reads what the stored objects are now into stamp_.
+    void takeStamp(IEngineConnection* engine);
+    // Whether another process holds the right (false where the data file has no right table).
+    bool rightHeldElsewhere(IEngineConnection* engine);
+    void lockRight(core::InterfacePtr<IRecordLock>& out, IEngineConnection* engine, bool make);
+    // Gives the right up (the lock goes with its last holder): where the manager lets go of what
+    // it loaded for good (the last client, another data file, a replaced one) and where no
+    // restructuring is under way here any more. A reload keeps it.
+    void letRightGo();
+};
+
+// A deep copy of a schema (its own tables), taken as IDBSchema.
+core::InterfacePtr<IDBSchema> copy_schema(IDBSchema* schema);
+
+}  // namespace korvane

@@ -1,0 +1,210 @@
+// The engine SQL lexer as a table of cases: token codes, texts, values and the errors by message id.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/parser/error_position.h"
+#include "database/parser/lexer.h"
+#include "fakes/marked_messages.h"
+#include "schema/database_exception.h"
+
+using namespace korvane;
+
+namespace {
+
+struct LexerRun {
+    explicit LexerRun(core::wstring text) : stream(std::move(text)), lexer(reader) {
+        position = SqlErrorPosition::create(&lexer);
+        lexer.setPositionSource(position.get());
+        reader.setSource(&stream);
+        lexer.reset();
+    }
+    core::WideStringStream stream;
+    SqlInputReader reader;
+    SqlLexer lexer;
+    core::InterfacePtr<SqlErrorPosition> position;
+};
+
+struct Token {
+    int32_t code;
+    core::wstring text;
+    bool operator==(const Token&) const = default;
+};
+
+void PrintTo(const Token& t, std::ostream* os) {
+    *os << t.code << ":" << core::to_utf8(t.text);
+}
+
+std::vector<Token> tokens_of(const core::wstring& text) {
+    LexerRun run(text);
+    std::vector<Token> out;
+    while (run.lexer.nextToken() != tok_end) out.push_back({run.lexer.token(), run.lexer.tokenText()});
+    return out;
+}
+
+// The message id of the error the text raises, or 0.
+int32_t error_of(const core::wstring& text, core::wstring* detail = nullptr) {
+    try {
+        tokens_of(text);
+    } catch (const DataBaseException& e) {
+        EXPECT_EQ(e.code(), db_error_statement);
+        if (detail != nullptr) *detail = e.detail();
+        return e.messageId();
+    }
+    return 0;
+}
+
+core::wstring digits(size_t count) {
+    core::wstring text;
+    for (size_t i = 0; i < count; ++i) text += static_cast<char16_t>(u'1' + i % 9);
+    return text;
+}
+
+struct TokenCase {
+    const char16_t* input;
+    std::vector<Token> expected;
+};
+
+TEST(SqlLexer, TokensAndTexts) {
+    const core::wstring hex32 = u"0123456789ABCDEF0123456789abcdef";
+    const TokenCase cases[] = {
+        {u"select", {{96, u"select"}}},
+        {u"SeLeCt Goods", {{96, u"SeLeCt"}, {126, u"Goods"}}},
+        {u"a<=b", {{126, u"a"}, {10, u"<="}, {126, u"b"}}},
+        {u"a<>b>=c", {{126, u"a"}, {11, u"<>"}, {126, u"b"}, {14, u">="}, {126, u"c"}}},
+        {u"<(", {{9, u"<"}, {0, u"("}}},
+        {u"-12", {{122, u"-12"}}},
+        {u"- 12", {{5, u"-"}, {122, u"12"}}},
+        {u"1.25", {{122, u"1.25"}}},
+        {u"a -- comment\nb", {{126, u"a"}, {126, u"b"}}},
+        {u"\"it\"\"s\"", {{121, u"it\"s"}}},
+        {u"\"a\"\n  \"b\"", {{121, u"ab"}}},
+        {u"\"\"", {{121, u""}}},
+        {u"0xAbC0", {{123, u"0xAbC0"}}},
+        {u"GROUPBY GROUP BY", {{52, u"GROUPBY"}, {51, u"GROUP"}, {24, u"BY"}}},
+        {u"#Tmp @P1", {{126, u"#Tmp"}, {15, u"@"}, {126, u"P1"}}},
+        // The text after a DATETIME without "(" is already that of the following token.
+        {u"DATETIME AS", {{33, u"AS"}, {19, u"AS"}}},
+        {u"DATETIME(2004,2,29)", {{124, u"20040229000000"}}},
+        {u"DATETIME(2004, 2, 29, 23, 59, 58)", {{124, u"20040229235958"}}},
+        {u"DATETIME(0,0,0)", {{124, u"00000000000000"}}},
+        {u"\u0422\u043e\u0432\u0430\u0440", {{126, u"\u0422\u043e\u0432\u0430\u0440"}}},
+        // U+FFFF inside a string is a character like any other.
+        {u"\"a\uFFFFb\"", {{121, u"a\uFFFFb"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokens_of(c.input), c.expected) << core::to_utf8(c.input);
+    EXPECT_EQ(tokens_of(u"5:" + hex32), (std::vector<Token>{{125, u"5:" + hex32}}));
+}
+
+TEST(SqlLexer, ValuesOfLiterals) {
+    LexerRun ref(u"5:000102030405060708090A0B0C0D0E0F");
+    ASSERT_EQ(ref.lexer.nextToken(), tok_reference);
+    EXPECT_EQ(ref.lexer.referenceTable(), 5u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(ref.lexer.referenceId()[i], i);
+
+    LexerRun number(u"-4294967295 4294967296");
+    uint32_t value = 0;
+    ASSERT_EQ(number.lexer.nextToken(), tok_number);
+    EXPECT_TRUE(number.lexer.numberValue(value));
+    EXPECT_EQ(value, 4294967295u);
+    EXPECT_FALSE(number.lexer.numberIsPlainInteger());
+    ASSERT_EQ(number.lexer.nextToken(), tok_number);
+    EXPECT_FALSE(number.lexer.numberValue(value)) << "a value above 2^32-1 is never wrapped";
+
+    LexerRun date(u"DATETIME(1999,12,31,1,2,3)");
+    ASSERT_EQ(date.lexer.nextToken(), tok_datetime);
+    EXPECT_EQ(date.lexer.dateYear(), 1999u);
+    EXPECT_EQ(date.lexer.dateSecond(), 3u);
+}
+
+TEST(SqlLexer, ErrorsByMessage) {
+    struct ErrorCase {
+        core::wstring input;
+        int32_t message;
+    };
+    const core::wstring hex31 = u"0123456789ABCDEF0123456789ABCDE";
+    const ErrorCase cases[] = {
+        {u"0xABC", 117},
+        {u"0xAG", 117},
+        {u"12a", 115},
+        {u"1.5a", 115},
+        {u"a ! b", 115},
+        {u":", 115},
+        {u"5:" + hex31 + u" x", 115},
+        {u"5:" + hex31, 116},
+        {u"4294967296:" + hex31 + u"F", 115},
+        {u"\"open", 116},
+        {u"DATETIME(2004,2,30)", 253},
+        {u"DATETIME(2003,2,29)", 253},
+        {u"DATETIME(2004,0,1)", 253},
+        {u"DATETIME(4000,1,1)", 253},
+        {u"DATETIME(2004,-2,1)", 253},
+        {u"DATETIME(4294969300,1,1)", 253},
+        {u"DATETIME(2004,1,1,24,0,0)", 253},
+        {u"DATETIME(2004,1,1,1,0)", 253},
+        {u"DATETIME(2004,1,1", 253},
+        {digits(38), 0},
+        {u"-" + digits(38), 0},
+        {digits(39), 348},
+        {digits(38) + u"." + digits(10), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.input), c.message);
+}
+
+TEST(SqlLexer, ErrorPositionIsTheTokenStart) {
+    core::wstring detail;
+    EXPECT_EQ(error_of(u"abc  12x", &detail), 115);
+    EXPECT_EQ(detail, u"M115 (pos=5)");
+}
+
+TEST(SqlLexer, LongFractionsAreCutAndLongIdentifiersAreNoKeywords) {
+    auto t = tokens_of(u"1." + digits(60));
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].text.size(), 39u);
+    // Fraction digits are taken while the text (sign and point included) holds fewer than 39
+    // characters; the rest is dropped without error, whatever the digits are.
+    const struct {
+        core::wstring number;
+        core::wstring text;
+    } cases[] = {
+        {u"0." + digits(40), u"0." + digits(37)},
+        {u"-0." + digits(40), u"-0." + digits(36)},
+        {u"0." + core::wstring(37, u'0') + u"1", u"0." + core::wstring(37, u'0')},
+        {u"-" + digits(29) + u"." + digits(9), u"-" + digits(29) + u"." + digits(8)},
+        {digits(29) + u"." + digits(9), digits(29) + u"." + digits(9)},
+        {digits(38) + u"." + digits(3), digits(38) + u"."},
+        {u"-" + digits(38) + u".5", u"-" + digits(38) + u"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.number));
+        const auto cut = tokens_of(c.number);
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_EQ(cut[0], (Token{tok_number, c.text}));
+    }
+    core::wstring longName(1024, u'A');
+    auto n = tokens_of(longName);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].code, tok_identifier);
+    EXPECT_EQ(n[0].text, longName);
+}
+
+TEST(SqlInputReader, CaptureAndReplayDeliverTheSameCharacters) {
+    LexerRun run(u"SELECT a, b FROM T; X");
+    ASSERT_EQ(run.lexer.nextToken(), tok_select);
+    const int32_t saved = run.reader.readCount();
+    run.reader.startCapture();
+    std::vector<Token> first, second;
+    while (run.lexer.nextToken() != tok_semicolon) first.push_back({run.lexer.token(), run.lexer.tokenText()});
+    run.reader.clearPushback();
+    run.reader.replayCapture(saved);
+    while (run.lexer.nextToken() != tok_semicolon) second.push_back({run.lexer.token(), run.lexer.tokenText()});
+    run.reader.startPlain();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.size(), 5u);
+    EXPECT_EQ(run.lexer.nextToken(), tok_identifier);
+    EXPECT_EQ(run.lexer.tokenText(), u"X");
+}
+
+}  // namespace

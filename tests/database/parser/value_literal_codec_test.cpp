@@ -1,0 +1,214 @@
+// The value-literal codec: every literal it writes reads back through the lexer as one token whose
+// text gives back the value; long binaries become parameters; save and load keep the parameters.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "database/parser/lexer.h"
+#include "database/parser/value_literal_codec.h"
+#include "fakes/marked_messages.h"
+#include "platform/core/binary_data.h"
+#include "platform/core/object.h"
+#include "schema/database_exception.h"
+
+using namespace korvane;
+
+namespace {
+
+struct Read {
+    int32_t token;
+    core::wstring text;
+    size_t count;  // tokens in the whole text
+};
+
+Read read_back(const core::wstring& text) {
+    core::WideStringStream stream(text);
+    SqlInputReader reader;
+    reader.setSource(&stream);
+    SqlLexer lexer(reader);
+    lexer.reset();
+    Read r{lexer.nextToken(), lexer.tokenText(), 0};
+    for (int32_t t = r.token; t != tok_end; t = lexer.nextToken()) ++r.count;
+    return r;
+}
+
+std::vector<uint8_t> hex_bytes(const core::wstring& text) {
+    std::vector<uint8_t> out;
+    auto digit = [](char16_t c) { return c <= u'9' ? c - u'0' : (c | 32) - u'a' + 10; };
+    for (size_t i = 2; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+    return out;
+}
+
+class Codec : public ::testing::Test {
+  protected:
+    core::InterfacePtr<IValueLiteralCodec> codec =
+        core::make_object<ValueLiteralCodec, IValueLiteralCodec>();
+    LiteralTextBuffer st;
+    core::wstring text() const { return st.str(); }
+};
+
+TEST_F(Codec, StringsNumbersAndKeywords) {
+    struct Case {
+        void (*write)(IValueLiteralCodec*, LiteralTextBuffer&);
+        const char16_t* text;
+        int32_t token;
+        const char16_t* tokenText;
+    };
+    const Case cases[] = {
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendStringLiteralZ(s, u"it\"s"); }, u"\"it\"\"s\"",
+         tok_string, u"it\"s"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendStringLiteralZ(s, u""); }, u"\"\"",
+         tok_string, u""},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendInt32(s, INT32_MIN); },
+         u"-2147483648", tok_number, u"-2147483648"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendInt64(s, INT64_MIN); },
+         u"-9223372036854775808", tok_number, u"-9223372036854775808"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUInt64(s, UINT64_MAX); },
+         u"18446744073709551615", tok_number, u"18446744073709551615"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUInt32(s, 7); }, u"7", tok_number,
+         u"7"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
+             c->appendNumeric(s, core::Numeric::fromString(u"-12345678901234567890123456789.012345678"));
+         },
+         // The lexer takes a number's fraction digits up to 39 characters of text.
+         u"-12345678901234567890123456789.012345678", tok_number,
+         u"-12345678901234567890123456789.01234567"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) {
+             c->appendNumeric(s, core::Numeric::fromString(u"12345678901234567890123456789.012345678"));
+         },
+         u"12345678901234567890123456789.012345678", tok_number,
+         u"12345678901234567890123456789.012345678"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendNull(s); }, u"NULL", tok_null,
+         u"NULL"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendUndefined(s); }, u"UNDEFINED",
+         tok_undefined, u"UNDEFINED"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendBoolLiteral(s, true); }, u"TRUE",
+         tok_true, u"TRUE"},
+        {[](IValueLiteralCodec* c, LiteralTextBuffer& s) { c->appendBoolLiteral(s, false); }, u"FALSE",
+         tok_false, u"FALSE"},
+    };
+    for (const auto& c : cases) {
+        LiteralTextBuffer s;
+        c.write(codec.get(), s);
+        EXPECT_EQ(s.str(), c.text);
+        Read r = read_back(s.str());
+        EXPECT_EQ(r.token, c.token) << core::to_utf8(c.text);
+        EXPECT_EQ(r.text, c.tokenText);
+        EXPECT_EQ(r.count, 1u);
+    }
+}
+
+TEST_F(Codec, StringWithZeroUnitKeepsIt) {
+    const char16_t chars[] = {u'a', 0, u'b'};
+    codec->appendStringLiteral(st, chars, 3);
+    Read r = read_back(text());
+    EXPECT_EQ(r.token, tok_string);
+    EXPECT_EQ(r.text, core::wstring(chars, 3));
+}
+
+TEST_F(Codec, DatesWithAndWithoutTime) {
+    codec->appendDate(st, core::Date(2004, 2, 29));
+    EXPECT_EQ(text(), u"DATETIME(2004,2,29)");
+    Read midnight = read_back(text());
+    EXPECT_EQ(midnight.token, tok_datetime);
+    EXPECT_EQ(core::Date::fromString(midnight.text), core::Date(2004, 2, 29));
+
+    LiteralTextBuffer later;
+    codec->appendDate(later, core::Date(2004, 2, 29, 0, 0, 1));
+    EXPECT_EQ(later.str(), u"DATETIME(2004,2,29,0,0,1)");
+    Read r = read_back(later.str());
+    EXPECT_EQ(r.token, tok_datetime);
+    EXPECT_EQ(core::Date::fromString(r.text), core::Date(2004, 2, 29, 0, 0, 1));
+}
+
+TEST_F(Codec, ReferencesReadBackAsReferenceLiterals) {
+    uint8_t id[16];
+    for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(0xF0 + i);
+    codec->appendRefLiteral(st, TableRecordRef(4294967295u, id));
+    Read r = read_back(text());
+    ASSERT_EQ(r.token, tok_reference);
+    size_t pos = 0;
+    TableRecordRef back;
+    ASSERT_TRUE(parse_record_ref(r.text, pos, back));
+    EXPECT_EQ(back, TableRecordRef(4294967295u, id));
+}
+
+TEST_F(Codec, BinariesInlineUpTo2048BytesThenParameters) {
+    std::vector<uint8_t> bytes(2049);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    codec->appendBinary(st, bytes.data(), 2048);
+    EXPECT_EQ(text().size(), 4098u);
+    Read r = read_back(text());
+    EXPECT_EQ(r.token, tok_binary);
+    EXPECT_EQ(hex_bytes(r.text), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));
+    EXPECT_TRUE(st.parameters.empty());
+
+    LiteralTextBuffer two;
+    codec->appendBinary(two, bytes.data(), 2049);
+    two.append(u" ");
+    std::vector<uint8_t> copy = bytes;
+    codec->appendBinary(two, copy.data(), 2049);
+    copy.assign(copy.size(), 0);  // the parameter owns its bytes
+    ASSERT_EQ(two.parameters.size(), 2u);
+    const core::wstring written = two.str();
+    ASSERT_EQ(written.size(), 2u * 34u + 1u);
+    EXPECT_EQ(written[0], u'@');
+    EXPECT_EQ(written[1], u'P');
+    for (const auto& [name, p] : two.parameters) {
+        EXPECT_EQ(name.size(), 33u);
+        EXPECT_NE(written.find(u"@" + name), core::wstring::npos);
+        ASSERT_NE(p.bytes, nullptr);
+        EXPECT_EQ(*p.bytes, bytes);
+    }
+    Read param = read_back(written.substr(0, 34));
+    EXPECT_EQ(param.token, tok_at);
+    EXPECT_EQ(param.count, 2u);
+}
+
+TEST_F(Codec, WriteValueByType) {
+    codec->appendLiteral(st, core::Value(core::Numeric(12)));
+    st.append(u",");
+    codec->appendLiteral(st, core::Value(u"x"));
+    st.append(u",");
+    codec->appendLiteral(st, core::Value::null());
+    st.append(u",");
+    codec->appendLiteral(st, core::Value());
+    st.append(u",");
+    codec->appendLiteral(st, core::Value(true));
+    st.append(u",");
+    codec->appendLiteral(st, core::Value(core::make_binary_data({1, 0xAB})));
+    EXPECT_EQ(text(), u"12,\"x\",NULL,UNDEFINED,TRUE,0x01AB");
+}
+
+TEST_F(Codec, SaveAndLoadKeepTextAndParameters) {
+    std::vector<uint8_t> bytes(3000, 0x5A);
+    st.append(u"INSERT INTO T VALUES(");
+    codec->appendBinary(st, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    st.append(u")");
+    st.parameters[u"PEMPTY"] = StatementParameter{StatementParameter::stream, nullptr, {}};
+
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    auto out = core::open_out_persistence_storage(file.get());
+    codec->save(st, out.get());
+    core::close_persistence_storage(out.get());
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    LiteralTextBuffer loaded;
+    codec->load(loaded, in.get());
+
+    EXPECT_EQ(loaded.str(), text());
+    ASSERT_EQ(loaded.parameters.size(), 2u);
+    for (const auto& [name, p] : st.parameters) {
+        const auto& back = loaded.parameters.at(name);
+        if (name == u"PEMPTY") {
+            EXPECT_EQ(back.kind, StatementParameter::stream);
+            EXPECT_EQ(back.file, nullptr);
+        } else {
+            ASSERT_NE(back.bytes, nullptr);
+            EXPECT_EQ(*back.bytes, bytes);
+        }
+    }
+}
+
+}  // namespace
