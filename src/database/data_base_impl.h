@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "database/run/statement_component.h"
 #include "interfaces/batch_report.h"
 #include "interfaces/data_base.h"
 #include "interfaces/statement_position.h"
@@ -19,7 +20,8 @@ class StatementSide;
 
 class DataBaseImpl final
     : public core::Implements<IDataBase, IDataBaseSetup, IStatementPosition,
-                              core::ISerializableObject, IBatchReport> {
+                              core::ISerializableObject, IBatchReport>,
+      public StatementComponent {
 public:
     static constexpr core::GUID clsid = CLSID_DataBase;
 
@@ -96,35 +98,36 @@ public:
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-    // --- for the statement side ---
-    IEngineConnection* engine() const { return engine_; }
+    // --- for the statement side (StatementComponent) ---
+    IEngineConnection* engine() const override { return engine_; }
     // The date converter of the attached connection (null before attach): the one given, else the
     // file engine's own or, on SQL Server, one that refuses every date.
-    IDateConverter* dateConverter() const { return dateConverter_; }
+    IDateConverter* dateConverter() const override { return dateConverter_; }
     // Whether the converter leaves dates as they are (the file engine's), so that writes may copy
     // date cells without asking it.
-    bool datesUnchanged() const { return datesUnchanged_; }
-    int32_t dbmsKind() const { return dbmsKind_; }
-    IObjectLockTable* lockTable() const { return lockTable_; }
+    bool datesUnchanged() const override { return datesUnchanged_; }
+    int32_t dbmsKind() const override { return dbmsKind_; }
+    IObjectLockTable* lockTable() const override { return lockTable_; }
     // The component's identity as a lock holder: the address of its IDataBase.
-    LockOwner lockOwner() const {
+    LockOwner lockOwner() const override {
         return reinterpret_cast<LockOwner>(static_cast<const IDataBase*>(this));
     }
     bool isBroken() const { return broken_; }
     bool brokenByScriptError() const { return brokenByScriptError_; }
-    int32_t exclusiveDepth() const { return exclusiveDepth_; }
+    int32_t exclusiveDepth() const override { return exclusiveDepth_; }
     // DataBaseException 7 (message 454) while broken.
-    void checkNotBroken() const;
+    void checkNotBroken() const override;
     // Whether changes are noted now: a transaction is open and the change sets exist.
-    bool collectsChanges() const { return transactionDepth_ > 0 && listenerChanges_; }
+    bool collectsChanges() const override { return transactionDepth_ > 0 && listenerChanges_; }
     // While a transaction is open and the change sets exist, the change goes into both.
-    void recordTableChange(uint32_t tableNumber);
-    void recordAdded(const TableRecordRef& ref);
-    void recordChanged(const TableRecordRef& ref);
-    void recordDeleted(const TableRecordRef& ref);
-    void setSchemaChanged() { schemaChanged_ = 1; }
+    void recordTableChange(uint32_t tableNumber) override;
+    void recordAdded(const TableRecordRef& ref) override;
+    void recordChanged(const TableRecordRef& ref) override;
+    void recordDeleted(const TableRecordRef& ref) override;
+    void setSchemaChanged() override { schemaChanged_ = 1; }
     // Hands listenerChanges to the transaction listener (when there is one and it is not empty).
-    void applyListenerChanges();
+    void applyListenerChanges() override;
+    IStatementPosition* statementPosition() override { return this; }
 
 protected:
     void* findInterface(const core::GUID& riid) override;

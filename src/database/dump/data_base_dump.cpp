@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "database/structure/change_list.h"
 #include "database/structure/schema_name_check.h"
 #include "database/run/statement_side.h"
@@ -112,7 +112,8 @@ void DataBaseDump::save(core::IOutPersistenceStorage* storage) {
         auto it = changes.find(physical_path(u"", top));
         if (it == changes.end()) return {};
         if (!it->second.hasNew)
-            raise_db_error1(&component_, msg_dropped_in_new_generation, top->name());
+            raise_db_error1(component_.statementPosition(), msg_dropped_in_new_generation,
+                            top->name());
         return u"NG";
     };
 
@@ -142,14 +143,14 @@ void DataBaseDump::load(core::IInPersistenceStorage* storage) {
     side_.attachSchemaService();
     // A restructuring's generations would be left without their schemas.
     if (manager->mode() != generation_normal || manager->storedNewSchema() != nullptr)
-        raise_db_error(&component_, msg_not_allowed_in_mode);
+        raise_db_error(component_.statementPosition(), msg_not_allowed_in_mode);
 
     // Nothing changes until the schema has been read and its names checked.
     core::ListInStream& in = storage->stream();
     in.getBeginOfList();
     core::InterfacePtr<DBSchema> dumped = DBSchema::create();
     dumped->load(storage);
-    checkSchemaNames(dumped.get(), &component_);
+    checkSchemaNames(dumped.get(), component_.statementPosition());
     const std::vector<DumpedTable> order = dumpOrder(dumped.get());
     const core::wstring text = writeSchemaText(dumped.get(), SchemaTextForm::runnable);
 

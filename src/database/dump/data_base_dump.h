@@ -11,7 +11,7 @@
 
 namespace korvane {
 
-class DataBaseImpl;
+class StatementComponent;
 class StatementSide;
 
 // One table of a dump: the schema table and its physical name (without a generation suffix).
@@ -35,7 +35,7 @@ std::vector<int32_t> columnTypeCodes(const IDBTable* table);
 
 class DataBaseDump {
   public:
-    DataBaseDump(DataBaseImpl& component, StatementSide& side)
+    DataBaseDump(StatementComponent& component, StatementSide& side)
         : component_(component), side_(side) {}
 
     // The schema in force, then the rows of each table in dump order.
@@ -51,7 +51,7 @@ class DataBaseDump {
     // Enters the table and every table nested in it into the statement side's table map.
     void bindWithNested(IDBTable* table);
 
-    DataBaseImpl& component_;
+    StatementComponent& component_;
     StatementSide& side_;
 };
 

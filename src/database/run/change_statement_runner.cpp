@@ -36,7 +36,8 @@ int32_t row_count(IRecordReader* result) {
 
 }  // namespace
 
-ChangeStatementRunner::ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
+ChangeStatementRunner::ChangeStatementRunner(StatementComponent& component,
+                                             SqlStatementParser& parser,
                                              SelectStatementPlanner::FragmentBuilder fragments,
                                              SelectStatementWriter::Environment texts,
                                              KeyedInsert keyedInsert)

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "database/run/request_parameters.h"
 #include "database/plan/select_statement_planner.h"
 #include "stmtmodel/sql_statement_context.h"
@@ -28,7 +28,7 @@ class ChangeStatementRunner {
                                            IRecordReader& rows,
                                            std::vector<core::wstring>* statements)>;
 
-    ChangeStatementRunner(DataBaseImpl& component, SqlStatementParser& parser,
+    ChangeStatementRunner(StatementComponent& component, SqlStatementParser& parser,
                           SelectStatementPlanner::FragmentBuilder fragments,
                           SelectStatementWriter::Environment texts, KeyedInsert keyedInsert = {});
 
@@ -67,7 +67,7 @@ class ChangeStatementRunner {
     // Every nested table of a table, depth first, nested ones before their owner's.
     static void nestedTables(const IDBTable* table, std::vector<const IDBTable*>& out);
 
-    DataBaseImpl& component_;
+    StatementComponent& component_;
     SqlStatementParser& parser_;
     SelectStatementPlanner::FragmentBuilder fragments_;
     ChangeStatementWriter writer_;

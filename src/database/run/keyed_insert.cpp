@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "database/run/record_writer.h"
 #include "database/run/record_writer_row.h"
 

@@ -5,7 +5,7 @@
 #include <cassert>
 #include <exception>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer_row.h"
@@ -29,7 +29,7 @@ core::wstring index_prefix(const IDBTable* table) {
 }
 }  // namespace
 
-SqlRecordWriter::SqlRecordWriter(DataBaseImpl& component, SqlBatchRunner& runner,
+SqlRecordWriter::SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner,
                                  IDBStructureManager* manager)
     : component_(component), runner_(runner), manager_(manager) {
     assert(manager_ != nullptr);

@@ -23,7 +23,7 @@
 
 namespace korvane {
 
-class DataBaseImpl;
+class StatementComponent;
 class SqlBatchRunner;
 
 // A column descriptor of a bulk insert: {code, length, scale}.
@@ -37,7 +37,8 @@ struct EngineColumnType {
 class SqlRecordWriter {
   public:
     // The manager is the process's structure manager (not owned; it outlives the writer).
-    SqlRecordWriter(DataBaseImpl& component, SqlBatchRunner& runner, IDBStructureManager* manager);
+    SqlRecordWriter(StatementComponent& component, SqlBatchRunner& runner,
+                    IDBStructureManager* manager);
     ~SqlRecordWriter();
     SqlRecordWriter(const SqlRecordWriter&) = delete;
     SqlRecordWriter& operator=(const SqlRecordWriter&) = delete;
@@ -152,7 +153,7 @@ class SqlRecordWriter {
     int32_t highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
                               const uint8_t (&owner)[16]);
 
-    DataBaseImpl& component_;
+    StatementComponent& component_;
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
     core::InterfacePtr<IDBSchema> schema_;  // the schema in force during a write

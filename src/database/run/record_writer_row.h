@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer.h"
 #include "schema/database_exception.h"

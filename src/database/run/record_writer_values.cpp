@@ -2,7 +2,7 @@
 // and the bulk insert of each planned table through the engine connection.
 #include <algorithm>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "stmtmodel/field_types.h"
 #include "database/run/batch_runner.h"
 #include "database/run/record_writer.h"

@@ -40,7 +40,7 @@ core::wstring hex_id(const uint8_t (&id)[16]) {
 
 }  // namespace
 
-SqlWriteStatements::SqlWriteStatements(DataBaseImpl& component, SqlBatchRunner& runner,
+SqlWriteStatements::SqlWriteStatements(StatementComponent& component, SqlBatchRunner& runner,
                                        IDBStructureManager* manager)
     : component_(component), runner_(runner), manager_(manager) {
     assert(manager_ != nullptr);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "database/data_base_impl.h"
+#include "database/run/statement_component.h"
 #include "database/plan/select_statement_planner.h"
 #include "database/run/batch_runner.h"
 #include "stmtmodel/sql_insert_holder.h"
@@ -24,7 +24,7 @@ namespace korvane {
 
 class SqlWriteStatements {
   public:
-    SqlWriteStatements(DataBaseImpl& component, SqlBatchRunner& runner,
+    SqlWriteStatements(StatementComponent& component, SqlBatchRunner& runner,
                        IDBStructureManager* manager);
     SqlWriteStatements(const SqlWriteStatements&) = delete;
     SqlWriteStatements& operator=(const SqlWriteStatements&) = delete;
@@ -88,7 +88,7 @@ class SqlWriteStatements {
     // The texts' environment and the fragment builder of a statement (the dialect is set).
     SelectStatementWriter::Environment textEnvironment();
 
-    DataBaseImpl& component_;
+    StatementComponent& component_;
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
     RecordWriterByName recordWriter_;
