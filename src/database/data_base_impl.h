@@ -93,7 +93,7 @@ public:
     std::vector<std::vector<BatchResultColumn>> resultColumns() override;
 
     // ISerializableObject: the dump of the whole database (schema and rows) and its restore
-    // (data_base_dump.h).
+    // (dump/data_base_dump.h).
     core::GUID classId() override { return clsid; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;

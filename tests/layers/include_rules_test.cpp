@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ TEST(IncludeRulesTest, FolderOfAnIncludePath) {
     // Another folder of layers.
     EXPECT_EQ(include_folder("query/compiler/node.h", {"platform", "query"}), "query/compiler");
     EXPECT_EQ(include_folder("query/node.h", {"platform", "query"}), "");
+    // The stages of a folder.
+    const std::set<std::string> stages{"database/parser", "query/compiler/passes"};
+    EXPECT_EQ(include_folder("database/parser/lexer.h", {"platform"}, stages), "database/parser");
+    EXPECT_EQ(include_folder("database/plan/planner.h", {"platform"}, stages), "database");
+    EXPECT_EQ(include_folder("database/parser.h", {"platform"}, stages), "database");
+    EXPECT_EQ(include_folder("query/compiler/passes/a.h", {"platform", "query"}, stages),
+              "query/compiler/passes");
+    EXPECT_EQ(include_folder("query/compiler/passes.h", {"platform", "query"}, stages),
+              "query/compiler");
 }
 
 TEST(IncludeRulesTest, ReadsTheMayIncludeLine) {
@@ -197,6 +207,42 @@ TEST(IncludeRulesTest, FindsWhatBreaksTheRules) {
           "outside the list "
           "of query/compiler (src/query/compiler/README.md, May include: interfaces, "
           "query/nodes)"}},
+        {"stages that point one way",
+         {{"database/README.md",
+           "Stages: parser, run\n\nMay include: interfaces, database/parser, database/run\n"},
+          {"database/component.cpp", "#include \"database/run/runner.h\"\n"},
+          {"database/parser/README.md", "May include: interfaces\n"},
+          {"database/parser/lexer.h", "#include \"interfaces/record_set.h\"\n"},
+          {"database/run/README.md", "May include: database/parser\n"},
+          {"database/run/runner.h", "#include \"database/parser/lexer.h\"\n"}},
+         {}},
+        {"a stage that reaches a later stage or its folder",
+         {{"database/README.md",
+           "Stages: parser, run\n\nMay include: database/parser, database/run\n"},
+          {"database/component.h", "\n"},
+          {"database/parser/README.md", "May include: database/run\n"},
+          {"database/parser/lexer.h", "#include \"database/run/runner.h\"\n"},
+          {"database/run/README.md", "May include: database/parser\n"},
+          {"database/run/runner.h",
+           "#include \"database/parser/lexer.h\"\n#include \"database/component.h\"\n"}},
+         {"src/database/parser/README.md: \"May include:\" names database/run: database/run is a "
+          "later stage than database/parser (src/database/README.md, Stages: parser, run)",
+          "src/database/parser/README.md and src/database/run/README.md: database/parser and "
+          "database/run each list the other in \"May include:\"",
+          "src/database/parser/lexer.h:1: #include \"database/run/runner.h\": database/run is a "
+          "later stage than database/parser (src/database/README.md, Stages: parser, run)",
+          "src/database/run/runner.h:2: #include \"database/component.h\": database/run is a "
+          "stage of database and stands below it (src/database/README.md, Stages: parser, run)",
+          "src/database/run/runner.h:2: #include \"database/component.h\": database is outside "
+          "the list of database/run (src/database/run/README.md, May include: database/parser)",
+          "database/parser and database/run include each other: src/database/parser/lexer.h:1: "
+          "#include \"database/run/runner.h\" and src/database/run/runner.h:1: #include "
+          "\"database/parser/lexer.h\""}},
+        {"a stage that is no folder",
+         {{"database/README.md", "Stages: parser, plan\n\nMay include: database/parser\n"},
+          {"database/parser/README.md", "May include:\n"},
+          {"database/parser/lexer.h", "\n"}},
+         {"src/database/README.md: \"Stages:\" names database/plan, which is no folder of src/"}},
         {"a platform layer listing the interfaces",
          {{"platform/engine/README.md", "May include: platform/core, interfaces\n"},
           {"platform/engine/x.h", "\n"}},
