@@ -487,8 +487,11 @@ void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor
     openKeysetCursor(out, text, keySpecs);
 }
 
-void DataBaseImpl::handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes,
-                                        uint8_t& schemaChanged) {
+template <class Work>
+void DataBaseImpl::runTakingChanges(core::InterfacePtr<IChangeSet>& changes,
+                                    uint8_t& schemaChanged, Work&& work) {
+    const auto entered = gate_.enter();
+    work();
     takeCallerChanges(changes);
     schemaChanged = schemaChanged_;
     schemaChanged_ = 0;
@@ -498,36 +501,28 @@ void DataBaseImpl::executeStatementTakeChanges(core::InterfacePtr<IRecordReader>
                                                const LiteralTextBuffer& statement,
                                                core::InterfacePtr<IChangeSet>& changes,
                                                uint8_t& schemaChanged) {
-    const auto entered = gate_.enter();
-    executeStatement(out, statement);
-    handOutCallerChanges(changes, schemaChanged);
+    runTakingChanges(changes, schemaChanged, [&] { executeStatement(out, statement); });
 }
 
 void DataBaseImpl::executeTextTakeChanges(core::InterfacePtr<IRecordReader>& out,
                                           const core::WideRope& text,
                                           core::InterfacePtr<IChangeSet>& changes,
                                           uint8_t& schemaChanged) {
-    const auto entered = gate_.enter();
-    executeText(out, text);
-    handOutCallerChanges(changes, schemaChanged);
+    runTakingChanges(changes, schemaChanged, [&] { executeText(out, text); });
 }
 
 void DataBaseImpl::executeStreamTakeChanges(core::InterfacePtr<IRecordReader>& out,
                                             core::WideInputStream& input,
                                             core::InterfacePtr<IChangeSet>& changes,
                                             uint8_t& schemaChanged) {
-    const auto entered = gate_.enter();
-    executeStream(out, input);
-    handOutCallerChanges(changes, schemaChanged);
+    runTakingChanges(changes, schemaChanged, [&] { executeStream(out, input); });
 }
 
 void DataBaseImpl::executeStringTakeChanges(core::InterfacePtr<IRecordReader>& out,
                                             const core::wstring& text,
                                             core::InterfacePtr<IChangeSet>& changes,
                                             uint8_t& schemaChanged) {
-    const auto entered = gate_.enter();
-    executeString(out, text);
-    handOutCallerChanges(changes, schemaChanged);
+    runTakingChanges(changes, schemaChanged, [&] { executeString(out, text); });
 }
 
 void DataBaseImpl::takeCallerChanges(core::InterfacePtr<IChangeSet>& out) {

@@ -150,7 +150,11 @@ private:
     // One level of rollbackTransaction, under the gate.
     void rollbackLevel();
     void renewChangeSets();
-    void handOutCallerChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged);
+    // Runs a batch (`work`) under the gate, then hands out the caller's change set and whether
+    // the schema changed.
+    template <class Work>
+    void runTakingChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged,
+                          Work&& work);
     IEngineConnection& attachedEngine() const;
 
     // Serialises the entry operations: any number of threads may run statements on one
