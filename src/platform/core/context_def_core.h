@@ -4,6 +4,7 @@
 
 #include "platform/core/context_def_cached.h"
 #include "platform/core/context_tables.h"
+#include "platform/core/context_def_slots.h"
 #include "platform/core/icontext.h"
 
 namespace core {
@@ -19,19 +20,7 @@ public:
 
     ContextDefCore() = default;
 
-    int32_t getNProps() override;
-    const char16_t* getPropName(int32_t prop, int32_t lang) override;
-    bool isPropReadable(int32_t prop) override;
-    bool isPropWritable(int32_t prop) override;
-    int32_t findProp(wstring_view name) override;
-    int32_t getNMethods() override;
-    const char16_t* getMethodName(int32_t method, int32_t lang) override;
-    int32_t getNParams(int32_t method) override;
-    bool isParamIn(int32_t method, int32_t param) override;
-    bool isParamOut(int32_t method, int32_t param) override;
-    bool getParamDefValue(int32_t method, int32_t param, GenericValue* out) override;
-    bool hasRetVal(int32_t method) override;
-    int32_t findMethod(wstring_view name) override;
+    CORE_CONTEXT_DEF_SLOTS
 
     // The construction hook: fills both caches from this definition; answers S_OK (0).
     int32_t fillNameCaches();

@@ -2,6 +2,7 @@
 // object.
 #pragma once
 
+#include "platform/core/context_def_slots.h"
 #include "platform/core/icontext.h"
 
 namespace core {
@@ -20,19 +21,7 @@ public:
 
     ContextDefExternBase() = default;
 
-    int32_t getNProps() override;
-    const char16_t* getPropName(int32_t prop, int32_t lang) override;
-    bool isPropReadable(int32_t prop) override;
-    bool isPropWritable(int32_t prop) override;
-    int32_t findProp(wstring_view name) override;
-    int32_t getNMethods() override;
-    const char16_t* getMethodName(int32_t method, int32_t lang) override;
-    int32_t getNParams(int32_t method) override;
-    bool isParamIn(int32_t method, int32_t param) override;
-    bool isParamOut(int32_t method, int32_t param) override;
-    bool getParamDefValue(int32_t method, int32_t param, GenericValue* out) override;
-    bool hasRetVal(int32_t method) override;
-    int32_t findMethod(wstring_view name) override;
+    CORE_CONTEXT_DEF_SLOTS
 
     IContextDefBase* getContextDef() override { return definition_.get(); }
     bool getPropVal(int32_t prop, GenericValue& out) override;
