@@ -169,12 +169,7 @@ int32_t SqlRecordWriter::buildKeyedStatement(IDBTable* nested, IRecordReader& ke
     // The bulk insert names tables without lock hints (a hint on an INSERT target is refused by
     // SQL Server outside a transaction).
     (void)noLockHint;
-    schema_ = runner_.currentSchema();
-    knownTable_ = 0;
-    struct SchemaRelease {
-        core::InterfacePtr<IDBSchema>& schema;
-        ~SchemaRelease() { schema = nullptr; }
-    } release{schema_};
+    const SchemaHold hold = holdSchema();
 
     KeyedTables tables;
     KeyedTables::Table first;

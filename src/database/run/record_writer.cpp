@@ -63,17 +63,18 @@ core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecordsByName(
     return writeRecords(table, rows, refFlag);
 }
 
+SqlRecordWriter::SchemaHold SqlRecordWriter::holdSchema() {
+    schema_ = runner_.currentSchema();
+    knownTable_ = 0;
+    return SchemaHold{schema_};
+}
+
 core::InterfacePtr<IRecordReader> SqlRecordWriter::writeRecords(IDBTable* table,
                                                                 IRecordReader* rows,
                                                                 int32_t refFlag) {
     assert(table != nullptr);
     if (rows == nullptr || rows->rowCount() == 0) return nullptr;
-    schema_ = runner_.currentSchema();
-    knownTable_ = 0;
-    struct SchemaRelease {
-        core::InterfacePtr<IDBSchema>& schema;
-        ~SchemaRelease() { schema = nullptr; }
-    } release{schema_};
+    const SchemaHold hold = holdSchema();
 
     SqlWritePlan plan;
     plan.reserveIds(static_cast<size_t>(rows->rowCount()));

@@ -153,6 +153,14 @@ class SqlRecordWriter {
     int32_t highestLineNumber(const IDBTable* nested, const core::wstring& physicalName,
                               const uint8_t (&owner)[16]);
 
+    // The schema in force for one write: taken into schema_ (a new write knows no table of it
+    // yet) and let go when the hold ends, on every way out.
+    struct SchemaHold {
+        core::InterfacePtr<IDBSchema>& schema;
+        ~SchemaHold() { schema = nullptr; }
+    };
+    SchemaHold holdSchema();
+
     StatementComponent& component_;
     SqlBatchRunner& runner_;
     IDBStructureManager* manager_;
