@@ -156,8 +156,8 @@ std::string include_folder(std::string_view path, const std::set<std::string>& l
         if (end == std::string_view::npos || end == first + 1) return {};
     }
     // A stage of the folder: its sub-folder named in the folder's "Stages:" line.
-    if (const size_t next = path.find('/', end + 1); next != std::string_view::npos &&
-                                                      stages.count(std::string(path.substr(0, next))))
+    const size_t next = path.find('/', end + 1);
+    if (next != std::string_view::npos && stages.count(std::string(path.substr(0, next))) != 0)
         return std::string(path.substr(0, next));
     return std::string(path.substr(0, end));
 }
@@ -176,11 +176,12 @@ std::vector<std::string> check_include_rules(const fs::path& src) {
     const std::map<std::string, std::vector<std::string>> stages = declared_stages(src);
     // Each stage: the folder that declares it and its place in the folder's line.
     std::map<std::string, std::pair<std::string, size_t>> stage_places;
-    for (const auto& [parent, list] : stages)
-        for (size_t place = 0; place < list.size(); ++place)
-            stage_places[list[place]] = {parent, place};
     std::set<std::string> stage_names;
-    for (const auto& [stage, place] : stage_places) stage_names.insert(stage);
+    for (const auto& [parent, list] : stages)
+        for (size_t place = 0; place < list.size(); ++place) {
+            stage_places[list[place]] = {parent, place};
+            stage_names.insert(list[place]);
+        }
     const std::map<std::string, std::vector<IncludeLine>> folders =
         scan_tree(src, layered, stage_names);
     // Why `folder` may not reach `other`: `other` is the folder that declares `folder` a stage,
