@@ -34,22 +34,14 @@ int64_t InsertRowsSender::sendInsertRows(const std::vector<SqlPtr<SqlStatementCo
     int64_t total = 0;
     for (const auto& row : rowContexts) {
         TempTableSet set(engine_, rowContexts, parameters_);
-        try {
+        set.runThenDropAll([&] {
             set.createTempTables(row.get());
             core::InterfacePtr<IRecordReader> result;
             std::vector<EngineParameter> values;
             const core::wstring text = parameters_.bind(insertText(*row), values);
             engine_->execute(result, text, {}, {}, values);
             total += firstCount(result.get());
-        } catch (...) {
-            try {
-                set.dropAll();
-            } catch (...) {
-                // The statement's own failure is what the caller needs to see.
-            }
-            throw;
-        }
-        set.dropAll();
+        });
     }
     return total;
 }

@@ -307,16 +307,7 @@ int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
         core::Numeric count;
         if (reader && reader->next() && reader->getNumeric(0, count)) rows = static_cast<int32_t>(count.toInt64());
     };
-    try {
-        work();
-    } catch (...) {
-        try {
-            set.dropAll();
-        } catch (...) {
-        }
-        throw;
-    }
-    set.dropAll();
+    set.runThenDropAll(work);
     return rows;
 }
 

@@ -23,23 +23,6 @@ const SqlQueryLevel& levelOf(const SqlQueryBlock& block, size_t n) {
     return *block.levels[n];
 }
 
-// Runs the work; the temporary tables of the set are dropped on every way out. When the work
-// failed, its error is the one raised.
-template <class Work>
-void withTempTables(TempTableSet& set, Work&& work) {
-    try {
-        work();
-    } catch (...) {
-        try {
-            set.dropAll();
-        } catch (...) {
-            // The statement's own failure is what the caller needs to see.
-        }
-        throw;
-    }
-    set.dropAll();
-}
-
 // The further levels that are sent: used, with a text.
 std::vector<size_t> sentFurtherLevels(const SqlQueryBlock& block) {
     std::vector<size_t> levels;
@@ -81,7 +64,7 @@ void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectRecei
                                        ResultLinkMap& links) {
     assert(!context.parts.empty());
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
-    withTempTables(set, [&] {
+    set.runThenDropAll([&] {
         set.createTempTables(&context);
         executeLevel(*context.parts.front(), 0, receiver, links);
     });
@@ -92,7 +75,7 @@ void SelectStatementRunner::sendSelectParts(SqlStatementContext& context,
     assert(!context.parts.empty());
     const SqlQueryBlock& first = *context.parts.front();
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
-    withTempTables(set, [&] {
+    set.runThenDropAll([&] {
         set.createTempTables(&context);
         executeLevel(first, 1, receiver, links);
         for (size_t n : sentFurtherLevels(first)) executeLevel(first, n, receiver, links);
@@ -122,7 +105,7 @@ void SelectStatementRunner::sendBatch(SqlStatementContext& context,
     for (auto& text : drops) statements.push_back({std::move(text), {}});
 
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
-    withTempTables(set, [&] {
+    set.runThenDropAll([&] {
         core::InterfacePtr<IRecordReader> results;
         batch->executeBatch(results, statements, values);
         if (!results) return;

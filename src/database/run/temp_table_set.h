@@ -31,6 +31,22 @@ class TempTableSet {
     // is kept (dropErrors) and the next table is dropped; any other exception (thread
     // interruption among them) is raised after every drop was tried.
     void dropAll();
+    // Runs the work; the tables of the set are dropped on every way out. When the work failed,
+    // its error is the one raised.
+    template <class Work>
+    void runThenDropAll(Work&& work) {
+        try {
+            work();
+        } catch (...) {
+            try {
+                dropAll();
+            } catch (...) {
+                // The statement's own failure is what the caller needs to see.
+            }
+            throw;
+        }
+        dropAll();
+    }
 
     int32_t count() const { return count_; }
     const std::vector<core::wstring>& dropErrors() const { return dropErrors_; }
