@@ -98,13 +98,11 @@ public:
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;
 
-    // --- for the statement side (StatementComponent) ---
+    // --- for the statement side (StatementComponent, run/statement_component.h) ---
     IEngineConnection* engine() const override { return engine_; }
     // The date converter of the attached connection (null before attach): the one given, else the
     // file engine's own or, on SQL Server, one that refuses every date.
     IDateConverter* dateConverter() const override { return dateConverter_; }
-    // Whether the converter leaves dates as they are (the file engine's), so that writes may copy
-    // date cells without asking it.
     bool datesUnchanged() const override { return datesUnchanged_; }
     int32_t dbmsKind() const override { return dbmsKind_; }
     IObjectLockTable* lockTable() const override { return lockTable_; }
@@ -115,11 +113,8 @@ public:
     bool isBroken() const { return broken_; }
     bool brokenByScriptError() const { return brokenByScriptError_; }
     int32_t exclusiveDepth() const override { return exclusiveDepth_; }
-    // DataBaseException 7 (message 454) while broken.
     void checkNotBroken() const override;
-    // Whether changes are noted now: a transaction is open and the change sets exist.
     bool collectsChanges() const override { return transactionDepth_ > 0 && listenerChanges_; }
-    // While a transaction is open and the change sets exist, the change goes into both.
     void recordTableChange(uint32_t tableNumber) override;
     void recordAdded(const TableRecordRef& ref) override;
     void recordChanged(const TableRecordRef& ref) override;
