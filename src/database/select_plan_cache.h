@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/select_statement_runner.h"
 #include "database/sql_statement_parser.h"
 #include "interfaces/date_converter.h"
 #include "interfaces/db_schema.h"
@@ -55,6 +56,8 @@ struct SelectPlan {
     std::unique_ptr<SqlStatementParser> parser;
     SqlPtr<SqlStatementContext> context;
     int32_t endPosition = 0;
+    // The form of its result, made by its first run.
+    std::shared_ptr<SelectResultForm> resultForm = std::make_shared<SelectResultForm>();
     // A plan kept by the shape of its text: the digits of the one reference literal that its
     // written texts hold now (see SqlSelectHandler).
     core::wstring referenceDigits;

@@ -62,10 +62,10 @@ bool SqlResultCursor::moveTo(int64_t row) {
     }
     at_ = row;
     valid_ = true;
-    record_ = table_->rows()[static_cast<size_t>(row)];
     if (binder_) {
+        // The binder reads the row where the result holds it: a result is never written.
         core::InterfacePtr<IRecordExchange> exchange(
-            new RecordExchange(table_->info(), record_, true));
+            new RecordExchange(table_->info(), table_->rowToRead(static_cast<size_t>(row)), true));
         binder_->bind(exchange.get(), false);
     }
     return true;

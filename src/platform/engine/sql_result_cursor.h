@@ -38,7 +38,6 @@ class SqlResultCursor : public core::Implements<ICursor> {
 
     core::InterfacePtr<SqlResultTable> table_;
     core::InterfacePtr<IRowBinder> binder_;
-    std::vector<SqlValue> record_;
     int64_t at_ = -1;
     bool positioned_ = false;
     bool valid_ = false;
