@@ -19,6 +19,7 @@
 #include "database/parser/token.h"
 #include "dataaccess/file_engine_storage.h"
 #include "infobase/file_date_converter.h"
+#include "interfaces/batch_report.h"
 #include "interfaces/record_set.h"
 #include "platform/core/locale.h"
 #include "platform/core/numeric.h"
@@ -90,6 +91,12 @@ class SelectRunnerTest : public FileEngineTest {
         select_->startBatch();
         return runner_->run(source);
     }
+    // As a whole text, as a component runs a string: a batch of one SELECT keeps its plan.
+    core::InterfacePtr<IRecordReader> runWhole(const core::wstring& text) {
+        core::WideStringStream source(text);
+        select_->startBatch();
+        return runner_->run(source, nullptr, &text);
+    }
     // The rows of the first statement's result.
     core::wstring rows(const core::wstring& text, std::vector<core::wstring>* names = nullptr);
 
@@ -132,6 +139,21 @@ inline core::wstring first_result_rows(IRecordReader* batch, std::vector<core::w
     if (!result) return u"<none>";
     if (names != nullptr) *names = result->columnNames();
     return result_rows_text(*result);
+}
+
+// The columns a batch told for a SELECT's rows: "name kind/length/scale" per type component, a
+// nested table's columns in brackets.
+inline core::wstring describe_columns(const std::vector<BatchResultColumn>& columns) {
+    core::wstring out;
+    for (const BatchResultColumn& column : columns) {
+        if (!out.empty()) out += u"; ";
+        out += column.name;
+        for (const SqlTypeComponent& c : column.type)
+            out += u" " + core::ascii_to_wide(std::to_string(c.kind) + "/" + std::to_string(c.length) + "/" +
+                                              std::to_string(c.scale));
+        if (column.table) out += u" [" + describe_columns(column.columns) + u"]";
+    }
+    return out;
 }
 
 // Runs statement batches through a database component attached to the ground (with the date

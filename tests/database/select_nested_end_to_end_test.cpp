@@ -93,20 +93,6 @@ TEST_F(SelectNestedEndToEnd, ExpandedColumnsComeBackInTheirOrderWithOneColumnPer
     }
 }
 
-// "name kind/length/scale" per type component, a nested table's columns in brackets.
-core::wstring describe(const std::vector<BatchResultColumn>& columns) {
-    core::wstring out;
-    for (const BatchResultColumn& column : columns) {
-        if (!out.empty()) out += u"; ";
-        out += column.name;
-        for (const SqlTypeComponent& c : column.type)
-            out += u" " + core::ascii_to_wide(std::to_string(c.kind) + "/" + std::to_string(c.length) + "/" +
-                                              std::to_string(c.scale));
-        if (column.table) out += u" [" + describe(column.columns) + u"]";
-    }
-    return out;
-}
-
 // The batch tells the columns of each SELECT's rows with their types, nested tables with theirs;
 // a sum keeps the scale of what it adds.
 TEST_F(SelectNestedEndToEnd, TheBatchTellsTheTypesOfEachSelectsColumns) {
@@ -114,9 +100,28 @@ TEST_F(SelectNestedEndToEnd, TheBatchTellsTheTypesOfEachSelectsColumns) {
         u"SELECT SUM(L.Qty) AS Total FROM Doc.Lines L");
     const auto& columns = runner_->resultColumns();
     ASSERT_EQ(columns.size(), 2u);
-    EXPECT_EQ(describe(columns[0]),
+    EXPECT_EQ(describe_columns(columns[0]),
               u"No 3/5/0; Doc:D.Lines [Doc:D.Lines.Qty 3/10/2; Doc:D.Lines.Item 5/10/0]");
-    EXPECT_EQ(describe(columns[1]), u"Total 3/17/2");
+    EXPECT_EQ(describe_columns(columns[1]), u"Total 3/17/2");
+}
+
+// A batch run again from its kept plan gives the same rows, nested lines and columns as the run
+// that made the plan.
+TEST_F(SelectNestedEndToEnd, AKeptPlanGivesTheSameRowsLinesAndColumnsAgain) {
+    const core::wstring text = u"SELECT D.No AS No, D.Lines.(Qty, Item), D.Notes.Text FROM Doc D ORDER BY D.No";
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        std::vector<core::wstring> names;
+        EXPECT_EQ(first_result_rows(runWhole(text).get(), &names),
+                  u"1|[1.5|гвозди;2.25|доски]|[срочно];2|[10|краска]|[];3|[]|[]");
+        EXPECT_EQ(names, (std::vector<core::wstring>{u"No", u"Doc:D.Lines", u"Doc:D.Notes"}));
+        const auto& columns = runner_->resultColumns();
+        ASSERT_EQ(columns.size(), 1u);
+        EXPECT_EQ(describe_columns(columns[0]),
+                  u"No 3/5/0; Doc:D.Lines [Doc:D.Lines.Qty 3/10/2; Doc:D.Lines.Item 5/10/0]; "
+                  u"Doc:D.Notes [Doc:D.Notes.Text 5/20/0]");
+        EXPECT_EQ(select_->plannedStatements(), 1u);
+    }
 }
 
 // A nested table is no value: named alone anywhere but as a select item of its own (in a condition,

@@ -23,6 +23,8 @@
 
 namespace korvane {
 
+struct SelectResultForm;  // the run stage's description of a result (run/select_statement_runner.h)
+
 // What a plan was made for. Two keys are equal only when every part is.
 struct SelectPlanKey {
     struct Parameter {
@@ -55,6 +57,8 @@ struct SelectPlan {
     std::unique_ptr<SqlStatementParser> parser;
     SqlPtr<SqlStatementContext> context;
     int32_t endPosition = 0;
+    // The form of its result, made by its first run (the runner's, set when the plan is kept).
+    std::shared_ptr<SelectResultForm> resultForm;
     // A plan kept by the shape of its text: the digits of the one reference literal that its
     // written texts hold now (see SqlSelectHandler).
     core::wstring referenceDigits;

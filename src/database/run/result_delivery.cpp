@@ -149,10 +149,9 @@ ResultItemLayout ResultDelivery::layoutOf(const Plan& plan, const Column& column
 }
 
 void ResultDelivery::deliverResult(IRecordReader& reader, const SqlQueryBlock& block,
-                                   size_t levelNumber, SelectReceiver& receiver,
+                                   size_t levelNumber, const Plan& plan, SelectReceiver& receiver,
                                    ResultLinkMap& links) {
     assert(levelNumber < block.levels.size());
-    const Plan plan = planResultColumns(block, *block.levels[levelNumber], levelNumber);
     if (plan.mainLevel) {
         const bool withFurther = block.levels.size() >= 3 && block.usedFurtherLevels != 0;
         deliverMainLevel(reader, plan, withFurther, receiver, links);
@@ -175,8 +174,8 @@ void ResultDelivery::deliverMainLevel(IRecordReader& reader, const Plan& plan, b
             nested->shareArena(&writer);
             static const std::vector<core::wstring> none;
             const size_t at = static_cast<size_t>(counter);
-            nested->begin(at < receiver.nestedColumnNames.size() ? receiver.nestedColumnNames[at]
-                                                                 : none);
+            const auto* names = receiver.nestedColumnNames;
+            nested->begin(names != nullptr && at < names->size() ? (*names)[at] : none);
             TableData* table = nested->table();
             auto arena = nested->arena();
             writer.putTable(nested.get());

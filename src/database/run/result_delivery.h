@@ -27,11 +27,11 @@ void appendStorageColumnCodes(const SqlType& type, bool refAsOneColumn, std::vec
 std::vector<int32_t> collectResultKinds(const SqlQueryLevel& level);
 
 // The caller's result: the writer of its rows and, per result column, the column names of the
-// nested table shown there (empty for a plain column).
+// nested table shown there (empty for a plain column; kept by the result's form).
 struct SelectReceiver {
     RecordBuffer* writer = nullptr;
     int32_t columnCount = 0;
-    std::vector<std::vector<core::wstring>> nestedColumnNames;
+    const std::vector<std::vector<core::wstring>>* nestedColumnNames = nullptr;
 };
 
 // The nested record sets of the main rows by their link values, for the further levels of one
@@ -66,14 +66,8 @@ class ResultDelivery {
     ResultDelivery(IDBSchema* schema, IDateConverter* dates)
         : schema_(schema), dates_(dates) {}
 
-    // Reads every row of the reader as the result of the block's query level levelNumber.
-    void deliverResult(IRecordReader& reader, const SqlQueryBlock& block, size_t levelNumber,
-                       SelectReceiver& receiver, ResultLinkMap& links);
-
-    // Numbers the auxiliary output items of the block (the plan takes the number as position).
-    static void numberAuxiliaryItems(const SqlQueryBlock& block);
-
-  private:
+    // How the columns of a level's rows become result values: the same for every run of a plan
+    // (made for the schema it names).
     struct Column {
         bool firstOfItem = false;
         bool visible = false;
@@ -94,6 +88,16 @@ class ResultDelivery {
     };
     Plan planResultColumns(const SqlQueryBlock& block, const SqlQueryLevel& level,
                            size_t levelNumber) const;
+
+    // Reads every row of the reader as the result of the block's query level levelNumber, whose
+    // columns planResultColumns planned.
+    void deliverResult(IRecordReader& reader, const SqlQueryBlock& block, size_t levelNumber,
+                       const Plan& plan, SelectReceiver& receiver, ResultLinkMap& links);
+
+    // Numbers the auxiliary output items of the block (the plan takes the number as position).
+    static void numberAuxiliaryItems(const SqlQueryBlock& block);
+
+  private:
     void deliverMainLevel(IRecordReader& reader, const Plan& plan, bool withFurther,
                           SelectReceiver& receiver, ResultLinkMap& links);
     void deliverFurtherLevel(IRecordReader& reader, const Plan& plan, size_t levelNumber,

@@ -70,7 +70,7 @@ void SqlSelectHandler::executeSelect() {
         const int32_t depth = key_.transactionDepth;
         if (std::shared_ptr<SelectPlan> plan = plans_.find(key_)) {
             runner_.finishInputAt(plan->endPosition);
-            sendPlanned(*plan->context, *engine, schema.get(), depth);
+            sendPlanned(*plan->context, *engine, schema.get(), depth, *plan->resultForm);
             return;
         }
         // A lookup loop repeats one shape: tried first without reading the text.
@@ -81,7 +81,7 @@ void SqlSelectHandler::executeSelect() {
                 if (plan && plan->referenceEnd == lastReferenceEnd_) {
                     rewriteReference(*plan, digits_);
                     runner_.finishInputAt(plan->endPosition);
-                    sendPlanned(*plan->context, *engine, schema.get(), depth);
+                    sendPlanned(*plan->context, *engine, schema.get(), depth, *plan->resultForm);
                     return;
                 }
             }
@@ -95,7 +95,7 @@ void SqlSelectHandler::executeSelect() {
                 lastReferenceEnd_ = plan->referenceEnd;
                 rewriteReference(*plan, shape->digits);
                 runner_.finishInputAt(plan->endPosition);
-                sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth);
+                sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth, *plan->resultForm);
                 return;
             }
         }
@@ -154,13 +154,15 @@ void SqlSelectHandler::executeSelect() {
     writer.writeSelectParts(*context);
     assembleLevelTexts(*context);
 
-    sendPlanned(*context, *engine, schema.get(), transactionDepth);
+    auto form = std::make_shared<SelectResultForm>();
+    sendPlanned(*context, *engine, schema.get(), transactionDepth, *form);
     // Kept when the statement was the whole batch (its end is the batch's end) and stored nothing.
     if (key && runner_.lexer().token() == tok_end && !context->parts.front()->intoTable) {
         auto plan = std::make_shared<SelectPlan>();
         plan->schema = schema;
         plan->context = context;
         plan->endPosition = runner_.lexer().errorPosition();
+        plan->resultForm = std::move(form);
         parser.finishStatement();
         plan->parser = std::move(parser_);
         if (shape && holdsReferenceOnce(*context, shape->digits, plan->referencePlaces)) {
@@ -266,7 +268,7 @@ void SqlSelectHandler::rewriteReference(SelectPlan& plan, const core::wstring& d
 }
 
 void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnection& engine,
-                                   IDBSchema* schema, int32_t transactionDepth) {
+                                   IDBSchema* schema, int32_t transactionDepth, SelectResultForm& form) {
     // The tables the statement changes (FOR UPDATE) are kept by the engine for the transaction.
     for (const auto& part : context.parts)
         noteChangedTables(engine, transactionDepth, *part,
@@ -285,7 +287,7 @@ void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnecti
     }
     SelectStatementRunner sender(&engine, schema, dates_, RequestParameters(runner_.statementParameters()));
     std::vector<BatchResultColumn> columns;
-    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns);
+    core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns, &form);
     runner_.noteResultColumns(std::move(columns));
     result->putTable(rows.get());
     result->endRow();

@@ -73,9 +73,10 @@ class SqlSelectHandler {
     // the batch came as a whole text, this is its first statement, and the component defined no
     // tables of its own.
     bool planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const;
-    // Sends a planned statement and appends its result.
+    // Sends a planned statement and appends its result; `form` is the form of its result that the
+    // plan keeps (made by the first run).
     void sendPlanned(SqlStatementContext& context, IEngineConnection& engine, IDBSchema* schema,
-                     int32_t transactionDepth);
+                     int32_t transactionDepth, SelectResultForm& form);
     int32_t selectIntoEngine(SqlStatementContext& context);
     int32_t selectIntoTransactSql(SqlStatementContext& context);
 

@@ -39,24 +39,38 @@ SelectStatementRunner::SelectStatementRunner(IEngineConnection* engine, IDBSchem
     assert(engine_ != nullptr);
 }
 
+const SelectResultForm::Level& SelectStatementRunner::levelForm(const SqlQueryBlock& block,
+                                                                size_t levelNumber) {
+    assert(form_ != nullptr);
+    if (form_->levels.size() <= levelNumber) form_->levels.resize(levelNumber + 1);
+    SelectResultForm::Level& form = form_->levels[levelNumber];
+    if (form.made) return form;
+    const SqlQueryLevel& level = levelOf(block, levelNumber);
+    form.kinds = collectResultKinds(level);
+    form.marked = hasParameterMarks(level.statementText);
+    form.plan = delivery_.planResultColumns(block, level, levelNumber);
+    form.made = true;
+    return form;
+}
+
 void SelectStatementRunner::deliver(IRecordReader* reader, const SqlQueryBlock& block,
                                     size_t levelNumber, SelectReceiver& receiver,
                                     ResultLinkMap& links) {
     if (reader == nullptr) return;
-    delivery_.deliverResult(*reader, block, levelNumber, receiver, links);
+    delivery_.deliverResult(*reader, block, levelNumber, levelForm(block, levelNumber).plan, receiver, links);
 }
 
 void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t levelNumber,
                                          SelectReceiver& receiver, ResultLinkMap& links) {
     const SqlQueryLevel& level = levelOf(block, levelNumber);
+    const SelectResultForm::Level& form = levelForm(block, levelNumber);
     core::InterfacePtr<IRecordReader> reader;
     std::vector<EngineParameter> values;
     // A text without request parameters is sent as it is written.
-    const bool marked = hasParameterMarks(level.statementText);
     core::wstring bound;
-    if (marked) bound = parameters_.bind(level.statementText, values);
-    const core::wstring& text = marked ? bound : level.statementText;
-    engine_->execute(reader, text, collectResultKinds(level), {}, values);
+    if (form.marked) bound = parameters_.bind(level.statementText, values);
+    const core::wstring& text = form.marked ? bound : level.statementText;
+    engine_->execute(reader, text, form.kinds, {}, values);
     deliver(reader.get(), block, levelNumber, receiver, links);
 }
 
@@ -100,7 +114,7 @@ void SelectStatementRunner::sendBatch(SqlStatementContext& context,
     for (auto& text : creates) statements.push_back({parameters_.bind(text, values), {}});
     for (size_t n : levels) {
         const SqlQueryLevel& level = levelOf(first, n);
-        statements.push_back({parameters_.bind(level.statementText, values), collectResultKinds(level)});
+        statements.push_back({parameters_.bind(level.statementText, values), levelForm(first, n).kinds});
     }
     for (auto& text : drops) statements.push_back({std::move(text), {}});
 
@@ -187,9 +201,35 @@ void describeColumns(const std::vector<core::wstring>& names,
 
 }  // namespace
 
+void SelectStatementRunner::makeForm(SqlStatementContext& context,
+                                     const std::vector<core::wstring>* givenNames, bool describe,
+                                     SelectResultForm& form) {
+    SqlQueryBlock& first = *context.parts.front();
+    std::vector<BatchResultColumn>* columns = describe ? &form.columns : nullptr;
+    form.names = givenNames != nullptr ? *givenNames : resultColumnNames(first, columns);
+    form.nestedColumnNames.assign(form.names.size(), {});
+    std::vector<std::vector<SqlType>> nestedTypes(form.names.size());
+    collectLevelColumnNames(first, form.nestedColumnNames, columns != nullptr ? &nestedTypes : nullptr);
+    if (columns != nullptr) describeColumns(form.names, form.nestedColumnNames, nestedTypes, *columns);
+    form.described = describe;
+
+    if (first.usedFurtherLevels != 0 && first.levels.size() >= 2) {
+        for (const auto& item : first.levels[1]->items)
+            if (item->role == output_part_number || item->role == output_row_number)
+                form.keyLength += 4;
+        form.furtherLevels = first.levels.size() >= 2 ? first.levels.size() - 2 : 0;
+    }
+    ResultDelivery::numberAuxiliaryItems(first);
+    form.nothingSent =
+        std::all_of(context.parts.begin(), context.parts.end(),
+                    [](const SqlPtr<SqlQueryBlock>& part) { return part->top && part->topCount == 0; });
+    form.made = true;
+}
+
 core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
     SqlStatementContext& context, IRecordWriter* enclosing,
-    const std::vector<core::wstring>* givenNames, std::vector<BatchResultColumn>* columns) {
+    const std::vector<core::wstring>* givenNames, std::vector<BatchResultColumn>* columns,
+    SelectResultForm* form) {
     assert(!context.parts.empty());
     SqlQueryBlock& first = *context.parts.front();
     first.operandMode = 1;
@@ -197,33 +237,25 @@ core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
     if (enclosing != nullptr) result->shareArena(enclosing);
 
     if (givenNames != nullptr) columns = nullptr;
-    std::vector<core::wstring> names =
-        givenNames != nullptr ? *givenNames : resultColumnNames(first, columns);
-    result->begin(names);
+    // A form made before is the plan's own: made for the same names and the same description.
+    SelectResultForm own;
+    if (form == nullptr || (form->made && form->described != (columns != nullptr))) form = &own;
+    if (!form->made) makeForm(context, givenNames, columns != nullptr, *form);
+    if (columns != nullptr) *columns = form->columns;
+    result->begin(form->names);
+    form_ = form;
+    struct FormRelease {
+        SelectResultForm*& form;
+        ~FormRelease() { form = nullptr; }
+    } release{form_};
 
     SelectReceiver receiver;
     receiver.writer = result.get();
-    receiver.columnCount = static_cast<int32_t>(names.size());
-    receiver.nestedColumnNames.resize(names.size());
-    std::vector<std::vector<SqlType>> nestedTypes(names.size());
-    collectLevelColumnNames(first, receiver.nestedColumnNames, columns != nullptr ? &nestedTypes : nullptr);
-    if (columns != nullptr) describeColumns(names, receiver.nestedColumnNames, nestedTypes, *columns);
+    receiver.columnCount = static_cast<int32_t>(form->names.size());
+    receiver.nestedColumnNames = &form->nestedColumnNames;
+    ResultLinkMap links(form->keyLength, form->furtherLevels);
 
-    size_t keyLength = 0;
-    size_t furtherLevels = 0;
-    if (first.usedFurtherLevels != 0 && first.levels.size() >= 2) {
-        for (const auto& item : first.levels[1]->items)
-            if (item->role == output_part_number || item->role == output_row_number)
-                keyLength += 4;
-        furtherLevels = first.levels.size() >= 2 ? first.levels.size() - 2 : 0;
-    }
-    ResultLinkMap links(keyLength, furtherLevels);
-    ResultDelivery::numberAuxiliaryItems(first);
-
-    const bool everyPartTopZero =
-        std::all_of(context.parts.begin(), context.parts.end(),
-                    [](const SqlPtr<SqlQueryBlock>& part) { return part->top && part->topCount == 0; });
-    if (everyPartTopZero) return result;
+    if (form->nothingSent) return result;
     const bool parts = first.usedFurtherLevels != 0;
     switch (engine_->dbmsKind()) {
         case dbms_file_engine:

@@ -25,6 +25,26 @@ void collectLevelColumnNames(const SqlQueryBlock& block,
                              std::vector<std::vector<core::wstring>>& names,
                              std::vector<std::vector<SqlType>>* types = nullptr);
 
+// What the result of a planned SELECT looks like and how each level's rows are read: the same
+// for every run of the plan, so a kept plan keeps it (made at the first run, read at the others).
+struct SelectResultForm {
+    struct Level {
+        bool made = false;
+        std::vector<int32_t> kinds;  // of the engine's result columns
+        bool marked = false;         // the text names request parameters
+        ResultDelivery::Plan plan;
+    };
+    bool made = false;
+    std::vector<core::wstring> names;
+    std::vector<std::vector<core::wstring>> nestedColumnNames;
+    std::vector<BatchResultColumn> columns;
+    bool described = false;  // columns were asked for and are filled
+    size_t keyLength = 0;
+    size_t furtherLevels = 0;
+    bool nothingSent = false;  // every UNION part is TOP 0
+    std::vector<Level> levels;  // by level number of the first part
+};
+
 class SelectStatementRunner {
   public:
     // schema gives the numbers of referenced tables; dates (may be null) converts result dates;
@@ -34,11 +54,13 @@ class SelectStatementRunner {
 
     // Runs the SELECT of the context into a new result record set, named by the given names or by
     // the first part's select items; an enclosing result shares its memory with the new one.
-    // `columns` (without given names) receives the result's columns with their types.
+    // `columns` (without given names) receives the result's columns with their types. `form`, when
+    // given, is the form of the context's result: made by this run unless a run made it before.
     core::InterfacePtr<RecordBuffer> makeSelectResult(SqlStatementContext& context,
                                                       IRecordWriter* enclosing,
                                                       const std::vector<core::wstring>* givenNames,
-                                                      std::vector<BatchResultColumn>* columns = nullptr);
+                                                      std::vector<BatchResultColumn>* columns = nullptr,
+                                                      SelectResultForm* form = nullptr);
 
     // The senders, by dialect and by whether the statement materializes its blocks.
     void sendSelect(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
@@ -50,6 +72,10 @@ class SelectStatementRunner {
                                     ResultLinkMap& links);
 
   private:
+    void makeForm(SqlStatementContext& context, const std::vector<core::wstring>* givenNames,
+                  bool describe, SelectResultForm& form);
+    // The form of a level of the first part: made when first asked for.
+    const SelectResultForm::Level& levelForm(const SqlQueryBlock& block, size_t levelNumber);
     void deliver(IRecordReader* reader, const SqlQueryBlock& block, size_t levelNumber,
                  SelectReceiver& receiver, ResultLinkMap& links);
     void executeLevel(const SqlQueryBlock& block, size_t levelNumber, SelectReceiver& receiver,
@@ -61,6 +87,7 @@ class SelectStatementRunner {
     IDBSchema* schema_;
     ResultDelivery delivery_;
     RequestParameters parameters_;
+    SelectResultForm* form_ = nullptr;  // the form of the result being made
 };
 
 }  // namespace korvane

@@ -11,13 +11,18 @@
 namespace lodrix {
 
 RecordExchange::RecordExchange(const TableInfo& table, std::vector<SqlValue>& record, bool reading)
-    : table_(table), values_(record), reading_(reading) {
+    : table_(table), values_(&record), reading_(reading) {
     assert(record.size() == table.definition.columns.size());
 }
 
 RecordExchange::RecordExchange(const TableInfo& table, const IndexInfo& index, std::vector<SqlValue>& key)
-    : table_(table), index_(&index), values_(key), reading_(false) {
+    : table_(table), index_(&index), values_(&key), reading_(false) {
     assert(key.size() == index.columns.size());
+}
+
+void RecordExchange::readRecord(std::vector<SqlValue>& record) {
+    assert(reading_ && index_ == nullptr && record.size() == table_.definition.columns.size());
+    values_ = &record;
 }
 
 int RecordExchange::number(IColumn* column) const {
@@ -47,29 +52,29 @@ int RecordExchange::keyPosition(IColumn* column) const {
 }
 
 void RecordExchange::keyNumeric(int32_t position, const Numeric& value) {
-    values_[static_cast<size_t>(position)] = encode_numeric(keyColumn(position), numeric_to_text(value));
+    (*values_)[static_cast<size_t>(position)] = encode_numeric(keyColumn(position), numeric_to_text(value));
 }
 void RecordExchange::keyDate(int32_t position, const Date& value) {
-    values_[static_cast<size_t>(position)] = encode_date(keyColumn(position), value);
+    (*values_)[static_cast<size_t>(position)] = encode_date(keyColumn(position), value);
 }
 void RecordExchange::keyBool(int32_t position, bool value) {
-    values_[static_cast<size_t>(position)] = encode_bool(keyColumn(position), value);
+    (*values_)[static_cast<size_t>(position)] = encode_bool(keyColumn(position), value);
 }
 void RecordExchange::keyString(int32_t position, const core::wstring& value) {
-    values_[static_cast<size_t>(position)] = encode_string(keyColumn(position), value);
+    (*values_)[static_cast<size_t>(position)] = encode_string(keyColumn(position), value);
 }
 void RecordExchange::keyString(IColumn* column, const core::wstring& value) { keyString(keyPosition(column), value); }
 void RecordExchange::keyBytes(int32_t position, const ByteString& value) {
-    values_[static_cast<size_t>(position)] = encode_bytes(keyColumn(position), value);
+    (*values_)[static_cast<size_t>(position)] = encode_bytes(keyColumn(position), value);
 }
 void RecordExchange::keyBytes(IColumn* column, const ByteString& value) { keyBytes(keyPosition(column), value); }
 void RecordExchange::keyInt32(int32_t position, int32_t value) {
-    values_[static_cast<size_t>(position)] = encode_int32(keyColumn(position), value);
+    (*values_)[static_cast<size_t>(position)] = encode_int32(keyColumn(position), value);
 }
 
 const SqlValue* RecordExchange::readable(int32_t column, bool* isNull) const {
     recordColumn(column);
-    const SqlValue& v = values_[static_cast<size_t>(column)];
+    const SqlValue& v = (*values_)[static_cast<size_t>(column)];
     if (isNull) *isNull = v.isNull();
     return v.isNull() ? nullptr : &v;
 }
@@ -78,7 +83,7 @@ bool RecordExchange::writesNull(int32_t column, bool* isNull) {
     const ColumnDefinition& c = recordColumn(column);
     if (c.kind == kind_rowversion) return true;  // the engine writes row versions itself
     if (isNull == nullptr || !*isNull) return false;
-    values_[static_cast<size_t>(column)] = encode_null(c);
+    (*values_)[static_cast<size_t>(column)] = encode_null(c);
     return true;
 }
 
@@ -89,7 +94,7 @@ void RecordExchange::string(int32_t column, core::wstring& value, bool* isNull) 
         value = v ? decode_string(c, *v) : core::wstring();
         return;
     }
-    if (!writesNull(column, isNull)) encode_string_into(c, value, values_[static_cast<size_t>(column)]);
+    if (!writesNull(column, isNull)) encode_string_into(c, value, (*values_)[static_cast<size_t>(column)]);
 }
 void RecordExchange::string(IColumn* column, core::wstring& value, bool* isNull) { string(number(column), value, isNull); }
 
@@ -100,7 +105,7 @@ void RecordExchange::bytes(int32_t column, ByteString& value, bool* isNull) {
         value = v ? decode_bytes(c, *v) : ByteString();
         return;
     }
-    if (!writesNull(column, isNull)) encode_bytes_into(c, value, values_[static_cast<size_t>(column)]);
+    if (!writesNull(column, isNull)) encode_bytes_into(c, value, (*values_)[static_cast<size_t>(column)]);
 }
 void RecordExchange::bytes(IColumn* column, ByteString& value, bool* isNull) { bytes(number(column), value, isNull); }
 
@@ -111,7 +116,7 @@ void RecordExchange::boolean(int32_t column, bool& value, bool* isNull) {
         value = v ? decode_bool(c, *v) : false;
         return;
     }
-    if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_bool(c, value);
+    if (!writesNull(column, isNull)) (*values_)[static_cast<size_t>(column)] = encode_bool(c, value);
 }
 void RecordExchange::boolean(IColumn* column, bool& value, bool* isNull) { boolean(number(column), value, isNull); }
 
@@ -122,7 +127,7 @@ void RecordExchange::numeric(int32_t column, Numeric& value, bool* isNull) {
         value = v ? numeric_from_text(decode_numeric(c, *v)) : Numeric();
         return;
     }
-    if (!writesNull(column, isNull)) encode_numeric_into(c, numeric_to_text(value), values_[static_cast<size_t>(column)]);
+    if (!writesNull(column, isNull)) encode_numeric_into(c, numeric_to_text(value), (*values_)[static_cast<size_t>(column)]);
 }
 void RecordExchange::numeric(IColumn* column, Numeric& value, bool* isNull) { numeric(number(column), value, isNull); }
 
@@ -133,7 +138,7 @@ void RecordExchange::int32(int32_t column, int32_t& value, bool* isNull) {
         value = v ? decode_int32(c, *v) : 0;
         return;
     }
-    if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_int32(c, value);
+    if (!writesNull(column, isNull)) (*values_)[static_cast<size_t>(column)] = encode_int32(c, value);
 }
 void RecordExchange::int32(IColumn* column, int32_t& value, bool* isNull) { int32(number(column), value, isNull); }
 
@@ -144,7 +149,7 @@ void RecordExchange::date(int32_t column, Date& value, bool* isNull) {
         value = v ? decode_date(c, *v) : Date{};
         return;
     }
-    if (!writesNull(column, isNull)) values_[static_cast<size_t>(column)] = encode_date(c, value);
+    if (!writesNull(column, isNull)) (*values_)[static_cast<size_t>(column)] = encode_date(c, value);
 }
 void RecordExchange::date(IColumn* column, Date& value, bool* isNull) { date(number(column), value, isNull); }
 
@@ -170,7 +175,7 @@ void RecordExchange::content(int32_t column, core::IFile* file, bool* isNull) {
     file->seek(0, core::seek_begin);
     char buffer[65536];
     while (uint32_t n = file->read(buffer, sizeof buffer)) bytes.append(buffer, n);
-    values_[static_cast<size_t>(column)] = encode_bytes(c, bytes);
+    (*values_)[static_cast<size_t>(column)] = encode_bytes(c, bytes);
 }
 void RecordExchange::content(IColumn* column, core::IFile* file, bool* isNull) { content(number(column), file, isNull); }
 
@@ -184,7 +189,7 @@ void RecordExchange::eightBytes(int32_t column, uint8_t (&value)[8], bool* isNul
         return;
     }
     if (!writesNull(column, isNull))
-        values_[static_cast<size_t>(column)] = encode_bytes(c, ByteString(reinterpret_cast<char*>(value), 8));
+        (*values_)[static_cast<size_t>(column)] = encode_bytes(c, ByteString(reinterpret_cast<char*>(value), 8));
 }
 
 }  // namespace lodrix

@@ -16,6 +16,8 @@ public:
     RecordExchange(const TableInfo& table, std::vector<SqlValue>& record, bool reading);
     // Over the values of a key of the index.
     RecordExchange(const TableInfo& table, const IndexInfo& index, std::vector<SqlValue>& key);
+    // A reading exchange moves on to another record of the same table (a cursor's next row).
+    void readRecord(std::vector<SqlValue>& record);
 
     void keyNumeric(int32_t position, const Numeric& value) override;
     void keyDate(int32_t position, const Date& value) override;
@@ -55,7 +57,7 @@ private:
 
     const TableInfo& table_;
     const IndexInfo* index_ = nullptr;
-    std::vector<SqlValue>& values_;
+    std::vector<SqlValue>* values_;
     bool reading_;
 };
 

@@ -2,7 +2,6 @@
 #include "platform/engine/sql_result_cursor.h"
 
 #include "platform/engine/database_exception.h"
-#include "platform/engine/record_exchange.h"
 
 namespace lodrix {
 
@@ -62,11 +61,15 @@ bool SqlResultCursor::moveTo(int64_t row) {
     }
     at_ = row;
     valid_ = true;
-    record_ = table_->rows()[static_cast<size_t>(row)];
     if (binder_) {
-        core::InterfacePtr<IRecordExchange> exchange(
-            new RecordExchange(table_->info(), record_, true));
-        binder_->bind(exchange.get(), false);
+        // The binder reads the row where the result holds it (a result is never written), through
+        // one exchange for every row.
+        std::vector<SqlValue>& values = table_->rowToRead(static_cast<size_t>(row));
+        if (exchange_)
+            exchange_->readRecord(values);
+        else
+            exchange_ = core::InterfacePtr<RecordExchange>(new RecordExchange(table_->info(), values, true));
+        binder_->bind(exchange_.get(), false);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/object.h"
 #include "platform/engine/interfaces.h"
+#include "platform/engine/record_exchange.h"
 #include "platform/engine/sql_result_table.h"
 
 namespace lodrix {
@@ -38,7 +39,7 @@ class SqlResultCursor : public core::Implements<ICursor> {
 
     core::InterfacePtr<SqlResultTable> table_;
     core::InterfacePtr<IRowBinder> binder_;
-    std::vector<SqlValue> record_;
+    core::InterfacePtr<RecordExchange> exchange_;  // the binder's, moved from row to row
     int64_t at_ = -1;
     bool positioned_ = false;
     bool valid_ = false;

@@ -21,6 +21,8 @@ class SqlResultTable : public core::Implements<ITable> {
 
     const TableInfo& info() const { return *info_; }
     const std::vector<std::vector<SqlValue>>& rows() const { return rows_; }
+    // A row for a reading exchange (which never writes a record's values): read in place.
+    std::vector<SqlValue>& rowToRead(size_t row) { return rows_[row]; }
 
     void name(core::wstring& out) override { out.clear(); }
     bool isRecordLocked() override { return false; }
