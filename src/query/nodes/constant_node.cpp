@@ -132,8 +132,10 @@ ExprNodeRef folded_constant(ExprNode& node) {
 bool ConstantNode::checkUsage(int32_t usage, QueryTranslator&) { return value_usage_allowed(*this, usage); }
 
 core::wstring ConstantNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
-    if (query_ && !query_->rootParametersDeferred())
+    if (query_ && !query_->rootParametersDeferred()) {
         if (core::wstring slot = query_->parameterSlot(parameter_, literal); !slot.empty()) return slot;
+        return query_->parameterText(parameter_, literal);
+    }
     return write_sql_literal(currentValue(), literal);
 }
 
