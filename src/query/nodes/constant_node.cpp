@@ -144,7 +144,7 @@ core::TypeDomainPattern literal_result_type(const core::Value& value) {
     if (value.isUndefined()) return pattern;
     pattern.add(value.typeId());
     if (value.isString()) {
-        const size_t length = value.stringOrEmpty().size();
+        const size_t length = value.stringView().size();
         pattern.setStringQualifiers(core::StringQualifiers(static_cast<uint32_t>(std::max<size_t>(length, 1)), true));
     } else if (auto number = value.getNumeric(); value.isNumber() && number) {
         pattern.setNumericQualifiers(core::NumericQualifiers(0, static_cast<uint32_t>(number->scale()), false));
