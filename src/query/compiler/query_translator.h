@@ -306,7 +306,15 @@ class QueryTranslator final
     // Works on the given infobase from now on (a counted reference).
     void setInfoBase(IInfoBase* infobase) { infobase_ = core::InterfacePtr<IInfoBase>(infobase); }
     QueryTranslator* parent() const { return parent_; }
-    void setParent(QueryTranslator* parent) { parent_ = parent; }
+    void setParent(QueryTranslator* parent) {
+        parent_ = parent;
+        root_ = parent ? parent->root() : nullptr;
+    }
+    // The root of the statement's levels (this one when it has no parent), kept as the parent is
+    // set: the questions every level asks of the root (parameters, generations, counters) take one
+    // step, not one per level.
+    QueryTranslator* root() { return root_ ? root_ : this; }
+    const QueryTranslator* root() const { return root_ ? root_ : this; }
     int32_t language() const { return language_; }
 
     // The two flags that nested translators read from their root.
@@ -922,6 +930,7 @@ class QueryTranslator final
     QueryLexer lexer_;
     QueryToken currentToken_;
     QueryTranslator* parent_ = nullptr;
+    QueryTranslator* root_ = nullptr;  // parent_'s root, or null when parent_ is null
     int32_t selectItemCount_ = 0;
     bool distinct_ = false;
     int32_t top_ = -1;

@@ -109,24 +109,21 @@ core::wstring slot_text(size_t slot) {
 }  // namespace
 
 core::wstring QueryTranslator::parameterSlot(core::wstring_view name, bool literal) {
-    QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    QueryTranslator* root = this->root();
     if (!root->kept_.recording || root->kept_.state != KeptStatement::State::none || root->parametersDeferred_)
         return {};
     root->kept_.slots.push_back(KeptStatement::Slot{core::wstring(name), literal, root->stringsInline_ > 0});
     return slot_text(root->kept_.slots.size() - 1);
 }
 
-QueryTranslator::StringsInline::StringsInline(QueryTranslator* translator) : root_(translator) {
-    while (root_->parent_) root_ = root_->parent_;
+QueryTranslator::StringsInline::StringsInline(QueryTranslator* translator) : root_(translator->root()) {
     ++root_->stringsInline_;
 }
 
 QueryTranslator::StringsInline::~StringsInline() { --root_->stringsInline_; }
 
 core::wstring QueryTranslator::parameterText(core::wstring_view name, bool literal) {
-    QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    QueryTranslator* root = this->root();
     if (root->parametersDeferred_ || root->stringsInline_ > 0)
         return write_sql_literal(currentParameterValue(name), literal);
     // Read in place as currentParameterValue reads it: a copy of a long string at every use would
@@ -151,8 +148,7 @@ core::wstring QueryTranslator::parameterText(core::wstring_view name, bool liter
 }
 
 void QueryTranslator::noteRunDependentText() {
-    QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    QueryTranslator* root = this->root();
     root->kept_.state = KeptStatement::State::refused;
 }
 
@@ -363,8 +359,7 @@ void QueryTranslator::releaseStatementText() {
 }
 
 uint32_t QueryTranslator::closureGeneration() const {
-    const QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    const QueryTranslator* root = this->root();
     return root->closureGeneration_;
 }
 
