@@ -134,6 +134,16 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         return first_result_rows(run(query_->statementText()).get());
     }
 
+    // Runs query_ as a script does and answers the rows of its result.
+    std::string executedRows() {
+        core::InterfacePtr<core::IUnknown> result;
+        query_->execute(result);
+        auto data = result.query<IQueryResultData>();
+        IRecordReader* rows = data ? static_cast<QueryResultData*>(data.get())->rowSets.at(0).get() : nullptr;
+        EXPECT_TRUE(rows);
+        return rows ? core::to_utf8(result_rows_text(*rows)) : std::string();
+    }
+
     core::InterfacePtr<QueryTranslator> query_;
 };
 
@@ -211,13 +221,7 @@ TEST_F(SelectEndToEndTest, ALookupRunForOneReferenceAfterAnother) {
     for (const Step& step : steps) {
         SCOPED_TRACE(core::to_utf8(step.reference));
         query_->setParameter(u"Party", referenceOf(step.type, step.reference));
-        core::InterfacePtr<core::IUnknown> result;
-        query_->execute(result);
-        auto data = result.query<IQueryResultData>();
-        ASSERT_TRUE(data);
-        IRecordReader* rows = static_cast<QueryResultData*>(data.get())->rowSets.at(0).get();
-        ASSERT_TRUE(rows);
-        EXPECT_EQ(core::to_utf8(result_rows_text(*rows)), core::to_utf8(step.rows));
+        EXPECT_EQ(executedRows(), core::to_utf8(step.rows));
         EXPECT_EQ(compiles, step.compiles);
     }
     QueryTranslator::setPassObserver(nullptr);
@@ -253,13 +257,7 @@ TEST_F(SelectEndToEndTest, StringParametersAreBoundWhereverTheyStand) {
         query_ = newQuery();
         query_->setText(c.text);
         query_->setParameter(u"P", core::Value(c.value));
-        core::InterfacePtr<core::IUnknown> result;
-        query_->execute(result);
-        auto data = result.query<IQueryResultData>();
-        ASSERT_TRUE(data);
-        IRecordReader* rows = static_cast<QueryResultData*>(data.get())->rowSets.at(0).get();
-        ASSERT_TRUE(rows);
-        EXPECT_EQ(core::to_utf8(result_rows_text(*rows)), core::to_utf8(c.rows));
+        EXPECT_EQ(executedRows(), core::to_utf8(c.rows));
         // The statement names the value; its text holds none of it.
         if (c.bound) {
             EXPECT_EQ(query_->statementText().find(c.value), core::wstring::npos);
