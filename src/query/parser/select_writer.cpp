@@ -6,7 +6,6 @@
 
 #include "query/compiler/query_field.h"
 #include "query/compiler/query_translator.h"
-#include "query/compiler/select_exception.h"
 #include "query/nodes/column_set_node.h"
 #include "query/nodes/constant_node.h"
 #include "query/nodes/operator_families.h"
@@ -123,18 +122,12 @@ QueryTranslator::StringsInline::StringsInline(QueryTranslator* translator) : roo
 QueryTranslator::StringsInline::~StringsInline() { --root_->stringsInline_; }
 
 core::wstring QueryTranslator::parameterText(core::wstring_view name, bool literal) {
+    const core::Value value = currentParameterValue(name);  // a copy shares the text
     QueryTranslator* root = this->root();
-    if (root->parametersDeferred_ || root->stringsInline_ > 0)
-        return write_sql_literal(currentParameterValue(name), literal);
-    // Read in place as currentParameterValue reads it: a copy of a long string at every use would
-    // cost the square of the uses.
-    ++root->parameterReads_;
-    const auto found = root->parameters_.find(core::wstring(name));
-    if (found == root->parameters_.end()) throw_select_exception(37, name);
-    const core::Value& value = found->second;
-    if (value.typeCode() != core::Type::String) return write_sql_literal(value, literal);
+    if (value.typeCode() != core::Type::String || root->stringsInline_ > 0) return write_sql_literal(value, literal);
     // Named after the parameter as the root keeps it (names compare without case): the same text
     // at every run, whatever the value.
+    const auto found = root->parameters_.find(core::wstring(name));
     static constexpr char16_t hex[] = u"0123456789ABCDEF";
     core::wstring statementName = u"S";
     for (char16_t unit : found->first)
