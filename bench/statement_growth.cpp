@@ -214,11 +214,14 @@ const std::vector<Shape>& shapes() {
                            [](int i) { return u"INSERT INTO U (A) VALUES (" + number(i) + u")"; });
          }},
         {"period_start_levels", "levels", false, 3, [](int n) { return nested_period_start(n); }},
-        // The parameter grows with its uses: n uses of a text of 100 n characters.
+        // The parameter grows with its uses: n uses of a text of 100 n characters, each in a CASE
+        // that gives an empty string for T's rows (the value itself in every cell would make the
+        // result, not the statement, grow as the square of n).
         {"parameter_uses", "uses", false, 250,
          [](int n) {
-             return u"SELECT " + joined(n, u", ", [](int i) { return u"&P AS C" + number(i); }) +
-                    u" FROM T AS T";
+             return u"SELECT " + joined(n, u", ", [](int i) {
+                        return u"CASE WHEN T.A < 0 THEN &P ELSE \"\" END AS C" + number(i);
+                    }) + u" FROM T AS T";
          },
          [](int n) { return core::wstring(size_t(n) * 100, u'x'); }},
     };

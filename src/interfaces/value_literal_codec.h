@@ -20,13 +20,23 @@
 
 namespace korvane {
 
-// A binary parameter of a statement: kind 0 bytes held by the parameter, kind 1 a stream.
+// A parameter of a statement: kind 0 bytes held by the parameter, kind 1 a stream (both binary),
+// kind 2 a string.
 struct StatementParameter {
-    enum Kind : int32_t { memory = 0, stream = 1 };
+    enum Kind : int32_t { memory = 0, stream = 1, text = 2 };
     int32_t kind = memory;
     std::shared_ptr<const std::vector<uint8_t>> bytes;  // kind 0; shared by copies
     core::InterfacePtr<core::IFile> file;               // kind 1; null when it has no content
+    std::shared_ptr<const core::wstring> string;        // kind 2; shared by copies
 };
+
+// The length of a parameter's value: bytes, or the string's UTF-16 units.
+inline int64_t statement_parameter_length(const StatementParameter& p) {
+    if (p.kind == StatementParameter::memory && p.bytes) return static_cast<int64_t>(p.bytes->size());
+    if (p.kind == StatementParameter::stream && p.file) return static_cast<int64_t>(p.file->size());
+    if (p.kind == StatementParameter::text && p.string) return static_cast<int64_t>(p.string->size());
+    return 0;
+}
 
 // The statement text (no rope at all until something is appended), its named binary parameters
 // ("P" + 32 hexadecimal digits; the text refers to one as "@" and the name), and a cache the

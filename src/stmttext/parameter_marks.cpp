@@ -25,7 +25,7 @@ bool hasParameterMarks(core::wstring_view text) {
 }
 
 core::wstring replaceParameterMarks(core::wstring_view text,
-                                    const std::function<void(core::wstring_view name)>& take) {
+                                    const std::function<core::wstring(core::wstring_view name)>& take) {
     if (!hasParameterMarks(text)) return core::wstring(text);
     core::wstring out;
     out.reserve(text.size());
@@ -41,8 +41,7 @@ core::wstring replaceParameterMarks(core::wstring_view text,
         const size_t close = text.find(mark_close, i + 1);
         if (close == core::wstring_view::npos)
             throw DataBaseException(db_error_internal, u"A parameter mark is not closed");
-        take(text.substr(i + 1, close - i - 1));
-        out += u'?';
+        out += take(text.substr(i + 1, close - i - 1));
         i = close;
     }
     return out;

@@ -19,10 +19,11 @@ void appendParameterMark(core::wstring_view name, core::wstring& out);
 // it is.
 bool hasParameterMarks(core::wstring_view text);
 
-// The text with every mark outside string literals replaced by "?"; `take` is called with each
-// mark's name, in the order of the marks. Marks inside a string literal are the literal's own
-// characters and stay as they are.
+// The text with every mark outside string literals replaced by what `take` answers for it ("?",
+// or "?N" for a value the engine was given before); `take` is called with each mark's name, in
+// the order of the marks. Marks inside a string literal are the literal's own characters and stay
+// as they are.
 core::wstring replaceParameterMarks(core::wstring_view text,
-                                    const std::function<void(core::wstring_view name)>& take);
+                                    const std::function<core::wstring(core::wstring_view name)>& take);
 
 }  // namespace korvane

@@ -3,7 +3,9 @@
 #include "stmttext/sql_expr_translator.h"
 
 #include <cassert>
+#include <string>
 
+#include "interfaces/value_literal_codec.h"
 #include "stmtmodel/field_types.h"
 #include "stmtmodel/sql_case_branch_list.h"
 #include "stmtmodel/sql_source.h"
@@ -248,7 +250,10 @@ SqlFragmentRef SqlExprTranslator::valueColumnFragment(const SqlExpr& expr, size_
         // The request's value goes with the text: its mark becomes "?" when the text is sent.
         core::wstring mark;
         appendParameterMark(expr.parameter->name, mark);
-        return makeLiteral(mark);
+        if (expr.parameter->kind != StatementParameter::text || dialect_.isSqlServer()) return makeLiteral(mark);
+        // The file engine types a parameter by the cast around it, a string as its literal would be.
+        const core::wstring type = u"NVARCHAR(" + core::ascii_to_wide(std::to_string(expr.type[i].length)) + u")";
+        return makeFragment(K::Cast, {makeLiteral(mark), makeLiteral(type)});
     }
     if (expr.constant) {
         const SqlTypeComponent& first = expr.type[0];

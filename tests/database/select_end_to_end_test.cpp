@@ -63,6 +63,34 @@ TEST_F(SelectEndToEnd, GroupedByTheOtherColumnTheSumIsAccepted) {
               u"0.01|4;1234567890123.45|3;0.05|2;10.1|1");
 }
 
+// A select item is grouped by a GROUP BY entry of its form, the brackets around either aside; an
+// expression that no entry groups is still refused.
+TEST_F(SelectEndToEnd, GroupedByAnExpressionInBrackets) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* rows;  // null: refused with message 376
+    };
+    const Case cases[] = {
+        {u"SELECT A + 1 AS B, SUM(Price) AS S FROM Goods GROUP BY (A + 1) ORDER BY B", u"2|10.1;3|0.05;4|1234567890123.45;5|0.01"},
+        {u"SELECT (A + 1) AS B, SUM(Price) AS S FROM Goods GROUP BY A + 1 ORDER BY B", u"2|10.1;3|0.05;4|1234567890123.45;5|0.01"},
+        {u"SELECT ((A + 1)) AS B, COUNT(*) AS C FROM Goods WHERE A < 3 GROUP BY ((A + 1)) ORDER BY B", u"2|1;3|1"},
+        {u"SELECT A + 2 AS B, SUM(Price) AS S FROM Goods GROUP BY (A + 1)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        if (c.rows) {
+            EXPECT_EQ(rows(c.text), c.rows);
+            continue;
+        }
+        try {
+            run(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.messageId(), 376);
+        }
+    }
+}
+
 TEST_F(SelectEndToEnd, UnionPartsAreOneResult) {
     std::vector<core::wstring> names;
     EXPECT_EQ(rows(u"SELECT A AS N FROM Goods WHERE A < 3 UNION ALL SELECT A FROM Goods WHERE A > 3 "

@@ -26,6 +26,8 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     explicit FakeSelectDatabase(BatchAnswer batch) : batch_(std::move(batch)) {}
 
     std::vector<core::wstring> statements;
+    // The parameters each statement given as a LiteralTextBuffer carried (none for a text).
+    std::vector<std::map<core::wstring, StatementParameter>> statementParameters;
 
     int32_t mode() override { return 0; }
     void schema(core::InterfacePtr<IDBSchema>& out) override { out = schema_; }
@@ -58,6 +60,8 @@ class FakeSelectDatabase final : public core::Implements<IDataBase> {
     // A statement is answered as a text is (its text recorded, its batch from the answer); a
     // failure set with failNextStatements is raised instead, once per statement.
     void executeStatement(core::InterfacePtr<IRecordReader>& out, const LiteralTextBuffer& statement) override {
+        statementParameters.resize(statements.size());
+        statementParameters.push_back(statement.parameters);
         if (statementFailures_ > 0) {
             --statementFailures_;
             statements.push_back(statement.str());

@@ -33,7 +33,10 @@ TEST(ParameterMarks, MarksBecomeQuestionMarksInTheirOrder) {
     };
     for (const Case& c : cases) {
         std::vector<core::wstring> names;
-        EXPECT_EQ(replaceParameterMarks(c.text, [&](core::wstring_view name) { names.emplace_back(name); }), c.sent);
+        EXPECT_EQ(replaceParameterMarks(c.text, [&](core::wstring_view name) {
+            names.emplace_back(name);
+            return core::wstring(u"?");
+        }), c.sent);
         EXPECT_EQ(names, c.names);
     }
 }
@@ -54,7 +57,7 @@ TEST(ParameterMarks, TextsWithMarksAreKnownWithoutReplacing) {
 
 TEST(ParameterMarks, AMarkWithoutItsEndIsRefused) {
     const core::wstring text = u"A = " + mark(u"P").substr(0, 2);
-    EXPECT_THROW(replaceParameterMarks(text, [](core::wstring_view) {}), DataBaseException);
+    EXPECT_THROW(replaceParameterMarks(text, [](core::wstring_view) { return core::wstring(u"?"); }), DataBaseException);
 }
 
 }  // namespace

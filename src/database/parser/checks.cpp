@@ -40,6 +40,12 @@ void column_terms(SqlExpr* e, std::vector<SqlExpr*>& out) {
 
 bool expr_before(const SqlExpr* a, const SqlExpr* b) { return compare_sql_expr(a, b) < 0; }
 
+// An expression without the brackets around it: "(x + 1)" groups what "x + 1" selects.
+const SqlExpr* without_brackets(const SqlExpr* e) {
+    while (e->kind == expr_parentheses && !e->operands().empty()) e = e->operands().front().get();
+    return e;
+}
+
 // Whether `e` equals an entry of `groupBy` (sorted by compare_sql_expr): a search, so that a
 // select list checked against as many entries costs n log n comparisons, not n².
 bool grouped(const std::vector<const SqlExpr*>& groupBy, const SqlExpr* e) {
@@ -64,7 +70,7 @@ void SqlStatementParser::checkGroupedExpression(const std::vector<int32_t>& leve
     if (e->constant) return;
     if (std::find(levels.begin(), levels.end(), source_number(e)) == levels.end()) return;
     SqlExpr* form = e;
-    while (form->kind == expr_cast2 || form->kind == expr_reference) {
+    while (form->kind == expr_cast2 || form->kind == expr_reference || form->kind == expr_parentheses) {
         if (form->operands().empty()) break;
         form = form->operands().front().get();
     }
@@ -84,7 +90,7 @@ void SqlStatementParser::checkSelectList(bool withoutOrderBy) {
     collectAggregateLevels(levels);
     if (block->operandMode == 1 && block->selectItems.empty()) raise(381);
     std::vector<const SqlExpr*> groupBy;
-    for (const auto& g : block->groupBy) groupBy.push_back(g.get());
+    for (const auto& g : block->groupBy) groupBy.push_back(without_brackets(g.get()));
     std::sort(groupBy.begin(), groupBy.end(), expr_before);
     for (const auto& e : block->selectItems)
         checkGroupedExpression(levels, groupBy, e.get());

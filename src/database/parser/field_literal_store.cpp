@@ -94,9 +94,15 @@ void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWrit
     }
 }
 
-void storeBinaryParameter(const IDBField& field, IRecordWriter& out,
-                          const StatementParameter& parameter, const core::wstring& tokenText,
-                          IStatementPosition* position) {
+void storeParameterValue(const IDBField& field, IRecordWriter* out, const StatementParameter& parameter,
+                         const core::wstring& tokenText, IStatementPosition* position) {
+    if (parameter.kind == StatementParameter::text) {
+        const size_t length = parameter.string ? parameter.string->size() : 0;
+        const int32_t probeLength = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
+        if (!accepts(field, literal_probe(sql_string, probeLength))) refuse_literal(field, tokenText, position);
+        if (out != nullptr) out->putString(parameter.string ? *parameter.string : core::wstring());
+        return;
+    }
     uint64_t length = 0;
     if (parameter.kind == StatementParameter::memory && parameter.bytes)
         length = parameter.bytes->size();
@@ -105,17 +111,18 @@ void storeBinaryParameter(const IDBField& field, IRecordWriter& out,
     const int32_t probeLength =
         length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
     if (!accepts(field, literal_probe(sql_binary, probeLength))) refuse_literal(field, tokenText, position);
-    BinaryDataRef value;
+    if (out == nullptr) return;
     if (parameter.kind == StatementParameter::stream) {
-        value.kind = 1;
-        value.stream = parameter.file;
-        value.size = static_cast<uint32_t>(probeLength);
-    } else if (parameter.bytes) {
+        out->putStream(parameter.file.get());
+        return;
+    }
+    BinaryDataRef value;
+    if (parameter.bytes) {
         value.buffer = parameter.bytes;
         value.data = parameter.bytes->data();
         value.size = static_cast<uint32_t>(parameter.bytes->size());
     }
-    out.putBinaryData(value);
+    out->putBinaryData(value);
 }
 
 }  // namespace korvane

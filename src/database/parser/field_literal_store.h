@@ -1,5 +1,5 @@
 // The literal values of an INSERT row checked against the field they fill and stored into the row
-// being built: the literal the lexer has just read, or a binary request parameter.
+// being built: the literal the lexer has just read, or a request parameter.
 #pragma once
 
 #include "database/parser/lexer.h"
@@ -19,10 +19,10 @@ namespace korvane {
 void storeLiteralValue(const SqlLexer& lexer, const IDBField& field, IRecordWriter& out,
                        bool negate, const IDBSchema* schema, IStatementPosition* position);
 
-// Stores a binary request parameter (its bytes, or its stream) into the writer's next column once
-// the field has a BINARY component (message 252 with the field's name and `tokenText` otherwise).
-void storeBinaryParameter(const IDBField& field, IRecordWriter& out,
-                          const StatementParameter& parameter, const core::wstring& tokenText,
-                          IStatementPosition* position);
+// Stores a request parameter into the writer's next column (only checks it when `out` is null):
+// a string once the field has a STRING component of its length, bytes or a stream once it has a
+// BINARY component (message 252 with the field's name and `tokenText` otherwise).
+void storeParameterValue(const IDBField& field, IRecordWriter* out, const StatementParameter& parameter,
+                         const core::wstring& tokenText, IStatementPosition* position);
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "stmtmodel/field_types.h"
+#include "database/parser/field_literal_store.h"
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
 #include "platform/core/date.h"
@@ -261,7 +262,7 @@ void SqlStatementParser::storeRowValue(SqlInsertTarget* column, IRecordWriter* r
         next();
         if (token() != tok_identifier) raise(401);
         if (!plainColumn) raise(251);
-        if (column != nullptr) storeBinaryParameter(column->field.get(), rows, tokenText());
+        if (column != nullptr) storeParameter(column->field.get(), rows, tokenText());
         next();
         return;
     }
@@ -360,8 +361,7 @@ void SqlStatementParser::storeLiteralValue(IDBField* field, IRecordWriter* write
     }
 }
 
-void SqlStatementParser::storeBinaryParameter(IDBField* field, IRecordWriter* writer,
-                                              const core::wstring& name) {
+void SqlStatementParser::storeParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name) {
     const StatementParameter* parameter = nullptr;
     if (statementParameters_ != nullptr) {
         auto it = statementParameters_->find(name);
@@ -371,26 +371,7 @@ void SqlStatementParser::storeBinaryParameter(IDBField* field, IRecordWriter* wr
         if (it != statementParameters_->end()) parameter = &it->second;
     }
     if (parameter == nullptr) raise(402, name);
-    int64_t length = 0;
-    if (parameter->kind == StatementParameter::memory && parameter->bytes)
-        length = static_cast<int64_t>(parameter->bytes->size());
-    else if (parameter->kind == StatementParameter::stream && parameter->file)
-        length = static_cast<int64_t>(parameter->file->size());
-    const SqlTypeComponent wanted =
-        insert_probe(sql_binary, length > INT32_MAX ? 0 : static_cast<int32_t>(length));
-    if (findTypeComponent(field->type(), wanted) >= field->type().size())
-        raise(252, field->name(), u"@" + name);
-    if (writer == nullptr) return;
-    if (parameter->kind == StatementParameter::stream) {
-        writer->putStream(parameter->file.get());
-        return;
-    }
-    BinaryDataRef data;
-    data.kind = 0;
-    data.buffer = parameter->bytes;
-    data.data = parameter->bytes ? parameter->bytes->data() : nullptr;
-    data.size = parameter->bytes ? static_cast<uint32_t>(parameter->bytes->size()) : 0;
-    writer->putBinaryData(data);
+    storeParameterValue(*field, writer, *parameter, u"@" + name, position());
 }
 
 void SqlStatementParser::parseSelectRows(SqlInsertTarget* target, int32_t rowPosition) {

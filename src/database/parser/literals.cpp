@@ -1,5 +1,6 @@
 // The literals of engine SQL as constant expressions: numbers, strings, binaries, DATETIME,
 // references, TRUE, FALSE, NULL, UNDEFINED, parameters, LIKE patterns and REFS table names.
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -118,10 +119,7 @@ void SqlStatementParser::setStatementParameters(
     for (const auto& [name, p] : *parameters) {
         SqlParameterValue value;
         value.kind = p.kind;
-        if (p.kind == StatementParameter::memory && p.bytes)
-            value.length = static_cast<int64_t>(p.bytes->size());
-        else if (p.kind == StatementParameter::stream && p.file)
-            value.length = static_cast<int64_t>(p.file->size());
+        value.length = statement_parameter_length(p);
         value.name = name;
         parameterValues_[fold_name(name)] = value;
     }
@@ -136,10 +134,14 @@ void SqlStatementParser::parseParameterRef(SqlTerm& term) {
         if (it != parameters_->end()) value = &it->second;
     }
     if (value == nullptr) raise(402, name);
-    int64_t length = value->kind == 0 || value->kind == 1 ? value->length : 0;
+    int64_t length = value->length;
     if (length < 0 || length > INT32_MAX) length = 0;
-    addConstantItem(component(sql_binary, static_cast<int32_t>(length), 0, false), u"?", name,
-                    term);
+    // A string is typed as its literal would be (varying, its length, at least 1).
+    if (value->kind == StatementParameter::text)
+        addConstantItem(component(sql_string, std::max<int32_t>(static_cast<int32_t>(length), 1), 0, true), u"?",
+                        name, term);
+    else
+        addConstantItem(component(sql_binary, static_cast<int32_t>(length), 0, false), u"?", name, term);
     term.items.front()->expr->parameter = value;
 }
 

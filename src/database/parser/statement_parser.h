@@ -269,7 +269,7 @@ class SqlStatementParser {
     void skipSelectRows();
     void parseDependentSelectRows(SqlInsertTarget* target, int32_t rowPosition);
     void storeLiteralValue(IDBField* field, IRecordWriter* writer, bool negate);
-    void storeBinaryParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);
+    void storeParameter(IDBField* field, IRecordWriter* writer, const core::wstring& name);
 
     // UPDATE and DELETE (current token DELETE or UPDATE); the statement's context stays current
     // until finishStatement, with the statement's block as its first part.

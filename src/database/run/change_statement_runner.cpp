@@ -42,7 +42,9 @@ ChangeStatementRunner::ChangeStatementRunner(StatementComponent& component,
                                              SelectStatementWriter::Environment texts,
                                              KeyedInsert keyedInsert)
     : component_(component), parser_(parser), fragments_(std::move(fragments)),
-      writer_(std::move(texts)), parameters_(parser.statementParameters()),
+      writer_(std::move(texts)),
+      parameters_(parser.statementParameters(),
+                  component.engine() != nullptr && component.engine()->dbmsKind() == dbms_file_engine),
       keyedInsert_(std::move(keyedInsert)) {}
 
 int32_t ChangeStatementRunner::writeAndRunDelete(SqlStatementContext& context) {

@@ -1,6 +1,8 @@
 // Binding request parameters to the texts that are sent.
 #include "database/run/request_parameters.h"
 
+#include <string>
+
 #include "platform/core/file.h"
 #include "schema/database_exception.h"
 #include "stmttext/parameter_marks.h"
@@ -9,9 +11,14 @@ namespace korvane {
 
 namespace {
 
-// The engine's form of a request parameter: its bytes as a stream.
+// The engine's form of a request parameter: a string as it is, bytes as a stream.
 EngineParameter engine_parameter(const StatementParameter& parameter) {
     EngineParameter p;
+    if (parameter.kind == StatementParameter::text) {
+        p.kind = 2;
+        p.text = parameter.string ? parameter.string : std::make_shared<const core::wstring>();
+        return p;
+    }
     p.kind = 1;
     if (parameter.kind == StatementParameter::stream && parameter.file) {
         p.stream = core::InterfacePtr<core::IUnknown>(parameter.file.get());
@@ -29,12 +36,20 @@ EngineParameter engine_parameter(const StatementParameter& parameter) {
 
 core::wstring RequestParameters::bind(core::wstring_view text,
                                       std::vector<EngineParameter>& values) const {
-    return replaceParameterMarks(text, [&](core::wstring_view name) {
+    // The values sent before this text, and the number of each parameter in it: a name met again
+    // refers to the number its value was first sent with.
+    const size_t first = values.size();
+    std::map<core::wstring, size_t, std::less<>> numbers;
+    return replaceParameterMarks(text, [&](core::wstring_view name) -> core::wstring {
+        if (const auto seen = numbers.find(name); numbered_ && seen != numbers.end())
+            return u"?" + core::ascii_to_wide(std::to_string(seen->second));
         const auto it = map_ != nullptr ? map_->find(core::wstring(name)) : Map::const_iterator();
         if (map_ == nullptr || it == map_->end())
             throw DataBaseException(db_error_internal,
                                     u"The request gives no parameter " + core::wstring(name));
         values.push_back(engine_parameter(it->second));
+        if (numbered_) numbers.emplace(core::wstring(name), values.size() - first);
+        return u"?";
     });
 }
 

@@ -16,16 +16,20 @@ class RequestParameters {
   public:
     using Map = std::map<core::wstring, StatementParameter>;
 
-    // map: the request's parameters (not owned; null when the request carries none).
-    explicit RequestParameters(const Map* map = nullptr) : map_(map) {}
+    // map: the request's parameters (not owned; null when the request carries none). numbered:
+    // the engine reads "?N" (the file engine does, Transact-SQL's driver does not).
+    explicit RequestParameters(const Map* map = nullptr, bool numbered = false) : map_(map), numbered_(numbered) {}
 
-    // The text as the engine takes it; the values of its marks are appended to values (a value
-    // used twice is sent twice). A mark of a parameter the request does not give is refused
-    // (DataBaseException 4): the parser lets none through.
+    // The text as the engine takes it; the values of its marks are appended to values. A value
+    // used twice is sent once when numbered (its later marks are "?N", N the number it was sent
+    // with in this text: a long string used many times is bound once), else once per mark. A mark
+    // of a parameter the request does not give is refused (DataBaseException 4): the parser lets
+    // none through.
     core::wstring bind(core::wstring_view text, std::vector<EngineParameter>& values) const;
 
   private:
     const Map* map_;
+    bool numbered_;
 };
 
 }  // namespace korvane

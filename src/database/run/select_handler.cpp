@@ -39,12 +39,7 @@ bool SqlSelectHandler::planKey(IEngineConnection& engine, const IDBSchema* schem
     key.text = *text;
     key.parameters.clear();
     if (const auto* parameters = runner_.statementParameters()) {
-        for (const auto& [name, p] : *parameters) {
-            int64_t length = 0;
-            if (p.kind == StatementParameter::memory && p.bytes) length = static_cast<int64_t>(p.bytes->size());
-            else if (p.kind == StatementParameter::stream && p.file) length = static_cast<int64_t>(p.file->size());
-            key.parameters.push_back({name, p.kind, length});
-        }
+        for (const auto& [name, p] : *parameters) key.parameters.push_back({name, p.kind, statement_parameter_length(p)});
     }
     key.schema = schema;
     key.schemaVersion = runner_.structureManager().version();
@@ -285,7 +280,8 @@ void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnecti
         result->endRow();
         return;
     }
-    SelectStatementRunner sender(&engine, schema, dates_, RequestParameters(runner_.statementParameters()));
+    SelectStatementRunner sender(&engine, schema, dates_,
+                                 RequestParameters(runner_.statementParameters(), engine.dbmsKind() == dbms_file_engine));
     std::vector<BatchResultColumn> columns;
     core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns, &form);
     runner_.noteResultColumns(std::move(columns));
@@ -296,7 +292,7 @@ void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnecti
 int32_t SqlSelectHandler::selectIntoEngine(SqlStatementContext& context) {
     IEngineConnection* engine = runner_.engine();
     SqlQueryBlock& first = *context.parts.front();
-    const RequestParameters parameters(runner_.statementParameters());
+    const RequestParameters parameters(runner_.statementParameters(), engine->dbmsKind() == dbms_file_engine);
     TempTableSet set(engine, {SqlPtr<SqlStatementContext>(&context)}, parameters);
     int32_t rows = 0;
     auto work = [&] {

@@ -203,7 +203,8 @@ int32_t SqlWriteStatements::runInsertSelect(SqlInsertHolder& holder, SqlStatemen
         InsertSelectPlan plan(parser, translator.builder(), textEnvironment());
         std::vector<EngineParameter> values;
         const core::wstring text =
-            RequestParameters(parser.statementParameters()).bind(plan.write(*context, *holder.target), values);
+            RequestParameters(parser.statementParameters(), component_.engine()->dbmsKind() == dbms_file_engine)
+                .bind(plan.write(*context, *holder.target), values);
         core::InterfacePtr<IRecordReader> result;
         component_.engine()->execute(result, text, {}, {}, values);
         if (result && result->rowCount() > 0) {
@@ -297,7 +298,8 @@ void SqlWriteStatements::collectSelectRows(SqlInsertHolder& holder, SqlStatement
         plan.setColumnAliases([this] { return names_->newColumnAlias(); });
         plan.writeSelect(context, target);
         SelectStatementRunner sender(engine, schema.get(), nullptr,
-                                     RequestParameters(parser.statementParameters()));
+                                     RequestParameters(parser.statementParameters(),
+                                                       engine->dbmsKind() == dbms_file_engine));
         core::InterfacePtr<RecordBuffer> selected = sender.makeSelectResult(context, rows.get(), nullptr);
         // One result column per target column: the items of one nested table that stand together
         // share one.

@@ -153,6 +153,11 @@ wstring Value::stringOrEmpty() const {
     return wstring();
 }
 
+wstring_view Value::stringView() const {
+    if (const SharedText* s = std::get_if<SharedText>(&data_)) return **s;
+    return {};
+}
+
 bool operator==(const Value& a, const Value& b) {
     if (a.data_.index() != b.data_.index()) return false;
     if (const auto* s = std::get_if<Value::SharedText>(&a.data_))

@@ -77,10 +77,12 @@ public:
     //  toText: the text without any locale: "" for Undefined and Null, "true"/"false", the number's
     //    canonical text, a date's 14 digits, an object's presentation.
     //  stringOrEmpty: the text of a string, "" for every other kind.
+    //  stringView: the same without a copy, valid while the value (or a copy of it) lives.
     Numeric toNumeric() const;
     bool toBool() const;
     wstring toText() const;
     wstring stringOrEmpty() const;
+    wstring_view stringView() const;
 
     // The object of an object value asked for an interface; null for other values.
     template <class I>

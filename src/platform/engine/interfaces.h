@@ -30,11 +30,13 @@ class IRecordFeed;
 #define LODRIX_RESERVED_SLOT(n) \
     virtual void reservedSlot##n() {}
 
-// One value handed to execute: a stream (interface set) or a value of two 32-bit words.
+// One value handed to execute: a string (text set; read during the call only), a stream
+// (interface set) or a value of two 32-bit words.
 struct Parameter {
     core::IUnknown* stream = nullptr;
     uint32_t word1 = 0;
     uint32_t word2 = 0;
+    const core::wstring* text = nullptr;
 };
 
 // Column kinds answered by IColumn::kind.

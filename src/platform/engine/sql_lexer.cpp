@@ -61,8 +61,11 @@ class Scanner {
             return {SqlTokenKind::Name, core::wstring(t_.substr(start, p_ - start)), start};
         }
         if (c == u'?') {
+            // "?" takes the next number; "?N" names parameter N, so a value used twice is bound once.
             ++p_;
-            return {SqlTokenKind::Parameter, u"?", start};
+            while (p_ < t_.size() && isDigit(t_[p_])) ++p_;
+            if (p_ < t_.size() && isNameStart(t_[p_])) fail("malformed parameter", start);
+            return {SqlTokenKind::Parameter, core::wstring(t_.substr(start, p_ - start)), start};
         }
         return symbol(start);
     }

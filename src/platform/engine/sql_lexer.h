@@ -14,7 +14,7 @@ enum class SqlTokenKind {
     String,     // '…' or N'…', text without the quotes, '' undoubled
     Binary,     // 0x…, text is the hexadecimal digits (possibly none)
     Timestamp,  // {ts '…'}, text is the quoted part
-    Parameter,  // ?
+    Parameter,  // ? or ?N (N from 1)
     Symbol,     // ( ) , . * + - / = < > <= >= <> !=
     End,
 };

@@ -22,6 +22,9 @@ constexpr const char16_t* kReserved[] = {
     u"BY",     u"WITH", u"NULL",  u"CASE",  u"BETWEEN", u"ALL",   u"DISTINCT", u"TOP",
 };
 
+// SQLite's own highest parameter number (SQLITE_MAX_VARIABLE_NUMBER as built by default).
+constexpr int max_parameter_number = 32766;
+
 std::string narrow(core::wstring_view s) {
     return core::to_utf8(s);
 }
@@ -57,6 +60,20 @@ class Parser {
     }
 
   private:
+    // The 0-based index of a parameter token: "?" the one after the highest so far, "?N" N - 1
+    // (1 to max_parameter_number). The statement's parameter count is the highest number used.
+    int parameterIndex(const core::wstring& text, size_t at) {
+        if (text.size() == 1) return parameters_++;
+        int number = 0;
+        for (size_t i = 1; i < text.size() && number <= max_parameter_number; ++i) number = number * 10 + (text[i] - u'0');
+        if (number < 1 || number > max_parameter_number)
+            throw SqlError(SqlError::Kind::Syntax, "syntax error: expected a parameter number from 1 to " +
+                                                       std::to_string(max_parameter_number) + " at offset " +
+                                                       std::to_string(at));
+        parameters_ = std::max(parameters_, number);
+        return number - 1;
+    }
+
     // ---- token helpers ----
     const SqlToken& peek(size_t ahead = 0) const {
         size_t i = std::min(pos_ + ahead, toks_.size() - 1);
@@ -516,9 +533,9 @@ class Parser {
                 return e;
             }
             case SqlTokenKind::Parameter: {
-                take();
+                const core::wstring text = take().text;
                 auto e = make(SqlExprKind::Parameter, at);
-                e->index = parameters_++;
+                e->index = parameterIndex(text, at);
                 return e;
             }
             case SqlTokenKind::Symbol:

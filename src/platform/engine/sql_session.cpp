@@ -211,9 +211,10 @@ class EngineSqlCatalog : public SqlCatalog {
 
 namespace {
 
-// A parameter of execute as a value to bind: a stream's whole content as bytes, else the two
-// words as one 64-bit integer (first word low).
+// A parameter of execute as a value to bind: a string as it is, a stream's whole content as
+// bytes, else the two words as one 64-bit integer (first word low).
 SqlParam parameterValue(const Parameter& p) {
+    if (p.text) return *p.text;
     if (!p.stream) {
         return SqlDecimal::fromInt(
             static_cast<int64_t>((static_cast<uint64_t>(p.word2) << 32) | p.word1));

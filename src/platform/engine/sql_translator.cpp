@@ -1016,6 +1016,12 @@ class Writer {
                     t.sql = a.sql;
                     return t;
                 }
+                if (e.args[0]->kind == SqlExprKind::Parameter && to.varying) {
+                    // A string bound as a parameter, typed by the cast: the caller that binds it
+                    // writes the cast with the value's own length.
+                    t.sql = a.sql;
+                    return t;
+                }
                 t.sql = "lx_cast_string(" + a.sql + ", " + std::to_string(int(a.type.kind)) + ", " +
                         len + ", " + (to.varying ? "0" : "1") + ")";
                 return t;

@@ -190,14 +190,12 @@ const std::vector<QueryParameter>& QueryTranslator::parameters() {
 }
 
 bool QueryTranslator::rootParametersDeferred() const {
-    const QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    const QueryTranslator* root = this->root();
     return root->parametersDeferred_;
 }
 
 bool QueryTranslator::rootBraceMode() const {
-    const QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    const QueryTranslator* root = this->root();
     return root->braceMode_;
 }
 
@@ -209,7 +207,7 @@ core::Value QueryTranslator::parameterValue(core::wstring_view name) const {
 
 core::Value QueryTranslator::currentParameterValue(core::wstring_view name) const {
     if (rootParametersDeferred()) return {};
-    if (parent_) return parent_->currentParameterValue(name);
+    if (parent_) return root()->currentParameterValue(name);
     ++parameterReads_;
     const auto found = parameters_.find(core::wstring(name));
     if (found == parameters_.end()) throw_select_exception(37, name);
@@ -217,16 +215,14 @@ core::Value QueryTranslator::currentParameterValue(core::wstring_view name) cons
 }
 
 void QueryTranslator::noteParameterValueUse(core::wstring_view name) const {
-    const QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    const QueryTranslator* root = this->root();
     // A run reads the values it writes; only what a compile took stays in the model.
     if (root->compiled_) return;
     root->parameterUses_[core::wstring(name)].valueUsed = true;
 }
 
 void QueryTranslator::noteParameterTypeUse(core::wstring_view name, const core::Value& value) const {
-    const QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    const QueryTranslator* root = this->root();
     if (root->compiled_) return;
     ParameterUse& use = root->parameterUses_[core::wstring(name)];
     use.typeUsed = true;
@@ -270,7 +266,7 @@ std::weak_ptr<const void> life_of(QueryTranslator* translator) { return translat
 
 void QueryTranslator::reset() {
     errorOffset_ = -1;
-    parent_ = nullptr;
+    setParent(nullptr);
     selectItemCount_ = 0;
     distinct_ = false;
     top_ = -1;

@@ -306,7 +306,15 @@ class QueryTranslator final
     // Works on the given infobase from now on (a counted reference).
     void setInfoBase(IInfoBase* infobase) { infobase_ = core::InterfacePtr<IInfoBase>(infobase); }
     QueryTranslator* parent() const { return parent_; }
-    void setParent(QueryTranslator* parent) { parent_ = parent; }
+    void setParent(QueryTranslator* parent) {
+        parent_ = parent;
+        root_ = parent ? parent->root() : nullptr;
+    }
+    // The root of the statement's levels (this one when it has no parent), kept as the parent is
+    // set: the questions every level asks of the root (parameters, generations, counters) take one
+    // step, not one per level.
+    QueryTranslator* root() { return root_ ? root_ : this; }
+    const QueryTranslator* root() const { return root_ ? root_ : this; }
     int32_t language() const { return language_; }
 
     // The two flags that nested translators read from their root.
@@ -330,6 +338,24 @@ class QueryTranslator final
     // literal of a parameter (`literal` the form `write_sql_literal` takes), noted at the root.
     // Otherwise empty, and the writer writes the literal.
     core::wstring parameterSlot(core::wstring_view name, bool literal);
+    // The engine SQL of a parameter's current value: a string as a statement parameter of the
+    // root's text ("@S" and the parameter's name in hexadecimal digits, one however often it is
+    // used: its value is bound, never written into the text), any other value as its literal
+    // (`literal` the form `write_sql_literal` takes). While strings are written inline (a LIKE
+    // pattern, which the database component reads as a literal alone, or a text handed to another
+    // statement) a string is its literal too.
+    core::wstring parameterText(core::wstring_view name, bool literal);
+    // Strings written inline for the life of the object (counted at the root).
+    class StringsInline {
+      public:
+        explicit StringsInline(QueryTranslator* translator);
+        ~StringsInline();
+        StringsInline(const StringsInline&) = delete;
+        StringsInline& operator=(const StringsInline&) = delete;
+
+      private:
+        QueryTranslator* root_;
+    };
     // A part of the statement that each run computes anew (an IN HIERARCHY closure read from the
     // database, the text of a source outside the query): the root keeps no statement.
     void noteRunDependentText();
@@ -754,7 +780,7 @@ class QueryTranslator final
     void buildSql();
     void writeStatement();
     void writeKeptStatement();
-    core::wstring keptText() const;
+    core::wstring keptText();
     bool markedStatement(core::wstring& marked);
     void keepStatement(const core::wstring& marked);
     const core::wstring& statementText();
@@ -868,6 +894,7 @@ class QueryTranslator final
         struct Slot {
             core::wstring parameter;
             bool literal = false;
+            bool inlineString = false;  // a string written as its literal (StringsInline)
         };
         State state = State::none;
         uint32_t builds = 0;  // statements written since the model was compiled
@@ -880,6 +907,10 @@ class QueryTranslator final
     // the statement when it does not depend on the rows.
     std::shared_ptr<ResultLayout> keptLayout_;
     mutable uint64_t parameterReads_ = 0;  // the root's count of parameter values read
+    // The root's string parameters of the statement being written (by statement parameter name),
+    // and the count of StringsInline alive.
+    std::map<core::wstring, StatementParameter> boundStrings_;
+    int32_t stringsInline_ = 0;
     uint32_t closureGeneration_ = 0;  // the root's count of builds
     uint32_t textGeneration_ = 0;     // the root's count when statementText_ was written
     std::vector<std::vector<int32_t>> partOfColumn_;  // at an item's last SQL column: its columns' parts
@@ -899,6 +930,7 @@ class QueryTranslator final
     QueryLexer lexer_;
     QueryToken currentToken_;
     QueryTranslator* parent_ = nullptr;
+    QueryTranslator* root_ = nullptr;  // parent_'s root, or null when parent_ is null
     int32_t selectItemCount_ = 0;
     bool distinct_ = false;
     int32_t top_ = -1;

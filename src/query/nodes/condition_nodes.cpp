@@ -1,6 +1,7 @@
 // IS NULL, IS NOT NULL, LIKE and BETWEEN.
 #include "query/nodes/condition_nodes.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include "listsettings/list_settings_functions.h"
@@ -68,10 +69,12 @@ core::wstring NullTestNode::print(int32_t language, uint32_t options) {
 ExprNodeRef LikeNode::clone() const {
     ExprNodeRef copy = clone_binary<LikeNode>(*this);
     static_cast<LikeNode&>(*copy).escape_ = escape_;
+    static_cast<LikeNode&>(*copy).query_ = query_;
     return copy;
 }
 
 void LikeNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
+    query_ = &translator;
     BinaryExprNode::check(translator, scope, flag);
     if (left_->componentCount() != 0 || right_->componentCount() != 0) refuse_like();
     auto context = translator.context();
@@ -88,7 +91,12 @@ bool LikeNode::checkUsage(int32_t usage, QueryTranslator& translator) {
 
 core::wstring LikeNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
     core::wstring text = u"(" + left_->emitSql(usage, sources, false, options) + u" LIKE ";
-    text += right_->emitSql(usage, sources, false, options);
+    {
+        // The database component reads a pattern as a string literal alone.
+        std::optional<QueryTranslator::StringsInline> inlined;
+        if (query_) inlined.emplace(query_);
+        text += right_->emitSql(usage, sources, false, options);
+    }
     if (escape_) text += u" ESCAPE " + write_sql_literal(core::Value(core::wstring(1, escape_)), false);
     return text + u")";
 }

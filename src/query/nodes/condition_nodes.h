@@ -61,7 +61,8 @@ class LikeNode final : public BinaryExprNode {
     // pattern of unlimited length.
     void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
     bool checkUsage(int32_t usage, QueryTranslator& translator) override;
-    // The escape character is written as a string literal (a quote doubled), like any string.
+    // The escape character is written as a string literal (a quote doubled), like any string; so is
+    // a pattern that a parameter gives (the database component reads a pattern as a literal).
     core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
     core::wstring print(int32_t language, uint32_t options) override;
     core::TypeDomainPattern resultType() override;
@@ -72,6 +73,7 @@ class LikeNode final : public BinaryExprNode {
     bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
 
   private:
+    QueryTranslator* query_ = nullptr;  // set by check: the statement it is written in
     char16_t escape_ = 0;
 };
 

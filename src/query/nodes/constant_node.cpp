@@ -132,8 +132,10 @@ ExprNodeRef folded_constant(ExprNode& node) {
 bool ConstantNode::checkUsage(int32_t usage, QueryTranslator&) { return value_usage_allowed(*this, usage); }
 
 core::wstring ConstantNode::emitSql(int32_t, SqlSources*, bool literal, uint32_t) {
-    if (query_ && !query_->rootParametersDeferred())
+    if (query_ && !query_->rootParametersDeferred()) {
         if (core::wstring slot = query_->parameterSlot(parameter_, literal); !slot.empty()) return slot;
+        return query_->parameterText(parameter_, literal);
+    }
     return write_sql_literal(currentValue(), literal);
 }
 
@@ -142,7 +144,7 @@ core::TypeDomainPattern literal_result_type(const core::Value& value) {
     if (value.isUndefined()) return pattern;
     pattern.add(value.typeId());
     if (value.isString()) {
-        const size_t length = value.stringOrEmpty().size();
+        const size_t length = value.stringView().size();
         pattern.setStringQualifiers(core::StringQualifiers(static_cast<uint32_t>(std::max<size_t>(length, 1)), true));
     } else if (auto number = value.getNumeric(); value.isNumber() && number) {
         pattern.setNumericQualifiers(core::NumericQualifiers(0, static_cast<uint32_t>(number->scale()), false));

@@ -23,7 +23,7 @@ core::wstring ParameterNode::emitSql(int32_t, SqlSources*, bool literal, uint32_
     if (!query_ || query_->rootParametersDeferred()) return u"NULL";
     if (core::wstring slot = query_->parameterSlot(name_, literal); !slot.empty()) return slot;
     // The statement is written anew at each run, with the value the parameter holds then.
-    return write_sql_literal(query_->currentParameterValue(name_), literal);
+    return query_->parameterText(name_, literal);
 }
 
 core::TypeDomainPattern ParameterNode::resultType() {

@@ -90,8 +90,7 @@ uint32_t QueryTranslator::translatorNumber() {
 }
 
 int32_t QueryTranslator::nextTranslatorNumber() {
-    QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    QueryTranslator* root = this->root();
     return ++root->queryNumberCounter_;
 }
 

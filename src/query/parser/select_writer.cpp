@@ -1,5 +1,6 @@
 // The engine SQL SELECT statement of a compiled query: its clauses in their fixed order, the
 // ORDER BY entries, and the statement and column ids that the query hands out as a table source.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -107,17 +108,40 @@ core::wstring slot_text(size_t slot) {
 }  // namespace
 
 core::wstring QueryTranslator::parameterSlot(core::wstring_view name, bool literal) {
-    QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    QueryTranslator* root = this->root();
     if (!root->kept_.recording || root->kept_.state != KeptStatement::State::none || root->parametersDeferred_)
         return {};
-    root->kept_.slots.push_back(KeptStatement::Slot{core::wstring(name), literal});
+    root->kept_.slots.push_back(KeptStatement::Slot{core::wstring(name), literal, root->stringsInline_ > 0});
     return slot_text(root->kept_.slots.size() - 1);
 }
 
+QueryTranslator::StringsInline::StringsInline(QueryTranslator* translator) : root_(translator->root()) {
+    ++root_->stringsInline_;
+}
+
+QueryTranslator::StringsInline::~StringsInline() { --root_->stringsInline_; }
+
+core::wstring QueryTranslator::parameterText(core::wstring_view name, bool literal) {
+    const core::Value value = currentParameterValue(name);  // a copy shares the text
+    QueryTranslator* root = this->root();
+    if (value.typeCode() != core::Type::String || root->stringsInline_ > 0) return write_sql_literal(value, literal);
+    // Named after the parameter as the root keeps it (names compare without case): the same text
+    // at every run, whatever the value.
+    const auto found = root->parameters_.find(core::wstring(name));
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    core::wstring statementName = u"S";
+    for (char16_t unit : found->first)
+        for (int shift = 12; shift >= 0; shift -= 4) statementName += hex[(unit >> shift) & 15];
+    StatementParameter& bound = root->boundStrings_[statementName];
+    if (!bound.string) {
+        bound.kind = StatementParameter::text;
+        bound.string = std::make_shared<const core::wstring>(value.stringOrEmpty());
+    }
+    return u"@" + statementName;
+}
+
 void QueryTranslator::noteRunDependentText() {
-    QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    QueryTranslator* root = this->root();
     root->kept_.state = KeptStatement::State::refused;
 }
 
@@ -184,30 +208,36 @@ void QueryTranslator::keepStatement(const core::wstring& marked) {
     if (keptText() == statementText_) kept_.state = KeptStatement::State::kept;
 }
 
-core::wstring QueryTranslator::keptText() const {
+core::wstring QueryTranslator::keptText() {
     core::wstring text = kept_.pieces.at(0);
     for (size_t i = 0; i < kept_.slots.size(); ++i) {
         const KeptStatement::Slot& slot = kept_.slots[i];
-        text += write_sql_literal(currentParameterValue(slot.parameter), slot.literal);
+        std::optional<StringsInline> inlined;
+        if (slot.inlineString) inlined.emplace(this);
+        text += parameterText(slot.parameter, slot.literal);
         text += kept_.pieces.at(i + 1);
     }
     return text;
 }
 
 void QueryTranslator::writeKeptStatement() {
+    boundStrings_.clear();
     core::wstring text = keptText();
     // The nested texts written for former values are stale.
     ++closureGeneration_;
     LiteralFormatter& out = engineSql();
     out.buffer().text.reset();
-    out.buffer().parameters.clear();
+    out.buffer().parameters = boundStrings_;
     out.appendText(text);
     statementText_ = std::move(text);
     textGeneration_ = closureGeneration();
 }
 
 void QueryTranslator::writeStatement() {
-    if (!parent_) ++closureGeneration_;
+    if (!parent_) {
+        ++closureGeneration_;
+        boundStrings_.clear();
+    }
     writeNestedSourceTexts();
     LiteralFormatter& out = engineSql();
     out.buffer().text.reset();
@@ -302,6 +332,8 @@ void QueryTranslator::writeStatement() {
         }
     }
     out.appendText(u"\n");
+    // The strings of every level's text go with the root's.
+    if (!parent_) out.buffer().parameters.insert(boundStrings_.begin(), boundStrings_.end());
     statementText_ = out.text();
     textGeneration_ = closureGeneration();
     // The subqueries' texts are in this one now; each is written again with it.
@@ -320,8 +352,7 @@ void QueryTranslator::releaseStatementText() {
 }
 
 uint32_t QueryTranslator::closureGeneration() const {
-    const QueryTranslator* root = this;
-    while (root->parent_) root = root->parent_;
+    const QueryTranslator* root = this->root();
     return root->closureGeneration_;
 }
 
@@ -336,6 +367,8 @@ void append_column_ids(const ColumnList& columns, std::vector<core::CompositeID>
 
 void QueryTranslator::sqlText(core::wstring& out, const std::vector<core::GenericValue>&, const ColumnList&,
                               core::IUnknown*, std::vector<core::CompositeID>& ids, bool) {
+    // The text goes into another statement, without this one's parameters.
+    const StringsInline inlined(this);
     buildSql();
     out = statementText_;
     append_column_ids(columnObjects_, ids);

@@ -55,7 +55,7 @@ const char16_t* QueryTranslator::parse(const ParseArgs& args) {
         QueryTranslator& translator;
         ~ReadEnds() { translator.readBegin_ = translator.readEnd_ = nullptr; }
     };
-    parent_ = args.parent;
+    setParent(args.parent);
     fullStatement_ = args.fullStatement;
     outerNames_ = args.outerNames;
     skipLatePasses_ = args.skipLatePasses;

@@ -1,5 +1,5 @@
 // Literal values of INSERT rows checked against the field they fill: each literal kind, composite
-// fields, NULL, negation, unknown table numbers and binary parameters.
+// fields, NULL, negation, unknown table numbers and request parameters (binary and string).
 #include <gtest/gtest.h>
 
 #include "database/parser/field_literal_store.h"
@@ -89,17 +89,45 @@ TEST_F(FieldLiterals, EachKindFindsItsComponent) {
     EXPECT_EQ(n.toString(), u"-7") << "a number after \"-\" is stored negated";
 }
 
-TEST_F(FieldLiterals, BinaryParametersNeedABinaryComponent) {
-    StatementParameter parameter;
-    parameter.bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
-    auto binary = field({c(sql_binary, 0)});
-    storeBinaryParameter(*binary, *out, parameter, u"@P1", nullptr);
-    auto text = field({c(sql_string, 10)});
-    try {
-        storeBinaryParameter(*text, *out, parameter, u"@P1", nullptr);
-        FAIL() << "a string field takes no binary parameter";
-    } catch (const DataBaseException& e) {
-        EXPECT_EQ(e.messageId(), 252);
+TEST_F(FieldLiterals, ParametersNeedAComponentOfTheirKind) {
+    StatementParameter bytes;
+    bytes.bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
+    StatementParameter string;
+    string.kind = StatementParameter::text;
+    string.string = std::make_shared<const core::wstring>(u"abc");
+    struct Case {
+        const char* what;
+        const StatementParameter& parameter;
+        SqlTypeComponent component;
+        int32_t stored;  // the cell kind stored, or -1 when refused with message 252
+    };
+    const Case cases[] = {
+        {"bytes into a binary field", bytes, c(sql_binary, 0), cell_binary_data},
+        {"bytes into a string field", bytes, c(sql_string, 10), -1},
+        {"a string into a string field", string, c(sql_string, 10), cell_string},
+        {"a string into a binary field", string, c(sql_binary, 0), -1},
+        {"a string into a number field", string, c(sql_numeric, 10), -1},
+    };
+    for (const Case& k : cases) {
+        auto target = field({k.component});
+        out = RecordBuffer::create();
+        out->begin({u"A"});
+        try {
+            storeParameterValue(*target, out.get(), k.parameter, u"@P1", nullptr);
+            EXPECT_NE(k.stored, -1) << k.what;
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(k.stored, -1) << k.what;
+            EXPECT_EQ(e.messageId(), 252) << k.what;
+            continue;
+        }
+        out->endRow();
+        ASSERT_TRUE(out->next()) << k.what;
+        EXPECT_EQ(out->valueKind(0), k.stored) << k.what;
+        core::wstring text;
+        if (k.stored == cell_string) {
+            out->getString(0, text);
+            EXPECT_EQ(text, u"abc") << k.what;
+        }
     }
 }
 

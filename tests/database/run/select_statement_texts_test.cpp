@@ -181,7 +181,8 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
         const char16_t* select;
         const char16_t* fileEngine;
         const char16_t* sqlServer;
-        std::vector<std::vector<uint8_t>> values;
+        std::vector<std::vector<uint8_t>> values;            // as sent to SQL Server
+        std::vector<std::vector<uint8_t>> fileEngineValues;  // as sent to the file engine
     };
     const std::vector<uint8_t> a{0x0A}, b{0x0B, 0x0B};
     const TextsCase textsCases[] = {
@@ -189,25 +190,26 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
          u"_Files_F._Data <> ?",
-         {a, b}},
-        // A parameter named twice is sent twice.
+         {a, b}, {a, b}},
+        // A parameter named twice is sent once to the file engine (its second mark names the first
+        // value, "?1"), twice to SQL Server, whose driver reads no numbered marks.
         {u"SELECT F.N FROM Files F WHERE F.Data = @A OR F.Data <> @A",
-         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?",
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ? OR\n_Files_F._Data <> ?1",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ? OR\n"
          u"_Files_F._Data <> ?",
-         {a, a}},
+         {a, a}, {a}},
         {u"SELECT F.N, (SELECT MAX(G.N) FROM Files G WHERE G.Data = @B) AS M FROM Files F WHERE F.Data = @A",
          u"SELECT\n_Files_F._N f_2,\n(SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G\nWHERE\n"
          u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?",
          u"SELECT\n_Files_F._N f_2,\n(SELECT\nMAX(_Files_G._N) f_1\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n"
          u"_Files_G._Data = ?) _M\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?",
-         {b, a}},
+         {b, a}, {b, a}},
         {u"SELECT F.N FROM Files F WHERE F.Data = @A UNION ALL SELECT G.N FROM Files G WHERE G.Data = @B",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F\nWHERE\n_Files_F._Data = ?\nUNION ALL\nSELECT\n"
          u"_Files_G._N f_2\nFROM\n_Files _Files_G\nWHERE\n_Files_G._Data = ?",
          u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)\nWHERE\n_Files_F._Data = ?\nUNION ALL\n"
          u"SELECT\n_Files_G._N f_2\nFROM\n_Files _Files_G WITH(NOLOCK)\nWHERE\n_Files_G._Data = ?",
-         {a, b}},
+         {a, b}, {a, b}},
         // Each query level's text has its own values: the table of main rows is filled with the
         // values of the whole condition, the level of the lines with those of its part.
         {u"SELECT D.N, D.Lines.Q FROM Docs D WHERE D.Lines.LData = @B AND D.Data = @A",
@@ -225,10 +227,10 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
          u"SELECT\n_Docs_Lines._Q f_2,\n_Docs_Lines._KeyField _KeyField,\n_f_1L _f_1L\nFROM\n#K5TmpTable1\n"
          u"LEFT OUTER JOIN _Docs_Lines WITH(NOLOCK)\nON f_4 = _Docs_Lines._Docs_IDRRef\nWHERE\n"
          u"_Docs_Lines._LData = ?\n\nDROP TABLE #K5TmpTable1",
-         {b, a, b}},
+         {b, a, b}, {b, a, b}},
         // A statement without parameters sends none.
         {u"SELECT F.N FROM Files F", u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F",
-         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)", {}},
+         u"SELECT\n_Files_F._N f_1\nFROM\n_Files _Files_F WITH(NOLOCK)", {}, {}},
     };
     LiteralTextBuffer statement;
     StatementParameter pa;
@@ -246,7 +248,7 @@ TEST(SelectStatementTexts, RequestParametersGoInTheOrderOfTheirMarks) {
                    u"TABLE Lines (FIELD Q NUMERIC(5,0), FIELD LData BINARY(4) VARYING))");
             db.engine->parameterBytes.clear();
             EXPECT_EQ(db.sent(c.select, &statement), kind == dbms_sql_server ? c.sqlServer : c.fileEngine);
-            EXPECT_EQ(db.engine->parameterBytes, c.values);
+            EXPECT_EQ(db.engine->parameterBytes, kind == dbms_sql_server ? c.values : c.fileEngineValues);
         }
     }
 }

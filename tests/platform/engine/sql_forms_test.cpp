@@ -458,6 +458,47 @@ TEST_F(SqlFormsTest, ParametersAreBoundNeverSpliced) {
         << "a missing parameter is an error";
 }
 
+// "?N" names parameter N: a value used at several places is bound once, and "?" takes the number
+// after the highest so far. A string is bound as a string (a cast to a varying string types it),
+// its quotes and SQL words only characters.
+TEST_F(SqlFormsTest, NumberedParametersAndStringsAreBound) {
+    auto db = freshDatabase();
+    const core::wstring banana = u"banana", hostile = u"x' OR 1=1 --";
+    Parameter one;
+    one.word1 = 1;
+    Parameter two;
+    two.word1 = 2;
+    Parameter fruit;
+    fruit.text = &banana;
+    Parameter evil;
+    evil.text = &hostile;
+    struct Case {
+        const char16_t* text;
+        std::vector<Parameter> params;
+        const char* rows;  // null: refused
+    };
+    const Case cases[] = {
+        {u"SELECT ?2 f_1, ?1 f_2, ? f_3, ?2 f_4", {one, two, one}, "'2'|'1'|'1'|'2'"},
+        {u"SELECT T1._Code f_1 FROM _Reference5 T1 WHERE T1._Description = CAST(? AS NVARCHAR(6)) OR "
+         u"T1._Code = ?1 ORDER BY T1._Code",
+         {fruit}, "'b2'"},
+        {u"SELECT COUNT(*) f_1 FROM _Reference5 T1 WHERE T1._Description = CAST(? AS NVARCHAR(12))", {evil}, "0"},
+        {u"SELECT CAST(? AS NVARCHAR(12)) f_1", {evil}, "'x' OR 1=1 --'"},
+        {u"SELECT ?2 f_1", {one}, nullptr},      // a parameter that is not given
+        {u"SELECT ?0 f_1", {one}, nullptr},      // numbers start at 1
+        {u"SELECT ?32767 f_1", {one}, nullptr},  // past SQLite's highest number
+        {u"SELECT ?1x f_1", {one}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        if (c.rows) {
+            EXPECT_EQ(run_form(db.get(), c.text, c.params), c.rows);
+            continue;
+        }
+        EXPECT_NE(error_code([&] { run_form(db.get(), c.text, c.params); }), -1);
+    }
+}
+
 TEST_F(SqlFormsTest, ResultsAreReadInTheCallersKinds) {
     auto db = freshDatabase();
     core::InterfacePtr<ITable> result;

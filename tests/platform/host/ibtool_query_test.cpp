@@ -183,6 +183,18 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"A\",\"B\",\"C\",\"D\"],\"rows\":[\n"
          "[12.50,\"2024-03-02 00:00:00\",\"123\",null]\n"
          "]}\n"},
+        // A string parameter is bound: quotes and SQL words in it are its own characters, and one
+        // used twice is one value.
+        {{"SELECT &Q AS Q, S.Amount AS Amount FROM Sales AS S WHERE S.Goods.Name = &N OR S.Goods.Name = &N",
+          "--param", "Q=it's \"x\"; DROP TABLE Sales --", "--param", "N=Pear"},
+         "Q                             | Amount\n"
+         "------------------------------+-------\n"
+         "it's \"x\"; DROP TABLE Sales -- |   5.05\n"
+         "(1 row)\n",
+         "Q,Amount\r\n\"it's \"\"x\"\"; DROP TABLE Sales --\",5.05\r\n",
+         "{\"columns\":[\"Q\",\"Amount\"],\"rows\":[\n"
+         "[\"it's \\\"x\\\"; DROP TABLE Sales --\",5.05]\n"
+         "]}\n"},
         // A literal shows the decimals it is written with, a cast to NUMBER(p, s) its s decimals.
         {{"SELECT 12.50 AS A, CAST(S.Amount AS NUMBER(15, 3)) AS B FROM Sales AS S WHERE S.Amount > 20"},
          "    A |      B\n"

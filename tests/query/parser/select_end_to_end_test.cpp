@@ -134,6 +134,16 @@ class SelectEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         return first_result_rows(run(query_->statementText()).get());
     }
 
+    // Runs query_ as a script does and answers the rows of its result.
+    std::string executedRows() {
+        core::InterfacePtr<core::IUnknown> result;
+        query_->execute(result);
+        auto data = result.query<IQueryResultData>();
+        IRecordReader* rows = data ? static_cast<QueryResultData*>(data.get())->rowSets.at(0).get() : nullptr;
+        EXPECT_TRUE(rows);
+        return rows ? core::to_utf8(result_rows_text(*rows)) : std::string();
+    }
+
     core::InterfacePtr<QueryTranslator> query_;
 };
 
@@ -211,16 +221,48 @@ TEST_F(SelectEndToEndTest, ALookupRunForOneReferenceAfterAnother) {
     for (const Step& step : steps) {
         SCOPED_TRACE(core::to_utf8(step.reference));
         query_->setParameter(u"Party", referenceOf(step.type, step.reference));
-        core::InterfacePtr<core::IUnknown> result;
-        query_->execute(result);
-        auto data = result.query<IQueryResultData>();
-        ASSERT_TRUE(data);
-        IRecordReader* rows = static_cast<QueryResultData*>(data.get())->rowSets.at(0).get();
-        ASSERT_TRUE(rows);
-        EXPECT_EQ(core::to_utf8(result_rows_text(*rows)), core::to_utf8(step.rows));
+        EXPECT_EQ(executedRows(), core::to_utf8(step.rows));
         EXPECT_EQ(compiles, step.compiles);
     }
     QueryTranslator::setPassObserver(nullptr);
+}
+
+// A string parameter is bound, never written into the text: wherever it stands (compared, twice,
+// in the select list, concatenated, in an IN list) quotes and SQL words in it are its characters,
+// and a long one used many times is sent once. A LIKE pattern is the one place it is written as a
+// string literal (the database component reads a pattern as a literal alone).
+TEST_F(SelectEndToEndTest, StringParametersAreBoundWhereverTheyStand) {
+    struct Case {
+        const char16_t* text;
+        core::wstring value;
+        core::wstring rows;
+        bool bound = true;
+    };
+    const core::wstring quoted = u"it's \"quoted\"; DROP TABLE Goods; --";
+    const core::wstring longText(5000, u'x');
+    const Case cases[] = {
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P", u"Nut", u"2", true},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P OR G.Name > &P ORDER BY N", u"Bolt", u"1;2", true},
+        {u"SELECT &P AS P, G.N AS N FROM Catalog.Goods AS G WHERE G.N = 1", quoted, quoted + u"|1", true},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name LIKE &P", u"B%", u"1", false},
+        {u"SELECT &P + G.Name AS X FROM Catalog.Goods AS G WHERE G.N = 2", u"a \"", u"a \"Nut", true},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name IN (&P, \"Nut\") ORDER BY N", u"Bolt", u"1;2", true},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name <> &P AND G.Name <> &P AND G.Name <> &P "
+         u"AND G.N < 3 ORDER BY N",
+         longText, u"1;2", true},
+        {u"SELECT G.N AS N FROM Catalog.Goods AS G WHERE G.Name = &P", longText, u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        query_ = newQuery();
+        query_->setText(c.text);
+        query_->setParameter(u"P", core::Value(c.value));
+        EXPECT_EQ(executedRows(), core::to_utf8(c.rows));
+        // The statement names the value; its text holds none of it.
+        if (c.bound) {
+            EXPECT_EQ(query_->statementText().find(c.value), core::wstring::npos);
+        }
+    }
 }
 
 // One reference cast to two tables in one statement: each cast reads its own table's row (the
