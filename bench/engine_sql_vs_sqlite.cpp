@@ -234,11 +234,12 @@ void RawLookups(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
-// One iteration a run, three runs a side: a side is judged by its fastest run.
+// One iteration a run, three runs a side (nine of the scan, whose run takes about 60 ms, so that
+// one pause of the process is a large part of it): a side is judged by its fastest run.
 BENCHMARK(OursAggregate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(RawAggregate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(OursScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OursScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 BENCHMARK(OursLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(RawLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
