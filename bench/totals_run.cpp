@@ -11,7 +11,8 @@
 //   (2) Execute of the totals by account hierarchy and month (PERIODS) and a Linear walk reading
 //       every column of every record;
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
-// Prints each ratio and the rows per second; exits non-zero above the targets 1.5, 1.5 and 2.0.
+// Prints each ratio, the rows per second and ours' processor time split into Execute and the rest;
+// exits non-zero above the targets 1.5, 1.5 and 2.0.
 // Each result is released inside its timing before the floor runs.
 #include <cstdio>
 #include <functional>
