@@ -1,9 +1,9 @@
 // The engine's SQL executor against SQLite itself, in one program and one run: the same
 // statements over 1,000,000 rows through IDatabase::execute and straight on SQLite (native
 // types), and the ratio ours / raw of each: an aggregate with a join and GROUP BY, a filtered
-// scan, and 100,000 point lookups by a BINARY(16) key. Each side runs three times and is judged by
-// its fastest run by processor time; the program exits non-zero when a ratio is above its target
-// or a run failed.
+// scan, and 100,000 point lookups by a BINARY(16) key. Each side runs three times (the scan nine)
+// and is judged by its fastest run by processor time; the program exits non-zero when a ratio is
+// above its target or a run failed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -234,11 +234,12 @@ void RawLookups(benchmark::State& state) {
     sqlite3_finalize(st);
 }
 
-// One iteration a run, three runs a side: a side is judged by its fastest run.
+// One iteration a run, three runs a side (nine of the scan, whose run takes about 60 ms, so that
+// one pause of the process is a large part of it): a side is judged by its fastest run.
 BENCHMARK(OursAggregate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(RawAggregate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(OursScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(OursScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 BENCHMARK(OursLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(RawLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

@@ -11,7 +11,8 @@
 //   (2) Execute of the totals by account hierarchy and month (PERIODS) and a Linear walk reading
 //       every column of every record;
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
-// Prints each ratio and the rows per second; exits non-zero above the targets 1.5, 1.5 and 2.0.
+// Prints each ratio, the rows per second and ours' processor time split into Execute and the rest;
+// exits non-zero above the targets 1.5, 1.5 and 2.0.
 // Each result is released inside its timing before the floor runs.
 #include <cstdio>
 #include <functional>
@@ -58,12 +59,15 @@ core::InterfacePtr<core::IContext> choose(core::IContext& from, const core::Gene
 }
 
 // The methods of a selection and the argument and answer slots, reused from call to call as a
-// script engine's are.
+// script engine's are (every selection of a walk has the same methods).
 struct Walker {
     explicit Walker(core::IContext& selection)
         : next(selection.findMethod(u"Next")),
           get(selection.findMethod(u"Get")),
-          recordType(selection.findMethod(u"RecordType")) {}
+          recordType(selection.findMethod(u"RecordType")),
+          chooseMethod(selection.findMethod(u"Choose")) {}
+    Walker(const Walker&) = delete;  // the parameter lists point into the walker
+    Walker& operator=(const Walker&) = delete;
 
     // Next and Get of every column of every record; answers the records walked.
     int64_t linear(core::IContext& selection, int32_t columns) {
@@ -82,21 +86,33 @@ struct Walker {
             ++records;
             core::GenericValue type;
             selection.call(recordType, &type, none);
-            if (auto below = choose(selection, iteration)) records += byGroups(*below, columns, iteration);
+            if (auto below = chooseBelow(selection, iteration)) records += byGroups(*below, columns, iteration);
         }
         return records;
     }
+    // What Choose(iteration) of the selection answers; null for no selection.
+    core::InterfacePtr<core::IContext> chooseBelow(core::IContext& selection, const core::GenericValue& iteration) {
+        chooseArgs[0] = iteration;
+        chooseArgs[1] = core::GenericValue();
+        chooseArgs[2] = core::GenericValue();
+        selection.call(chooseMethod, &chosen, chooseParams);
+        auto below = core::Value(chosen).getObject<core::IContext>();
+        chosen = core::GenericValue();  // the slot does not keep the selection alive
+        return below;
+    }
     void readColumns(core::IContext& selection, int32_t columns) {
-        std::vector<core::GenericValue*> getParams = {&index};
         for (int32_t c = 0; c < columns; ++c) {
             index = core::Value(c);
             selection.call(get, &answer, getParams);
         }
     }
 
-    int32_t next, get, recordType;
+    int32_t next, get, recordType, chooseMethod;
     std::vector<core::GenericValue*> none;
-    core::GenericValue index, answer, more;
+    core::GenericValue index, answer, more, chosen;
+    std::vector<core::GenericValue*> getParams = {&index};
+    core::GenericValue chooseArgs[3];
+    std::vector<core::GenericValue*> chooseParams = {&chooseArgs[0], &chooseArgs[1], &chooseArgs[2]};
 };
 
 // The floor: the query's main statement and the parents' rows, every cell converted; answers the
@@ -151,18 +167,22 @@ bool time_against_statements(const char* what, IInfoBase& infoBase, bench::Bench
                              const std::function<int64_t(core::IContext& result)>& run) {
     bench::Stopwatch watch;
     int64_t records = 0;
+    bench::Timing executed;
     {
         // The result is released (inside the timing) before the floor runs, so that the floor does
         // not run beside a result that still holds its rows.
         auto result = context_of(call(*query.context, 0));
+        executed = watch.elapsed();
         records = run(*result);
     }
     const bench::Timing a = watch.elapsed();
     bench::Stopwatch floorWatch;
     const int64_t rows = run_statements(infoBase, *query.translator, 2);
     const bench::Timing b = floorWatch.elapsed();
-    std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second\n", what,
-                static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall);
+    std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second; of ours' processor time "
+                "Execute %.3f s, the rest %.3f s\n",
+                what, static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall,
+                executed.cpu, a.cpu - executed.cpu);
     return bench::report_ratio(what, a, b, target);
 }
 
