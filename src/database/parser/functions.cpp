@@ -208,19 +208,25 @@ void SqlStatementParser::readDatePartKeyword(SqlTerm& argTerm, SqlExpr* node, in
     node->text += part->text;
 }
 
-void SqlStatementParser::parseDateAdd(SqlTerm& term) {
-    const bool emit = isEmitting();
+SqlPtr<SqlExpr> SqlStatementParser::openDatePartCall(int32_t kind, const char16_t* name,
+                                                      SqlTerm& keywordTerm, int32_t& precision) {
     next();
     if (token() != tok_lparen) raise(125);
     next();
-    SqlPtr<SqlExpr> node = emit ? newExprNode(expr_dateadd) : SqlPtr<SqlExpr>();
-    if (emit) node->text = u"DATEADD(";
-    SqlTerm keywordTerm;
-    int32_t precision = 0;
+    SqlPtr<SqlExpr> node = isEmitting() ? newExprNode(kind) : SqlPtr<SqlExpr>();
+    if (node) node->text = name;
     readDatePartKeyword(keywordTerm, node.get(), precision);
     next();
     if (token() != tok_comma) raise(291);
     next();
+    return node;
+}
+
+void SqlStatementParser::parseDateAdd(SqlTerm& term) {
+    const bool emit = isEmitting();
+    SqlTerm keywordTerm;
+    int32_t precision = 0;
+    SqlPtr<SqlExpr> node = openDatePartCall(expr_dateadd, u"DATEADD(", keywordTerm, precision);
     SqlExpr* n = argument(term);
     if (token() != tok_comma) raise(291);
     next();
@@ -266,17 +272,9 @@ void SqlStatementParser::parseSubstring(SqlTerm& term) {
 
 void SqlStatementParser::parseDatePart(SqlTerm& term) {
     const bool emit = isEmitting();
-    next();
-    if (token() != tok_lparen) raise(125);
-    next();
-    SqlPtr<SqlExpr> node = emit ? newExprNode(expr_datepart) : SqlPtr<SqlExpr>();
-    if (emit) node->text = u"DATEPART(";
     SqlTerm keywordTerm;
     int32_t precision = 0;
-    readDatePartKeyword(keywordTerm, node.get(), precision);
-    next();
-    if (token() != tok_comma) raise(291);
-    next();
+    SqlPtr<SqlExpr> node = openDatePartCall(expr_datepart, u"DATEPART(", keywordTerm, precision);
     SqlExpr* date = argument(term);
     if (token() != tok_rparen) raise(132);
     if (!emit) return;

@@ -339,6 +339,10 @@ class SqlStatementParser {
     void checkFits(SqlExpr* arg, std::initializer_list<int32_t> kinds);
     void finishFunction(SqlTerm& term, SqlExpr* node);
     void readDatePartKeyword(SqlTerm& argTerm, SqlExpr* node, int32_t& precision);
+    // DATEADD( or DATEPART( read up to the comma after the date part: the call's node (null when
+    // not emitting) with the part's keyword as its first operand, which keywordTerm holds.
+    SqlPtr<SqlExpr> openDatePartCall(int32_t kind, const char16_t* name, SqlTerm& keywordTerm,
+                                     int32_t& precision);
     SqlTypeComponent parseTypeComponent();
     void likePatternAt(SqlTerm& term);  // the pattern token is current
     SqlExpr* foldNullSafeEquality(SqlExpr* expr);
