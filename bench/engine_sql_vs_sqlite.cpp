@@ -248,12 +248,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     fixture();
     bench::FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed) {
-        std::printf("a run failed\n");
-        return 1;
-    }
+    if (!reporter.runSelected()) return 1;
     const char* names[] = {"Aggregate", "Scan", "Lookups"};
     const double targets[] = {1.3, 1.3, 2.0};
     bool within = true;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ class FastestRunReporter : public benchmark::ConsoleReporter {
             if (best.wall == 0 || wall < best.wall) best.wall = wall;
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+    // Runs the benchmarks that the command line (given to benchmark::Initialize) selects, then
+    // shuts the library down; answers false, and says so, when a run failed.
+    bool runSelected() {
+        benchmark::RunSpecifiedBenchmarks(this);
+        benchmark::Shutdown();
+        if (failed) std::printf("a run failed\n");
+        return !failed;
     }
     // Keyed by the benchmark's function name (without its repetition or argument suffixes).
     std::map<std::string, Best> times;

@@ -104,12 +104,7 @@ BENCHMARK(BM_PrintQueryText)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed) {
-        std::printf("a run failed\n");
-        return 1;
-    }
+    if (!reporter.runSelected()) return 1;
     struct Target {
         const char* name;
         double statementsPerSecond;
