@@ -6,15 +6,14 @@
 // above its target or a run failed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "fastest_runs.h"
 #include "platform/core/file.h"
 #include "platform/core/locale.h"
 #include "platform/core/object.h"
@@ -243,44 +242,13 @@ BENCHMARK(RawScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)
 BENCHMARK(OursLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(RawLookups)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// Keeps each benchmark's fastest run, by processor time and by the wall clock, so that the ratios
-// can be judged at the end; notes a run that failed.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal: the ratio lines follow the table.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    struct Best {
-        double cpu = 0;
-        double wall = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            failed = failed || r.error_occurred;
-            Best& best = times[r.run_name.function_name];
-            const double cpu = r.GetAdjustedCPUTime();
-            const double wall = r.GetAdjustedRealTime();
-            if (best.cpu == 0 || cpu < best.cpu) best.cpu = cpu;
-            if (best.wall == 0 || wall < best.wall) best.wall = wall;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Best> times;
-    bool failed = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     fixture();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.failed) {
-        std::printf("a run failed\n");
-        return 1;
-    }
+    bench::FastestRunReporter reporter;
+    if (!reporter.runSelected()) return 1;
     const char* names[] = {"Aggregate", "Scan", "Lookups"};
     const double targets[] = {1.3, 1.3, 2.0};
     bool within = true;

@@ -4,7 +4,9 @@
 // (a) Execute of a SELECT of every column through the script dispatch, Choose, and Next with Get of
 // every column; (b) the engine SQL the query compiles to, run straight through the database
 // component with its cursor walked and every cell converted by the object manager's columnToValue.
-// Prints (a)/(b) and the rows per second of (a); exits non-zero above the target 1.3.
+// After one untimed run of each side, three rounds, the side that goes first alternating; each side
+// is judged by its fastest run by processor time. Prints (a)/(b) and the rows per second of (a);
+// exits non-zero above the target 1.3.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +43,7 @@ using bench::context_of;
 using bench::make_id;
 
 constexpr int kRows = 1000000;
+constexpr int kRounds = 3;
 constexpr core::GUID goods_type = core::make_guid("{7C1D54E2-3B8A-4F61-9E20-5A7B3C9D1E44}");
 const char16_t* const query_text = u"SELECT G.Ref, G.Name, G.Price, G.Made, G.Active FROM Goods AS G";
 
@@ -148,16 +151,27 @@ int main() {
                 }
                 return directWatch.elapsed();
             };
-            // Each side runs twice, in turns, and its faster run counts: the first run after the
-            // bulk fill meets the allocator's state that the fill left, whichever side it is.
-            bench::Timing a{1e300, 1e300}, b{1e300, 1e300};
-            for (int round = 0; round < 2; ++round) {
-                const bench::Timing ours = runA();
-                if (ours.cpu < a.cpu) a = ours;
-                const bench::Timing floor = runB();
-                if (floor.cpu < b.cpu) b = floor;
-                std::printf("round %d: (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s (processor %.3f s)\n",
-                            round + 1, ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
+            // One run of each side first, untimed: the first statement after the bulk fill of a
+            // million rows meets the heap that the fill left, whichever side it is. Then three
+            // rounds, the side that goes first alternating (a following run meets the heap that the
+            // other side's million rows left), each side judged by its fastest run by processor time.
+            const bench::Timing firstA = runA();
+            const bench::Timing firstB = runB();
+            std::printf("untimed first runs: (a) processor %.3f s, (b) processor %.3f s\n", firstA.cpu, firstB.cpu);
+            bench::Timing a, b;
+            for (int round = 0; round < kRounds; ++round) {
+                bench::Timing ours, floor;
+                if (round % 2 == 0) {
+                    ours = runA();
+                    floor = runB();
+                } else {
+                    floor = runB();
+                    ours = runA();
+                }
+                a = bench::faster(a, ours);
+                b = bench::faster(b, floor);
+                std::printf("round %d (%s first): (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s (processor %.3f s)\n",
+                            round + 1, round % 2 == 0 ? "a" : "b", ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
             }
 
             std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),

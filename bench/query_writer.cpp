@@ -1,11 +1,13 @@
 // The engine SQL writer and the query-text printer over one large query model: 100 select items
 // (a third through reference paths to two tables), 20 joined sources and 50 conditions.
-// Statements per second for buildSql and for printQueryText.
+// Statements per second for buildSql and for printQueryText, each the fastest of three runs by
+// processor time; the program exits non-zero when a rate is below its target or a run failed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include "fakes/marked_messages.h"
+#include "fastest_runs.h"
 #include "platform/host/process_bootstrap.h"
 #include "query/field_fixtures.h"
 #include "query/nodes/comparison_nodes.h"
@@ -87,7 +89,7 @@ void BM_BuildSql(benchmark::State& state) {
                                                             benchmark::Counter::kIsRate);
     }
 }
-BENCHMARK(BM_BuildSql)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildSql)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 void BM_PrintQueryText(benchmark::State& state) {
     LargeModel model;
@@ -95,8 +97,29 @@ void BM_PrintQueryText(benchmark::State& state) {
     state.counters["statements/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PrintQueryText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintQueryText)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::FastestRunReporter reporter;
+    if (!reporter.runSelected()) return 1;
+    struct Target {
+        const char* name;
+        double statementsPerSecond;
+    };
+    const Target targets[] = {{"BM_BuildSql", 8000}, {"BM_PrintQueryText", 25000}};
+    bool within = true;
+    for (const Target& target : targets) {
+        const auto best = reporter.times.find(target.name);
+        // A filter that leaves a benchmark out leaves its rate out; the others are still judged.
+        if (best == reporter.times.end()) continue;
+        const double rate = 1 / best->second.cpu;
+        std::printf("%-17s %.0f statements/s by processor time (target >= %.0f), %.0f by the wall clock%s\n",
+                    target.name, rate, target.statementsPerSecond, 1 / best->second.wall,
+                    rate >= target.statementsPerSecond ? "" : "  BELOW TARGET");
+        within = within && rate >= target.statementsPerSecond;
+    }
+    return within ? 0 : 1;
+}
