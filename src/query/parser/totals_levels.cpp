@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "query/compiler/select_exception.h"
 #include "query/compiler/value_order.h"
 #include "query/parser/semantic_helpers.h"
+#include "query/results/grouped_selection.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
 #include "query/results/row_key.h"
@@ -136,6 +136,7 @@ void GroupingLevels::makeGroupMap() {
         sources.push_back({own, keyCell_});
     }
     grouping_.groupMap = std::make_shared<RowKeyMapHolder>(RowKeyLess(std::move(sources), grouping_.cellCount));
+    grouping_.keyClasses = std::make_shared<GroupKeyClasses>();
 }
 
 EntryPtr GroupingLevels::insertOwnRow(int32_t row, int32_t kind) {
@@ -154,22 +155,14 @@ std::vector<EntryPtr> GroupingLevels::entriesInMapOrder() {
 
 void GroupingLevels::addGroupRows() {
     if (!result_.totalsRows) return;
-    // Each detail row's key is read once and looked up among the keys met so far in memory; only
-    // a key not met before is looked up in the group map, whose order reads the stored rows.
+    // Each detail row's key is read once and numbered among the keys met so far in memory (the
+    // grouping's key classes, which the selections built later place their records by); only a
+    // key not met before is looked up in the group map, whose order reads the stored rows.
     IRecordReader* rows = checked_at(result_.rowSets, grouping_.rowSetIndex).get();
-    std::set<RowKeyCells, RowKeyCellsLess> met;
-    std::unordered_set<RowKeyCells, RowKeyCellsHash, RowKeyCellsEqual> metHashed;  // keys without a number
-    RowKeyCells key;
-    RowKeyCells previous;  // the key of the row before: runs of one key are common
-    bool first = true;
+    GroupKeyClasses& classes = *grouping_.keyClasses;
     for (const ResultRowRef& detail : result_.totalsRows->nodes) {
-        key.read(rows, detail.row, grouping_.firstCell, grouping_.cellCount);
-        if (!first && key.compare(previous) == 0) continue;
-        first = false;
-        std::swap(key, previous);
-        size_t hash = 0;
-        const bool isNew = previous.hash(hash) ? metHashed.insert(previous).second : met.insert(previous).second;
-        if (!isNew) continue;
+        const int32_t known = classes.classCount();
+        if (classes.rowClass(false, rows, detail.row, grouping_.firstCell, grouping_.cellCount) < known) continue;
         if (map().find(RowKey{main_rows, detail.row}) != map().end()) continue;
         insertOwnRow(grouping_.addRow(result_, detail.row), GroupRowEntry::in_rows);
     }

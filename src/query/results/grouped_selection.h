@@ -22,8 +22,9 @@ class ResultSelection;
 // The keys of one grouping numbered once for the whole result: rows whose key cells compare equal
 // (RowKeyCells::compare) get one class, and the class of each row of the detail rows and of the
 // grouping's own rows is kept once read, so that the selections built below every group record
-// place their records without reading the key cells again. Keys read from elsewhere (values
-// sources) are numbered too but not kept by row.
+// place their records without reading the key cells again. The run numbers the detail rows as it
+// makes the grouping's own rows, so no selection reads a detail row's key. Keys read from
+// elsewhere (values sources) are numbered too but not kept by row.
 class GroupKeyClasses {
   public:
     // The class of row `row` of `reader` (the detail rows, or the grouping's own rows when `own`).
@@ -36,6 +37,9 @@ class GroupKeyClasses {
         if (static_cast<size_t>(keyClass) >= slots_.size()) slots_.resize(keys_.size(), -1);
         return slots_[static_cast<size_t>(keyClass)];
     }
+    // The classes numbered so far: a row whose class is not below the count taken before it was
+    // read holds a key not met before.
+    int32_t classCount() const { return static_cast<int32_t>(keys_.size()); }
     // The order of two classes: their keys' order.
     int compare(int32_t a, int32_t b) const { return keys_[static_cast<size_t>(a)].compare(keys_[static_cast<size_t>(b)]); }
 
