@@ -26,6 +26,11 @@ int hex_value_or_zero(char16_t c) {
     return 0;
 }
 
+// A value's length as a probe takes it (lengths past the largest probe count as the largest).
+int32_t probe_length(uint64_t length) {
+    return length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
+}
+
 bool accepts(const IDBField& field, const SqlTypeComponent& c) {
     return findTypeComponent(field.type(), c) < field.type().size();
 }
@@ -98,8 +103,7 @@ void storeParameterValue(const IDBField& field, IRecordWriter* out, const Statem
                          const core::wstring& tokenText, IStatementPosition* position) {
     if (parameter.kind == StatementParameter::text) {
         const size_t length = parameter.string ? parameter.string->size() : 0;
-        const int32_t probeLength = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
-        if (!accepts(field, literal_probe(sql_string, probeLength))) refuse_literal(field, tokenText, position);
+        if (!accepts(field, literal_probe(sql_string, probe_length(length)))) refuse_literal(field, tokenText, position);
         if (out != nullptr) out->putString(parameter.string ? *parameter.string : core::wstring());
         return;
     }
@@ -108,9 +112,7 @@ void storeParameterValue(const IDBField& field, IRecordWriter* out, const Statem
         length = parameter.bytes->size();
     else if (parameter.kind == StatementParameter::stream && parameter.file)
         length = parameter.file->size();
-    const int32_t probeLength =
-        length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
-    if (!accepts(field, literal_probe(sql_binary, probeLength))) refuse_literal(field, tokenText, position);
+    if (!accepts(field, literal_probe(sql_binary, probe_length(length)))) refuse_literal(field, tokenText, position);
     if (out == nullptr) return;
     if (parameter.kind == StatementParameter::stream) {
         out->putStream(parameter.file.get());
