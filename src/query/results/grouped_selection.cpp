@@ -132,6 +132,16 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
         source = valuesRecords(values, stack);
         if (source.records) selection_.valuesSources_[values].records = source.records;
     }
+    // A selection of the detail records of a level that holds nothing else walks that level itself
+    // (one below every group record of a walk): nothing here changes a level of such records but
+    // the ordering, which copies it first (`orderTree`).
+    const bool shareBase = position == 0 && grouping == grouping_detail_records && !valuesGiven &&
+                           std::none_of(base->nodes.begin(), base->nodes.end(),
+                                        [](const ResultRowRef& record) { return (record.flags & totals_record_flags) != 0; });
+    if (shareBase) {
+        sharedTree_ = true;
+        return base;
+    }
     auto level = QueryResultData::detailRecords(*base, valuesGiven);
     if (grouping != grouping_detail_records)
         groupRecords(level, position, values == grouping_all_values, source, stack);
@@ -453,6 +463,11 @@ void GroupedSelectionBuild::orderTree() {
     view.locator = &s;
     const std::vector<SortColumn> columns = result_.selectionOrder(view);
     if (columns.empty()) return;
+    // A level shared with the parent or the result is never sorted in place.
+    if (sharedTree_) {
+        s.recordTree_ = s.recordTree_->deepCopy();
+        sharedTree_ = false;
+    }
     // Totals records hold their cells in the buffer or a grouping's rows: each cell is placed as
     // the selection reads it.
     auto compare = [&s, &columns](const ResultRowRef& x, const ResultRowRef& y) {

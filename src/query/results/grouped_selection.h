@@ -96,6 +96,7 @@ class GroupedSelectionBuild {
 
     ResultSelection& selection_;
     QueryResultData& result_;
+    bool sharedTree_ = false;  // the tree is a level of the parent's tree or of the result's
 };
 
 }  // namespace korvane::query

@@ -189,14 +189,10 @@ core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* resu
     selection->groupingList_ = groupingCodes;
     selection->valuesList_ = valueCodes;
     selection->parent_ = core::InterfacePtr<ResultSelection>(parent);
-    if (parent != nullptr) {
-        // The type's definition and the RecordType values are the parent's: a walk that chooses
-        // below every record makes them once.
-        selection->definition_ = parent->definition_;
-        selection->recordTypes_ = parent->recordTypes_;
-    } else {
-        selection->definition_ = result->selectionDefinition;
-    }
+    // A selection chosen below another takes the type's definition and the RecordType values from
+    // its ancestors when it needs them (`definition`, `recordTypeFactory`): a walk that chooses
+    // below every record makes them once and copies no reference to them per selection.
+    if (parent == nullptr) selection->definition_ = result->selectionDefinition;
     selection->rowHandle_ = core::InterfacePtr<core::IUnknown>(rowHandle);
     selection->keepHandles_ = keepHandles;
     for (size_t i = 0; i < groupingCodes.size(); ++i) {
@@ -285,13 +281,30 @@ core::InterfacePtr<ResultSelection> ResultSelection::cloneAtCurrent() {
     return clone;
 }
 
+ResultSelection& ResultSelection::outermost() {
+    ResultSelection* top = this;
+    while (top->parent_) top = top->parent_.get();
+    return *top;
+}
+
 core::IContextDefBase* ResultSelection::definition() {
-    if (!definition_) {
-        if (core::SCOM_Process* process = core::current_process())
-            process->createObject(type_id_query_result_selection, nullptr, core::IContextDefBase::iid,
-                                  definition_.putVoid());
-    }
-    return definition_.get();
+    for (ResultSelection* s = this; s != nullptr; s = s->parent_.get())
+        if (s->definition_) return s->definition_.get();
+    // Made once for the whole chain: the outermost selection keeps it.
+    ResultSelection& top = outermost();
+    if (core::SCOM_Process* process = core::current_process())
+        process->createObject(type_id_query_result_selection, nullptr, core::IContextDefBase::iid,
+                              top.definition_.putVoid());
+    return top.definition_.get();
+}
+
+core::IEnumValFactory* ResultSelection::recordTypeFactory() {
+    for (ResultSelection* s = this; s != nullptr; s = s->parent_.get())
+        if (s->recordTypes_) return s->recordTypes_.get();
+    ResultSelection& top = outermost();
+    if (core::SCOM_Process* process = core::current_process())
+        top.recordTypes_ = process->createObject<core::IEnumValFactory>(select_record_type_enumeration.factoryClassId);
+    return top.recordTypes_.get();
 }
 
 // ---- the cursor ----
@@ -557,26 +570,31 @@ bool ResultSelection::locateRow(int32_t rowToken, int32_t rowSetIndex, int32_t r
 
 // ---- choices ----
 
+core::InterfacePtr<ResultSelection> ResultSelection::chooseBelow(int32_t iteration,
+                                                                 const std::vector<int32_t>& groupingCodes,
+                                                                 const std::vector<int32_t>& valueCodes) {
+    if (!result_) return nullptr;
+    return make_choice(*result_, this, iteration, groupingCodes, valueCodes);
+}
+
+core::InterfacePtr<ResultSelection> ResultSelection::chooseBelowByNames(int32_t iteration,
+                                                                        const core::wstring& groupings,
+                                                                        const core::wstring* groupValues) {
+    if (!result_) return nullptr;
+    std::vector<int32_t> groupingCodes;
+    std::vector<int32_t> valueCodes;
+    result_->parseGroupingLists(groupings, groupValues, groupingCodes, valueCodes);
+    return chooseBelow(iteration, groupingCodes, valueCodes);
+}
+
 void ResultSelection::choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
                              const std::vector<int32_t>& groupingCodes, const std::vector<int32_t>& valueCodes) {
-    if (!result_) {
-        out = nullptr;
-        return;
-    }
-    auto selection = make_choice(*result_, this, iteration, groupingCodes, valueCodes);
-    out = selection.query<IResultSelection>();
+    out = chooseBelow(iteration, groupingCodes, valueCodes).query<IResultSelection>();
 }
 
 void ResultSelection::chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration,
                                    const core::wstring& groupings, const core::wstring* groupValues) {
-    if (!result_) {
-        out = nullptr;
-        return;
-    }
-    std::vector<int32_t> groupingCodes;
-    std::vector<int32_t> valueCodes;
-    result_->parseGroupingLists(groupings, groupValues, groupingCodes, valueCodes);
-    choose(out, iteration, groupingCodes, valueCodes);
+    out = chooseBelowByNames(iteration, groupings, groupValues).query<IResultSelection>();
 }
 
 void ResultSelection::chooseAll(core::InterfacePtr<IResultSelection>& out, int32_t iteration) {
@@ -697,12 +715,12 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         if (!iteration) core::parameter_type_mismatch(0, {});
         std::optional<core::wstring> groupings = optional_text(params, 1);
         std::optional<core::wstring> groupValues = optional_text(params, 2);
-        core::InterfacePtr<IResultSelection> chosen;
-        if (groupings)
-            chooseByNames(chosen, *iteration, *groupings, groupValues ? &*groupValues : nullptr);
-        else
-            chooseAll(chosen, *iteration);
-        answer(core::Value(chosen.query<core::IValue>()));
+        core::InterfacePtr<ResultSelection> chosen =
+            groupings ? chooseBelowByNames(*iteration, *groupings, groupValues ? &*groupValues : nullptr)
+                      : chooseBelow(*iteration, {}, {});
+        // The answer holds the selection itself: no interface asked for and let go on the way.
+        if (result != nullptr)
+            *result = chosen ? core::GenericValue(static_cast<core::IValue*>(chosen.get())) : core::GenericValue();
         return true;
     }
     case method_group: {
@@ -716,11 +734,8 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
     }
     case method_record_type: {
         if (!hasCurrentRecord()) return false;
-        if (!recordTypes_) {
-            if (core::SCOM_Process* process = core::current_process())
-                recordTypes_ = process->createObject<core::IEnumValFactory>(select_record_type_enumeration.factoryClassId);
-        }
-        answer(recordTypes_ ? recordTypes_->getValue(recordType()) : core::Value());
+        core::IEnumValFactory* factory = recordTypeFactory();
+        answer(factory != nullptr ? factory->getValue(recordType()) : core::Value());
         return true;
     }
     case method_level:

@@ -192,7 +192,16 @@ class ResultSelection final
     friend void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
                                     const std::map<int32_t, int32_t>& groupingRows);
 
+    // The type's definition and the factory of the RecordType values: this selection's or its
+    // nearest ancestor's, else made once and kept by the outermost selection.
     core::IContextDefBase* definition();
+    core::IEnumValFactory* recordTypeFactory();
+    ResultSelection& outermost();
+    // A choice below the current record (null without a result).
+    core::InterfacePtr<ResultSelection> chooseBelow(int32_t iteration, const std::vector<int32_t>& groupingCodes,
+                                                    const std::vector<int32_t>& valueCodes);
+    core::InterfacePtr<ResultSelection> chooseBelowByNames(int32_t iteration, const core::wstring& groupings,
+                                                           const core::wstring* groupValues);
     core::InterfacePtr<ResultSelection> copy() const;
     void startCursor();
     bool cursorAtEnd() const;
@@ -214,8 +223,8 @@ class ResultSelection final
     bool started_ = false;
     int32_t mode_ = 0;
     core::InterfacePtr<core::IContextDefBase> definition_;
-    // The factory of the RecordType values, made on the first RecordType and handed on to the
-    // selections chosen below this one.
+    // The factory of the RecordType values, made on the first RecordType; the selections chosen
+    // below this one use it.
     core::InterfacePtr<core::IEnumValFactory> recordTypes_;
     int32_t baseLevel_ = 0;
     bool treeMode_ = false;
