@@ -10,6 +10,9 @@
 #include "query/field_fixtures.h"
 #include "query/results/query_result_data.h"
 #include "query/results/record_rows.h"
+#include "query/results/result_fixtures.h"
+#include "globalctx/system_enumerations.h"
+#include "platform/core/enum_val_value_base.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_selection.h"
 #include "support/started_module.h"
@@ -194,6 +197,75 @@ TEST_F(GroupedResultsRunTest, OrderByAppliesToGroupTotalsAndTheirRows) {
         core::InterfacePtr<IResultSelection> chosen;
         result.chooseAll(chosen, 0);
         EXPECT_EQ(walk(*own(chosen), 1), c.lines);
+    }
+}
+
+// Choose(ByGroups) through the script face below every record, detail records too, down the whole
+// tree: "level type Goods Amount" of every record in the order walked, each choice's records
+// indented below the record it was made at. (The Account column is a reference, which a result
+// without an infobase connection does not convert.)
+void walk_nested(core::IContext& selection, const std::string& indent, std::vector<std::string>& lines) {
+    const int32_t next = selection.findMethod(u"Next");
+    const int32_t get = selection.findMethod(u"Get");
+    auto cell = [&](int32_t column) {
+        const core::Value value = korvane::testing::call_method(selection, get, {core::Value(column)});
+        return value.isNull() ? std::string(".") : core::to_utf8(value.toText());
+    };
+    while (*korvane::testing::call_method(selection, next).getBoolean()) {
+        const auto type = core::enum_ordinal(
+            korvane::testing::call_method(selection, selection.findMethod(u"RecordType")),
+            select_record_type_enumeration.valueTypeId);
+        const core::Value level = korvane::testing::call_method(selection, selection.findMethod(u"Level"));
+        lines.push_back(indent + core::to_utf8(level.toText()) + " " + std::to_string(type.value_or(-1)) + " " +
+                        cell(1) + " " + cell(2));
+        auto below = korvane::testing::call_method(selection, selection.findMethod(u"Choose"),
+                                                   {korvane::testing::iteration_value(1)})
+                         .getObject<core::IContext>();
+        ASSERT_TRUE(below);
+        walk_nested(*below, indent + "  ", lines);
+    }
+}
+
+TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsTotals) {
+    // Account 1 lies below 2, whose parent 0 is no account of the rows, 3 at the top; goods 1, 2
+    // and NULL.
+    auto row = [](uint8_t id, int parent, const char* goods, const char* amount) {
+        TestRow movementRow = movement(id, parent, amount);
+        movementRow.insert(movementRow.begin() + 1, goods != nullptr ? num(goods) : null_cell());
+        return movementRow;
+    };
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M "
+         u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods",
+         {"0 3 . 127", "  1 2 . 15", "  2 1 . 4", "    3 1 1 4", "      4 0 1 4", "  2 1 . 11", "    3 1 1 9",
+          "      4 0 1 1", "      4 0 1 8", "    3 1 2 2", "      4 0 2 2", "  1 1 . 112", "    2 1 . 64",
+          "      3 0 . 64", "    2 1 2 48", "      3 0 2 16", "      3 0 2 32"}},
+        {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M ORDER BY Amount DESC "
+         u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods",
+         {"0 3 . 127", "  1 1 . 112", "    2 1 . 64", "      3 0 . 64", "    2 1 2 48", "      3 0 2 32",
+          "      3 0 2 16", "  1 2 . 15", "  2 1 . 11", "    3 1 1 9", "      4 0 1 8", "      4 0 1 1",
+          "    3 1 2 2", "      4 0 2 2", "  2 1 . 4", "    3 1 1 4", "      4 0 1 4"}},
+        // One grouping: below a total by hierarchy the group totals of its subtree, below a group
+        // total its detail records.
+        {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
+         {"0 2 . 15", "1 1 . 4", "  2 0 1 4", "1 1 . 11", "  2 0 1 1", "  2 0 2 2", "  2 0 1 8", "0 1 . 112",
+          "  1 0 2 16", "  1 0 2 32", "  1 0 . 64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        QueryResultData& result =
+            run(c.text, 5,
+                {row(1, 2, "1", "1"), row(1, 2, "2", "2"), row(2, 0, "1", "4"), row(1, 2, "1", "8"),
+                 row(3, -1, "2", "16"), row(3, -1, "2", "32"), row(3, -1, nullptr, "64")});
+        std::vector<std::string> lines;
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, 1);
+        walk_nested(*own(chosen), "", lines);
+        EXPECT_EQ(lines, c.lines);
     }
 }
 
