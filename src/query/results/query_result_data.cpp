@@ -37,10 +37,11 @@ QueryResultData::SelectionFactory& selection_factory() {
 bool is_not_total(const ResultRowRef& record) { return (record.flags & total_record_mask) == 0; }
 
 // The iteration ordinal of a QueryResultIteration value; parameter type mismatch otherwise.
-int32_t iteration_argument(const std::vector<core::GenericValue*>& params, int32_t parameter) {
+int32_t iteration_argument(QueryResultData& result, const std::vector<core::GenericValue*>& params,
+                           int32_t parameter) {
     const core::GenericValue* value = static_cast<size_t>(parameter) < params.size() ? params[parameter] : nullptr;
     if (value) {
-        if (auto ordinal = core::enum_ordinal(*value, query_result_iteration_enumeration.valueTypeId)) return *ordinal;
+        if (auto ordinal = result.iterationOrdinal(*value)) return *ordinal;
     }
     core::parameter_type_mismatch(parameter, {});
 }
@@ -133,7 +134,7 @@ bool QueryResultData::call(int32_t method, core::GenericValue* result, std::vect
 }
 
 bool QueryResultData::callChoose(core::GenericValue& result, std::vector<core::GenericValue*>& params) {
-    const int32_t iteration = iteration_argument(params, 0);
+    const int32_t iteration = iteration_argument(*this, params, 0);
     const std::optional<core::wstring> groupingsText = list_argument(params, 1);
     const std::optional<core::wstring> valuesText = list_argument(params, 2);
     core::InterfacePtr<IResultSelection> selection;
@@ -146,7 +147,7 @@ bool QueryResultData::callChoose(core::GenericValue& result, std::vector<core::G
 }
 
 bool QueryResultData::callUnload(core::GenericValue& result, std::vector<core::GenericValue*>& params) {
-    const int32_t iteration = iteration_argument(params, 0);
+    const int32_t iteration = iteration_argument(*this, params, 0);
     core::InterfacePtr<core::IUnknown> unloaded;
     unload(unloaded, iteration);
     result = core::GenericValue(core::Value(unloaded ? unloaded.query<core::IValue>() : nullptr));
@@ -324,6 +325,18 @@ void append_detail_records(const ResultTreeLevel& list, bool deep, ResultTreeLev
 }
 
 }  // namespace
+
+std::optional<int32_t> QueryResultData::iterationOrdinal(const core::Value& value) {
+    // One object is the same value; an enumeration value's own comparison answers for another
+    // object (equal only to a value of its type and ordinal).
+    if (!lastIteration_.isUndefined() && lastIteration_ == value) return lastIterationOrdinal_;
+    std::optional<int32_t> ordinal = core::enum_ordinal(value, query_result_iteration_enumeration.valueTypeId);
+    if (ordinal) {
+        lastIteration_ = value;
+        lastIterationOrdinal_ = *ordinal;
+    }
+    return ordinal;
+}
 
 std::shared_ptr<ResultTreeLevel> QueryResultData::detailRecords(const ResultTreeLevel& list, bool deep) {
     auto out = std::make_shared<ResultTreeLevel>();

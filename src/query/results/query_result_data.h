@@ -245,6 +245,10 @@ class QueryResultData final
     // The ORDER BY entries that apply to the selection, in order.
     std::vector<SortColumn> selectionOrder(const SelectionTreeView& selection) const;
 
+    // The ordinal of a QueryResultIteration value; nothing for any other value. The value last
+    // met is kept with its ordinal: a walk passes one value to the Choose of every record.
+    std::optional<int32_t> iterationOrdinal(const core::Value& value);
+
     // The way Choose makes its selections: `choose_selection` unless a test sets another.
     using SelectionFactory = std::function<void(core::InterfacePtr<IResultSelection>& out, QueryResultData& result,
                                                 int32_t iteration, const std::vector<int32_t>& groupingCodes,
@@ -259,6 +263,8 @@ class QueryResultData final
     bool callIsEmpty(core::GenericValue& result);
 
     std::mutex criticalSection_;  // kept for the component model; no operation takes it
+    core::Value lastIteration_;     // the iteration value last met (an enumeration value, held)
+    int32_t lastIterationOrdinal_ = 0;
 };
 
 }  // namespace korvane::query

@@ -711,7 +711,10 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         return true;
     case method_choose: {
         const core::GenericValue* first = param_at(params, 0);
-        std::optional<int32_t> iteration = first ? core::enum_ordinal(*first, query_result_iteration_enumeration.valueTypeId) : std::nullopt;
+        std::optional<int32_t> iteration;
+        if (first != nullptr)
+            iteration = result_ ? result_->iterationOrdinal(*first)
+                                : core::enum_ordinal(*first, query_result_iteration_enumeration.valueTypeId);
         if (!iteration) core::parameter_type_mismatch(0, {});
         std::optional<core::wstring> groupings = optional_text(params, 1);
         std::optional<core::wstring> groupValues = optional_text(params, 2);
@@ -735,7 +738,8 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
     case method_record_type: {
         if (!hasCurrentRecord()) return false;
         core::IEnumValFactory* factory = recordTypeFactory();
-        answer(factory != nullptr ? factory->getValue(recordType()) : core::Value());
+        // The factory's value moves into the answer: no second reference taken and let go.
+        if (result != nullptr) static_cast<core::Value&>(*result) = factory != nullptr ? factory->getValue(recordType()) : core::Value();
         return true;
     }
     case method_level:
