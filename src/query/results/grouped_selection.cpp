@@ -135,9 +135,9 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
     // A selection of the detail records of a level that holds nothing else walks that level itself
     // (one below every group record of a walk): nothing here changes a level of such records but
     // the ordering, which copies it first (`orderTree`).
+    auto isTotal = [](const ResultRowRef& record) { return (record.flags & totals_record_flags) != 0; };
     const bool shareBase = position == 0 && grouping == grouping_detail_records && !valuesGiven &&
-                           std::none_of(base->nodes.begin(), base->nodes.end(),
-                                        [](const ResultRowRef& record) { return (record.flags & totals_record_flags) != 0; });
+                           std::none_of(base->nodes.begin(), base->nodes.end(), isTotal);
     if (shareBase) {
         sharedTree_ = true;
         return base;

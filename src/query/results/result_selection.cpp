@@ -739,7 +739,8 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         if (!hasCurrentRecord()) return false;
         core::IEnumValFactory* factory = recordTypeFactory();
         // The factory's value moves into the answer: no second reference taken and let go.
-        if (result != nullptr) static_cast<core::Value&>(*result) = factory != nullptr ? factory->getValue(recordType()) : core::Value();
+        if (result != nullptr)
+            static_cast<core::Value&>(*result) = factory != nullptr ? factory->getValue(recordType()) : core::Value();
         return true;
     }
     case method_level:

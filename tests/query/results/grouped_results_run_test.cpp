@@ -1,5 +1,6 @@
 // Selections of results that a compiled query with TOTALS makes over scripted rows: the records
-// walked by groups, linearly and by hierarchy, their totals in memory and the overall totals.
+// walked by groups, linearly and by hierarchy (also choosing below every record through the script
+// face), their totals in memory and the overall totals.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,12 +8,12 @@
 
 #include "fakes/fake_metadata.h"
 #include "fakes/fake_select_database.h"
+#include "globalctx/system_enumerations.h"
+#include "platform/core/enum_val_value_base.h"
 #include "query/field_fixtures.h"
 #include "query/results/query_result_data.h"
 #include "query/results/record_rows.h"
 #include "query/results/result_fixtures.h"
-#include "globalctx/system_enumerations.h"
-#include "platform/core/enum_val_value_base.h"
 #include "query/results/result_grouping.h"
 #include "query/results/result_selection.h"
 #include "support/started_module.h"
@@ -249,9 +250,10 @@ TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsT
          {"0 3 . 127", "  1 1 . 112", "    2 1 . 64", "      3 0 . 64", "    2 1 2 48", "      3 0 2 32",
           "      3 0 2 16", "  1 2 . 15", "  2 1 . 11", "    3 1 1 9", "      4 0 1 8", "      4 0 1 1",
           "    3 1 2 2", "      4 0 2 2", "  2 1 . 4", "    3 1 1 4", "      4 0 1 4"}},
-        // One grouping: below a total by hierarchy the group totals of its subtree, below a group
-        // total its detail records.
-        {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) BY Account HIERARCHY",
+        // One grouping: the walk passes into a total by hierarchy, whose own choice finds no detail
+        // record directly below it; the choice below a group total gives its detail records.
+        {u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M "
+         u"TOTALS SUM(Amount) BY Account HIERARCHY",
          {"0 2 . 15", "1 1 . 4", "  2 0 1 4", "1 1 . 11", "  2 0 1 1", "  2 0 2 2", "  2 0 1 8", "0 1 . 112",
           "  1 0 2 16", "  1 0 2 32", "  1 0 . 64"}},
     };
