@@ -121,8 +121,11 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::run(core::WideInputStream& i
     if (engine != nullptr) {
         // UPDATE and DELETE write in the connection's dialect, as SELECT does.
         const int32_t kind = engine->dbmsKind();
-        changeDialect_ = std::make_unique<SqlDialect>(
-            kind, component_.dateConverter(), kind == dbms_sql_server ? engine->serverValue() : 0);
+        IDateConverter* dates = component_.dateConverter();
+        const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
+        if (!changeDialect_ || changeDialect_->dbmsKind() != kind || changeDialect_->dates() != dates ||
+            changeDialect_->yearOffset() != yearOffset)
+            changeDialect_ = std::make_unique<SqlDialect>(kind, dates, yearOffset);
         changeNames_.reset();
         writes_.useChangePlans(changeDialect_.get(), &changeNames_);
     }

@@ -283,6 +283,73 @@ TEST(RecordBuffer, NestedTablesAreTakenOverAndCopied) {
     EXPECT_EQ(u"in", text);
 }
 
+// A donor left without its table is begun again on memory of its own, and a record set made on
+// another's memory (from the start, or the emptied donor's: none) keeps its cells after the other goes.
+TEST(RecordBuffer, AnEmptiedDonorAndARecordSetOnAnothersMemoryKeepTheirCells) {
+    auto inner = begun({u"X"});
+    inner->putString(u"in");
+    inner->endRow();
+    auto outer = begun({u"T"});
+    outer->putTable(inner.get());
+    outer->endRow();
+    auto onOuter = RecordBuffer::create(outer.get());
+    auto onEmptied = RecordBuffer::create(inner.get());
+    for (auto* set : {inner.get(), onOuter.get(), onEmptied.get()}) {
+        set->begin({u"Y"});
+        set->putString(u"again");
+        set->endRow();
+    }
+    inner->shareArena(outer.get());
+    outer.reset();
+    for (auto* set : {inner.get(), onOuter.get(), onEmptied.get()}) {
+        set->reset();
+        ASSERT_TRUE(set->next());
+        core::wstring text;
+        EXPECT_TRUE(set->getString(0, text));
+        EXPECT_EQ(u"again", text);
+        EXPECT_EQ(set->columnNames(), (std::vector<core::wstring>{u"Y"}));
+    }
+}
+
+// Columns named anew keep the rows and are found by their new names; a list of another length, or
+// a row being written, changes nothing.
+TEST(RecordBuffer, ColumnsNamedAnewKeepTheirRows) {
+    const struct {
+        std::vector<core::wstring> names;
+        bool rowOpen;
+        bool renamed;
+    } cases[] = {
+        {{u"P", u"Q"}, false, true},
+        {{u"P"}, false, false},
+        {{u"P", u"Q", u"R"}, false, false},
+        {{u"P", u"Q"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        auto buffer = begun({u"A", u"B"});
+        buffer->putInt32(1);
+        buffer->putString(u"one");
+        buffer->endRow();
+        EXPECT_EQ(buffer->columnIndex(u"B"), 1);  // the names are read before they change
+        if (c.rowOpen) buffer->putInt32(2);
+        EXPECT_EQ(buffer->renameColumns(c.names), c.renamed);
+        if (c.rowOpen) {
+            buffer->putString(u"two");
+            buffer->endRow();
+        }
+        const std::vector<core::wstring> expected = c.renamed ? c.names : std::vector<core::wstring>{u"A", u"B"};
+        EXPECT_EQ(buffer->columnNames(), expected);
+        EXPECT_EQ(buffer->columnIndex(expected[1]), 1);
+        EXPECT_EQ(buffer->columnIndex(u"B"), c.renamed ? -1 : 1);
+        EXPECT_EQ(buffer->rowCount(), c.rowOpen ? 2 : 1);
+        buffer->reset();
+        ASSERT_TRUE(buffer->next());
+        core::wstring text;
+        EXPECT_TRUE(buffer->getString(1, text));
+        EXPECT_EQ(text, u"one");
+    }
+}
+
 TEST(RecordBuffer, NestedReaderOutlivesItsParent) {
     auto inner = begun({u"X"});
     inner->putInt32(42);

@@ -282,7 +282,7 @@ void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnecti
     }
     SelectStatementRunner sender(&engine, schema, dates_,
                                  RequestParameters(runner_.statementParameters(), engine.dbmsKind() == dbms_file_engine));
-    std::vector<BatchResultColumn> columns;
+    std::shared_ptr<const std::vector<BatchResultColumn>> columns;
     core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns, &form);
     runner_.noteResultColumns(std::move(columns));
     result->putTable(rows.get());
