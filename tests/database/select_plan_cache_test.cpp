@@ -221,6 +221,39 @@ TEST_F(SelectPlans, LookupsThatDifferOnlyInTheRecordArePlannedOnce) {
     EXPECT_EQ(planned(), 3u) << "a schema change makes the plan again";
 }
 
+// A lookup of the same shape under another key (inside a transaction, after a schema change) is
+// planned for it, and the plan of the key before is not sent.
+TEST_F(SelectPlans, ALookupOfTheSameShapeUnderAnotherKeyIsPlannedForIt) {
+    const core::wstring byRef = u"SELECT G.Name AS Name FROM Goods G WHERE G.ID = " + goods() + core::wstring(31, u'0');
+    const struct {
+        const char* step;
+        const char16_t* before;  // a batch run first (null: none)
+        bool begin;
+        bool commit;
+        char16_t digit;
+        const char16_t* rows;
+        uint64_t planned;
+    } steps[] = {
+        {"first", nullptr, false, false, u'1', u"one", 1},
+        {"same shape", nullptr, false, false, u'2', u"two", 1},
+        {"in a transaction", nullptr, true, false, u'1', u"one", 2},
+        {"again in it", nullptr, false, false, u'2', u"two", 2},
+        {"after the commit", nullptr, false, true, u'1', u"one", 3},
+        {"after a schema change", u"CREATE TABLE Third (FIELD ID REF SELF)", false, false, u'2', u"two", 4},
+        {"again", nullptr, false, false, u'1', u"one", 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.before != nullptr) run(step.before);
+        if (step.begin) db_->beginTransaction();
+        if (step.commit) {
+            EXPECT_TRUE(db_->commitTransaction());
+        }
+        EXPECT_EQ(rows(byRef + step.digit), step.rows);
+        EXPECT_EQ(planned(), step.planned);
+    }
+}
+
 // Texts whose plan may hold the reference otherwise than once in a condition are planned each
 // time, with the answers of their own record.
 TEST_F(SelectPlans, TextsThatHoldTheReferenceOtherwiseArePlannedEachTime) {
