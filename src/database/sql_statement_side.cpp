@@ -123,11 +123,13 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::run(core::WideInputStream& i
         const int32_t kind = engine->dbmsKind();
         IDateConverter* dates = component_.dateConverter();
         const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
-        if (!changeDialect_ || changeDialect_->dbmsKind() != kind || changeDialect_->dates() != dates ||
-            changeDialect_->yearOffset() != yearOffset)
-            changeDialect_ = std::make_unique<SqlDialect>(kind, dates, yearOffset);
         changeNames_.reset();
-        writes_.useChangePlans(changeDialect_.get(), &changeNames_);
+        // Made again only when the connection's dialect changed.
+        if (!changeDialect_ || changeDialect_->dbmsKind() != kind || changeDialect_->dates() != dates ||
+            changeDialect_->yearOffset() != yearOffset) {
+            changeDialect_ = std::make_unique<SqlDialect>(kind, dates, yearOffset);
+            writes_.useChangePlans(changeDialect_.get(), &changeNames_);
+        }
     }
     struct ViewChange {
         SqlBatchRunner& runner;

@@ -86,11 +86,16 @@ void* BlockArena::carve(size_t size) {
         next = std::max(next, size);
         // The doubling from the first block's odd size reaches a little below the paged size.
         if (next > paged_block_size / 2 && next < paged_block_size) next = paged_block_size;
-        blocks_.push_back(newBlock(next, false));
+        if (blockSize_ == 0 && next == block_size) {
+            current_ = firstBlock_;
+        } else {
+            blocks_.push_back(newBlock(next, false));
+            current_ = blocks_.back().get();
+        }
         blockSize_ = next;
         fill_ = 0;
     }
-    void* at = blocks_.back().get() + fill_;
+    void* at = current_ + fill_;
     fill_ += size;
     return at;
 }

@@ -95,6 +95,11 @@ class BlockArena {
     static constexpr size_t largest_block_size = size_t{32} << 20;
     static constexpr size_t own_block_threshold = 1024;
 
+    BlockArena() = default;
+    // The current block may be the arena's own first block: an arena stays where it was made.
+    BlockArena(const BlockArena&) = delete;
+    BlockArena& operator=(const BlockArena&) = delete;
+
     // Zeroed memory of `size` bytes, aligned for any cell payload; null for 0 bytes.
     void* allocate(size_t size);
     // A row of `columnCount` null cells. Inline: a record set makes one for every row it writes, and
@@ -105,7 +110,7 @@ class BlockArena {
             return allocateRowSlow(columnCount);
         // A whole number of cells keeps the next piece aligned for any payload.
         static_assert(sizeof(Cell) % alignof(std::max_align_t) == 0);
-        uint8_t* memory = blocks_.back().get() + fill_;
+        uint8_t* memory = current_ + fill_;
         fill_ += size;
         // Null cells are all zero bytes: cleared in whole words rather than field by field.
         static_assert(cell_null == 0 && std::is_trivially_copyable_v<Cell>);
@@ -131,9 +136,13 @@ class BlockArena {
     Cell* allocateRowSlow(int32_t columnCount);
     void* carve(size_t size);
 
+    // The first block is the arena's own (most record sets need no other: a lookup's result, a row
+    // or a few); the blocks after it are allocated.
+    alignas(std::max_align_t) uint8_t firstBlock_[block_size];
     std::vector<Block> blocks_;
     std::vector<Block> ownBlocks_;
-    size_t blockSize_ = 0;  // the size of the last block
+    uint8_t* current_ = nullptr;  // the last block
+    size_t blockSize_ = 0;        // its size
     size_t fill_ = 0;
     // Most arenas hold one table and no binary: the first table is kept here, further ones and
     // binaries in deques made at the first (an empty deque allocates its map and a first chunk).

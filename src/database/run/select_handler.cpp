@@ -2,6 +2,7 @@
 #include "database/run/select_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "database/run/changed_tables.h"
@@ -223,19 +224,23 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(cons
 }
 
 bool SqlSelectHandler::readDigits(const core::wstring& text, size_t end, core::wstring& digits) {
-    static const char16_t hex[] = u"0123456789ABCDEF";
+    // Each digit's upper-case form (0: not a hexadecimal digit), for the characters below 128.
+    static constexpr auto upper = [] {
+        std::array<char16_t, 128> table{};
+        for (char16_t c = u'0'; c <= u'9'; ++c) table[c] = c;
+        for (char16_t c = u'A'; c <= u'F'; ++c) table[c] = table[c + (u'a' - u'A')] = c;
+        return table;
+    }();
     if (end < 33 || end > text.size() || text[end - 33] != u':') return false;
-    digits.assign(32, u'0');
+    digits.resize(32);
+    const char16_t* from = text.data() + (end - 32);
     bool empty = true;
     for (size_t i = 0; i < 32; ++i) {
-        const char16_t c = text[end - 32 + i];
-        int value = -1;
-        if (c >= u'0' && c <= u'9') value = c - u'0';
-        else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
-        if (value < 0) return false;
-        digits[i] = hex[value];
-        empty = empty && value == 0;
+        const char16_t c = from[i];
+        const char16_t digit = c < upper.size() ? upper[c] : 0;
+        if (digit == 0) return false;
+        digits[i] = digit;
+        empty = empty && digit == u'0';
     }
     return !empty;  // the empty reference is read and planned
 }
