@@ -91,11 +91,16 @@ class BlockArena {
     // allocations. Blocks from `paged_block_size` on are whole pages of the system
     // (core::allocate_pages), faulted in by huge pages and kept for the next record sets when freed.
     static constexpr size_t block_size = 1008;
+    // The first block, kept in the arena itself: small enough that an arena is one allocation of
+    // the C library's fastest sizes (under 1 KB).
+    static constexpr size_t first_block_size = 512;
     static constexpr size_t paged_block_size = size_t{2} << 20;
     static constexpr size_t largest_block_size = size_t{32} << 20;
     static constexpr size_t own_block_threshold = 1024;
 
-    BlockArena() = default;
+    // User-provided, so that an arena made by make_shared is not cleared whole first (its first
+    // block is cleared piece by piece as it is handed out).
+    BlockArena() {}
     // The current block may be the arena's own first block: an arena stays where it was made.
     BlockArena(const BlockArena&) = delete;
     BlockArena& operator=(const BlockArena&) = delete;
@@ -138,7 +143,7 @@ class BlockArena {
 
     // The first block is the arena's own (most record sets need no other: a lookup's result, a row
     // or a few); the blocks after it are allocated.
-    alignas(std::max_align_t) uint8_t firstBlock_[block_size];
+    alignas(std::max_align_t) uint8_t firstBlock_[first_block_size];
     std::vector<Block> blocks_;
     std::vector<Block> ownBlocks_;
     uint8_t* current_ = nullptr;  // the last block

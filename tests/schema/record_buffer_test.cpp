@@ -350,6 +350,39 @@ TEST(RecordBuffer, ColumnsNamedAnewKeepTheirRows) {
     }
 }
 
+// An arena's pieces never overlap, across its own first block and the blocks after it: pieces
+// that fill the own block exactly, one larger than it first, rows and pieces up to the threshold
+// of a block of their own.
+TEST(BlockArenaPieces, PiecesAcrossTheOwnBlockAndTheNextNeverOverlap) {
+    constexpr size_t own = BlockArena::first_block_size;
+    const std::vector<size_t> sequences[] = {
+        {own},
+        {own - 16, 16, 16},
+        {own + 16, 16},
+        {BlockArena::own_block_threshold, 16, own},
+        {BlockArena::own_block_threshold + 1, 16},
+        std::vector<size_t>(200, 24),
+    };
+    for (const auto& sizes : sequences) {
+        SCOPED_TRACE(sizes.size());
+        auto arena = std::make_shared<BlockArena>();
+        std::vector<std::pair<uint8_t*, size_t>> pieces;
+        for (size_t size : sizes) {
+            auto* piece = static_cast<uint8_t*>(arena->allocate(size));
+            ASSERT_NE(piece, nullptr);
+            for (size_t i = 0; i < size; ++i) ASSERT_EQ(piece[i], 0) << "cleared";
+            std::memset(piece, static_cast<int>(pieces.size() % 251 + 1), size);
+            pieces.emplace_back(piece, size);
+        }
+        Cell* row = arena->allocateRow(3);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(row[c].kind, cell_null);
+        row[0].value = 7;
+        for (size_t n = 0; n < pieces.size(); ++n)
+            for (size_t i = 0; i < pieces[n].second; ++i)
+                ASSERT_EQ(pieces[n].first[i], static_cast<uint8_t>(n % 251 + 1)) << "piece " << n;
+    }
+}
+
 TEST(RecordBuffer, NestedReaderOutlivesItsParent) {
     auto inner = begun({u"X"});
     inner->putInt32(42);
