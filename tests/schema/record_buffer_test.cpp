@@ -248,13 +248,26 @@ TEST(RecordBuffer, Literals) {
     }
 }
 
+namespace {
+
+// A record set of one row ("in") given into another, whose one row holds its table.
+struct GivenTable {
+    core::InterfacePtr<RecordBuffer> donor = begun({u"X"});
+    core::InterfacePtr<RecordBuffer> holder = begun({u"T"});
+    GivenTable() {
+        donor->putString(u"in");
+        donor->endRow();
+        holder->putTable(donor.get());
+        holder->endRow();
+    }
+};
+
+}  // namespace
+
 TEST(RecordBuffer, NestedTablesAreTakenOverAndCopied) {
-    auto inner = begun({u"X"});
-    inner->putString(u"in");
-    inner->endRow();
-    auto outer = begun({u"T"});
-    outer->putTable(inner.get());
-    outer->endRow();
+    GivenTable given;
+    auto& inner = given.donor;
+    auto& outer = given.holder;
     // The donor gives its table away and is left not begun.
     EXPECT_FALSE(inner->isBegun());
     EXPECT_EQ(259, message_of([&] { inner->rowCount(); }));
@@ -286,12 +299,9 @@ TEST(RecordBuffer, NestedTablesAreTakenOverAndCopied) {
 // A donor left without its table is begun again on memory of its own, and a record set made on
 // another's memory (from the start, or the emptied donor's: none) keeps its cells after the other goes.
 TEST(RecordBuffer, AnEmptiedDonorAndARecordSetOnAnothersMemoryKeepTheirCells) {
-    auto inner = begun({u"X"});
-    inner->putString(u"in");
-    inner->endRow();
-    auto outer = begun({u"T"});
-    outer->putTable(inner.get());
-    outer->endRow();
+    GivenTable given;
+    auto& inner = given.donor;
+    auto& outer = given.holder;
     auto onOuter = RecordBuffer::create(outer.get());
     auto onEmptied = RecordBuffer::create(inner.get());
     for (auto* set : {inner.get(), onOuter.get(), onEmptied.get()}) {
