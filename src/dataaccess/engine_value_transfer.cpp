@@ -190,18 +190,27 @@ EngineColumns columns_by_number(lodrix::ITable& table, size_t count) {
 
 void read_result_rows(lodrix::ITable& result, const std::vector<int32_t>& kinds,
                       IRecordWriter& writer) {
-    writer.begin(std::vector<core::wstring>(kinds.size()));
+    // The columns are unnamed: the empty names of the widest result so far, kept by the thread.
+    thread_local std::vector<core::wstring> unnamed;
+    unnamed.resize(kinds.size());
+    writer.begin(unnamed);
     const size_t available = static_cast<size_t>(std::max(0, result.columnCount()));
     const EngineColumns columns = columns_by_number(result, std::min(kinds.size(), available));
-    RowBinder binder([&](lodrix::IRecordExchange& exchange, bool toRecord) {
+    // One reference captured: the binder's function keeps it without an allocation of its own.
+    struct RowRead {
+        const std::vector<int32_t>& kinds;
+        const EngineColumns& columns;
+        IRecordWriter& writer;
+    } read{kinds, columns, writer};
+    RowBinder binder([&read](lodrix::IRecordExchange& exchange, bool toRecord) {
         if (toRecord) return;
-        for (size_t i = 0; i < kinds.size(); ++i) {
-            if (i < columns.size() && columns[i])
-                read_cell(exchange, kinds[i], columns[i].get(), writer);
+        for (size_t i = 0; i < read.kinds.size(); ++i) {
+            if (i < read.columns.size() && read.columns[i])
+                read_cell(exchange, read.kinds[i], read.columns[i].get(), read.writer);
             else
-                writer.putNull();
+                read.writer.putNull();
         }
-        writer.endRow();
+        read.writer.endRow();
     });
     BoundCursor cursor(result, &binder);
     for (bool more = cursor->first(); more; more = cursor->next()) {

@@ -352,8 +352,7 @@ void ObjectManager::writeValueTable(core::IUnknown* object, IRecordWriter* write
     auto table = core::query_interface<core::IValueTableBase>(object);
     assert(table);
     const int32_t columns = table->columnCount();
-    auto buffer = RecordBuffer::create();
-    buffer->shareArena(writer);
+    auto buffer = RecordBuffer::create(writer);
     std::vector<core::wstring> names;
     names.reserve(static_cast<size_t>(columns) + 1);
     names.push_back(u"LineNo");

@@ -121,10 +121,15 @@ core::InterfacePtr<IRecordReader> SqlStatementSide::run(core::WideInputStream& i
     if (engine != nullptr) {
         // UPDATE and DELETE write in the connection's dialect, as SELECT does.
         const int32_t kind = engine->dbmsKind();
-        changeDialect_ = std::make_unique<SqlDialect>(
-            kind, component_.dateConverter(), kind == dbms_sql_server ? engine->serverValue() : 0);
+        IDateConverter* dates = component_.dateConverter();
+        const int32_t yearOffset = kind == dbms_sql_server ? engine->serverValue() : 0;
         changeNames_.reset();
-        writes_.useChangePlans(changeDialect_.get(), &changeNames_);
+        // Made again only when the connection's dialect changed.
+        if (!changeDialect_ || changeDialect_->dbmsKind() != kind || changeDialect_->dates() != dates ||
+            changeDialect_->yearOffset() != yearOffset) {
+            changeDialect_ = std::make_unique<SqlDialect>(kind, dates, yearOffset);
+            writes_.useChangePlans(changeDialect_.get(), &changeNames_);
+        }
     }
     struct ViewChange {
         SqlBatchRunner& runner;

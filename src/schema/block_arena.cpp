@@ -81,16 +81,23 @@ BlockArena::Block BlockArena::newBlock(size_t size, bool zeroed) {
 void* BlockArena::carve(size_t size) {
     size = aligned(size);
     if (blockSize_ - fill_ < size) {
-        size_t next = blockSize_ == 0 ? block_size : std::min(blockSize_ * 2, largest_block_size);
-        // A piece up to the own-block threshold may be larger than the first block.
-        next = std::max(next, size);
-        // The doubling from the first block's odd size reaches a little below the paged size.
-        if (next > paged_block_size / 2 && next < paged_block_size) next = paged_block_size;
-        blocks_.push_back(newBlock(next, false));
-        blockSize_ = next;
+        if (blockSize_ == 0 && size <= first_block_size) {
+            current_ = firstBlock_;  // the arena's own block first
+            blockSize_ = first_block_size;
+        } else {
+            // Then blocks from `block_size` on, each twice the last; a piece up to the own-block
+            // threshold may be larger than the first of them.
+            size_t next = blockSize_ <= first_block_size ? block_size : std::min(blockSize_ * 2, largest_block_size);
+            next = std::max(next, size);
+            // The doubling from the first block's odd size reaches a little below the paged size.
+            if (next > paged_block_size / 2 && next < paged_block_size) next = paged_block_size;
+            blocks_.push_back(newBlock(next, false));
+            current_ = blocks_.back().get();
+            blockSize_ = next;
+        }
         fill_ = 0;
     }
-    void* at = blocks_.back().get() + fill_;
+    void* at = current_ + fill_;
     fill_ += size;
     return at;
 }

@@ -91,9 +91,19 @@ class BlockArena {
     // allocations. Blocks from `paged_block_size` on are whole pages of the system
     // (core::allocate_pages), faulted in by huge pages and kept for the next record sets when freed.
     static constexpr size_t block_size = 1008;
+    // The first block, kept in the arena itself: small enough that an arena is one allocation of
+    // the C library's fastest sizes (under 1 KB).
+    static constexpr size_t first_block_size = 512;
     static constexpr size_t paged_block_size = size_t{2} << 20;
     static constexpr size_t largest_block_size = size_t{32} << 20;
     static constexpr size_t own_block_threshold = 1024;
+
+    // User-provided, so that an arena made by make_shared is not cleared whole first (its first
+    // block is cleared piece by piece as it is handed out).
+    BlockArena() {}
+    // The current block may be the arena's own first block: an arena stays where it was made.
+    BlockArena(const BlockArena&) = delete;
+    BlockArena& operator=(const BlockArena&) = delete;
 
     // Zeroed memory of `size` bytes, aligned for any cell payload; null for 0 bytes.
     void* allocate(size_t size);
@@ -105,7 +115,7 @@ class BlockArena {
             return allocateRowSlow(columnCount);
         // A whole number of cells keeps the next piece aligned for any payload.
         static_assert(sizeof(Cell) % alignof(std::max_align_t) == 0);
-        uint8_t* memory = blocks_.back().get() + fill_;
+        uint8_t* memory = current_ + fill_;
         fill_ += size;
         // Null cells are all zero bytes: cleared in whole words rather than field by field.
         static_assert(cell_null == 0 && std::is_trivially_copyable_v<Cell>);
@@ -131,9 +141,13 @@ class BlockArena {
     Cell* allocateRowSlow(int32_t columnCount);
     void* carve(size_t size);
 
+    // The first block is the arena's own (most record sets need no other: a lookup's result, a row
+    // or a few); the blocks after it are allocated.
+    alignas(std::max_align_t) uint8_t firstBlock_[first_block_size];
     std::vector<Block> blocks_;
     std::vector<Block> ownBlocks_;
-    size_t blockSize_ = 0;  // the size of the last block
+    uint8_t* current_ = nullptr;  // the last block
+    size_t blockSize_ = 0;        // its size
     size_t fill_ = 0;
     // Most arenas hold one table and no binary: the first table is kept here, further ones and
     // binaries in deques made at the first (an empty deque allocates its map and a first chunk).

@@ -117,8 +117,16 @@ bool table_contains(const TableData* haystack, const TableData* needle) {
 
 RecordBuffer::RecordBuffer() : arena_(std::make_shared<BlockArena>()) {}
 
+RecordBuffer::RecordBuffer(std::shared_ptr<BlockArena> arena) : arena_(std::move(arena)) {}
+
 core::InterfacePtr<RecordBuffer> RecordBuffer::create() {
     return core::InterfacePtr<RecordBuffer>(new RecordBuffer());
+}
+
+core::InterfacePtr<RecordBuffer> RecordBuffer::create(IRecordWriter* sharing) {
+    auto* donor = dynamic_cast<RecordBuffer*>(sharing);
+    if (donor == nullptr || donor->arena_ == nullptr) return create();
+    return core::InterfacePtr<RecordBuffer>(new RecordBuffer(donor->arena_));
 }
 
 void* RecordBuffer::findInterface(const core::GUID& riid) {
@@ -129,7 +137,8 @@ void* RecordBuffer::findInterface(const core::GUID& riid) {
 
 void RecordBuffer::attachTable(TableData* table, std::shared_ptr<BlockArena> arena) {
     table_ = table;
-    arena_ = arena != nullptr ? std::move(arena) : std::make_shared<BlockArena>();
+    // A record set left without a table makes its memory again when it is begun.
+    arena_ = arena != nullptr || table == nullptr ? std::move(arena) : std::make_shared<BlockArena>();
     readRow_ = -1;
     lastReference_ = nullptr;
     names_.clear();
@@ -145,7 +154,7 @@ void RecordBuffer::raiseNotBegun() {
 
 void RecordBuffer::shareArena(IRecordWriter* other) {
     auto* donor = dynamic_cast<RecordBuffer*>(other);
-    if (donor == nullptr || donor == this || donor->arena_ == arena_) return;
+    if (donor == nullptr || donor == this || donor->arena_ == arena_ || donor->arena_ == nullptr) return;
     // What this record set allocated so far stays alive with the shared arena.
     donor->arena_->adopt(arena_);
     arena_ = donor->arena_;
@@ -153,6 +162,7 @@ void RecordBuffer::shareArena(IRecordWriter* other) {
 
 void RecordBuffer::begin(const std::vector<core::wstring>& names) {
     if (table_ != nullptr) return;
+    if (arena_ == nullptr) arena_ = std::make_shared<BlockArena>();
     table_ = arena_->newTable(static_cast<int32_t>(names.size()));
     for (const core::wstring& name : names) putString(name);
     endRow();
@@ -404,6 +414,23 @@ void RecordBuffer::endRow() {
     if (table_->columnCount == 0) table_->rows.push_back(nullptr);
 }
 
+bool RecordBuffer::renameColumns(const std::vector<core::wstring>& names) {
+    requireBegun();
+    TableData* table = table_;
+    if (names.size() != static_cast<size_t>(table->columnCount) || table->writeAt != nullptr ||
+        table->rows.empty() || table->columnCount == 0)
+        return false;
+    // The new header is written as a row and takes the old one's place.
+    for (const core::wstring& name : names) putString(name);
+    endRow();
+    table->rows.front() = table->rows.back();
+    table->rows.pop_back();
+    names_.clear();
+    nameIndex_.clear();
+    namesBuilt_ = false;
+    return true;
+}
+
 void RecordBuffer::reverseRows() {
     requireBegun();
     std::reverse(table_->rows.begin() + 1, table_->rows.end());
@@ -562,7 +589,7 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength, int depth) {
             putStream(stream_of(cell));
             return;
         case cell_table: {
-            auto nested = RecordBuffer::create();
+            core::InterfacePtr<RecordBuffer> nested(new RecordBuffer(arena_));
             nested->attachTable(table_of(cell), arena_);
             TableData* copy = copyTable(nested.get(), depth);
             Cell& target = appendCell();
@@ -578,8 +605,7 @@ void RecordBuffer::copyCell(const Cell& cell, int32_t maxLength, int depth) {
 
 TableData* RecordBuffer::copyTable(IRecordReader* nested, int depth) {
     if (depth >= record_table_depth_limit) raise_nested_too_deeply();
-    auto copy = RecordBuffer::create();
-    copy->shareArena(this);
+    auto copy = RecordBuffer::create(this);
     copy->begin(nested->columnNames());
     nested->reset();
     const int32_t columns = nested->columnCount();
@@ -734,7 +760,8 @@ bool RecordBuffer::getBinaryData(int32_t column, BinaryDataRef& out) {
 bool RecordBuffer::getTable(int32_t column, core::InterfacePtr<IRecordReader>& out) {
     const Cell& cell = cellAt(column);
     if (cell.kind != cell_table) return false;
-    auto nested = RecordBuffer::create();
+    // Made on this record set's memory: no memory of its own to make and drop.
+    core::InterfacePtr<RecordBuffer> nested(new RecordBuffer(arena_));
     nested->attachTable(table_of(cell), arena_);
     out = core::InterfacePtr<IRecordReader>(nested.get());
     return true;

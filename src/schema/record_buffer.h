@@ -26,6 +26,10 @@ class RecordBuffer
 
     RecordBuffer();
     static core::InterfacePtr<RecordBuffer> create();
+    // A record set that writes into the memory of `sharing` from the start, as one that called
+    // shareArena(sharing) would, without memory of its own (a writer that is not a record set:
+    // its own memory).
+    static core::InterfacePtr<RecordBuffer> create(IRecordWriter* sharing);
 
     bool isBegun() const { return table_ != nullptr; }
 
@@ -99,6 +103,9 @@ class RecordBuffer
     const std::shared_ptr<BlockArena>& arena() const { return arena_; }
     // Makes this record set read `table`, whose memory `arena` holds (null: not begun).
     void attachTable(TableData* table, std::shared_ptr<BlockArena> arena);
+    // Names the columns of a begun record set anew, its rows kept; false (nothing changed) when
+    // the number of names is not its number of columns or a row is being written.
+    bool renameColumns(const std::vector<core::wstring>& names);
     // The cell at a column of the current row (messages 259 and 179 when there is none).
     const Cell& cellAt(int32_t column);
 
@@ -106,6 +113,7 @@ class RecordBuffer
     void* findInterface(const core::GUID& riid) override;
 
   private:
+    explicit RecordBuffer(std::shared_ptr<BlockArena> arena);
     // The next cell of the row being written; a new row, and a cell past the row's columns
     // (refused), take the slow path. Inline with putWide: they are the cost of every cell written.
     Cell& appendCell() {

@@ -29,6 +29,7 @@ class SqlDialect {
     int32_t dbmsKind() const { return dbmsKind_; }
     bool isSqlServer() const { return dbmsKind_ == dbms_sql_server; }
     int32_t yearOffset() const { return yearOffset_; }
+    IDateConverter* dates() const { return dates_; }
 
     core::wstring columnTypeText(const SqlTypeComponent& component, bool tableNumber) const;
 

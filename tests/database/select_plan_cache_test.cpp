@@ -12,6 +12,7 @@
 #include "database/data_base_impl.h"
 #include "database/plan/select_plan_cache.h"
 #include "database/sql_statement_side.h"
+#include "platform/core/numeric.h"
 #include "schema/database_exception.h"
 
 using namespace korvane;
@@ -220,6 +221,39 @@ TEST_F(SelectPlans, LookupsThatDifferOnlyInTheRecordArePlannedOnce) {
     EXPECT_EQ(planned(), 3u) << "a schema change makes the plan again";
 }
 
+// A lookup of the same shape under another key (inside a transaction, after a schema change) is
+// planned for it, and the plan of the key before is not sent.
+TEST_F(SelectPlans, ALookupOfTheSameShapeUnderAnotherKeyIsPlannedForIt) {
+    const core::wstring byRef = u"SELECT G.Name AS Name FROM Goods G WHERE G.ID = " + goods() + core::wstring(31, u'0');
+    const struct {
+        const char* step;
+        const char16_t* before;  // a batch run first (null: none)
+        bool begin;
+        bool commit;
+        char16_t digit;
+        const char16_t* rows;
+        uint64_t planned;
+    } steps[] = {
+        {"first", nullptr, false, false, u'1', u"one", 1},
+        {"same shape", nullptr, false, false, u'2', u"two", 1},
+        {"in a transaction", nullptr, true, false, u'1', u"one", 2},
+        {"again in it", nullptr, false, false, u'2', u"two", 2},
+        {"after the commit", nullptr, false, true, u'1', u"one", 3},
+        {"after a schema change", u"CREATE TABLE Third (FIELD ID REF SELF)", false, false, u'2', u"two", 4},
+        {"again", nullptr, false, false, u'1', u"one", 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.before != nullptr) run(step.before);
+        if (step.begin) db_->beginTransaction();
+        if (step.commit) {
+            EXPECT_TRUE(db_->commitTransaction());
+        }
+        EXPECT_EQ(rows(byRef + step.digit), step.rows);
+        EXPECT_EQ(planned(), step.planned);
+    }
+}
+
 // Texts whose plan may hold the reference otherwise than once in a condition are planned each
 // time, with the answers of their own record.
 TEST_F(SelectPlans, TextsThatHoldTheReferenceOtherwiseArePlannedEachTime) {
@@ -249,6 +283,89 @@ TEST_F(SelectPlans, TextsThatHoldTheReferenceOtherwiseArePlannedEachTime) {
         EXPECT_EQ(rows(pair.second), pair.secondRows) << pair.form;
         expected += 2;
         EXPECT_EQ(planned(), expected) << pair.form;
+    }
+}
+
+// Every cell of a result by its kind and value: "S:text", "N:number", "F:1", "B:hex bytes",
+// "R:table:digits", "D:date", "0" for a null; cells separated by "|", rows by ";".
+core::wstring typed_cells(IRecordReader& result) {
+    core::wstring out;
+    result.reset();
+    for (bool first = true; result.next(); first = false) {
+        if (!first) out += u";";
+        for (int32_t c = 0; c < result.columnCount(); ++c) {
+            if (c != 0) out += u"|";
+            core::wstring s;
+            core::Numeric n;
+            bool f = false;
+            std::vector<uint8_t> bytes;
+            TableRecordRef ref;
+            core::Date d;
+            if (result.valueKind(c) == cell_null) out += u"0";
+            else if (result.getString(c, s)) out += u"S:" + s;
+            else if (result.getNumeric(c, n)) out += u"N:" + n.toString();
+            else if (result.getBoolean(c, f)) out += f ? u"F:1" : u"F:0";
+            else if (result.getReference(c, ref)) out += u"R:" + core::ascii_to_wide(std::to_string(ref.tableNumber));
+            else if (result.getDateTime(c, d)) out += u"D:" + d.toString();
+            else if (result.getBinaryBytes(c, bytes)) {
+                out += u"B:";
+                for (uint8_t b : bytes) out += core::ascii_to_wide(std::to_string(b)) + u".";
+            } else out += u"?";
+        }
+    }
+    return out;
+}
+
+// A kept plan whose one statement's rows come from the engine as they are (strings, numbers,
+// binaries, booleans) gives the rows, names and told columns of the run that made it, and so does
+// one that converts them (a reference); each run's result stays its own after the next runs.
+TEST_F(SelectPlans, AKeptPlanGivesTheRowsNamesAndColumnsOfItsFirstRun) {
+    engineSql(u"INSERT INTO _Goods (_IDRRef, _Name) VALUES (0x" + core::wstring(31, u'0') + u"3, 'three   ')");
+    const struct {
+        const char16_t* text;
+        const char16_t* names;
+        const char16_t* cells;
+    } cases[] = {
+        {u"SELECT G.Name AS Name, G.Code FROM Goods G ORDER BY G.Name", u"Name,Goods:G.Code",
+         u"S:one|B:0.1.;S:three   |B:;S:two|B:0.2."},
+        {u"SELECT G.Name, 2.50 AS N, CASE WHEN G.Name = \"two\" THEN TRUE ELSE FALSE END AS F, "
+         u"CASE WHEN G.Name = \"one\" THEN \"x\" END AS X FROM Goods G ORDER BY G.Name",
+         u"Goods:G.Name,N,F,X", u"S:one|N:2.5|F:0|S:x;S:three   |N:2.5|F:0|0;S:two|N:2.5|F:1|0"},
+        {u"SELECT G.Name AS Name FROM Goods G WHERE G.Name = \"none\"", u"Name", u""},
+        {u"SELECT G.ID AS R, G.Name AS Name FROM Goods G WHERE G.Name = \"two\"", u"R,Name", nullptr},
+    };
+    uint64_t expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.text));
+        std::vector<core::InterfacePtr<IRecordReader>> results;
+        core::wstring firstCells;
+        core::wstring firstColumns;
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            core::InterfacePtr<IRecordReader> batch = this->run(c.text);
+            ASSERT_TRUE(batch && batch->rowCount() == 1 && batch->next());
+            core::InterfacePtr<IRecordReader> result;
+            ASSERT_TRUE(batch->getTable(0, result) && result);
+            core::wstring names;
+            for (const core::wstring& name : result->columnNames()) names += (names.empty() ? u"" : u",") + name;
+            EXPECT_EQ(names, c.names);
+            EXPECT_EQ(result->columnIndex(result->columnNames().back()), result->columnCount() - 1);
+            const core::wstring cells = typed_cells(*result);
+            if (c.cells != nullptr) {
+                EXPECT_EQ(cells, c.cells);
+            }
+            const auto columns = db_->resultColumns();
+            ASSERT_EQ(columns.size(), 1u);
+            if (run == 0) {
+                firstCells = cells;
+                firstColumns = describe_columns(columns[0]);
+            }
+            EXPECT_EQ(cells, firstCells);
+            EXPECT_EQ(describe_columns(columns[0]), firstColumns);
+            results.push_back(result);
+        }
+        EXPECT_EQ(planned(), ++expected);
+        for (const auto& result : results) EXPECT_EQ(typed_cells(*result), firstCells);
     }
 }
 

@@ -248,13 +248,26 @@ TEST(RecordBuffer, Literals) {
     }
 }
 
+namespace {
+
+// A record set of one row ("in") given into another, whose one row holds its table.
+struct GivenTable {
+    core::InterfacePtr<RecordBuffer> donor = begun({u"X"});
+    core::InterfacePtr<RecordBuffer> holder = begun({u"T"});
+    GivenTable() {
+        donor->putString(u"in");
+        donor->endRow();
+        holder->putTable(donor.get());
+        holder->endRow();
+    }
+};
+
+}  // namespace
+
 TEST(RecordBuffer, NestedTablesAreTakenOverAndCopied) {
-    auto inner = begun({u"X"});
-    inner->putString(u"in");
-    inner->endRow();
-    auto outer = begun({u"T"});
-    outer->putTable(inner.get());
-    outer->endRow();
+    GivenTable given;
+    auto& inner = given.donor;
+    auto& outer = given.holder;
     // The donor gives its table away and is left not begun.
     EXPECT_FALSE(inner->isBegun());
     EXPECT_EQ(259, message_of([&] { inner->rowCount(); }));
@@ -281,6 +294,103 @@ TEST(RecordBuffer, NestedTablesAreTakenOverAndCopied) {
     copied->next();
     EXPECT_TRUE(copied->getString(0, text));
     EXPECT_EQ(u"in", text);
+}
+
+// A donor left without its table is begun again on memory of its own, and a record set made on
+// another's memory (from the start, or the emptied donor's: none) keeps its cells after the other goes.
+TEST(RecordBuffer, AnEmptiedDonorAndARecordSetOnAnothersMemoryKeepTheirCells) {
+    GivenTable given;
+    auto& inner = given.donor;
+    auto& outer = given.holder;
+    auto onOuter = RecordBuffer::create(outer.get());
+    auto onEmptied = RecordBuffer::create(inner.get());
+    for (auto* set : {inner.get(), onOuter.get(), onEmptied.get()}) {
+        set->begin({u"Y"});
+        set->putString(u"again");
+        set->endRow();
+    }
+    inner->shareArena(outer.get());
+    outer.reset();
+    for (auto* set : {inner.get(), onOuter.get(), onEmptied.get()}) {
+        set->reset();
+        ASSERT_TRUE(set->next());
+        core::wstring text;
+        EXPECT_TRUE(set->getString(0, text));
+        EXPECT_EQ(u"again", text);
+        EXPECT_EQ(set->columnNames(), (std::vector<core::wstring>{u"Y"}));
+    }
+}
+
+// Columns named anew keep the rows and are found by their new names; a list of another length, or
+// a row being written, changes nothing.
+TEST(RecordBuffer, ColumnsNamedAnewKeepTheirRows) {
+    const struct {
+        std::vector<core::wstring> names;
+        bool rowOpen;
+        bool renamed;
+    } cases[] = {
+        {{u"P", u"Q"}, false, true},
+        {{u"P"}, false, false},
+        {{u"P", u"Q", u"R"}, false, false},
+        {{u"P", u"Q"}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        auto buffer = begun({u"A", u"B"});
+        buffer->putInt32(1);
+        buffer->putString(u"one");
+        buffer->endRow();
+        EXPECT_EQ(buffer->columnIndex(u"B"), 1);  // the names are read before they change
+        if (c.rowOpen) buffer->putInt32(2);
+        EXPECT_EQ(buffer->renameColumns(c.names), c.renamed);
+        if (c.rowOpen) {
+            buffer->putString(u"two");
+            buffer->endRow();
+        }
+        const std::vector<core::wstring> expected = c.renamed ? c.names : std::vector<core::wstring>{u"A", u"B"};
+        EXPECT_EQ(buffer->columnNames(), expected);
+        EXPECT_EQ(buffer->columnIndex(expected[1]), 1);
+        EXPECT_EQ(buffer->columnIndex(u"B"), c.renamed ? -1 : 1);
+        EXPECT_EQ(buffer->rowCount(), c.rowOpen ? 2 : 1);
+        buffer->reset();
+        ASSERT_TRUE(buffer->next());
+        core::wstring text;
+        EXPECT_TRUE(buffer->getString(1, text));
+        EXPECT_EQ(text, u"one");
+    }
+}
+
+// An arena's pieces never overlap, across its own first block and the blocks after it: pieces
+// that fill the own block exactly, one larger than it first, rows and pieces up to the threshold
+// of a block of their own.
+TEST(BlockArenaPieces, PiecesAcrossTheOwnBlockAndTheNextNeverOverlap) {
+    constexpr size_t own = BlockArena::first_block_size;
+    const std::vector<size_t> sequences[] = {
+        {own},
+        {own - 16, 16, 16},
+        {own + 16, 16},
+        {BlockArena::own_block_threshold, 16, own},
+        {BlockArena::own_block_threshold + 1, 16},
+        std::vector<size_t>(200, 24),
+    };
+    for (const auto& sizes : sequences) {
+        SCOPED_TRACE(sizes.size());
+        auto arena = std::make_shared<BlockArena>();
+        std::vector<std::pair<uint8_t*, size_t>> pieces;
+        for (size_t size : sizes) {
+            auto* piece = static_cast<uint8_t*>(arena->allocate(size));
+            ASSERT_NE(piece, nullptr);
+            for (size_t i = 0; i < size; ++i) ASSERT_EQ(piece[i], 0) << "cleared";
+            std::memset(piece, static_cast<int>(pieces.size() % 251 + 1), size);
+            pieces.emplace_back(piece, size);
+        }
+        Cell* row = arena->allocateRow(3);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(row[c].kind, cell_null);
+        row[0].value = 7;
+        for (size_t n = 0; n < pieces.size(); ++n)
+            for (size_t i = 0; i < pieces[n].second; ++i)
+                ASSERT_EQ(pieces[n].first[i], static_cast<uint8_t>(n % 251 + 1)) << "piece " << n;
+    }
 }
 
 TEST(RecordBuffer, NestedReaderOutlivesItsParent) {

@@ -3,6 +3,13 @@
 
 namespace korvane {
 
+bool SelectPlanKey::sameBesidesText(const SelectPlanKey& other) const {
+    return parameters == other.parameters && schema == other.schema && schemaVersion == other.schemaVersion &&
+           schemaStatements == other.schemaStatements && newGenerationView == other.newGenerationView &&
+           transactionDepth == other.transactionDepth && scopeDepth == other.scopeDepth && engine == other.engine &&
+           dbmsKind == other.dbmsKind && yearOffset == other.yearOffset && dates == other.dates;
+}
+
 std::shared_ptr<SelectPlan> SelectPlanCache::find(const SelectPlanKey& key) {
     dropStale(key);
     auto it = byText_.find(key.text);

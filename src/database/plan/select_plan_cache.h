@@ -25,7 +25,8 @@ namespace korvane {
 
 struct SelectResultForm;  // the run stage's description of a result (run/select_statement_runner.h)
 
-// What a plan was made for. Two keys are equal only when every part is.
+// What a plan was made for. Two keys are equal only when every part is (a part added here is
+// compared by sameBesidesText too).
 struct SelectPlanKey {
     struct Parameter {
         core::wstring name;
@@ -48,6 +49,8 @@ struct SelectPlanKey {
     const IDateConverter* dates = nullptr;
 
     bool operator==(const SelectPlanKey&) const = default;
+    // Equal in every part but the text.
+    bool sameBesidesText(const SelectPlanKey& other) const;
 };
 
 // A planned SELECT: its statement context with the texts written, the parser that read it (the

@@ -40,8 +40,9 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     reader_.setSource(&source);
     lexer_.reset();
     manager_->attach(position_, engine_, 0);
+    static const std::vector<core::wstring> oneUnnamedColumn(1);
     auto buffer = RecordBuffer::create();
-    buffer->begin({core::wstring()});
+    buffer->begin(oneUnnamedColumn);
     result_ = core::InterfacePtr<IRecordWriter>(static_cast<IRecordWriter*>(buffer.get()));
     resultRows_ = static_cast<IRecordReader*>(buffer.get());
     reports_.clear();
@@ -60,6 +61,13 @@ core::InterfacePtr<IRecordReader> SqlBatchRunner::run(core::WideInputStream& sou
     runStatements();
     releaseSchemaWrite(true);
     return core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(buffer.get()));
+}
+
+std::vector<std::vector<BatchResultColumn>> SqlBatchRunner::resultColumns() const {
+    std::vector<std::vector<BatchResultColumn>> out;
+    out.reserve(columns_.size());
+    for (const auto& columns : columns_) out.push_back(columns ? *columns : std::vector<BatchResultColumn>());
+    return out;
 }
 
 void SqlBatchRunner::setStatementMode(int32_t mode) {
@@ -104,7 +112,7 @@ void SqlBatchRunner::runStatements() {
             raise(modeRefusal());
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
-        pendingColumns_.clear();
+        pendingColumns_ = nullptr;
         switch (token) {
             case tok_commit:
             case tok_create:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -103,9 +104,12 @@ class SqlBatchRunner {
     // The kind (BatchStatementKind) of each statement of the last batch that added a result row.
     const std::vector<int32_t>& reportingStatements() const { return reports_; }
     // The columns of the SELECT behind each of those rows (empty for the other statements').
-    const std::vector<std::vector<BatchResultColumn>>& resultColumns() const { return columns_; }
-    // Called by a SELECT before it adds its rows to the result.
-    void noteResultColumns(std::vector<BatchResultColumn> columns) { pendingColumns_ = std::move(columns); }
+    std::vector<std::vector<BatchResultColumn>> resultColumns() const;
+    // Called by a SELECT before it adds its rows to the result: the description is shared (a kept
+    // plan's, the same for each of its runs), not copied.
+    void noteResultColumns(std::shared_ptr<const std::vector<BatchResultColumn>> columns) {
+        pendingColumns_ = std::move(columns);
+    }
 
     // The generation view of the component.
     bool newGenerationView() const { return newGenerationView_; }
@@ -216,8 +220,8 @@ class SqlBatchRunner {
     core::InterfacePtr<IRecordWriter> result_;
     IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
     std::vector<int32_t> reports_;
-    std::vector<std::vector<BatchResultColumn>> columns_;
-    std::vector<BatchResultColumn> pendingColumns_;
+    std::vector<std::shared_ptr<const std::vector<BatchResultColumn>>> columns_;  // null: none
+    std::shared_ptr<const std::vector<BatchResultColumn>> pendingColumns_;
     const std::map<core::wstring, StatementParameter>* parameters_ = nullptr;
     bool newGenerationView_ = false;
     bool generationViewChanged_ = false;

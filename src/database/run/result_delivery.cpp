@@ -139,6 +139,28 @@ ResultDelivery::Plan ResultDelivery::planResultColumns(const SqlQueryBlock& bloc
     return plan;
 }
 
+bool ResultDelivery::copiesAsIs(const Plan& plan, const std::vector<int32_t>& kinds, size_t resultColumns) {
+    if (!plan.mainLevel || !plan.linkColumns.empty() || plan.keyColumn >= 0) return false;
+    if (plan.columns.size() != resultColumns || kinds.size() != resultColumns || resultColumns == 0) return false;
+    for (size_t c = 0; c < plan.columns.size(); ++c) {
+        const Column& column = plan.columns[c];
+        if (!column.firstOfItem || !column.visible || column.further || column.hasKindMap ||
+            column.itemColumns != 1 || column.position != static_cast<int32_t>(c) || plan.columnCounts[c] != 1)
+            return false;
+        // storeResultValue copies these cells as they are (a null as a null).
+        switch (kinds[c]) {
+            case cell_boolean:
+            case cell_numeric:
+            case cell_string:
+            case cell_binary:
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
 ResultItemLayout ResultDelivery::layoutOf(const Plan& plan, const Column& column) const {
     ResultItemLayout layout;
     layout.columnCounts = &plan.columnCounts;
@@ -170,8 +192,7 @@ void ResultDelivery::deliverMainLevel(IRecordReader& reader, const Plan& plan, b
         std::string link;
         // A nested-table column of the row gets an empty record set that later levels fill.
         auto giveNestedSet = [&] {
-            auto nested = RecordBuffer::create();
-            nested->shareArena(&writer);
+            auto nested = RecordBuffer::create(&writer);
             static const std::vector<core::wstring> none;
             const size_t at = static_cast<size_t>(counter);
             const auto* names = receiver.nestedColumnNames;

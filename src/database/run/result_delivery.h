@@ -27,8 +27,10 @@ void appendStorageColumnCodes(const SqlType& type, bool refAsOneColumn, std::vec
 std::vector<int32_t> collectResultKinds(const SqlQueryLevel& level);
 
 // The caller's result: the writer of its rows and, per result column, the column names of the
-// nested table shown there (empty for a plain column; kept by the result's form).
+// nested table shown there (empty for a plain column; kept by the result's form). `rows` holds the
+// result record set; `writer` is null until it is made (an as-is level may take the engine's).
 struct SelectReceiver {
+    core::InterfacePtr<RecordBuffer> rows;
     RecordBuffer* writer = nullptr;
     int32_t columnCount = 0;
     const std::vector<std::vector<core::wstring>>* nestedColumnNames = nullptr;
@@ -88,6 +90,11 @@ class ResultDelivery {
     };
     Plan planResultColumns(const SqlQueryBlock& block, const SqlQueryLevel& level,
                            size_t levelNumber) const;
+    // Whether the rows of a planned level become the result's rows cell for cell, as the engine's
+    // record set holds them: one main level whose every column is the visible item of the result
+    // column of its number, of one storage column of a kind (`kinds`) that is stored as read
+    // (no date converted, no reference made of an id, no composite value).
+    static bool copiesAsIs(const Plan& plan, const std::vector<int32_t>& kinds, size_t resultColumns);
 
     // Reads every row of the reader as the result of the block's query level levelNumber, whose
     // columns planResultColumns planned.

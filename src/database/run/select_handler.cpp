@@ -2,6 +2,7 @@
 #include "database/run/select_handler.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 
 #include "database/run/changed_tables.h"
@@ -36,7 +37,6 @@ void SqlSelectHandler::startBatch() {
 bool SqlSelectHandler::planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const {
     const core::wstring* text = runner_.batchText();
     if (text == nullptr || !runner_.firstStatement() || !runner_.generatedTables().empty()) return false;
-    key.text = *text;
     key.parameters.clear();
     if (const auto* parameters = runner_.statementParameters()) {
         for (const auto& [name, p] : *parameters) key.parameters.push_back({name, p.kind, statement_parameter_length(p)});
@@ -63,6 +63,18 @@ void SqlSelectHandler::executeSelect() {
     std::optional<ReferenceShape> shape;
     if (planKey(*engine, schema.get(), key_)) {
         const int32_t depth = key_.transactionDepth;
+        const core::wstring& text = *runner_.batchText();
+        // A lookup loop repeats one shape under one key: its plan is sent at once.
+        if (lastShaped_) {
+            if (!lastShapedKey_.sameBesidesText(key_)) {
+                lastShaped_ = nullptr;
+            } else if (hasShape(text, lastShapedKey_.text, lastShaped_->referenceEnd, digits_)) {
+                std::shared_ptr<SelectPlan> plan = lastShaped_;
+                sendShaped(*plan, *engine, schema.get(), depth);
+                return;
+            }
+        }
+        key_.text = text;
         if (std::shared_ptr<SelectPlan> plan = plans_.find(key_)) {
             runner_.finishInputAt(plan->endPosition);
             sendPlanned(*plan->context, *engine, schema.get(), depth, *plan->resultForm);
@@ -74,9 +86,9 @@ void SqlSelectHandler::executeSelect() {
             if (shapeInto(key_.text, lastReferenceEnd_, shapedKey_.text, digits_)) {
                 std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shapedKey_);
                 if (plan && plan->referenceEnd == lastReferenceEnd_) {
-                    rewriteReference(*plan, digits_);
-                    runner_.finishInputAt(plan->endPosition);
-                    sendPlanned(*plan->context, *engine, schema.get(), depth, *plan->resultForm);
+                    lastShaped_ = plan;
+                    lastShapedKey_ = shapedKey_;
+                    sendShaped(*plan, *engine, schema.get(), depth);
                     return;
                 }
             }
@@ -88,9 +100,10 @@ void SqlSelectHandler::executeSelect() {
             shaped.text = shape->text;
             if (std::shared_ptr<SelectPlan> plan = shapedPlans_.find(shaped)) {
                 lastReferenceEnd_ = plan->referenceEnd;
-                rewriteReference(*plan, shape->digits);
-                runner_.finishInputAt(plan->endPosition);
-                sendPlanned(*plan->context, *engine, schema.get(), key->transactionDepth, *plan->resultForm);
+                lastShaped_ = plan;
+                lastShapedKey_ = shaped;
+                digits_ = shape->digits;
+                sendShaped(*plan, *engine, schema.get(), depth);
                 return;
             }
         }
@@ -166,6 +179,8 @@ void SqlSelectHandler::executeSelect() {
             lastReferenceEnd_ = shape->end;
             SelectPlanKey shaped = *key;
             shaped.text = shape->text;
+            lastShaped_ = plan;
+            lastShapedKey_ = shaped;
             shapedPlans_.store(shaped, std::move(plan));
         } else {
             plans_.store(*key, std::move(plan));
@@ -208,24 +223,42 @@ std::optional<SqlSelectHandler::ReferenceShape> SqlSelectHandler::shapeIfAt(cons
     return shape;
 }
 
-bool SqlSelectHandler::shapeInto(const core::wstring& text, size_t end, core::wstring& shape, core::wstring& digits) {
-    static const char16_t hex[] = u"0123456789ABCDEF";
+bool SqlSelectHandler::readDigits(const core::wstring& text, size_t end, core::wstring& digits) {
+    // Each digit's upper-case form (0: not a hexadecimal digit), for the characters below 128.
+    static constexpr auto upper = [] {
+        std::array<char16_t, 128> table{};
+        for (char16_t c = u'0'; c <= u'9'; ++c) table[c] = c;
+        for (char16_t c = u'A'; c <= u'F'; ++c) table[c] = table[c + (u'a' - u'A')] = c;
+        return table;
+    }();
     if (end < 33 || end > text.size() || text[end - 33] != u':') return false;
-    shape.assign(text);
-    digits.assign(32, u'0');
+    digits.resize(32);
+    const char16_t* from = text.data() + (end - 32);
     bool empty = true;
     for (size_t i = 0; i < 32; ++i) {
-        const char16_t c = text[end - 32 + i];
-        int value = -1;
-        if (c >= u'0' && c <= u'9') value = c - u'0';
-        else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
-        if (value < 0) return false;
-        digits[i] = hex[value];
-        shape[end - 32 + i] = u'0';
-        empty = empty && value == 0;
+        const char16_t c = from[i];
+        const char16_t digit = c < upper.size() ? upper[c] : 0;
+        if (digit == 0) return false;
+        digits[i] = digit;
+        empty = empty && digit == u'0';
     }
     return !empty;  // the empty reference is read and planned
+}
+
+bool SqlSelectHandler::shapeInto(const core::wstring& text, size_t end, core::wstring& shape, core::wstring& digits) {
+    if (!readDigits(text, end, digits)) return false;
+    shape.assign(text);
+    std::fill_n(shape.begin() + static_cast<std::ptrdiff_t>(end - 32), 32, u'0');
+    return true;
+}
+
+bool SqlSelectHandler::hasShape(const core::wstring& text, const core::wstring& shape, size_t end,
+                                core::wstring& digits) {
+    if (text.size() != shape.size() || end < 32 || end > text.size()) return false;
+    const core::wstring_view a(text);
+    const core::wstring_view b(shape);
+    return a.substr(0, end - 32) == b.substr(0, end - 32) && a.substr(end) == b.substr(end) &&
+           readDigits(text, end, digits);
 }
 
 bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,
@@ -262,6 +295,13 @@ void SqlSelectHandler::rewriteReference(SelectPlan& plan, const core::wstring& d
     plan.referenceDigits = digits;
 }
 
+void SqlSelectHandler::sendShaped(SelectPlan& plan, IEngineConnection& engine, IDBSchema* schema,
+                                  int32_t transactionDepth) {
+    rewriteReference(plan, digits_);
+    runner_.finishInputAt(plan.endPosition);
+    sendPlanned(*plan.context, engine, schema, transactionDepth, *plan.resultForm);
+}
+
 void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnection& engine,
                                    IDBSchema* schema, int32_t transactionDepth, SelectResultForm& form) {
     // The tables the statement changes (FOR UPDATE) are kept by the engine for the transaction.
@@ -282,7 +322,7 @@ void SqlSelectHandler::sendPlanned(SqlStatementContext& context, IEngineConnecti
     }
     SelectStatementRunner sender(&engine, schema, dates_,
                                  RequestParameters(runner_.statementParameters(), engine.dbmsKind() == dbms_file_engine));
-    std::vector<BatchResultColumn> columns;
+    std::shared_ptr<const std::vector<BatchResultColumn>> columns;
     core::InterfacePtr<RecordBuffer> rows = sender.makeSelectResult(context, result, nullptr, &columns, &form);
     runner_.noteResultColumns(std::move(columns));
     result->putTable(rows.get());

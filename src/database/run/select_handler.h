@@ -62,6 +62,12 @@ class SqlSelectHandler {
     static std::optional<ReferenceShape> shapeIfAt(const core::wstring& text, size_t end);
     // The same into `shape` and `digits` (their memory reused); false for none.
     static bool shapeInto(const core::wstring& text, size_t end, core::wstring& shape, core::wstring& digits);
+    // The digits (upper case) of a reference literal ending at `end` of the text, its table number's
+    // ":" before them; false when there are none there, or they are the empty reference's.
+    static bool readDigits(const core::wstring& text, size_t end, core::wstring& digits);
+    // Whether the text has the shape (of a plan whose digits end at `end`): equal outside the
+    // digits, reference digits inside, read into `digits`.
+    static bool hasShape(const core::wstring& text, const core::wstring& shape, size_t end, core::wstring& digits);
     // Whether the written texts of a plan hold the literal once, in a WHERE clause, and nothing
     // else of the plan (temporary tables, more parts) could hold it; `places` gets where it stands.
     static bool holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,
@@ -71,8 +77,10 @@ class SqlSelectHandler {
 
     // The key of the running SELECT's plan into `key` (its memory reused), when it may have one:
     // the batch came as a whole text, this is its first statement, and the component defined no
-    // tables of its own.
+    // tables of its own. Everything but the text, which is the batch's (runner_.batchText()).
     bool planKey(IEngineConnection& engine, const IDBSchema* schema, SelectPlanKey& key) const;
+    // Sends a plan kept by shape with the digits of the record in digits_.
+    void sendShaped(SelectPlan& plan, IEngineConnection& engine, IDBSchema* schema, int32_t transactionDepth);
     // Sends a planned statement and appends its result; `form` is the form of its result that the
     // plan keeps (made by the first run).
     void sendPlanned(SqlStatementContext& context, IEngineConnection& engine, IDBSchema* schema,
@@ -96,6 +104,11 @@ class SqlSelectHandler {
     SelectPlanKey key_;
     SelectPlanKey shapedKey_;
     core::wstring digits_;
+    // The plan by shape that the last shaped text was sent with, and its key (with the shape as its
+    // text): a text of that shape under an equal key is sent with it without being copied, shaped
+    // or looked up.
+    std::shared_ptr<SelectPlan> lastShaped_;
+    SelectPlanKey lastShapedKey_;
     uint64_t planned_ = 0;
 };
 

@@ -49,6 +49,8 @@ const SelectResultForm::Level& SelectStatementRunner::levelForm(const SqlQueryBl
     form.kinds = collectResultKinds(level);
     form.marked = hasParameterMarks(level.statementText);
     form.plan = delivery_.planResultColumns(block, level, levelNumber);
+    form.asIs = levelNumber == 0 && block.usedFurtherLevels == 0 &&
+                ResultDelivery::copiesAsIs(form.plan, form.kinds, form_->names.size());
     form.made = true;
     return form;
 }
@@ -57,6 +59,10 @@ void SelectStatementRunner::deliver(IRecordReader* reader, const SqlQueryBlock& 
                                     size_t levelNumber, SelectReceiver& receiver,
                                     ResultLinkMap& links) {
     if (reader == nullptr) return;
+    if (receiver.writer == nullptr) {
+        receiver.rows = newResult();
+        receiver.writer = receiver.rows.get();
+    }
     delivery_.deliverResult(*reader, block, levelNumber, levelForm(block, levelNumber).plan, receiver, links);
 }
 
@@ -71,12 +77,34 @@ void SelectStatementRunner::executeLevel(const SqlQueryBlock& block, size_t leve
     if (form.marked) bound = parameters_.bind(level.statementText, values);
     const core::wstring& text = form.marked ? bound : level.statementText;
     engine_->execute(reader, text, form.kinds, {}, values);
+    if (receiver.writer == nullptr && form.asIs && takeRows(reader.get(), receiver)) return;
     deliver(reader.get(), block, levelNumber, receiver, links);
+}
+
+core::InterfacePtr<RecordBuffer> SelectStatementRunner::newResult() const {
+    assert(form_ != nullptr);
+    core::InterfacePtr<RecordBuffer> result = RecordBuffer::create(enclosing_);
+    result->begin(form_->names);
+    return result;
+}
+
+bool SelectStatementRunner::takeRows(IRecordReader* reader, SelectReceiver& receiver) const {
+    auto* rows = reader != nullptr && typeid(*reader) == typeid(RecordBuffer) ? static_cast<RecordBuffer*>(reader)
+                                                                              : nullptr;
+    // Held by the reader of this run alone: nobody else sees it renamed or given away.
+    if (rows == nullptr || rows->referenceCount() != 1 || !rows->isBegun() ||
+        rows->columnCount() != receiver.columnCount)
+        return false;
+    rows->shareArena(enclosing_);
+    if (!rows->renameColumns(form_->names)) return false;
+    receiver.rows = core::InterfacePtr<RecordBuffer>(rows);
+    return true;
 }
 
 void SelectStatementRunner::sendSelect(SqlStatementContext& context, SelectReceiver& receiver,
                                        ResultLinkMap& links) {
     assert(!context.parts.empty());
+    if (!TempTableSet::anyTempTables(&context)) return executeLevel(*context.parts.front(), 0, receiver, links);
     TempTableSet set(engine_, {SqlPtr<SqlStatementContext>(&context)}, parameters_);
     set.runThenDropAll([&] {
         set.createTempTables(&context);
@@ -205,12 +233,14 @@ void SelectStatementRunner::makeForm(SqlStatementContext& context,
                                      const std::vector<core::wstring>* givenNames, bool describe,
                                      SelectResultForm& form) {
     SqlQueryBlock& first = *context.parts.front();
-    std::vector<BatchResultColumn>* columns = describe ? &form.columns : nullptr;
+    std::vector<BatchResultColumn> described;
+    std::vector<BatchResultColumn>* columns = describe ? &described : nullptr;
     form.names = givenNames != nullptr ? *givenNames : resultColumnNames(first, columns);
     form.nestedColumnNames.assign(form.names.size(), {});
     std::vector<std::vector<SqlType>> nestedTypes(form.names.size());
     collectLevelColumnNames(first, form.nestedColumnNames, columns != nullptr ? &nestedTypes : nullptr);
     if (columns != nullptr) describeColumns(form.names, form.nestedColumnNames, nestedTypes, *columns);
+    if (describe) form.columns = std::make_shared<const std::vector<BatchResultColumn>>(std::move(described));
     form.described = describe;
 
     if (first.usedFurtherLevels != 0 && first.levels.size() >= 2) {
@@ -227,14 +257,11 @@ void SelectStatementRunner::makeForm(SqlStatementContext& context,
 }
 
 core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
-    SqlStatementContext& context, IRecordWriter* enclosing,
-    const std::vector<core::wstring>* givenNames, std::vector<BatchResultColumn>* columns,
-    SelectResultForm* form) {
+    SqlStatementContext& context, IRecordWriter* enclosing, const std::vector<core::wstring>* givenNames,
+    std::shared_ptr<const std::vector<BatchResultColumn>>* columns, SelectResultForm* form) {
     assert(!context.parts.empty());
     SqlQueryBlock& first = *context.parts.front();
     first.operandMode = 1;
-    auto result = RecordBuffer::create();
-    if (enclosing != nullptr) result->shareArena(enclosing);
 
     if (givenNames != nullptr) columns = nullptr;
     // A form made before is the plan's own: made for the same names and the same description.
@@ -242,21 +269,30 @@ core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
     if (form == nullptr || (form->made && form->described != (columns != nullptr))) form = &own;
     if (!form->made) makeForm(context, givenNames, columns != nullptr, *form);
     if (columns != nullptr) *columns = form->columns;
-    result->begin(form->names);
     form_ = form;
+    enclosing_ = enclosing;
     struct FormRelease {
         SelectResultForm*& form;
-        ~FormRelease() { form = nullptr; }
-    } release{form_};
+        IRecordWriter*& enclosing;
+        ~FormRelease() {
+            form = nullptr;
+            enclosing = nullptr;
+        }
+    } release{form_, enclosing_};
 
     SelectReceiver receiver;
-    receiver.writer = result.get();
     receiver.columnCount = static_cast<int32_t>(form->names.size());
     receiver.nestedColumnNames = &form->nestedColumnNames;
     ResultLinkMap links(form->keyLength, form->furtherLevels);
-
-    if (form->nothingSent) return result;
     const bool parts = first.usedFurtherLevels != 0;
+    // The result is made before the send, unless the one level sent is known to come as it is.
+    const bool mayTake = !parts && engine_->dbmsKind() == dbms_file_engine && !form->levels.empty() &&
+                         form->levels.front().made && form->levels.front().asIs;
+    if (!mayTake || form->nothingSent) {
+        receiver.rows = newResult();
+        receiver.writer = receiver.rows.get();
+    }
+    if (form->nothingSent) return receiver.rows;
     switch (engine_->dbmsKind()) {
         case dbms_file_engine:
             parts ? sendSelectParts(context, receiver, links) : sendSelect(context, receiver, links);
@@ -268,7 +304,8 @@ core::InterfacePtr<RecordBuffer> SelectStatementRunner::makeSelectResult(
         default:
             break;
     }
-    return result;
+    if (!receiver.rows) receiver.rows = newResult();
+    return receiver.rows;
 }
 
 }  // namespace korvane

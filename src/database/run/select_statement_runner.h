@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "database/run/request_parameters.h"
@@ -33,11 +34,14 @@ struct SelectResultForm {
         std::vector<int32_t> kinds;  // of the engine's result columns
         bool marked = false;         // the text names request parameters
         ResultDelivery::Plan plan;
+        // The level's rows are the result's as the engine's record set holds them (the one level
+        // sent of a statement without further levels, ResultDelivery::copiesAsIs).
+        bool asIs = false;
     };
     bool made = false;
     std::vector<core::wstring> names;
     std::vector<std::vector<core::wstring>> nestedColumnNames;
-    std::vector<BatchResultColumn> columns;
+    std::shared_ptr<const std::vector<BatchResultColumn>> columns;  // filled when described
     bool described = false;  // columns were asked for and are filled
     size_t keyLength = 0;
     size_t furtherLevels = 0;
@@ -56,11 +60,12 @@ class SelectStatementRunner {
     // the first part's select items; an enclosing result shares its memory with the new one.
     // `columns` (without given names) receives the result's columns with their types. `form`, when
     // given, is the form of the context's result: made by this run unless a run made it before.
-    core::InterfacePtr<RecordBuffer> makeSelectResult(SqlStatementContext& context,
-                                                      IRecordWriter* enclosing,
-                                                      const std::vector<core::wstring>* givenNames,
-                                                      std::vector<BatchResultColumn>* columns = nullptr,
-                                                      SelectResultForm* form = nullptr);
+    // When the form says that the rows come as the engine's record set holds them, that record set
+    // (the engine's own, held by nobody else) becomes the result, named and sharing the enclosing
+    // result's memory, instead of a copy.
+    core::InterfacePtr<RecordBuffer> makeSelectResult(
+        SqlStatementContext& context, IRecordWriter* enclosing, const std::vector<core::wstring>* givenNames,
+        std::shared_ptr<const std::vector<BatchResultColumn>>* columns = nullptr, SelectResultForm* form = nullptr);
 
     // The senders, by dialect and by whether the statement materializes its blocks.
     void sendSelect(SqlStatementContext& context, SelectReceiver& receiver, ResultLinkMap& links);
@@ -82,12 +87,18 @@ class SelectStatementRunner {
                       ResultLinkMap& links);
     void sendBatch(SqlStatementContext& context, const std::vector<size_t>& levels,
                    SelectReceiver& receiver, ResultLinkMap& links);
+    // A new result record set, begun with the form's names, sharing the enclosing result's memory.
+    core::InterfacePtr<RecordBuffer> newResult() const;
+    // Takes the engine's rows of an as-is level as the result; false when they are not a record set
+    // of the result's columns that only this run holds.
+    bool takeRows(IRecordReader* reader, SelectReceiver& receiver) const;
 
     IEngineConnection* engine_;  // not counted: the component's connection
     IDBSchema* schema_;
     ResultDelivery delivery_;
     RequestParameters parameters_;
     SelectResultForm* form_ = nullptr;  // the form of the result being made
+    IRecordWriter* enclosing_ = nullptr;  // the enclosing result of the result being made
 };
 
 }  // namespace korvane

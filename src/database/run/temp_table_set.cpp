@@ -39,6 +39,12 @@ bool TempTableSet::usesTempTables(const SqlStatementContext* context) {
     return !context->parts.empty() && context->parts.front()->usedFurtherLevels != 0;
 }
 
+bool TempTableSet::anyTempTables(SqlStatementContext* context) {
+    bool any = false;
+    walkDepthFirst(context, [&any](SqlStatementContext*) { any = true; });
+    return any;
+}
+
 void TempTableSet::createTempTables(SqlStatementContext* context) {
     walkDepthFirst(context, [this](SqlStatementContext* c) {
         for (const auto& block : c->parts) {

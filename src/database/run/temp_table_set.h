@@ -60,6 +60,8 @@ class TempTableSet {
 
     // Whether the context is materialized: its first block uses further query levels.
     static bool usesTempTables(const SqlStatementContext* context);
+    // Whether the context or one nested in it makes a temporary table.
+    static bool anyTempTables(SqlStatementContext* context);
 
   private:
     void dropOne(const core::wstring& name, bool fixedTable);

@@ -251,8 +251,7 @@ void copy_selected_row(IRecordReader& from, const SqlInsertTarget& target, Recor
             to.copyValue(&from, column, 0);
             continue;
         }
-        auto lines = RecordBuffer::create();
-        lines->shareArena(&to);
+        auto lines = RecordBuffer::create(&to);
         lines->begin(node.columnNames());
         core::InterfacePtr<IRecordReader> selected;
         if (from.getTable(column, selected) && selected) {
@@ -380,8 +379,7 @@ void SqlWriteStatements::finishInsert(SqlInsertHolder& holder, SqlStatementParse
                                                            holder.target->name() + u" yet");
         keys = recordWriter_(table->name(), holder.rows.get(), holder.refFlag);
     }
-    auto result = RecordBuffer::create();
-    result->shareArena(runner_.result());
+    auto result = RecordBuffer::create(runner_.result());
     const uint32_t number = static_cast<uint32_t>(table->tableNumber());
     if (key == nullptr) {
         result->begin({core::wstring()});

@@ -114,6 +114,34 @@ struct PlainSelect {
     }
 };
 
+// Rows that come as the engine's record set holds them: from the second run of a form on (the
+// first makes it), that record set becomes the result, named, instead of a copy; one that the
+// engine still holds is copied and stays as it was.
+TEST(SelectStatementRunner, TheEnginesRowsAsTheyAreAreTakenOnlyWhenNobodyElseHoldsThem) {
+    auto engine = RecordingEngineConnection::create(0);
+    PlainSelect s;
+    SelectResultForm form;
+    const struct {
+        bool held;
+        bool taken;
+    } runs[] = {{false, false}, {false, true}, {true, false}, {false, true}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(&run - runs);
+        core::InterfacePtr<RecordBuffer> rows = numeric_rows({"1.50", "376"});
+        const TableData* table = rows->table();
+        engine->scriptedResults.push_back(core::InterfacePtr<IRecordReader>(static_cast<IRecordReader*>(rows.get())));
+        if (!run.held) rows = nullptr;
+        SelectStatementRunner runner(engine.get(), nullptr, nullptr);
+        auto result = runner.makeSelectResult(*s.context, nullptr, nullptr, nullptr, &form);
+        EXPECT_EQ(result->columnNames(), (std::vector<core::wstring>{u"X"}));
+        EXPECT_EQ(dump(*result), u"1.5;376");
+        EXPECT_EQ(result->table() == table, run.taken);
+        if (!run.held) continue;
+        EXPECT_EQ(rows->columnNames(), (std::vector<core::wstring>{u""}));
+        EXPECT_EQ(dump(*rows), u"1.5;376");
+    }
+}
+
 TEST(SelectStatementRunner, APlainSelectIsOneStatementOnTheFileEngine) {
     auto engine = RecordingEngineConnection::create(0);
     engine->scriptedResults.push_back(numeric_rows({"1.50", "376"}));
