@@ -79,6 +79,14 @@ int SqliteConnection::lockWaitMilliseconds() {
     return static_cast<int>(wait->toInt64());
 }
 
+int64_t SqliteConnection::mapBytes() {
+    constexpr int64_t default_map = int64_t(1) << 30;
+    constexpr int64_t largest_map = 0x7fff0000;  // the most SQLite maps of a file
+    const std::optional<core::Numeric> bytes = core::current_settings()->get(u"Engine/MapSize").getNumeric();
+    if (!bytes || *bytes < core::Numeric(0) || *bytes > core::Numeric(largest_map)) return default_map;
+    return bytes->toInt64();
+}
+
 SqliteConnection::SqliteConnection(const std::string& path, bool create)
     : fileName_(path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1)) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
