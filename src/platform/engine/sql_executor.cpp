@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <string_view>
 
@@ -94,27 +96,30 @@ namespace {
 constexpr size_t max_bound_literals = 64;
 constexpr int max_bound_parameters = 999;
 
-bool is_hex_digit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+// The values of the ASCII characters as hex digits, 16 for none: read from a table, since the
+// digits of a key are letters and figures at random and a test per character mispredicts often.
+constexpr std::array<uint8_t, 128> hex_values = [] {
+    std::array<uint8_t, 128> values{};
+    for (size_t c = 0; c < values.size(); ++c) {
+        values[c] = c >= '0' && c <= '9'   ? uint8_t(c - '0')
+                    : c >= 'a' && c <= 'f' ? uint8_t(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? uint8_t(c - 'A' + 10)
+                                           : uint8_t(16);
+    }
+    return values;
+}();
 
-int hex_digit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return c - u'A' + 10;
-}
+unsigned hex_value(char16_t c) { return c < hex_values.size() ? hex_values[c] : 16; }
 
 // The bytes of the binary literal whose "0x" stands at `offset` (the lexer read its digits, an even
 // count of them, or the translator would have refused it), into `bytes`.
 void literal_bytes(core::wstring_view text, size_t offset, std::string& bytes) {
-    bytes.clear();
-    size_t p = offset + 2;
-    for (; p + 1 < text.size(); p += 2) {
-        const char16_t high = text[p];
-        const char16_t low = text[p + 1];
-        if (!is_hex_digit(high) || !is_hex_digit(low)) break;
-        bytes.push_back(static_cast<char>(hex_digit(high) * 16 + hex_digit(low)));
-    }
+    const size_t first = std::min(offset + 2, text.size());
+    size_t end = first;
+    while (end < text.size() && hex_value(text[end]) < 16) ++end;
+    bytes.resize((end - first) / 2);
+    for (size_t n = 0; n < bytes.size(); ++n)
+        bytes[n] = static_cast<char>(hex_value(text[first + 2 * n]) * 16 + hex_value(text[first + 2 * n + 1]));
 }
 
 }  // namespace
@@ -134,7 +139,7 @@ core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
         size_t from = 0;
         for (const auto& [offset, count] : lastDigits_) {
             same = text.substr(from, offset - from) == shape.substr(from, offset - from);
-            for (size_t i = offset; same && i < offset + count; ++i) same = is_hex_digit(text[i]);
+            for (size_t i = offset; same && i < offset + count; ++i) same = hex_value(text[i]) < 16;
             if (!same) break;
             from = offset + count;
         }
