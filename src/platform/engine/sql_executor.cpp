@@ -288,16 +288,16 @@ void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
                 case SQLITE_NULL:
                     break;
                 case SQLITE_INTEGER:
-                    cell.storage = SqlCell::Storage::Integer;
-                    cell.integer = sqlite3_column_int64(stmt, k);
+                    cell.type = SqlValue::integer;
+                    cell.number = sqlite3_column_int64(stmt, k);
                     break;
                 case SQLITE_TEXT:
-                    cell.storage = SqlCell::Storage::Text;
+                    cell.type = SqlValue::text;
                     cell.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
                                       size_t(sqlite3_column_bytes(stmt, k)));
                     break;
                 case SQLITE_BLOB: {
-                    cell.storage = SqlCell::Storage::Blob;
+                    cell.type = SqlValue::blob;
                     auto p = static_cast<const char*>(sqlite3_column_blob(stmt, k));
                     cell.bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(stmt, k)));
                     break;
@@ -460,15 +460,15 @@ const SqlCell& cellAt(const SqlResult& r, size_t row, size_t column) {
 
 std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    switch (c.storage) {
-        case SqlCell::Storage::Null:
+    switch (c.type) {
+        case SqlValue::null:
             return std::nullopt;
-        case SqlCell::Storage::Integer:
-            return SqlDecimal::fromInt(c.integer);
-        case SqlCell::Storage::Blob:
+        case SqlValue::integer:
+            return SqlDecimal::fromInt(c.number);
+        case SqlValue::blob:
             if (auto d = sql_numeric_parse(c.bytes)) return d;
             wrongKind("a number");
-        case SqlCell::Storage::Text:
+        case SqlValue::text:
             if (auto d = SqlDecimal::parse(c.bytes)) return d;
             wrongKind("a number");
     }
@@ -477,32 +477,32 @@ std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
 
 std::optional<core::wstring> SqlResult::text(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage != SqlCell::Storage::Text) wrongKind("a string");
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type != SqlValue::text) wrongKind("a string");
     return core::from_utf8(c.bytes);
 }
 
 std::optional<std::string> SqlResult::bytes(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage != SqlCell::Storage::Blob) wrongKind("a binary value");
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type != SqlValue::blob) wrongKind("a binary value");
     return c.bytes;
 }
 
 std::optional<bool> SqlResult::logical(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage == SqlCell::Storage::Integer) return c.integer != 0;
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type == SqlValue::integer) return c.number != 0;
     // The other dialect's one-byte form of a LOGICAL value.
-    if (c.storage == SqlCell::Storage::Blob && c.bytes.size() == 1) return c.bytes[0] != 0;
+    if (c.type == SqlValue::blob && c.bytes.size() == 1) return c.bytes[0] != 0;
     wrongKind("LOGICAL");
 }
 
 std::optional<int64_t> SqlResult::dateTicks(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage != SqlCell::Storage::Integer) wrongKind("a date");
-    return c.integer;
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type != SqlValue::integer) wrongKind("a date");
+    return c.number;
 }
 
 }  // namespace lodrix
