@@ -115,7 +115,12 @@ void DatabaseCore::start(const std::string& path, bool created) {
     sql_->setBusyExplainer([this] {
         return locks_ && !schemaChange_ && locks_->lockedByOther(LockFile::schema_change_byte);
     });
-    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536");
+    // Pages are read through a map of the file, not copied out of the system's cache one read at a
+    // time: a point lookup otherwise pays for two page copies beside the lock and header read of
+    // its read transaction. Writes still go through the journal and the file as before.
+    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536; "
+               "PRAGMA mmap_size=" +
+               std::to_string(SqliteConnection::mapBytes()));
     if (!created) {
         auto probe = sql_->prepare("SELECT count(*) FROM main.sqlite_master WHERE name = 'lx_meta'");
         probe->step();

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <string_view>
 
@@ -94,27 +96,30 @@ namespace {
 constexpr size_t max_bound_literals = 64;
 constexpr int max_bound_parameters = 999;
 
-bool is_hex_digit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+// The values of the ASCII characters as hex digits, 16 for none: read from a table, since the
+// digits of a key are letters and figures at random and a test per character mispredicts often.
+constexpr std::array<uint8_t, 128> hex_values = [] {
+    std::array<uint8_t, 128> values{};
+    for (size_t c = 0; c < values.size(); ++c) {
+        values[c] = c >= '0' && c <= '9'   ? uint8_t(c - '0')
+                    : c >= 'a' && c <= 'f' ? uint8_t(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? uint8_t(c - 'A' + 10)
+                                           : uint8_t(16);
+    }
+    return values;
+}();
 
-int hex_digit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return c - u'A' + 10;
-}
+unsigned hex_value(char16_t c) { return c < hex_values.size() ? hex_values[c] : 16; }
 
 // The bytes of the binary literal whose "0x" stands at `offset` (the lexer read its digits, an even
 // count of them, or the translator would have refused it), into `bytes`.
 void literal_bytes(core::wstring_view text, size_t offset, std::string& bytes) {
-    bytes.clear();
-    size_t p = offset + 2;
-    for (; p + 1 < text.size(); p += 2) {
-        const char16_t high = text[p];
-        const char16_t low = text[p + 1];
-        if (!is_hex_digit(high) || !is_hex_digit(low)) break;
-        bytes.push_back(static_cast<char>(hex_digit(high) * 16 + hex_digit(low)));
-    }
+    const size_t first = std::min(offset + 2, text.size());
+    size_t end = first;
+    while (end < text.size() && hex_value(text[end]) < 16) ++end;
+    bytes.resize((end - first) / 2);
+    for (size_t n = 0; n < bytes.size(); ++n)
+        bytes[n] = static_cast<char>(hex_value(text[first + 2 * n]) * 16 + hex_value(text[first + 2 * n + 1]));
 }
 
 }  // namespace
@@ -134,7 +139,7 @@ core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
         size_t from = 0;
         for (const auto& [offset, count] : lastDigits_) {
             same = text.substr(from, offset - from) == shape.substr(from, offset - from);
-            for (size_t i = offset; same && i < offset + count; ++i) same = is_hex_digit(text[i]);
+            for (size_t i = offset; same && i < offset + count; ++i) same = hex_value(text[i]) < 16;
             if (!same) break;
             from = offset + count;
         }
@@ -283,16 +288,16 @@ void SqlExecutor::runQuery(sqlite3_stmt* stmt, SqlResult& result) {
                 case SQLITE_NULL:
                     break;
                 case SQLITE_INTEGER:
-                    cell.storage = SqlCell::Storage::Integer;
-                    cell.integer = sqlite3_column_int64(stmt, k);
+                    cell.type = SqlValue::integer;
+                    cell.number = sqlite3_column_int64(stmt, k);
                     break;
                 case SQLITE_TEXT:
-                    cell.storage = SqlCell::Storage::Text;
+                    cell.type = SqlValue::text;
                     cell.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
                                       size_t(sqlite3_column_bytes(stmt, k)));
                     break;
                 case SQLITE_BLOB: {
-                    cell.storage = SqlCell::Storage::Blob;
+                    cell.type = SqlValue::blob;
                     auto p = static_cast<const char*>(sqlite3_column_blob(stmt, k));
                     cell.bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(stmt, k)));
                     break;
@@ -455,15 +460,15 @@ const SqlCell& cellAt(const SqlResult& r, size_t row, size_t column) {
 
 std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    switch (c.storage) {
-        case SqlCell::Storage::Null:
+    switch (c.type) {
+        case SqlValue::null:
             return std::nullopt;
-        case SqlCell::Storage::Integer:
-            return SqlDecimal::fromInt(c.integer);
-        case SqlCell::Storage::Blob:
+        case SqlValue::integer:
+            return SqlDecimal::fromInt(c.number);
+        case SqlValue::blob:
             if (auto d = sql_numeric_parse(c.bytes)) return d;
             wrongKind("a number");
-        case SqlCell::Storage::Text:
+        case SqlValue::text:
             if (auto d = SqlDecimal::parse(c.bytes)) return d;
             wrongKind("a number");
     }
@@ -472,32 +477,32 @@ std::optional<SqlDecimal> SqlResult::numeric(size_t row, size_t column) const {
 
 std::optional<core::wstring> SqlResult::text(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage != SqlCell::Storage::Text) wrongKind("a string");
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type != SqlValue::text) wrongKind("a string");
     return core::from_utf8(c.bytes);
 }
 
 std::optional<std::string> SqlResult::bytes(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage != SqlCell::Storage::Blob) wrongKind("a binary value");
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type != SqlValue::blob) wrongKind("a binary value");
     return c.bytes;
 }
 
 std::optional<bool> SqlResult::logical(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage == SqlCell::Storage::Integer) return c.integer != 0;
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type == SqlValue::integer) return c.number != 0;
     // The other dialect's one-byte form of a LOGICAL value.
-    if (c.storage == SqlCell::Storage::Blob && c.bytes.size() == 1) return c.bytes[0] != 0;
+    if (c.type == SqlValue::blob && c.bytes.size() == 1) return c.bytes[0] != 0;
     wrongKind("LOGICAL");
 }
 
 std::optional<int64_t> SqlResult::dateTicks(size_t row, size_t column) const {
     const SqlCell& c = cellAt(*this, row, column);
-    if (c.storage == SqlCell::Storage::Null) return std::nullopt;
-    if (c.storage != SqlCell::Storage::Integer) wrongKind("a date");
-    return c.integer;
+    if (c.type == SqlValue::null) return std::nullopt;
+    if (c.type != SqlValue::integer) wrongKind("a date");
+    return c.number;
 }
 
 }  // namespace lodrix

@@ -14,6 +14,7 @@
 
 #include "platform/engine/sql_decimal.h"
 #include "platform/engine/sql_translator.h"
+#include "platform/engine/sql_value.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,12 +32,8 @@ using SqlParam = std::variant<std::monostate,  // NULL
                               std::string,     // binary bytes
                               SqlDateTicks>;   // DATETIME
 
-// One cell as SQLite gave it.
-struct SqlCell {
-    enum class Storage { Null, Integer, Text, Blob } storage = Storage::Null;
-    int64_t integer = 0;
-    std::string bytes;  // UTF-8 text or blob bytes
-};
+// One cell as SQLite gave it, in the form a result table keeps (its rows are moved there).
+using SqlCell = SqlValue;
 
 struct SqlResult {
     bool isQuery = false;

@@ -374,35 +374,17 @@ std::optional<SqlResult> query_on_checked_catalogue(DatabaseCore& core, SqlExecu
     return query;
 }
 
-// The value of a cell of a result that is not read again: its bytes are taken, not copied.
-SqlValue cellValue(SqlCell& cell, const SqlType& type) {
-    switch (cell.storage) {
-        case SqlCell::Storage::Null:
-            return SqlValue{};
-        case SqlCell::Storage::Integer:
-            // Counts and date parts are integers in the statement; a NUMERIC column holds text.
-            if (type.kind == SqlTypeKind::Numeric)
-                return SqlValue::ofText(std::to_string(cell.integer));
-            return SqlValue::ofInteger(cell.integer);
-        case SqlCell::Storage::Text:
-            return SqlValue::ofText(std::move(cell.bytes));
-        case SqlCell::Storage::Blob:
-            return SqlValue::ofBlob(std::move(cell.bytes));
-    }
-    return SqlValue{};
-}
-
 // The type of a result column whose values the translator could not type (NULL, parameters).
 SqlType typeFromCells(const SqlResult& r, size_t column) {
     for (const auto& row : r.rows) {
-        switch (row[column].storage) {
-            case SqlCell::Storage::Integer:
+        switch (row[column].type) {
+            case SqlValue::integer:
                 return SqlType::numeric(0, 0);
-            case SqlCell::Storage::Text:
+            case SqlValue::text:
                 return SqlType::string(0, true, true);
-            case SqlCell::Storage::Blob:
+            case SqlValue::blob:
                 return SqlType::binary(0, true);
-            case SqlCell::Storage::Null:
+            case SqlValue::null:
                 break;
         }
     }
@@ -525,17 +507,16 @@ void SqlSession::execute(core::InterfacePtr<ITable>& out, const core::wstring& s
         rows.push_back({SqlValue::ofText(std::to_string(result.rowsAffected))});
     } else {
         info = queryInfo(result);
-        rows.reserve(result.rows.size());
+        // The rows go to the result table as they are; counts and date parts are integers in the
+        // statement, and a NUMERIC column holds text.
+        const auto& columns = info->definition.columns;
         for (auto& row : result.rows) {
-            std::vector<SqlValue> values;
-            values.reserve(row.size());
             for (size_t k = 0; k < row.size(); ++k) {
-                values.push_back(cellValue(row[k], info->definition.columns[k].kind == kind_numeric
-                                                       ? SqlType::numeric(0, 0)
-                                                       : SqlType()));
+                if (row[k].type == SqlValue::integer && columns[k].kind == kind_numeric)
+                    row[k] = SqlValue::ofText(std::to_string(row[k].number));
             }
-            rows.push_back(std::move(values));
         }
+        rows = std::move(result.rows);
     }
     out = core::InterfacePtr<ITable>(new SqlResultTable(core_, info, std::move(rows)));
 }

@@ -69,14 +69,23 @@ void function_left(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_text(context, prefix.data(), static_cast<int>(prefix.size()), SQLITE_TRANSIENT);
 }
 
+// A whole number that a process setting gives, from 0 to `most`; `otherwise` when it is not set
+// or out of that range.
+int64_t setting_within(const char16_t* name, int64_t most, int64_t otherwise) {
+    const std::optional<core::Numeric> value = core::current_settings()->get(name).getNumeric();
+    if (!value || *value < core::Numeric(0) || *value > core::Numeric(most)) return otherwise;
+    return value->toInt64();
+}
+
 }  // namespace
 
 int SqliteConnection::lockWaitMilliseconds() {
-    constexpr int default_wait = 30000;
-    constexpr int longest_wait = 3600000;
-    const std::optional<core::Numeric> wait = core::current_settings()->get(u"Engine/LockWait").getNumeric();
-    if (!wait || *wait < core::Numeric(0) || *wait > core::Numeric(longest_wait)) return default_wait;
-    return static_cast<int>(wait->toInt64());
+    return static_cast<int>(setting_within(u"Engine/LockWait", 3600000, 30000));
+}
+
+int64_t SqliteConnection::mapBytes() {
+    constexpr int64_t largest_map = 0x7fff0000;  // the most SQLite maps of a file
+    return setting_within(u"Engine/MapSize", largest_map, int64_t(1) << 30);
 }
 
 SqliteConnection::SqliteConnection(const std::string& path, bool create)

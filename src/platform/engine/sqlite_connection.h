@@ -84,6 +84,10 @@ public:
     // How long a connection waits for a lock that another connection holds on the data file: the
     // process setting "Engine/LockWait" in milliseconds (0 to 3,600,000), else 30 s.
     static int lockWaitMilliseconds();
+    // How much of the data file a connection reads through a memory map instead of copying each
+    // page it reads: the process setting "Engine/MapSize" in bytes (0 turns it off, at most
+    // 2,147,418,112), else 1 GiB.
+    static int64_t mapBytes();
 
 private:
     void registerFunctions();

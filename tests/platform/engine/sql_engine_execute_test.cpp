@@ -8,6 +8,8 @@
 
 #include "engine_test_support.h"
 #include "platform/core/file.h"
+#include "platform/core/settings.h"
+#include "platform/core/value.h"
 #include "platform/engine/interfaces.h"
 #include "result_rows_text.h"
 
@@ -300,6 +302,62 @@ TEST_F(SqlEngineExecuteTest, QueriesReadTheTablesAnotherProcessChangedSince) {
         EXPECT_EQ(answer(codes), c.codes);
         EXPECT_EQ(answer(renamed), c.renamed);
         db = nullptr;
+    }
+}
+
+// A connection reads the file's pages through a map of the file (all of it, or its first 64 KB
+// and the rest by read calls, or none): when another process compacts the file to a fraction of
+// what was mapped, and then grows it again, the same texts read the rows as they are now (a read
+// past the file's new end would end the process).
+TEST(SqlEngineMappedReadTest, ReadsFollowAFileAnotherProcessShrankAndGrew) {
+    struct Case {
+        const char* what;
+        int mapBytes;  // "Engine/MapSize", or -1 for none set
+    };
+    for (const Case& c : {Case{"the whole file mapped", -1}, Case{"its first 64 KB mapped", 65536},
+                          Case{"nothing mapped", 0}}) {
+        SCOPED_TRACE(c.what);
+        struct Setting {
+            explicit Setting(int bytes) {
+                if (bytes >= 0) core::current_settings()->set(u"Engine/MapSize", core::null_guid, core::Value(bytes));
+            }
+            ~Setting() { core::current_settings()->remove(u"Engine/MapSize", core::null_guid); }
+        } setting(c.mapBytes);
+        TempDir dir;
+        const std::u16string path = dir.file("data.z7d");
+        auto db = create_file(path);
+        make_table(db.get(), u"_Reference8 (_Code NUMERIC(10,0), _Text NCHAR(1000))");
+        run(db.get(), u"INSERT INTO _Reference8 (_Code, _Text) SELECT 1, N'a'");
+        const std::u16string doubled =
+            u"INSERT INTO _Reference8 (_Code, _Text) SELECT T._Code + (SELECT MAX(M._Code) FROM _Reference8 M), "
+            u"T._Text FROM _Reference8 T";
+        for (int i = 0; i < 11; ++i) run(db.get(), doubled);
+        const std::u16string count = u"SELECT COUNT(*) n, MAX(T._Code) m FROM _Reference8 T";
+        const std::u16string last = u"SELECT T._Code c FROM _Reference8 T WHERE T._Code = 2048";
+        EXPECT_EQ(run(db.get(), count), "2048|2048");
+        EXPECT_EQ(run(db.get(), last), "2048");
+        const auto size = [&] { return std::filesystem::file_size(core::to_utf8(path)); };
+        const auto large = size();
+        const auto inOtherProcess = [&](const std::function<void(IDatabase*)>& change) {
+            const pid_t child = run_child([&] {
+                auto other = open_file(path);
+                change(other.get());
+                return 0;
+            });
+            ASSERT_EQ(wait_child(child), 0);
+        };
+        inOtherProcess([](IDatabase* other) {
+            run(other, u"DELETE FROM _Reference8 WHERE _Code > 1");
+            other->maintenance(2);
+        });
+        ASSERT_LT(size() * 10, large);
+        EXPECT_EQ(run(db.get(), count), "1|1");
+        EXPECT_EQ(run(db.get(), last), "");
+        inOtherProcess([&](IDatabase* other) {
+            for (int i = 0; i < 11; ++i) run(other, doubled);
+        });
+        EXPECT_EQ(run(db.get(), count), "2048|2048");
+        EXPECT_EQ(run(db.get(), last), "2048");
     }
 }
 

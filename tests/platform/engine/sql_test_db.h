@@ -73,7 +73,7 @@ class TestDatabase {
     }
 
     static std::string cell(const SqlResult& r, size_t i, size_t k) {
-        if (r.rows[i][k].storage == SqlCell::Storage::Null) return "NULL";
+        if (r.rows[i][k].type == SqlValue::null) return "NULL";
         switch (r.columns[k].type.kind) {
             case SqlTypeKind::Numeric:
                 return r.numeric(i, k)->toString();
@@ -89,7 +89,7 @@ class TestDatabase {
                 return buf;
             }
             case SqlTypeKind::RowVersion:
-                return "v" + std::to_string(r.rows[i][k].integer);
+                return "v" + std::to_string(r.rows[i][k].number);
             default: {
                 std::string b = *r.bytes(i, k);
                 std::string out = "0x";
