@@ -5,7 +5,9 @@
 // SQLite (native types, the same indexes); prints the times and each ratio ours / raw, and exits
 // non-zero when a ratio is above its target (aggregate 1.1, lookups 1.3). The lookups of both sides
 // run in turn, three times each, and the fastest run of each side (processor time) is compared: a
-// single run swings with the load of a shared machine.
+// single run swings with the load of a shared machine. The engine reads its file through a memory
+// map and the floor keeps SQLite's defaults (page reads); the program also shows, not judged, the
+// lookups against the floor reading its file through a map of the same size.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ struct Times {
     bench::Timing aggregate;
     bench::Timing lookups;
     bench::Timing floorLookups;  // the floor's lookups, run in turn with ours
+    bench::Timing mappedFloorLookups;  // the same, the floor reading its file through a map
     std::string total;  // the aggregate's sum of sums, to check that both sides agree
 };
 
@@ -58,6 +61,7 @@ const char16_t* const aggregate_text =
     u"GROUP BY G.Name";
 
 bench::Timing raw_lookups(sqlite3* db);
+bench::Timing mapped_raw_lookups(sqlite3* db);
 
 // Ours, with the floor's lookups on `rawDb` run in turn with ours.
 Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
@@ -128,6 +132,7 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
             }
             for (int round = 0; round < kLookupRounds; ++round) {
                 times.floorLookups = bench::faster(times.floorLookups, raw_lookups(rawDb));
+                times.mappedFloorLookups = bench::faster(times.mappedFloorLookups, mapped_raw_lookups(rawDb));
                 bench::Stopwatch lookupWatch;
                 for (const core::wstring& text : texts) {
                     core::InterfacePtr<IRecordReader> found;
@@ -214,6 +219,15 @@ bench::Timing raw_lookups(sqlite3* db) {
     return elapsed;
 }
 
+// The floor's lookups with its file read through a map of 1 GiB (what the engine maps unless told
+// otherwise), then back to SQLite's default.
+bench::Timing mapped_raw_lookups(sqlite3* db) {
+    check(sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr), db);
+    const bench::Timing elapsed = raw_lookups(db);
+    check(sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr), db);
+    return elapsed;
+}
+
 }  // namespace
 
 int main() {
@@ -231,6 +245,9 @@ int main() {
             bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
         const bool lookupsMet = bench::report_ratio("100,000 point lookups by reference through executeString",
                                                     ourTimes.lookups, ourTimes.floorLookups, 1.3);
+        std::printf("shown, not judged: the lookups against the floor reading its file through a map, "
+                    "processor-time ratio %.2f (floor %.3f s)\n",
+                    ourTimes.lookups.cpu / ourTimes.mappedFloorLookups.cpu, ourTimes.mappedFloorLookups.cpu);
         return aggregateMet && lookupsMet ? 0 : 1;
     });
 }
