@@ -329,10 +329,9 @@ std::vector<std::string> script_face(core::IValue& value) {
     auto innerSelection = inner.getObject<core::IContext>();
     seen.push_back(std::string("choice ") + (innerSelection ? "made" : "none"));
     if (innerSelection) {
-        seen.push_back("choice Level " + show(korvane::testing::call_method(*innerSelection,
-                                                                            innerSelection->findMethod(u"Level"))) +
-                       " Next " + show(korvane::testing::call_method(*innerSelection,
-                                                                     innerSelection->findMethod(u"Next"))));
+        const core::Value level = korvane::testing::call_method(*innerSelection, innerSelection->findMethod(u"Level"));
+        const core::Value more = korvane::testing::call_method(*innerSelection, innerSelection->findMethod(u"Next"));
+        seen.push_back("choice Level " + show(level) + " Next " + show(more));
     }
     say("Reset");
     say("Next");
