@@ -11,9 +11,11 @@
 //   (2) Execute of the totals by account hierarchy and month (PERIODS) and a Linear walk reading
 //       every column of every record;
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
-// Prints each ratio, the rows per second and ours' processor time split into Execute and the rest;
-// exits non-zero above the targets 1.5, 1.5 and 2.0.
-// Each result is released inside its timing before the floor runs.
+// Each case runs each side once untimed, then three rounds with the side that goes first
+// alternating; each side is judged by its fastest run by processor time. Prints each ratio, the rows
+// per second and the fastest run of ours' processor time split into Execute and the rest; exits
+// non-zero above the targets 1.5, 1.5 and 2.0. Each result is released inside its timing before
+// the floor runs.
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -45,6 +47,7 @@ using bench::call;
 using bench::context_of;
 
 constexpr int kRows = 1000000;
+constexpr int kRounds = 3;
 const char16_t* const goods_totals_text =
     u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount, M.Qty AS Qty FROM Movements AS M "
     u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods";
@@ -161,29 +164,64 @@ bench::BenchQuery period_query(core::SCOM_Process& process) {
 }
 
 // Times `run` (the query's Execute and what is done with its result; answers the records it
-// walked, -1 when it walks none) against the statements the query compiles to; prints both and the
-// ratio and answers whether the ratio is within `target`.
+// walked, -1 when it walks none) against the statements the query compiles to. One run of each side
+// first, untimed (the first statement after the bulk fill, or after the case before, meets the heap
+// that work left), then three rounds, the side that goes first alternating (a following run meets
+// the heap that the other side's million rows left); each side is judged by its fastest run by
+// processor time. Prints every round, the fastest of both sides and the ratio, and answers whether
+// the ratio is within `target`.
 bool time_against_statements(const char* what, IInfoBase& infoBase, bench::BenchQuery& query, double target,
                              const std::function<int64_t(core::IContext& result)>& run) {
-    bench::Stopwatch watch;
-    int64_t records = 0;
-    bench::Timing executed;
-    {
-        // The result is released (inside the timing) before the floor runs, so that the floor does
-        // not run beside a result that still holds its rows.
-        auto result = context_of(call(*query.context, 0));
-        executed = watch.elapsed();
-        records = run(*result);
+    struct OursRun {
+        bench::Timing total, executed;
+        int64_t records = 0;
+    };
+    auto runOurs = [&] {
+        OursRun ours;
+        bench::Stopwatch watch;
+        {
+            // The result is released (inside the timing) before the floor runs, so that the floor
+            // does not run beside a result that still holds its rows.
+            auto result = context_of(call(*query.context, 0));
+            ours.executed = watch.elapsed();
+            ours.records = run(*result);
+        }
+        ours.total = watch.elapsed();
+        return ours;
+    };
+    int64_t rows = 0;
+    auto runFloor = [&] {
+        bench::Stopwatch watch;
+        rows = run_statements(infoBase, *query.translator, 2);
+        return watch.elapsed();
+    };
+    const OursRun firstOurs = runOurs();
+    const bench::Timing firstFloor = runFloor();
+    std::printf("%s: untimed first runs: ours processor %.3f s, floor processor %.3f s\n", what, firstOurs.total.cpu,
+                firstFloor.cpu);
+    OursRun ours;
+    bench::Timing floor;
+    for (int round = 0; round < kRounds; ++round) {
+        OursRun oursNow;
+        bench::Timing floorNow;
+        if (round % 2 == 0) {
+            oursNow = runOurs();
+            floorNow = runFloor();
+        } else {
+            floorNow = runFloor();
+            oursNow = runOurs();
+        }
+        if (ours.total.cpu == 0 || oursNow.total.cpu < ours.total.cpu) ours = oursNow;
+        floor = bench::faster(floor, floorNow);
+        std::printf("%s: round %d (%s first): ours processor %.3f s (Execute %.3f s), floor processor %.3f s\n", what,
+                    round + 1, round % 2 == 0 ? "ours" : "floor", oursNow.total.cpu, oursNow.executed.cpu,
+                    floorNow.cpu);
     }
-    const bench::Timing a = watch.elapsed();
-    bench::Stopwatch floorWatch;
-    const int64_t rows = run_statements(infoBase, *query.translator, 2);
-    const bench::Timing b = floorWatch.elapsed();
-    std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second; of ours' processor time "
-                "Execute %.3f s, the rest %.3f s\n",
-                what, static_cast<long long>(records), static_cast<long long>(rows), double(rows) / a.wall,
-                executed.cpu, a.cpu - executed.cpu);
-    return bench::report_ratio(what, a, b, target);
+    std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second; of ours' fastest processor "
+                "time Execute %.3f s, the rest %.3f s\n",
+                what, static_cast<long long>(ours.records), static_cast<long long>(rows), double(rows) / ours.total.wall,
+                ours.executed.cpu, ours.total.cpu - ours.executed.cpu);
+    return bench::report_ratio(what, ours.total, floor, target);
 }
 
 bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
@@ -195,13 +233,6 @@ bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
 
     // (1) totals by account hierarchy and goods, walked by groups down to the detail records
     bench::BenchQuery goods = bench::new_query(process, goods_totals_text);
-    {
-        // Untimed: the first run of the statements fills the engine's caches (a later run takes
-        // half the time), so that every floor is a warm one.
-        bench::BenchQuery warm = period_query(process);
-        context_of(call(*warm.context, 0));
-        run_statements(infoBase, *warm.translator, 2);
-    }
     within = time_against_statements("(1) Execute and nested Choose(ByGroups) / statements", infoBase, goods, 1.5,
                                      [&](core::IContext& result) {
                                          auto selection = choose(result, byGroups);

@@ -216,8 +216,10 @@ void QueryResultData::createSelection(core::InterfacePtr<ISelectionTotals>& out,
     // A parent that is not a selection of this module is no parent.
     ResultSelection* parentSelection = nullptr;
     core::InterfacePtr<IResultSelection> parentFace;
-    if (parent && parent->queryInterface(IResultSelection::iid, parentFace.putVoid()) >= 0 && parentFace)
+    if (parent && parent->queryInterface(IResultSelection::iid, parentFace.putVoid()) >= 0 && parentFace) {
         parentSelection = dynamic_cast<ResultSelection*>(parentFace.get());
+        if (auto* empty = dynamic_cast<EmptySelection*>(parentFace.get())) parentSelection = &empty->full();
+    }
     auto selection = ResultSelection::build(this, parentSelection, {groupingCode}, {valueCode}, true, rowHandle);
     if (!selection) return;
     selection->setIteration(iteration_by_groups);

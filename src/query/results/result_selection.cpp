@@ -119,9 +119,9 @@ struct NameLess {
     bool operator()(const core::wstring& a, const core::wstring& b) const { return core::compare_nocase(a, b) < 0; }
 };
 
-// A choice made on a result (parent null) or on a selection.
-core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultSelection* parent, int32_t iteration,
-                                                std::vector<int32_t> groupingCodes, std::vector<int32_t> valueCodes) {
+// Fills the lists of a choice made on a result (parent null) or on a selection from the defaults.
+void fill_defaults_below(QueryResultData& result, const ResultSelection* parent, int32_t iteration,
+                         std::vector<int32_t>& groupingCodes, std::vector<int32_t>& valueCodes) {
     // Below detail records (the path ends with them) the defaults read only the path's end: a walk
     // that chooses below every record does not gather the whole path for each detail record.
     const ResultSelection* listed = parent;
@@ -132,6 +132,12 @@ core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultS
     if (!belowDetail) gathered = selection_path(parent);
     const std::vector<int32_t>& path = belowDetail ? detail_path : gathered;
     fill_choice_defaults(result, path, iteration, groupingCodes, valueCodes);
+}
+
+// The selection of a choice whose lists are filled.
+core::InterfacePtr<ResultSelection> choice_of_lists(QueryResultData& result, ResultSelection* parent,
+                                                    int32_t iteration, const std::vector<int32_t>& groupingCodes,
+                                                    const std::vector<int32_t>& valueCodes) {
     if (parent != nullptr && iteration == iteration_with_hierarchy &&
         parent->iteration() == iteration_with_hierarchy && groupingCodes == parent->groupingList())
         return parent->cloneAtCurrent();
@@ -141,6 +147,12 @@ core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultS
     return selection;
 }
 
+// A choice made on a result (parent null) or on a selection.
+core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultSelection* parent, int32_t iteration,
+                                                std::vector<int32_t> groupingCodes, std::vector<int32_t> valueCodes) {
+    fill_defaults_below(result, parent, iteration, groupingCodes, valueCodes);
+    return choice_of_lists(result, parent, iteration, groupingCodes, valueCodes);
+}
 
 }  // namespace
 
@@ -577,6 +589,22 @@ core::InterfacePtr<ResultSelection> ResultSelection::chooseBelow(int32_t iterati
     return make_choice(*result_, this, iteration, groupingCodes, valueCodes);
 }
 
+core::InterfacePtr<core::IValue> ResultSelection::chooseBelowWithDefaults(int32_t iteration) {
+    if (!result_) return nullptr;
+    std::vector<int32_t> groupingCodes;
+    std::vector<int32_t> valueCodes;
+    fill_defaults_below(*result_, this, iteration, groupingCodes, valueCodes);
+    // Nothing left to group (below a detail record): a selection without records, built in full
+    // only when asked for more than Next. Its state does not depend on this selection's current
+    // record, so building it later gives the same selection.
+    const bool clonesThis = iteration == iteration_with_hierarchy && iteration_ == iteration_with_hierarchy &&
+                            groupingList_.empty();
+    if (groupingCodes.empty() && valueCodes.empty() && has_groupings(result_.get()) && !clonesThis)
+        return core::InterfacePtr<core::IValue>(new EmptySelection(*this, iteration, currentLevel() + 1));
+    return core::InterfacePtr<core::IValue>(
+        choice_of_lists(*result_, this, iteration, groupingCodes, valueCodes).get());
+}
+
 core::InterfacePtr<ResultSelection> ResultSelection::chooseBelowByNames(int32_t iteration,
                                                                         const core::wstring& groupings,
                                                                         const core::wstring* groupValues) {
@@ -718,12 +746,12 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         if (!iteration) core::parameter_type_mismatch(0, {});
         std::optional<core::wstring> groupings = optional_text(params, 1);
         std::optional<core::wstring> groupValues = optional_text(params, 2);
-        core::InterfacePtr<ResultSelection> chosen =
-            groupings ? chooseBelowByNames(*iteration, *groupings, groupValues ? &*groupValues : nullptr)
-                      : chooseBelow(*iteration, {}, {});
+        core::InterfacePtr<core::IValue> chosen =
+            groupings ? core::InterfacePtr<core::IValue>(
+                            chooseBelowByNames(*iteration, *groupings, groupValues ? &*groupValues : nullptr).get())
+                      : chooseBelowWithDefaults(*iteration);
         // The answer holds the selection itself: no interface asked for and let go on the way.
-        if (result != nullptr)
-            *result = chosen ? core::GenericValue(static_cast<core::IValue*>(chosen.get())) : core::GenericValue();
+        if (result != nullptr) *result = chosen ? core::GenericValue(chosen.get()) : core::GenericValue();
         return true;
     }
     case method_group: {
@@ -786,6 +814,32 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
     default:
         return false;
     }
+}
+
+// ---- the selection without groupings below a record ----
+
+EmptySelection::EmptySelection(ResultSelection& parent, int32_t iteration, int32_t baseLevel)
+    : parent_(&parent), iteration_(iteration), baseLevel_(baseLevel) {
+    setTypeId(type_id_query_result_selection);
+}
+
+ResultSelection& EmptySelection::full() {
+    if (!full_) {
+        full_ = ResultSelection::build(parent_->result(), parent_.get(), {}, {}, false, nullptr);
+        full_->setIteration(iteration_);
+        full_->setBaseLevel(baseLevel_);
+    }
+    return *full_;
+}
+
+bool EmptySelection::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
+    // Next of a selection without records, before anything else was asked, answers false and
+    // changes nothing.
+    if (!full_ && method == method_next) {
+        if (result != nullptr) *result = core::GenericValue(core::Value(false));
+        return true;
+    }
+    return full().call(method, result, params);
 }
 
 }  // namespace korvane::query

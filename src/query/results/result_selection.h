@@ -200,6 +200,9 @@ class ResultSelection final
     // A choice below the current record (null without a result).
     core::InterfacePtr<ResultSelection> chooseBelow(int32_t iteration, const std::vector<int32_t>& groupingCodes,
                                                     const std::vector<int32_t>& valueCodes);
+    // The script's Choose without lists: a choice below the current record with the default
+    // lists (an EmptySelection where no grouping is left).
+    core::InterfacePtr<core::IValue> chooseBelowWithDefaults(int32_t iteration);
     core::InterfacePtr<ResultSelection> chooseBelowByNames(int32_t iteration, const core::wstring& groupings,
                                                            const core::wstring* groupValues);
     core::InterfacePtr<ResultSelection> copy() const;
@@ -243,6 +246,92 @@ class ResultSelection final
     // Totals column -> the accumulator of its first or last values over the first grouping's
     // level, when that grouping computes its paired totals in memory.
     std::map<int32_t, std::shared_ptr<TotalsAccumulator>> pairedOverall_;
+};
+
+// The selection that the script's Choose makes where no grouping is left to walk (below a detail
+// record): a selection with an empty grouping list, no records and no state of its own but its
+// parent, iteration and level. A walk that chooses below every record makes one per detail record
+// and asks it only for Next, so it answers Next (false) and the method names itself and builds
+// the full selection, which answers everything else, when first asked for more. It holds its
+// parent, as the full selection does.
+class EmptySelection final
+    : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
+                              IResultSelection, ISelectionTotals> {
+  public:
+    EmptySelection(ResultSelection& parent, int32_t iteration, int32_t baseLevel);
+
+    // The full selection, built on first use.
+    ResultSelection& full();
+
+    // ---- IValue: no presentation ----
+    bool getString(core::wstring& out) override {
+        out.clear();
+        return false;
+    }
+
+    // ---- IContext: the methods are the parent's definition's; Next answers here ----
+    int32_t getNProps() override { return full().getNProps(); }
+    const char16_t* getPropName(int32_t prop, int32_t lang) override { return full().getPropName(prop, lang); }
+    bool isPropReadable(int32_t prop) override { return full().isPropReadable(prop); }
+    bool isPropWritable(int32_t prop) override { return full().isPropWritable(prop); }
+    int32_t findProp(core::wstring_view name) override { return full().findProp(name); }
+    int32_t getNMethods() override { return parent_->getNMethods(); }
+    const char16_t* getMethodName(int32_t method, int32_t lang) override {
+        return parent_->getMethodName(method, lang);
+    }
+    int32_t getNParams(int32_t method) override { return parent_->getNParams(method); }
+    bool isParamIn(int32_t method, int32_t param) override { return parent_->isParamIn(method, param); }
+    bool isParamOut(int32_t method, int32_t param) override { return parent_->isParamOut(method, param); }
+    bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
+        return parent_->getParamDefValue(method, param, out);
+    }
+    bool hasRetVal(int32_t method) override { return parent_->hasRetVal(method); }
+    int32_t findMethod(core::wstring_view name) override { return parent_->findMethod(name); }
+    core::IContextDefBase* getContextDef() override { return nullptr; }
+    bool getPropVal(int32_t prop, core::GenericValue& out) override { return full().getPropVal(prop, out); }
+    bool setPropVal(int32_t prop, const core::GenericValue& value) override { return full().setPropVal(prop, value); }
+    bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override;
+
+    // ---- the row values ----
+    int32_t count() override { return full().count(); }
+    bool item(core::Value& out, int32_t index) override { return full().item(out, index); }
+    bool item(core::Value& out, const core::Value& key) override { return full().item(out, key); }
+
+    // ---- IResultSelection ----
+    bool valueAt(int32_t column, core::Value& out) override { return full().valueAt(column, out); }
+    bool next() override { return full_ ? full_->next() : false; }
+    void choose(core::InterfacePtr<IResultSelection>& out, int32_t iteration, const std::vector<int32_t>& groupingCodes,
+                const std::vector<int32_t>& valueCodes) override {
+        full().choose(out, iteration, groupingCodes, valueCodes);
+    }
+    void chooseByNames(core::InterfacePtr<IResultSelection>& out, int32_t iteration, const core::wstring& groupings,
+                       const core::wstring* groupValues) override {
+        full().chooseByNames(out, iteration, groupings, groupValues);
+    }
+    void chooseAll(core::InterfacePtr<IResultSelection>& out, int32_t iteration) override {
+        full().chooseAll(out, iteration);
+    }
+    core::InterfacePtr<core::IUnknown> currentGrouping() override { return full().currentGrouping(); }
+    int32_t recordType() override { return full().recordType(); }
+    int32_t currentLevel() override { return full().currentLevel(); }
+    void reset() override { full().reset(); }
+    int32_t recordCount() override { return full().recordCount(); }
+    void groupValues(GroupValueReceiver& receiver) override { full().groupValues(receiver); }
+
+    // ---- ISelectionTotals ----
+    bool childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) override {
+        return full().childHandles(handle, out);
+    }
+    bool totalAt(core::IUnknown* handle, int32_t column, core::Value& out) override {
+        return full().totalAt(handle, column, out);
+    }
+    bool selectionTotal(int32_t column, core::Value& out) override { return full().selectionTotal(column, out); }
+
+  private:
+    core::InterfacePtr<ResultSelection> parent_;
+    core::InterfacePtr<ResultSelection> full_;
+    int32_t iteration_;
+    int32_t baseLevel_;
 };
 
 }  // namespace korvane::query

@@ -271,5 +271,145 @@ TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsT
     }
 }
 
+// What the script sees of a selection, in this order: its type and presentation, Next, every
+// other method of its script face (the text of the error where one raises), its properties, its
+// row values, its totals, what a choice inside it answers, and Next again after Reset.
+std::vector<std::string> script_face(core::IValue& value) {
+    auto& selection = dynamic_cast<core::IContext&>(value);
+    std::vector<std::string> seen;
+    auto show = [](const core::Value& answer) {
+        return answer.isUndefined() ? std::string("undefined") : core::to_utf8(answer.toText());
+    };
+    auto say = [&](const char* method, std::vector<core::Value> args = {}) {
+        const int32_t number = selection.findMethod(core::from_utf8(method));
+        try {
+            bool answered = false;
+            const core::Value answer = korvane::testing::call_method(selection, number, std::move(args), &answered);
+            seen.push_back(std::string(method) + " #" + std::to_string(number) + " " + (answered ? "yes " : "no ") +
+                           show(answer));
+        } catch (const core::Exception& error) {
+            seen.push_back(std::string(method) + " raises " + error.what());
+        }
+    };
+    core::wstring presentation = u"x";
+    auto* typed = dynamic_cast<core::ValueImplBase*>(&value);
+    seen.push_back(std::string("type ") +
+                   (typed != nullptr && typed->typeId() == type_id_query_result_selection ? "selection" : "other") +
+                   " text " +
+                   (value.getString(presentation) ? "yes" : "no") + " '" + core::to_utf8(presentation) + "'");
+    say("Next");
+    say("RecordType");
+    say("Group");
+    say("Level");
+    say("Count");
+    say("Get", {core::Value(0)});
+    say("Get", {core::Value(7)});
+    say("NextByFieldValue", {core::Value(u"Goods")});
+    say("FindNext", {core::Value(1), core::Value(u"Goods")});
+    say("Unknown");
+    seen.push_back("methods " + std::to_string(selection.getNMethods()) + " params of Choose " +
+                   std::to_string(selection.getNParams(selection.findMethod(u"Choose"))));
+    const int32_t goods = selection.findProp(u"Goods");
+    core::GenericValue property;
+    const bool read = selection.getPropVal(goods, property);
+    seen.push_back("properties " + std::to_string(selection.getNProps()) + " Goods #" + std::to_string(goods) +
+                   (read ? " read " + show(core::Value(property)) : " not read"));
+    auto& rows = dynamic_cast<core::IIndexedValues&>(value);
+    core::Value cell;
+    seen.push_back("row values " + std::to_string(rows.count()) + (rows.item(cell, 0) ? " read" : " not read"));
+    auto& totals = dynamic_cast<ISelectionTotals&>(value);
+    std::vector<core::InterfacePtr<core::IUnknown>> handles;
+    const bool tree = totals.childHandles(nullptr, handles);
+    core::Value total;
+    const bool summed = totals.selectionTotal(0, total);
+    seen.push_back(std::string("totals ") + (tree ? "tree " : "no tree ") + std::to_string(handles.size()) +
+                   (summed ? " total " + show(total) : " no total"));
+    const core::Value inner = korvane::testing::call_method(selection, selection.findMethod(u"Choose"),
+                                                            {korvane::testing::iteration_value(1)});
+    auto innerSelection = inner.getObject<core::IContext>();
+    seen.push_back(std::string("choice ") + (innerSelection ? "made" : "none"));
+    if (innerSelection) {
+        const core::Value level = korvane::testing::call_method(*innerSelection, innerSelection->findMethod(u"Level"));
+        const core::Value more = korvane::testing::call_method(*innerSelection, innerSelection->findMethod(u"Next"));
+        seen.push_back("choice Level " + show(level) + " Next " + show(more));
+    }
+    say("Reset");
+    say("Next");
+    return seen;
+}
+
+TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordAnswersAsAFullSelectionWithoutRecords) {
+    QueryResultData& result = run(by_goods, 2, {{num("1"), num("10")}, {num("2"), num("50")}, {num("1"), num("20")}});
+    core::InterfacePtr<IResultSelection> top;
+    result.chooseAll(top, 1);
+    // Down the script face to the first detail record: the overall record, goods 1, its first row.
+    core::InterfacePtr<core::IContext> details = top.query<core::IContext>();
+    for (int depth = 0; depth < 2; ++depth) {
+        ASSERT_TRUE(*korvane::testing::call_method(*details, details->findMethod(u"Next")).getBoolean());
+        details = korvane::testing::call_method(*details, details->findMethod(u"Choose"),
+                                                {korvane::testing::iteration_value(1)})
+                      .getObject<core::IContext>();
+        ASSERT_TRUE(details);
+    }
+    ASSERT_TRUE(*korvane::testing::call_method(*details, details->findMethod(u"Next")).getBoolean());
+    auto* parent = dynamic_cast<ResultSelection*>(details.get());
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->recordType(), selection_detail_record);
+    auto references = [](core::IUnknown* object) {
+        object->addRef();
+        return object->release();
+    };
+    const uint32_t parentReferences = references(details.get());
+
+    for (int32_t iteration : {0, 1, 2}) {
+        SCOPED_TRACE(iteration);
+        // The selection a choice with nothing left to group was before: built in full at once.
+        core::InterfacePtr<ResultSelection> whole = ResultSelection::build(&result, parent, {}, {}, false, nullptr);
+        whole->setIteration(iteration);
+        whole->setBaseLevel(parent->currentLevel() + 1);
+        auto chosen = korvane::testing::call_method(*details, details->findMethod(u"Choose"),
+                                                    {korvane::testing::iteration_value(iteration)})
+                          .getObject<core::IValue>();
+        ASSERT_TRUE(chosen);
+        EXPECT_NE(dynamic_cast<EmptySelection*>(chosen.get()), nullptr);
+        EXPECT_EQ(references(details.get()), parentReferences + 2);  // held by both
+        // The parent moves on before anything but Next is asked: nothing it shows now is taken.
+        ASSERT_TRUE(parent->next());
+        const std::vector<std::string> expected = script_face(*whole);
+        EXPECT_EQ(script_face(*chosen), expected);
+        chosen = nullptr;
+        whole = nullptr;
+        EXPECT_EQ(references(details.get()), parentReferences);
+        parent->reset();
+        ASSERT_TRUE(parent->next());
+    }
+}
+
+TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordKeepsItsParentsAndResultAliveUntilReleased) {
+    QueryResultData& result = run(by_goods, 2, {{num("1"), num("10")}, {num("2"), num("50")}});
+    core::InterfacePtr<IResultSelection> top;
+    result.chooseAll(top, 0);
+    auto linear = top.query<core::IContext>();
+    ASSERT_TRUE(*korvane::testing::call_method(*linear, linear->findMethod(u"Next")).getBoolean());
+    // Linear walks every record; below a detail record nothing is left to group.
+    while (dynamic_cast<ResultSelection&>(*linear).recordType() != selection_detail_record)
+        ASSERT_TRUE(*korvane::testing::call_method(*linear, linear->findMethod(u"Next")).getBoolean());
+    auto empty = korvane::testing::call_method(*linear, linear->findMethod(u"Choose"),
+                                               {korvane::testing::iteration_value(1)})
+                     .getObject<core::IContext>();
+    ASSERT_NE(dynamic_cast<EmptySelection*>(empty.get()), nullptr);
+    const int32_t level = dynamic_cast<ResultSelection&>(*linear).currentLevel() + 1;
+    // Only the chosen selection is left: it holds its parent, which holds the result.
+    top = nullptr;
+    linear = nullptr;
+    result_ = nullptr;
+    EXPECT_EQ(*korvane::testing::call_method(*empty, empty->findMethod(u"Next")).getBoolean(), false);
+    EXPECT_EQ(korvane::testing::call_method(*empty, empty->findMethod(u"Level")).toText(),
+              core::Value(level).toText());
+    EXPECT_EQ(korvane::testing::call_method(*empty, empty->findMethod(u"Count")).toText(), core::Value(0).toText());
+    // Released last, it takes the rest with it (the leak check of the sanitizer build sees any left).
+    empty = nullptr;
+}
+
 }  // namespace
 }  // namespace korvane::query
