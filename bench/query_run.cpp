@@ -159,20 +159,14 @@ int main() {
             const bench::Timing firstB = runB();
             std::printf("untimed first runs: (a) processor %.3f s, (b) processor %.3f s\n", firstA.cpu, firstB.cpu);
             bench::Timing a, b;
-            for (int round = 0; round < kRounds; ++round) {
-                bench::Timing ours, floor;
-                if (round % 2 == 0) {
-                    ours = runA();
-                    floor = runB();
-                } else {
-                    floor = runB();
-                    ours = runA();
-                }
-                a = bench::faster(a, ours);
-                b = bench::faster(b, floor);
-                std::printf("round %d (%s first): (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s (processor %.3f s)\n",
-                            round + 1, round % 2 == 0 ? "a" : "b", ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
-            }
+            bench::alternate_rounds(
+                kRounds, runA, runB, [&](int round, bool oursFirst, const bench::Timing& ours, const bench::Timing& floor) {
+                    a = bench::faster(a, ours);
+                    b = bench::faster(b, floor);
+                    std::printf("round %d (%s first): (a) %.3f s (processor %.3f s; Execute %.3f s), (b) %.3f s "
+                                "(processor %.3f s)\n",
+                                round + 1, oursFirst ? "a" : "b", ours.wall, ours.cpu, executed.cpu, floor.wall, floor.cpu);
+                });
 
             std::printf("rows: (a) %lld, (b) %lld; (a) %.0f rows per second\n", static_cast<long long>(rowsA),
                         static_cast<long long>(rowsB), double(rowsA) / a.wall);

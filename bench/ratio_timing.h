@@ -46,6 +46,26 @@ inline Timing faster(const Timing& best, const Timing& timing) {
     return best.cpu == 0 || timing.cpu < best.cpu ? timing : best;
 }
 
+// Runs `rounds` rounds of both sides, the side that goes first alternating (a run meets the heap
+// that the other side's run left), and hands each round's results to `each` (round, whether ours
+// went first, ours' result, the floor's).
+template <class RunOurs, class RunFloor, class Each>
+void alternate_rounds(int rounds, RunOurs runOurs, RunFloor runFloor, Each each) {
+    for (int round = 0; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        decltype(runOurs()) ours{};
+        decltype(runFloor()) floor{};
+        if (oursFirst) {
+            ours = runOurs();
+            floor = runFloor();
+        } else {
+            floor = runFloor();
+            ours = runOurs();
+        }
+        each(round, oursFirst, ours, floor);
+    }
+}
+
 // Prints "what: ours … s, floor … s, ratio … (processor time …), target <= …" and answers whether
 // the processor-time ratio is within the target.
 inline bool report_ratio(const char* what, Timing ours, Timing floor, double target) {

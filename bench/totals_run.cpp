@@ -201,22 +201,15 @@ bool time_against_statements(const char* what, IInfoBase& infoBase, bench::Bench
                 firstFloor.cpu);
     OursRun ours;
     bench::Timing floor;
-    for (int round = 0; round < kRounds; ++round) {
-        OursRun oursNow;
-        bench::Timing floorNow;
-        if (round % 2 == 0) {
-            oursNow = runOurs();
-            floorNow = runFloor();
-        } else {
-            floorNow = runFloor();
-            oursNow = runOurs();
-        }
-        if (ours.total.cpu == 0 || oursNow.total.cpu < ours.total.cpu) ours = oursNow;
-        floor = bench::faster(floor, floorNow);
-        std::printf("%s: round %d (%s first): ours processor %.3f s (Execute %.3f s), floor processor %.3f s\n", what,
-                    round + 1, round % 2 == 0 ? "ours" : "floor", oursNow.total.cpu, oursNow.executed.cpu,
-                    floorNow.cpu);
-    }
+    bench::alternate_rounds(kRounds, runOurs, runFloor,
+                            [&](int round, bool oursFirst, const OursRun& oursNow, const bench::Timing& floorNow) {
+                                if (ours.total.cpu == 0 || oursNow.total.cpu < ours.total.cpu) ours = oursNow;
+                                floor = bench::faster(floor, floorNow);
+                                std::printf("%s: round %d (%s first): ours processor %.3f s (Execute %.3f s), floor "
+                                            "processor %.3f s\n",
+                                            what, round + 1, oursFirst ? "ours" : "floor", oursNow.total.cpu,
+                                            oursNow.executed.cpu, floorNow.cpu);
+                            });
     std::printf("%s: records walked %lld, statement rows %lld; %.0f rows per second; of ours' fastest processor "
                 "time Execute %.3f s, the rest %.3f s\n",
                 what, static_cast<long long>(ours.records), static_cast<long long>(rows), double(rows) / ours.total.wall,
