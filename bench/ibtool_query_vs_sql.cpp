@@ -8,6 +8,8 @@
 // (b) 10,000 lookups of one item by reference (SetParameter, Execute, one row read) against their
 //     engine SQL texts, made before timing, through executeString;
 // (c) the report compiled and run 100 times on a second infobase of that schema without rows.
+// (a) and (b) run each side in three rounds, the side that goes first alternating, and compare the
+// fastest run of each side by processor time (the report is run once untimed first).
 // Prints each figure and exits non-zero when (a) is above 1.2, (b) above 1.5 or one compile of (c)
 // takes 10% or more of (a)'s query time.
 #include <unistd.h>
@@ -47,6 +49,7 @@ constexpr int kCategories = 100;
 constexpr int kItems = 100000;
 constexpr int kLookups = 10000;
 constexpr int kCompiles = 100;
+constexpr int kRounds = 3;  // rounds of (a) and (b), each side once a round
 
 const char16_t* const report_text =
     u"SELECT C.Name AS Name, SUM(I.Amount) AS Total FROM Items AS I INNER JOIN Categories AS C "
@@ -158,17 +161,32 @@ int run(const std::filesystem::path& dir) {
             auto report = bench::new_script_query(*process);
             host::ScriptCalls reportCalls(*report);
             reportCalls.setProperty(u"Text", core::Value(core::wstring(report_text)));
-            bench::Stopwatch queryWatch;
-            auto result = reportCalls.call(u"Execute").getObject<core::IContext>();
-            if (!result) throw std::runtime_error("Execute answered no result");
-            const host::ResultTable queried = host::QueryCommand::resultTable(*result);
-            writer.write(queried);
-            const bench::Timing queryTime = queryWatch.elapsed();
+            host::ResultTable queried, selected;
+            const auto runQuery = [&] {
+                bench::Stopwatch watch;
+                auto result = reportCalls.call(u"Execute").getObject<core::IContext>();
+                if (!result) throw std::runtime_error("Execute answered no result");
+                queried = host::QueryCommand::resultTable(*result);
+                writer.write(queried);
+                return watch.elapsed();
+            };
+            runQuery();  // untimed: the first Execute also compiles the text, which (c) measures
             const core::wstring reportSql = engine_sql(*report);
-            bench::Stopwatch sqlWatch;
-            const host::ResultTable selected = sql_rows(*db, reportSql);
-            writer.write(selected);
-            const bench::Timing sqlTime = sqlWatch.elapsed();
+            const auto runSql = [&] {
+                bench::Stopwatch watch;
+                selected = sql_rows(*db, reportSql);
+                writer.write(selected);
+                return watch.elapsed();
+            };
+            runSql();
+            // Each side judged by its fastest of the rounds (a run takes some 40 ms: one swings
+            // with the other work of a shared machine).
+            bench::Timing queryTime, sqlTime;
+            bench::alternate_rounds(kRounds, runQuery, runSql,
+                                    [&](int, bool, const bench::Timing& ours, const bench::Timing& floor) {
+                                        queryTime = bench::faster(queryTime, ours);
+                                        sqlTime = bench::faster(sqlTime, floor);
+                                    });
             const std::string querySum = column_sum(queried, 1), sqlSum = column_sum(selected, 1);
             if (querySum != sqlSum || queried.rows.size() != size_t(kCategories))
                 throw std::runtime_error("the report differs: " + querySum + " / " + sqlSum);
@@ -195,23 +213,36 @@ int run(const std::filesystem::path& dir) {
                 texts.push_back(engine_sql(*lookup));
             }
             size_t found = 0;
-            bench::Stopwatch lookupWatch;
-            for (const core::Value& ref : refs) {
-                lookupCalls.call(u"SetParameter", {core::Value(u"Ref"), ref});
-                auto rows = lookupCalls.call(u"Execute").getObject<core::IContext>();
-                auto selection = rows ? host::ScriptCalls(*rows).call(u"Choose").getObject<core::IContext>() : nullptr;
-                if (!selection) throw std::runtime_error("no selection");
-                host::ScriptCalls records(*selection);
-                if (!records.call(u"Next").toBool()) continue;
-                const host::ResultCell amount = host::QueryCommand::cell(records.call(u"Get", {core::Value(0)}));
-                const host::ResultCell category = host::QueryCommand::cell(records.call(u"Get", {core::Value(1)}));
-                found += !amount.null && !category.null;
-            }
-            const bench::Timing lookupTime = lookupWatch.elapsed();
+            const auto runLookups = [&] {
+                found = 0;
+                bench::Stopwatch watch;
+                for (const core::Value& ref : refs) {
+                    lookupCalls.call(u"SetParameter", {core::Value(u"Ref"), ref});
+                    auto rows = lookupCalls.call(u"Execute").getObject<core::IContext>();
+                    auto selection =
+                        rows ? host::ScriptCalls(*rows).call(u"Choose").getObject<core::IContext>() : nullptr;
+                    if (!selection) throw std::runtime_error("no selection");
+                    host::ScriptCalls records(*selection);
+                    if (!records.call(u"Next").toBool()) continue;
+                    const host::ResultCell amount = host::QueryCommand::cell(records.call(u"Get", {core::Value(0)}));
+                    const host::ResultCell category = host::QueryCommand::cell(records.call(u"Get", {core::Value(1)}));
+                    found += !amount.null && !category.null;
+                }
+                return watch.elapsed();
+            };
             size_t foundBySql = 0;
-            bench::Stopwatch lookupSqlWatch;
-            for (const core::wstring& text : texts) foundBySql += sql_rows(*db, text).rows.size();
-            const bench::Timing lookupSqlTime = lookupSqlWatch.elapsed();
+            const auto runLookupTexts = [&] {
+                foundBySql = 0;
+                bench::Stopwatch watch;
+                for (const core::wstring& text : texts) foundBySql += sql_rows(*db, text).rows.size();
+                return watch.elapsed();
+            };
+            bench::Timing lookupTime, lookupSqlTime;
+            bench::alternate_rounds(kRounds, runLookups, runLookupTexts,
+                                    [&](int, bool, const bench::Timing& ours, const bench::Timing& floor) {
+                                        lookupTime = bench::faster(lookupTime, ours);
+                                        lookupSqlTime = bench::faster(lookupSqlTime, floor);
+                                    });
             // Where (b)'s time goes: SetParameter and Execute alone (a new reference of the same
             // table keeps the compiled model, so this is the statement written and run), without
             // reading.
@@ -251,7 +282,6 @@ int run(const std::filesystem::path& dir) {
 
             service->setCurrentInfoBase(nullptr);
             report = lookup = compiled = nullptr;
-            result = nullptr;
             objects = nullptr;
             db = nullptr;
             close_infobase(*full);
