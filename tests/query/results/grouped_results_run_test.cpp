@@ -271,6 +271,60 @@ TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsT
     }
 }
 
+TEST_F(GroupedResultsRunTest, EveryAggregateOfANestedWalkTotalsTheDetailRowsAtEachLevel) {
+    // Each level of the walk totals the detail rows below it again: a NULL amount counts in none
+    // of the aggregates, a movement without goods makes a NULL group, and account 4 (whose parent
+    // 0 is no account of the rows) stands at the top without a total by hierarchy.
+    auto row = [](uint8_t id, int parent, const char* goods, const char* amount) {
+        TestRow movementRow = {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(),
+                               amount != nullptr ? num(amount) : null_cell(), ref(accounts, id),
+                               parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
+        return movementRow;
+    };
+    const std::vector<TestRow> rows = {row(1, 2, "1", "1"),     row(1, 2, "2", nullptr), row(2, 3, "1", "4"),
+                                       row(1, 2, "1", "8"),     row(3, -1, "2", "16"),   row(3, -1, nullptr, "32"),
+                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64")};
+    struct Case {
+        const char16_t* aggregate;
+        std::vector<std::string> lines;
+    };
+    // Account 3 at the top, 2 below it, 1 below 2.
+    const Case cases[] = {
+        {u"SUM", {"0 3 . -3", "  1 2 . 61", "  2 1 . 48", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16", "      4 0 2 16",
+                  "  2 2 . 13", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4", "  3 1 . 9", "    4 1 1 9", "      5 0 1 1",
+                  "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . -64", "    2 1 . .", "      3 0 . .",
+                  "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"COUNT", {"0 3 . 6", "  1 2 . 5", "  2 1 . 2", "    3 1 . 1", "      4 0 . 32", "    3 1 2 1", "      4 0 2 16",
+                    "  2 2 . 3", "  3 1 . 1", "    4 1 1 1", "      5 0 1 4", "  3 1 . 2", "    4 1 1 2", "      5 0 1 1",
+                    "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . 1", "    2 1 . .", "      3 0 . .",
+                    "    2 1 2 1", "      3 0 2 -64"}},
+        {u"MAX", {"0 3 . 32", "  1 2 . 32", "  2 1 . 32", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16", "      4 0 2 16",
+                  "  2 2 . 8", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4", "  3 1 . 8", "    4 1 1 8", "      5 0 1 1",
+                  "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . -64", "    2 1 . .", "      3 0 . .",
+                  "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"MIN", {"0 3 . -64", "  1 2 . 1", "  2 1 . 16", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16", "      4 0 2 16",
+                  "  2 2 . 1", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4", "  3 1 . 1", "    4 1 1 1", "      5 0 1 1",
+                  "      5 0 1 8", "    4 1 2 .", "      5 0 2 .", "  1 1 . -64", "    2 1 . .", "      3 0 . .",
+                  "    2 1 2 -64", "      3 0 2 -64"}},
+        {u"AVG", {"0 3 . -0.5", "  1 2 . 12.2", "  2 1 . 24", "    3 1 . 32", "      4 0 . 32", "    3 1 2 16",
+                  "      4 0 2 16", "  2 2 . 4.33333333333333333333", "  3 1 . 4", "    4 1 1 4", "      5 0 1 4",
+                  "  3 1 . 4.5", "    4 1 1 4.5", "      5 0 1 1", "      5 0 1 8", "    4 1 2 .", "      5 0 2 .",
+                  "  1 1 . -64", "    2 1 . .", "      3 0 . .", "    2 1 2 -64", "      3 0 2 -64"}},
+    };
+    for (const Case& c : cases) {
+        const core::wstring text = core::wstring(u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount "
+                                                 u"FROM M TOTALS ") +
+                                   c.aggregate + u"(Amount) BY OVERALL, Account HIERARCHY, Goods";
+        SCOPED_TRACE(core::to_utf8(text));
+        QueryResultData& result = run(text, 5, rows);
+        std::vector<std::string> lines;
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, 1);
+        walk_nested(*own(chosen), "", lines);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 // What the script sees of a selection, in this order: its type and presentation, Next, every
 // other method of its script face (the text of the error where one raises), its properties, its
 // row values, its totals, what a choice inside it answers, and Next again after Reset.
