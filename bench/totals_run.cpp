@@ -15,7 +15,8 @@
 // alternating; each side is judged by its fastest run by processor time. Prints each ratio, the rows
 // per second and the fastest run of ours' processor time split into Execute and the rest; exits
 // non-zero above the targets 1.5, 1.5 and 2.0. Each result is released inside its timing before
-// the floor runs.
+// the floor runs. Arguments, when given, name the cases to run ("1", "2", "3"); none runs all.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -217,7 +218,10 @@ bool time_against_statements(const char* what, IInfoBase& infoBase, bench::Bench
     return bench::report_ratio(what, ours.total, floor, target);
 }
 
-bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
+bool measure(core::SCOM_Process& process, IInfoBase& infoBase, const std::vector<std::string>& cases) {
+    auto runs = [&](const char* number) {
+        return cases.empty() || std::find(cases.begin(), cases.end(), number) != cases.end();
+    };
     const core::GenericValue linear = iteration(0);
     const core::GenericValue byGroups = iteration(1);
     const core::GenericValue withHierarchy = iteration(2);
@@ -226,44 +230,48 @@ bool measure(core::SCOM_Process& process, IInfoBase& infoBase) {
 
     // (1) totals by account hierarchy and goods, walked by groups down to the detail records
     bench::BenchQuery goods = bench::new_query(process, goods_totals_text);
-    within = time_against_statements("(1) Execute and nested Choose(ByGroups) / statements", infoBase, goods, 1.5,
-                                     [&](core::IContext& result) {
-                                         auto selection = choose(result, byGroups);
-                                         if (!selection) throw std::runtime_error("no selection");
-                                         return Walker(*selection).byGroups(*selection, 4, byGroups);
-                                     }) &&
-             within;
+    if (runs("1"))
+        within = time_against_statements("(1) Execute and nested Choose(ByGroups) / statements", infoBase, goods, 1.5,
+                                         [&](core::IContext& result) {
+                                             auto selection = choose(result, byGroups);
+                                             if (!selection) throw std::runtime_error("no selection");
+                                             return Walker(*selection).byGroups(*selection, 4, byGroups);
+                                         }) &&
+                 within;
     // (2) totals by account hierarchy and month, walked linearly
     bench::BenchQuery periods = period_query(process);
-    within = time_against_statements("(2) Execute and Linear walk / statements", infoBase, periods, 1.5,
-                                     [&](core::IContext& result) {
-                                         auto selection = choose(result, linear);
-                                         if (!selection) throw std::runtime_error("no selection");
-                                         return Walker(*selection).linear(*selection, 5);
-                                     }) &&
-             within;
+    if (runs("2"))
+        within = time_against_statements("(2) Execute and Linear walk / statements", infoBase, periods, 1.5,
+                                         [&](core::IContext& result) {
+                                             auto selection = choose(result, linear);
+                                             if (!selection) throw std::runtime_error("no selection");
+                                             return Walker(*selection).linear(*selection, 5);
+                                         }) &&
+                 within;
     // (3) the same text unloaded by groups with hierarchy
     bench::BenchQuery unloaded = period_query(process);
-    within = time_against_statements("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", infoBase, unloaded,
-                                     2.0,
-                                     [&](core::IContext& result) {
-                                         core::GenericValue arg = withHierarchy;
-                                         std::vector<core::GenericValue*> args = {&arg};
-                                         core::GenericValue tree;
-                                         result.call(result.findMethod(u"Unload"), &tree, args);
-                                         if (core::Value(tree).isUndefined()) {
-                                             std::printf("(3) Unload gave no value tree\n");
-                                             treeMade = false;
-                                         }
-                                         return int64_t(-1);
-                                     }) &&
-             within;
+    if (runs("3"))
+        within = time_against_statements("(3) Execute and Unload(ByGroupsWithHierarchy) / statements", infoBase, unloaded,
+                                         2.0,
+                                         [&](core::IContext& result) {
+                                             core::GenericValue arg = withHierarchy;
+                                             std::vector<core::GenericValue*> args = {&arg};
+                                             core::GenericValue tree;
+                                             result.call(result.findMethod(u"Unload"), &tree, args);
+                                             if (core::Value(tree).isUndefined()) {
+                                                 std::printf("(3) Unload gave no value tree\n");
+                                                 treeMade = false;
+                                             }
+                                             return int64_t(-1);
+                                         }) &&
+                 within;
     return within && treeMade;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string> cases(argv + 1, argv + argc);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("totals-run-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -274,7 +282,7 @@ int main() {
         korvane::testing::TestTableSources::state().tables = korvane::testing::movement_tables(bench::account_type, bench::goods_type);
         infoBase.openObjectManager();
         service.setCurrentInfoBase(&infoBase);
-        within = measure(process, infoBase);
+        within = measure(process, infoBase, cases);
         service.setCurrentInfoBase(nullptr);
         korvane::testing::TestTableSources::state().clear();
         infoBase.closeObjectManager();

@@ -122,6 +122,9 @@ class IRecordReader : public core::IUnknown {
     virtual bool getBytes4A(int32_t column, uint8_t (&out)[4]) = 0;                     // slot 30
     virtual bool getBytes4K(int32_t column, uint8_t (&out)[4]) = 0;                     // slot 31
     virtual bool getRowVersion(int32_t column, uint32_t& low, uint32_t& high) = 0;      // slot 32
+    // A hint that row `row` will be read soon: its cells are brought towards the processor's
+    // caches. Changes no position and no value; a row outside the record set is ignored.
+    virtual void prefetchRow(int32_t row) = 0;                                          // slot 33
 };
 
 inline constexpr core::GUID CLSID_RecordBuffer =

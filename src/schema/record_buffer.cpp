@@ -700,6 +700,15 @@ const Cell& RecordBuffer::cellAt(int32_t column) {
     return row != nullptr ? row[column] : null_cell;
 }
 
+void RecordBuffer::prefetchRow(int32_t row) {
+    if (table_ == nullptr || row < 0 || row + 1 >= table_->rowCount()) return;
+    const Cell* cells = table_->rows[static_cast<size_t>(row) + 1];
+    if (cells == nullptr) return;
+    // A row's cells are one array: its first and last cache lines cover it up to 128 bytes.
+    __builtin_prefetch(cells);
+    __builtin_prefetch(cells + table_->columnCount - 1);
+}
+
 int32_t RecordBuffer::valueKind(int32_t column) {
     return cellAt(column).kind;
 }

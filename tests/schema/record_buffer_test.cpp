@@ -801,6 +801,7 @@ class ForwardingReader : public core::Implements<IRecordReader> {
     bool getRowVersion(int32_t c, uint32_t& low, uint32_t& high) override {
         return inner_->getRowVersion(c, low, high);
     }
+    void prefetchRow(int32_t row) override { inner_->prefetchRow(row); }
 
   private:
     core::InterfacePtr<IRecordReader> inner_;

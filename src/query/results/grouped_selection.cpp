@@ -71,8 +71,33 @@ int32_t GroupKeyClasses::rowClass(bool own, IRecordReader* reader, int32_t row, 
 }
 
 int32_t GroupKeyClasses::readClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
+    const int32_t byReference = referenceClass(reader, row, firstCell, count);
+    if (byReference >= 0) return byReference;
     key_.read(reader, row, firstCell, count);
     return classOf(key_);
+}
+
+int32_t GroupKeyClasses::referenceClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
+    if (count != 1 || reader == nullptr || !reader->seek(row) || reader->typeKind(firstCell) != cell_reference)
+        return -1;
+    TableRecordRef reference;
+    if (!reader->getReference(firstCell, reference)) return -1;
+    // Two references are one key exactly when their bytes are equal (the order of keys compares
+    // references by table number and id): the class the generic key gave a reference stands for
+    // every row that holds it.
+    if (lastReferenceClass_ >= 0 && reference == lastReference_) return lastReferenceClass_;
+    auto found = byReference_.find(reference);
+    int32_t keyClass = -1;
+    if (found != byReference_.end()) {
+        keyClass = found->second;
+    } else {
+        key_.read(reader, row, firstCell, count);
+        keyClass = classOf(key_);
+        byReference_.emplace(reference, keyClass);
+    }
+    lastReference_ = reference;
+    lastReferenceClass_ = keyClass;
+    return keyClass;
 }
 
 int32_t GroupKeyClasses::classOf(const RowKeyCells& key) {

@@ -50,6 +50,9 @@ class GroupKeyClasses {
     };
     int32_t classOf(const RowKeyCells& key);
     int32_t lookUp(const RowKeyCells& key);
+    // The class of a key of one reference cell at the reader's row, by the reference itself; -1
+    // when the cell holds no reference to read.
+    int32_t referenceClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count);
 
     ByRow detail_;
     ByRow own_;
@@ -59,6 +62,11 @@ class GroupKeyClasses {
     std::vector<int32_t> slots_;     // by class
     std::unordered_map<RowKeyCells, int32_t, RowKeyCellsHash, RowKeyCellsEqual> hashed_;
     std::map<RowKeyCells, int32_t, RowKeyCellsLess> ordered_;  // keys that do not hash
+    // Keys of one reference cell (a grouping by a reference field, the common case) by the
+    // reference: each class the generic key gave it, and the reference met last.
+    std::unordered_map<TableRecordRef, int32_t, TableRecordRefHash> byReference_;
+    TableRecordRef lastReference_;
+    int32_t lastReferenceClass_ = -1;
 };
 
 class GroupedSelectionBuild {

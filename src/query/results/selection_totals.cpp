@@ -44,7 +44,23 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
                  bool byHierarchy) {
     const QueryResultData& result = *selection.result();
     const uint16_t totalsFlags = byHierarchy ? (row_group_total | row_hierarchy_total) : totals_record_flags;
+    // The detail rows lie anywhere in the record set: each is asked for a few records ahead of its
+    // reading, so that the reads do not wait for memory one by one.
+    IRecordReader* rows = nullptr;
+    for (const TotalsCell& cell : cells)
+        if (cell.node && cell.accumulator && cell.rowSet >= 0 && static_cast<size_t>(cell.rowSet) < result.rowSets.size()) {
+            rows = result.rowSets[static_cast<size_t>(cell.rowSet)].get();
+            break;
+        }
+    constexpr int prefetch_distance = 8;
+    auto ahead = list.nodes.begin();
+    for (int i = 0; i < prefetch_distance && ahead != list.nodes.end(); ++i, ++ahead)
+        if (rows && is_detail_record(*ahead)) rows->prefetchRow(ahead->row);
     for (const ResultRowRef& child : list.nodes) {
+        if (ahead != list.nodes.end()) {
+            if (rows && is_detail_record(*ahead)) rows->prefetchRow(ahead->row);
+            ++ahead;
+        }
         if (is_detail_record(child)) {
             accumulate_record(selection, child, cells);
             continue;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "query/results/grouped_selection.h"
 #include "query/results/record_rows.h"
 #include "query/results/value_list_order.h"
 
@@ -104,6 +105,47 @@ TEST(RowKeySetTest, InsertsEachValueOnce) {
     EXPECT_FALSE(again.second);
     EXPECT_EQ(again.first->row, 0);
     EXPECT_EQ(set.begin()->row, 1);
+}
+
+// ---- the key classes of a grouping
+
+// Rows get one class exactly when their key cells compare equal, whether a key of one reference
+// is classed by the reference itself or by the cells read in full; the classes order as the keys.
+TEST(GroupKeyClassesTest, RowsOfEqualKeysShareAClassAndClassesOrderAsTheirKeys) {
+    const std::vector<TestRow> cells = {
+        {ref(5, 1)},  {ref(5, 2)}, {ref(5, 1)}, {null_cell()}, {ref(6, 1)}, {str(u"a")},
+        {ref(5, 2)},  {str(u"A")}, {null_cell()}, {ref(5, 1, 9)}, {num("1")}, {num("1.00")},
+        {ref(6, 1)},  {ref(5, 1)},
+    };
+    // One column, and two (a composite key: the reference and the row's number) with the same
+    // reference in the first cell.
+    auto single = make_records(1, cells);
+    std::vector<TestRow> pairs;
+    for (size_t i = 0; i < cells.size(); ++i) pairs.push_back({cells[i][0], int_cell(static_cast<int32_t>(i % 2))});
+    auto composite = make_records(2, pairs);
+    for (auto [records, count] : {std::pair{reader_of(single), 1}, std::pair{reader_of(composite), 2}}) {
+        SCOPED_TRACE(count);
+        GroupKeyClasses classes;
+        const auto rows = static_cast<int32_t>(cells.size());
+        std::vector<int32_t> classOf;
+        for (int32_t row = 0; row < rows; ++row) classOf.push_back(classes.rowClass(false, records, row, 0, count));
+        for (int32_t a = 0; a < rows; ++a) {
+            // Read again, and read from another reader (a values source): the same class.
+            EXPECT_EQ(classes.rowClass(false, records, a, 0, count), classOf[a]);
+            EXPECT_EQ(classes.readClass(records, a, 0, count), classOf[a]);
+            for (int32_t b = 0; b < rows; ++b) {
+                RowKeyCells x;
+                RowKeyCells y;
+                x.read(records, a, 0, count);
+                y.read(records, b, 0, count);
+                const int order = x.compare(y);
+                EXPECT_EQ(classOf[a] == classOf[b], order == 0) << a << " " << b;
+                if (order != 0) {
+                    EXPECT_EQ(sign(classes.compare(classOf[a], classOf[b])), sign(order)) << a << " " << b;
+                }
+            }
+        }
+    }
 }
 
 // ---- the sort-item order
