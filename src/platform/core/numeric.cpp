@@ -572,6 +572,7 @@ bool Numeric::isInteger() const {
 }
 
 std::optional<int64_t> Numeric::tryToInt64() const {
+    if (form_ == 0) return low_;  // a narrow integer: no division
     if (NumericCodec::narrow(*this))
         return scale() >= static_cast<int>(pow10_64.size())
                    ? 0

@@ -166,15 +166,30 @@ core::TypeDomainPattern SumNode::resultType() { return with_unlimited_digits(Agg
 const std::unordered_set<int>* SumNode::allowedTypes() const { return &numbers_only; }
 uint32_t SumNode::kindsRead() const { return bit(totalsNumeric); }
 
-void SumNode::accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) {
-    if (!accumulator || value.kind != totalsNumeric) return;
-    TotalsValue& running = accumulator->result;
+namespace {
+
+// A number added to a running sum (which starts NULL).
+void add_to_sum(TotalsValue& running, const core::Numeric& number) {
     if (running.kind == totalsNull) {
         running.kind = totalsNumeric;
-        running.numeric = value.numeric;
+        running.numeric = number;
     } else if (running.kind == totalsNumeric) {
-        running.numeric += value.numeric;
+        running.numeric += number;
     }
+}
+
+}  // namespace
+
+void SumNode::accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) {
+    if (!accumulator || value.kind != totalsNumeric) return;
+    add_to_sum(accumulator->result, value.numeric);
+}
+
+void SumNode::accumulateRow(IRecordReader* row, int32_t column, TotalsAccumulator* accumulator) {
+    // As AggregateNode::accumulateRow reads and accumulateValue adds, without the value between.
+    if (!row || !accumulator || row->typeKind(column) != totalsNumeric) return;
+    core::Numeric number;
+    if (row->getNumeric(column, number)) add_to_sum(accumulator->result, number);
 }
 
 ExprNodeRef SumNode::totalsAggregate() {

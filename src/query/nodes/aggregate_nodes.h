@@ -54,6 +54,8 @@ class SumNode final : public AggregateNode {
     int32_t aggregateCode() const override { return 0; }
     core::TypeDomainPattern resultType() override;
     void accumulateValue(const TotalsValue& value, TotalsAccumulator* accumulator) override;
+    // The cell's number straight into the running sum (the totals of every detail row read).
+    void accumulateRow(IRecordReader* row, int32_t column, TotalsAccumulator* accumulator) override;
     bool combinesPartials() const override { return true; }
     // SUM of the first or the last value of a period for fields whose traits ask for it.
     ExprNodeRef totalsAggregate() override;

@@ -10,6 +10,7 @@
 
 #include "interfaces/result_selection.h"
 #include "query/compiler/select_exception.h"
+#include "query/results/group_totals_index.h"
 #include "query/results/paired_totals.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
@@ -86,15 +87,19 @@ int32_t GroupKeyClasses::referenceClass(IRecordReader* reader, int32_t row, int3
     // references by table number and id): the class the generic key gave a reference stands for
     // every row that holds it.
     if (lastReferenceClass_ >= 0 && reference == lastReference_) return lastReferenceClass_;
-    auto found = byReference_.find(reference);
+    if (recentReferences_.empty()) recentReferences_.resize(reference_slots);
+    ReferenceSlot& recent = recentReferences_[TableRecordRefHash()(reference) % reference_slots];
     int32_t keyClass = -1;
-    if (found != byReference_.end()) {
+    if (recent.keyClass >= 0 && recent.reference == reference) {
+        keyClass = recent.keyClass;
+    } else if (auto found = byReference_.find(reference); found != byReference_.end()) {
         keyClass = found->second;
     } else {
         key_.read(reader, row, firstCell, count);
         keyClass = classOf(key_);
         byReference_.emplace(reference, keyClass);
     }
+    recent = {reference, keyClass};
     lastReference_ = reference;
     lastReferenceClass_ = keyClass;
     return keyClass;
@@ -168,11 +173,60 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
         return base;
     }
     auto level = QueryResultData::detailRecords(*base, valuesGiven);
+    if (position == 0) selection_.basePath_ = basePath(*base, *level);
     if (grouping != grouping_detail_records)
         groupRecords(level, position, values == grouping_all_values, source, stack);
     if (position + 1 < list.size() && list[position + 1] != grouping_detail_records)
         nestNextPosition(*level, position, stack);
     return level;
+}
+
+std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const ResultTreeLevel& base,
+                                                                  const ResultTreeLevel& copied) const {
+    const ResultSelection& s = selection_;
+    if (s.keepHandles_ || base.nodes.size() != copied.nodes.size()) return std::nullopt;
+    if (std::any_of(s.valuesList_.begin(), s.valuesList_.end(), [](int32_t v) { return v != grouping_no_value; }))
+        return std::nullopt;
+    ResultSelection* parent = s.parent_.get();
+    // The result's rows, all of them.
+    if (parent == nullptr) return std::vector<int32_t>{};
+    if (!parent->basePath_) return std::nullopt;
+    const ResultRowRef* current = parent->currentRecord();
+    if (current == nullptr || (current->flags & (row_transparent | row_unshown)) != 0) return std::nullopt;
+    const uint16_t kind = current->flags & totals_record_flags;
+    // An overall record holds every row its selection was built from.
+    if (kind == row_overall_total) return parent->basePath_;
+    // A group record of the grouping that follows the parent's path holds every row of that path
+    // with its key.
+    if (kind != row_group_total) return std::nullopt;
+    GroupTotalsIndex* index = group_totals_index(result_);
+    std::vector<int32_t> path = *parent->basePath_;
+    if (index == nullptr || path.size() >= index->order().size() || index->order()[path.size()] != current->grouping)
+        return std::nullopt;
+    const int32_t keyClass = group_record_class(*parent, *current);
+    if (keyClass < 0) return std::nullopt;
+    path.push_back(keyClass);
+    return path;
+}
+
+int32_t group_record_class(ResultSelection& selection, const ResultRowRef& record) {
+    QueryResultData& result = *selection.result();
+    if (record.grouping >= result.groupings.size()) return -1;
+    ResultGrouping& grouping = *result.groupings[record.grouping];
+    int32_t ownRow = record.row;
+    if ((record.flags & row_built) != 0) {
+        const auto& list = selection.groupingList();
+        auto position = std::find(list.begin(), list.end(), static_cast<int32_t>(record.grouping));
+        IRecordReader* buffer = selection.recordBuffer();
+        if (position == list.end() || buffer == nullptr || !buffer->seek(record.row) ||
+            !buffer->getInt32(static_cast<int32_t>(position - list.begin()), ownRow))
+            return -1;
+    }
+    int32_t ownKeyCell = 0;
+    if (ownRow < 0 || !grouping.keyClasses || !grouping.recordReader ||
+        !own_cell(grouping, grouping.rowSetIndex, grouping.firstCell, ownKeyCell))
+        return -1;
+    return grouping.keyClasses->rowClass(true, grouping.recordReader.get(), ownRow, ownKeyCell, grouping.cellCount);
 }
 
 std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::baseList(bool valuesGiven, const ValuesStack& stack) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,11 +64,22 @@ class GroupKeyClasses {
     std::unordered_map<RowKeyCells, int32_t, RowKeyCellsHash, RowKeyCellsEqual> hashed_;
     std::map<RowKeyCells, int32_t, RowKeyCellsLess> ordered_;  // keys that do not hash
     // Keys of one reference cell (a grouping by a reference field, the common case) by the
-    // reference: each class the generic key gave it, and the reference met last.
+    // reference: each class the generic key gave it, the reference met last, and a small table of
+    // recent references by their hash (made with the first), looked at before the map.
+    struct ReferenceSlot {
+        TableRecordRef reference;
+        int32_t keyClass = -1;
+    };
+    static constexpr size_t reference_slots = 1024;
     std::unordered_map<TableRecordRef, int32_t, TableRecordRefHash> byReference_;
+    std::vector<ReferenceSlot> recentReferences_;
     TableRecordRef lastReference_;
     int32_t lastReferenceClass_ = -1;
 };
+
+// The key class of a group record of `selection` (its grouping's own row, read from the
+// selection's record buffer once its totals are stored); -1 when it has none.
+int32_t group_record_class(ResultSelection& selection, const ResultRowRef& record);
 
 class GroupedSelectionBuild {
   public:
@@ -101,6 +113,9 @@ class GroupedSelectionBuild {
     // The own rows of grouping `grouping` that the values records hold, as keys {1, row}.
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();
+    // The key path the rows of `base` share when they are exactly the result's rows of that path
+    // (`copied`, the detail records taken from it, lost none of it); see ResultSelection::basePath_.
+    std::optional<std::vector<int32_t>> basePath(const ResultTreeLevel& base, const ResultTreeLevel& copied) const;
 
     ResultSelection& selection_;
     QueryResultData& result_;

@@ -29,6 +29,7 @@
 
 namespace korvane::query {
 
+class GroupTotalsIndex;
 class ResultGrouping;
 
 // The descriptor of one result column (shared by the results that show it).
@@ -150,6 +151,10 @@ class QueryResultData final
     std::vector<PairRecord> pairedTotalsB;
     bool overallTotalsReady = false;
     std::vector<TotalsCell> overallTotals;
+    // The sums of the detail rows by key path (group_totals_index.h), made once when first asked
+    // for; null when the result's totals cannot take them.
+    bool groupTotalsTried = false;
+    std::shared_ptr<GroupTotalsIndex> groupTotals;
     bool pairsAFound = false;
     bool pairsBFound = false;
     std::vector<PairValue> pairValues;

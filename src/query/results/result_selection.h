@@ -239,6 +239,9 @@ class ResultSelection final
     std::map<int32_t, ValuesSource> valuesSources_;
     core::InterfacePtr<core::IUnknown> rowHandle_;
     bool keepHandles_ = false;
+    // The key classes (in the order of GroupTotalsIndex) that the rows this selection was built
+    // from all share, when those rows are all the result's rows of that path; unset otherwise.
+    std::optional<std::vector<int32_t>> basePath_;
     std::map<int32_t, int32_t> bufferGroupRows_;
     std::map<int32_t, ResultRowRef> handleRecords_;
     bool overallReady_ = false;

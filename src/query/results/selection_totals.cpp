@@ -9,6 +9,8 @@
 
 #include "query/nodes/expr_node.h"
 #include "query/nodes/totals_value.h"
+#include "query/results/group_totals_index.h"
+#include "query/results/grouped_selection.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_selection.h"
 #include "query/results/result_values.h"
@@ -119,8 +121,27 @@ void SelectionTotals::walk(ResultTreeLevel& list) {
 
 void SelectionTotals::computeRecord(ResultRowRef& record) {
     std::vector<TotalsCell> cells = make_totals_cells(result_, false);
-    if (record.children) feed_totals(selection_, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
+    if (!totalsByPath(record, cells) && record.children)
+        feed_totals(selection_, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
     store_record_totals(selection_, record, cells, groupingRows_);
+}
+
+bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells) {
+    const std::optional<std::vector<int32_t>>& base = selection_.basePath_;
+    if (!base || (record.flags & (row_transparent | row_unshown)) != 0) return false;
+    const uint16_t kind = record.flags & totals_record_flags;
+    // The overall record holds every row the selection was built from; a group record of the
+    // grouping after the selection's path every row of the path with its key.
+    if (kind != row_overall_total && kind != row_group_total) return false;
+    GroupTotalsIndex* index = group_totals_index(result_);
+    if (index == nullptr) return false;
+    if (kind == row_overall_total) return index->fill(*base, cells);
+    if (base->size() >= index->order().size() || index->order()[base->size()] != record.grouping) return false;
+    const int32_t keyClass = group_record_class(selection_, record);
+    if (keyClass < 0) return false;
+    std::vector<int32_t> path = *base;
+    path.push_back(keyClass);
+    return index->fill(path, cells);
 }
 
 void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,

@@ -26,6 +26,9 @@ class SelectionTotals {
     void walk(ResultTreeLevel& list);
     int32_t groupingRowOf(const ResultRowRef& record) const;
     void computeRecord(ResultRowRef& record);
+    // The record's totals from the result's sums by key path, when its rows are exactly the rows
+    // of one path; false (cells untouched) otherwise.
+    bool totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells);
 
     ResultSelection& selection_;
     QueryResultData& result_;

@@ -3,6 +3,7 @@
 // face), their totals in memory and the overall totals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "globalctx/system_enumerations.h"
 #include "platform/core/enum_val_value_base.h"
 #include "query/field_fixtures.h"
+#include "query/results/group_totals_index.h"
 #include "query/results/query_result_data.h"
 #include "query/results/record_rows.h"
 #include "query/results/result_fixtures.h"
@@ -322,6 +324,87 @@ TEST_F(GroupedResultsRunTest, EveryAggregateOfANestedWalkTotalsTheDetailRowsAtEa
         result.chooseAll(chosen, 1);
         walk_nested(*own(chosen), "", lines);
         EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
+    // The sums of a result's rows by the path of their keys stand for the rows of a group record
+    // where those are exactly the rows of one path; every walk here gives the same lines with
+    // the sums and with each record's rows read again. Account 1 lies below 2, 2 below 3; 4's
+    // parent 0 is no account of the rows; NULL goods and NULL amounts; a group of NULLs only.
+    auto row = [](uint8_t id, int parent, const char* goods, const char* amount) {
+        TestRow movementRow = {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(),
+                               amount != nullptr ? num(amount) : null_cell(), ref(accounts, id),
+                               parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
+        return movementRow;
+    };
+    const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),  row(1, 2, "2", nullptr),  row(2, 3, "1", "4"),
+                                       row(1, 2, "1", "8"),    row(3, -1, "2", "16"),    row(3, -1, nullptr, "32"),
+                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"), row(2, 3, "2", "0.25"),
+                                       row(4, 0, "3", nullptr)};
+    using Walk = std::function<std::vector<std::string>(QueryResultData&)>;
+    auto chosen = [](QueryResultData& result, int32_t iteration, const core::wstring* names,
+                     const core::wstring* values = nullptr) {
+        core::InterfacePtr<IResultSelection> selection;
+        if (names == nullptr)
+            result.chooseAll(selection, iteration);
+        else
+            result.chooseByNames(selection, iteration, *names, values);
+        return own(selection);
+    };
+    const core::wstring goods = u"Goods";
+    const core::wstring accountAndGoods = u"Account, Goods";
+    const core::wstring all = u"ALL";
+    const std::pair<const char*, Walk> walks[] = {
+        {"by groups below every record",
+         [&](QueryResultData& result) {
+             std::vector<std::string> lines;
+             walk_nested(*chosen(result, 1, nullptr), "", lines);
+             return lines;
+         }},
+        {"linear", [&](QueryResultData& result) { return walk(*chosen(result, 0, nullptr), 2); }},
+        {"by groups with hierarchy", [&](QueryResultData& result) { return walk(*chosen(result, 2, nullptr), 2); }},
+        {"goods first, then below every record",
+         [&](QueryResultData& result) {
+             std::vector<std::string> lines;
+             walk_nested(*chosen(result, 1, &goods), "", lines);
+             return lines;
+         }},
+        {"account and goods in one choice",
+         [&](QueryResultData& result) { return walk(*chosen(result, 0, &accountAndGoods), 2); }},
+        {"every goods value below each account",
+         [&](QueryResultData& result) {
+             std::vector<std::string> lines;
+             auto top = chosen(result, 1, nullptr);
+             while (top->next()) {
+                 core::InterfacePtr<IResultSelection> accounts;
+                 top->chooseByNames(accounts, 2, u"Account", nullptr);
+                 auto account = own(accounts);
+                 while (account->next()) {
+                     core::InterfacePtr<IResultSelection> below;
+                     account->chooseByNames(below, 1, goods, &all);
+                     for (const std::string& line : walk(*own(below), 2)) lines.push_back(line);
+                 }
+             }
+             return lines;
+         }},
+    };
+    for (const char16_t* order : {u"", u"ORDER BY Amount DESC "}) {
+        const core::wstring text = core::wstring(u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount "
+                                                 u"FROM M ") +
+                                   order + u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods";
+        for (const auto& [name, walkOf] : walks) {
+            SCOPED_TRACE(core::to_utf8(text) + ": " + name);
+            QueryResultData& summed = run(text, 5, rows);
+            const std::vector<std::string> bySums = walkOf(summed);
+            EXPECT_TRUE(summed.groupTotals) << "the sums by key path were made";
+            QueryResultData& read = run(text, 5, rows);
+            read.groupTotalsTried = true;  // no sums by key path: every total read from the rows
+            const std::vector<std::string> byRows = walkOf(read);
+            EXPECT_FALSE(read.groupTotals);
+            EXPECT_FALSE(bySums.empty());
+            EXPECT_EQ(bySums, byRows);
+        }
     }
 }
 
