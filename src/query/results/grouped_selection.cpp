@@ -172,6 +172,20 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
         sharedTree_ = true;
         return base;
     }
+    // The overall record of a choice on the result itself holds the result's detail records as
+    // they are, not a copy, when the sums by key path were made over them (so that every one is a
+    // plain detail record): nothing below changes a level of detail records without pairs, and
+    // the ordering copies the tree first.
+    if (position == 0 && list.size() == 1 && selection_.parent_ == nullptr && !valuesGiven && !selection_.keepHandles_ &&
+        !result_.pairsAFound && base == result_.totalsRows && grouping >= 0 &&
+        static_cast<size_t>(grouping) < result_.groupings.size() && result_.groupings[static_cast<size_t>(grouping)]->overall &&
+        group_totals_index(result_) != nullptr) {
+        sharedTree_ = true;
+        selection_.basePath_ = std::vector<int32_t>{};
+        auto level = std::make_shared<ResultTreeLevel>();
+        if (!base->empty()) level->nodes.push_back(ResultRowRef{0, base, row_overall_total, static_cast<uint16_t>(grouping)});
+        return level;
+    }
     auto level = QueryResultData::detailRecords(*base, valuesGiven);
     if (position == 0) selection_.basePath_ = basePath(*base, *level);
     if (grouping != grouping_detail_records)

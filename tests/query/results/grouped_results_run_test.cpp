@@ -398,6 +398,13 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
             QueryResultData& summed = run(text, 5, rows);
             const std::vector<std::string> bySums = walkOf(summed);
             EXPECT_TRUE(summed.groupTotals) << "the sums by key path were made";
+            // The result's own detail records, which a choice on the result walks as they are,
+            // are as the run made them, and a second walk gives the same lines.
+            std::vector<int32_t> kept;
+            for (const ResultRowRef& record : summed.totalsRows->nodes)
+                kept.push_back(record.flags == 0 && !record.children ? record.row : -1);
+            EXPECT_EQ(kept, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+            EXPECT_EQ(walkOf(summed), bySums);
             QueryResultData& read = run(text, 5, rows);
             read.groupTotalsTried = true;  // no sums by key path: every total read from the rows
             const std::vector<std::string> byRows = walkOf(read);
