@@ -109,7 +109,12 @@ void SelectionTotals::walk(ResultTreeLevel& list) {
             if (found != groupingRows_.end()) previous = found->second;
             groupingRows_[record.grouping] = groupingRowOf(record);
         }
-        if (record.children) walk(*record.children);
+        // A group record of the selection's last grouping holds detail records only: nothing below
+        // it has totals of its own.
+        const bool lastGroup = (record.flags & totals_record_flags) == row_group_total &&
+                               !selection_.groupingList_.empty() &&
+                               record.grouping == selection_.groupingList_.back();
+        if (record.children && !lastGroup) walk(*record.children);
         if (totals && (record.flags & (row_transparent | row_built)) == 0) computeRecord(record);
         if (!totals) continue;
         if (previous)
