@@ -421,6 +421,9 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             leftOver->nodes.splice(leftOver->nodes.end(), list->nodes, at);
             continue;
         }
+        // The rows of a group are read soon after it is built (its totals, a walk of its records):
+        // the detail rows, which lie anywhere in the record set, are asked for as they are placed.
+        if (source == 0 && sources[0].reader != nullptr) sources[0].reader->prefetchRow(record.row);
         const int32_t keyClass = classOf(source, record.row);
         if (keyClass != lastClass) {
             int32_t& slot = classes.slot(keyClass);
