@@ -38,6 +38,13 @@ TestRow movement(uint8_t id, int parent, const char* amount) {
             parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
 }
 
+// A movement of account `id` (parent `parent`, -1 NULL) of goods `goods` by `amount` (null: NULL):
+// Account, Goods, Amount, key, parent.
+TestRow goods_movement(uint8_t id, int parent, const char* goods, const char* amount) {
+    return {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(), amount != nullptr ? num(amount) : null_cell(),
+            ref(accounts, id), parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
+}
+
 class GroupedResultsRunTest : public test_support::StartedModuleTest {
   protected:
     void SetUp() override {
@@ -277,12 +284,7 @@ TEST_F(GroupedResultsRunTest, EveryAggregateOfANestedWalkTotalsTheDetailRowsAtEa
     // Each level of the walk totals the detail rows below it again: a NULL amount counts in none
     // of the aggregates, a movement without goods makes a NULL group, and account 4 (whose parent
     // 0 is no account of the rows) stands at the top without a total by hierarchy.
-    auto row = [](uint8_t id, int parent, const char* goods, const char* amount) {
-        TestRow movementRow = {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(),
-                               amount != nullptr ? num(amount) : null_cell(), ref(accounts, id),
-                               parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
-        return movementRow;
-    };
+    auto row = goods_movement;
     const std::vector<TestRow> rows = {row(1, 2, "1", "1"),     row(1, 2, "2", nullptr), row(2, 3, "1", "4"),
                                        row(1, 2, "1", "8"),     row(3, -1, "2", "16"),   row(3, -1, nullptr, "32"),
                                        row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64")};
@@ -332,12 +334,7 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     // where those are exactly the rows of one path; every walk here gives the same lines with
     // the sums and with each record's rows read again. Account 1 lies below 2, 2 below 3; 4's
     // parent 0 is no account of the rows; NULL goods and NULL amounts; a group of NULLs only.
-    auto row = [](uint8_t id, int parent, const char* goods, const char* amount) {
-        TestRow movementRow = {ref(accounts, id), goods != nullptr ? num(goods) : null_cell(),
-                               amount != nullptr ? num(amount) : null_cell(), ref(accounts, id),
-                               parent < 0 ? null_cell() : ref(accounts, static_cast<uint8_t>(parent))};
-        return movementRow;
-    };
+    auto row = goods_movement;
     const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),  row(1, 2, "2", nullptr),  row(2, 3, "1", "4"),
                                        row(1, 2, "1", "8"),    row(3, -1, "2", "16"),    row(3, -1, nullptr, "32"),
                                        row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"), row(2, 3, "2", "0.25"),
