@@ -410,6 +410,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     auto leftOver = std::make_shared<ResultTreeLevel>();
     int32_t lastClass = -1;  // the group of the record before: runs of one key are common
     size_t last = 0;
+    constexpr size_t rows_asked_for = 16384;
+    const bool askRows = list->nodes.size() <= rows_asked_for && sources[0].reader != nullptr;
     // The records move out of the list (the build's own copy) into their groups.
     for (auto next = list->nodes.begin(); next != list->nodes.end();) {
         const auto at = next++;
@@ -421,9 +423,10 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             leftOver->nodes.splice(leftOver->nodes.end(), list->nodes, at);
             continue;
         }
-        // The rows of a group are read soon after it is built (its totals, a walk of its records):
-        // the detail rows, which lie anywhere in the record set, are asked for as they are placed.
-        if (source == 0 && sources[0].reader != nullptr) sources[0].reader->prefetchRow(record.row);
+        // The rows of a small level (one group's records: its groups' totals and a walk of them
+        // follow soon) are asked for as they are placed, since they lie anywhere in the record set;
+        // those of a large level would leave the caches before they are read.
+        if (askRows && source == 0) sources[0].reader->prefetchRow(record.row);
         const int32_t keyClass = classOf(source, record.row);
         if (keyClass != lastClass) {
             int32_t& slot = classes.slot(keyClass);
