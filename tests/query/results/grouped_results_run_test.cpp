@@ -236,6 +236,15 @@ void walk_nested(core::IContext& selection, const std::string& indent, std::vect
     }
 }
 
+// The lines of walk_nested from Choose(ByGroups) on the result.
+std::vector<std::string> nested_lines(QueryResultData& result) {
+    std::vector<std::string> lines;
+    core::InterfacePtr<IResultSelection> chosen;
+    result.chooseAll(chosen, 1);
+    walk_nested(*core::InterfacePtr<ResultSelection>(static_cast<ResultSelection*>(chosen.get())), "", lines);
+    return lines;
+}
+
 TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsTotals) {
     // Account 1 lies below 2, whose parent 0 is no account of the rows, 3 at the top; goods 1, 2
     // and NULL.
@@ -272,11 +281,7 @@ TEST_F(GroupedResultsRunTest, ANestedWalkBelowEveryRecordShowsEachRecordWithItsT
             run(c.text, 5,
                 {row(1, 2, "1", "1"), row(1, 2, "2", "2"), row(2, 0, "1", "4"), row(1, 2, "1", "8"),
                  row(3, -1, "2", "16"), row(3, -1, "2", "32"), row(3, -1, nullptr, "64")});
-        std::vector<std::string> lines;
-        core::InterfacePtr<IResultSelection> chosen;
-        result.chooseAll(chosen, 1);
-        walk_nested(*own(chosen), "", lines);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(nested_lines(result), c.lines);
     }
 }
 
@@ -321,11 +326,7 @@ TEST_F(GroupedResultsRunTest, EveryAggregateOfANestedWalkTotalsTheDetailRowsAtEa
                                    c.aggregate + u"(Amount) BY OVERALL, Account HIERARCHY, Goods";
         SCOPED_TRACE(core::to_utf8(text));
         QueryResultData& result = run(text, 5, rows);
-        std::vector<std::string> lines;
-        core::InterfacePtr<IResultSelection> chosen;
-        result.chooseAll(chosen, 1);
-        walk_nested(*own(chosen), "", lines);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(nested_lines(result), c.lines);
     }
 }
 
@@ -353,12 +354,7 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     const core::wstring accountAndGoods = u"Account, Goods";
     const core::wstring all = u"ALL";
     const std::pair<const char*, Walk> walks[] = {
-        {"by groups below every record",
-         [&](QueryResultData& result) {
-             std::vector<std::string> lines;
-             walk_nested(*chosen(result, 1, nullptr), "", lines);
-             return lines;
-         }},
+        {"by groups below every record", [&](QueryResultData& result) { return nested_lines(result); }},
         {"linear", [&](QueryResultData& result) { return walk(*chosen(result, 0, nullptr), 2); }},
         {"by groups with hierarchy", [&](QueryResultData& result) { return walk(*chosen(result, 2, nullptr), 2); }},
         {"goods first, then below every record",
