@@ -3,6 +3,8 @@
 // children, so that the partial sums go up in one pass from the last node to the first.
 #include "query/results/group_totals_index.h"
 
+#include <algorithm>
+
 #include "interfaces/record_set.h"
 #include "query/nodes/expr_node.h"
 #include "query/nodes/totals_value.h"
@@ -71,6 +73,7 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
     const size_t depths = groupings.size();
     index->cells_ = columnRows.size();
     index->slots_.resize(depths);
+    const size_t maxNodes = std::max(result.totalsRows->nodes.size() / 4, few_paths);
     try {
         index->newNode(-1, 0);
         size_t slots = 0;
@@ -95,6 +98,7 @@ std::shared_ptr<GroupTotalsIndex> GroupTotalsIndex::build(QueryResultData& resul
                         slots += static_cast<size_t>(index->widths_[depth + 1]);
                         if (slots > max_slots) return nullptr;
                     }
+                    if (index->parent_.size() >= maxNodes) return nullptr;
                     child = index->newNode(node, depth + 1);
                     index->slots_[depth][at] = child;
                 }

@@ -20,10 +20,12 @@ class GroupTotalsIndex {
   public:
     // Null when some total is not a plain SUM, a grouping's keys are not numbered by key classes
     // (or it regroups its rows: ONLY HIERARCHY), a record of the result's rows is not a detail
-    // record, the paths need more than `max_slots` slots, or a sum overflows: the totals are then
-    // read from the rows as before.
+    // record, the paths need more than `max_slots` slots, there are more paths than a quarter of
+    // the rows (and more than `few_paths`: groups of a row or two gain nothing from it), or a
+    // sum overflows: the totals are then read from the rows as before.
     static std::shared_ptr<GroupTotalsIndex> build(QueryResultData& result);
     static constexpr size_t max_slots = size_t{1} << 23;
+    static constexpr size_t few_paths = 4096;
 
     // The result's groupings but OVERALL, in their order: a path gives the key class of the first
     // path.size() of them.

@@ -408,6 +408,32 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     }
 }
 
+TEST_F(GroupedResultsRunTest, GroupsOfARowOrTwoAreTotalledFromTheirRows) {
+    // 5,000 rows: by 5,000 goods (a path per row: no sums by key path are made) and by 10 goods
+    // (they are); the totals are the same either way.
+    struct Case {
+        int32_t goodsCount;
+        bool summedByPath;
+        std::vector<std::string> firstLines;
+    };
+    // Goods 0 first: the rows 5000 (alone), or 10, 20, ... 5000.
+    const Case cases[] = {{5000, false, {"3 0 12502500", "1 1 5000", "0 2 5000"}},
+                          {10, true, {"3 0 12502500", "1 1 1252500", "0 2 10"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.goodsCount);
+        std::vector<TestRow> rows;
+        for (int32_t i = 1; i <= 5000; ++i)
+            rows.push_back({num(std::to_string(i % c.goodsCount).c_str()), num(std::to_string(i).c_str())});
+        QueryResultData& result = run(by_goods, 2, rows);
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseAll(chosen, 0);
+        std::vector<std::string> lines = walk(*own(chosen), 1);
+        EXPECT_EQ(static_cast<bool>(result.groupTotals), c.summedByPath);
+        lines.resize(3);
+        EXPECT_EQ(lines, c.firstLines);
+    }
+}
+
 // What the script sees of a selection, in this order: its type and presentation, Next, every
 // other method of its script face (the text of the error where one raises), its properties, its
 // row values, its totals, what a choice inside it answers, and Next again after Reset.
