@@ -195,34 +195,10 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
     return level;
 }
 
-std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const ResultTreeLevel& base,
-                                                                  const ResultTreeLevel& copied) const {
-    const ResultSelection& s = selection_;
-    if (s.keepHandles_ || base.nodes.size() != copied.nodes.size()) return std::nullopt;
-    if (std::any_of(s.valuesList_.begin(), s.valuesList_.end(), [](int32_t v) { return v != grouping_no_value; }))
-        return std::nullopt;
-    ResultSelection* parent = s.parent_.get();
-    // The result's rows, all of them.
-    if (parent == nullptr) return std::vector<int32_t>{};
-    if (!parent->basePath_) return std::nullopt;
-    const ResultRowRef* current = parent->currentRecord();
-    if (current == nullptr || (current->flags & (row_transparent | row_unshown)) != 0) return std::nullopt;
-    const uint16_t kind = current->flags & totals_record_flags;
-    // An overall record holds every row its selection was built from.
-    if (kind == row_overall_total) return parent->basePath_;
-    // A group record of the grouping that follows the parent's path holds every row of that path
-    // with its key.
-    if (kind != row_group_total) return std::nullopt;
-    GroupTotalsIndex* index = group_totals_index(result_);
-    std::vector<int32_t> path = *parent->basePath_;
-    if (index == nullptr || path.size() >= index->order().size() || index->order()[path.size()] != current->grouping)
-        return std::nullopt;
-    const int32_t keyClass = group_record_class(*parent, *current);
-    if (keyClass < 0) return std::nullopt;
-    path.push_back(keyClass);
-    return path;
-}
+namespace {
 
+// The key class of a group record of `selection` (its grouping's own row, read from the
+// selection's record buffer once its totals are stored); -1 when it has none.
 int32_t group_record_class(ResultSelection& selection, const ResultRowRef& record) {
     QueryResultData& result = *selection.result();
     if (record.grouping >= result.groupings.size()) return -1;
@@ -242,6 +218,47 @@ int32_t group_record_class(ResultSelection& selection, const ResultRowRef& recor
         return -1;
     return grouping.keyClasses->rowClass(true, grouping.recordReader.get(), ownRow, ownKeyCell, grouping.cellCount);
 }
+
+}  // namespace
+
+std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const ResultTreeLevel& base,
+                                                                  const ResultTreeLevel& copied) const {
+    const ResultSelection& s = selection_;
+    if (s.keepHandles_ || base.nodes.size() != copied.nodes.size()) return std::nullopt;
+    if (std::any_of(s.valuesList_.begin(), s.valuesList_.end(), [](int32_t v) { return v != grouping_no_value; }))
+        return std::nullopt;
+    ResultSelection* parent = s.parent_.get();
+    // The result's rows, all of them.
+    if (parent == nullptr) return std::vector<int32_t>{};
+    const ResultRowRef* current = parent->currentRecord();
+    std::vector<int32_t> path;
+    if (!parent->basePath_ || current == nullptr || !record_key_path(*parent, *parent->basePath_, *current, path))
+        return std::nullopt;
+    return path;
+}
+
+bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
+                     std::vector<int32_t>& out) {
+    if ((record.flags & (row_transparent | row_unshown)) != 0) return false;
+    const uint16_t kind = record.flags & totals_record_flags;
+    // An overall record holds every row its selection was built from.
+    if (kind == row_overall_total) {
+        out = base;
+        return true;
+    }
+    // A group record of the grouping that follows the path holds every row of the path with its
+    // key.
+    if (kind != row_group_total) return false;
+    GroupTotalsIndex* index = group_totals_index(*selection.result());
+    if (index == nullptr || base.size() >= index->order().size() || index->order()[base.size()] != record.grouping)
+        return false;
+    const int32_t keyClass = group_record_class(selection, record);
+    if (keyClass < 0) return false;
+    out = base;
+    out.push_back(keyClass);
+    return true;
+}
+
 
 std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::baseList(bool valuesGiven, const ValuesStack& stack) const {
     if (!stack.empty()) return children_or_empty(stack.back().second);

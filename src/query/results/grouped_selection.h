@@ -77,9 +77,11 @@ class GroupKeyClasses {
     int32_t lastReferenceClass_ = -1;
 };
 
-// The key class of a group record of `selection` (its grouping's own row, read from the
-// selection's record buffer once its totals are stored); -1 when it has none.
-int32_t group_record_class(ResultSelection& selection, const ResultRowRef& record);
+// The key path (GroupTotalsIndex) of the rows of `record`, a record of `selection`, whose rows all
+// share path `base`: `base` for its overall record, `base` and the record's key class for a group
+// record of the grouping after `base`; false for any other record.
+bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
+                     std::vector<int32_t>& out);
 
 class GroupedSelectionBuild {
   public:

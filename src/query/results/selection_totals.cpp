@@ -133,20 +133,9 @@ void SelectionTotals::computeRecord(ResultRowRef& record) {
 
 bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells) {
     const std::optional<std::vector<int32_t>>& base = selection_.basePath_;
-    if (!base || (record.flags & (row_transparent | row_unshown)) != 0) return false;
-    const uint16_t kind = record.flags & totals_record_flags;
-    // The overall record holds every row the selection was built from; a group record of the
-    // grouping after the selection's path every row of the path with its key.
-    if (kind != row_overall_total && kind != row_group_total) return false;
+    if (!base || !record_key_path(selection_, *base, record, path_)) return false;
     GroupTotalsIndex* index = group_totals_index(result_);
-    if (index == nullptr) return false;
-    if (kind == row_overall_total) return index->fill(*base, cells);
-    if (base->size() >= index->order().size() || index->order()[base->size()] != record.grouping) return false;
-    const int32_t keyClass = group_record_class(selection_, record);
-    if (keyClass < 0) return false;
-    std::vector<int32_t> path = *base;
-    path.push_back(keyClass);
-    return index->fill(path, cells);
+    return index != nullptr && index->fill(path_, cells);
 }
 
 void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,

@@ -34,6 +34,7 @@ class SelectionTotals {
     QueryResultData& result_;
     // Grouping number -> the row of that grouping's own record set on the current path.
     std::map<int32_t, int32_t> groupingRows_;
+    std::vector<int32_t> path_;  // the key path of the record being totalled, reused
 };
 
 // Feeds the totals cells from a record list: a detail record gives its row; a totals record gives
