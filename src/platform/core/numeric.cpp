@@ -571,8 +571,7 @@ bool Numeric::isInteger() const {
     return scale() == 0 || coefficient() % static_cast<i128>(pow10_128[static_cast<size_t>(scale())]) == 0;
 }
 
-std::optional<int64_t> Numeric::tryToInt64() const {
-    if (form_ == 0) return low_;  // a narrow integer: no division
+std::optional<int64_t> Numeric::scaledToInt64() const {
     if (NumericCodec::narrow(*this))
         return scale() >= static_cast<int>(pow10_64.size())
                    ? 0

@@ -143,7 +143,10 @@ public:
     bool isInteger() const;  // no non-zero digit after the point
 
     // The integer part (cut toward zero) when it fits, else nothing.
-    std::optional<int64_t> tryToInt64() const;
+    std::optional<int64_t> tryToInt64() const {
+        if (form_ == 0) return low_;  // a narrow integer: no division
+        return scaledToInt64();
+    }
     std::optional<int32_t> tryToInt32() const;
     // The same, raising NumericException (out_of_range) when it does not fit.
     int64_t toInt64() const;
@@ -153,6 +156,8 @@ public:
     size_t hash() const;
 
 private:
+    std::optional<int64_t> scaledToInt64() const;
+
     // `form_` is the scale, plus `wide_form` when the coefficient needs more than 64 bits.
     static constexpr uint8_t wide_form = 0x40;
     // `match_` is the scale of a narrow value and `wide_match` plus the scale of a wide one, so that

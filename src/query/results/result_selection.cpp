@@ -188,6 +188,8 @@ ResultSelection::ResultSelection() { setTypeId(type_id_query_result_selection); 
 void ResultSelection::finalRelease() {
     // The cursor points into the tree: it goes first.
     cursor_.reset();
+    // A kept selection without records holds nothing of this one: it is destroyed now.
+    if (EmptySelection* spare = spareEmpty_.exchange(nullptr)) spare->release();
 }
 
 core::InterfacePtr<ResultSelection> ResultSelection::build(QueryResultData* result, ResultSelection* parent,
@@ -599,8 +601,10 @@ core::InterfacePtr<core::IValue> ResultSelection::chooseBelowWithDefaults(int32_
     // record, so building it later gives the same selection.
     const bool clonesThis = iteration == iteration_with_hierarchy && iteration_ == iteration_with_hierarchy &&
                             groupingList_.empty();
-    if (groupingCodes.empty() && valueCodes.empty() && has_groupings(result_.get()) && !clonesThis)
+    if (groupingCodes.empty() && valueCodes.empty() && has_groupings(result_.get()) && !clonesThis) {
+        if (auto spare = EmptySelection::reuseSpare(*this, iteration, currentLevel() + 1)) return spare;
         return core::InterfacePtr<core::IValue>(new EmptySelection(*this, iteration, currentLevel() + 1));
+    }
     return core::InterfacePtr<core::IValue>(
         choice_of_lists(*result_, this, iteration, groupingCodes, valueCodes).get());
 }
@@ -803,7 +807,7 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
         std::optional<core::Numeric> number = index ? index->getNumeric() : std::nullopt;
         if (!number) core::parameter_type_mismatch(0, {});
         // The number itself is tested, so that no number beyond 32 bits stands for another column.
-        if (*number < core::Numeric()) core::raise_bad_index();
+        if (number->isNegative()) core::raise_bad_index();
         std::optional<int64_t> column = number->tryToInt64();
         if (!column || *column >= visibleColumnCount()) core::raise_bad_index();
         // Read straight into the answer: no copy of a text or an object per call.
@@ -821,6 +825,30 @@ bool ResultSelection::callMethod(int32_t method, core::GenericValue* result,
 EmptySelection::EmptySelection(ResultSelection& parent, int32_t iteration, int32_t baseLevel)
     : parent_(&parent), iteration_(iteration), baseLevel_(baseLevel) {
     setTypeId(type_id_query_result_selection);
+}
+
+core::InterfacePtr<core::IValue> EmptySelection::reuseSpare(ResultSelection& parent, int32_t iteration,
+                                                           int32_t baseLevel) {
+    EmptySelection* spare = parent.spareEmpty_.exchange(nullptr);
+    if (spare == nullptr) return nullptr;
+    spare->parent_ = core::InterfacePtr<ResultSelection>(&parent);
+    spare->iteration_ = iteration;
+    spare->baseLevel_ = baseLevel;
+    // The one reference the parent kept goes to the caller.
+    return core::InterfacePtr<core::IValue>::adopt(static_cast<core::IValue*>(spare));
+}
+
+uint32_t EmptySelection::release() {
+    // Only the holder of the last reference can see a count of one: nobody else can take a
+    // reference meanwhile.
+    if (outerUnknown() == nullptr && referenceCount() == 1 && !full_ && parent_) {
+        core::InterfacePtr<ResultSelection> parent = std::move(parent_);
+        EmptySelection* none = nullptr;
+        // Kept, the last reference becomes the parent's; letting the parent go may destroy both.
+        if (parent->spareEmpty_.compare_exchange_strong(none, this)) return 0;
+        parent_ = std::move(parent);
+    }
+    return Implements::release();
 }
 
 ResultSelection& EmptySelection::full() {

@@ -4,6 +4,7 @@
 // test, the mode word).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -30,6 +31,7 @@ class QueryResultData;
 class GroupedSelectionBuild;
 class SelectionTotals;
 class PairedTotals;
+class EmptySelection;
 
 inline constexpr core::GUID CLSID_ResultSelection = core::make_guid("{5F76B514-0EA4-4B59-9D7C-2096CD2C61CC}");
 // The type id of QueryResultSelection values (the class id of its type object).
@@ -188,6 +190,7 @@ class ResultSelection final
   private:
     friend class GroupedSelectionBuild;
     friend class SelectionTotals;
+    friend class EmptySelection;
     friend class PairedTotals;
     friend void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
                                     const std::map<int32_t, int32_t>& groupingRows);
@@ -249,6 +252,11 @@ class ResultSelection final
     // Totals column -> the accumulator of its first or last values over the first grouping's
     // level, when that grouping computes its paired totals in memory.
     std::map<int32_t, std::shared_ptr<TotalsAccumulator>> pairedOverall_;
+    // A selection without records chosen below a detail record and let go untouched, kept (with
+    // the one reference it holds) for the next such choice: a walk that chooses below every
+    // record does not make and free one per detail record. It does not hold this selection while
+    // kept here.
+    std::atomic<EmptySelection*> spareEmpty_{nullptr};
 };
 
 // The selection that the script's Choose makes where no grouping is left to walk (below a detail
@@ -256,12 +264,20 @@ class ResultSelection final
 // parent, iteration and level. A walk that chooses below every record makes one per detail record
 // and asks it only for Next, so it answers Next (false) and the method names itself and builds
 // the full selection, which answers everything else, when first asked for more. It holds its
-// parent, as the full selection does.
+// parent, as the full selection does. Let go without having built the full selection, it goes back
+// to its parent for the parent's next choice of one (ResultSelection::spareEmpty_).
 class EmptySelection final
     : public core::Implements<core::ValueImplBase, core::IContext, core::IIndexedValues, core::IItemByKey,
                               IResultSelection, ISelectionTotals> {
   public:
     EmptySelection(ResultSelection& parent, int32_t iteration, int32_t baseLevel);
+    // The selection `parent` kept, made the choice of `iteration` at `baseLevel` again; null when
+    // it keeps none.
+    static core::InterfacePtr<core::IValue> reuseSpare(ResultSelection& parent, int32_t iteration, int32_t baseLevel);
+
+    // The last reference of a selection whose full selection was never built hands it to its
+    // parent (when the parent keeps none yet) instead of destroying it.
+    uint32_t release() override;
 
     // The full selection, built on first use.
     ResultSelection& full();

@@ -574,5 +574,65 @@ TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordKeepsItsParentsAndResul
     empty = nullptr;
 }
 
+// A selection below a detail record that was let go without being asked for more than Next serves
+// the parent's next such choice: it answers as a fresh choice of that record, one still held is
+// never handed out twice, one that built its full selection is not taken again, and the parent's
+// end takes the kept one with it.
+TEST_F(GroupedResultsRunTest, TheChoiceBelowADetailRecordLetGoAnswersTheNextChoiceAsNew) {
+    QueryResultData& result = run(by_goods, 2, {{num("1"), num("10")}, {num("2"), num("50")}, {num("1"), num("5")}});
+    core::InterfacePtr<IResultSelection> top;
+    result.chooseAll(top, 0);
+    auto linear = top.query<core::IContext>();
+    auto& walked = dynamic_cast<ResultSelection&>(*linear);
+    auto call = [](core::IContext& on, const char16_t* method, std::vector<core::Value> args = {}) {
+        return korvane::testing::call_method(on, on.findMethod(method), std::move(args));
+    };
+    auto nextDetail = [&] {
+        do {
+            if (!*call(*linear, u"Next").getBoolean()) return false;
+        } while (walked.recordType() != selection_detail_record);
+        return true;
+    };
+    auto chooseBelow = [&](int32_t iteration) {
+        return call(*linear, u"Choose", {korvane::testing::iteration_value(iteration)}).getObject<core::IContext>();
+    };
+    auto expectFresh = [&](core::IContext& chosen, int32_t iteration) {
+        SCOPED_TRACE(iteration);
+        EXPECT_EQ(*call(chosen, u"Next").getBoolean(), false);
+        EXPECT_EQ(call(chosen, u"Level").toText(), core::Value(walked.currentLevel() + 1).toText());
+        EXPECT_EQ(call(chosen, u"Count").toText(), core::Value(0).toText());
+        auto inner = call(chosen, u"Choose", {korvane::testing::iteration_value(iteration)}).getObject<core::IContext>();
+        ASSERT_TRUE(inner);
+        EXPECT_EQ(*call(*inner, u"Next").getBoolean(), false);
+    };
+    ASSERT_TRUE(nextDetail());
+    core::IContext* first = nullptr;
+    {
+        auto chosen = chooseBelow(1);
+        ASSERT_NE(dynamic_cast<EmptySelection*>(chosen.get()), nullptr);
+        first = chosen.get();
+        EXPECT_EQ(*call(*chosen, u"Next").getBoolean(), false);
+    }
+    // Let go after Next only: kept by the parent and handed out again, as a choice of its own.
+    ASSERT_TRUE(nextDetail());
+    auto again = chooseBelow(2);
+    EXPECT_EQ(again.get(), first);
+    // While it is held, the next choice is another selection.
+    auto other = chooseBelow(1);
+    EXPECT_NE(other.get(), again.get());
+    expectFresh(*again, 2);  // asked for more than Next: it builds its full selection
+    expectFresh(*other, 1);
+    again = nullptr;  // not kept: its full selection holds state of its own
+    other = nullptr;  // kept
+    ASSERT_TRUE(nextDetail());
+    auto third = chooseBelow(1);
+    expectFresh(*third, 1);
+    third = nullptr;
+    // The walk's end takes the kept selection with it (the leak check of the sanitizer build sees
+    // one left).
+    top = nullptr;
+    linear = nullptr;
+}
+
 }  // namespace
 }  // namespace korvane::query
