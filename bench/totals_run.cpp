@@ -11,8 +11,9 @@
 //   (2) Execute of the totals by account hierarchy and month (PERIODS) and a Linear walk reading
 //       every column of every record;
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
-// Each case runs each side once untimed, then three rounds with the side that goes first
-// alternating; each side is judged by its fastest run by processor time. Prints each ratio, the rows
+// Each case runs each side untimed (ours, the floor, ours again), then three rounds with the side
+// that goes first alternating, so that each side has as many timed runs after ours' run as the
+// other; each side is judged by its fastest run by processor time. Prints each ratio, the rows
 // per second and the fastest run of ours' processor time split into Execute and the rest; exits
 // non-zero above the targets 1.5, 1.5 and 2.0. Each result is released inside its timing before
 // the floor runs. Arguments, when given, name the cases to run ("1", "2", "3"); none runs all.
@@ -169,7 +170,10 @@ bench::BenchQuery period_query(core::SCOM_Process& process) {
 // first, untimed (the first statement after the bulk fill, or after the case before, meets the heap
 // that work left), then three rounds, the side that goes first alternating (a following run meets
 // the heap that the other side's million rows left); each side is judged by its fastest run by
-// processor time. Prints every round, the fastest of both sides and the ratio, and answers whether
+// processor time. The untimed runs are ours', the floor's and ours' again: a run that follows
+// ours' meets a heap in which its statement runs faster than after the floor's (both sides
+// alike), and so each side has two timed runs that follow ours' and one that follows the floor's.
+// Prints every round, the fastest of both sides and the ratio, and answers whether
 // the ratio is within `target`.
 bool time_against_statements(const char* what, IInfoBase& infoBase, bench::BenchQuery& query, double target,
                              const std::function<int64_t(core::IContext& result)>& run) {
@@ -196,8 +200,11 @@ bool time_against_statements(const char* what, IInfoBase& infoBase, bench::Bench
         rows = run_statements(infoBase, *query.translator, 2);
         return watch.elapsed();
     };
+    // Ours' first run compiles the query, whose statement the floor runs; ours' run again is the
+    // last untimed one, so that the first round (ours first) follows ours' run.
     const OursRun firstOurs = runOurs();
     const bench::Timing firstFloor = runFloor();
+    runOurs();
     std::printf("%s: untimed first runs: ours processor %.3f s, floor processor %.3f s\n", what, firstOurs.total.cpu,
                 firstFloor.cpu);
     OursRun ours;
