@@ -186,10 +186,19 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
         if (!base->empty()) level->nodes.push_back(ResultRowRef{0, base, row_overall_total, static_cast<uint16_t>(grouping)});
         return level;
     }
-    auto level = QueryResultData::detailRecords(*base, valuesGiven);
-    if (position == 0) selection_.basePath_ = basePath(*base, *level);
-    if (grouping != grouping_detail_records)
-        groupRecords(level, position, values == grouping_all_values, source, stack);
+    std::shared_ptr<ResultTreeLevel> level;
+    size_t copied = 0;
+    if (grouping != grouping_detail_records && !valuesGiven && !result_.groupings.at(static_cast<size_t>(grouping))->overall) {
+        // The detail records go straight from the base into their groups: no copy of the base
+        // whose records then move.
+        groupRecords(level, position, values == grouping_all_values, source, stack, base.get(), &copied);
+    } else {
+        level = QueryResultData::detailRecords(*base, valuesGiven);
+        copied = level->nodes.size();
+        if (grouping != grouping_detail_records)
+            groupRecords(level, position, values == grouping_all_values, source, stack);
+    }
+    if (position == 0) selection_.basePath_ = basePath(*base, copied);
     if (position + 1 < list.size() && list[position + 1] != grouping_detail_records)
         nestNextPosition(*level, position, stack);
     return level;
@@ -221,10 +230,9 @@ int32_t group_record_class(ResultSelection& selection, const ResultRowRef& recor
 
 }  // namespace
 
-std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const ResultTreeLevel& base,
-                                                                  const ResultTreeLevel& copied) const {
+std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const ResultTreeLevel& base, size_t copied) const {
     const ResultSelection& s = selection_;
-    if (s.keepHandles_ || base.nodes.size() != copied.nodes.size()) return std::nullopt;
+    if (s.keepHandles_ || base.nodes.size() != copied) return std::nullopt;
     if (std::any_of(s.valuesList_.begin(), s.valuesList_.end(), [](int32_t v) { return v != grouping_no_value; }))
         return std::nullopt;
     ResultSelection* parent = s.parent_.get();
@@ -359,10 +367,28 @@ void GroupedSelectionBuild::collectValueRows(int32_t groupingNumber, const Value
 }
 
 void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
-                                         const ValuesRecords& values, const ValuesStack& stack) {
+                                         const ValuesRecords& values, const ValuesStack& stack,
+                                         const ResultTreeLevel* from, size_t* copied) {
     const int32_t number = selection_.groupingList_[position];
     ResultGrouping& grouping = *result_.groupings.at(static_cast<size_t>(number));
+    // The records to group, each handed to `place` with the way it goes into a level: moved out
+    // of `list`, or copied from `from` (its detail records only).
+    auto eachRecord = [&](auto&& place) {
+        if (from != nullptr) {
+            for (const ResultRowRef& record : from->nodes) {
+                if ((record.flags & totals_record_flags) != 0) continue;
+                if (copied != nullptr) ++*copied;
+                place(record, [&record](ResultTreeLevel& into) { into.nodes.push_back(record); });
+            }
+            return;
+        }
+        for (auto next = list->nodes.begin(); next != list->nodes.end();) {
+            const auto at = next++;
+            place(*at, [&](ResultTreeLevel& into) { into.nodes.splice(into.nodes.end(), list->nodes, at); });
+        }
+    };
     if (grouping.overall) {
+        assert(from == nullptr);
         auto level = std::make_shared<ResultTreeLevel>();
         if (!list->empty()) {
             ResultRowRef overall;
@@ -384,8 +410,10 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
                                    {ownRows ? grouping.recordReader.get() : nullptr, ownKeyCell}};
     // Values records (fillers) hold their key in the values source of their grouping.
     std::map<int32_t, int32_t> sourceOf;
-    for (const ResultRowRef& record : list->nodes) {
+    const ResultTreeLevel& records = from != nullptr ? *from : *list;
+    for (const ResultRowRef& record : records.nodes) {
         if ((record.flags & row_unshown) == 0 || sourceOf.count(record.grouping) != 0) continue;
+        if (from != nullptr && (record.flags & totals_record_flags) != 0) continue;
         const ValuesSource* source = selection_.valuesSourceOf(record.grouping);
         int32_t keyCell = -1;
         auto mapped = [&]() {
@@ -428,17 +456,15 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     int32_t lastClass = -1;  // the group of the record before: runs of one key are common
     size_t last = 0;
     constexpr size_t rows_asked_for = 16384;
-    const bool askRows = list->nodes.size() <= rows_asked_for && sources[0].reader != nullptr;
-    // The records move out of the list (the build's own copy) into their groups.
-    for (auto next = list->nodes.begin(); next != list->nodes.end();) {
-        const auto at = next++;
-        const ResultRowRef& record = *at;
+    const bool askRows = records.nodes.size() <= rows_asked_for && sources[0].reader != nullptr;
+    // The records go into their groups.
+    eachRecord([&](const ResultRowRef& record, auto&& putInto) {
         int32_t source = 0;
         if ((record.flags & row_unshown) != 0) source = sourceOf[record.grouping];
         // A values record whose source does not hold this grouping's key matches no group.
         if (source < 0) {
-            leftOver->nodes.splice(leftOver->nodes.end(), list->nodes, at);
-            continue;
+            putInto(*leftOver);
+            return;
         }
         // The rows of a small level (one group's records: its groups' totals and a walk of them
         // follow soon) are asked for as they are placed, since they lie anywhere in the record set;
@@ -454,9 +480,8 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
             last = static_cast<size_t>(slot);
             lastClass = keyClass;
         }
-        auto& into = groups[last].second->nodes;
-        into.splice(into.end(), list->nodes, at);
-    }
+        putInto(*groups[last].second);
+    });
     // The group of an own row, taken out of the list; null when there is none.
     auto takeOwnGroup = [&](int32_t row) -> std::shared_ptr<ResultTreeLevel> {
         if (!ownRows) return nullptr;

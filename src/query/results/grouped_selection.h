@@ -104,9 +104,13 @@ class GroupedSelectionBuild {
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
     void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     // Replaces `list` (a level this build made, not shared) by the records of the grouping at
-    // `position`, the records of `list` moved below them.
+    // `position`, the records of `list` moved below them. With `from`, `list` is ignored (and
+    // may be null): the detail records of `from` (records without children of their own taken
+    // from it, as QueryResultData::detailRecords does) are copied below them instead, and
+    // `copied` counts them.
     void groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
-                      const ValuesRecords& values, const ValuesStack& stack);
+                      const ValuesRecords& values, const ValuesStack& stack, const ResultTreeLevel* from = nullptr,
+                      size_t* copied = nullptr);
     // The detail records of `unclaimed` (those no group total claimed) go, by the parent reference
     // of their rows, below the total by hierarchy of that parent in `level`, after the children
     // there; the others stay in `unclaimed`, in their order.
@@ -116,8 +120,9 @@ class GroupedSelectionBuild {
     void collectValueRows(int32_t groupingNumber, const ValuesRecords& values, RowKeySet& keys) const;
     void orderTree();
     // The key path the rows of `base` share when they are exactly the result's rows of that path
-    // (`copied`, the detail records taken from it, lost none of it); see ResultSelection::basePath_.
-    std::optional<std::vector<int32_t>> basePath(const ResultTreeLevel& base, const ResultTreeLevel& copied) const;
+    // (`copied`, the count of the detail records taken from it, lost none of it); see
+    // ResultSelection::basePath_.
+    std::optional<std::vector<int32_t>> basePath(const ResultTreeLevel& base, size_t copied) const;
 
     ResultSelection& selection_;
     QueryResultData& result_;
