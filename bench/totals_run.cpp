@@ -11,7 +11,7 @@
 //   (2) Execute of the totals by account hierarchy and month (PERIODS) and a Linear walk reading
 //       every column of every record;
 //   (3) Execute of the same text and Unload(ByGroupsWithHierarchy) of its result.
-// Each case runs each side untimed (ours, the floor, ours again), then three rounds with the side
+// Each case runs each side untimed (ours, the floor, ours again), then five rounds with the side
 // that goes first alternating, so that each side has as many timed runs after ours' run as the
 // other; each side is judged by its fastest run by processor time. Prints each ratio, the rows
 // per second and the fastest run of ours' processor time split into Execute and the rest; exits
@@ -49,7 +49,9 @@ using bench::call;
 using bench::context_of;
 
 constexpr int kRows = 1000000;
-constexpr int kRounds = 3;
+// Five: the machine's slow spells last seconds, and with three rounds one spell could cover every
+// run of one side that follows ours'.
+constexpr int kRounds = 5;
 const char16_t* const goods_totals_text =
     u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount, M.Qty AS Qty FROM Movements AS M "
     u"TOTALS SUM(Amount) BY OVERALL, Account HIERARCHY, Goods";
@@ -168,11 +170,11 @@ bench::BenchQuery period_query(core::SCOM_Process& process) {
 // Times `run` (the query's Execute and what is done with its result; answers the records it
 // walked, -1 when it walks none) against the statements the query compiles to. One run of each side
 // first, untimed (the first statement after the bulk fill, or after the case before, meets the heap
-// that work left), then three rounds, the side that goes first alternating (a following run meets
+// that work left), then `kRounds` rounds, the side that goes first alternating (a following run meets
 // the heap that the other side's million rows left); each side is judged by its fastest run by
 // processor time. The untimed runs are ours', the floor's and ours' again: a run that follows
 // ours' meets a heap in which its statement runs faster than after the floor's (both sides
-// alike), and so each side has two timed runs that follow ours' and one that follows the floor's.
+// alike), and so each side has as many timed runs that follow ours' (three of five) as the other.
 // Prints every round, the fastest of both sides and the ratio, and answers whether
 // the ratio is within `target`.
 bool time_against_statements(const char* what, IInfoBase& infoBase, bench::BenchQuery& query, double target,
