@@ -368,6 +368,8 @@ bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) 
         }
         const bool carried = (record.flags & row_all_zero) != 0 && (record.flags & (row_unshown | row_transparent)) != 0;
         if (!carried) allCarried = false;
+        // The rest are detail records as well: each is kept, and the answer is known.
+        if (!carried && !record.children && is_not_total(record)) break;
         ++it;
     }
     return allCarried;

@@ -228,7 +228,10 @@ class QueryResultData final
     // Inserts the key {0, row} of every detail record of the list and of the lists below it.
     static void collectDetailKeys(const ResultTreeLevel& list, RowKeySet& keys);
     // Drops the totals records that have no children and are neither detail records nor named by
-    // {1, row} in `keys`; true when every kept record has 0x0100 and 0x0040 or 0x0010.
+    // {1, row} in `keys`; true when every kept record has 0x0100 and 0x0040 or 0x0010. The lists
+    // are a grouping's tree with its detail records put after the children of each record (a
+    // build by hierarchy): a detail record without children is followed by such records only, so
+    // the first of them that is not carried (0x0100 with 0x0040 or 0x0010) ends the list's walk.
     static bool pruneTotals(ResultTreeLevel& list, const RowKeySet* keys);
     // The side codes of the difference pairs; false when the result has none.
     bool pairValueCodes(std::vector<int32_t>& out) const;

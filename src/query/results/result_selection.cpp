@@ -128,6 +128,30 @@ void fill_defaults_below(QueryResultData& result, const ResultSelection* parent,
     while (listed != nullptr && listed->groupingList().empty()) listed = listed->parentSelection();
     static const std::vector<int32_t> detail_path{grouping_detail_records};
     const bool belowDetail = listed != nullptr && listed->groupingList().back() == grouping_detail_records;
+    // A grouped choice without lists below a group record takes the first grouping after the
+    // path's last that the path does not hold, else the first before it, else the detail records
+    // (as fill_choice_defaults does), found without gathering the path: a walk makes such a
+    // choice below every group record.
+    const int32_t groupingCount = static_cast<int32_t>(result.groupings.size());
+    if ((iteration == 1 || iteration == 2) && groupingCodes.empty() && valueCodes.empty() && groupingCount > 0 &&
+        listed != nullptr && !belowDetail) {
+        auto onPath = [parent](int32_t code) {
+            for (const ResultSelection* s = parent; s != nullptr; s = s->parentSelection())
+                if (list_contains(s->groupingList(), code)) return true;
+            return false;
+        };
+        auto firstMissing = [&onPath](int32_t first, int32_t end) -> std::optional<int32_t> {
+            for (int32_t g = first; g < end; ++g)
+                if (!onPath(g)) return g;
+            return std::nullopt;
+        };
+        const int32_t last = listed->groupingList().back();
+        std::optional<int32_t> next = firstMissing(last + 1, groupingCount);
+        if (!next) next = firstMissing(0, std::min(last, groupingCount));
+        groupingCodes.assign(1, next.value_or(grouping_detail_records));
+        valueCodes.assign(1, grouping_no_value);
+        return;
+    }
     std::vector<int32_t> gathered;
     if (!belowDetail) gathered = selection_path(parent);
     const std::vector<int32_t>& path = belowDetail ? detail_path : gathered;

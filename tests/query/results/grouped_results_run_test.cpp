@@ -408,6 +408,48 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     }
 }
 
+// Choose(ByGroups) without lists below a group record walks the first grouping after the last one
+// the path of choices holds that the path does not, else the first before it, else the detail
+// records: from the first record down, the grouping of the records of each choice.
+TEST_F(GroupedResultsRunTest, AChoiceWithoutListsTakesTheNextGroupingThePathDoesNotHold) {
+    const char16_t* text = u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M "
+                           u"TOTALS SUM(Amount) BY OVERALL, Account, Goods";
+    auto row = [](uint8_t id, const char* goods, const char* amount) {
+        TestRow movementRow = movement(id, 0, amount);
+        movementRow.insert(movementRow.begin() + 1, num(goods));
+        return movementRow;
+    };
+    struct Case {
+        const char16_t* groupings;  // of the first choice, on the result
+        std::vector<std::string> groups;
+    };
+    const Case cases[] = {
+        {u"Account", {"Account", "Goods", "OVERALL", "detail"}},
+        {u"Goods", {"Goods", "OVERALL", "Account", "detail"}},
+        {u"Overall", {"OVERALL", "Account", "Goods", "detail"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.groupings));
+        QueryResultData& result = run(text, 5, {row(1, "7", "10"), row(2, "8", "20")});
+        core::InterfacePtr<IResultSelection> chosen;
+        result.chooseByNames(chosen, 1, c.groupings, nullptr);
+        core::InterfacePtr<core::IContext> selection = chosen.query<core::IContext>();
+        std::vector<std::string> groups;
+        while (selection && groups.size() < 6) {
+            auto& s = dynamic_cast<ResultSelection&>(*selection);
+            if (!*korvane::testing::call_method(*selection, selection->findMethod(u"Next")).getBoolean()) break;
+            const std::string group =
+                core::to_utf8(korvane::testing::call_method(*selection, selection->findMethod(u"Group")).toText());
+            groups.push_back(s.recordType() == selection_detail_record ? "detail" : group);
+            if (s.recordType() == selection_detail_record) break;
+            selection = korvane::testing::call_method(*selection, selection->findMethod(u"Choose"),
+                                                      {korvane::testing::iteration_value(1)})
+                            .getObject<core::IContext>();
+        }
+        EXPECT_EQ(groups, c.groups);
+    }
+}
+
 TEST_F(GroupedResultsRunTest, GroupsOfARowOrTwoAreTotalledFromTheirRows) {
     // 5,000 rows: by 5,000 goods (a path per row: no sums by key path are made) and by 10 goods
     // (they are); the totals are the same either way.
