@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "interfaces/record_set.h"
@@ -109,15 +110,21 @@ enum ResultRowFlag : uint16_t {
 
 struct ResultTreeLevel;
 
-// One row of the tree. Copies share the child level.
+// One row of the tree. Copies share the child level. The members lie so that a record is 24
+// bytes (a level's node 40): a walk of a large result goes through millions of them.
 struct ResultRowRef {
+    ResultRowRef() = default;
+    ResultRowRef(int32_t row, std::shared_ptr<ResultTreeLevel> children, uint16_t flags, uint16_t grouping)
+        : row(row), flags(flags), grouping(grouping), children(std::move(children)) {}
+
     int32_t row = -1;  // -1: the node stands for no data row
-    std::shared_ptr<ResultTreeLevel> children;
     uint16_t flags = 0;
     uint16_t grouping = 0;
+    std::shared_ptr<ResultTreeLevel> children;
 
     bool hasChildren() const;
 };
+static_assert(sizeof(ResultRowRef) == 24);
 
 // A level of the tree: its rows in order. std::list is doubly linked and closed by a sentinel, so
 // positions stay valid while other rows move, and its sort is a stable merge sort.
