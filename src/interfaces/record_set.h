@@ -125,6 +125,9 @@ class IRecordReader : public core::IUnknown {
     // A hint that row `row` will be read soon: its cells are brought towards the processor's
     // caches. Changes no position and no value; a row outside the record set is ignored.
     virtual void prefetchRow(int32_t row) = 0;                                          // slot 33
+    // The reference in cell `column` of row `row`, read without moving the position; false when
+    // the row or column is outside the record set or the cell holds no reference.
+    virtual bool referenceAt(int32_t row, int32_t column, TableRecordRef& out) = 0;     // slot 34
 };
 
 inline constexpr core::GUID CLSID_RecordBuffer =

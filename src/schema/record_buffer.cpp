@@ -709,6 +709,15 @@ void RecordBuffer::prefetchRow(int32_t row) {
     __builtin_prefetch(cells + table_->columnCount - 1);
 }
 
+bool RecordBuffer::referenceAt(int32_t row, int32_t column, TableRecordRef& out) {
+    if (table_ == nullptr || row < 0 || row + 1 >= table_->rowCount() || column < 0 || column >= table_->columnCount)
+        return false;
+    const Cell* cells = table_->rows[static_cast<size_t>(row) + 1];
+    if (cells == nullptr || cells[column].kind != cell_reference) return false;
+    std::memcpy(&out, cells[column].block, sizeof out);
+    return true;
+}
+
 int32_t RecordBuffer::valueKind(int32_t column) {
     return cellAt(column).kind;
 }

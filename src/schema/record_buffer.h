@@ -92,6 +92,7 @@ class RecordBuffer
     bool getBytes4K(int32_t column, uint8_t (&out)[4]) override;
     bool getRowVersion(int32_t column, uint32_t& low, uint32_t& high) override;
     void prefetchRow(int32_t row) override;
+    bool referenceAt(int32_t row, int32_t column, TableRecordRef& out) override;
 
     // ISerializableObject: the list form, "{" the root cell "}", binary payloads as binary objects.
     core::GUID classId() override { return CLSID_RecordBuffer; }

@@ -204,6 +204,35 @@ TEST(RecordBuffer, GettersAnswerOnlyForTheirKind) {
     EXPECT_EQ(u"-12.5", number.toString());
 }
 
+// A reference read by row and column: only from a reference cell inside the rows and columns, and
+// the position stays where it was.
+TEST(RecordBuffer, ReferenceAtReadsACellWithoutMovingThePosition) {
+    auto buffer = begun({u"R", u"N"});
+    uint8_t id[16] = {1, 2, 3};
+    buffer->putReference(TableRecordRef(5, id));
+    buffer->setValue(cell_numeric, "7", 1);
+    buffer->endRow();
+    buffer->putNull();
+    buffer->putReference(TableRecordRef(6, id));
+    buffer->endRow();
+    ASSERT_TRUE(buffer->seek(1));
+    struct Case {
+        int32_t row, column;
+        int32_t table;  // -1: no reference
+    };
+    const Case cases[] = {{0, 0, 5}, {1, 1, 6}, {0, 1, -1}, {1, 0, -1}, {2, 0, -1}, {-1, 0, -1}, {0, 2, -1}, {0, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column));
+        TableRecordRef out;
+        EXPECT_EQ(buffer->referenceAt(c.row, c.column, out), c.table >= 0);
+        if (c.table >= 0) EXPECT_EQ(out, TableRecordRef(c.table, id));
+    }
+    EXPECT_EQ(buffer->position(), 1);
+    TableRecordRef current;
+    EXPECT_TRUE(buffer->getReference(1, current));
+    EXPECT_EQ(current, TableRecordRef(6, id));
+}
+
 TEST(RecordBuffer, Literals) {
     uint8_t id[16];
     for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i);
@@ -802,6 +831,7 @@ class ForwardingReader : public core::Implements<IRecordReader> {
         return inner_->getRowVersion(c, low, high);
     }
     void prefetchRow(int32_t row) override { inner_->prefetchRow(row); }
+    bool referenceAt(int32_t row, int32_t c, TableRecordRef& out) override { return inner_->referenceAt(row, c, out); }
 
   private:
     core::InterfacePtr<IRecordReader> inner_;

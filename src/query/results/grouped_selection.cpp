@@ -79,10 +79,8 @@ int32_t GroupKeyClasses::readClass(IRecordReader* reader, int32_t row, int32_t f
 }
 
 int32_t GroupKeyClasses::referenceClass(IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
-    if (count != 1 || reader == nullptr || !reader->seek(row) || reader->typeKind(firstCell) != cell_reference)
-        return -1;
     TableRecordRef reference;
-    if (!reader->getReference(firstCell, reference)) return -1;
+    if (count != 1 || reader == nullptr || !reader->referenceAt(row, firstCell, reference)) return -1;
     // Two references are one key exactly when their bytes are equal (the order of keys compares
     // references by table number and id): the class the generic key gave a reference stands for
     // every row that holds it.
