@@ -44,6 +44,8 @@ TEST_F(ConfigFileTest, CreatedFileHasNoSaveFolder) {
 }
 
 TEST_F(ConfigFileTest, CommittedConfigurationOpensAgain) {
+    // The files the program's earlier tests left (their killed children's) are not this test's.
+    const std::set<std::string> before = temporaryFiles();
     core::GUID rootId;
     {
         auto storage = openFile(fileURL(), 2);
@@ -55,7 +57,7 @@ TEST_F(ConfigFileTest, CommittedConfigurationOpensAgain) {
         storage->commitNew();
         storage->setCommitMarker(false);
     }
-    EXPECT_EQ(std::set<std::string>{}, temporaryFiles());
+    EXPECT_EQ(before, temporaryFiles());
     auto again = openFile(fileURL(), 0);
     ASSERT_TRUE(again);
     EXPECT_EQ(0, again->mode());
@@ -63,7 +65,7 @@ TEST_F(ConfigFileTest, CommittedConfigurationOpensAgain) {
     ASSERT_TRUE(configuration);
     EXPECT_EQ(rootId, configuration->id());
     again = nullptr;
-    EXPECT_EQ(std::set<std::string>{}, temporaryFiles());
+    EXPECT_EQ(before, temporaryFiles());
 }
 
 TEST_F(ConfigFileTest, UnknownModesReadAsModeZero) {

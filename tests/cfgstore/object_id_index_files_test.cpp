@@ -68,6 +68,8 @@ class ParentFilesTest : public ConfigStorageTest {
 };
 
 TEST_F(ParentFilesTest, PendingRecordTakesTheParentsConfigurationFile) {
+    // The files the program's earlier tests left (their killed children's) are not this test's.
+    const std::set<std::string> before = temporaryFiles();
     auto parent = makeParent(u"Trade");
     auto child = openFolder("Child", 2);
     core::GUID key;
@@ -95,7 +97,7 @@ TEST_F(ParentFilesTest, PendingRecordTakesTheParentsConfigurationFile) {
     extracted = nullptr;
     child = nullptr;
     parent = nullptr;
-    EXPECT_EQ(std::set<std::string>{}, temporaryFiles());
+    EXPECT_EQ(before, temporaryFiles());
 }
 
 TEST_F(ParentFilesTest, StoredFileComesBackByteForByte) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -23,7 +24,7 @@ public:
     ~TempFile() override {
         if (fd_ < 0) return;
         ::close(fd_);
-        if (!urlGiven_) ::unlink(path_.c_str());
+        if (named_ && !urlGiven_) ::unlink(path_.c_str());
     }
 
     void getURL(URL& out) override { fileURL(out); }
@@ -31,6 +32,7 @@ public:
     void fileURL(URL& out) override {
         std::lock_guard guard(mutex_);
         spill();
+        giveName();
         urlGiven_ = true;
         out = URL::fromNativePath(path_);
     }
@@ -107,23 +109,74 @@ private:
         return static_cast<uint64_t>(end);
     }
 
-    // Moves the contents into a new private file (no-op when already on disk).
-    void spill() {
-        if (fd_ >= 0) return;
+    static std::filesystem::path temp_folder() {
         std::error_code ec;
         std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
         if (ec) folder = "/tmp";
-        std::string pattern = (folder / "k5tmp-XXXXXX").string();
-        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) throw FileException(8, from_utf8(pattern));
+        return folder;
+    }
+
+    // A new file named "k5tmp-" and six characters under the temporary directory.
+    static int named_file(std::string& path) {
+        path = (temp_folder() / "k5tmp-XXXXXX").string();
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) throw FileException(8, from_utf8(path));
+        return fd;
+    }
+
+    // Moves the contents into a new private file (no-op when already on disk). The file has no
+    // name in the folder until its URL is asked for, so that a process killed meanwhile leaves
+    // nothing behind: made nameless where the file system can, else named and its name removed
+    // at once.
+    void spill() {
+        if (fd_ >= 0) return;
+        const std::filesystem::path folder = temp_folder();
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            path_ = (folder / "k5tmp-").string();  // for messages
+        } else {
+            fd = named_file(path_);
+            ::unlink(path_.c_str());
+        }
         fd_ = fd;
-        path_ = pattern;
+        named_ = false;
         uint64_t keep = position_;
         position_ = 0;
         if (!data_.empty()) writeDisk(data_.data(), static_cast<uint32_t>(data_.size()));
         position_ = keep;
         data_.clear();
         data_.shrink_to_fit();
+    }
+
+    // Gives the disk file a name (fileURL): a named file takes over the contents of a nameless one.
+    void giveName() {
+        if (named_) return;
+        std::string path;
+        const int fd = named_file(path);
+        std::vector<char> chunk(size_t{1} << 16);
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), offset);
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) break;
+            ssize_t done = 0;
+            while (n > 0 && done < n) {
+                const ssize_t w = ::pwrite(fd, chunk.data() + done, static_cast<size_t>(n - done), offset + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) break;
+                done += w;
+            }
+            if (n < 0 || done < n) {
+                ::close(fd);
+                ::unlink(path.c_str());
+                fail();
+            }
+            offset += n;
+        }
+        ::close(fd_);
+        fd_ = fd;
+        path_ = path;
+        named_ = true;
     }
 
     uint32_t readDisk(void* buffer, uint32_t count) {
@@ -161,6 +214,7 @@ private:
     int fd_ = -1;
     std::string path_;
     bool urlGiven_ = false;
+    bool named_ = false;  // the disk file has a name in the folder (its URL was asked for)
 };
 
 }  // namespace

@@ -1,16 +1,26 @@
 // The temporary file: memory up to its threshold, a disk file beyond it, and the file behind its URL.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
+#include "file_test_support.h"
 #include "platform/core/temp_file.h"
+#include "support/child_process.h"
 
 namespace {
 
 using core::ITempFile;
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
 
 std::string contents_of(core::IFile* file) {
     std::string text(file->size(), '\0');
@@ -68,6 +78,50 @@ TEST(TempFileTest, FileBehindAGivenUrlOutlivesTheObject) {
     EXPECT_EQ(url.folder().nativePath(),
               std::filesystem::temp_directory_path().string() + "/");
     std::filesystem::remove(url.nativePath());
+}
+
+// The disk file has no name in the temporary folder until its URL is asked for: a process killed
+// with its contents on disk leaves nothing there, and the URL asked for after the move to disk
+// names a file with the contents.
+TEST(TempFileTest, ContentsOnDiskHaveNoNameUntilTheUrlIsAskedFor) {
+    core_test::TempFolder folder;
+    const std::string data(100000, 'z');
+    {
+        test_support::ChildProcess child([&] {
+            ::setenv("TMPDIR", folder.path().c_str(), 1);
+            auto file = core::create_temp_file();
+            file->write(data.data(), static_cast<uint32_t>(data.size()));
+            test_support::child_say(file.query<ITempFile>()->inMemory() ? "in memory" : "on disk");
+            ::pause();
+        });
+        EXPECT_EQ("on disk", child.readLine());
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{}) << "nothing named";
+        child.kill();
+    }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{}) << "nothing left by the kill";
+
+    const char* outer = std::getenv("TMPDIR");
+    const std::string outerTemp = outer != nullptr ? outer : "";
+    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    core::URL url;
+    {
+        auto file = core::create_temp_file();
+        file->write(data.data(), static_cast<uint32_t>(data.size()));
+        ASSERT_FALSE(file.query<ITempFile>()->inMemory());
+        file->seek(7, core::seek_begin);
+        file.query<ITempFile>()->fileURL(url);
+        std::ifstream in(url.nativePath());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+        // The object goes on with the named file where it stood.
+        EXPECT_EQ(file->seek(0, core::seek_current), 7u);
+        file->write("y", 1);
+        EXPECT_EQ(contents_of(file.get()), data.substr(0, 7) + "y" + data.substr(8));
+    }
+    if (outer != nullptr)
+        ::setenv("TMPDIR", outerTemp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(names_in(folder.path()).size(), 1u) << "the named file outlives the object";
 }
 
 TEST(TempFileTest, AnswersBothFileIdsAndTheClassCreator) {
