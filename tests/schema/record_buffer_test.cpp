@@ -225,7 +225,9 @@ TEST(RecordBuffer, ReferenceAtReadsACellWithoutMovingThePosition) {
         SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column));
         TableRecordRef out;
         EXPECT_EQ(buffer->referenceAt(c.row, c.column, out), c.table >= 0);
-        if (c.table >= 0) EXPECT_EQ(out, TableRecordRef(c.table, id));
+        if (c.table >= 0) {
+            EXPECT_EQ(out, TableRecordRef(c.table, id));
+        }
     }
     EXPECT_EQ(buffer->position(), 1);
     TableRecordRef current;
