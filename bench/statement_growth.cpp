@@ -5,10 +5,10 @@
 // the schema provider; the TOTALS shape reads V, so that its result does not grow as the square of
 // its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
 // every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every result
-// read). Each size runs three times. A run's time is its processor time until the result or the
-// refusal (the best of the three); its memory is the most C++ heap memory in use at once beyond
-// what was in use before it (the largest of the three; this program counts every operator new
-// and delete of the process). For each shape the program prints both sizes' figures and the
+// read). Each size runs five times, the two sizes in turns. A run's time is its processor time
+// until the result or the refusal (the best of the five); its memory is the most C++ heap memory
+// in use at once beyond what was in use before it (the largest of the five; this program counts
+// every operator new and delete of the process). For each shape the program prints both sizes' figures and the
 // growth from n to 4n of time and of memory, and exits non-zero when a growth is above 6 (linear
 // within a factor of 1.5). A shape that stays below 5 ms of processor time or 4 MiB at 4n is
 // judged against those floors instead (figures that small are the clock's and the allocator's
@@ -106,7 +106,7 @@ using namespace korvane;
 constexpr double kTarget = 6.0;           // 4 times the size, linear within a factor of 1.5
 constexpr double kTimeFloor = 0.005;      // seconds of processor time
 constexpr double kMemoryFloor = 4 << 20;  // bytes
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 core::wstring number(int i) {
     return core::from_utf8(std::to_string(i));
@@ -269,25 +269,33 @@ struct Figures {
     std::string refusal;
 };
 
-Figures measure(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n) {
-    Figures figures;
+// One run of the shape at size n into `figures`: its time if the fastest so far, its memory if the
+// largest so far.
+void measure_once(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n, bool first,
+                  Figures& figures) {
+    malloc_trim(0);
+    const size_t before = heap_in_use.load();
+    heap_peak.store(before);
+    std::string refusal;
+    bench::Stopwatch watch;
+    const long cells = run_text(process, db, shape, n, refusal);
+    const double cpu = watch.elapsed().cpu;
+    const double bytes = double(heap_peak.load() - before);
+    if (first || cpu < figures.cpu) figures.cpu = cpu;
+    // The largest: a run may first release what the run before it left cached (the shape before,
+    // or the other size), which lowers that one run's figure.
+    if (bytes > figures.bytes) figures.bytes = bytes;
+    figures.cells = cells;
+    figures.refusal = refusal;
+}
+
+// Both sizes, in turns: a slow spell of the machine (they last seconds) meets runs of both sizes
+// rather than every run of one.
+void measure(core::SCOM_Process& process, IDataBase& db, const Shape& shape, Figures& small, Figures& large) {
     for (int r = 0; r < kRepetitions; ++r) {
-        malloc_trim(0);
-        const size_t before = heap_in_use.load();
-        heap_peak.store(before);
-        std::string refusal;
-        bench::Stopwatch watch;
-        const long cells = run_text(process, db, shape, n, refusal);
-        const double cpu = watch.elapsed().cpu;
-        const double bytes = double(heap_peak.load() - before);
-        if (r == 0 || cpu < figures.cpu) figures.cpu = cpu;
-        // The largest: a run may first release what the run before it left cached (the shape
-        // before, or the other size), which lowers that one run's figure.
-        if (bytes > figures.bytes) figures.bytes = bytes;
-        figures.cells = cells;
-        figures.refusal = refusal;
+        measure_once(process, db, shape, shape.n, r == 0, small);
+        measure_once(process, db, shape, shape.n * 4, r == 0, large);
     }
-    return figures;
 }
 
 // The growth from `small` to `large`, both taken at least at `floor`.
@@ -337,8 +345,9 @@ int run(const std::filesystem::path& dir, const std::vector<std::string>& only) 
             for (const Shape& shape : shapes()) {
                 if (!only.empty() && std::find(only.begin(), only.end(), shape.name) == only.end())
                     continue;
-                const Figures small = measure(process, *db, shape, shape.n);
-                const Figures large = measure(process, *db, shape, shape.n * 4);
+                Figures small;
+                Figures large;
+                measure(process, *db, shape, small, large);
                 if (!report(shape, small, large)) status = 1;
             }
             service.setCurrentInfoBase(nullptr);
