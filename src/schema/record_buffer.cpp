@@ -700,9 +700,13 @@ const Cell& RecordBuffer::cellAt(int32_t column) {
     return row != nullptr ? row[column] : null_cell;
 }
 
+const Cell* RecordBuffer::cellsOfRow(int32_t row) const {
+    if (table_ == nullptr || row < 0 || row + 1 >= table_->rowCount()) return nullptr;
+    return table_->rows[static_cast<size_t>(row) + 1];
+}
+
 void RecordBuffer::prefetchRow(int32_t row) {
-    if (table_ == nullptr || row < 0 || row + 1 >= table_->rowCount()) return;
-    const Cell* cells = table_->rows[static_cast<size_t>(row) + 1];
+    const Cell* cells = cellsOfRow(row);
     if (cells == nullptr) return;
     // A row's cells are one array: its first and last cache lines cover it up to 128 bytes.
     __builtin_prefetch(cells);
@@ -710,10 +714,9 @@ void RecordBuffer::prefetchRow(int32_t row) {
 }
 
 bool RecordBuffer::referenceAt(int32_t row, int32_t column, TableRecordRef& out) {
-    if (table_ == nullptr || row < 0 || row + 1 >= table_->rowCount() || column < 0 || column >= table_->columnCount)
+    const Cell* cells = cellsOfRow(row);
+    if (cells == nullptr || column < 0 || column >= table_->columnCount || cells[column].kind != cell_reference)
         return false;
-    const Cell* cells = table_->rows[static_cast<size_t>(row) + 1];
-    if (cells == nullptr || cells[column].kind != cell_reference) return false;
     std::memcpy(&out, cells[column].block, sizeof out);
     return true;
 }

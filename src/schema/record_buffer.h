@@ -146,6 +146,9 @@ class RecordBuffer
     }
     [[noreturn]] static void raiseNotBegun();
     void buildNames();
+    // The cells of row `row` (0 is the first after the header) without moving the position; null
+    // outside the rows.
+    const Cell* cellsOfRow(int32_t row) const;
     Cell* currentRow() {
         if (readRow_ < 1 || readRow_ >= table_->rowCount()) return nullptr;
         return table_->rows[static_cast<size_t>(readRow_)];

@@ -54,6 +54,18 @@ void append_missing(std::vector<int32_t>& out, const std::vector<int32_t>& path,
         if (!list_contains(path, g)) out.push_back(g);
 }
 
+// The grouping a grouped choice without lists walks below a path whose last grouping is `last`:
+// the first after it that the path does not hold (`onPath`), else the first before it, else the
+// detail records.
+template <class OnPath>
+int32_t next_default_grouping(int32_t last, int32_t groupingCount, const OnPath& onPath) {
+    for (int32_t g = last + 1; g < groupingCount; ++g)
+        if (!onPath(g)) return g;
+    for (int32_t g = 0; g < std::min(last, groupingCount); ++g)
+        if (!onPath(g)) return g;
+    return grouping_detail_records;
+}
+
 // Fills the lists of a choice from the defaults: `path` is the concatenation of the grouping
 // lists of the selection chosen from and its ancestors, outermost first.
 void fill_choice_defaults(const QueryResultData& result, const std::vector<int32_t>& path, int32_t iteration,
@@ -71,12 +83,8 @@ void fill_choice_defaults(const QueryResultData& result, const std::vector<int32
         } else if (path.empty()) {
             groupingCodes = {0};
         } else if (path.back() != grouping_detail_records) {
-            const int32_t last = path.back();
-            std::vector<int32_t> after;
-            append_missing(after, path, last + 1, groupingCount);
-            std::vector<int32_t> before;
-            append_missing(before, path, 0, std::min(last, groupingCount));
-            groupingCodes = {!after.empty() ? after.front() : !before.empty() ? before.front() : grouping_detail_records};
+            groupingCodes = {next_default_grouping(path.back(), groupingCount,
+                                                   [&path](int32_t g) { return list_contains(path, g); })};
         }
         valueCodes.assign(groupingCodes.size(), grouping_no_value);
         if (!givenValues.empty()) valueCodes = givenValues;
@@ -128,10 +136,8 @@ void fill_defaults_below(QueryResultData& result, const ResultSelection* parent,
     while (listed != nullptr && listed->groupingList().empty()) listed = listed->parentSelection();
     static const std::vector<int32_t> detail_path{grouping_detail_records};
     const bool belowDetail = listed != nullptr && listed->groupingList().back() == grouping_detail_records;
-    // A grouped choice without lists below a group record takes the first grouping after the
-    // path's last that the path does not hold, else the first before it, else the detail records
-    // (as fill_choice_defaults does), found without gathering the path: a walk makes such a
-    // choice below every group record.
+    // A grouped choice without lists below a group record (as fill_choice_defaults makes it),
+    // found without gathering the path: a walk makes such a choice below every group record.
     const int32_t groupingCount = static_cast<int32_t>(result.groupings.size());
     if ((iteration == 1 || iteration == 2) && groupingCodes.empty() && valueCodes.empty() && groupingCount > 0 &&
         listed != nullptr && !belowDetail) {
@@ -140,15 +146,7 @@ void fill_defaults_below(QueryResultData& result, const ResultSelection* parent,
                 if (list_contains(s->groupingList(), code)) return true;
             return false;
         };
-        auto firstMissing = [&onPath](int32_t first, int32_t end) -> std::optional<int32_t> {
-            for (int32_t g = first; g < end; ++g)
-                if (!onPath(g)) return g;
-            return std::nullopt;
-        };
-        const int32_t last = listed->groupingList().back();
-        std::optional<int32_t> next = firstMissing(last + 1, groupingCount);
-        if (!next) next = firstMissing(0, std::min(last, groupingCount));
-        groupingCodes.assign(1, next.value_or(grouping_detail_records));
+        groupingCodes.assign(1, next_default_grouping(listed->groupingList().back(), groupingCount, onPath));
         valueCodes.assign(1, grouping_no_value);
         return;
     }
