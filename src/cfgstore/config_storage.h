@@ -151,8 +151,13 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
 
     // Saving and committing (config_storage_commit.cpp).
     void recoverFolders();
+    [[noreturn]] void refuseUnlockedWriters() const;
     void finishConfigCommit(bool carryOver);
     void finishTargetDeletions(const ConfigFolder& folder);
+    // Applies the target folder's deletion list; `carried` gets what travels on. False when a
+    // save folder holds no list.
+    bool applyTargetDeletions(const ConfigFolder& folder, NameMap<bool>& carried);
+    void finishPendingCommit();
     void markStoredContentDeleted();
     void writeDeletedList();
     void viewPendingCommits();

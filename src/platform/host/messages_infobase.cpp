@@ -133,6 +133,10 @@ const MessageText kInfobaseMessages[] = {
     {550, u"External connection error", u"Ошибка внешнего соединения"},
     {5096, u"Infobase", u"Информационная база"},
 
+    // Configuration storage.
+    {590, u"The configuration file %s is damaged: %s", u"Файл конфигурации %s поврежден: %s"},
+    {591, u"The configuration %s cannot be opened for writing: its folder has no writers' lock", u"Конфигурацию %s невозможно открыть для записи: у ее каталога нет блокировки записи"},
+
     // Event log.
     {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},
     {640, u"Session. Start", u"Сеанс. Начало"},
