@@ -59,7 +59,7 @@ constexpr ContextMethodDef vt_methods[] = {
     {{u"Delete", u"Удалить"}, 1, false},
     {{u"Clear", u"Очистить"}, 0, false},
     {{u"Move", u"Сдвинуть"}, 2, false},
-    {{u"Find", u"Найти"}, 2, true, 1},
+    {{u"Find", u"Найти"}, 2, true, core::param_set({1})},
     {{u"FindRows", u"НайтиСтроки"}, 1, true},
     {{u"Total", u"Итог"}, 1, true},
     {{u"Sort", u"Сортировать"}, 1, false},
