@@ -47,6 +47,9 @@ SqlExpr* SqlStatementParser::argument(SqlTerm& term) {
     if (!isEmitting()) return nullptr;
     SqlExpr* e = arg->firstExpr();
     assert(e != nullptr);
+    // Every argument of every function and every value of a CASE is a value: a name path that
+    // stopped short of a field (a source alias, a nested table) is refused here, in one place.
+    checkValueOperand(e);
     // Keep the argument alive with the block: the term copy goes away here.
     currentBlock_->expressionList.emplace_back(e);
     return e;
@@ -91,7 +94,6 @@ void SqlStatementParser::parseAggregate(SqlTerm& term, int32_t kind) {
     if (token() != tok_rparen) raise(132);
     if (!emit) return;
     aggregateCheck(x);
-    if (x->kind == expr_term && !x->constant && x->lastField() == nullptr) raise(211, x->text);
     node->text += x->text;
     bindFunctionArgument(node.get(), x);
     node->text += u")";

@@ -257,7 +257,9 @@ public:
     bool getLineInfo(IK5Bookmark* line, LineInfo& out) override {
         out = LineInfo{};
         out.index = lineIndex(line);
-        return out.index >= 0;
+        if (out.index < 0) return false;
+        out.bookmark = InterfacePtr<IK5Bookmark>(line);
+        return true;
     }
     bool getCellValue(IK5Bookmark* line, int32_t column, GenericValue& out) override {
         const int32_t index = lineIndex(line);
@@ -283,7 +285,7 @@ public:
         if (link == LinkType::Next) return bookmarkAt(index + 1);
         return bookmarkAt(index);
     }
-    void setPageSize(int32_t) override {}
+    bool setPageSize(int32_t) override { return false; }
 
     InterfacePtr<IK5Bookmark>& lineOfValue(InterfacePtr<IK5Bookmark>& out, const Value& value) override {
         InterfacePtr<IValueListItem> found = findByValue(value);
