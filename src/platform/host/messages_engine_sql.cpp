@@ -253,6 +253,8 @@ const MessageText kEngineSqlMessages[] = {
     {499, u"Table %s cannot lose its reference to itself in the new generation: field %s of table %s refers to it", u"Таблица %s не может потерять ссылку на себя в новом поколении: на нее ссылается поле %s таблицы %s"},
     // Record buffers.
     {179, u"The column number is out of range", u"Номер колонки вне допустимого диапазона"},
+    // Functions.
+    {660, u"CASE without a WHEN or ELSE branch has no value", u"CASE без ветви WHEN или ELSE не имеет значения"},
 };
 // clang-format on
 

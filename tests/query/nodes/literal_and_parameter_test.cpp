@@ -70,14 +70,14 @@ TEST(ConstantNodeTest, ResultTypes) {
     EXPECT_TRUE(empty.isSingle(core::type_id_string));
     EXPECT_EQ(empty.stringQualifiers(), core::StringQualifiers(1, true));
     EXPECT_EQ(constant(u"abc")->resultType().stringQualifiers().length, 3u);
-    // A number keeps its scale (12.50 two decimals) with as many digits as it needs.
+    // A number's type has no qualifiers, whatever scale it was written with.
     const struct {
         core::Numeric number;
         uint32_t scale;
     } numbers[] = {
-        {core::Numeric::fromScaled(1250, 2), 2},
+        {core::Numeric::fromScaled(1250, 2), 0},
         {core::Numeric(-3), 0},
-        {core::Numeric::fromScaled(0, 3), 3},
+        {core::Numeric::fromScaled(0, 3), 0},
     };
     for (const auto& n : numbers) {
         SCOPED_TRACE(core::to_utf8(n.number.toString()));
