@@ -530,7 +530,9 @@ int32_t FieldRefNode::dependenceOn(ExprNode* field) {
     if (!field || field->kindId() != node_kind::field_ref) return 2;
     auto* other = static_cast<FieldRefNode*>(field);
     if (source_ != other->source_ || !same_object(nestedTable_.get(), other->nestedTable_.get())) return 2;
-    if (same_object(field_.get(), other->field_.get())) return field_path_covers(path_, other->path_) ? 0 : 2;
+    // The reference itself is the value its key names.
+    if (same_object(field_.get(), other->field_.get()))
+        return field_path_covers(path_, other->path_) || isReferenceOfKey(*other) ? 0 : 2;
     core::InterfacePtr<IObjectClass> holder;
     IObjectClass* referenced = referenced_table_of(source_, holder);
     return referenced && same_object(referenced->keyColumn(), other->field_.get()) ? 0 : 2;

@@ -174,7 +174,8 @@ TEST(ParameterNodeTest, DeferredUnsetAndSet) {
     query->setParameter(u"period", core::Value(u""));
     EXPECT_EQ(p->resultType().stringQualifiers().length, 1u);
     query->setParameter(u"Period", core::Value(core::Numeric::fromScaled(1250, 2)));
-    EXPECT_EQ(p->resultType().numericQualifiers(), core::NumericQualifiers(0, 2, false));
+    EXPECT_EQ(p->resultType().numericQualifiers(), core::NumericQualifiers()) << "a number gives no qualifiers";
+    EXPECT_TRUE(p->resultType().isSingle(core::type_id_number));
     query->setParameter(u"Period", value_list_of({1, 2, 3}));
     EXPECT_EQ(p->emitSql(usageSelect, nullptr, true, 0), u"1, 2, 3");
     EXPECT_EQ(select_error([&] { p->emitSql(usageSelect, nullptr, false, 0); }).first, 7);

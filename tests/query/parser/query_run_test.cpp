@@ -216,8 +216,8 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
     const Case cases[] = {
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(two), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2)\n"},
-        // Another scale is another type.
-        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 2,
+        // A number's scale is no part of its type: only the literal changes.
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1.5)\n"},
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(u"a"), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > @S004D0069006E)\n"},
