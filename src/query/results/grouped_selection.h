@@ -99,10 +99,13 @@ class GroupedSelectionBuild {
         ResultSelection* owner = nullptr;
     };
 
+    // The whole tree: the level of position 0 and, below its group records, the levels of the
+    // positions after it.
+    std::shared_ptr<ResultTreeLevel> buildTree();
+    // The level of one position of the grouping list, without the levels below it.
     std::shared_ptr<ResultTreeLevel> treeForPosition(size_t position, ValuesStack& stack);
     std::shared_ptr<ResultTreeLevel> baseList(bool valuesGiven, const ValuesStack& stack) const;
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
-    void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     // Replaces `list` (a level this build made, not shared) by the records of the grouping at
     // `position`, the records of `list` moved below them. With `from`, `list` is ignored (and
     // may be null): the detail records of `from` (records without children of their own taken
