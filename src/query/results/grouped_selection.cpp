@@ -290,6 +290,11 @@ std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const Result
 
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out) {
+    return record_key_path(selection, base, record, out, group_totals_index(*selection.result()));
+}
+
+bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
+                     std::vector<int32_t>& out, GroupTotalsIndex* index) {
     if ((record.flags & (row_transparent | row_unshown)) != 0) return false;
     const uint16_t kind = record.flags & totals_record_flags;
     // An overall record holds every row its selection was built from.
@@ -300,7 +305,6 @@ bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& bas
     // A group record of the grouping that follows the path holds every row of the path with its
     // key.
     if (kind != row_group_total) return false;
-    GroupTotalsIndex* index = group_totals_index(*selection.result());
     if (index == nullptr || base.size() >= index->order().size() || index->order()[base.size()] != record.grouping)
         return false;
     const int32_t keyClass = group_record_class(selection, record);

@@ -16,6 +16,8 @@
 
 namespace korvane::query {
 
+class GroupTotalsIndex;
+
 class QueryResultData;
 class ResultGrouping;
 class ResultSelection;
@@ -82,6 +84,10 @@ class GroupKeyClasses {
 // record of the grouping after `base`; false for any other record.
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out);
+// The same with the result's index (group_totals_index) already found: finding it checks it against
+// every grouping of the result, which a walk over a tree does not repeat for each record.
+bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
+                     std::vector<int32_t>& out, GroupTotalsIndex* index);
 
 class GroupedSelectionBuild {
   public:

@@ -181,9 +181,13 @@ void SelectionTotals::computeRecord(ResultRowRef& record) {
 
 bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells) {
     const std::optional<std::vector<int32_t>>& base = selection_.basePath_;
-    if (!base || !record_key_path(selection_, *base, record, path_)) return false;
-    GroupTotalsIndex* index = group_totals_index(result_);
-    return index != nullptr && index->fill(path_, cells);
+    if (!base) return false;
+    // Found once for the walk: finding it checks it against every grouping of the result.
+    if (!indexAsked_) {
+        indexAsked_ = true;
+        index_ = group_totals_index(result_);
+    }
+    return index_ != nullptr && record_key_path(selection_, *base, record, path_, index_) && index_->fill(path_, cells);
 }
 
 void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,

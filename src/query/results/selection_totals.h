@@ -12,6 +12,7 @@
 
 namespace korvane::query {
 
+class GroupTotalsIndex;
 class QueryResultData;
 class ResultSelection;
 
@@ -34,6 +35,8 @@ class SelectionTotals {
     QueryResultData& result_;
     // Grouping number -> the row of that grouping's own record set on the current path.
     std::map<int32_t, int32_t> groupingRows_;
+    GroupTotalsIndex* index_ = nullptr;  // the result's sums by key path (asked for once)
+    bool indexAsked_ = false;
     int32_t step_ = -1;          // the selection's grouping step of the current path (-1: none)
     std::vector<int32_t> path_;  // the key path of the record being totalled, reused
 };
