@@ -12,6 +12,7 @@
 #include "infobase/file_date_converter.h"
 #include "infobase/fresh_data_file.h"
 #include "infobase/event_log_owner_adapter.h"
+#include "infobase/unusable_event_log.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
@@ -283,21 +284,29 @@ void FileInfoBase::attachEventLog() {
     auto dictionary = create_module_instance<IEventLogDictionaryInit>(CLSID_EventLogDictionary);
     auto log = create_module_instance<IEventLogInit>(CLSID_EventLog);
     if (!file || !dictionary || !log) return;  // a module without the event log
+    // The event log is not the data: a damaged log leaves the infobase open, with a stand-in
+    // whose every use ends in the error that names the file (and says to move it aside).
     try {
-        file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
-    } catch (const core::FileException& e) {
-        throw InfoBaseException::fromException(24, e);
+        try {
+            file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
+        } catch (const core::FileException& e) {
+            throw InfoBaseException::fromException(24, e);
+        }
+        core::InterfacePtr<IEventLogFile> logFile;
+        file->queryInterface(IEventLogFile::iid, logFile.putVoid());
+        dictionary->attach(logFile.get());
+        core::InterfacePtr<IEventLogDictionary> names;
+        dictionary->queryInterface(IEventLogDictionary::iid, names.putVoid());
+        detachEventLog();
+        eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
+        eventLogOwner_->setInfoBase(this);
+        log->attach(logFile.get(), names.get(), eventLogOwner_.get());
+        log->queryInterface(IEventLog::iid, eventLog_.putVoid());
+    } catch (const core::Exception& e) {
+        if (e.kind() != event_log_error_kind) throw;
+        detachEventLog();
+        eventLog_ = core::InterfacePtr<IEventLog>(new UnusableEventLog(e));
     }
-    core::InterfacePtr<IEventLogFile> logFile;
-    file->queryInterface(IEventLogFile::iid, logFile.putVoid());
-    dictionary->attach(logFile.get());
-    core::InterfacePtr<IEventLogDictionary> names;
-    dictionary->queryInterface(IEventLogDictionary::iid, names.putVoid());
-    detachEventLog();
-    eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
-    eventLogOwner_->setInfoBase(this);
-    log->attach(logFile.get(), names.get(), eventLogOwner_.get());
-    log->queryInterface(IEventLog::iid, eventLog_.putVoid());
 }
 
 void FileInfoBase::detachEventLog() {
@@ -352,7 +361,13 @@ void FileInfoBase::logOut() {
 void FileInfoBase::writeSessionEvent(bool start) {
     if (!eventLog_) return;
     const StandardEvent& event = start ? event_session_start : event_session_finish;
-    eventLog_->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
+    try {
+        eventLog_->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
+    } catch (const core::Exception& e) {
+        // A damaged log does not keep a user from the data: the session goes on without its
+        // record there (a script's own write to the log reports the damage).
+        if (e.kind() != event_log_error_kind) throw;
+    }
 }
 
 void FileInfoBase::updateSession() {
