@@ -12,6 +12,7 @@
 #include <string>
 
 #include "globalctx/value_serialization.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "interfaces/rights.h"
 #include "metadata/core/md_object.h"
@@ -136,6 +137,21 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              EXPECT_EQ(root->findObject(first->id()).get(), first.get());
              IRightsCheck* check = root->rightsTableView();
              EXPECT_FALSE(check->isAllowed(first->id(), right_ids::use, {})) << "no role grants Use";
+         }},
+        {"an object of the stored tree that lost its rights node is closed, not unrestricted",
+         [&] {
+             infobase_test::TempDir dir;
+             auto storage = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+             ASSERT_TRUE(storage);
+             storage->open(dir.url(), 2, 0, core::URL());
+             auto root = core::query_interface<IConfiguration>(storage->metadata().get());
+             ASSERT_TRUE(root);
+             auto object = service()->createObject(CLSID_MDInterface);
+             root->addChild(object.get());
+             ASSERT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
+             root->rightsTable()->removeNode(object->id());
+             EXPECT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
+             EXPECT_TRUE(storage->checkRight(core::create_UUID(), right_ids::use, {})) << "an id the tree does not hold";
          }},
         {"a value written over a file leaves a reader of the older file its whole text, and the mode",
          [&] {
