@@ -189,6 +189,8 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     // Why the stored configuration could not be read when root_ was made (empty: it was read, or
     // none was stored); every rights check refuses with it.
     core::wstring unreadable_;
+    // The refusal of the rights checks when a tree stream's load raised (set by the failed load).
+    core::wstring damaged_;
     core::GUID rootClass_ = CLSID_ConfigurationObject;
     int32_t rootClassArgument_ = 0;
     ChangedObjects changed_;

@@ -24,6 +24,9 @@ namespace {
 // "The stored configuration %s cannot be read: its stream "%s" is missing. No right is granted
 // until the configuration is saved again"
 constexpr unsigned message_configuration_unreadable = 610;
+// "The stored configuration %s cannot be read: its stream "%s" is damaged (%s). No right is
+// granted until the configuration is saved again"
+constexpr unsigned message_configuration_damaged = 612;
 
 // The system locale's description up to its first blank.
 core::wstring system_language_name() {
@@ -85,10 +88,16 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
     auto content = readStream(name);
     if (!content) return false;
     MDStoredChildren children;
-    {
+    try {
         auto storage = core::open_in_persistence_storage(content.get());
         persist->loadTree(storage.get(), children);
         core::close_persistence_storage(storage.get());
+    } catch (const core::Exception& e) {
+        // The error passes on as it is; the rights checks name the stream it came from.
+        if (damaged_.empty())
+            damaged_ = core::format_message(message_configuration_damaged,
+                                            {core::to_string(configurationId_), name, e.text()});
+        throw;
     }
     if (parent != nullptr)
         parent->insertChild(index, object);
@@ -174,7 +183,13 @@ void ConfigStorage::noteUnreadable(const core::wstring& stream) {
 
 void ConfigStorage::checkReadable() {
     const std::lock_guard<core::IMutexImpl> hold(access_);
-    metadata();
+    try {
+        damaged_.clear();
+        metadata();
+    } catch (const core::Exception&) {
+        if (damaged_.empty()) throw;
+        throw core::Exception(damaged_);
+    }
     if (!unreadable_.empty()) throw core::Exception(unreadable_);
 }
 

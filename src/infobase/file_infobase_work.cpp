@@ -155,11 +155,11 @@ void FileInfoBase::checkAdministrator() {
         storage = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
         if (storage) storage->open(mounted.config, 0, 0, mounted.save);
     }
-    core::InterfacePtr<IMDObject> root;
-    if (storage) root = core::query_interface<IMDObject>(storage->metadata().get());
     // "No roles" is only a configuration read as stored: one whose roles cannot be read grants
     // nothing, Administration included.
     if (storage) checkConfigurationReadable(*storage);
+    core::InterfacePtr<IMDObject> root;
+    if (storage) root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root || root->childCount(CLSID_MDRole) <= 0) return;
     ConfigRightsCheck check(*storage);
     if (!user_has_right(currentUser_, false, root->id(), right_ids::administration, check, core::GUID{}))

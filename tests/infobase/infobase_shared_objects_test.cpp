@@ -24,6 +24,7 @@
 #include "interfaces/user_mngr.h"
 #include "platform/core/uuid.h"
 #include "support/started_module.h"
+#include "support/watched_threads.h"
 
 using namespace korvane;
 
@@ -59,22 +60,8 @@ class InfoBaseSharedObjectsTest : public ::test_support::StartedModuleTest {
     }
     core::InterfacePtr<FileInfoBase> connect() { return InfoBaseService::connect(file_string(dir_.file("ib")), 0, u""); }
 
-    // Runs the works on threads of their own; a work that has not ended in time is a hang, and a
-    // work that throws fails the test with its text.
     static void onThreads(std::vector<std::function<void()>> works) {
-        std::vector<std::future<void>> running;
-        for (auto& work : works) running.push_back(std::async(std::launch::async, std::move(work)));
-        for (auto& thread : running) {
-            if (thread.wait_for(sharing_patience) != std::future_status::ready) {
-                ADD_FAILURE() << "a thread did not end";
-                std::abort();
-            }
-            try {
-                thread.get();
-            } catch (const core::Exception& e) {
-                ADD_FAILURE() << core::to_utf8(e.text());
-            }
-        }
+        test_support::run_on_threads(std::move(works), sharing_patience);
     }
 
     infobase_test::TempDir dir_;

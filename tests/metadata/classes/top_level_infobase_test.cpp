@@ -300,18 +300,20 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
     const std::vector<core::GUID> roles = {core::make_guid("{11111111-0000-0000-0000-000000000011}"),
                                            core::make_guid("{11111111-0000-0000-0000-000000000012}"),
                                            core::make_guid("{11111111-0000-0000-0000-000000000013}")};
+    enum class Damage { treeGone, rolesGone, treeDamaged };
     struct Case {
         const char* name;
-        bool treeStream;  // the configuration's tree stream; else every role's
+        Damage damage;
     };
-    for (const Case& c : {Case{"the tree stream", true}, Case{"the roles' streams", false}}) {
+    for (const Case& c : {Case{"the tree stream gone", Damage::treeGone}, Case{"the roles' streams gone", Damage::rolesGone},
+                          Case{"the tree stream damaged", Damage::treeDamaged}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_.file("ib"));
         makeAdminsAndClerks();
         std::vector<core::wstring> gone;
-        if (c.treeStream) gone.push_back(core::to_string(configurationId_));
+        if (c.damage != Damage::rolesGone) gone.push_back(core::to_string(configurationId_));
         for (const core::GUID& role : roles)
-            if (!c.treeStream) gone.push_back(core::to_string(role));
+            if (c.damage == Damage::rolesGone) gone.push_back(core::to_string(role));
         {
             auto infoBase = open(0);
             infoBase->logIn(u"anna", u"pw");
@@ -321,14 +323,37 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
             writer->metadata();
             for (const core::wstring& stream : gone) {
                 ASSERT_TRUE(writer->streamExists(core::URL::parse(stream, false))) << core::to_utf8(stream);
-                writer->removeStream(core::URL::parse(stream, false));
+                if (c.damage != Damage::treeDamaged) {
+                    writer->removeStream(core::URL::parse(stream, false));
+                    continue;
+                }
+                auto garbage = core::create_memory_file();
+                const char bytes[] = "{not a tree";
+                garbage->write(bytes, sizeof bytes - 1);
+                garbage->seek(0, core::seek_begin);
+                writer->writeStream(core::URL::parse(stream, false), garbage.get());
             }
             writer->saveAll(true);
             writer->commitNew();
         }
+        // A damaged tree stream: `metadata` raises the load's own error, which the refusals quote.
+        core::wstring damagedTreeError;
+        if (c.damage == Damage::treeDamaged) {
+            auto reader = open(0);
+            reader->logIn(u"anna", u"pw");
+            reader->openConfiguration();
+            try {
+                reader->configStorage()->metadata();
+                ADD_FAILURE() << "a damaged tree was read";
+            } catch (const core::Exception& e) {
+                damagedTreeError = e.text();
+            }
+        }
         const core::wstring message =
             u"The stored configuration " + core::to_string(configurationId_) + u" cannot be read: its stream \"" +
-            gone.front() + u"\" is missing. No right is granted until the configuration is saved again";
+            gone.front() +
+            (c.damage == Damage::treeDamaged ? u"\" is damaged (" + damagedTreeError + u")" : u"\" is missing") +
+            u". No right is granted until the configuration is saved again";
 
         const std::string before = usersFile();
         ASSERT_FALSE(before.empty());
@@ -349,7 +374,10 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
         auto infoBase = open(0);
         infoBase->logIn(u"anna", u"pw");
         infoBase->openConfiguration();
-        const core::wstring refusal = core::format_message(610, {core::to_string(configurationId_), gone.front()});
+        const core::wstring refusal =
+            c.damage == Damage::treeDamaged
+                ? core::format_message(612, {core::to_string(configurationId_), gone.front(), damagedTreeError})
+                : core::format_message(610, {core::to_string(configurationId_), gone.front()});
         const std::vector<std::pair<const char*, std::function<void()>>> checks = {
             {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
             {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::administration); }},
