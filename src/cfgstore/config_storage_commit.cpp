@@ -400,6 +400,8 @@ bool ConfigStorage::noEraseSaveMarker() {
 // ---- format upgrade ----
 
 bool ConfigStorage::upgradeFormat() {
+    // The root is replaced here: under the lock that the rights checks of other threads take.
+    const std::lock_guard<core::IMutexImpl> hold(access_);
     const ConfigStorageVersion current = version();
     if (current.major >= 2) return false;
     if (current == ConfigStorageVersion{0, 1}) {

@@ -110,6 +110,8 @@ const MessageText kInfobaseMessages[] = {
     {295, u"The list of users is locked by another session", u"Список пользователей заблокирован другим сеансом"},
     {7060, u"The id of the built-in user cannot be given to a user of the list", u"Идентификатор встроенного пользователя нельзя назначить пользователю списка"},
     {510, u"Wrong user name or password", u"Неверное имя пользователя или пароль"},
+    {612, u"The stored configuration %s cannot be read: its stream \"%s\" is damaged (%s). No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее поток \"%s\" поврежден (%s). Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {610, u"The stored configuration %s cannot be read: its stream \"%s\" is missing. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: нет ее потока \"%s\". Права не предоставляются, пока конфигурация не будет сохранена заново"},
 
     // Built-in rights: the presentation, a line feed, the description.
     {517, u"Read\nReading data", u"Чтение\nЧтение данных"},

@@ -192,6 +192,7 @@ const MessageText kMetadataMessages[] = {
     {4990, u"The forms service is not available", u"Сервис форм недоступен"},
     {5035, u"The item or property cannot be changed", u"Элемент или свойство невозможно изменить"},
     {5044, u"Duplicate name", u"Повторяющееся имя"},
+    {611, u"The id %s is held by another object of the configuration", u"Идентификатор %s уже принадлежит другому объекту конфигурации"},
     {5054, u"The row was deleted", u"Строка удалена"},
     {5068, u"The item of the filter criterion content cannot be used", u"Элемент состава критерия отбора невозможно использовать"},
     {5082, u"The names are not unique", u"Имена не уникальны"},
