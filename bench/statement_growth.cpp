@@ -5,10 +5,12 @@
 // the schema provider; the TOTALS shape reads V, so that its result does not grow as the square of
 // its groupings): query language texts as "ibtool query" runs them (Text, SetParameter, Execute,
 // every cell read), engine SQL texts as "ibtool sql" runs them (executeString, every result
-// read). Each size runs five times, the two sizes in turns. A run's time is its processor time
-// until the result or the refusal (the best of the five); its memory is the most C++ heap memory
-// in use at once beyond what was in use before it (the largest of the five; this program counts
-// every operator new and delete of the process). For each shape the program prints both sizes' figures and the
+// read). Each size runs five times, the two sizes in turns, each run the first run of its text in
+// a process of its own (this program run again with "--first-run SHAPE N"), since a run after it
+// in one process finds the text's compiled forms cached. A run's time is its processor time until
+// the result or the refusal (the best of the five); its memory is the most C++ heap memory in use
+// at once beyond what was in use before it (the largest of the five; this program counts every
+// operator new and delete of the process). For each shape the program prints both sizes' figures and the
 // growth from n to 4n of time and of memory, and exits non-zero when a growth is above 6 (linear
 // within a factor of 1.5). A shape that stays below 5 ms of processor time or 4 MiB at 4n is
 // judged against those floors instead (figures that small are the clock's and the allocator's
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -196,7 +199,8 @@ const std::vector<Shape>& shapes() {
              return u"SELECT T.A AS A, T.B AS B FROM T AS T TOTALS SUM(B) BY A" +
                     joined(n - 1, u"", [](int) { return core::wstring(u", A"); });
          }},
-        {"case_branches", "branches", false, 2000,
+        // 4n within the 1,000 branches a CASE may have.
+        {"case_branches", "branches", false, 250,
          [](int n) {
              return u"SELECT CASE " +
                     joined(
@@ -204,6 +208,14 @@ const std::vector<Shape>& shapes() {
                         [](int i) { return u"WHEN T.A = " + number(i) + u" THEN " + number(i); }) +
                     u" ELSE 0 END AS C FROM T AS T";
          }},
+        // Chains: 4n within the 999 terms a chain may have.
+        {"or_chain", "terms", false, 249,
+         [](int n) {
+             return u"SELECT T.A AS A FROM T AS T WHERE " +
+                    joined(n, u" OR ", [](int i) { return u"T.A = " + number(i); });
+         }},
+        {"sum_chain", "terms", false, 249,
+         [](int n) { return u"SELECT " + joined(n, u" + ", [](int) { return core::wstring(u"T.B"); }) + u" AS S FROM T AS T"; }},
         {"emptytable_columns", "columns", false, 5000,
          [](int n) {
              return u"SELECT EMPTYTABLE.(" +
@@ -276,32 +288,47 @@ struct Figures {
     std::string refusal;
 };
 
-// One run of the shape at size n into `figures`: its time if the fastest so far, its memory if the
-// largest so far.
-void measure_once(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n, bool first,
-                  Figures& figures) {
+// One run of the shape at size n.
+Figures measure_once(core::SCOM_Process& process, IDataBase& db, const Shape& shape, int n) {
     malloc_trim(0);
     const size_t before = heap_in_use.load();
     heap_peak.store(before);
-    std::string refusal;
+    Figures figures;
     bench::Stopwatch watch;
-    const long cells = run_text(process, db, shape, n, refusal);
-    const double cpu = watch.elapsed().cpu;
-    const double bytes = double(heap_peak.load() - before);
-    if (first || cpu < figures.cpu) figures.cpu = cpu;
-    // The largest: a run may first release what the run before it left cached (the shape before,
-    // or the other size), which lowers that one run's figure.
-    if (bytes > figures.bytes) figures.bytes = bytes;
-    figures.cells = cells;
-    figures.refusal = refusal;
+    figures.cells = run_text(process, db, shape, n, figures.refusal);
+    figures.cpu = watch.elapsed().cpu;
+    figures.bytes = double(heap_peak.load() - before);
+    return figures;
+}
+
+// The first run of the shape at size n in a child process: this program run with "--first-run".
+Figures first_run_in_child(const std::string& self, const Shape& shape, int n) {
+    const std::string command = "'" + self + "' --first-run " + shape.name + " " + std::to_string(n);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) throw std::runtime_error("cannot start " + command);
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, child) != nullptr;
+    if (pclose(child) != 0 || !read) throw std::runtime_error("the run failed: " + command);
+    Figures figures;
+    char* rest = line;
+    figures.cpu = std::strtod(rest, &rest);
+    figures.bytes = std::strtod(rest, &rest);
+    figures.cells = std::strtol(rest, &rest, 10);
+    if (*rest == '\t') figures.refusal = std::string(rest + 1, std::strcspn(rest + 1, "\n"));
+    return figures;
 }
 
 // Both sizes, in turns: a slow spell of the machine (they last seconds) meets runs of both sizes
-// rather than every run of one.
-void measure(core::SCOM_Process& process, IDataBase& db, const Shape& shape, Figures& small, Figures& large) {
+// rather than every run of one. The fastest time and the largest memory of the runs.
+void measure(const std::string& self, const Shape& shape, Figures& small, Figures& large) {
     for (int r = 0; r < kRepetitions; ++r) {
-        measure_once(process, db, shape, shape.n, r == 0, small);
-        measure_once(process, db, shape, shape.n * 4, r == 0, large);
+        for (Figures* figures : {&small, &large}) {
+            const Figures run = first_run_in_child(self, shape, figures == &small ? shape.n : shape.n * 4);
+            if (r == 0 || run.cpu < figures->cpu) figures->cpu = run.cpu;
+            figures->bytes = std::max(figures->bytes, run.bytes);
+            figures->cells = run.cells;
+            figures->refusal = run.refusal;
+        }
     }
 }
 
@@ -341,34 +368,58 @@ void make_tables(IDataBase& db) {
     }
 }
 
-int run(const std::filesystem::path& dir, const std::vector<std::string>& only) {
-    int status = 0;
+// The child's part: the first run of one shape at one size in a new infobase, its figures printed
+// as "cpu bytes cells" and a tab and the refusal when it was refused.
+int first_run(const std::filesystem::path& dir, const std::string& name, int n) {
+    const auto shape = std::find_if(shapes().begin(), shapes().end(), [&](const Shape& s) { return name == s.name; });
+    if (shape == shapes().end()) return 2;
     bench::with_module_infobase(
         dir, [&](core::SCOM_Process& process, IInfoBaseService& service, IInfoBase& infoBase) {
             make_tables(*infoBase.database());
             bench::open_objects(infoBase);
             service.setCurrentInfoBase(&infoBase);
             auto db = infoBase.database();
-            for (const Shape& shape : shapes()) {
-                if (!only.empty() && std::find(only.begin(), only.end(), shape.name) == only.end())
-                    continue;
-                Figures small;
-                Figures large;
-                measure(process, *db, shape, small, large);
-                if (!report(shape, small, large)) status = 1;
-            }
+            const Figures figures = measure_once(process, *db, *shape, n);
+            std::printf("%.6f %.0f %ld", figures.cpu, figures.bytes, figures.cells);
+            if (figures.cells < 0) std::printf("\t%s", figures.refusal.c_str());
+            std::printf("\n");
+            std::fflush(stdout);
             service.setCurrentInfoBase(nullptr);
             db = nullptr;
             infoBase.closeObjectManager();
             infoBase.closeConfiguration();
         });
+    return 0;
+}
+
+int run(const std::vector<std::string>& only) {
+    std::error_code failed;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    if (failed) return 1;
+    int status = 0;
+    for (const Shape& shape : shapes()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), shape.name) == only.end()) continue;
+        Figures small;
+        Figures large;
+        measure(self, shape, small, large);
+        if (!report(shape, small, large)) status = 1;
+    }
     return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> only(argv + 1, argv + argc);
-    return bench::run_in_temp_dir("k5growth-",
-                                  [&](const std::filesystem::path& dir) { return run(dir, only); });
+    if (argc == 4 && std::string(argv[1]) == "--first-run") {
+        const std::string name = argv[2];
+        const int n = std::atoi(argv[3]);
+        return bench::run_in_temp_dir("k5growth-",
+                                      [&](const std::filesystem::path& dir) { return first_run(dir, name, n); });
+    }
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
 }

@@ -13,6 +13,7 @@
 #include "platform/core/list_stream_exception.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/stack_room.h"
 #include "platform/core/url.h"
 #include "platform/core/utf8_input_file_stream.h"
 #include "platform/core/utf8_output_file_stream.h"
@@ -57,11 +58,26 @@ void read_value(core::IFile* file, core::GenericValue& out) {
     out.deserialize(reader.get());
 }
 
+// A reader needs more of the stack per level than a writer: a form that went deep is read back on
+// this thread before it is kept, so that what is written here reads back on the same thread
+// (the write refuses, in the reader's words, what the read would refuse).
+void refuse_what_reads_refuse(core::IFile* memory) {
+    if (core::value_levels_reached() <= core::stack_check_depth) return;
+    memory->seek(0, core::seek_begin);
+    core::GenericValue back;
+    try {
+        read_value(memory, back);
+    } catch (const core::ListStreamException& e) {
+        throw core::Exception(e.reason());
+    }
+}
+
 }  // namespace
 
 void value_to_string_internal(const core::GenericValue& value, core::wstring& out) {
     auto memory = create_component<core::IFile>(core::CLSID_MemoryFile);
     write_value(memory.get(), value);
+    refuse_what_reads_refuse(memory.get());
     memory->seek(0, core::seek_begin);
     core::UTF8_InputFileStream input(memory.get());
     core::wstring text;
@@ -85,6 +101,7 @@ bool value_to_file(const core::wstring& fileName, const core::GenericValue& valu
     // moment leaves the older value or the new one, never a cut file.
     auto memory = create_component<core::IFile>(core::CLSID_MemoryFile);
     write_value(memory.get(), value);
+    refuse_what_reads_refuse(memory.get());
     memory->seek(0, core::seek_begin);
     std::vector<uint8_t> bytes;
     uint8_t buffer[16384];

@@ -53,6 +53,25 @@ void appendAscii(core::wstring& out, const char* ascii) {
         out.push_back(static_cast<char16_t>(*ascii));
 }
 
+// The operator text of a kind written as "left op right", or null for the other kinds.
+const char* binaryOperator(K kind) {
+    switch (kind) {
+    case K::Add: return " + ";
+    case K::Subtract: return " - ";
+    case K::Multiply: return " * ";
+    case K::Divide: return " / ";
+    case K::Or: return " OR\n";
+    case K::And: return " AND ";
+    case K::Greater: return " > ";
+    case K::Less: return " < ";
+    case K::Equal: return " = ";
+    case K::GreaterOrEqual: return " >= ";
+    case K::LessOrEqual: return " <= ";
+    case K::NotEqual: return " <> ";
+    default: return nullptr;
+    }
+}
+
 bool equalsNullNoCase(const core::wstring& text) {
     static constexpr char16_t upper[] = u"NULL";
     if (text.size() != 4)
@@ -198,13 +217,28 @@ void SqlFragment::writeChild(size_t index, SqlTextWriter& ctx, int32_t minPreced
     c->write(ctx);
 }
 
-void SqlFragment::writeBinary(SqlTextWriter& ctx, const char* op) const {
-    const int32_t own = kindPrecedence(kind_);
-    writeChild(0, ctx, own);
-    appendAscii(*ctx.out, op);
-    // Subtract and Divide are not associative on the right: a - (b - c) keeps its parentheses.
-    const bool rightStrict = kind_ == K::Subtract || kind_ == K::Divide;
-    writeChild(1, ctx, rightStrict ? own + 1 : own);
+const SqlFragment* SqlFragment::chainedLeft() const {
+    const SqlFragmentRef& left = child(0);
+    if (!left || binaryOperator(left->kind_) == nullptr || left->precedence() < kindPrecedence(kind_))
+        return nullptr;
+    return left.get();
+}
+
+void SqlFragment::writeBinary(SqlTextWriter& ctx) const {
+    // A chain (a + b - c, a OR b OR c) holds its first operands inside one another as deep as it
+    // is long: the operators written on the left without brackets are gathered in a loop and
+    // written from the first term on, so that writing a chain costs no stack per term.
+    std::vector<const SqlFragment*> links{this};
+    for (const SqlFragment* left = chainedLeft(); left != nullptr; left = left->chainedLeft()) links.push_back(left);
+    links.back()->writeChild(0, ctx, kindPrecedence(links.back()->kind_));
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        const K kind = (*link)->kind_;
+        appendAscii(*ctx.out, binaryOperator(kind));
+        // Subtract and Divide are not associative on the right: a - (b - c) keeps its parentheses.
+        const int32_t own = kindPrecedence(kind);
+        const bool rightStrict = kind == K::Subtract || kind == K::Divide;
+        (*link)->writeChild(1, ctx, rightStrict ? own + 1 : own);
+    }
 }
 
 void SqlFragment::writeCall(SqlTextWriter& ctx, const char* open) const {
@@ -292,17 +326,28 @@ bool SqlFragment::caseResultsNull(size_t first) const {
 }
 
 bool SqlFragment::sameAs(const SqlFragment& other) const {
-    if (this == &other)
-        return true;
-    if (kind_ != other.kind_ || scope_ != other.scope_ || hasText_ != other.hasText_ || text_ != other.text_ ||
-        outerLevel_ != other.outerLevel_ || innerLevel_ != other.innerLevel_ || isHaving_ != other.isHaving_ ||
-        children_.size() != other.children_.size())
-        return false;
-    for (size_t i = 0; i < children_.size(); ++i) {
-        const SqlFragment* a = children_[i].get();
-        const SqlFragment* b = other.children_[i].get();
-        if (a == nullptr || b == nullptr ? a != b : !a->sameAs(*b))
+    // Pairs still to compare, walked in a loop: a chain nests its fragments as deep as it is long.
+    std::vector<std::pair<const SqlFragment*, const SqlFragment*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [mine, theirs] = pending.back();
+        pending.pop_back();
+        if (mine == theirs)
+            continue;
+        if (mine->kind_ != theirs->kind_ || mine->scope_ != theirs->scope_ || mine->hasText_ != theirs->hasText_ ||
+            mine->text_ != theirs->text_ || mine->outerLevel_ != theirs->outerLevel_ ||
+            mine->innerLevel_ != theirs->innerLevel_ || mine->isHaving_ != theirs->isHaving_ ||
+            mine->children_.size() != theirs->children_.size())
             return false;
+        for (size_t i = 0; i < mine->children_.size(); ++i) {
+            const SqlFragment* a = mine->children_[i].get();
+            const SqlFragment* b = theirs->children_[i].get();
+            if (a == nullptr || b == nullptr) {
+                if (a != b)
+                    return false;
+                continue;
+            }
+            pending.emplace_back(a, b);
+        }
     }
     return true;
 }
@@ -349,18 +394,18 @@ void SqlFragment::write(SqlTextWriter& ctx) const {
         out.push_back(u'\n');
         writeCaseBranches(ctx, 1);
         return;
-    case K::Add: writeBinary(ctx, " + "); return;
-    case K::Subtract: writeBinary(ctx, " - "); return;
-    case K::Multiply: writeBinary(ctx, " * "); return;
-    case K::Divide: writeBinary(ctx, " / "); return;
-    case K::Or: writeBinary(ctx, " OR\n"); return;
-    case K::And: writeBinary(ctx, " AND "); return;
-    case K::Greater: writeBinary(ctx, " > "); return;
-    case K::Less: writeBinary(ctx, " < "); return;
-    case K::Equal: writeBinary(ctx, " = "); return;
-    case K::GreaterOrEqual: writeBinary(ctx, " >= "); return;
-    case K::LessOrEqual: writeBinary(ctx, " <= "); return;
-    case K::NotEqual: writeBinary(ctx, " <> "); return;
+    case K::Add:
+    case K::Subtract:
+    case K::Multiply:
+    case K::Divide:
+    case K::Or:
+    case K::And:
+    case K::Greater:
+    case K::Less:
+    case K::Equal:
+    case K::GreaterOrEqual:
+    case K::LessOrEqual:
+    case K::NotEqual: writeBinary(ctx); return;
     case K::Negate:
         appendAscii(out, "- ");
         writeChild(0, ctx, 7);
@@ -411,6 +456,19 @@ void SqlFragment::write(SqlTextWriter& ctx) const {
 }
 
 bool SqlFragment::isNullValue() const {
+    // Down the first operands of a chain in a loop (a chain nests them as deep as it is long).
+    const SqlFragment* f = this;
+    while (binaryOperator(f->kind_) != nullptr) {
+        if (f->child(1) && f->child(1)->isNullValue())
+            return true;
+        if (!f->child(0))
+            return false;
+        f = f->child(0).get();
+    }
+    return f->ownNullValue();
+}
+
+bool SqlFragment::ownNullValue() const {
     auto childNull = [this](size_t i) { return child(i) && child(i)->isNullValue(); };
     switch (kind_) {
     case K::Column:

@@ -134,7 +134,11 @@ class SqlFragment {
   private:
     ~SqlFragment() = default;
     void writeChild(size_t index, SqlTextWriter& ctx, int32_t minPrecedence) const;
-    void writeBinary(SqlTextWriter& ctx, const char* op) const;
+    // The left operand when it is written as the next link of a chain, without brackets.
+    const SqlFragment* chainedLeft() const;
+    void writeBinary(SqlTextWriter& ctx) const;
+    // isNullValue of a fragment that is no chain link.
+    bool ownNullValue() const;
     void writeCall(SqlTextWriter& ctx, const char* open) const;
     void writeExists(SqlTextWriter& ctx) const;
     void writeCaseBranches(SqlTextWriter& ctx, size_t first) const;

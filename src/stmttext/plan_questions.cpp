@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "stmtmodel/const_tables.h"
 #include "stmtmodel/field_types.h"
@@ -73,28 +75,39 @@ std::vector<uint8_t> furtherLevels(const std::vector<uint8_t>& a, const std::vec
     return marks;
 }
 
-void walkAggregates(SqlExpr& e, bool inside, std::set<AggregateUse>& out, IStatementPosition* position) {
-    if (e.kind == expr_term || e.kind == expr_subquery || e.kind == expr_row_number)
-        return;
-    if (isAggregate(e.kind)) {
-        if (inside)
-            raise_db_error(position, 385);
-        out.emplace(&e, sourceLevelOf(e));
-        forEachChild(e, [&](SqlExpr& c) { walkAggregates(c, true, out, position); });
-        return;
+// The walks below go in a loop of their own: a chain of a thousand terms nests its operands that
+// deep.
+void walkAggregates(SqlExpr& root, bool insideRoot, std::set<AggregateUse>& out, IStatementPosition* position) {
+    std::vector<std::pair<SqlExpr*, bool>> pending{{&root, insideRoot}};
+    while (!pending.empty()) {
+        auto [e, inside] = pending.back();
+        pending.pop_back();
+        if (e->kind == expr_term || e->kind == expr_subquery || e->kind == expr_row_number)
+            continue;
+        if (isAggregate(e->kind)) {
+            if (inside)
+                raise_db_error(position, 385);
+            out.emplace(e, sourceLevelOf(*e));
+            inside = true;
+        }
+        forEachChild(*e, [&, below = inside](SqlExpr& c) { pending.emplace_back(&c, below); });
     }
-    forEachChild(e, [&](SqlExpr& c) { walkAggregates(c, inside, out, position); });
 }
 
 // Below an aggregate: e must hold no aggregate (385); a walked expression is not walked again.
-void refuseAggregatesBelow(SqlExpr& e, std::unordered_set<const SqlExpr*>& walked, IStatementPosition* position) {
-    if (e.kind == expr_term || e.kind == expr_subquery || e.kind == expr_row_number)
-        return;
-    if (isAggregate(e.kind))
-        raise_db_error(position, 385);
-    if (!walked.insert(&e).second)
-        return;
-    forEachChild(e, [&](SqlExpr& c) { refuseAggregatesBelow(c, walked, position); });
+void refuseAggregatesBelow(SqlExpr& root, std::unordered_set<const SqlExpr*>& walked, IStatementPosition* position) {
+    std::vector<SqlExpr*> pending{&root};
+    while (!pending.empty()) {
+        SqlExpr* e = pending.back();
+        pending.pop_back();
+        if (e->kind == expr_term || e->kind == expr_subquery || e->kind == expr_row_number)
+            continue;
+        if (isAggregate(e->kind))
+            raise_db_error(position, 385);
+        if (!walked.insert(e).second)
+            continue;
+        forEachChild(*e, [&](SqlExpr& c) { pending.push_back(&c); });
+    }
 }
 
 int32_t hexValue(char16_t c) {
@@ -136,16 +149,7 @@ bool isReferenceConstantOf(const SqlExpr& e, const IDBTable* table) {
            core::equals_nocase(e.type[0].refTable, table->name());
 }
 
-bool findKeyEquality(SqlExpr* c, const SqlSource* leaf, uint8_t (&id)[16]) {
-    if (c == nullptr)
-        return false;
-    c = look_through(c);
-    if (c->kind == expr_and) {
-        for (const SqlPtr<SqlExpr>& o : c->operands())
-            if (findKeyEquality(o.get(), leaf, id))
-                return true;
-        return false;
-    }
+bool keyEquality(SqlExpr* c, const SqlSource* leaf, uint8_t (&id)[16]) {
     if (c->kind != expr_equal || c->operands().size() != 2)
         return false;
     const SqlExpr* a = look_through(c->operands()[0].get());
@@ -154,6 +158,26 @@ bool findKeyEquality(SqlExpr* c, const SqlSource* leaf, uint8_t (&id)[16]) {
     if (isKeyColumnOf(*b, leaf))
         std::swap(a, b);
     return isKeyColumnOf(*a, leaf) && isReferenceConstantOf(*b, table) && decodeId(b->literalText, id);
+}
+
+// A key equality among the terms of the AND chain of c, the first from the left.
+bool findKeyEquality(SqlExpr* root, const SqlSource* leaf, uint8_t (&id)[16]) {
+    std::vector<SqlExpr*> pending{root};
+    while (!pending.empty()) {
+        SqlExpr* c = pending.back();
+        pending.pop_back();
+        if (c == nullptr)
+            continue;
+        c = look_through(c);
+        if (c->kind == expr_and) {
+            for (size_t i = c->operands().size(); i-- > 0;)
+                pending.push_back(c->operands()[i].get());
+            continue;
+        }
+        if (keyEquality(c, leaf, id))
+            return true;
+    }
+    return false;
 }
 
 const SqlSource* firstLeaf(const SqlSource* node) {

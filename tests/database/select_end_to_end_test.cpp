@@ -107,6 +107,14 @@ TEST_F(SelectEndToEnd, GroupedSumsAreExact) {
               u"арбуз|10000000000000;яблоко|0.3");
 }
 
+// A quotient whose operands' decimals together pass the engine's 38 digits keeps its integer
+// digits and as many decimals as fit beside them.
+TEST_F(SelectEndToEnd, AQuotientOfLongLiteralsKeepsTheDecimalsThatFit) {
+    EXPECT_EQ(rows(u"SELECT 2.7182818284590452353602874713526624977 / 0.3333333333333333333 AS Q FROM Goods T "
+                   u"WHERE T.A = 1"),
+              u"8.154845485377135707");
+}
+
 TEST_F(SelectEndToEnd, ARussianStringColumnOrdersByTheLocale) {
     EXPECT_EQ(rows(u"SELECT Name FROM Goods ORDER BY Name"), u"арбуз;Банан;Ёж;яблоко");
     EXPECT_EQ(rows(u"SELECT TOP 2 Name FROM Goods ORDER BY Name DESC"), u"яблоко;Ёж");

@@ -229,6 +229,17 @@ TEST_F(NestingEndToEnd, DeepStatementsEndInRowsOrInTheSystemsMessage) {
     }
 }
 
+// A CASE of as many branches as the levels of nesting runs; one more is refused with the limit's
+// message (SQLite's preparation of the written constants grows as the square of the branches).
+TEST_F(NestingEndToEnd, ACaseOfMoreBranchesThanTheLimitIsRefused) {
+    const auto case_of = [](int branches) {
+        return u"SELECT CASE " + joined(branches, u" ", [](int i) { return u"WHEN T.A = " + number(i) + u" THEN 1"; }) +
+               u" ELSE 2 END AS V FROM T";
+    };
+    EXPECT_EQ(refusal(case_of(statement_nesting_limit)), 0);
+    EXPECT_EQ(refusal(case_of(statement_nesting_limit + 1)), msg_statement_too_complex);
+}
+
 TEST_F(NestingEndToEnd, NestedTablesOfACreateNestNoDeeperThanStatements) {
     auto nested = [](int depth) {
         return u"CREATE TABLE N0 (FIELD ID REF SELF, " +

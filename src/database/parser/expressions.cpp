@@ -700,6 +700,9 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
             digits = 28;
             scale = 10;
         }
+        // The widest number the engine holds has 38 digits: a scale that would pass them gives way
+        // to the integer digits (a literal of 19 decimals over one of 37 keeps 18).
+        scale = std::min(scale, 38 - digits);
         SqlTypeComponent target = l;
         target.length = digits + scale;
         target.scale = scale;

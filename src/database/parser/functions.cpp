@@ -5,6 +5,8 @@
 
 #include "database/parser/keyword_codes.h"
 #include "database/parser/statement_parser.h"
+#include "interfaces/statement_limits.h"
+#include "schema/db_error_raise.h"
 #include "schema/name_fold.h"
 
 namespace korvane {
@@ -310,7 +312,12 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
             node->text += u" " + operand->text;
         }
     }
+    int32_t branches = 0;
     while (token() == kw::when) {
+        // No more branches than the levels of nesting: the engine's preparation of the written
+        // constants of a CASE grows as the square of its branches.
+        if (++branches > statement_nesting_limit)
+            raise_db_error1(position_, msg_statement_too_complex, statement_nesting_limit);
         next();
         SqlPtr<SqlTerm> condition(new SqlTerm);
         condition->contextWord = term.contextWord;

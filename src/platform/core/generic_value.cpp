@@ -18,29 +18,33 @@ namespace core {
 namespace {
 
 // The levels of values inside values that this thread is reading or writing: an object's own block
-// reads or writes its values through the same routines, so each level passes here once.
+// reads or writes its values through the same routines, so each level passes here once. The
+// deepest level the outermost read or write went through is kept for value_levels_reached.
 thread_local int value_levels = 0;
+thread_local int deepest_levels = 0;
 
 class ValueLevel {
 public:
-    ValueLevel() { ++value_levels; }
+    ValueLevel() {
+        if (value_levels == 0) deepest_levels = 0;
+        if (++value_levels > deepest_levels) deepest_levels = value_levels;
+    }
     ~ValueLevel() { --value_levels; }
     ValueLevel(const ValueLevel&) = delete;
     ValueLevel& operator=(const ValueLevel&) = delete;
 
-    // Whether this level is one too many for the limit or for the stack left.
-    static bool tooDeep() {
-        return value_levels > value_nesting_limit || stack_short(value_levels);
+    // Why this level is one too many (for the limit or for the stack left), or the empty text.
+    static wstring tooDeep() {
+        if (value_levels > value_nesting_limit)
+            return u"the value is nested too deeply (more than " + decimal(value_nesting_limit) + u" levels)";
+        if (stack_short(value_levels)) return u"the value is nested too deeply for the stack of this thread";
+        return {};
     }
 };
 
-wstring too_deep_text() {
-    return u"the value is nested too deeply (more than " + decimal(value_nesting_limit) + u" levels)";
-}
-
 void write_value(ListOutStream& out, IOutPersistenceStorage* storage, const Value& value) {
     const ValueLevel level;
-    if (ValueLevel::tooDeep()) throw Exception(too_deep_text());
+    if (wstring deep = ValueLevel::tooDeep(); !deep.empty()) throw Exception(std::move(deep));
     Type::Code code = value.typeCode();
     InterfacePtr<ISerializableObject> object;
     if (code == Type::Object) {
@@ -102,7 +106,7 @@ Value read_object(ListInStream& in, IInPersistenceStorage* storage) {
 
 Value read_value(ListInStream& in, IInPersistenceStorage* storage) {
     const ValueLevel level;
-    if (ValueLevel::tooDeep()) throw ListStreamException(too_deep_text(), in.position());
+    if (wstring deep = ValueLevel::tooDeep(); !deep.empty()) throw ListStreamException(std::move(deep), in.position());
     in.getBeginOfList();
     int64_t at = in.position();
     Value result;
@@ -121,6 +125,8 @@ Value read_value(ListInStream& in, IInPersistenceStorage* storage) {
 }
 
 }  // namespace
+
+int value_levels_reached() { return deepest_levels; }
 
 void GenericValue::serialize(IOutPersistenceStorage* storage, const Value& value) {
     if (storage == nullptr) throw Exception(u"no storage to save a value into");

@@ -22,10 +22,16 @@ inline constexpr GUID CATID_PersistentValueClass = make_guid("{C4DC153B-AC3E-4B4
 // object value through a bare stream, or an object that cannot save itself, raises core::Exception.
 // Loading re-creates an object by its class id through the current process.
 // Values inside values (a list of lists...) are read and written no deeper than
-// `value_nesting_limit` levels, and no deeper than the thread's stack allows (stack_room.h): a
-// deeper form is refused with a ListStreamException (reading) or an Exception (writing), never a
-// stack overflow, whatever text a script hands in.
+// `value_nesting_limit` levels, and no deeper than the thread's stack allows (stack_room.h; the
+// message then names the thread's stack as the reason): a deeper form is refused with a
+// ListStreamException (reading) or an Exception (writing), never a stack overflow, whatever text
+// a script hands in.
 inline constexpr int value_nesting_limit = 1000;
+
+// The most levels of values inside values that the last read or write of a value on this thread
+// went through (1 for a plain value). A reader needs more of the stack per level than a writer:
+// a writer that went deep checks by reading that the form it wrote reads back on its thread.
+int value_levels_reached();
 
 class GenericValue : public Value {
 public:

@@ -83,6 +83,7 @@ ValueTableDS::ValueTableDS() {
 ValueTableDS::~ValueTableDS() {
     // The page may outlive the table (line iterators hold it): its rows leave it detached.
     core_.page().clear();
+    for (auto& edited : editing_) release_contained_values(edited.second);
 }
 
 HRESULT ValueTableDS::finalConstruct() { return fillNameCaches(); }

@@ -9,6 +9,8 @@ namespace core {
 
 ValueTableLine::ValueTableLine() { setTypeId(type_id_value_table_row); }
 
+ValueTableLine::~ValueTableLine() { release_contained_values(cells); }
+
 void* ValueTableLine::findInterface(const GUID& riid) {
     if (riid == IVTRowRO::iid) return static_cast<IValueTableRow*>(this);
     return Implements::findInterface(riid);

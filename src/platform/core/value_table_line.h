@@ -21,6 +21,9 @@ class ValueTableLine final
     : public Implements<IValueTableRow, IK5Bookmark, IValueTableEventItem, ValueImplBase, ContextCore> {
 public:
     ValueTableLine();
+    // Lets go of the cells through release_contained_values: a table nested in a cell, holding
+    // tables in its own cells, is freed by one loop rather than one stack level per table.
+    ~ValueTableLine() override;
 
     int32_t index() override;
     Value getValue(int32_t columnId) override;

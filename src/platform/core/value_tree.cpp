@@ -39,10 +39,24 @@ public:
     bool setValue(int32_t columnId, const Value& value) override;
     bool setCell(int32_t column, const Value& value) override;
 
+    // The rows below a node are let go of through release_contained_values, with its cells: a
+    // tree however deep is freed by one loop rather than one stack level per level.
+    ~TreeNode() override {
+        for (auto& child : children) cells.emplace_back(InterfacePtr<IValueTreeRow>(child.get()));
+        children.clear();
+        release_contained_values(cells);
+    }
+
+    // Detaches the node and every row below it, level by level in a loop of its own.
     void detach() {
-        tree = nullptr;
-        parent_ = nullptr;
-        for (auto& child : children) child->detach();
+        std::vector<TreeNode*> pending{this};
+        while (!pending.empty()) {
+            TreeNode* node = pending.back();
+            pending.pop_back();
+            node->tree = nullptr;
+            node->parent_ = nullptr;
+            for (auto& child : node->children) pending.push_back(child.get());
+        }
     }
 
     ValueTree* tree = nullptr;  // not counted; null once detached
@@ -136,9 +150,14 @@ private:
         VTColumnInfo info;
     };
     static void addCells(TreeNode* node, const Value& empty) {
-        for (auto& child : node->children) {
-            child->cells.push_back(empty);
-            addCells(child.get(), empty);
+        std::vector<TreeNode*> pending{node};
+        while (!pending.empty()) {
+            TreeNode* parent = pending.back();
+            pending.pop_back();
+            for (auto& child : parent->children) {
+                child->cells.push_back(empty);
+                pending.push_back(child.get());
+            }
         }
     }
     std::vector<Column> columns_;

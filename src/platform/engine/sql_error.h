@@ -28,4 +28,8 @@ class SqlError : public core::Exception {
     Kind kind_;
 };
 
+// A string that holds U+0000, bound as a parameter or written in the text (a LIKE pattern is
+// written as a literal): SQLite would cut the text there, so either is refused in these words.
+inline constexpr const char* string_holds_nul = "a string holds the character U+0000";
+
 }  // namespace lodrix

@@ -246,8 +246,7 @@ void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, 
             rc = sqlite3_bind_text(stmt, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
         } else if (auto s = std::get_if<core::wstring>(&p)) {
             if (s->find(u'\0') != core::wstring::npos) {
-                throw SqlError(SqlError::Kind::Semantic,
-                               "a string parameter holds the character U+0000");
+                throw SqlError(SqlError::Kind::Semantic, string_holds_nul);
             }
             std::string u = core::to_utf8(*s);
             rc = sqlite3_bind_text(stmt, at, u.data(), int(u.size()), SQLITE_TRANSIENT);

@@ -400,6 +400,7 @@ class Writer {
             case SqlExprKind::Binary:
                 return binaryLiteral(e, hint);
             case SqlExprKind::String:
+                if (e.text.find(u'\0') != wstring::npos) throw SqlError(SqlError::Kind::Semantic, string_holds_nul);
                 t.sql = stringLiteral(e.text);
                 t.type = SqlType::string(int(e.text.size()), true, false);
                 t.text = e.text;

@@ -745,6 +745,8 @@ class QueryTranslator final
     bool nestedAggregateKind(ExprNode* node, bool insideAggregate, bool& nested) const;
     void checkItemFlagsAgree();
     void checkGrouped(ExprNode* node, std::vector<ExprNodeRef>& accepted);
+    // checkGrouped of one field reference.
+    void checkGroupedField(ExprNode* node, std::vector<ExprNodeRef>& accepted);
     void checkSimpleTypeItems();
     void assignDefaultAliases();
 
@@ -759,6 +761,8 @@ class QueryTranslator final
         core::InterfacePtr<ICompositeColumn> keepTable;  // holds `table` when a path gave it
     };
     void findNestedTableRef(NestedTableRef& ref, ExprNode* node);
+    // One node of findNestedTableRef's walk: whether its operands are walked too.
+    bool nestedTableRefAt(NestedTableRef& ref, ExprNode* node);
     void wrapNestedTableItem(ExprNodeRef& place, const NestedTableRef& ref);
     void addNestedTableColumns(ColumnSetNode& set, ICompositeColumn* nested, bool allColumns);
     void resolveSelectNames();

@@ -23,10 +23,6 @@ core::TypeDomainPattern open_number(core::TypeDomainPattern pattern) {
     return pattern;
 }
 
-bool binary_usage(ExprNode& left, ExprNode& right, int32_t usage, QueryTranslator& translator) {
-    return left.checkUsage(usage, translator) && right.checkUsage(usage, translator) && (usage & usageValueMask);
-}
-
 }  // namespace
 
 // --- unary minus
@@ -62,27 +58,23 @@ core::wstring NegateNode::print(int32_t language, uint32_t options) {
 
 // --- "*", "/", "-"
 
-void NumericBinaryNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
-    BinaryExprNode::check(translator, scope, flag);
-    if (!numeric_operand(translator, *left_) || !numeric_operand(translator, *right_)) throw_select_exception(7, op_);
+void NumericBinaryNode::checkOver(QueryTranslator& translator, const core::TypeDomainPattern& left) {
+    auto context = translator.context();
+    if (!check_operand_types(context.get(), left, numeric_operand_types, false, false) ||
+        !numeric_operand(translator, *right_))
+        throw_select_exception(7, op_);
 }
 
-bool NumericBinaryNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    return binary_usage(*left_, *right_, usage, translator);
+bool NumericBinaryNode::usageOver(bool leftAccepted, int32_t usage, QueryTranslator& translator) {
+    return leftAccepted && right_->checkUsage(usage, translator) && (usage & usageValueMask);
 }
 
-core::wstring NumericBinaryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    return emitOperator(usage, sources, options);
+core::TypeDomainPattern NumericBinaryNode::resultOver(core::TypeDomainPattern left) {
+    return right_ ? open_number(std::move(left)) : core::TypeDomainPattern();
 }
 
-core::wstring NumericBinaryNode::print(int32_t language, uint32_t options) { return printOperator(op_, language, options); }
-
-core::TypeDomainPattern NumericBinaryNode::resultType() {
-    return left_ && right_ ? open_number(left_->resultType()) : core::TypeDomainPattern();
-}
-
-core::Value NumericBinaryNode::evaluate() {
-    const std::optional<core::Numeric> left = left_->evaluate().getNumeric();
+core::Value NumericBinaryNode::evaluateOver(const core::Value& leftValue) {
+    const std::optional<core::Numeric> left = leftValue.getNumeric();
     const std::optional<core::Numeric> right = left ? right_->evaluate().getNumeric() : std::nullopt;
     if (!left || !right) throw_select_exception(7, op_);
     return core::Value(compute(*left, *right));
@@ -94,9 +86,7 @@ core::Numeric SubtractNode::compute(const core::Numeric& left, const core::Numer
 
 // --- "+"
 
-void AddNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
-    BinaryExprNode::check(translator, scope, flag);
-    const core::TypeDomainPattern l = left_->resultType();
+void AddNode::checkOver(QueryTranslator&, const core::TypeDomainPattern& l) {
     const core::TypeDomainPattern r = right_->resultType();
     bool accepted = l.isSingle() && r.isSingle() && l.types()[0] == r.types()[0];
     if (accepted) {
@@ -107,19 +97,12 @@ void AddNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag
     if (!accepted) throw_select_exception(7, u"+");
 }
 
-bool AddNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    return binary_usage(*left_, *right_, usage, translator);
+bool AddNode::usageOver(bool leftAccepted, int32_t usage, QueryTranslator& translator) {
+    return leftAccepted && right_->checkUsage(usage, translator) && (usage & usageValueMask);
 }
 
-core::wstring AddNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    return emitOperator(usage, sources, options);
-}
-
-core::wstring AddNode::print(int32_t language, uint32_t options) { return printOperator(u"+", language, options); }
-
-core::TypeDomainPattern AddNode::resultType() {
-    if (!left_ || !right_) return {};
-    core::TypeDomainPattern pattern = left_->resultType();
+core::TypeDomainPattern AddNode::resultOver(core::TypeDomainPattern pattern) {
+    if (!right_) return {};
     if (pattern.isEmpty()) return pattern;
     if (pattern.types()[0] == core::type_id_string) {
         const core::StringQualifiers l = pattern.stringQualifiers();
@@ -132,8 +115,7 @@ core::TypeDomainPattern AddNode::resultType() {
     return pattern;
 }
 
-core::Value AddNode::evaluate() {
-    const core::Value left = left_->evaluate();
+core::Value AddNode::evaluateOver(const core::Value& left) {
     if (const std::optional<core::Numeric> l = left.getNumeric()) {
         if (const std::optional<core::Numeric> r = right_->evaluate().getNumeric()) return core::Value(*l + *r);
     }

@@ -21,7 +21,36 @@ void release_node(ExprNode* node) noexcept {
 void ExprNode::release() {
     const int32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
     assert(left >= 0);
-    if (left == 0) destroy(1);
+    if (left == 0) destroy_in_loop(this);
+}
+
+void walk_operands(ExprNode* root, const std::function<bool(ExprNode*)>& visit) {
+    std::vector<ExprNode*> pending{root};
+    while (!pending.empty()) {
+        ExprNode* node = pending.back();
+        pending.pop_back();
+        if (!visit(node) || node == nullptr) continue;
+        for (int32_t i = node->operandCount(); i-- > 0;) pending.push_back(node->operand(i));
+    }
+}
+
+void ExprNode::destroy_in_loop(ExprNode* node) {
+    // The loop of the outermost destruction on this thread: the operands that go with a node are
+    // destroyed here rather than one stack level deeper per level of the tree (a chain of a
+    // thousand terms nests its first operands a thousand deep).
+    thread_local std::vector<ExprNode*>* outermost = nullptr;
+    if (outermost != nullptr) {
+        outermost->push_back(node);
+        return;
+    }
+    std::vector<ExprNode*> pending{node};
+    outermost = &pending;
+    while (!pending.empty()) {
+        ExprNode* next = pending.back();
+        pending.pop_back();
+        next->destroy(1);
+    }
+    outermost = nullptr;
 }
 
 void ExprNode::destroy(int32_t flags) {

@@ -31,6 +31,7 @@ class IRecordReader;
 namespace korvane::query {
 
 class QueryTranslator;
+class ChainNode;           // a link of a chain of one operator family (operator_families.h)
 class QueryScope;          // what name binding looks in (the field references' business)
 class SqlSources;          // the field substitution of an emitted expression (field_substitution.h)
 class TotalsAccumulator;   // an aggregate's in-memory accumulator
@@ -197,6 +198,9 @@ class ExprNode {
     void setPartAlias(int32_t position, core::wstring alias) { setAlias(position, std::move(alias)); }
     // ---- end of field references and lists ----
 
+    // The node as a link of a chain of one operator family ("+", "-", "*", "/", AND, OR), or null.
+    virtual ChainNode* asChain() { return nullptr; }
+
   protected:
     virtual ~ExprNode() = default;
     void copyAliasesFrom(const ExprNode& other) { aliases_ = other.aliases_; }
@@ -208,6 +212,9 @@ class ExprNode {
                                   bool wholeWithoutParts);
 
   private:
+    // Destroys a node whose last reference went, and the operands that go with it, in one loop.
+    static void destroy_in_loop(ExprNode* node);
+
     std::atomic<int32_t> refs_{0};
     std::map<int32_t, core::wstring> aliases_;
 };
@@ -224,6 +231,11 @@ class EmptyExprNode final : public ExprNode {
 // references allowed, a type that names at least one table. True for an empty pattern.
 bool check_operand_types(IQueryContext* context, const core::TypeDomainPattern& pattern,
                          const std::unordered_set<int>& allowed, bool allowReferences, bool ignoreStringLength);
+
+// Visits `root` and, where `visit` answers true, the node's operands (a null operand too), depth
+// first from the left, in a loop of its own: an expression nested as deep as a chain is long
+// costs the walk no stack per level.
+void walk_operands(ExprNode* root, const std::function<bool(ExprNode*)>& visit);
 
 // The checkUsage rule of plain values: a single Boolean type may stand as a WHERE or ON
 // condition; otherwise the usage must be a value context.

@@ -56,31 +56,29 @@ core::wstring NotNode::print(int32_t language, uint32_t options) {
 
 // --- AND, OR
 
-void LogicalBinaryNode::check(QueryTranslator& translator, QueryScope* scope, int32_t flag) {
-    BinaryExprNode::check(translator, scope, flag);
-    if (!boolean_operand(translator, *left_) || !boolean_operand(translator, *right_)) refuse_operator(keyword_);
+void LogicalBinaryNode::checkOver(QueryTranslator& translator, const core::TypeDomainPattern& left) {
+    auto context = translator.context();
+    if (!check_operand_types(context.get(), left, booleans_only, false, false) || !boolean_operand(translator, *right_))
+        refuse_operator(keyword_);
 }
 
-bool LogicalBinaryNode::checkUsage(int32_t usage, QueryTranslator& translator) {
-    const int32_t asked = operand_usage(usage);
-    if (!left_->checkUsage(asked, translator) || !right_->checkUsage(asked, translator)) refuse_operator(keyword_);
+int32_t LogicalBinaryNode::operandUsage(int32_t usage) const { return operand_usage(usage); }
+
+bool LogicalBinaryNode::usageOver(bool leftAccepted, int32_t usage, QueryTranslator& translator) {
+    if (!leftAccepted || !right_->checkUsage(operand_usage(usage), translator)) refuse_operator(keyword_);
     return true;
-}
-
-core::wstring LogicalBinaryNode::emitSql(int32_t usage, SqlSources* sources, bool, uint32_t options) {
-    return emitOperator(usage, sources, options);
 }
 
 const char16_t* LogicalBinaryNode::chainOperator() const { return query_terms[keyword_].english; }
 
-core::wstring LogicalBinaryNode::print(int32_t language, uint32_t options) {
-    return printOperator(query_term(keyword_, language), language, options);
+core::wstring LogicalBinaryNode::printedOperator(int32_t language) const { return query_term(keyword_, language); }
+
+core::TypeDomainPattern LogicalBinaryNode::resultOver(core::TypeDomainPattern) {
+    return core::TypeDomainPattern(core::type_id_boolean);
 }
 
-core::TypeDomainPattern LogicalBinaryNode::resultType() { return core::TypeDomainPattern(core::type_id_boolean); }
-
-core::Value LogicalBinaryNode::evaluate() {
-    const std::optional<bool> left = left_->evaluate().getBoolean();
+core::Value LogicalBinaryNode::evaluateOver(const core::Value& leftValue) {
+    const std::optional<bool> left = leftValue.getBoolean();
     const std::optional<bool> right = left ? right_->evaluate().getBoolean() : std::nullopt;
     if (!left || !right) throw_select_exception(7, query_terms[keyword_].english);
     return core::Value(compute(*left, *right));

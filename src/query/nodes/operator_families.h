@@ -71,6 +71,56 @@ class BinaryExprNode : public ExprNode {
     ExprNodeRef right_;
 };
 
+// A node of a chain operator: "+", "-", "*", "/", AND, OR. A chain reads from the left, so that its
+// first operands nest as deep as the chain is long ("a + b + c" is (a + b) + c): every pass walks
+// the links of a chain in a loop, and each link adds only its own step (the `...Over` operations)
+// to what the pass gave for its left operand, so that a chain of a thousand terms costs every pass
+// work linear in its length and no stack per term.
+class ChainNode : public BinaryExprNode {
+  public:
+    ChainNode* asChain() override { return this; }
+    ExprNodeRef clone() const override;
+    void collectSourceAliases(std::set<core::wstring>& aliases) const override;
+    void check(QueryTranslator& translator, QueryScope* scope, int32_t flag) override;
+    bool checkUsage(int32_t usage, QueryTranslator& translator) override;
+    core::wstring emitSql(int32_t usage, SqlSources* sources, bool literal, uint32_t options) override;
+    void attachToQuery(ExprNode* columnSet) override;
+    core::TypeDomainPattern resultType() override;
+    bool containsAggregate() const override;
+    bool isConstant() const override;
+    core::Value evaluate() override;
+    void foldConstants() override;
+    void fieldTraits(FieldTraits& out) override;
+    int32_t uniqueFieldOfKind(int32_t kind, ExprNodeRef& out) override;
+    int32_t dependenceOn(ExprNode* field) override;
+    void replace(ExprNode* from, ExprNode* to) override;
+    bool equalsSameKind(const ExprNode& other, const ExprNode* from, const ExprNode* to) const override;
+    // L op R with the fewest parentheses that keep the meaning (as printOperator).
+    core::wstring print(int32_t language, uint32_t options) override;
+
+  protected:
+    ChainNode(ExprNode* left, ExprNode* right) : BinaryExprNode(left, right) {}
+
+    // The link's own steps. The result type given the left operand's.
+    virtual core::TypeDomainPattern resultOver(core::TypeDomainPattern left) = 0;
+    // The operand types (the left operand's given), once both operands are checked; raises the
+    // operator's error.
+    virtual void checkOver(QueryTranslator& translator, const core::TypeDomainPattern& left) = 0;
+    // The usage asked of the operands where the link stands in `usage`.
+    virtual int32_t operandUsage(int32_t usage) const { return usage; }
+    // checkUsage given whether the left operand may stand in operandUsage(usage).
+    virtual bool usageOver(bool leftAccepted, int32_t usage, QueryTranslator& translator) = 0;
+    // The value given the left operand's.
+    virtual core::Value evaluateOver(const core::Value& left) = 0;
+    // The operator as query text in a language.
+    virtual core::wstring printedOperator(int32_t language) const = 0;
+    // A new node of the link's kind over these operands.
+    virtual ExprNodeRef withOperands(ExprNode* left, ExprNode* right) const = 0;
+
+  private:
+    class Links;
+};
+
 // A clone of the node of `Node`'s kind over clones of its operands (aliases are not copied).
 template <class Node>
 ExprNodeRef clone_unary(const UnaryExprNode& node) {

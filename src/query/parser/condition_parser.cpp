@@ -160,18 +160,18 @@ void QueryTranslator::parseAutoOrder() {
     readToken(keywordDictionary);
 }
 
-void QueryTranslator::checkAggregateNesting(ExprNode* node) {
-    if (!node) return;
-    const int32_t count = node->operandCount();
-    if (node->isAggregate()) {
-        for (int32_t i = 0; i < count; ++i) {
-            ExprNode* operand = node->operand(i);
-            if (operand && operand->containsAggregate()) throw_select_exception(56, {});
+void QueryTranslator::checkAggregateNesting(ExprNode* root) {
+    walk_operands(root, [](ExprNode* node) {
+        if (!node) return false;
+        if (node->isAggregate()) {
+            for (int32_t i = 0; i < node->operandCount(); ++i) {
+                ExprNode* operand = node->operand(i);
+                if (operand && operand->containsAggregate()) throw_select_exception(56, {});
+            }
+            return false;
         }
-        return;
-    }
-    if (!node->containsAggregate()) return;
-    for (int32_t i = 0; i < count; ++i) checkAggregateNesting(node->operand(i));
+        return node->containsAggregate();
+    });
 }
 
 ExprNodeRef QueryTranslator::parseArgumentList(bool readNext, const QueryKeywordDictionary& dictionary, bool allowEmpty,

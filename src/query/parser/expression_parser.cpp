@@ -47,11 +47,14 @@ int32_t int32_literal(const QueryToken& token) {
     return *value;
 }
 
-bool contains_parameter(ExprNode& node) {
-    if (node.kindId() == node_kind::parameter) return true;
-    for (int32_t i = 0; i < node.operandCount(); ++i)
-        if (node.operand(i) && contains_parameter(*node.operand(i))) return true;
-    return false;
+bool contains_parameter(ExprNode& root) {
+    bool found = false;
+    walk_operands(&root, [&](ExprNode* node) {
+        if (found || node == nullptr) return false;
+        found = node->kindId() == node_kind::parameter;
+        return !found;
+    });
+    return found;
 }
 
 // DATETIME's parts are checked when they are constants that need no parameter value.
@@ -364,7 +367,10 @@ ExprNodeRef QueryTranslator::parseCase(const QueryKeywordDictionary& dictionary)
         node->setOperand(operand.get());
     }
     expect(currentToken_, kwWhen, u"WHEN");
+    int32_t branches = 0;
     while (is_keyword(currentToken_, kwWhen)) {
+        // No more branches than the levels of nesting, as the engine SQL reader counts them.
+        if (++branches > statement_nesting_limit) throw_select_exception(select_too_complex, {});
         ExprNodeRef condition = parseOr(true, dictionary);
         expect(currentToken_, kwThen, u"THEN");
         ExprNodeRef result = parseOr(true, dictionary);

@@ -54,33 +54,35 @@ void QueryTranslator::collectGroupedFields() {
     std::vector<ExprNodeRef> added;     // fields that depend only on a grouped field reference
     RepeatFinder addedFinder;
     std::vector<ExprNodeRef> accepted;  // fields the column-set rule of checkGrouped accepted
-    auto collect = [&](auto& self, ExprNode* node) -> void {
-        if (!node || node->isAggregate()) return;
+    // A field is collected where the walk meets it; an aggregate and a grouped expression end the
+    // walk below them. The walk costs no stack per level (a chain of a thousand terms).
+    const auto collectAt = [&](ExprNode* node) -> bool {
+        if (!node || node->isAggregate()) return false;
         if (!is_field_ref(node)) {
             const auto equalGroup = [&](size_t i) {
                 const ExprNode* entry = groups[i]->node.get();
                 return !is_field_ref(entry) && ExprNode::isEqual(entry, node, nullptr, nullptr);
             };
-            if (groupFinder.find(node, groups.size(), equalGroup) >= 0) return;
-            for (int32_t i = 0; i < node->operandCount(); ++i) self(self, node->operand(i));
-            return;
+            return groupFinder.find(node, groups.size(), equalGroup) < 0;
         }
-        if (of_nested_rows(static_cast<FieldRefNode&>(*node)) != aggregatedFieldsFlag_) return;
-        if (grouped.contain(node)) return;
+        if (of_nested_rows(static_cast<FieldRefNode&>(*node)) != aggregatedFieldsFlag_) return false;
+        if (grouped.contain(node)) return false;
         const auto equalAdded = [&](size_t i) { return ExprNode::isEqual(added[i].get(), node, nullptr, nullptr); };
-        if (addedFinder.find(node, added.size(), equalAdded) >= 0) return;
+        if (addedFinder.find(node, added.size(), equalAdded) >= 0) return false;
         for (const std::shared_ptr<QueryField>& group : groups)
             if (is_field_ref(group->node.get()) && node->dependenceOn(group->node.get()) == 0) {
                 added.emplace_back(node);
                 addedFinder.add(node);
-                return;
+                return false;
             }
         checkGrouped(node, accepted);  // a column-set entry it depends on, else error 6
+        return false;
     };
+    const auto collect = [&](ExprNode* root) { walk_operands(root, collectAt); };
     for (const OrderItem& entry : orderItems_)
-        if (entry.expression) collect(collect, entry.expression->node.get());
-    for (const std::shared_ptr<QueryField>& item : selectItems_) collect(collect, item->node.get());
-    if (havingCondition_) collect(collect, havingCondition_.get());
+        if (entry.expression) collect(entry.expression->node.get());
+    for (const std::shared_ptr<QueryField>& item : selectItems_) collect(item->node.get());
+    if (havingCondition_) collect(havingCondition_.get());
 
     for (const ExprNodeRef& field : added) {
         auto group = std::make_shared<QueryField>(field);

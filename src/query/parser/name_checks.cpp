@@ -57,21 +57,25 @@ bool all_items_unnamed(core::IUnknown* column) {
     return true;
 }
 
-bool QueryTranslator::nestedAggregateKind(ExprNode* node, bool insideAggregate, bool& nested) const {
-    if (is_kind(node, node_kind::field_ref)) {
-        if (!insideAggregate) return false;
-        nested = of_nested_table(static_cast<FieldRefNode&>(*node));
-        return true;
-    }
+bool QueryTranslator::nestedAggregateKind(ExprNode* root, bool insideAggregate, bool& nested) const {
+    // Every field reference read inside an aggregate must agree; walked in a loop (a chain of a
+    // thousand terms nests its operands that deep).
     bool determined = false;
-    const bool inside = insideAggregate || node->isAggregate();
-    for (int32_t i = 0; i < node->operandCount(); ++i) {
-        ExprNode* operand = node->operand(i);
-        bool kind = false;
-        if (!operand || !nestedAggregateKind(operand, inside, kind)) continue;
-        if (determined && kind != nested) throw_select_exception(17, {});
-        determined = true;
-        nested = kind;
+    std::vector<std::pair<ExprNode*, bool>> pending{{root, insideAggregate}};
+    while (!pending.empty()) {
+        const auto [node, inside] = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        if (is_kind(node, node_kind::field_ref)) {
+            if (!inside) continue;
+            const bool kind = of_nested_table(static_cast<FieldRefNode&>(*node));
+            if (determined && kind != nested) throw_select_exception(17, {});
+            determined = true;
+            nested = kind;
+            continue;
+        }
+        const bool below = inside || node->isAggregate();
+        for (int32_t i = node->operandCount(); i-- > 0;) pending.emplace_back(node->operand(i), below);
     }
     return determined;
 }
@@ -97,16 +101,22 @@ void QueryTranslator::checkItemFlagsAgree() {
     if (itemsDetermined && groupsDetermined && groupKind != aggregatedFieldsFlag_) throw_select_exception(17, {});
 }
 
-void QueryTranslator::checkGrouped(ExprNode* node, std::vector<ExprNodeRef>& accepted) {
-    if (!node || node->isAggregate()) return;
-    if (!is_kind(node, node_kind::field_ref)) {
+void QueryTranslator::checkGrouped(ExprNode* root, std::vector<ExprNodeRef>& accepted) {
+    walk_operands(root, [&](ExprNode* node) {
+        if (!node || node->isAggregate()) return false;
+        if (is_kind(node, node_kind::field_ref)) {
+            checkGroupedField(node, accepted);
+            return false;
+        }
         for (const GroupItem& group : groupItems_) {
             ExprNode* entry = group.field->node.get();
-            if (!is_kind(entry, node_kind::field_ref) && ExprNode::isEqual(entry, node, nullptr, nullptr)) return;
+            if (!is_kind(entry, node_kind::field_ref) && ExprNode::isEqual(entry, node, nullptr, nullptr)) return false;
         }
-        for (int32_t i = 0; i < node->operandCount(); ++i) checkGrouped(node->operand(i), accepted);
-        return;
-    }
+        return true;
+    });
+}
+
+void QueryTranslator::checkGroupedField(ExprNode* node, std::vector<ExprNodeRef>& accepted) {
     auto& field = static_cast<FieldRefNode&>(*node);
     if (of_nested_table(field) != aggregatedFieldsFlag_) return;
     for (const GroupItem& group : groupItems_) {
@@ -145,17 +155,21 @@ void QueryTranslator::checkSimpleTypeItems() {
     }
 }
 
-void QueryTranslator::findNestedTableRef(NestedTableRef& ref, ExprNode* node) {
-    if (!node || is_kind(node, node_kind::column_set)) return;
+void QueryTranslator::findNestedTableRef(NestedTableRef& ref, ExprNode* root) {
+    walk_operands(root, [&](ExprNode* node) { return nestedTableRefAt(ref, node); });
+}
+
+bool QueryTranslator::nestedTableRefAt(NestedTableRef& ref, ExprNode* node) {
+    if (!node || is_kind(node, node_kind::column_set)) return false;
     if (is_kind(node, node_kind::field_ref) && static_cast<FieldRefNode&>(*node).nestedTable()) {
         auto& field = static_cast<FieldRefNode&>(*node);
         if (ref.table) {
             if (ref.table != field.nestedTable() || ref.source != field.source()) throw_select_exception(16, {});
-            return;
+            return false;
         }
         ref.table = field.nestedTable();
         ref.source = field.source();
-        return;
+        return false;
     }
     if (node->columnIndex() == -1) {
         ExprNodeRef base;
@@ -170,10 +184,9 @@ void QueryTranslator::findNestedTableRef(NestedTableRef& ref, ExprNode* node) {
             } else if (ref.table != nestedTable.get() || ref.source) {
                 throw_select_exception(16, {});
             }
-            return;
+            return false;
         }
-        for (int32_t i = 0; i < node->operandCount(); ++i) findNestedTableRef(ref, node->operand(i));
-        return;
+        return true;
     }
     const std::shared_ptr<QueryField>& item = checked_at(selectItems_, node->sourceIndex());
     ICompositeColumn* itemTable = is_kind(item->node.get(), node_kind::column_set)
@@ -181,10 +194,11 @@ void QueryTranslator::findNestedTableRef(NestedTableRef& ref, ExprNode* node) {
                                       : nullptr;
     if (ref.table) {
         if (ref.table != itemTable) throw_select_exception(16, {});
-        return;
+        return false;
     }
     ref.table = itemTable;
     ref.itemIndex = node->sourceIndex();
+    return false;
 }
 
 ColumnSetNode* new_nested_column_set(const QueryTranslator::NestedTableRef& ref) {
