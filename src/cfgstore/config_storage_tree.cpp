@@ -47,7 +47,7 @@ core::InterfacePtr<IConfiguration> ConfigStorage::createRoot() {
 }
 
 core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     if (root_) return core::InterfacePtr<core::IUnknown>(root_.get());
     auto root = createRoot();
     if (core::is_null(configurationId_)) readRootStream();
@@ -164,7 +164,7 @@ void ConfigStorage::dropRoot() {
 }
 
 void ConfigStorage::releaseMetadata() {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     dropRoot();
 }
 
@@ -172,7 +172,7 @@ bool ConfigStorage::checkRight(const core::GUID& objectId, const core::GUID& rig
                                const std::vector<core::GUID>& roles) {
     // The catalogue, the role tables and their maps are made and filled as checks ask for them:
     // one check at a time.
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     metadata();
     IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
     return rights != nullptr && rights->isAllowed(objectId, rightId, roles);
