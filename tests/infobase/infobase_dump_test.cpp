@@ -111,6 +111,20 @@ class InfoBaseDump : public test_support::StartedModuleTest {
         return infoBase;
     }
 
+    // "dump.dt" made from a filled source, and the infobase "target" with its database component
+    // open and the table of `table` made in it.
+    core::InterfacePtr<FileInfoBase> dumpedAndTargetWith(const core::wstring& table) {
+        auto source = filled("source");
+        auto dumpFile = file("dump.dt");
+        source->dump(dumpFile.get());
+        dumpFile = nullptr;
+        auto target = create("target");
+        target->openDatabase(0);
+        core::InterfacePtr<IRecordReader> ignored;
+        if (auto database = target->database()) database->executeString(ignored, table);
+        return target;
+    }
+
     infobase_test::TempDir dir_;
 };
 
@@ -194,16 +208,9 @@ TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
 // thread is either told that the database is closed or runs on the restored file, never let into
 // the component while it has no engine.
 TEST_F(InfoBaseDump, ARestoreBesideWaitingThreadsLetsNoneIntoAComponentWithoutAnEngine) {
-    auto source = filled("source");
-    auto dumpFile = file("dump.dt");
-    source->dump(dumpFile.get());
-    dumpFile = nullptr;
-    auto target = create("target");
-    target->openDatabase(0);
+    auto target = dumpedAndTargetWith(u"CREATE TABLE Before (FIELD N NUMERIC(5,0))");
     auto database = target->database();
     ASSERT_TRUE(database);
-    core::InterfacePtr<IRecordReader> ignored;
-    database->executeString(ignored, u"CREATE TABLE Before (FIELD N NUMERIC(5,0))");
     // The message id of the database error of a call; 0 when it ran.
     auto messageOf = [](const std::function<void()>& call) {
         try {
@@ -256,17 +263,10 @@ TEST_F(InfoBaseDump, ARestoreBesideWaitingThreadsLetsNoneIntoAComponentWithoutAn
 }
 
 TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSchema) {
-    auto source = filled("source");
-    auto dumpFile = file("dump.dt");
-    source->dump(dumpFile.get());
-    dumpFile = nullptr;
-
-    auto target = create("target");
-    target->openDatabase(0);
+    auto target = dumpedAndTargetWith(u"CREATE TABLE Before (FIELD ID REF SELF)");
     auto database = target->database();
     ASSERT_TRUE(database);
     core::InterfacePtr<IRecordReader> ignored;
-    database->executeString(ignored, u"CREATE TABLE Before (FIELD ID REF SELF)");
 
     auto input = file("dump.dt", bytes("dump.dt"));
     target->restore(input.get());
