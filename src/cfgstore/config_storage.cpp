@@ -299,7 +299,7 @@ void ConfigStorage::renewObjectVersion(const core::URL& name, bool markModified)
 
 core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& url, const core::GUID& classId,
                                                             bool* created) {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     if (created != nullptr) *created = false;
     const core::wstring name = name_of(url);
     if (auto cached = sites_.find(name); cached != sites_.end() && cached->second->object() != nullptr)
@@ -324,7 +324,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
 }
 
 core::InterfacePtr<core::IUnknown> ConfigStorage::readObject(const core::URL& url, const core::GUID& classId) {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     auto content = readEntry(name_of(url));
     if (!content) return nullptr;
     auto object = create_module_instance(classId, core::IUnknown::iid);
@@ -343,7 +343,7 @@ void ConfigStorage::writeObject(const core::URL& url, core::IUnknown* object) {
 }
 
 void ConfigStorage::saveObject(const core::URL& url) {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     if (!writable()) return;
     auto cached = sites_.find(name_of(url));
     if (cached == sites_.end() || cached->second->object() == nullptr) return;
@@ -352,7 +352,7 @@ void ConfigStorage::saveObject(const core::URL& url) {
 }
 
 void ConfigStorage::dropSite(ConfigStorageSite* site) {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     for (auto it = sites_.begin(); it != sites_.end(); ++it)
         if (it->second == site) {
             sites_.erase(it);
@@ -604,7 +604,7 @@ void ConfigStorage::setStreamVersion(const core::URL& url, const core::GUID& ver
 // ---- reload and the end ----
 
 void ConfigStorage::reload() {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     dropRoot();
     objectList_.clear();
     wholeTreeUnsaved_ = false;

@@ -16,6 +16,7 @@
 #include "interfaces/md_object.h"
 #include "platform/core/container_file.h"
 #include "platform/core/disk_file.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/mutex.h"
 #include "platform/core/object.h"
 
@@ -167,7 +168,7 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
 
     // Held by the rights check for its whole length and by the lazy loads (the tree, objects and
     // sites), which the checks of several threads reach at once. Recursive: a check loads.
-    core::IMutexImpl access_;
+    core::RankedMutex access_{core::LockRank::configuration_storage};
     ConfigFolder config_;
     ConfigFolder save_;
     // Held while the storage is open for writing on a disk folder: one writer at a time.

@@ -401,7 +401,7 @@ bool ConfigStorage::noEraseSaveMarker() {
 
 bool ConfigStorage::upgradeFormat() {
     // The root is replaced here: under the lock that the rights checks of other threads take.
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     const ConfigStorageVersion current = version();
     if (current.major >= 2) return false;
     if (current == ConfigStorageVersion{0, 1}) {

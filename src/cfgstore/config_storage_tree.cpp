@@ -42,7 +42,7 @@ bool is_stored_separately(IMDObject* object) {
 }
 
 void ConfigStorage::setRootClass(const core::GUID& classId, int32_t argument) {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     rootClass_ = classId;
     rootClassArgument_ = argument;
     if (root_) root_->setNextRoot(argument);
@@ -56,7 +56,7 @@ core::InterfacePtr<IConfiguration> ConfigStorage::createRoot() {
 }
 
 core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     if (root_) return core::InterfacePtr<core::IUnknown>(root_.get());
     auto root = createRoot();
     if (core::is_null(configurationId_)) readRootStream();
@@ -182,7 +182,7 @@ void ConfigStorage::noteUnreadable(const core::wstring& stream) {
 }
 
 void ConfigStorage::checkReadable() {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     try {
         damaged_.clear();
         metadata();
@@ -208,7 +208,7 @@ void ConfigStorage::dropRoot() {
 }
 
 void ConfigStorage::releaseMetadata() {
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     dropRoot();
 }
 
@@ -216,7 +216,7 @@ bool ConfigStorage::checkRight(const core::GUID& objectId, const core::GUID& rig
                                const std::vector<core::GUID>& roles) {
     // The catalogue, the role tables and their maps are made and filled as checks ask for them:
     // one check at a time.
-    const std::lock_guard<core::IMutexImpl> hold(access_);
+    const std::lock_guard<core::RankedMutex> hold(access_);
     checkReadable();
     IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
     if (rights == nullptr) return false;

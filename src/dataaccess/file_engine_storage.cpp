@@ -2,7 +2,9 @@
 // locale, record numbers and record locks, each turned into calls on one lodrix::IDatabase.
 #include "dataaccess/file_engine_storage.h"
 
+#include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstring>
 
 #include "dataaccess/engine_binders.h"
@@ -15,6 +17,7 @@
 #include "platform/core/locale.h"
 #include "platform/core/messages.h"
 #include "platform/core/text.h"
+#include "platform/core/thread_token.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
 #include "schema/record_buffer.h"
@@ -26,6 +29,7 @@ namespace {
 constexpr int32_t msg_unknown_table = 310;
 constexpr int32_t msg_table_in_the_way = 542;  // the table's name
 constexpr int32_t msg_invalid_index = 164;
+constexpr int32_t msg_files_write_held = 622;  // the file, the holder's thread
 // The value the module configures a newly bound engine with.
 constexpr int32_t engine_configuration = 20;
 
@@ -184,9 +188,13 @@ void FileEngineStorage::renameTable(const core::wstring& oldName, const core::ws
     });
 }
 
-int64_t FileEngineStorage::catalogueVersion() { return engine_ ? engine_->catalogueVersion() : 0; }
+int64_t FileEngineStorage::catalogueVersion() {
+    const std::lock_guard connection(connectionMutex_);
+    return engine_ ? engine_->catalogueVersion() : 0;
+}
 
 void FileEngineStorage::markSchemaChange(bool on) {
+    const std::lock_guard connection(connectionMutex_);
     engine_errors_mapped([&] { bound().markSchemaChange(on); });
 }
 
@@ -298,19 +306,80 @@ uint32_t FileEngineStorage::lastNumber(int32_t, int32_t, const core::wstring& in
 // A begin waits for the data file's lock as long as the engine's lock wait; past it the engine's
 // busy error becomes the database's lock error here, like every other failure of the engine.
 bool FileEngineStorage::beginTransaction() {
-    const std::lock_guard connection(connectionMutex_);
+    std::unique_lock connection(connectionMutex_);
+    // Writers of the files tables that waited for the last transaction's end go first: a thread
+    // that begins again at once would otherwise keep them out.
+    if (filesWritersWaiting_ > 0 && engine_ && !engine_->inTransaction()) {
+        const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
+        transactionEnded_.wait_until(connection, deadline, [this] { return filesWritersWaiting_ == 0; });
+    }
+    const TransactionOwnerNote note(*this);
     engine_errors_mapped([&] { bound().begin(); });
     return true;
 }
 
 bool FileEngineStorage::commitTransaction() {
     const std::lock_guard connection(connectionMutex_);
+    const TransactionOwnerNote note(*this);
     return engine_errors_mapped([&] { return bound().commit(); });
 }
 
 void FileEngineStorage::rollbackTransaction() {
     const std::lock_guard connection(connectionMutex_);
+    const TransactionOwnerNote note(*this);
     engine_errors_mapped([&] { bound().rollback(); });
+}
+
+FileEngineStorage::TransactionOwnerNote::~TransactionOwnerNote() {
+    const bool open = storage_.engine_ && storage_.engine_->inTransaction();
+    if (open) {
+        // The thread that begins the outermost transaction owns it; nested levels and the end
+        // of a transaction by another thread (a detach) change nothing until it ends.
+        if (storage_.transactionOwner_ != 0) return;
+        const std::shared_ptr<const core::ThreadToken>& token = core::this_thread_token();
+        storage_.transactionOwner_ = token->number;
+        storage_.transactionOwnerSystemId_ = token->systemId;
+        storage_.transactionOwnerLife_ = token;
+        return;
+    }
+    if (storage_.transactionOwner_ == 0) return;
+    storage_.transactionOwner_ = 0;
+    storage_.transactionOwnerSystemId_ = 0;
+    storage_.transactionOwnerLife_.reset();
+    storage_.transactionEnded_.notify_all();
+}
+
+std::unique_lock<core::RankedMutex> FileEngineStorage::enterFilesWrite(const core::wstring& table,
+                                                                        const core::wstring& file) {
+    std::unique_lock connection(connectionMutex_);
+    if (transactionOwner_ == 0 || transactionOwner_ == core::this_thread_number()) return connection;
+    const auto deadline = std::chrono::steady_clock::now() + core::lock_wait();
+    // The owner's thread leaves no word when it ends: the writer looks again at short steps.
+    constexpr std::chrono::milliseconds step(50);
+    ++filesWritersWaiting_;
+    struct Waiting {
+        FileEngineStorage& storage;
+        ~Waiting() {
+            --storage.filesWritersWaiting_;
+            storage.transactionEnded_.notify_all();
+        }
+    } waiting{*this};
+    while (transactionOwner_ != 0) {
+        if (transactionOwnerLife_.expired()) {
+            // Nobody can end that transaction any more: it is rolled back whole.
+            const TransactionOwnerNote note(*this);
+            engine_errors_mapped([&] {
+                while (bound().inTransaction()) bound().rollback();
+            });
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            raise_db_message(db_error_lock, msg_files_write_held,
+                             {file.empty() ? table : table + u"\\" + file, transactionOwnerSystemId_});
+        transactionEnded_.wait_for(connection, std::min<std::chrono::steady_clock::duration>(deadline - now, step));
+    }
+    return connection;
 }
 
 bool FileEngineStorage::isExclusive() {

@@ -2,10 +2,14 @@
 // one lodrix::IDatabase). Engine failures leave it as korvane::DataBaseException.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "interfaces/engine_connection.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/object.h"
+#include "platform/core/thread_token.h"
 #include "platform/engine/interfaces.h"
 
 namespace korvane {
@@ -19,7 +23,7 @@ public:
     void setEngineConnection(lodrix::IDatabase* database);
     lodrix::IDatabase* engine() const { return engine_.get(); }
     // The lock every operation of the connection holds (a record lock asks its record under it).
-    std::recursive_mutex& connectionLock() { return connectionMutex_; }
+    core::RankedMutex& connectionLock() { return connectionMutex_; }
 
     void createTable(const core::wstring& name, const std::vector<PhysicalColumn>& columns) override;
     void createIndex(const core::wstring& indexName, const core::wstring& tableName, int32_t flags,
@@ -80,7 +84,34 @@ private:
     // component's statements, the storages of the data file (the users file, "Params", the
     // configuration) and the record locks reach one SQLite connection, opened for one thread at
     // a time, from any thread. A leaf lock: nothing called under it calls back.
-    std::recursive_mutex connectionMutex_;
+    core::RankedMutex connectionMutex_{core::LockRank::engine_connection};
+    // The engine's transaction belongs to the thread that began it (kept by its token, never by
+    // its thread id). A write of the files tables or serialized objects by another thread never
+    // joins it: it waits for its end (at most the lock wait, then DataBaseException 1 with message
+    // 622 naming the file and the owner's thread), so another thread's rollback never undoes it.
+    uint64_t transactionOwner_ = 0;
+    int64_t transactionOwnerSystemId_ = 0;
+    std::weak_ptr<const core::ThreadToken> transactionOwnerLife_;
+    std::condition_variable_any transactionEnded_;
+    // Writers waiting for a transaction's end; an outermost begin lets them in first.
+    int32_t filesWritersWaiting_ = 0;
+    // Records the owner after a begin, commit or rollback, whichever way it ends: the caller's
+    // token when the engine's transaction is open and had no owner, none once it ended.
+    class TransactionOwnerNote {
+    public:
+        explicit TransactionOwnerNote(FileEngineStorage& storage) : storage_(storage) {}
+        ~TransactionOwnerNote();
+        TransactionOwnerNote(const TransactionOwnerNote&) = delete;
+        TransactionOwnerNote& operator=(const TransactionOwnerNote&) = delete;
+
+    private:
+        FileEngineStorage& storage_;
+    };
+    // The connection lock for a write of a files table's file (or, with no file, of a serialized
+    // object), which the message names as table\file: waits while another thread's transaction
+    // is open; rolls back the transaction of a thread that ended inside it.
+    std::unique_lock<core::RankedMutex> enterFilesWrite(const core::wstring& table,
+                                                           const core::wstring& file);
     // The bound engine; an unbound storage raises DataBaseException 4.
     lodrix::IDatabase& bound();
     // The table of that name, or null.

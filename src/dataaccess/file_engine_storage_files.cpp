@@ -128,7 +128,7 @@ std::vector<uint8_t> read_bytes(core::IFile& file, uint32_t size) {
 }  // namespace
 
 void FileEngineStorage::createFile(const core::wstring& tableName, const core::wstring& fileName) {
-    const std::lock_guard connection(connectionMutex_);
+    const auto connection = enterFilesWrite(tableName, fileName);
     check_storage_name(tableName);
     check_file_name(fileName);
     engine_errors_mapped([&] {
@@ -204,7 +204,7 @@ void FileEngineStorage::listFiles(const core::wstring& tableName, const core::ws
 void FileEngineStorage::setFileProperty(const core::wstring& tableName,
                                         const core::wstring& fileName, int32_t which,
                                         const void* data, uint32_t size) {
-    const std::lock_guard connection(connectionMutex_);
+    const auto connection = enterFilesWrite(tableName, fileName);
     if (which < file_property_creation || which > file_property_content) return;
     if (!is_engine_name(tableName, false)) return;
     check_file_name(fileName);
@@ -251,7 +251,7 @@ void FileEngineStorage::setFileProperty(const core::wstring& tableName,
 
 void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::wstring& mask,
                                     const std::vector<core::wstring>& openNames) {
-    const std::lock_guard connection(connectionMutex_);
+    const auto connection = enterFilesWrite(tableName, mask);
     if (!is_engine_name(tableName, false)) return;
     core::wstring keptOpen;
     engine_errors_mapped([&] {
@@ -293,7 +293,7 @@ void FileEngineStorage::deleteFiles(const core::wstring& tableName, const core::
 
 void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                                  const core::wstring& targetTable, const core::wstring& targetName) {
-    const std::lock_guard connection(connectionMutex_);
+    const auto connection = enterFilesWrite(targetTable, targetName);
     check_storage_name(sourceTable);
     check_storage_name(targetTable);
     check_file_name(sourceName);
@@ -325,7 +325,7 @@ void FileEngineStorage::copyFile(const core::wstring& sourceTable, const core::w
 
 void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::wstring& sourceName,
                                  const core::wstring& targetTable, const core::wstring& targetName) {
-    const std::lock_guard connection(connectionMutex_);
+    const auto connection = enterFilesWrite(targetTable, targetName);
     check_storage_name(sourceTable);
     check_storage_name(targetTable);
     check_file_name(sourceName);
@@ -356,7 +356,7 @@ void FileEngineStorage::moveFile(const core::wstring& sourceTable, const core::w
 }
 
 void FileEngineStorage::storeObject(const core::wstring& name, core::ISerializableObject* object) {
-    const std::lock_guard connection(connectionMutex_);
+    const auto connection = enterFilesWrite(name, {});
     check_storage_name(name);
     assert(object != nullptr);
     engine_errors_mapped([&] {

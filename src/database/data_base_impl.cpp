@@ -15,6 +15,7 @@
 #include "infobase/infobase_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/thread_token.h"
 #include "schema/database_exception.h"
 #include "schema/db_error_raise.h"
 #include "stmttext/transact_sql_names.h"
@@ -30,6 +31,8 @@ constexpr int32_t msg_transaction_in_exclusive = 415;
 constexpr int32_t msg_no_hold = 434;
 constexpr int32_t msg_unknown_database_kind = 254;
 constexpr int32_t infobase_error_database_kind = 14;
+constexpr int32_t msg_held_by_another_thread = 620;  // the holder's thread
+constexpr int32_t msg_database_closed = 621;
 
 // Until the statement translator is given, a batch has nothing to run it.
 class NoStatementSide final : public StatementSide {
@@ -120,6 +123,24 @@ void* DataBaseImpl::findInterface(const core::GUID& riid) {
     return Implements::findInterface(riid);
 }
 
+core::TransactionGate::Lock DataBaseImpl::enterGate(bool needsEngine) {
+    core::TransactionGate::Entry how = core::TransactionGate::Entry::entered;
+    auto entered = gate_.enter(core::lock_wait, how);
+    if (how == core::TransactionGate::Entry::timedOut)
+        raise_db_message(db_error_lock, msg_held_by_another_thread, {gate_.ownerSystemId()});
+    if (how == core::TransactionGate::Entry::ownerGone) {
+        // The thread whose transaction is open has ended without ending it: nobody can commit it
+        // any more, so it is rolled back (as at detach) and the caller goes on.
+        const TransactionOwnerSync sync(gate_, transactionDepth_);
+        gate_.takeOver();
+        while (transactionDepth_ > 0) rollbackLevel();
+    }
+    // A thread that waited while the database was closed (or its data file replaced) wakes to a
+    // component without an engine: it is told so, never let in.
+    if (needsEngine && detached_) raise_db_message(db_error_internal, msg_database_closed, {});
+    return entered;
+}
+
 IEngineConnection& DataBaseImpl::attachedEngine() const {
     if (engine_ == nullptr)
         throw DataBaseException(db_error_internal, u"no engine connection is attached");
@@ -127,7 +148,7 @@ IEngineConnection& DataBaseImpl::attachedEngine() const {
 }
 
 int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate(false);
     assert(engine != nullptr);
     const int32_t kind = engine->dbmsKind();
     if (kind != dbms_file_engine && kind != dbms_sql_server)
@@ -142,6 +163,7 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
         setSchemaChanged();
     }
     attachedBefore_ = true;
+    detached_ = false;
     engine_ = engine;
     ownDateConverter_ = nullptr;
     if (dates == nullptr) {
@@ -160,7 +182,7 @@ int32_t DataBaseImpl::attach(IEngineConnection* engine, IDateConverter* dates) {
 }
 
 void DataBaseImpl::setTransactionListener(ITransactionListener* listener) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate(false);
     transactionListener_ = core::InterfacePtr<ITransactionListener>(listener);
     callerChanges_ = new_change_set();
     listenerChanges_ = new_change_set();
@@ -172,10 +194,11 @@ void DataBaseImpl::detach() {
     const auto held = gate_.hold();
     if (engine_ != nullptr) {
         const TransactionOwnerSync sync(gate_, transactionDepth_);
-        if (transactionDepth_ > 0) gate_.setOpen(true);
+        if (transactionDepth_ > 0) gate_.takeOver();
         while (transactionDepth_ > 0) rollbackLevel();
         side_->leaveRestructuring();
         engine_ = nullptr;
+        detached_ = true;
         dateConverter_ = nullptr;
         ownDateConverter_ = nullptr;
         datesUnchanged_ = false;
@@ -187,7 +210,7 @@ void DataBaseImpl::detach() {
 }
 
 void DataBaseImpl::setLocale(const core::wstring& localeName) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     // The text is written after string columns of statements: only a COLLATE clause is taken.
     core::wstring text;
     attachedEngine().localeData(localeName, text);
@@ -195,25 +218,25 @@ void DataBaseImpl::setLocale(const core::wstring& localeName) {
 }
 
 void DataBaseImpl::schema(core::InterfacePtr<IDBSchema>& out) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     side_->attachSchemaService();
     out = side_->currentSchema();
 }
 
 void DataBaseImpl::positionText(core::wstring& out) {
-    const auto entered = gate_.enter(); side_->positionText(out); }
+    const auto entered = enterGate(false); side_->positionText(out); }
 
 std::vector<int32_t> DataBaseImpl::reportingStatements() {
-    const auto entered = gate_.enter(); return side_->reportingStatements(); }
+    const auto entered = enterGate(false); return side_->reportingStatements(); }
 
 std::vector<std::vector<BatchResultColumn>> DataBaseImpl::resultColumns() {
-    const auto entered = gate_.enter(); return side_->resultColumns(); }
+    const auto entered = enterGate(false); return side_->resultColumns(); }
 
 void DataBaseImpl::save(core::IOutPersistenceStorage* storage) {
-    const auto entered = gate_.enter(); DataBaseDump(*this, *side_).save(storage); }
+    const auto entered = enterGate(); DataBaseDump(*this, *side_).save(storage); }
 
 void DataBaseImpl::load(core::IInPersistenceStorage* storage) {
-    const auto entered = gate_.enter(); DataBaseDump(*this, *side_).load(storage); }
+    const auto entered = enterGate(); DataBaseDump(*this, *side_).load(storage); }
 
 void DataBaseImpl::checkNotBroken() const {
     if (broken_) throw DataBaseException(db_error_broken, {});
@@ -221,7 +244,7 @@ void DataBaseImpl::checkNotBroken() const {
 
 void DataBaseImpl::execute(core::InterfacePtr<IRecordReader>& out, core::WideInputStream& input,
                            const LiteralTextBuffer* statement, const core::wstring* text) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     checkNotBroken();
     out = nullptr;
     BreakGuard guard(broken_, brokenByScriptError_, transactionDepth_);
@@ -266,12 +289,12 @@ void DataBaseImpl::executeString(core::InterfacePtr<IRecordReader>& out, const c
 }
 
 void DataBaseImpl::acquireEngineHold() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     takeHold(HoldKind::explicitHold);
 }
 
 void DataBaseImpl::releaseEngineHold() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     dropHold(HoldKind::explicitHold);
 }
 
@@ -304,7 +327,7 @@ int32_t DataBaseImpl::transactionDepth() {
 }
 
 int32_t DataBaseImpl::beginTransaction() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     if (exclusiveDepth_ > 0) raise_db_error(this, msg_transaction_in_exclusive);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     const int32_t before = transactionDepth_++;
@@ -357,7 +380,7 @@ void DataBaseImpl::rollBack() {
 }
 
 bool DataBaseImpl::commitTransaction() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate(false);
     if (transactionDepth_ == 0) raise_db_error(this, msg_no_transaction);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     if (--transactionDepth_ > 0) return !broken_;
@@ -393,7 +416,7 @@ bool DataBaseImpl::commitTransaction() {
 }
 
 void DataBaseImpl::rollbackTransaction() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate(false);
     const TransactionOwnerSync sync(gate_, transactionDepth_);
     rollbackLevel();
 }
@@ -410,14 +433,14 @@ void DataBaseImpl::rollbackLevel() {
 }
 
 int32_t DataBaseImpl::enterExclusive() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     if (!attachedEngine().isExclusive()) raise_db_error(this, msg_exclusive_refused);
     if (transactionDepth_ > 0) raise_db_error(this, msg_inside_transaction);
     return ++exclusiveDepth_;
 }
 
 int32_t DataBaseImpl::leaveExclusive() {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate(false);
     if (exclusiveDepth_ == 0) return 0;
     if (--exclusiveDepth_ == 0) side_->releaseTableMap();
     return exclusiveDepth_;
@@ -445,7 +468,7 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
 
 int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordReader* source,
                                        core::IUnknown* further) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     checkNotBroken();
     if (dbmsKind_ == dbms_file_engine) {
         inOwnTransaction([&] { side_->openTableByName(tableName, source, further, 1); });
@@ -460,14 +483,14 @@ int32_t DataBaseImpl::keyedTableAccess(const core::wstring& tableName, IRecordRe
 
 void DataBaseImpl::keyedTableAccessInTransaction(const core::wstring& tableName,
                                                  IRecordReader* source) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     checkNotBroken();
     inOwnTransaction([&] { side_->openTableByName(tableName, source, nullptr, 0); });
 }
 
 void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
                                     const core::wstring& text, const std::vector<KeySpec>& keySpecs) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     out = nullptr;
     core::SCOM_Process* process = core::current_process();
     core::InterfacePtr<IKeysetCursorOpen> opener;
@@ -481,7 +504,7 @@ void DataBaseImpl::openKeysetCursor(core::InterfacePtr<IKeysetCursor>& out,
 void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor>& out,
                                                 const LiteralTextBuffer& statement,
                                                 const std::vector<KeySpec>& keySpecs) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     core::wstring text;
     if (statement.text) text = statement.text->str();
     openKeysetCursor(out, text, keySpecs);
@@ -490,7 +513,7 @@ void DataBaseImpl::openKeysetCursorForStatement(core::InterfacePtr<IKeysetCursor
 template <class Work>
 void DataBaseImpl::runTakingChanges(core::InterfacePtr<IChangeSet>& changes,
                                     uint8_t& schemaChanged, Work&& work) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate();
     work();
     takeCallerChanges(changes);
     schemaChanged = schemaChanged_;
@@ -526,7 +549,7 @@ void DataBaseImpl::executeStringTakeChanges(core::InterfacePtr<IRecordReader>& o
 }
 
 void DataBaseImpl::takeCallerChanges(core::InterfacePtr<IChangeSet>& out) {
-    const auto entered = gate_.enter();
+    const auto entered = enterGate(false);
     out = callerChanges_;
     if (callerChanges_) callerChanges_ = new_change_set();
 }

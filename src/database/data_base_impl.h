@@ -151,6 +151,11 @@ private:
     void runTakingChanges(core::InterfacePtr<IChangeSet>& changes, uint8_t& schemaChanged,
                           Work&& work);
     IEngineConnection& attachedEngine() const;
+    // Enters the gate: waits for another thread's transaction at most the lock wait (then
+    // DataBaseException 1, message 620 naming the holder's thread), rolls back the transaction of
+    // a thread that ended inside it, and, when `needsEngine`, refuses a component that was
+    // detached (message 621) rather than run into it without an engine.
+    core::TransactionGate::Lock enterGate(bool needsEngine = true);
 
     // Serialises the entry operations: any number of threads may run statements on one
     // component, each operation running whole before the next starts (the statement side, its
@@ -164,6 +169,7 @@ private:
     core::InterfacePtr<IDateConverter> ownDateConverter_;  // when attach was given none
     bool datesUnchanged_ = false;
     bool attachedBefore_ = false;  // a later attach loads the schemas again
+    bool detached_ = false;        // detached since the last attach: entry operations are refused
     int32_t dbmsKind_ = dbms_file_engine;
     int32_t serverValue_ = 0;
     IObjectLockTable* lockTable_ = nullptr;  // not counted: the infobase owns the table

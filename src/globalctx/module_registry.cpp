@@ -4,6 +4,7 @@
 #include "globalctx/module_registry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "globalctx/module_ref.h"
 #include "globalctx/service_accessors.h"
@@ -34,32 +35,36 @@ bool ModuleRegistry::Key::operator<(const Key& other) const {
 }
 
 ModuleRegistry::~ModuleRegistry() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const std::lock_guard lock(mutex_);
     modules_.clear();
 }
 
 IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,
                                          const core::GUID* contentId) {
     if (object == nullptr || propertyId == nullptr) return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The metadata and the storage are asked outside the registry's lock: the storage calls the
+    // registry (forgetConfiguration) under its own lock, so the registry never waits for it.
     core::InterfacePtr<IConfiguration> root(get_metadata_root(object));
     Key key{object->id(), *propertyId, core::InterfacePtr<IMDObject>(root.get())};
-    auto found = modules_.find(key);
-    if (found != modules_.end()) return found->second.get();
-
+    {
+        const std::lock_guard lock(mutex_);
+        auto found = modules_.find(key);
+        if (found != modules_.end()) return found->second.get();
+    }
     core::URL url;
     if (IConfigStorage* storage = root ? root->contentStorage() : nullptr) url = storage->baseUrl();
     auto module = core::make_object<ModuleRef, IModuleRef>();
     auto init = core::query_interface<IModuleRefInit>(module.get());
     init->init(url, key.objectId, key.propertyId, contentId != nullptr ? *contentId : core::GUID{});
-    IModuleRef* result = module.get();
-    modules_[std::move(key)] = std::move(module);
-    return result;
+    const std::lock_guard lock(mutex_);
+    // Another thread may have made the reference meanwhile: the first one made stays.
+    return modules_.try_emplace(std::move(key), std::move(module)).first->second.get();
 }
 
 core::wstring& ModuleRegistry::getModuleName(core::wstring& out, IMDObject* object, const core::GUID* propertyId,
                                              int32_t language) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // No entry of the registry is read: its lock is not taken (the navigator may read the
+    // configuration storage).
     out.clear();
     if (propertyId != nullptr && *propertyId == client_application_module_property)
         return out = term(application_module_names, language);
@@ -76,7 +81,6 @@ core::wstring& ModuleRegistry::getModuleName(core::wstring& out, IMDObject* obje
 }
 
 host::ModuleInfo& ModuleRegistry::getModuleInfo(host::ModuleInfo& out, IModuleRef* module, const core::wstring& name) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     out = host::ModuleInfo{};
     out.name = name;
     fill(out, module);
@@ -85,12 +89,21 @@ host::ModuleInfo& ModuleRegistry::getModuleInfo(host::ModuleInfo& out, IModuleRe
 
 void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
     if (module == nullptr) return;
-    const Key* key = nullptr;
-    for (const auto& [entryKey, entry] : modules_)
-        if (entry.get() == module) key = &entryKey;
-    if (key == nullptr || !key->root) return;
+    // The entry's root is found under the registry's lock and held by a reference; the module's
+    // content is read outside it (the storage's lock comes first in the lock order).
+    core::InterfacePtr<IMDObject> root;
+    core::InterfacePtr<IModuleRef> kept;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [entryKey, entry] : modules_)
+            if (entry.get() == module) {
+                root = entryKey.root;
+                kept = entry;
+            }
+    }
+    if (!root) return;
     const core::GUID objectId = module->getObjectId();
-    IMDObject* object = find_metadata_object(key->root.get(), &objectId);
+    IMDObject* object = find_metadata_object(root.get(), &objectId);
     if (object == nullptr) return;
     core::Value value;
     object->getPropertyById(module->getPropertyId(), value);
@@ -119,12 +132,19 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
 }
 
 void ModuleRegistry::forgetConfiguration(IMDObject* root) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The entries leave the map under the lock and go after it: what their last release ends
+    // never runs under the registry's lock.
+    std::vector<core::InterfacePtr<IModuleRef>> gone;
+    std::vector<core::InterfacePtr<IMDObject>> roots;
+    const std::lock_guard lock(mutex_);
     for (auto it = modules_.begin(); it != modules_.end();) {
-        if (it->first.root.get() == root)
+        if (it->first.root.get() == root) {
+            gone.push_back(std::move(it->second));
+            roots.push_back(it->first.root);
             it = modules_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 

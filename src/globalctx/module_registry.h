@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "interfaces/script_modules.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/object.h"
 
 namespace korvane {
@@ -33,7 +34,7 @@ class ModuleRegistry final : public core::Implements<IModuleRegistry> {
     };
     void fill(host::ModuleInfo& out, IModuleRef* module);
 
-    std::recursive_mutex mutex_;
+    core::RankedMutex mutex_{core::LockRank::module_registry};
     std::map<Key, core::InterfacePtr<IModuleRef>> modules_;
 };
 

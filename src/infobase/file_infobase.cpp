@@ -251,7 +251,7 @@ core::wstring FileInfoBase::dataFilePath() const {
     return core::from_utf8(directoryURL_.combine(infobase_data_file_name).nativePath());
 }
 
-std::unique_lock<std::recursive_mutex> FileInfoBase::holdConnection() const {
+std::unique_lock<core::RankedMutex> FileInfoBase::holdConnection() const {
     return std::unique_lock(static_cast<FileEngineStorage&>(*storage_).connectionLock());
 }
 

@@ -23,6 +23,7 @@
 #include "interfaces/object_numbers.h"
 #include "interfaces/user_mngr.h"
 #include "platform/core/file.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/ivalue.h"
 #include "platform/core/locale.h"
 #include "platform/core/object.h"
@@ -195,7 +196,7 @@ class FileInfoBase
     core::wstring dataFilePath() const;
     // Holds the lock of the data file's engine connection, which every user of the connection
     // holds, for work on the engine itself (maintenance, closing and opening the file again).
-    std::unique_lock<std::recursive_mutex> holdConnection() const;
+    std::unique_lock<core::RankedMutex> holdConnection() const;
     void openDataFile(const core::BasicParamsString& params, int32_t mode);
     void openMarker(int32_t mode, const core::URL& directoryItself);
     void closeCgrFile();

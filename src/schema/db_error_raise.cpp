@@ -17,4 +17,11 @@ void raise_db_error_args(IStatementPosition* position, int32_t messageId,
     throw DataBaseException(db_error_statement, std::move(detail), {}, messageId);
 }
 
+void raise_db_message(int32_t kind, int32_t messageId, std::initializer_list<core::FormatArg> args) {
+    const core::wstring text = core::format_message(static_cast<unsigned>(messageId), args);
+    DataBaseException error(kind, text, {}, messageId);
+    error.setText(text);
+    throw error;
+}
+
 }  // namespace korvane

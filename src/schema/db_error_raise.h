@@ -28,4 +28,10 @@ namespace korvane {
     raise_db_error_args(position, messageId, {first, second});
 }
 
+// A database error of `kind` whose whole text is the message `messageId` filled with `args` (no
+// heading of the kind, no statement position): for errors that are no statement's (a lock wait
+// that ran out, a closed database).
+[[noreturn]] void raise_db_message(int32_t kind, int32_t messageId,
+                                   std::initializer_list<core::FormatArg> args);
+
 }  // namespace korvane

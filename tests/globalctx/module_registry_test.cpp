@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,7 @@ class ModuleContent final : public Implements<IMDContent> {
     InterfacePtr<IUnknown> loadObject(const GUID&, bool*) override { return nullptr; }
     bool saveObject() override { return true; }
     InterfacePtr<IUnknown> readObject(const GUID& classId) override {
+        if (onRead) onRead();
         return classId == module_kind_compiled ? item : nullptr;
     }
     bool writeObject(IUnknown*) override { return true; }
@@ -74,6 +80,7 @@ class ModuleContent final : public Implements<IMDContent> {
     void setEntryVersion(const GUID&) override {}
     URL url() override { return URL(); }
     InterfacePtr<IUnknown> item;
+    std::function<void()> onRead;  // what the storage does when it reads (takes its lock)
 };
 
 // A metadata object whose Module property holds a content (or nothing).
@@ -311,6 +318,44 @@ TEST_F(ModuleRegistryTest, ModuleInfoOfEachKindOfContent) {
         EXPECT_EQ(to_utf8(info.text), c.text) << c.label;
         EXPECT_EQ(static_cast<bool>(info.image), c.image) << c.label;
     }
+}
+
+// A module text read on one thread while another thread, holding the configuration storage's lock
+// (as its reload and release do), makes the registry forget the configuration: the registry
+// reads the text outside its own lock, so neither waits for the other for ever.
+TEST_F(ModuleRegistryTest, AModuleReadBesideAForgettingStorageEndsBoth) {
+    std::recursive_mutex storageLock;
+    std::promise<void> reading, storageHeld;
+    std::shared_future<void> readingSeen = reading.get_future().share();
+    std::shared_future<void> storageHeldSeen = storageHeld.get_future().share();
+    auto* content = static_cast<ModuleNode*>(a_.get())->content.get();
+    content->onRead = [&] {
+        storageHeldSeen.wait();
+        reading.set_value();
+        const std::lock_guard lock(storageLock);  // the storage reads the entry under its lock
+    };
+    IModuleRef* module = refOf(a_.get());
+    std::string text;
+    auto reader = std::async(std::launch::async, [&] {
+        host::ModuleInfo info;
+        registry_->getModuleInfo(info, module, u"Name");
+        text = to_utf8(info.text);
+    });
+    auto resetter = std::async(std::launch::async, [&] {
+        const std::lock_guard lock(storageLock);  // the storage's reload holds its lock ...
+        storageHeld.set_value();
+        readingSeen.wait();
+        registry_->forgetConfiguration(root_.get());  // ... and makes the registry forget the root
+    });
+    for (auto* work : {&reader, &resetter}) {
+        if (work->wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the module read and the storage's reset wait for each other";
+            std::abort();
+        }
+        work->get();
+    }
+    content->onRead = nullptr;
+    EXPECT_EQ(text, "Procedure A() EndProcedure");
 }
 
 TEST_F(ModuleRegistryTest, MadeOnlyAsThePartOfAnOuterObject) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "platform/host/child_run.h"
 #include "fakes/marked_messages.h"
@@ -18,6 +20,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
+#include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
 #include "support/started_module.h"
@@ -108,6 +111,20 @@ class InfoBaseDump : public test_support::StartedModuleTest {
         return infoBase;
     }
 
+    // "dump.dt" made from a filled source, and the infobase "target" with its database component
+    // open and the table of `table` made in it.
+    core::InterfacePtr<FileInfoBase> dumpedAndTargetWith(const core::wstring& table) {
+        auto source = filled("source");
+        auto dumpFile = file("dump.dt");
+        source->dump(dumpFile.get());
+        dumpFile = nullptr;
+        auto target = create("target");
+        target->openDatabase(0);
+        core::InterfacePtr<IRecordReader> ignored;
+        if (auto database = target->database()) database->executeString(ignored, table);
+        return target;
+    }
+
     infobase_test::TempDir dir_;
 };
 
@@ -186,18 +203,70 @@ TEST_F(InfoBaseDump, BothNeedALoggedInUser) {
 // A restore under the infobase's open database component leaves the component on the restored
 // schema: its next CREATE keeps the restored tables in the stored schema (which every later open
 // reads), and it reads the restored rows itself.
-TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSchema) {
-    auto source = filled("source");
-    auto dumpFile = file("dump.dt");
-    source->dump(dumpFile.get());
-    dumpFile = nullptr;
+// A restore while one thread's transaction is open and another thread's statement waits for its
+// end: the restore ends the transaction (the owner's commit then finds none), and the waiting
+// thread is either told that the database is closed or runs on the restored file, never let into
+// the component while it has no engine.
+TEST_F(InfoBaseDump, ARestoreBesideWaitingThreadsLetsNoneIntoAComponentWithoutAnEngine) {
+    auto target = dumpedAndTargetWith(u"CREATE TABLE Before (FIELD N NUMERIC(5,0))");
+    auto database = target->database();
+    ASSERT_TRUE(database);
+    // The message id of the database error of a call; 0 when it ran.
+    auto messageOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const DataBaseException& e) {
+            return e.messageId();
+        }
+        return 0;
+    };
+    std::promise<void> begun, restored;
+    std::shared_future<void> begunSeen = begun.get_future().share();
+    std::shared_future<void> restoredSeen = restored.get_future().share();
+    int32_t commitMessage = -1, waiterMessage = -1;
+    auto owner = std::async(std::launch::async, [&] {
+        struct Begun {
+            std::promise<void>& promise;
+            ~Begun() { promise.set_value(); }  // also when the work below fails
+        };
+        {
+            const Begun told{begun};
+            database->beginTransaction();
+            core::InterfacePtr<IRecordReader> none;
+            database->executeString(none, u"INSERT INTO Before (N) VALUES (1)");
+        }
+        restoredSeen.wait();
+        commitMessage = messageOf([&] { database->commitTransaction(); });
+    });
+    auto waiter = std::async(std::launch::async, [&] {
+        begunSeen.wait();
+        core::InterfacePtr<IRecordReader> none;
+        waiterMessage = messageOf([&] { database->executeString(none, u"CREATE TABLE Waiter (FIELD ID REF SELF)"); });
+    });
+    begunSeen.wait();
+    // Time for the waiter to reach the component.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto input = file("dump.dt", bytes("dump.dt"));
+    target->restore(input.get());
+    restored.set_value();
+    for (auto* work : {&owner, &waiter}) {
+        if (work->wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+            ADD_FAILURE() << "a thread did not end";
+            std::abort();
+        }
+        work->get();
+    }
+    EXPECT_EQ(commitMessage, 309) << "no transaction is open";
+    EXPECT_TRUE(waiterMessage == 621 || waiterMessage == 0) << waiterMessage;
+    target->logIn(u"", u"");
+    EXPECT_EQ(count(*target, u"_Goods"), 100);
+}
 
-    auto target = create("target");
-    target->openDatabase(0);
+TEST_F(InfoBaseDump, ARestoreUnderAnOpenDatabaseComponentLeavesItOnTheRestoredSchema) {
+    auto target = dumpedAndTargetWith(u"CREATE TABLE Before (FIELD ID REF SELF)");
     auto database = target->database();
     ASSERT_TRUE(database);
     core::InterfacePtr<IRecordReader> ignored;
-    database->executeString(ignored, u"CREATE TABLE Before (FIELD ID REF SELF)");
 
     auto input = file("dump.dt", bytes("dump.dt"));
     target->restore(input.get());

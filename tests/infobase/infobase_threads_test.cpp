@@ -3,6 +3,7 @@
 // database are read while statements and transactions run on the same data file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -18,7 +19,14 @@
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/user_mngr.h"
+#include "interfaces/config_storage.h"
+#include "platform/core/file.h"
+#include "platform/core/messages.h"
+#include "platform/core/settings.h"
 #include "platform/core/text.h"
+#include "platform/core/thread_token.h"
+#include "platform/host/message_table.h"
+#include "schema/database_exception.h"
 #include "support/started_module.h"
 #include "support/watched_threads.h"
 
@@ -79,9 +87,52 @@ protected:
         test_support::run_on_threads(std::move(works), threads_patience);
     }
 
+    // The text of the error that work raises ("" when none).
+    static std::string failureOf(const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    // The message id of the database error that work raises (0 when none, -1 for another error).
+    static int32_t messageIdOf(const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const DataBaseException& e) {
+            return e.messageId();
+        } catch (const std::exception&) {
+            return -1;
+        }
+        return 0;
+    }
+    void writeUser(const core::wstring& name, int number) {
+        InfoBaseUser user;
+        user.id = core::GUID{};
+        user.id.Data1 = 0xAAAA0000u + static_cast<uint32_t>(number);
+        user.name = name;
+        if (!infoBase_->userMngr()) infoBase_->reloadUserMngr();
+        infoBase_->userMngr()->write(user);
+    }
+    // The user names as a freshly read users file gives them.
+    std::vector<core::wstring> storedUserNames() {
+        infoBase_->reloadUserMngr();
+        return infoBase_->userNames();
+    }
+
     infobase_test::TempDir dir_;
     core::InterfacePtr<FileInfoBase> infoBase_;
     core::InterfacePtr<IDataBase> database_;
+};
+
+// Sets the process's lock wait for the life of the object.
+class LockWaitSetting {
+public:
+    explicit LockWaitSetting(int milliseconds) {
+        core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(milliseconds));
+    }
+    ~LockWaitSetting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
 };
 
 // While thread A's transaction is open (its rows written, not yet ended), thread B does what
@@ -225,6 +276,213 @@ TEST_F(InfoBaseThreadsTest, TransactionsStatementsAndUserListsRunTogether) {
     for (const std::string& failure : failures) EXPECT_EQ(failure, "");
     for (int t = 0; t <= plain_writer; ++t) EXPECT_EQ(rowsOf(t), committed[t]) << "worker " << t;
     EXPECT_GE(listings.load(), 6);
+}
+
+// A write of the files tables (a user, "locale.inf", an entry of the configuration) made by one
+// thread while another thread's transaction is open is the writer's own: the other thread's
+// rollback never undoes it. The writer waits for the transaction's end instead of joining it.
+TEST_F(InfoBaseThreadsTest, FilesTableWritesOutliveAnotherThreadsRollback) {
+    const core::URL params = infoBase_->paramsStorageURL();
+    InfoBaseParams locale = ParamsFiles(params).readLocaleInfo(nullptr);
+    core::GUID savedConfiguration{};
+    const struct {
+        const char* name;
+        std::function<void(int)> write;
+        std::function<bool(int)> kept;
+    } writers[] = {
+        {"a user", [&](int round) { writeUser(u"user" + number(round), round); },
+         [&](int round) {
+             const std::vector<core::wstring> names = storedUserNames();
+             return std::find(names.begin(), names.end(), u"user" + number(round)) != names.end();
+         }},
+        {"locale.inf",
+         [&](int round) {
+             locale.trueName = u"yes" + number(round);
+             ParamsFiles(params).writeLocaleInfo(locale);
+         },
+         [&](int round) { return ParamsFiles(params).readLocaleInfo(nullptr).trueName == u"yes" + number(round); }},
+        {"a saved configuration",
+         [&](int) {
+             auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+             writer->open(infoBase_->configStorage()->configUrl(), 2, 0, infoBase_->configStorage()->saveUrl());
+             writer->metadata();
+             writer->saveAll(true);
+             writer->commitNew();
+             savedConfiguration = writer->configurationId();
+         },
+         [&](int) {
+             auto reader = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+             reader->open(infoBase_->configStorage()->configUrl(), 0, 0, infoBase_->configStorage()->saveUrl());
+             return reader->configurationId() == savedConfiguration && !reader->isEmpty();
+         }},
+    };
+    int round = 0;
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        ++round;
+        std::promise<void> written;
+        std::future<void> writtenSeen = written.get_future();
+        std::string failure;
+        onThreads({
+            [&] {
+                database_->beginTransaction();
+                insert(90, round);
+                written.set_value();
+                // Time for the writer to reach the data file while the transaction is open.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                database_->rollbackTransaction();
+            },
+            [&] {
+                writtenSeen.wait();
+                failure = failureOf([&] { writer.write(round); });
+            },
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_TRUE(writer.kept(round)) << "another thread's rollback undid the write";
+        EXPECT_EQ(rowsOf(90), 0);
+    }
+}
+
+// Many user writes beside a thread that begins, writes and rolls back over and over: every user
+// written stays and the users file stays whole.
+TEST_F(InfoBaseThreadsTest, UserWritesBesideRollbacksInALoopAllStay) {
+    constexpr int users = 8;
+    std::atomic<bool> writing{true};
+    std::string failure;
+    onThreads({
+        [&] {
+            for (int r = 0; writing || r < 3; ++r) {
+                database_->beginTransaction();
+                insert(91, r);
+                database_->rollbackTransaction();
+            }
+        },
+        [&] {
+            failure = failureOf([&] {
+                for (int u = 0; u < users; ++u) writeUser(u"user" + number(u), u);
+            });
+            writing = false;
+        },
+    });
+    EXPECT_EQ(failure, "");
+    std::vector<core::wstring> expected;
+    for (int u = 0; u < users; ++u) expected.push_back(u"user" + number(u));
+    std::vector<core::wstring> names = storedUserNames();
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+}
+
+// A thread that ends inside its transaction neither keeps the others out for ever nor hands its
+// transaction to a later thread (the system gives a new thread the id of one that ended): the
+// next thread that comes rolls it back and runs outside any transaction.
+TEST_F(InfoBaseThreadsTest, ATransactionWhoseThreadEndedIsRolledBack) {
+    std::thread ended([&] {
+        database_->beginTransaction();
+        insert(92, 0);
+    });
+    ended.join();
+    int32_t depthSeen = -1;
+    int32_t commitFailure = 0;
+    onThreads({[&] {
+        depthSeen = database_->transactionDepth();
+        insert(93, 0);
+        commitFailure = messageIdOf([&] { database_->commitTransaction(); });
+    }});
+    EXPECT_EQ(depthSeen, 0);
+    EXPECT_EQ(commitFailure, 309) << "no transaction is open";
+    EXPECT_EQ(rowsOf(92), 0) << "the ended thread's transaction was committed";
+    EXPECT_EQ(rowsOf(93), 1);
+    // A files-table write that comes first rolls it back too.
+    std::thread endedAgain([&] {
+        database_->beginTransaction();
+        insert(94, 0);
+    });
+    endedAgain.join();
+    std::string failure;
+    onThreads({[&] { failure = failureOf([&] { writeUser(u"after", 1); }); }});
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{u"after"});
+    EXPECT_EQ(rowsOf(94), 0);
+}
+
+// Another thread's open transaction is waited for at most the lock wait: then a statement and a
+// files-table write are refused with a message that names the thread holding the transaction.
+TEST_F(InfoBaseThreadsTest, WaitsForAnotherThreadsTransactionAreBounded) {
+    const LockWaitSetting shortWait(200);
+    // The texts a person reads.
+    const core::MessageLookup marked = core::register_message_table(&host::message_text);
+    std::promise<void> begun;
+    std::future<void> begunSeen = begun.get_future();
+    std::promise<void> refused;
+    std::shared_future<void> refusedSeen = refused.get_future().share();
+    int64_t holder = 0;
+    std::string statementFailure, writeFailure;
+    onThreads({
+        [&] {
+            holder = core::this_thread_token()->systemId;
+            database_->beginTransaction();
+            insert(95, 0);
+            begun.set_value();
+            refusedSeen.wait();
+            database_->commitTransaction();
+        },
+        [&] {
+            begunSeen.wait();
+            statementFailure = failureOf([&] { insert(96, 0); });
+            writeFailure = failureOf([&] { writeUser(u"late", 2); });
+            refused.set_value();
+        },
+    });
+    const std::string thread = std::to_string(holder);
+    EXPECT_EQ(statementFailure, "The database is held by an open transaction of another thread (thread " + thread +
+                                    ") longer than the lock wait allows; try again when it ends");
+    EXPECT_EQ(writeFailure, "File Params\\users.usr cannot be written: the data file is held by an open transaction of "
+                            "another thread (thread " + thread + ") longer than the lock wait allows; try again when it ends");
+    core::register_message_table(marked);
+    EXPECT_EQ(rowsOf(95), 1);
+    EXPECT_EQ(rowsOf(96), 0);
+    EXPECT_EQ(storedUserNames(), std::vector<core::wstring>{});
+}
+
+// Closing the database while another thread's statement waits for a transaction: the waiting
+// thread is told that the database is closed (never let into a component without an engine),
+// and the owner's commit finds no transaction.
+TEST_F(InfoBaseThreadsTest, ClosingTheDatabaseTellsTheWaitingThreads) {
+    std::promise<void> begun, closed;
+    std::future<void> begunSeen = begun.get_future();
+    std::shared_future<void> closedSeen = closed.get_future().share();
+    int32_t waiterFailure = 0, commitFailure = 0;
+    std::atomic<bool> waiterDone{false};
+    onThreads({
+        [&] {
+            database_->beginTransaction();
+            insert(97, 0);
+            begun.set_value();
+            closedSeen.wait();
+            commitFailure = messageIdOf([&] { database_->commitTransaction(); });
+        },
+        [&] {
+            begunSeen.wait();
+            waiterFailure = messageIdOf([&] { insert(98, 0); });
+            waiterDone = true;
+        },
+        [&] {
+            begunSeen.wait();
+            // Time for the waiter to reach the component.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(waiterDone.load());
+            infoBase_->closeDatabase();
+            closed.set_value();
+        },
+    });
+    EXPECT_EQ(waiterFailure, 621) << "the database is closed";
+    EXPECT_EQ(commitFailure, 309) << "no transaction is open";
+    infoBase_->openDatabase(0);
+    database_ = infoBase_->database();
+    ASSERT_TRUE(database_);
+    EXPECT_EQ(rowsOf(97), 0);
+    EXPECT_EQ(rowsOf(98), 0);
 }
 
 }  // namespace

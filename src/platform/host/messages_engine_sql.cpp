@@ -251,6 +251,10 @@ const MessageText kEngineSqlMessages[] = {
     {497, u"Cannot group by the unlimited value %s", u"Невозможно группировать по неограниченному значению %s"},
     {498, u"UNION without ALL cannot compare %s", u"UNION без ALL не может сравнивать %s"},
     {499, u"Table %s cannot lose its reference to itself in the new generation: field %s of table %s refers to it", u"Таблица %s не может потерять ссылку на себя в новом поколении: на нее ссылается поле %s таблицы %s"},
+    // Threads on one database.
+    {620, u"The database is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"База данных занята открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"},
+    {621, u"The database is closed", u"База данных закрыта"},
+    {622, u"File %s cannot be written: the data file is held by an open transaction of another thread (thread %d) longer than the lock wait allows; try again when it ends", u"Файл %s невозможно записать: файл данных занят открытой транзакцией другого потока (поток %d) дольше допустимого ожидания блокировки; повторите после её окончания"},
     // Record buffers.
     {179, u"The column number is out of range", u"Номер колонки вне допустимого диапазона"},
     // Functions.

@@ -1,0 +1,82 @@
+// The module's lock order: in debug builds a ranked lock taken while a lock of a later rank is held
+// is reported (with both ranks); locks taken in order, again, or after release are not.
+#include "platform/core/lock_rank.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using core::LockRank;
+
+std::vector<std::pair<LockRank, LockRank>>& reports() {
+    static std::vector<std::pair<LockRank, LockRank>> seen;
+    return seen;
+}
+
+void record(LockRank taken, LockRank held) {
+    reports().emplace_back(taken, held);
+}
+
+TEST(LockRankTest, ALockTakenAgainstTheOrderIsReported) {
+    if (!core::lock_ranks_checked) GTEST_SKIP() << "release builds do not check the lock order";
+    const core::LockRankFailure before = core::set_lock_rank_failure_handler(&record);
+    core::RankedMutex gate(LockRank::database_gate);
+    core::RankedMutex storage(LockRank::configuration_storage);
+    core::RankedMutex registry(LockRank::module_registry);
+    core::RankedMutex connection(LockRank::engine_connection);
+    const struct {
+        const char* name;
+        std::vector<core::RankedMutex*> order;
+        std::vector<std::pair<LockRank, LockRank>> reported;
+    } cases[] = {
+        {"in order", {&gate, &storage, &registry, &connection}, {}},
+        {"the same lock again", {&storage, &storage, &registry}, {}},
+        {"the storage under the registry", {&registry, &storage},
+         {{LockRank::configuration_storage, LockRank::module_registry}}},
+        {"the gate under the connection", {&storage, &connection, &gate},
+         {{LockRank::database_gate, LockRank::engine_connection}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports().clear();
+        std::vector<std::unique_lock<core::RankedMutex>> held;
+        for (core::RankedMutex* mutex : c.order) held.emplace_back(*mutex);
+        EXPECT_EQ(reports(), c.reported);
+        while (!held.empty()) held.pop_back();
+    }
+    // Released locks are forgotten: a lower rank after a release is no report.
+    reports().clear();
+    { const std::lock_guard lock(connection); }
+    { const std::lock_guard lock(gate); }
+    EXPECT_TRUE(reports().empty());
+    // A mark stands for a lock that is not a ranked mutex.
+    {
+        const core::LockRankMark mark(LockRank::module_registry);
+        const std::lock_guard lock(storage);
+    }
+    EXPECT_EQ(reports(), (std::vector<std::pair<LockRank, LockRank>>{
+                             {LockRank::configuration_storage, LockRank::module_registry}}));
+    core::set_lock_rank_failure_handler(before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LockRankDeathTest, TheDefaultReportFailsAnAssertionNamingBothLocks) {
+    if (!core::lock_ranks_checked) GTEST_SKIP() << "release builds do not check the lock order";
+    EXPECT_DEATH(
+        {
+            core::RankedMutex registry(core::LockRank::module_registry);
+            core::RankedMutex storage(core::LockRank::configuration_storage);
+            const std::lock_guard first(registry);
+            const std::lock_guard second(storage);
+        },
+        "lock order: the configuration storage's lock taken while the module registry's lock is held");
+}
+
+}  // namespace
