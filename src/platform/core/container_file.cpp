@@ -331,7 +331,7 @@ private:
             file_->getURL(url);
             const std::string path = url.nativePath();
             if (!path.empty()) {
-                replace_whole(path, url, bytes);
+                replace_whole(path, url, bytes, file_.get());
                 try {
                     reopen();
                 } catch (const FileException&) {
