@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,9 +55,11 @@ std::vector<std::string> images_beside(const std::string& path) {
 }
 
 // What a child writer does at the steps of its write: says so, and at the named step waits
-// until the parent closes its input (or kills it).
+// until the parent makes the file `goFile` (a sibling child holds a copy of the parent's end of
+// every child's input, so closing it would not reach the child) or kills it.
 struct StepPlan {
     const char* pauseAt = nullptr;
+    std::string goFile;
     bool saidWaiting = false;
 };
 StepPlan* step_plan = nullptr;
@@ -70,18 +73,20 @@ void follow_step_plan(const char* step) {
     if (step_plan->pauseAt != nullptr && std::strcmp(step, step_plan->pauseAt) == 0) {
         step_plan->pauseAt = nullptr;
         child_say("paused");
-        test_support::child_wait_for_end();
+        while (::access(step_plan->goFile.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 // A writer in a child process (with a temporary folder of its own) that replaces the file once,
 // pausing at a step when asked, and reports "true", or "error <code>" for a file error.
 std::unique_ptr<ChildProcess> start_writer(const std::string& path, const std::vector<uint8_t>& image,
-                                           const std::string& tmp, const char* pauseAt = nullptr) {
+                                           const std::string& tmp, const char* pauseAt = nullptr,
+                                           const std::string& goFile = {}) {
     return std::make_unique<ChildProcess>([=] {
         ::setenv("TMPDIR", tmp.c_str(), 1);
         static StepPlan plan;
         plan.pauseAt = pauseAt;
+        plan.goFile = goFile;
         step_plan = &plan;
         core::set_step_observer(&follow_step_plan);
         try {
@@ -145,12 +150,12 @@ TEST(ReplaceWholeTest, AWriterKilledAfterAnotherReturnedLeavesItsFileWhole) {
     const std::string path = folder.file("value.txt");
     const std::vector<uint8_t> old = image_of('o', 300000), a = image_of('a', 1 << 20), b = image_of('b', 1 << 20);
     ASSERT_TRUE(core::replace_whole(path, URL::fromNativePath(path), old));
-    auto first = start_writer(path, a, tmpA.path(), "file.write.part");
+    const std::string goFirst = tmpA.file("go"), goSecond = tmpB.file("go");
+    auto first = start_writer(path, a, tmpA.path(), "file.write.part", goFirst);
     ASSERT_EQ("paused", first->readLine());
-    auto second = start_writer(path, b, tmpB.path(), "file.write.part");
-    const std::string secondState = second->readLine();
-    EXPECT_EQ("waiting", secondState);
-    first->finish();  // lets the first writer go on
+    auto second = start_writer(path, b, tmpB.path(), "file.write.part", goSecond);
+    EXPECT_EQ("waiting", second->readLine());
+    std::ofstream(goFirst) << "go";  // lets the first writer go on
     EXPECT_EQ("true", first->readLine());
     const std::string afterFirst = text_of(path);
     EXPECT_TRUE(afterFirst == as_text(a)) << "the first writer answered true but the file is not its image";
