@@ -296,8 +296,9 @@ LockTaken take_lock_file(const std::string& lockPath, bool exclusive, int& out) 
         int fd = open_lock_file(lockPath, exclusive);
         if (fd < 0) {
             const int error = errno;
-            // No lock file: no writer holds the path.
-            if (!exclusive && error == ENOENT) return LockTaken::absent;
+            // No lock file: no writer holds the path; one a reader may not even read was made by
+            // no writer that shares the file with it.
+            if (!exclusive && (error == ENOENT || error == EACCES || error == EPERM)) return LockTaken::absent;
             throw FileException(file_error_code(error, lockPath), lockURL.text());
         }
         if (!try_flock(fd, exclusive ? LOCK_EX : LOCK_SH, lockURL)) return LockTaken::busy;

@@ -2,6 +2,7 @@
 // what the new file carries; each case runs real child processes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -270,6 +272,85 @@ TEST(ReplaceWholeTest, APathThatNamesNoRegularFileIsRefused) {
         EXPECT_EQ(c.type, st.st_mode & S_IFMT);
         EXPECT_TRUE(images_beside(path).empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A child process that runs as another account (an unprivileged uid of its own) and reports what
+// `body` answers; it waits for its end when asked to hold on.
+std::unique_ptr<ChildProcess> start_as(uid_t uid, const std::function<std::string()>& body, bool hold = false) {
+    return std::make_unique<ChildProcess>([=] {
+        if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+            child_say("cannot change the account");
+            _exit(1);
+        }
+        std::string answer;
+        try {
+            answer = body();
+        } catch (const core::Exception& e) {
+            answer = core::to_utf8(e.text());
+        }
+        child_say(answer);
+        if (hold) test_support::child_wait_for_end();
+        _exit(0);
+    });
+}
+
+// A path lock whose lock file another account made (readable, not writable for this one) is
+// taken all the same (an flock needs no write access): kept out while its writer lives, let in
+// once that writer is killed. A lock file that cannot be made is named in the message.
+TEST(PathLockTest, ALockFileOfAnotherAccountKeepsOutWhileItsWriterLivesAndNoLonger) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another account needs root to run under";
+    core_test::TempFolder folder;
+    ASSERT_EQ(0, ::chmod(folder.path().c_str(), 0777));
+    const std::string path = folder.file("one.cf");
+    std::ofstream(path) << "file";
+    const uid_t other = 65534;
+    auto takeExclusive = [path] {
+        core::PathLock lock;
+        return std::string(lock.tryAcquire(path, true, URL::fromNativePath(path)) ? "held" : "busy");
+    };
+    auto writer = start_as(0, [path] {
+        ::umask(022);
+        static core::PathLock lock;
+        return std::string(lock.tryAcquire(path, true, URL::fromNativePath(path)) ? "held" : "busy");
+    }, true);
+    ASSERT_EQ("held", writer->readLine());
+    struct stat st = {};
+    ASSERT_EQ(0, ::stat((path + ".lck").c_str(), &st));
+    EXPECT_EQ(0644u, st.st_mode & 07777);
+    EXPECT_EQ("busy", start_as(other, takeExclusive)->readLine());
+    writer->kill();
+    ASSERT_TRUE(std::filesystem::exists(path + ".lck")) << "the killed writer's lock file stays";
+    EXPECT_EQ("held", start_as(other, takeExclusive)->readLine());
+
+    // A folder where the other account may make no lock file.
+    ASSERT_EQ(0, ::chmod(folder.path().c_str(), 0755));
+    std::filesystem::remove(path + ".lck");
+    EXPECT_EQ("access denied: file://" + path + ".lck", start_as(other, takeExclusive)->readLine());
+}
+
+// Through a symbolic link the path lock is the one of the file the link names.
+TEST(PathLockTest, ALinkAndItsFileShareOneLock) {
+    core_test::TempFolder folder;
+    std::filesystem::create_directory(folder.file("real"));
+    const std::string target = folder.file("real/one.cf");
+    const std::string link = folder.file("one.cf");
+    std::ofstream(target) << "file";
+    std::filesystem::create_symlink("real/one.cf", link);
+    core::PathLock first;
+    ASSERT_TRUE(first.tryAcquire(target, true, URL::fromNativePath(target)));
+    EXPECT_EQ(target + ".lck", first.lockPath());
+    EXPECT_EQ(target + ".lck", core::PathLock::lockPathOf(link));
+    auto other = std::make_unique<ChildProcess>([link] {
+        core::PathLock second;
+        child_say(second.tryAcquire(link, true, URL::fromNativePath(link)) ? "held" : "busy");
+        _exit(0);
+    });
+    EXPECT_EQ("busy", other->readLine());
+    EXPECT_FALSE(std::filesystem::exists(link + ".lck"));
 }
 
 }  // namespace
