@@ -152,7 +152,7 @@ const MessageText kInfobaseMessages[] = {
 
     // Files replaced whole and lock files.
     {580, u"%s is not a regular file (a named pipe, a device or a socket): it is not replaced", u"%s не является обычным файлом (именованный канал, устройство или сокет): он не заменяется"},
-    {581, u"%s: the turn file %s cannot be opened (%s)", u"%s: невозможно открыть файл очереди %s (%s)"},
+    {581, u"%s: the turn file cannot be opened (%s)", u"%s: невозможно открыть файл очереди (%s)"},
 };
 // clang-format on
 
