@@ -176,6 +176,10 @@ private:
     FileShareLock lock_;
 };
 
+// Opens the disk file at the native `path` as open_disk_file does, named by `url` (the file a new
+// image becomes once it is renamed over the path `url` names).
+InterfacePtr<IFile> open_disk_file_at(const std::string& path, const URL& url, int mode);
+
 bool folder_exists(const std::string& path) {
     size_t cut = path.find_last_of('/');
     if (cut == std::string::npos) return true;  // the current folder
@@ -393,7 +397,12 @@ bool carry_attributes(const std::string& from, int to) {
 
 }  // namespace
 
-bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own) {
+namespace {
+
+// replace_whole; with `reopened`, the new file is opened in the mode of `own` (a disk file of this
+// process), named as `own` is, before it is renamed over the path.
+void replace_whole_and_open(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own,
+                            InterfacePtr<IFile>* reopened) {
     const std::string file = link_target(path, url);
     // One writer of the file at a time: each answer tells whether its own image is the file.
     ReplacementTurn turn(file, url);
@@ -441,13 +450,42 @@ bool replace_whole(const std::string& path, const URL& url, const std::vector<ui
     written = written && write_fully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (written) reach_step("replace_whole.written");
+    InterfacePtr<IFile> held;
+    if (written && reopened != nullptr) {
+        // Held with the sharing of the open it stands in for before it is at the path: no other
+        // open gets in between the rename and the holder's next open.
+        auto* disk = dynamic_cast<DiskFile*>(own);
+        try {
+            URL ownURL;
+            disk->getURL(ownURL);
+            held = open_disk_file_at(next, ownURL, disk->openMode() & ~open_create);
+        } catch (const FileException&) {
+            written = false;
+        }
+    }
     if (!written || ::rename(next.c_str(), file.c_str()) != 0) {
+        held = nullptr;
         ::unlink(next.c_str());
         throw FileException(8, url.text());
     }
     reach_step("replace_whole.renamed");
     flush_folder(file);
+    if (reopened != nullptr) *reopened = std::move(held);
+}
+
+}  // namespace
+
+bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own) {
+    replace_whole_and_open(path, url, bytes, own, nullptr);
     return true;
+}
+
+InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
+                                             IFile* own) {
+    InterfacePtr<IFile> reopened;
+    replace_whole_and_open(path, url, bytes, dynamic_cast<DiskFile*>(own) != nullptr ? own : nullptr,
+                           dynamic_cast<DiskFile*>(own) != nullptr ? &reopened : nullptr);
+    return reopened;
 }
 
 void remove_replacement(const std::string& path) {
@@ -538,8 +576,11 @@ void FolderLock::release() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
-    std::string path = url.nativePath();
+InterfacePtr<IFile> open_disk_file(const URL& url, int mode) { return open_disk_file_at(url.nativePath(), url, mode); }
+
+namespace {
+
+InterfacePtr<IFile> open_disk_file_at(const std::string& path, const URL& url, int mode) {
     if (path.empty()) throw FileException(3, url.text());
 
     FileShareLock::Access access;
@@ -589,5 +630,7 @@ InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
     object->init(fd, url, mode, access.read, access.write);
     return result;
 }
+
+}  // namespace
 
 }  // namespace core

@@ -65,6 +65,12 @@ private:
 // core::Exception when the file has other hard links (they would keep the old content) or is no
 // regular file (a named pipe, a device). Other failures are FileException 8. True once replaced.
 bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own = nullptr);
+// replace_whole for an open of this process that goes on working on the file (a container): the
+// new file is opened in `own`'s mode and named as `own` is, taking `own`'s sharing before it is
+// renamed over the path, so that no other open gets in between the replacement and the holder's
+// next operation. Answers that open (null when `own` is no disk file of this process).
+InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
+                                             IFile* own);
 // Removes the images that killed writers of replace_whole left beside the file at `path`, if no
 // writer is at work on it.
 void remove_replacement(const std::string& path);

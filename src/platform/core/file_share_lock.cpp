@@ -254,7 +254,20 @@ void FileShareLock::closeDescriptor(int fd) {
     ::close(fd);
 }
 
-bool FileShareLock::othersRefuseWriters() const { return fd_ < 0 || held_by_other(fd_, refuses_writers_byte); }
+namespace {
+
+// Whether an open other than `fd`'s holds the byte, tested under the file's flock, so that an open
+// taking its bytes (and dropping them again on a conflict) is never seen half-way.
+bool held_by_other_settled(int fd, off_t byte) {
+    if (take_flock_within_patience(fd) != 0) return true;  // when unsure, assume held
+    const bool held = held_by_other(fd, byte);
+    set_flock(fd, LOCK_UN);
+    return held;
+}
+
+}  // namespace
+
+bool FileShareLock::othersRefuseWriters() const { return fd_ < 0 || held_by_other_settled(fd_, refuses_writers_byte); }
 
 bool FileShareLock::refusesWriters(const std::string& path) {
     struct stat st = {};
@@ -272,7 +285,7 @@ bool FileShareLock::refusesWriters(const std::string& path) {
         }
     }
     // A file that cannot be opened to look at its locks is taken as refusing.
-    const bool refuses = fd < 0 || held_by_other(fd, refuses_writers_byte);
+    const bool refuses = fd < 0 || held_by_other_settled(fd, refuses_writers_byte);
     leave_users(key, fd, writable);
     return refuses;
 }
