@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -401,8 +402,8 @@ namespace {
 
 // replace_whole; with `reopened`, the new file is opened in the mode of `own` (a disk file of this
 // process), named as `own` is, before it is renamed over the path.
-void replace_whole_and_open(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own,
-                            InterfacePtr<IFile>* reopened) {
+void replace_whole_and_open(const std::string& path, const URL& url, const std::function<bool(int)>& writeImage,
+                            IFile* own, InterfacePtr<IFile>* reopened) {
     const std::string file = link_target(path, url);
     // One writer of the file at a time: each answer tells whether its own image is the file.
     ReplacementTurn turn(file, url);
@@ -447,7 +448,7 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
         (void)owned;
         written = (::fchmod(fd, st.st_mode & 07777) == 0 || errno == EPERM) && carry_attributes(file, fd);
     }
-    written = written && write_fully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    written = written && writeImage(fd) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (written) reach_step("replace_whole.written");
     InterfacePtr<IFile> held;
@@ -476,16 +477,38 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
 }  // namespace
 
 bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own) {
-    replace_whole_and_open(path, url, bytes, own, nullptr);
+    replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); }, own, nullptr);
     return true;
 }
 
 InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
                                              IFile* own) {
     InterfacePtr<IFile> reopened;
-    replace_whole_and_open(path, url, bytes, dynamic_cast<DiskFile*>(own) != nullptr ? own : nullptr,
+    replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); },
+                           dynamic_cast<DiskFile*>(own) != nullptr ? own : nullptr,
                            dynamic_cast<DiskFile*>(own) != nullptr ? &reopened : nullptr);
     return reopened;
+}
+
+bool copy_whole(IFile* source, const std::string& path, const URL& url) {
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return false;
+    // The destination is never replaced under an open of it, whatever that open shares.
+    if (FileShareLock::inUse(path)) throw FileException(5, url.text());
+    replace_whole_and_open(
+        path, url,
+        [&](int fd) {
+            std::vector<uint8_t> buffer(64 * 1024);
+            for (bool first = true;; first = false) {
+                const uint32_t got = source->read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+                if (got == 0) return true;
+                if (!first) reach_step("file.write.part");
+                if (!write_fully(fd, buffer.data(), got)) return false;
+            }
+        },
+        nullptr, nullptr);
+    return true;
 }
 
 void remove_replacement(const std::string& path) {

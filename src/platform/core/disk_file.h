@@ -71,6 +71,11 @@ bool replace_whole(const std::string& path, const URL& url, const std::vector<ui
 // next operation. Answers that open (null when `own` is no disk file of this process).
 InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
                                              IFile* own);
+// Copies what remains of `source` into the disk file at `path` replacing it whole as replace_whole
+// does (nothing is written in place, so a kill leaves the old or the new file); FileException 5
+// while any open holds the destination. False, doing nothing, where the path names no regular
+// file with one name (a device, a file with other hard links): the caller copies in place.
+bool copy_whole(IFile* source, const std::string& path, const URL& url);
 // Removes the images that killed writers of replace_whole left beside the file at `path`, if no
 // writer is at work on it.
 void remove_replacement(const std::string& path);

@@ -1,10 +1,12 @@
 // The disk side of the file system: open modes, sharing within the process and with other processes,
 // the file lock, folders, removal by mask, copy and move.
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_share_lock.h"
 #include "platform/core/file_system.h"
+#include "platform/core/step_points.h"
 #include "support/child_process.h"
 
 namespace {
@@ -245,6 +248,29 @@ TEST_F(FileSystemTest, AnOpenWaitsForAnotherProgramsFlockOnlyABoundedTime) {
     EXPECT_EQ("file is in use: " + core::to_utf8(url("data").text()), answer.get());
     tool.finish();
     EXPECT_EQ(0, openError("data", core::open_read | core::open_share_read));
+}
+
+// A copy killed part way (in a child process) leaves the destination as it was, whole; the next
+// copy leaves nothing beside it.
+TEST_F(FileSystemTest, ACopyKilledPartWayLeavesTheOldDestination) {
+    writeText("source", std::string(1 << 20, 's'));
+    writeText("target", "old");
+    test_support::ChildProcess copier([&] {
+        core::set_step_observer([](const char* step) {
+            if (std::string(step) == "file.write.part") ::raise(SIGKILL);
+        });
+        core::current_file_system()->copy(url("source"), url("target"));
+        test_support::child_say("copied");
+        _exit(0);
+    });
+    EXPECT_EQ("", copier.readLine()) << "the copy ran to its end";
+    EXPECT_EQ("old", readText("target"));
+    core::current_file_system()->copy(url("source"), url("target"));
+    EXPECT_EQ(std::string(1 << 20, 's'), readText("target"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"source", "target"}), names);
 }
 
 TEST_F(FileSystemTest, ExclusiveOpenByAnotherProcess) {
