@@ -131,7 +131,7 @@ const MessageText kInfobaseMessages[] = {
     {539, u"Application", u"Приложение"},
     {540, u"COM connection", u"COM-соединение"},
     {550, u"External connection error", u"Ошибка внешнего соединения"},
-    {5096, u"Infobase", u"Информационная база"},
+    {5096, u"Infobase context", u"Контекст информационной базы"},
 
     // Event log.
     {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},
