@@ -153,7 +153,7 @@ void InfoBaseList::writeList(core::IFile* file, const std::vector<InfoBaseListEn
     core::URL url;
     file->getURL(url);
     if (const std::string path = url.nativePath(); !path.empty()) {
-        core::replace_whole(path, url, bytes);
+        core::replace_whole(path, url, bytes, file);
         return;
     }
     file->seek(0, core::seek_begin);

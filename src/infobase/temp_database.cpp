@@ -15,6 +15,7 @@
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
+#include "platform/core/messages.h"
 #include "platform/engine/database_exception.h"
 
 namespace korvane {
@@ -39,7 +40,8 @@ class FilesTurn {
                 file_, directory.combine(turn_file_name),
                 core::open_create | core::open_read | core::open_write | core::open_share_read |
                     core::open_share_write);
-        } catch (const core::FileException&) {
+        } catch (const core::FileException& e) {
+            openError_ = e.text();
             return;
         }
         lock_ = file_.query<core::IFileLock>();
@@ -67,8 +69,11 @@ class FilesTurn {
     FilesTurn(const FilesTurn&) = delete;
     FilesTurn& operator=(const FilesTurn&) = delete;
     bool held() const { return held_; }
+    // Why the turn file could not be opened (empty when it was).
+    const core::wstring& openError() const { return openError_; }
 
   private:
+    core::wstring openError_;
     core::InterfacePtr<core::IFile> file_;
     core::InterfacePtr<core::IFileLock> lock_;
     bool held_ = false;
@@ -221,6 +226,10 @@ void TempDatabase::open(const std::string& localeName) {
     const std::lock_guard held(mutex_);
     const core::wstring path = filePath();
     FilesTurn turn(directory_);
+    if (!turn.openError().empty()) {
+        core::wstring text = core::format_message(581, {path, turn.openError()});
+        throw InfoBaseException(26, text.empty() ? path + u": the turn file cannot be opened (" + turn.openError() + u")" : text);
+    }
     if (!turn.held())
         throw InfoBaseException(26, path + u": other connections kept the turn to remove or make the file longer "
                                            u"than the wait for it");

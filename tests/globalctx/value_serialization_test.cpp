@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -18,6 +20,42 @@ namespace {
 
 using namespace core;
 using namespace korvane;
+
+// The value tool: this test program run with KORVANE_VALUE_TOOL set (by hand or by a fault sweep)
+// writes (ValueToFile) a text of KORVANE_VALUE_SIZE letters KORVANE_VALUE_LETTER into
+// KORVANE_VALUE_FILE, or reads it back (ValueFromFile), and prints the answer: "true", "false",
+// "error <text>", or for a read the letters and their count ("b 200000"). It ends there.
+const bool value_tool_ran = [] {
+    const char* tool = ::getenv("KORVANE_VALUE_TOOL");
+    if (tool == nullptr) return false;
+    const char* file = ::getenv("KORVANE_VALUE_FILE");
+    std::string answer;
+    auto process = host::start_process();
+    try {
+        const wstring fileName = from_utf8(file == nullptr ? "" : file);
+        if (std::strcmp(tool, "write") == 0) {
+            const char* letter = ::getenv("KORVANE_VALUE_LETTER");
+            const char* size = ::getenv("KORVANE_VALUE_SIZE");
+            const Value value(wstring(size ? std::strtoul(size, nullptr, 10) : 1, letter ? char16_t(*letter) : u'a'));
+            answer = value_to_file(fileName, value) ? "true" : "false";
+        } else {
+            GenericValue back;
+            if (!value_from_file(fileName, back)) {
+                answer = "false";
+            } else {
+                const std::string text = to_utf8(back.toText());
+                const bool one = !text.empty() && text.find_first_not_of(text[0]) == std::string::npos;
+                answer = one ? std::string(1, text[0]) + " " + std::to_string(text.size()) : "mixed " + std::to_string(text.size());
+            }
+        }
+    } catch (const core::Exception& e) {
+        answer = "error " + to_utf8(e.text());
+    }
+    std::printf("%s\n", answer.c_str());
+    std::fflush(stdout);
+    host::stop_process(*process);
+    _exit(0);
+}();
 
 class ValueSerializationTest : public ::testing::Test {
   protected:
@@ -84,7 +122,77 @@ TEST_F(ValueSerializationTest, AWriterKilledAtEachStepLeavesAWholeValue) {
         ASSERT_TRUE(value_to_file(fileName, newer));
         ASSERT_TRUE(value_from_file(fileName, back));
         EXPECT_EQ(back, newer);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ("value.txt", entry.path().filename().string()) << "left beside the value";
     }
+}
+
+// The value tool run as a program of its own (another TMPDIR), its one line of answer.
+std::string run_value_tool(test_support::ChildProcess::Environment environment, const std::filesystem::path& tmp) {
+    environment.emplace_back("TMPDIR", tmp.string());
+    test_support::ChildProcess child("value-tool", environment);
+    return child.readLine();
+}
+
+// ValueToFile of a file that another session holds open without sharing writing (a reader of
+// the value) answers false and leaves the value; a path that names no regular file (a named
+// pipe) is refused with the message that says so, and stays what it was.
+TEST_F(ValueSerializationTest, AFileInUseOrNoRegularFileIsNotReplaced) {
+    infobase_test::TempDir dir, tmp;
+    const std::string path = dir.file("value.txt");
+    ASSERT_TRUE(value_to_file(from_utf8(path), Value(u"older")));
+    {
+        auto reader = core::current_file_system();
+        core::InterfacePtr<core::IFile> held;
+        test_support::ChildProcess holder([&] {
+            reader->open(held, core::URL(u"file", from_utf8(path)), core::open_read | core::open_share_read);
+            test_support::child_say("held");
+            test_support::child_wait_for_end();
+            _exit(0);
+        });
+        ASSERT_EQ("held", holder.readLine());
+        EXPECT_EQ("false", run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", path}, {"KORVANE_VALUE_LETTER", "b"},
+                                           {"KORVANE_VALUE_SIZE", "10"}},
+                                          tmp.path()));
+        holder.finish();
+    }
+    GenericValue back;
+    ASSERT_TRUE(value_from_file(from_utf8(path), back));
+    EXPECT_EQ(back, Value(u"older"));
+
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+    EXPECT_EQ("error file://" + pipe + " is not a regular file (a named pipe, a device or a socket): it is not replaced",
+              run_value_tool({{"KORVANE_VALUE_TOOL", "write"}, {"KORVANE_VALUE_FILE", pipe}, {"KORVANE_VALUE_SIZE", "3"}}, tmp.path()));
+    struct stat st = {};
+    ASSERT_EQ(0, ::lstat(pipe.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Two writers of one value (programs of their own, with their own TMPDIR, one through a symbolic
+// link) take turns: both answer true and the value read after them is one of theirs, whole.
+TEST_F(ValueSerializationTest, TwoWritersOfOneValueEachLeaveItWhole) {
+    infobase_test::TempDir dir, tmpA, tmpB;
+    const std::string path = dir.file("value.txt");
+    const std::string link = dir.file("link.txt");
+    std::filesystem::create_symlink("value.txt", link);
+    auto writer = [&](const std::string& name, const char* letter, const infobase_test::TempDir& tmp) {
+        test_support::ChildProcess::Environment environment{{"KORVANE_VALUE_TOOL", "write"},
+                                                            {"KORVANE_VALUE_FILE", name},
+                                                            {"KORVANE_VALUE_LETTER", letter},
+                                                            {"KORVANE_VALUE_SIZE", "2000000"},
+                                                            {"TMPDIR", tmp.path().string()}};
+        return std::make_unique<test_support::ChildProcess>("value-tool", environment);
+    };
+    for (int round = 0; round < 3; ++round) {
+        auto a = writer(path, "a", tmpA);
+        auto b = writer(link, "b", tmpB);
+        EXPECT_EQ("true", a->readLine());
+        EXPECT_EQ("true", b->readLine());
+        const std::string read = run_value_tool({{"KORVANE_VALUE_TOOL", "read"}, {"KORVANE_VALUE_FILE", path}}, tmpA.path());
+        EXPECT_TRUE(read == "a 2000000" || read == "b 2000000") << read;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // timestamps and code locks, between engine instances and with a real child process.
 #include "infobase/temp_database.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "infobase/function_binders.h"
 #include "infobase_child.h"
 #include "infobase_test_support.h"
+#include "platform/core/exception.h"
+#include "support/child_process.h"
 
 using namespace korvane;
 
@@ -180,4 +187,30 @@ TEST(TempDatabase, WorkOnAClosedDatabaseNamesTheFile) {
             EXPECT_EQ(core::to_utf8(e.text()), expected);
         }
     }
+}
+
+// A turn file that this account may not open (another account made it, readable only) is named
+// as what stopped the open, not taken for other connections keeping the turn.
+TEST(TempDatabase, ATurnFileThatCannotBeOpenedIsSaidToBeSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another account needs root to run under";
+    infobase_test::TempDir dir;
+    ASSERT_EQ(0, ::chmod(dir.path().c_str(), 0777));
+    const std::string turn = dir.file("Z7k5tmpt.lck");
+    std::ofstream(turn) << "";
+    ASSERT_EQ(0, ::chmod(turn.c_str(), 0644));
+    test_support::ChildProcess other([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(1);
+        try {
+            TempDatabase temp(dir.url());
+            temp.open("en_US");
+            test_support::child_say("opened");
+        } catch (const core::Exception& e) {
+            std::string text = core::to_utf8(e.text());
+            std::replace(text.begin(), text.end(), '\n', '|');
+            test_support::child_say(text);
+        }
+        _exit(0);
+    });
+    EXPECT_EQ("M90|M581 " + dir.file("Z7k5tmp.z7d") + " access denied: file://" + turn,
+              other.readLine());
 }

@@ -331,12 +331,10 @@ private:
             file_->getURL(url);
             const std::string path = url.nativePath();
             if (!path.empty()) {
-                replace_whole(path, url, bytes);
-                try {
-                    reopen();
-                } catch (const FileException&) {
-                    // Kept: the next operation finds the file replaced and opens it again.
-                }
+                // The new file is held with this open's sharing before it is at the path, so no
+                // other open gets in between.
+                InterfacePtr<IFile> again = replace_whole_and_reopen(path, url, bytes, file_.get());
+                if (again) setFile(again.get());
                 return;
             }
         }

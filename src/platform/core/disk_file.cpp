@@ -2,22 +2,32 @@
 // FileShareLock for as long as the object lives.
 #include "platform/core/disk_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <functional>
+#include <cstring>
+#include <ctime>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/core/exception.h"
 #include "platform/core/file_share_lock.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
 #include "platform/core/object.h"
 #include "platform/core/step_points.h"
 
@@ -46,8 +56,10 @@ bool write_fully(int fd, const void* data, size_t size) {
 class DiskFile final : public Implements<IFile, IFileLock, IDiskFileInfo> {
 public:
     ~DiskFile() override {
+        // Given to the file's other opens of this process first (closing it would drop their
+        // record locks), then closed with the last of them.
+        FileShareLock::closeDescriptor(fd_);
         lock_.release();
-        if (fd_ >= 0) ::close(fd_);
     }
 
     // Takes over the descriptor; the share lock must already be held.
@@ -61,6 +73,18 @@ public:
     FileShareLock& shareLock() { return lock_; }
 
     void getURL(URL& out) override { out = url_; }
+
+    // Whether this open holds the file that `named` describes.
+    bool isFile(const struct stat& named) {
+        std::lock_guard guard(mutex_);
+        struct stat own = {};
+        return ::fstat(fd_, &own) == 0 && own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+    }
+    // Whether an open other than this one refuses to share writing its file.
+    bool othersRefuseWriters() {
+        std::lock_guard guard(mutex_);
+        return lock_.othersRefuseWriters();
+    }
 
     int openMode() override { return mode_; }
 
@@ -153,6 +177,10 @@ private:
     FileShareLock lock_;
 };
 
+// Opens the disk file at the native `path` as open_disk_file does, named by `url` (the file a new
+// image becomes once it is renamed over the path `url` names).
+InterfacePtr<IFile> open_disk_file_at(const std::string& path, const URL& url, int mode);
+
 bool folder_exists(const std::string& path) {
     size_t cut = path.find_last_of('/');
     if (cut == std::string::npos) return true;  // the current folder
@@ -193,61 +221,301 @@ std::string link_target(const std::string& path, const URL& url) {
     throw FileException(4, url.text());  // a loop of links
 }
 
-// The name beside a disk file that its next image is written under before it is renamed over it.
-std::string replacement_path(const std::string& path) { return path + ".k5w~"; }
+// The names beside a disk file that its next images are written under before one is renamed over
+// it: "<name>.k5w~" and a random part, each made exclusively by one writer.
+std::string replacement_prefix(const std::string& path) { return path + ".k5w~"; }
+
+std::string new_replacement_name(const std::string& path) {
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        static std::atomic<uint64_t> counter{0};
+        random = (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(::time(nullptr)) ^ ++counter;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string name = replacement_prefix(path);
+    for (int i = 0; i < 12; ++i, random >>= 4) name += digits[random & 15];
+    return name;
+}
+
+// The lock file that serialises the writers replacing one file.
+std::string replacement_lock_path(const std::string& path) { return path + ".k5w.lck"; }
+
+std::string folder_of(const std::string& path) {
+    size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
+}
 
 void flush_folder(const std::string& path) {
-    size_t cut = path.find_last_of('/');
-    std::string folder = cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-}  // namespace
+// Removes the images that writers killed before their rename left beside the file. Only while the
+// writers' lock of the file is held: no live writer has an image there then.
+void remove_left_images(const std::string& path) {
+    const std::string prefix = replacement_prefix(path);
+    const size_t cut = prefix.find_last_of('/');
+    const std::string namePrefix = cut == std::string::npos ? prefix : prefix.substr(cut + 1);
+    const std::string folder = folder_of(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, namePrefix.c_str(), namePrefix.size()) == 0)
+            left.push_back(folder + "/" + entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : left) ::unlink(name.c_str());
+}
 
-bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes) {
-    const std::string file = link_target(path, url);
-    struct stat st = {};
-    const bool exists = ::stat(file.c_str(), &st) == 0;
-    // Another name of the file would keep the old content, and a write in place is not safe.
-    if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1)
-        throw Exception(u"the file has other hard links and cannot be replaced whole: " + url.text());
-    const std::string next = replacement_path(file);
-    // A new file of its own: whatever a killed writer (or anyone) left under the name is never
-    // written through, be it a link to another file.
-    ::unlink(next.c_str());
+// Opens the lock file at `lockPath` for an flock: for writing where the process may (made when
+// `create`, writable for the group and others as the umask allows), else for reading, which an
+// flock needs no more than (a lock file another account made). -1 with errno on failure.
+int open_lock_file(const std::string& lockPath, bool create) {
+    const int common = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
     int fd;
     do {
-        fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(lockPath.c_str(), common | O_RDWR | (create ? O_CREAT : 0), 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return fd;
+    const int denied = errno;
+    do {
+        fd = ::open(lockPath.c_str(), common | O_RDONLY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT) errno = denied;  // none to open, and none may be made
+    return fd;
+}
+
+// The answer of take_lock_file.
+enum class LockTaken { held, busy, absent };
+
+// Takes an flock of the lock file at `lockPath` without waiting: a writer (`exclusive`) makes the
+// file, a reader takes it where it exists. The file is the one at the path when the flock is
+// held (a holder that let go removed the one it held). Failures raise FileException naming the
+// lock file.
+LockTaken take_lock_file(const std::string& lockPath, bool exclusive, int& out) {
+    const URL lockURL = URL::fromNativePath(lockPath);
+    for (;;) {
+        int fd = open_lock_file(lockPath, exclusive);
+        if (fd < 0) {
+            const int error = errno;
+            // No lock file: no writer holds the path; one a reader may not even read was made by
+            // no writer that shares the file with it.
+            if (!exclusive && (error == ENOENT || error == EACCES || error == EPERM)) return LockTaken::absent;
+            throw FileException(file_error_code(error, lockPath), lockURL.text());
+        }
+        if (!try_flock(fd, exclusive ? LOCK_EX : LOCK_SH, lockURL)) return LockTaken::busy;
+        struct stat held = {}, named = {};
+        if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            out = fd;
+            return LockTaken::held;
+        }
+        ::close(fd);
+        if (!exclusive && ::access(lockPath.c_str(), F_OK) != 0) return LockTaken::absent;
+    }
+}
+
+// Lets go of a lock file taken exclusive: removed while still held (nobody else holds this file;
+// one that this process may not remove stays for the next holder).
+void drop_lock_file(const std::string& lockPath, int fd) {
+    ::unlink(lockPath.c_str());
+    ::close(fd);
+}
+
+// How long a writer waits for another writer of the same file.
+constexpr auto replace_patience = std::chrono::seconds(10);
+
+// The writers' lock of one file: held by one replace_whole at a time, in this process and others.
+class ReplacementTurn {
+public:
+    ReplacementTurn(const std::string& file, const URL& url) : lockPath_(replacement_lock_path(file)) {
+        const auto deadline = std::chrono::steady_clock::now() + replace_patience;
+        auto pause = std::chrono::microseconds(200);
+        while (take_lock_file(lockPath_, true, fd_) != LockTaken::held) {
+            if (pause.count() == 200) reach_step("replace_whole.waiting");
+            // Another writer kept the file past the wait: the file is in use.
+            if (std::chrono::steady_clock::now() >= deadline) throw FileException(5, url.text());
+            std::this_thread::sleep_for(pause);
+            pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
+        }
+    }
+    // Takes the lock only when nobody holds it; held() tells.
+    explicit ReplacementTurn(const std::string& file) : lockPath_(replacement_lock_path(file)) {
+        try {
+            if (take_lock_file(lockPath_, true, fd_) != LockTaken::held) fd_ = -1;
+        } catch (const FileException&) {
+            fd_ = -1;
+        }
+    }
+    ~ReplacementTurn() {
+        if (fd_ >= 0) drop_lock_file(lockPath_, fd_);
+    }
+    ReplacementTurn(const ReplacementTurn&) = delete;
+    ReplacementTurn& operator=(const ReplacementTurn&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    std::string lockPath_;
+    int fd_ = -1;
+};
+
+// Whether an open other than `own` (an open of this process that replaces its own file) holds
+// the file at `file` without sharing writing: the sharing that an open for writing meets.
+bool writers_refused(const std::string& file, IFile* own) {
+    if (own != nullptr) {
+        if (auto* disk = dynamic_cast<DiskFile*>(own)) {
+            struct stat named = {};
+            if (::stat(file.c_str(), &named) == 0 && disk->isFile(named)) return disk->othersRefuseWriters();
+        }
+    }
+    return FileShareLock::refusesWriters(file);
+}
+
+// Carries the extended attributes of the file at `from` (its ACLs among them) to the open `to`.
+// False when one could not be carried; the security labels that the system gives a new file
+// itself are left to it.
+bool carry_attributes(const std::string& from, int to) {
+    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP || errno == ENODATA;
+    std::vector<char> names(static_cast<size_t>(size) + 1);
+    size = ::listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0) return false;
+        std::vector<char> value(static_cast<size_t>(length) + 1);
+        length = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (length < 0) return false;
+        if (::fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0) != 0 &&
+            std::strncmp(name, "security.", 9) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// replace_whole; with `reopened`, the new file is opened in the mode of `own` (a disk file of this
+// process), named as `own` is, before it is renamed over the path.
+void replace_whole_and_open(const std::string& path, const URL& url, const std::function<bool(int)>& writeImage,
+                            IFile* own, InterfacePtr<IFile>* reopened) {
+    const std::string file = link_target(path, url);
+    // One writer of the file at a time: each answer tells whether its own image is the file.
+    ReplacementTurn turn(file, url);
+    struct stat st = {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw FileException(4, url.text());
+    // A named pipe, a device or a socket is no file that a new one may stand in for.
+    if (exists && !S_ISREG(st.st_mode)) {
+        wstring text = format_message(580, {url.text()});
+        if (text.empty()) text = url.text() + u" is not a regular file (a named pipe, a device or a socket): it is not replaced";
+        throw Exception(std::move(text));
+    }
+    // Another name of the file would keep the old content, and a write in place is not safe.
+    if (exists && st.st_nlink > 1)
+        throw Exception(u"the file has other hard links and cannot be replaced whole: " + url.text());
+    // A file that another open holds without sharing writing is not replaced under it: the
+    // sharing an open for writing meets.
+    if (exists && writers_refused(file, own)) throw FileException(5, url.text());
+    remove_left_images(file);
+    // A new file of its own, made exclusively: whatever lies under another name is never written
+    // through, be it a link to another file.
+    std::string next;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        next = new_replacement_name(file);
+        do {
+            fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, exists ? 0600 : 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         if (errno == EACCES || errno == EPERM || errno == EROFS) throw FileException(4, url.text());
         throw FileException(file_error_code(errno, next), url.text());
     }
+    bool written = true;
     if (exists) {
         // The owner and the group where the writer may give them (else the group alone, else
-        // neither); the mode after them, since a change of owner clears the set-id bits.
+        // neither); the mode after them, since a change of owner clears the set-id bits; the
+        // extended attributes last, since an access list sets the mode's bits of its own. A new
+        // file keeps the mode the umask gave it.
         const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
         (void)owned;
+        written = (::fchmod(fd, st.st_mode & 07777) == 0 || errno == EPERM) && carry_attributes(file, fd);
     }
-    bool written = ::fchmod(fd, exists ? st.st_mode & 07777 : static_cast<mode_t>(0666)) == 0 || errno == EPERM;
-    written = written && write_fully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    written = written && writeImage(fd) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (written) reach_step("replace_whole.written");
+    InterfacePtr<IFile> held;
+    if (written && reopened != nullptr) {
+        // Held with the sharing of the open it stands in for before it is at the path: no other
+        // open gets in between the rename and the holder's next open.
+        auto* disk = dynamic_cast<DiskFile*>(own);
+        try {
+            URL ownURL;
+            disk->getURL(ownURL);
+            held = open_disk_file_at(next, ownURL, disk->openMode() & ~open_create);
+        } catch (const FileException&) {
+            written = false;
+        }
+    }
     if (!written || ::rename(next.c_str(), file.c_str()) != 0) {
+        held = nullptr;
         ::unlink(next.c_str());
         throw FileException(8, url.text());
     }
     reach_step("replace_whole.renamed");
     flush_folder(file);
+    if (reopened != nullptr) *reopened = std::move(held);
+}
+
+}  // namespace
+
+bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own) {
+    replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); }, own, nullptr);
+    return true;
+}
+
+InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
+                                             IFile* own) {
+    InterfacePtr<IFile> reopened;
+    replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); },
+                           dynamic_cast<DiskFile*>(own) != nullptr ? own : nullptr,
+                           dynamic_cast<DiskFile*>(own) != nullptr ? &reopened : nullptr);
+    return reopened;
+}
+
+bool copy_whole(IFile* source, const std::string& path, const URL& url) {
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) return false;
+    // The destination is never replaced under an open of it, whatever that open shares.
+    if (FileShareLock::inUse(path)) throw FileException(5, url.text());
+    replace_whole_and_open(
+        path, url,
+        [&](int fd) {
+            std::vector<uint8_t> buffer(64 * 1024);
+            for (bool first = true;; first = false) {
+                const uint32_t got = source->read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+                if (got == 0) return true;
+                if (!first) reach_step("file.write.part");
+                if (!write_fully(fd, buffer.data(), got)) return false;
+            }
+        },
+        nullptr, nullptr);
     return true;
 }
 
 void remove_replacement(const std::string& path) {
     try {
-        ::unlink(replacement_path(link_target(path, URL::fromNativePath(path))).c_str());
+        const std::string file = link_target(path, URL::fromNativePath(path));
+        ReplacementTurn turn(file);
+        if (turn.held()) remove_left_images(file);
     } catch (const FileException&) {
     }
 }
@@ -255,43 +523,33 @@ void remove_replacement(const std::string& path) {
 PathLock::~PathLock() { release(); }
 
 bool PathLock::tryAcquire(const std::string& path, bool exclusive, const URL& url) {
-    const std::string lockPath = path + ".lck";
+    // Beside the file the path names: every name of one file (a symbolic link) has one lock.
+    const std::string lockPath = link_target(path, url) + ".lck";
     if (fd_ >= 0 && lockPath == lockPath_ && exclusive == exclusive_) return true;
     release();
-    for (;;) {
-        int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | (exclusive ? O_RDWR | O_CREAT : O_RDONLY);
-        int fd;
-        do {
-            fd = ::open(lockPath.c_str(), flags, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            // No lock file: no writer holds the path.
-            if (!exclusive && errno == ENOENT) return true;
-            if (errno == EACCES || errno == EPERM || errno == EROFS) {
-                if (!exclusive) return true;  // a lock file no writer could have made for us to see
-                throw FileException(4, url.text());
-            }
-            throw FileException(file_error_code(errno, lockPath), url.text());
-        }
-        if (!try_flock(fd, exclusive ? LOCK_EX : LOCK_SH, url)) return false;
-        // A writer that let go removed the file it held: the lock is the file now at the path.
-        struct stat held = {}, named = {};
-        if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino) {
-            fd_ = fd;
-            exclusive_ = exclusive;
-            lockPath_ = lockPath;
-            return true;
-        }
-        ::close(fd);
-        if (!exclusive && ::access(lockPath.c_str(), F_OK) != 0) return true;
+    int fd = -1;
+    switch (take_lock_file(lockPath, exclusive, fd)) {
+        case LockTaken::busy: return false;
+        case LockTaken::absent: return true;
+        case LockTaken::held: break;
     }
+    fd_ = fd;
+    exclusive_ = exclusive;
+    lockPath_ = lockPath;
+    return true;
 }
+
+const std::string& PathLock::lockPath() const { return lockPath_; }
+
+std::string PathLock::lockPathOf(const std::string& path) { return link_target(path, URL::fromNativePath(path)) + ".lck"; }
 
 void PathLock::release() {
     if (fd_ < 0) return;
-    if (exclusive_) ::unlink(lockPath_.c_str());  // still held: nobody else holds this file
-    ::close(std::exchange(fd_, -1));
+    if (exclusive_) {
+        drop_lock_file(lockPath_, std::exchange(fd_, -1));
+    } else {
+        ::close(std::exchange(fd_, -1));
+    }
     lockPath_.clear();
 }
 
@@ -341,8 +599,11 @@ void FolderLock::release() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
-InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
-    std::string path = url.nativePath();
+InterfacePtr<IFile> open_disk_file(const URL& url, int mode) { return open_disk_file_at(url.nativePath(), url, mode); }
+
+namespace {
+
+InterfacePtr<IFile> open_disk_file_at(const std::string& path, const URL& url, int mode) {
     if (path.empty()) throw FileException(3, url.text());
 
     FileShareLock::Access access;
@@ -376,12 +637,23 @@ InterfacePtr<IFile> open_disk_file(const URL& url, int mode) {
 
     auto* object = new DiskFile();
     InterfacePtr<IFile> result(static_cast<IFile*>(object));
-    if (!object->shareLock().acquire(fd, access, url.text())) {
-        ::close(fd);
+    bool shared = false;
+    try {
+        shared = object->shareLock().acquire(fd, access, url.text());
+    } catch (const FileException&) {
+        FileShareLock::closeDescriptor(fd);
+        throw;
+    }
+    if (!shared) {
+        // A refused open of a file that this process holds (the engine's data file) keeps its
+        // descriptor: closing it would drop the holder's record locks.
+        FileShareLock::closeDescriptor(fd);
         throw FileException(5, url.text());
     }
     object->init(fd, url, mode, access.read, access.write);
     return result;
 }
+
+}  // namespace
 
 }  // namespace core

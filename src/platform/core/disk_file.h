@@ -49,22 +49,45 @@ private:
 };
 
 // Replaces the disk file at the native `path` whole by a new file holding `bytes`: written beside
-// it ("<name>.k5w~"), flushed, renamed over it and the folder flushed, so that a kill at any moment
-// leaves the old or the new file whole. A symbolic link keeps pointing at its file, which is the
-// one replaced; the new file keeps the old one's mode, and its owner and group where the writer may
-// give them. Where a file cannot be replaced safely it is left as it is and the call fails, never
-// falling back to a write in place: FileException 4 naming `url` when no file can be made beside
-// it (a folder the writer may not create files in), core::Exception when the file has other hard
-// links (they would keep the old content). Other failures are FileException 8. True once replaced.
-bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes);
-// Removes the image a killed replace_whole left beside the file at `path`, if any.
+// it under a name of its own ("<name>.k5w~" and a random part, made exclusively), flushed, renamed
+// over it and the folder flushed, so that a kill at any moment leaves the old or the new file
+// whole. Writers of one file take turns (a lock file "<name>.k5w.lck" beside it, there while one
+// writes), so each answer is true exactly when its own image became the file; each removes the
+// images that killed writers left. A symbolic link keeps pointing at its file, which is the one
+// replaced. The new file keeps the old one's mode, extended attributes (its access lists among
+// them), and its owner and group where the writer may give them; a file that did not exist gets
+// the mode the umask allows. Where a file cannot be replaced safely it is left as it is and the
+// call fails, never falling back to a write in place: FileException 5 naming `url` while another
+// open holds the file without sharing writing, as an open for writing meets it (`own`, the
+// caller's own open of the file, is not counted), or while another writer keeps its turn past
+// the wait; FileException 4 when no file
+// can be made beside it (a folder the writer may not create files in) or the path is a folder;
+// core::Exception when the file has other hard links (they would keep the old content) or is no
+// regular file (a named pipe, a device). Other failures are FileException 8. True once replaced.
+bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own = nullptr);
+// replace_whole for an open of this process that goes on working on the file (a container): the
+// new file is opened in `own`'s mode and named as `own` is, taking `own`'s sharing before it is
+// renamed over the path, so that no other open gets in between the replacement and the holder's
+// next operation. Answers that open (null when `own` is no disk file of this process).
+InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes,
+                                             IFile* own);
+// Copies what remains of `source` into the disk file at `path` replacing it whole as replace_whole
+// does (nothing is written in place, so a kill leaves the old or the new file); FileException 5
+// while any open holds the destination. False, doing nothing, where the path names no regular
+// file with one name (a device, a file with other hard links): the caller copies in place.
+bool copy_whole(IFile* source, const std::string& path, const URL& url);
+// Removes the images that killed writers of replace_whole left beside the file at `path`, if no
+// writer is at work on it.
 void remove_replacement(const std::string& path);
 
-// A lock that follows a path, not the file it names: an flock of the lock file "<path>.lck" beside
-// it, so that it holds across the new files that replace_whole renames over the path. A writer
-// takes it exclusive, making the lock file, and removes that file when it lets go; readers take it
-// shared where it exists (a reader makes nothing). Held until `release` or the object's end, and
-// dropped by the kernel when the holder dies.
+// A lock that follows a path, not the file it names: an flock of the lock file "<file>.lck" beside
+// the file the path names once its symbolic links are followed (so every name of one file has
+// one lock), so that it holds across the new files that replace_whole renames over the path. A
+// writer takes it exclusive, making the lock file (writable for the group and others as the umask
+// allows), and removes that file when it lets go; readers take it shared where it exists (a reader
+// makes nothing). A lock file this process may not write (another account's) is opened for
+// reading, which is all an flock needs. Held until `release` or the object's end, and dropped by
+// the kernel when the holder dies.
 class PathLock {
 public:
     PathLock() = default;
@@ -73,9 +96,14 @@ public:
     PathLock& operator=(const PathLock&) = delete;
 
     // False while another holder keeps it: any holder for an exclusive lock, a writer for a
-    // shared one. A writer that cannot make the lock file gets FileException 4 naming `url`.
+    // shared one. A lock file that cannot be made or opened gives FileException (4 access denied)
+    // naming the lock file.
     bool tryAcquire(const std::string& path, bool exclusive, const URL& url);
     void release();
+    // The native path of the lock file held (empty when none is).
+    const std::string& lockPath() const;
+    // The native path of the lock file of `path`: beside the file it names.
+    static std::string lockPathOf(const std::string& path);
 
 private:
     int fd_ = -1;

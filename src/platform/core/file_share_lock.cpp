@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,23 @@ int set_flock(int fd, int operation) {
     return rc;
 }
 
+// How long an open waits for the flock of the file: held by another open only for the moment of
+// its test, but any program may flock the file (a backup or a copy tool) for as long as it likes.
+constexpr auto flock_patience = std::chrono::seconds(10);
+
+// Takes the exclusive flock of the file within the wait: 0, or -1 with errno (EWOULDBLOCK when
+// another holder kept it past the wait).
+int take_flock_within_patience(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + flock_patience;
+    auto pause = std::chrono::microseconds(100);
+    for (;;) {
+        if (set_flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
+    }
+}
+
 using FileKey = std::pair<uint64_t, uint64_t>;  // device, inode
 
 // The lock descriptors of this process per file: how many opens hold or are taking the file, and
@@ -69,6 +89,7 @@ using FileKey = std::pair<uint64_t, uint64_t>;  // device, inode
 struct FileUsers {
     int count = 0;
     std::vector<std::pair<int, bool>> idle;  // descriptor, opened for writing
+    std::vector<int> kept;                   // descriptors of the file's opens that have closed
 };
 
 std::mutex users_mutex;
@@ -108,6 +129,7 @@ void leave_users(const FileKey& key, int fd, bool writable) {
     if (fd >= 0) users.idle.emplace_back(fd, writable);
     if (--users.count > 0) return;
     for (auto [idle, ignored] : users.idle) ::close(idle);
+    for (int kept : users.kept) ::close(kept);
     file_users().erase(it);
 }
 
@@ -161,8 +183,11 @@ bool FileShareLock::take(const std::string& openPath, const Access& access, cons
             throw FileException(8, urlText);
         }
     }
-    if (set_flock(fd, LOCK_EX) != 0) {
+    if (take_flock_within_patience(fd) != 0) {
+        const bool busy = errno == EWOULDBLOCK;
         leave_users(key, fd, writable);
+        // Another program kept the file's flock past the wait: the file is in use.
+        if (busy) return false;
         throw FileException(8, urlText);
     }
     // Own bytes first, then the test: of two conflicting opens racing with a holder that cannot
@@ -213,6 +238,56 @@ void FileShareLock::unlock(uint64_t offset, uint64_t length) {
     if (length == 0) length = 1;
     if (offset >= max_lock_offset || length > max_lock_offset - offset) return;
     set_lock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
+void FileShareLock::closeDescriptor(int fd) {
+    if (fd < 0) return;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0) {
+        std::lock_guard guard(users_mutex);
+        auto it = file_users().find({st.st_dev, st.st_ino});
+        if (it != file_users().end() && it->second.count > 0) {
+            it->second.kept.push_back(fd);
+            return;
+        }
+    }
+    ::close(fd);
+}
+
+namespace {
+
+// Whether an open other than `fd`'s holds the byte, tested under the file's flock, so that an open
+// taking its bytes (and dropping them again on a conflict) is never seen half-way.
+bool held_by_other_settled(int fd, off_t byte) {
+    if (take_flock_within_patience(fd) != 0) return true;  // when unsure, assume held
+    const bool held = held_by_other(fd, byte);
+    set_flock(fd, LOCK_UN);
+    return held;
+}
+
+}  // namespace
+
+bool FileShareLock::othersRefuseWriters() const { return fd_ < 0 || held_by_other_settled(fd_, refuses_writers_byte); }
+
+bool FileShareLock::refusesWriters(const std::string& path) {
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    // A descriptor of the file's users in this process where it has any (given back to them, so
+    // that no descriptor of a file this process holds is closed).
+    const FileKey key{st.st_dev, st.st_ino};
+    auto [fd, writable] = join_users(key);
+    if (fd < 0) {
+        std::tie(fd, writable) = open_for_locks(path);
+        struct stat opened = {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    // A file that cannot be opened to look at its locks is taken as refusing.
+    const bool refuses = fd < 0 || held_by_other_settled(fd, refuses_writers_byte);
+    leave_users(key, fd, writable);
+    return refuses;
 }
 
 bool FileShareLock::inUse(const std::string& path) {

@@ -13,7 +13,8 @@ namespace core {
 // "refuses readers", "refuses writers", and "is open". Being on the file, they hold between any two
 // processes that can reach it, whatever their temporary folders. A new open takes its own bytes and
 // then tests the bytes that conflict with it (a conflict drops what it took), all under an
-// exclusive flock of the file, so that two opens never pass the test together. Locks of open file
+// exclusive flock of the file, so that two opens never pass the test together (taken within a bounded
+// wait: another program may flock the file too). Locks of open file
 // descriptions conflict between two opens of one process as well as between processes, and the
 // kernel drops them when the holder dies, so a crashed holder never leaves a file locked. The byte
 // ranges of IFileLock are locked on the file too (exclusive where this process may write the file,
@@ -37,7 +38,9 @@ public:
     ~FileShareLock();
 
     // Takes the sharing state of an open of the file that the descriptor `fd` (of this process)
-    // has open; false on a sharing conflict. Failures raise FileException 8 naming `urlText`.
+    // has open; false on a sharing conflict, and when another program kept an flock of the file
+    // past the wait (10 s) for the moment of the test. Failures raise FileException 8 naming
+    // `urlText`.
     bool acquire(int fd, const Access& access, const wstring& urlText);
     // The same for the file at a native path (FileException 1 when there is none).
     bool acquire(const std::string& path, const Access& access, const wstring& urlText);
@@ -47,6 +50,17 @@ public:
     // Byte-range locks of IFileLock; tryLock is false when another open holds part of the range.
     bool tryLock(uint64_t offset, uint64_t length);
     void unlock(uint64_t offset, uint64_t length);
+
+    // Closes a descriptor of a disk file; while an open of this process holds the file (the
+    // engine holds its data file so), keeps it with the file's descriptors instead, until the last
+    // such open goes: a refused open or a closed one never drops the locks of the file's holders.
+    static void closeDescriptor(int fd);
+
+    // Whether an open other than this one (of this process or another) refuses to share writing.
+    bool othersRefuseWriters() const;
+    // Whether any open anywhere that holds the file at this native path refuses to share writing
+    // (false when it does not exist). No descriptor of a file this process holds is closed.
+    static bool refusesWriters(const std::string& path);
 
     // Whether any open anywhere holds the file at this native path (false when it does not exist).
     static bool inUse(const std::string& path);

@@ -195,10 +195,17 @@ private:
 
     static bool sameScheme(const URL& a, const URL& b) { return a.scheme() == b.scheme(); }
 
-    // The destination is opened exclusively, so a file that someone uses is never overwritten.
+    // A disk destination is replaced whole (a kill leaves the old or the new file); one that is
+    // no single-named regular file is written in place. Either way a file that someone uses is
+    // never overwritten.
     void copyThroughFiles(const URL& from, const URL& to) {
         InterfacePtr<IFile> source, target;
         open(source, from, open_read | open_share_read);
+        if (is_disk(to)) {
+            const std::string path = strip_trailing_separators(to.nativePath());
+            if (path.empty()) throw FileException(3, to.text());
+            if (copy_whole(source.get(), path, to)) return;
+        }
         open(target, to, open_read | open_write | open_create);
         target->seek(0, seek_begin);
         target->setEndOfFile();

@@ -159,6 +159,10 @@ const MessageText kInfobaseMessages[] = {
     {5078, u"Data. Update", u"Данные. Изменение"},
     {5079, u"Data. Delete", u"Данные. Удаление"},
     {5080, u"Data. Totals period update", u"Данные. Изменение периода рассчитанных итогов"},
+
+    // Files replaced whole and lock files.
+    {580, u"%s is not a regular file (a named pipe, a device or a socket): it is not replaced", u"%s не является обычным файлом (именованный канал, устройство или сокет): он не заменяется"},
+    {581, u"%s: the turn file cannot be opened (%s)", u"%s: невозможно открыть файл очереди (%s)"},
 };
 // clang-format on
 

@@ -404,3 +404,64 @@ TEST_F(ContainerSchemeTest, FilesThatAreNotContainersDoNotMount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A container file that one process holds for writing stays its own across each replacement:
+// while another process keeps trying to open it (with its own temporary folder), the writer never
+// meets "file is in use" from its own file.
+TEST(ContainerFileTest, NoOtherOpenGetsInBetweenAWritersReplacements) {
+    core_test::TempFolder folder, tmpWriter, tmpOpener;
+    const std::string path = folder.file("one.cf");
+    const std::string done = folder.file("done");
+    make_container(path, "old");
+    constexpr int changes = 150;
+    test_support::ChildProcess writer([&] {
+        ::setenv("TMPDIR", tmpWriter.path().c_str(), 1);
+        int failed = 0;
+        try {
+            InterfacePtr<IFile> file;
+            core::current_file_system()->open(file, URL::fromNativePath(path), 24);
+            auto container = core::create_container_file();
+            container->attach(file.get(), 1);
+            test_support::child_say("holding");
+            for (int i = 0; i < changes; ++i) {
+                try {
+                    InterfacePtr<IFile> stream;
+                    container->openStream(stream, u"root", 24);
+                    write_text(stream.get(), "change " + std::to_string(i));
+                    stream->flush();
+                } catch (const core::Exception&) {
+                    ++failed;
+                }
+            }
+        } catch (const core::Exception&) {
+            failed = -1;
+        }
+        std::ofstream(done) << "done";
+        test_support::child_say(std::to_string(failed));
+        test_support::child_wait_for_end();
+        _exit(0);
+    });
+    ASSERT_EQ("holding", writer.readLine());
+    test_support::ChildProcess opener([&] {
+        ::setenv("TMPDIR", tmpOpener.path().c_str(), 1);
+        while (!std::filesystem::exists(done)) {
+            for (int mode : {264, 24}) {
+                try {
+                    InterfacePtr<IFile> file;
+                    core::current_file_system()->open(file, URL::fromNativePath(path), mode);
+                } catch (const core::FileException&) {
+                }
+            }
+        }
+        test_support::child_say("done");
+        _exit(0);
+    });
+    EXPECT_EQ("0", writer.readLine()) << "changes of the writer that failed";
+    EXPECT_EQ("done", opener.readLine());
+    writer.finish();
+    EXPECT_EQ("change " + std::to_string(changes - 1), root_text(path));
+}
+
+}  // namespace

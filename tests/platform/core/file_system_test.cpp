@@ -1,11 +1,17 @@
 // The disk side of the file system: open modes, sharing within the process and with other processes,
 // the file lock, folders, removal by mask, copy and move.
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -16,6 +22,8 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_share_lock.h"
 #include "platform/core/file_system.h"
+#include "platform/core/step_points.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -208,6 +216,61 @@ TEST_F(FileSystemTest, OpensInManyThreadsKeepTheirSharing) {
     EXPECT_GT(exclusiveOpens.load(), 0);
     EXPECT_FALSE(core::FileShareLock::inUse(folder.file("data")));
     EXPECT_EQ(openError("data", 24), 0);
+}
+
+// Another program that flocks the file (a backup or a copy tool) and keeps it makes an open wait a
+// bounded time, then answer "in use" naming the file, whatever the open's mode; once it lets go
+// the file opens.
+TEST_F(FileSystemTest, AnOpenWaitsForAnotherProgramsFlockOnlyABoundedTime) {
+    writeText("data", "x");
+    const std::string path = folder.file("data");
+    test_support::ChildProcess tool([&] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
+        test_support::child_say("held");
+        test_support::child_wait_for_end();
+        _exit(0);
+    });
+    ASSERT_EQ("held", tool.readLine());
+    // The open runs on a thread of its own: a wait without bound fails the test instead of
+    // stopping it.
+    auto answer = std::async(std::launch::async, [&] {
+        try {
+            open("data", core::open_read | core::open_share_read | core::open_share_write);
+            return std::string("opened");
+        } catch (const FileException& e) {
+            return core::to_utf8(e.text());
+        }
+    });
+    const bool answered = answer.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    if (!answered) tool.kill();  // lets the open go, so that the test ends
+    ASSERT_TRUE(answered) << "the open waits on";
+    EXPECT_EQ("file is in use: " + core::to_utf8(url("data").text()), answer.get());
+    tool.finish();
+    EXPECT_EQ(0, openError("data", core::open_read | core::open_share_read));
+}
+
+// A copy killed part way (in a child process) leaves the destination as it was, whole; the next
+// copy leaves nothing beside it.
+TEST_F(FileSystemTest, ACopyKilledPartWayLeavesTheOldDestination) {
+    writeText("source", std::string(1 << 20, 's'));
+    writeText("target", "old");
+    test_support::ChildProcess copier([&] {
+        core::set_step_observer([](const char* step) {
+            if (std::string(step) == "file.write.part") ::raise(SIGKILL);
+        });
+        core::current_file_system()->copy(url("source"), url("target"));
+        test_support::child_say("copied");
+        _exit(0);
+    });
+    EXPECT_EQ("", copier.readLine()) << "the copy ran to its end";
+    EXPECT_EQ("old", readText("target"));
+    core::current_file_system()->copy(url("source"), url("target"));
+    EXPECT_EQ(std::string(1 << 20, 's'), readText("target"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"source", "target"}), names);
 }
 
 TEST_F(FileSystemTest, ExclusiveOpenByAnotherProcess) {

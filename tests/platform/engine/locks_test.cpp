@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "engine_test_support.h"
+#include "support/child_process.h"
+#include "platform/core/exception.h"
+#include "platform/core/file_system.h"
 #include "platform/core/settings.h"
 #include "platform/core/value.h"
 #include "platform/engine/lock_file.h"
@@ -186,6 +189,73 @@ TEST_F(LocksTest, HandlesOfOneConnectionShareTheLockUntilTheLastGoes) {
     EXPECT_EQ(b.removeFirst(), error_record_locked);
     second = nullptr;
     EXPECT_EQ(b.removeFirst(), -1);
+}
+
+constexpr const char* writer_path_variable = "KORVANE_ENGINE_WRITER_PATH";
+
+// The child side of the test below: a writer of the first row, run as a program of its own; it
+// reports the engine's error code (-1 when it wrote).
+const bool engine_writer_started = [] {
+    const char* writerPath = ::getenv(writer_path_variable);
+    if (writerPath == nullptr) return false;
+    core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(200));
+    const int code = error_code([&] {
+        Connection b(core::from_utf8(writerPath));
+        b.db->begin();
+        if (!b.cursor->first()) throw std::runtime_error("no record");
+        b.connectId = 9;
+        b.cursor->post(nullptr);
+        b.db->commit();
+    });
+    test_support::child_say(std::to_string(code));
+    _exit(0);
+}();
+
+// Opens of the data file through the platform's file layer in the process that holds it (one the
+// sharing refuses, one that is made and closed) never drop the engine's locks on it: a writer in
+// another process still waits for this one's transaction, which commits.
+TEST_F(LocksTest, OpensOfTheDataFileThroughTheFileLayerKeepTheEnginesLocks) {
+    struct Setting {
+        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(200)); }
+        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+    } setting;
+    struct Case {
+        const char* what;
+        int mode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an open the sharing refuses", core::open_write, true},
+        {"an open made and closed", core::open_read | core::open_share_read | core::open_share_write, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection a(path);
+        a.db->begin();
+        ASSERT_TRUE(a.cursor->first());
+        a.connectId = 7;
+        a.cursor->post(nullptr);
+        {
+            core::InterfacePtr<core::IFile> file;
+            const int code = [&] {
+                try {
+                    core::current_file_system()->open(file, core::URL::fromNativePath(core::to_utf8(path)), c.mode);
+                    return 0;
+                } catch (const core::FileException& e) {
+                    return e.code();
+                }
+            }();
+            EXPECT_EQ(c.refused ? 5 : 0, code);
+        }
+        // A program of its own (not a copy of this process, whose engine state would answer for it).
+        test_support::ChildProcess writer("engine-writer", {{writer_path_variable, core::to_utf8(path)}});
+        EXPECT_EQ(std::to_string(error_busy), writer.readLine()) << "the other process's writer was not kept out";
+        EXPECT_EQ(-1, error_code([&] { a.db->commit(); }));
+        ASSERT_TRUE(a.cursor->first());
+        EXPECT_EQ(7, a.connectId);
+        a.connectId = 1;
+        a.cursor->post(nullptr);
+    }
 }
 
 TEST_F(LocksTest, ALockHeldByAKilledProcessGoesWithIt) {
