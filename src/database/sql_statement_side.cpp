@@ -83,8 +83,11 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
     // A transaction that changes a schema can be rolled back: what the manager held is kept.
     runner_.setSchemaWriteHandler([this] {
         auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
-        if (own != nullptr && component_.transactionDepth() > 0 && !beforeTransaction_)
-            beforeTransaction_ = own->snapshot();
+        if (own == nullptr || component_.transactionDepth() == 0) return;
+        if (!beforeTransaction_) beforeTransaction_ = own->snapshot();
+        // The right to restructure follows the transaction: a rollback may put back a
+        // restructuring that this batch finishes or undoes.
+        own->keepRightForTransaction();
     });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
@@ -197,10 +200,12 @@ void SqlStatementSide::transactionEnded(bool committed) {
     std::shared_ptr<const DBStructureManager::Snapshot> before = std::move(beforeTransaction_);
     beforeTransaction_ = nullptr;
     auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
-    if (committed || !before || own == nullptr) return;
-    own->restore(*before);
-    own->releaseIdleRight();
-    component_.setSchemaChanged();
+    if (own == nullptr) return;
+    if (!committed && before) {
+        own->restore(*before);
+        component_.setSchemaChanged();
+    }
+    own->transactionEnded();
 }
 
 void install_statement_side(DataBaseImpl& component) {

@@ -126,34 +126,21 @@ void SqlBatchRunner::runStatements() {
             default:
                 break;
         }
-        switch (token) {
-            case tok_commit:
-                executeCommit();
-                break;
-            case tok_create:
-                executeCreate();
-                break;
-            case tok_drop:
-                executeDrop();
-                break;
-            case tok_get:
-                executeGet();
-                break;
-            case tok_remove:
-                executeRemove();
-                break;
-            case tok_rename:
-                executeRename();
-                break;
-            case tok_restore:
-                executeRestore();
-                break;
-            case tok_set:
-                executeSet();
-                break;
-            default:
-                runDataStatement(token);
-                break;
+        // A restructuring that its first statement (CREATE or DROP NEW GENERATION) could not
+        // begin is no restructuring: nothing of it stays, and the right goes with the batch.
+        const bool mayBegin = (token == tok_create || token == tok_drop) && !isRestructuring();
+        const bool viewBefore = newGenerationView_;
+        try {
+            runStatement(token);
+        } catch (const core::Exception&) {
+            if (mayBegin && isRestructuring() && manager_->mode() == generation_normal) {
+                try {
+                    abandonNewGeneration(viewBefore);
+                } catch (const core::Exception&) {
+                    // The statement's own failure is the one to report.
+                }
+            }
+            throw;
         }
         if (resultRows_->rowCount() != rowsBefore) {
             reports_.push_back(batch_statement_kind(statement));
@@ -165,6 +152,38 @@ void SqlBatchRunner::runStatements() {
         ++statementNumber_;
     }
     manager_->save(engine_);
+}
+
+void SqlBatchRunner::runStatement(int32_t token) {
+    switch (token) {
+        case tok_commit:
+            executeCommit();
+            break;
+        case tok_create:
+            executeCreate();
+            break;
+        case tok_drop:
+            executeDrop();
+            break;
+        case tok_get:
+            executeGet();
+            break;
+        case tok_remove:
+            executeRemove();
+            break;
+        case tok_rename:
+            executeRename();
+            break;
+        case tok_restore:
+            executeRestore();
+            break;
+        case tok_set:
+            executeSet();
+            break;
+        default:
+            runDataStatement(token);
+            break;
+    }
 }
 
 void SqlBatchRunner::runDataStatement(int32_t token) {

@@ -160,6 +160,11 @@ class SqlBatchRunner {
     void holdSchemaWrite(bool removingNew);
     void releaseSchemaWrite(bool ended);
     void executeCreate();
+    // Runs one statement of the batch, the current token its first.
+    void runStatement(int32_t token);
+    // Drops a new generation that a failed CREATE or DROP NEW GENERATION had just begun, and puts
+    // the generation view back.
+    void abandonNewGeneration(bool viewBefore);
     void executeDrop();
     void executeRename();
 

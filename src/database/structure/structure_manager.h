@@ -70,8 +70,16 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // dies gives it up. Called by a connection that holds the data file's write lock; message 543
     // when another process holds the right.
     void takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine);
-    // Gives the right up when no restructuring is under way here (after a batch).
+    // Gives the right up when no restructuring is under way here (after a batch), unless a
+    // caller's transaction changed a schema or the generations: then the right stays until that
+    // transaction ends, since a rollback may put a restructuring back.
     void releaseIdleRight();
+    // A caller's transaction changes a schema or the generations: the right, once taken, is kept
+    // until transactionEnded().
+    void keepRightForTransaction();
+    // The outermost transaction ended (committed or rolled back, after restore()): the right goes
+    // when no restructuring is under way here.
+    void transactionEnded();
     // Message 544 naming `table` when another process restructures it: its new generation's copy
     // exists and the right is held elsewhere (a copy that a dead process left is no obstacle).
     // Called inside the writer's transaction, which the restructuring's batches exclude.
@@ -90,7 +98,15 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     std::shared_ptr<const Snapshot> snapshot();
     void restore(const Snapshot& snapshot);
 
+    // The table (its path, "Goods.Lines") of the schemas loaded here, in force or being built,
+    // whose stored name is `physical`; empty when none is. A name that a table holds is never a
+    // generation copy, whatever its ending: the copies are those the change list records.
+    core::wstring tableStoredAs(const core::wstring& physical);
+
   private:
+    // Message 570 when `copy`, the name of a generation copy of the table stored as `base`, is the
+    // stored name of a table of the schemas: the copy would replace or be that table.
+    void refuseTableAsCopy(IStatementPosition* position, const core::wstring& copy, const core::wstring& base);
     void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
     void recover(IStatementPosition* position, IEngineConnection* engine, int32_t recovery);
     void clearAll();
@@ -115,6 +131,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // The data file's catalogue version when the stored objects were last compared (-1: never).
     int64_t seenCatalogue_ = -1;
     core::InterfacePtr<IRecordLock> right_;  // the right to restructure, while held
+    bool transactionKeepsRight_ = false;     // a caller's transaction changed a schema here
     // Reads what the stored objects are now into stamp_.
     void takeStamp(IEngineConnection* engine);
     // Whether another process holds the right (false where the data file has no right table).
