@@ -99,8 +99,10 @@ int32_t batch_statement_kind(int32_t token) {
 void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
     auto* own = dynamic_cast<DBStructureManager*>(manager_);
-    // Loaded again when another connection changed the stored schema since the last statement.
-    if (own != nullptr) own->checkCurrent(position_, engine_);
+    // Loaded again when another connection changed the stored schema since this connection last
+    // looked: the data file itself is asked, before any name of the batch is resolved, since a
+    // connection that has not read the file since then would find nothing moved.
+    if (own != nullptr) own->checkCurrent(position_, engine_, true);
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
         // REMOVE takes it once it knows which generation goes.
@@ -208,6 +210,13 @@ void SqlBatchRunner::refuseStale() {
         generationViewChanged_ = true;
         raise(msg_schema_changed_meanwhile);
     }
+}
+
+bool SqlBatchRunner::reloadWhenStale() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own == nullptr || engine_ == nullptr || own->checkCurrent(position_, engine_, true)) return true;
+    generationViewChanged_ = true;
+    return false;
 }
 
 void SqlBatchRunner::readStatementEnd() {
@@ -380,12 +389,17 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         IDBStructureManager* manager;
         IEngineConnection* engine;
         ~IdleRight() {
-            try {
-                engine->markSchemaChange(false);
-            } catch (const core::Exception&) {
-                // A connection that cannot say so any more gives the mark up as it closes.
+            auto* own = dynamic_cast<DBStructureManager*>(manager);
+            // Inside a caller's transaction the change reaches the file only at its commit: the
+            // mark stays until the transaction ends (the statement side gives it up then).
+            if (own == nullptr || !own->keepsRightForTransaction()) {
+                try {
+                    engine->markSchemaChange(false);
+                } catch (const core::Exception&) {
+                    // A connection that cannot say so any more gives the mark up as it closes.
+                }
             }
-            if (auto* own = dynamic_cast<DBStructureManager*>(manager)) own->releaseIdleRight();
+            if (own != nullptr) own->releaseIdleRight();
         }
     } idle{manager_, engine_};
     if (ended) {

@@ -263,10 +263,11 @@ void DBStructureManager::takeStamp(IEngineConnection* engine) {
     seenCatalogue_ = engine->catalogueVersion();
 }
 
-bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine) {
+bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine, bool fresh) {
     Guard g(mutex_);
     if (!storedSchema_ || stamp_.empty()) return true;
-    if (engine->catalogueVersion() == seenCatalogue_) return true;
+    const int64_t version = fresh ? engine->currentCatalogueVersion() : engine->catalogueVersion();
+    if (version == seenCatalogue_) return true;
     const std::string known = stamp_;
     takeStamp(engine);
     if (known == stamp_) return true;

@@ -77,6 +77,10 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // A caller's transaction changes a schema or the generations: the right, once taken, is kept
     // until transactionEnded().
     void keepRightForTransaction();
+    bool keepsRightForTransaction() {
+        std::lock_guard<std::recursive_mutex> g(mutex_);
+        return transactionKeepsRight_;
+    }
     // The outermost transaction ended (committed or rolled back, after restore()): the right goes
     // when no restructuring is under way here.
     void transactionEnded();
@@ -90,7 +94,10 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // engine for its own use). When another connection changed it, what was loaded is loaded
     // again (message 546 when a new generation or unsaved changes of this process would be lost)
     // and the answer is false: a statement that ran on the old schema is refused by its caller.
-    bool checkCurrent(IStatementPosition* position, IEngineConnection* engine);
+    // `fresh` looks at the data file itself (`IEngineConnection::currentCatalogueVersion`), for a
+    // connection that may not have read the file since another process changed it: before a
+    // batch is read and its names resolved, and before a keyed write.
+    bool checkCurrent(IStatementPosition* position, IEngineConnection* engine, bool fresh = false);
 
     // What the manager holds, taken before a transaction changes the schema and put back when it
     // is rolled back (the engine then undoes the stored objects and tables too).

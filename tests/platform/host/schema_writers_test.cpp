@@ -21,6 +21,7 @@
 #include "interfaces/data_base.h"
 #include "interfaces/infobase.h"
 #include "interfaces/infobase_service.h"
+#include "interfaces/record_set.h"
 #include "platform/core/exception.h"
 #include "platform/core/file.h"
 #include "platform/core/scom_process.h"
@@ -133,7 +134,13 @@ std::string outcome(korvane::IDataBase* database, const std::string& batch) {
         std::string text = "ok";
         while (result && result->next()) {
             core::InterfacePtr<korvane::IRecordReader> rows;
-            if (!result->getTable(0, rows) || !rows) continue;
+            if (!result->getTable(0, rows) || !rows) {
+                // A value of its own (GET).
+                core::wstring literal;
+                result->appendLiteral(0, literal);
+                text += " " + core::to_utf8(literal);
+                continue;
+            }
             while (rows->next()) {
                 core::wstring literal;
                 rows->appendLiteral(0, literal);
@@ -215,9 +222,43 @@ void hold_at_commit(const char* step) {
 
 constexpr const char* steps_dir_variable = "KORVANE_SCHEMA_STEPS_DIR";
 
+// A keyed write of one row through the component: "Goods Name=k;Memo=m".
+void keyed_write(korvane::IDataBase* database, const std::string& what) {
+    const size_t space = what.find(' ');
+    std::vector<core::wstring> columns;
+    std::vector<core::wstring> values;
+    size_t start = space + 1;
+    while (start < what.size()) {
+        size_t end = what.find(';', start);
+        if (end == std::string::npos) end = what.size();
+        const std::string pair = what.substr(start, end - start);
+        columns.push_back(core::from_utf8(pair.substr(0, pair.find('='))));
+        values.push_back(core::from_utf8(pair.substr(pair.find('=') + 1)));
+        start = end + 1;
+    }
+    core::InterfacePtr<korvane::IRecordWriter> row;
+    core::current_process()->createObject(korvane::CLSID_RecordBuffer, nullptr, korvane::IRecordWriter::iid,
+                                          row.putVoid());
+    row->begin(columns);
+    for (const core::wstring& value : values) row->putString(value);
+    row->endRow();
+    database->keyedTableAccess(core::from_utf8(what.substr(0, space)), row.query<korvane::IRecordReader>().get(),
+                               nullptr);
+}
+
+// The tables of the schema that the component answers, by name.
+std::string schema_tables(korvane::IDataBase* database) {
+    core::InterfacePtr<korvane::IDBSchema> schema;
+    database->schema(schema);
+    std::string text = "ok";
+    for (const auto& table : schema->tables()) text += " " + core::to_utf8(table->name());
+    return text;
+}
+
 // The child: a long-lived session on the infobase that runs what each line of its input says:
-// "begin", "commit" (it says "ok true" or "ok false"), "rollback", or a batch; it says how each
-// went. The end of its input closes the infobase.
+// "begin", "commit" (it says "ok true" or "ok false"), "rollback", "hold" and "release" (an engine
+// hold), "schema" (the tables of the schema it answers), "keyed Table Column=value;..." (a keyed
+// write of one row), or a batch; it says how each went. The end of its input closes the infobase.
 [[maybe_unused]] const bool stepped_session_child = [] {
     const char* directory = ::getenv(steps_dir_variable);
     if (directory == nullptr) return false;
@@ -234,6 +275,17 @@ constexpr const char* steps_dir_variable = "KORVANE_SCHEMA_STEPS_DIR";
                     test_support::child_say(database->commitTransaction() ? "ok true" : "ok false");
                 } else if (step == "rollback") {
                     database->rollbackTransaction();
+                    test_support::child_say("ok");
+                } else if (step == "hold") {
+                    database->acquireEngineHold();
+                    test_support::child_say("ok");
+                } else if (step == "release") {
+                    database->releaseEngineHold();
+                    test_support::child_say("ok");
+                } else if (step == "schema") {
+                    test_support::child_say(schema_tables(database));
+                } else if (step.rfind("keyed ", 0) == 0) {
+                    keyed_write(database, step.substr(6));
                     test_support::child_say("ok");
                 } else {
                     test_support::child_say(outcome(database, step));
@@ -790,6 +842,87 @@ TEST_F(RestructuringStepsTest, ANameTooLongForACopyIsRefusedWhenTheTableIsMade) 
                       "table,number,fields,indexes\r\n"
                       "Kept,2,\"ID, K\",\"\"\r\n" +
                           n125 + ",3,ID,\"\"\r\nGoods,1,\"ID, Name, Memo\",\"\"\r\n");
+}
+
+// A long-lived connection that loaded the schema before another process changed it, and has not
+// read the data file since, answers from the current schema: a batch's names are resolved on it,
+// GET and schema() answer it, a statement under an engine hold is carried out once or not at all,
+// and a keyed write goes into the current tables.
+TEST_F(RestructuringStepsTest, AConnectionThatHasNotReadTheFileSinceAnotherChangedItAnswersFromTheCurrentSchema) {
+    const std::string load = "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name";
+    const std::string renamed =
+        "RENAME TABLE Goods TO Items; CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)";
+    const std::string with_memo = std::string(goods_with_memo) + "; " + conversion;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;  // after the session loaded the schema
+        std::string check;        // run by ibtool at the end
+        std::string checked;
+    };
+    const Case cases[] = {
+        {"a table made",
+         {{'t', "CREATE TABLE Fresh (FIELD ID REF SELF, FIELD A NUMERIC(5))", "ok"},
+          {'t', "INSERT INTO Fresh (A) VALUES (7)", "ok"},
+          {'P', "SELECT F.A AS A FROM Fresh F", "ok 7"},
+          {'P', "SELECT T.K AS K FROM Kept T", "ok 5"},
+          {'P', "schema", "ok Goods Kept Fresh"}},
+         "SELECT F.A AS A FROM Fresh F", "A\r\n7\r\n"},
+        {"a field added by a restructuring",
+         {{'t', with_memo, "ok"},
+          {'P', "SELECT G.Memo AS A1 FROM Goods G ORDER BY G.Name", "ok \"m\" \"m\""},
+          {'P', "schema", "ok Kept Goods"}},
+         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\na\r\nb\r\n"},
+        {"a new generation committed",
+         {{'t', std::string(goods_with_memo) + "; COMMIT NEW GENERATION", "ok"},
+          {'P', "GET NGENERATIONS", "ok 2"},
+          {'t', "REMOVE NEW GENERATION", "ok"},
+          {'P', "GET NGENERATIONS", "ok 1"},
+          {'P', "SELECT T.K AS K FROM Kept T", "ok 5"}},
+         "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name", "Name\r\na\r\nb\r\n"},
+        {"an insert under an engine hold",
+         {{'P', "hold", "ok"},
+          {'t', renamed, "ok"},
+          {'P', "INSERT INTO Goods (Name) VALUES (\"h\")", "ok 3:ID"},
+          {'P', "release", "ok"}},
+         "SELECT G.Name AS Name FROM Goods G; SELECT I.Name AS Name FROM Items I ORDER BY I.Name",
+         "Name\r\nh\r\n\r\nName\r\na\r\nb\r\n"},
+        {"a keyed write into a table made again",
+         {{'P', "keyed Goods Name=k1", "ok"}, {'t', renamed, "ok"}, {'P', "keyed Goods Name=k2", "ok"}},
+         "SELECT G.Name AS Name FROM Goods G; SELECT I.Name AS Name FROM Items I ORDER BY I.Name",
+         "Name\r\nk2\r\n\r\nName\r\na\r\nb\r\nk1\r\n"},
+        {"a keyed write into a restructured table",
+         {{'P', "keyed Goods Name=k1", "ok"}, {'t', with_memo, "ok"}, {'P', "keyed Goods Name=k2;Memo=m2", "ok"}},
+         "SELECT G.Name AS Name, G.Memo AS Memo FROM Goods G ORDER BY G.Name",
+         "Name,Memo\r\na,m\r\nb,m\r\nk2,m2\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Step> steps = {{'P', load, "ok \"a\" \"b\""}};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        runSteps(c.what, steps);
+        EXPECT_EQ(csv(c.check), c.checked) << c.what;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A schema change made inside a transaction reaches the data file at the transaction's commit:
+// whoever waits for the file past the limit until then is told that a schema change holds it.
+TEST_F(RestructuringStepsTest, AWaitUntilTheCommitOfASchemaChangeSaysSo) {
+    const std::vector<std::string> short_wait = {"LC_ALL=C", "LANG=C", "IBTOOL_LOCK_WAIT_MS=300"};
+    SteppedSession session(base_);
+    ASSERT_EQ(session.run("begin"), "ok");
+    ASSERT_EQ(session.run("CREATE TABLE Other (FIELD ID REF SELF)"), "ok");
+    ASSERT_EQ(session.run("SELECT T.K AS K FROM Kept T"), "ok 5");
+    const ChildResult waited =
+        run_child(IBTOOL_PATH, {"sql", base_, "INSERT INTO Kept (K) VALUES (6)"}, {}, short_wait);
+    EXPECT_NE(waited.status, 0);
+    EXPECT_NE(waited.err.find("is held by a change of the database schema in another session; try again when it ends"),
+              std::string::npos)
+        << waited.err;
+    EXPECT_EQ(session.run("commit"), "ok true");
+    session.finish();
+    EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T"), "K\r\n5\r\n");
+    EXPECT_EQ(csv("SELECT COUNT(*) AS N FROM Other O"), "N\r\n0\r\n");
 }
 
 }  // namespace
