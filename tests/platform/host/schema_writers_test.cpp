@@ -498,14 +498,8 @@ TEST_F(SchemaSessionsTest, AWriteIntoATableBeingRestructuredIsRefusedNotLost) {
     EXPECT_EQ(csv("SELECT T.K AS K FROM Kept T ORDER BY T.K"), "K\r\n5\r\n6\r\n");
 }
 
-// What a session says of a statement refused since the schema changed under it, at `position`.
-std::string changed_meanwhile(int position) {
-    return "error Error in the database statement The database schema was changed by another session while the "
-           "statement ran: the statement was not carried out; the current schema is loaded, and the statement can be "
-           "run again (pos=" +
-           std::to_string(position) + ")";
-}
-
+// The session has not read the data file since the change: it asks the file before its batch is
+// read, so even its first run works on the current schema.
 TEST_F(SchemaSessionsTest, AConnectionThatLoadedTheSchemaBeforeAnotherChangedItWorksOnTheCurrentOne) {
     struct Case {
         const char* what;
@@ -521,19 +515,20 @@ TEST_F(SchemaSessionsTest, AConnectionThatLoadedTheSchemaBeforeAnotherChangedItW
                                   "COMMIT NEW GENERATION";
     const Case cases[] = {
         {"a new generation committed", committed, "INSERT INTO Goods (Name) VALUES (\"stale\")",
-         {changed_meanwhile(41),
+         {"error Error in the database statement The new generation is committed and the old generation is still "
+          "kept: REMOVE OLD GENERATION finishes the restructuring, REMOVE NEW GENERATION undoes it (pos=0)",
           "error Error in the database statement The new generation is committed and the old generation is still "
           "kept: REMOVE OLD GENERATION finishes the restructuring, REMOVE NEW GENERATION undoes it (pos=0)"},
          "REMOVE NEW GENERATION", "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
          "Name\r\na\r\nb\r\n"},
         {"renamed and made again",
          "RENAME TABLE Goods TO Items; CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(20) VARYING)",
-         "INSERT INTO Goods (Name) VALUES (\"n\")", {changed_meanwhile(37), "ok 3:ID"}, "",
+         "INSERT INTO Goods (Name) VALUES (\"n\")", {"ok 3:ID", "ok 3:ID"}, "",
          "SELECT I.Name AS Name FROM Items I ORDER BY I.Name; SELECT G.Name AS Name FROM Goods G",
-         "Name\r\na\r\nb\r\n\r\nName\r\nn\r\n"},
+         "Name\r\na\r\nb\r\n\r\nName\r\nn\r\nn\r\n"},
         {"a field of another type",
          "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name NUMERIC(5)); INSERT INTO Goods (Name) VALUES (12)",
-         "SELECT G.Name AS Name FROM Goods G", {changed_meanwhile(34), "ok 12"}, "",
+         "SELECT G.Name AS Name FROM Goods G", {"ok 12", "ok 12"}, "",
          "SELECT G.Name AS Name FROM Goods G", "Name\r\n12\r\n"},
     };
     for (const Case& c : cases) {
