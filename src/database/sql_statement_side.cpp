@@ -220,7 +220,7 @@ void SqlStatementSide::transactionEnded(bool committed) {
     if (own == nullptr) return;
     const bool changedSchema = own->keepsRightForTransaction();
     if (!committed && before) {
-        own->restore(*before);
+        own->restore(*before, component_.engine());
         component_.setSchemaChanged();
     }
     own->transactionEnded();

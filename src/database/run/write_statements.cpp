@@ -83,8 +83,11 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
 void SqlWriteStatements::inStatementTransaction(const std::function<void()>& work) {
     if (component_.engineHoldCount() != 0) {
         IEngineConnection* engine = component_.engine();
-        // Inside a caller's transaction or a schema change the write lock is held already.
-        if (component_.transactionDepth() > 0 || runner_.holdsSchemaWrite() || engine == nullptr) {
+        // Inside a caller's transaction or a schema change the write lock is held already; in
+        // exclusive mode no other connection has the file (and the tables written there keep
+        // their indexes dropped until it ends, which a rollback would put back under them).
+        if (component_.transactionDepth() > 0 || component_.exclusiveDepth() > 0 || runner_.holdsSchemaWrite() ||
+            engine == nullptr) {
             work();
             return;
         }

@@ -374,7 +374,7 @@ std::shared_ptr<const DBStructureManager::Snapshot> DBStructureManager::snapshot
         static_cast<bool>(right_), mode_, changes_->entries(), found_, stamp_});
 }
 
-void DBStructureManager::restore(const Snapshot& s) {
+void DBStructureManager::restore(const Snapshot& s, IEngineConnection* engine) {
     Guard g(mutex_);
     ++version_;
     storedSchema_ = copy_schema(s.storedSchema.get());
@@ -390,7 +390,17 @@ void DBStructureManager::restore(const Snapshot& s) {
     found_ = s.found;
     stamp_ = s.stamp;
     seenCatalogue_ = -1;  // compared again at the next look
-    if (!s.heldRight) letRightGo();
+    if (!s.heldRight) {
+        letRightGo();
+        return;
+    }
+    if (right_ || engine == nullptr || engine->dbmsKind() != dbms_file_engine) return;
+    try {
+        lockRight(right_, engine, false);
+    } catch (const DataBaseException& e) {
+        if (e.code() != db_error_lock) throw;
+    }
+    if (!right_) clearAll();
 }
 
 void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing) {

@@ -103,7 +103,10 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // is rolled back (the engine then undoes the stored objects and tables too).
     struct Snapshot;
     std::shared_ptr<const Snapshot> snapshot();
-    void restore(const Snapshot& snapshot);
+    // A restructuring put back holds the right again: it is kept through the transaction, and
+    // where it was lost all the same (another process holds it now), what was loaded is
+    // forgotten, so that no restructuring state of this process stands without the right.
+    void restore(const Snapshot& snapshot, IEngineConnection* engine);
 
     // The table (its path, "Goods.Lines") of the schemas loaded here, in force or being built,
     // whose stored name is `physical`; empty when none is. A name that a table holds is never a
