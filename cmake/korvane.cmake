@@ -27,7 +27,7 @@ function(korvane_module_folder name)
 endfunction()
 
 # korvane_test_folder(<name> LIBS <libs...>): the .cpp files of the current folder become the test
-# program test_<name>, each GoogleTest case a CTest test.
+# program test_<name>, whose cases become CTest tests (korvane_test_cases).
 function(korvane_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,9 +39,42 @@ function(korvane_test_folder name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(test_${name} PRIVATE KORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # NO_PRETTY_VALUES: a parameterised test is named by its instance alone, without the text of its
-  # parameter, so that no test name holds a blank (ctest reads its recorded times by names
-  # without blanks) or an address that changes from build to build.
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  korvane_test_cases(test_${name})
+endfunction()
+
+# korvane_test_cases(<program>): when ctest starts, the program's cases are listed and written as CTest
+# tests by cmake/test_groups.cmake: the short cases of a suite run together in one process ("Suite.*"),
+# a case whose recorded time (tests/test_costs.txt) is KORVANE_TEST_ALONE_SECONDS or more runs alone
+# under its own name. The list is made again when the program or the recorded times change.
+set(KORVANE_TEST_ALONE_SECONDS 3 CACHE STRING "A case recorded as taking this long or longer is a CTest test of its own")
+set(KORVANE_TEST_GROUP_SECONDS 30 CACHE STRING "The recorded time of the cases that one CTest test runs together, at most")
+function(korvane_test_cases program)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake")
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_tests.cmake")
+  set(script "${PROJECT_SOURCE_DIR}/cmake/test_groups.cmake")
+  set(costs "${PROJECT_SOURCE_DIR}/tests/test_costs.txt")
+  math(EXPR alone_cs "${KORVANE_TEST_ALONE_SECONDS} * 100")
+  math(EXPR group_cs "${KORVANE_TEST_GROUP_SECONDS} * 100")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "\
+if(EXISTS [==[$<TARGET_FILE:${program}>]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${program}>]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${costs}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${script}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    set(KORVANE_PROGRAM [==[$<TARGET_FILE:${program}>]==])
+    set(KORVANE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(KORVANE_CTEST_FILE [==[${ctest_file}]==])
+    set(KORVANE_COSTS [==[${costs}]==])
+    set(KORVANE_ALONE_CS ${alone_cs})
+    set(KORVANE_GROUP_CS ${group_cs})
+    set(KORVANE_ENVIRONMENT [==[ASAN_OPTIONS=detect_leaks=1]==] [==[UBSAN_OPTIONS=print_stacktrace=1]==])
+    include([==[${script}]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
