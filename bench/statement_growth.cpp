@@ -189,6 +189,13 @@ const std::vector<Shape>& shapes() {
                     u" TOTALS SUM(B) BY " +
                     joined(n, u", ", [](int i) { return u"G" + number(i); });
          }},
+        // One field named n times in TOTALS BY over T's three rows: n levels of group records,
+        // each showing the field and the sum, so the result grows as n.
+        {"totals_by_items", "items", false, 250,
+         [](int n) {
+             return u"SELECT T.A AS A, T.B AS B FROM T AS T TOTALS SUM(B) BY A" +
+                    joined(n - 1, u"", [](int) { return core::wstring(u", A"); });
+         }},
         {"case_branches", "branches", false, 2000,
          [](int n) {
              return u"SELECT CASE " +

@@ -8,6 +8,8 @@
 
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "platform/core/list_stream_exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/packing_filter.h"
 #include "platform/core/persistence_storage.h"
 
@@ -16,6 +18,9 @@ namespace korvane {
 namespace {
 
 bool is_absence(const core::FileException& e) { return e.code() == 1 || e.code() == 2; }
+
+// "The configuration file %s is damaged: %s".
+constexpr unsigned message_damaged_file = 590;
 
 }  // namespace
 
@@ -95,7 +100,12 @@ void ConfigFolder::writeList(core::wstring_view name, const std::function<void(c
 bool ConfigFolder::readList(core::wstring_view name, const std::function<void(core::ListInStream&)>& read) const {
     auto content = readPacked(name);
     if (!content) return false;
-    read_list_file(content.get(), read);
+    try {
+        read_list_file(content.get(), read);
+    } catch (const core::ListStreamException& e) {
+        // The list reader knows only a position: the error names the file too.
+        throw core::Exception(core::format_message(message_damaged_file, {fileURL(name).text(), e.text()}));
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
+#include "platform/core/messages.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/storage_exception.h"
@@ -50,6 +51,9 @@ bool remove_quietly(const core::URL& url) {
 
 core::wstring name_of(const core::URL& url) { return url.text(); }
 
+// "The configuration %s cannot be opened for writing: its folder has no writers' lock".
+constexpr unsigned message_no_writers_lock = 591;
+
 // How long a writable open waits for another session's writer to go.
 constexpr auto writer_patience = std::chrono::seconds(3);
 
@@ -80,37 +84,51 @@ void ConfigStorage::open(const core::URL& config, int32_t mode, int32_t twoFolde
 
 // A writer holds the lock of its configuration folder for as long as it is open, so that no second
 // writer's recovery removes the first one's staged copies and no two commits mix: a disk folder's
-// own lock, or the writers' lock of a scheme that has one (an infobase's own storage). A mounted
-// configuration file is locked by its holder (the path of the file).
+// own lock, the writers' lock of the object this storage is part of (a mounted configuration file's
+// holder locks the file), or the writers' lock of the folder's scheme (an infobase's own storage,
+// an alias of a disk folder). A folder that none of them can lock refuses writers. A folder made
+// by this open (mode 2) is locked once it is there.
 void ConfigStorage::lockFolder() {
     const core::URL& url = config_.url();
     if (url.empty()) return;
     const bool disk = url.isFile() || url.scheme().empty();
-    core::InterfacePtr<core::IFolderWriterLock> schemeLock;
+    core::InterfacePtr<core::IFolderWriterLock> lock;
     if (!disk) {
-        schemeLock = core::query_interface<core::IFolderWriterLock>(config_file_system().getScheme(url.scheme()).get());
-        if (!schemeLock) return;
+        lock = core::query_interface<core::IFolderWriterLock>(static_cast<IConfigStorage*>(this));
+        if (!lock)
+            lock = core::query_interface<core::IFolderWriterLock>(config_file_system().getScheme(url.scheme()).get());
+        if (!lock) refuseUnlockedWriters();
     }
     const auto deadline = std::chrono::steady_clock::now() + writer_patience;
+    bool made = false;
     for (;;) {
         try {
             if (disk && folderLock_.tryAcquire(url)) return;
             if (!disk) {
                 core::InterfacePtr<core::IUnknown> held;
-                if (!schemeLock->tryLockWriters(held, url)) return;  // a folder without a lock
+                if (!lock->tryLockWriters(held, url)) refuseUnlockedWriters();
                 if (held) {
                     writersLock_ = std::move(held);
                     return;
                 }
             }
         } catch (const core::FileException& e) {
-            if (e.code() == 1 || e.code() == 2) return;  // no folder yet: nothing to keep apart
-            throw;
+            if (e.code() != 1 && e.code() != 2) throw;
+            // No folder: a creating open makes it and locks it; any other open has nothing to
+            // keep apart (it writes nowhere).
+            if (mode_ != 2 || made) return;
+            config_file_system().createFolder(url);
+            made = true;
+            continue;
         }
         if (std::chrono::steady_clock::now() >= deadline)
             throw core::Exception(u"the configuration is being changed by another session");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void ConfigStorage::refuseUnlockedWriters() const {
+    throw core::Exception(core::format_message(message_no_writers_lock, {config_.url().text()}));
 }
 
 void ConfigStorage::readSaveFolder() {

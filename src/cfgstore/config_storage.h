@@ -97,6 +97,7 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                     const std::vector<core::GUID>& roles) override;
     bool upgradeFormat() override;
+    void checkReadable() override;
 
     // The site's way out of the object cache.
     void dropSite(ConfigStorageSite* site);
@@ -148,11 +149,18 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void createNewConfiguration(IConfiguration* root);
     std::vector<ListedObject> walkTree(ChangedObjects* changed, bool modifiedOnly);
     void dropRoot();
+    // Records the first stream of the stored configuration that the tree load missed.
+    void noteUnreadable(const core::wstring& stream);
 
     // Saving and committing (config_storage_commit.cpp).
     void recoverFolders();
+    [[noreturn]] void refuseUnlockedWriters() const;
     void finishConfigCommit(bool carryOver);
     void finishTargetDeletions(const ConfigFolder& folder);
+    // Applies the target folder's deletion list; `carried` gets what travels on. False when a
+    // save folder holds no list.
+    bool applyTargetDeletions(const ConfigFolder& folder, NameMap<bool>& carried);
+    void finishPendingCommit();
     void markStoredContentDeleted();
     void writeDeletedList();
     void viewPendingCommits();
@@ -183,6 +191,11 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     std::vector<ListedObject> objectList_;
     core::URL baseUrl_;
     core::InterfacePtr<IConfiguration> root_;
+    // Why the stored configuration could not be read when root_ was made (empty: it was read, or
+    // none was stored); every rights check refuses with it.
+    core::wstring unreadable_;
+    // The refusal of the rights checks when a tree stream's load raised (set by the failed load).
+    core::wstring damaged_;
     core::GUID rootClass_ = CLSID_ConfigurationObject;
     int32_t rootClassArgument_ = 0;
     ChangedObjects changed_;

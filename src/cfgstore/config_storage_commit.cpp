@@ -83,37 +83,66 @@ void ConfigStorage::finishConfigCommit(bool carryOver) {
     if (carryOver) save_.removeMask(config_entry::every);
 }
 
-// The target folder's deletions of a commit of new entries.
+// The target folder's deletions of a commit of new entries; the deletion list is what travels on
+// to the configuration folder (two-folder mode) or nothing.
 void ConfigStorage::finishTargetDeletions(const ConfigFolder& folder) {
+    NameMap<bool> carried;
+    if (applyTargetDeletions(folder, carried) || &folder == &config_) deleted_ = std::move(carried);
+}
+
+bool ConfigStorage::applyTargetDeletions(const ConfigFolder& folder, NameMap<bool>& carried) {
     if (&folder == &config_) {
         for (const auto& [name, flag] : config_.readDeletedList(config_entry::deleted))
             if (is_single_entry_name(name) && is_stored_entry(name)) config_.remove(name);
         config_.remove(config_entry::deleted);
-        deleted_.clear();
-        return;
+        return true;
     }
-    if (!folder.hasFile(deleted_staged)) return;
-    deleted_.clear();
+    if (!folder.hasFile(deleted_staged)) return false;
     for (const auto& [name, flag] : folder.readDeletedList(deleted_staged)) {
         if (!is_single_entry_name(name) || !is_stored_entry(name)) continue;
         if (flag) folder.remove(name);
         // The configuration folder may hold the entry too: the deletion travels on to it.
-        deleted_[name] = false;
+        carried[name] = false;
     }
-    if (!deleted_.empty()) {
+    if (!carried.empty()) {
         folder.move(deleted_staged, config_entry::deleted);
     } else {
         folder.remove(deleted_staged);
         folder.remove(config_entry::deleted);
     }
+    return true;
+}
+
+// A commit left pending in the target folder (its marker there: a commit that failed after the
+// marker was made) is finished before this save touches the folder. Its staged copies are a whole
+// configuration that every reader already reads; a save that wrote over some of them, or removed
+// some, would leave a folder whose recovery mixes two configurations. The in-memory deletion list
+// stays: the working copies and the list still hold everything of that commit and more.
+void ConfigStorage::finishPendingCommit() {
+    const ConfigFolder& folder = target();
+    if (folder.empty() || !folder.hasFile(config_entry::commit_marker)) return;
+    if (&folder == &config_) {
+        finishConfigCommit(false);
+    } else {
+        NameMap<bool> carried;
+        applyTargetDeletions(folder, carried);
+        folder.moveStagedIntoPlace();
+    }
+    folder.remove(config_entry::commit_marker);
+    if (twoFolders_ != 1) return;
+    savedNames_.clear();
+    for (const core::wstring& name : save_.entries(config_entry::every)) savedNames_.insert(name);
 }
 
 // ---- saving ----
 
+// The list goes whole: two-folder mode stages it (a staged copy is never read without its commit);
+// one-folder mode writes it under its staged name, flushed, and renames it onto "deleted", so that
+// no open ever meets a list cut short.
 void ConfigStorage::writeDeletedList() {
     const ConfigFolder& folder = twoFolders_ == 1 ? save_ : config_;
-    const core::wstring name = twoFolders_ == 1 ? deleted_staged : core::wstring(config_entry::deleted);
-    folder.writeList(name, [&](core::ListOutStream& out) { write_deleted_list(out, deleted_); });
+    folder.writeList(deleted_staged, [&](core::ListOutStream& out) { write_deleted_list(out, deleted_); });
+    if (twoFolders_ != 1) folder.move(deleted_staged, config_entry::deleted);
 }
 
 void ConfigStorage::saveAll(bool newVersion) {
@@ -154,6 +183,7 @@ void ConfigStorage::saveAll(bool newVersion) {
     // come back at the next open.
     const bool newDeletions = std::any_of(deleted_.begin(), deleted_.end(), [](const auto& d) { return d.second; });
     if (!metadataChanged_ && onlyContainer && !newDeletions) return;
+    finishPendingCommit();
     writeVersion();
     if (newVersion) entryVersions_[core::wstring()] = core::create_UUID();
     if (container_) {
@@ -171,10 +201,10 @@ void ConfigStorage::saveAll(bool newVersion) {
     closeContainer(true);
     // A save folder that keeps a list of deletions gets a new one even when nothing is deleted any
     // more, so that the commit replaces the old list instead of leaving it to hide entries.
-    // Copies staged before a deletion (kept while an earlier commit was pending) go with it.
+    // Copies staged before a deletion go with it, once the list is whole on disk.
+    if (!deleted_.empty() || (twoFolders_ == 1 && isSaved(config_entry::deleted))) writeDeletedList();
     for (const auto& [name, unsaved] : deleted_)
         if (unsaved && !target().empty()) target().remove(staged_name(name));
-    if (!deleted_.empty() || (twoFolders_ == 1 && isSaved(config_entry::deleted))) writeDeletedList();
     {
         bool isNew = false;
         auto file = beginWrite(config_entry::versions, isNew);
@@ -370,6 +400,8 @@ bool ConfigStorage::noEraseSaveMarker() {
 // ---- format upgrade ----
 
 bool ConfigStorage::upgradeFormat() {
+    // The root is replaced here: under the lock that the rights checks of other threads take.
+    const std::lock_guard<core::IMutexImpl> hold(access_);
     const ConfigStorageVersion current = version();
     if (current.major >= 2) return false;
     if (current == ConfigStorageVersion{0, 1}) {

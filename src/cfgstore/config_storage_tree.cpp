@@ -12,6 +12,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/locale.h"
+#include "platform/core/messages.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/text.h"
@@ -19,6 +20,13 @@
 namespace korvane {
 
 namespace {
+
+// "The stored configuration %s cannot be read: its stream "%s" is missing. No right is granted
+// until the configuration is saved again"
+constexpr unsigned message_configuration_unreadable = 610;
+// "The stored configuration %s cannot be read: its stream "%s" is damaged (%s). No right is
+// granted until the configuration is saved again"
+constexpr unsigned message_configuration_damaged = 612;
 
 // The system locale's description up to its first blank.
 core::wstring system_language_name() {
@@ -34,6 +42,7 @@ bool is_stored_separately(IMDObject* object) {
 }
 
 void ConfigStorage::setRootClass(const core::GUID& classId, int32_t argument) {
+    const std::lock_guard<core::IMutexImpl> hold(access_);
     rootClass_ = classId;
     rootClassArgument_ = argument;
     if (root_) root_->setNextRoot(argument);
@@ -51,9 +60,15 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
     if (root_) return core::InterfacePtr<core::IUnknown>(root_.get());
     auto root = createRoot();
     if (core::is_null(configurationId_)) readRootStream();
+    unreadable_.clear();
     bool loaded = false;
-    if (!core::is_null(configurationId_))
-        loaded = loadTreeFrom(core::to_string(configurationId_), nullptr, 0, root.get());
+    if (!core::is_null(configurationId_)) {
+        const core::wstring name = core::to_string(configurationId_);
+        loaded = loadTreeFrom(name, nullptr, 0, root.get());
+        // A stored configuration that cannot be read is not the same as none: its roles are lost,
+        // and the new configuration that stands in for it must not pass for one without roles.
+        if (!loaded) noteUnreadable(name);
+    }
     if (loaded) {
         root->setNextRoot(rootClassArgument_);
     } else {
@@ -73,10 +88,16 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
     auto content = readStream(name);
     if (!content) return false;
     MDStoredChildren children;
-    {
+    try {
         auto storage = core::open_in_persistence_storage(content.get());
         persist->loadTree(storage.get(), children);
         core::close_persistence_storage(storage.get());
+    } catch (const core::Exception& e) {
+        // The error passes on as it is; the rights checks name the stream it came from.
+        if (damaged_.empty())
+            damaged_ = core::format_message(message_configuration_damaged,
+                                            {core::to_string(configurationId_), name, e.text()});
+        throw;
     }
     if (parent != nullptr)
         parent->insertChild(index, object);
@@ -90,8 +111,12 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
         for (const core::GUID& id : ids) {
             auto child = childClass->createObject();
             if (!child) continue;
-            // A child whose stream is missing stays out of the tree.
-            if (loadTreeFrom(core::to_string(id), object, position, child.get())) ++position;
+            // A child whose stream is missing stays out of the tree, and no right is granted by
+            // what is left.
+            if (loadTreeFrom(core::to_string(id), object, position, child.get()))
+                ++position;
+            else
+                noteUnreadable(core::to_string(id));
         }
     }
     return true;
@@ -150,7 +175,26 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
     return list;
 }
 
+void ConfigStorage::noteUnreadable(const core::wstring& stream) {
+    if (!unreadable_.empty()) return;
+    unreadable_ = core::format_message(message_configuration_unreadable,
+                                       {core::to_string(configurationId_), stream});
+}
+
+void ConfigStorage::checkReadable() {
+    const std::lock_guard<core::IMutexImpl> hold(access_);
+    try {
+        damaged_.clear();
+        metadata();
+    } catch (const core::Exception&) {
+        if (damaged_.empty()) throw;
+        throw core::Exception(damaged_);
+    }
+    if (!unreadable_.empty()) throw core::Exception(unreadable_);
+}
+
 void ConfigStorage::dropRoot() {
+    unreadable_.clear();
     if (!root_) return;
     // The module registry keeps module references per configuration root: they go with the root,
     // so a later configuration never finds a module of this one. A process that never made the
@@ -173,9 +217,17 @@ bool ConfigStorage::checkRight(const core::GUID& objectId, const core::GUID& rig
     // The catalogue, the role tables and their maps are made and filled as checks ask for them:
     // one check at a time.
     const std::lock_guard<core::IMutexImpl> hold(access_);
-    metadata();
+    checkReadable();
     IRightsCheck* rights = root_ ? root_->rightsTableView() : nullptr;
-    return rights != nullptr && rights->isAllowed(objectId, rightId, roles);
+    if (rights == nullptr) return false;
+    // The catalogue leaves the objects it has no node for unrestricted: an object of the tree whose
+    // class has rights is never one of them, so without its node it is closed.
+    if (IRightsCatalogue* catalogue = root_->rightsTable(); catalogue != nullptr && !catalogue->node(objectId))
+        if (auto object = root_->findObject(objectId))
+            if (IMDClass* objectClass = object->getClass();
+                objectClass != nullptr && objectClass->hasCategory(md_category::rights_object))
+                return false;
+    return rights->isAllowed(objectId, rightId, roles);
 }
 
 }  // namespace korvane

@@ -23,15 +23,23 @@ namespace korvane {
 namespace {
 
 // Reads the records a scan copied to `scanned` and hands each one that passes `filter` on.
-void read_scanned(core::IFile* scanned, const PreparedEventFilter& filter,
+void read_scanned(IEventLogFile* logFile, core::IFile* scanned, const PreparedEventFilter& filter,
                   IEventLogDictionary& dictionary,
                   const std::function<void(EventLogRecord&)>& visit) {
     scanned->seek(0, core::seek_begin);
     core::UTF8_InputFileStream text(scanned);
     core::ListInStream in(text);
     EventLogRecord record;
-    while (in.hasMoreItems())
-        if (EventRecordText::readMatching(in, filter, dictionary, record)) visit(record);
+    for (;;) {
+        bool more = false;
+        bool matches = false;
+        read_log_text(logFile, [&] {
+            more = in.hasMoreItems();
+            if (more) matches = EventRecordText::readMatching(in, filter, dictionary, record);
+        });
+        if (!more) return;
+        if (matches) visit(record);
+    }
 }
 
 }  // namespace
@@ -116,7 +124,7 @@ uint64_t EventLog::readForward(uint64_t position, unsigned count, const EventLog
     while (out.size() < count && position != event_log_end) {
         auto wanted = static_cast<unsigned>(count - out.size());
         if (scanner.scanForward(position, wanted, scanned.get()) == 0) break;
-        read_scanned(scanned.get(), prepared, *dictionary_,
+        read_scanned(logFile_.get(), scanned.get(), prepared, *dictionary_,
                      [&](EventLogRecord& record) { out.push_back(std::move(record)); });
     }
     return position;
@@ -135,7 +143,7 @@ uint64_t EventLog::readBackward(uint64_t position, unsigned count, const EventLo
         auto wanted = static_cast<unsigned>(count - out.size());
         if (scanner.scanBackward(position, wanted, scanned.get()) == 0) break;
         std::vector<EventLogRecord> batch;
-        read_scanned(scanned.get(), prepared, *dictionary_,
+        read_scanned(logFile_.get(), scanned.get(), prepared, *dictionary_,
                      [&](EventLogRecord& record) { batch.push_back(std::move(record)); });
         out.insert(out.begin(), std::make_move_iterator(batch.begin()),
                    std::make_move_iterator(batch.end()));
@@ -151,7 +159,7 @@ void EventLog::scanAll(const PreparedEventFilter& filter,
     EventLogScanner scanner(records_.get(), whole_log_window);
     uint64_t position = 0;
     scanner.scanForward(position, UINT_MAX, scanned.get());
-    read_scanned(scanned.get(), filter, *dictionary_,
+    read_scanned(logFile_.get(), scanned.get(), filter, *dictionary_,
                  [&](EventLogRecord& record) { visit(record); });
 }
 

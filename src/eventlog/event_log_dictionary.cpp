@@ -93,17 +93,19 @@ void EventLogDictionary::load() {
     clearLists();
     if (stream_->seek(0, core::seek_end) == 0) return;
     try {
-        stream_->seek(0, core::seek_begin);
-        core::UTF8_InputFileStream text(stream_.get());
-        core::ListInStream in(text);
-        in.getBeginOfList();
-        in.getKeyword(u"Legend");
-        read_section(in, u"Users", users_);
-        read_section(in, u"Hosts", computers_);
-        read_section(in, u"Apps", applications_);
-        read_section(in, u"Events", events_);
-        read_section(in, u"MDID", metadata_);
-        in.getEndOfList();
+        read_log_text(logFile_.get(), [&] {
+            stream_->seek(0, core::seek_begin);
+            core::UTF8_InputFileStream text(stream_.get());
+            core::ListInStream in(text);
+            in.getBeginOfList();
+            in.getKeyword(u"Legend");
+            read_section(in, u"Users", users_);
+            read_section(in, u"Hosts", computers_);
+            read_section(in, u"Apps", applications_);
+            read_section(in, u"Events", events_);
+            read_section(in, u"MDID", metadata_);
+            in.getEndOfList();
+        });
     } catch (...) {
         clearLists();
         throw;

@@ -45,7 +45,16 @@ core::wstring EventLogFile::urlText() {
     return url.text();
 }
 
-void EventLogFile::throwDamaged() { throw LogMngrException(LogMngrException::not_this_log); }
+core::wstring EventLogFile::fileName() {
+    if (!file_) return fileName_;
+    core::URL url;
+    file_->getURL(url);
+    const std::string path = url.nativePath();
+    fileName_ = path.empty() ? url.text() : core::from_utf8(path);
+    return fileName_;
+}
+
+void EventLogFile::throwDamaged() { throw damaged_log_error(fileName()); }
 
 void EventLogFile::open(const core::URL& url, const core::GUID& infobaseId, int mode) {
     core::IFileSystem* fs = core::current_file_system();
@@ -74,6 +83,7 @@ void EventLogFile::openFile(core::IFile* file, const core::GUID& infobaseId, int
     exclusive_ = mode != log_open_shared && mode != log_open_read_only;
     readOnly_ = mode == log_open_read_only;
     file_ = core::InterfacePtr<core::IFile>(file);
+    fileName();
     fileLock_ = file_.query<core::IFileLock>();
     if (!fileLock_ && mode == log_open_shared) {
         core::wstring url = urlText();
@@ -103,7 +113,7 @@ void EventLogFile::openFile(core::IFile* file, const core::GUID& infobaseId, int
     }
     if (readOnly_) {
         dropFile();
-        throw LogMngrException(LogMngrException::not_this_log);
+        throwDamaged();
     }
     writeHeader(infobaseId);
 }
@@ -490,6 +500,14 @@ void EventLogFile::trimFreeTail() {
     freeHead_ = head;
     writePageCounts();
     setFileEnd(uint64_t(pageCount_) << page_shift);
+}
+
+void rethrow_text_error(IEventLogFile* logFile, const core::Exception& e) {
+    auto* own = dynamic_cast<EventLogFile*>(logFile);
+    if (own == nullptr || dynamic_cast<const LogMngrException*>(&e) != nullptr ||
+        dynamic_cast<const core::FileException*>(&e) != nullptr)
+        throw;
+    throw damaged_log_error(own->fileName(), e.text());
 }
 
 }  // namespace korvane

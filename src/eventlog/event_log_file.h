@@ -61,8 +61,12 @@ public:
 
     // The log's URL text for error messages.
     core::wstring urlText();
-    // A damaged structure (a page number outside the file, a descriptor that does not fit).
+    // A damaged structure (a page number outside the file, a descriptor that does not fit, page
+    // counts of the header outside the file): LogMngrException 1 that names the file and says
+    // how to go on (damaged_log_error).
     [[noreturn]] void throwDamaged();
+    // The log's file as a person reads it: its path, else its URL.
+    core::wstring fileName();
 
 private:
     void writeHeader(const core::GUID& infobaseId);
@@ -83,6 +87,7 @@ private:
     void replaceStreams(unsigned first, unsigned count, core::IFile* const* sources, bool reclaim);
 
     core::InterfacePtr<core::IFile> file_;
+    core::wstring fileName_;  // of the file opened last, kept when the file is dropped
     core::InterfacePtr<core::IFileLock> fileLock_;
     core::GUID infobaseId_{};
     uint32_t pageCount_ = 0;
@@ -107,5 +112,21 @@ public:
 private:
     core::InterfacePtr<IEventLogFile> file_;
 };
+
+// Inside a catch of `e`: rethrows `e` unless it is an error of the log's text (below).
+[[noreturn]] void rethrow_text_error(IEventLogFile* logFile, const core::Exception& e);
+
+// Runs `read`, a read of the log's text (the dictionary, the records): an error of the text itself
+// (bytes that are not UTF-8, a broken brace list) becomes the damage error that names the file of
+// `logFile` (an EventLogFile; another kind of file keeps the error as it is). The log's own and the
+// file system's errors pass unchanged.
+template <class Read>
+void read_log_text(IEventLogFile* logFile, Read&& read) {
+    try {
+        read();
+    } catch (const core::Exception& e) {
+        rethrow_text_error(logFile, e);
+    }
+}
 
 }  // namespace korvane

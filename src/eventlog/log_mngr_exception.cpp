@@ -36,6 +36,15 @@ core::wstring log_error_text(int32_t code) {
 LogMngrException::LogMngrException(int32_t code, core::InterfacePtr<core::IExceptionObject> inner)
     : core::Exception(kind_id, text_of(code), std::move(inner)), code_(code) {}
 
+LogMngrException::LogMngrException(int32_t code, core::wstring text, core::InterfacePtr<core::IExceptionObject> inner)
+    : core::Exception(kind_id, std::move(text), std::move(inner)), code_(code) {}
+
+LogMngrException damaged_log_error(const core::wstring& fileName, const core::wstring& detail) {
+    if (detail.empty())
+        return LogMngrException(LogMngrException::not_this_log, core::format_message(msg_log_damaged, {fileName}));
+    return LogMngrException(LogMngrException::not_this_log, core::format_message(msg_log_damaged_as, {fileName, detail}));
+}
+
 void LogMngrException::serialize(core::ListOutStream& out) const {
     out.putBeginOfList();
     core::Exception::serialize(out);

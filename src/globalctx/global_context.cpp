@@ -114,17 +114,17 @@ constexpr core::ContextMethodDef global_methods[] = {
     {{u"BeginTransaction", u"НачатьТранзакцию"}, 0, false},
     {{u"CommitTransaction", u"ЗафиксироватьТранзакцию"}, 0, false},
     {{u"RollbackTransaction", u"ОтменитьТранзакцию"}, 0, false},
-    {{u"Message", u"Сообщить"}, 2, false, 1},
+    {{u"Message", u"Сообщить"}, 2, false, core::param_set({1})},
     {{u"FindMarkedForDeletion", u"НайтиПомеченныеНаУдаление"}, 0, true},
     {{u"FindByRef", u"НайтиПоСсылкам"}, 1, true},
-    {{u"DeleteObjects", u"УдалитьОбъекты"}, 3, false, 1},
+    {{u"DeleteObjects", u"УдалитьОбъекты"}, 3, false, core::param_set({2}), core::param_set({1})},
     {{u"AccessRight", u"ПравоДоступа"}, 2, true},
     {{u"IsInRole", u"РольДоступна"}, 1, true},
     {{u"SetExclusiveMode", u"УстановитьМонопольныйРежим"}, 1, false},
     {{u"ExclusiveMode", u"МонопольныйРежим"}, 0, true},
     {{u"NStr", u"НСтр"}, 1, true},
     {{u"GetOperativeTimestamp", u"ПолучитьОперативнуюОтметкуВремени"}, 0, true},
-    {{u"WriteLogEvent", u"ЗаписьЖурналаРегистрации"}, 5, false, 1},
+    {{u"WriteLogEvent", u"ЗаписьЖурналаРегистрации"}, 5, false, core::param_set({1, 2, 3, 4})},
     {{u"CurrentLanguage", u"ТекущийЯзык"}, 0, true},
     {{u"ValueToStringInternal", u"ЗначениеВСтрокуВнутр"}, 1, true},
     {{u"ValueFromStringInternal", u"ЗначениеИзСтрокиВнутр"}, 1, true},
@@ -184,13 +184,6 @@ class GlobalContextDefinition final
     GlobalContextDefinition() { setTables(&global_tables); }
     core::HRESULT finalConstruct() override { return fillNameCaches(); }
 
-    bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method == m_delete_objects && param == 1) {
-            if (out != nullptr) *out = core::Value(false);
-            return true;
-        }
-        return ContextDefCore::getParamDefValue(method, param, out);
-    }
     bool getPropType(int32_t prop, core::TypeDomainPattern& out) override {
         if (prop < 0 || prop >= prop_count) return false;
         out = core::TypeDomainPattern(property_types[prop].type);

@@ -128,10 +128,12 @@ class ReferenceSearch final : public core::Implements<IReferenceSearch, core::IK
     bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override;
     bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;
     core::InterfacePtr<core::IK5Bookmark> getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) override;
-    void setPageSize(int32_t) override {}
+    bool setPageSize(int32_t) override { return false; }
     core::InterfacePtr<core::IK5Bookmark> addLine(core::IK5Bookmark*) override { return nullptr; }
     bool startEditLine(core::IK5Bookmark* line) override { return !resultMode_ && objectOf(line) != nullptr; }
-    bool finishEditLine(core::IK5Bookmark*) override { return true; }
+    core::InterfacePtr<core::IK5Bookmark> finishEditLine(core::IK5Bookmark* line) override {
+        return core::InterfacePtr<core::IK5Bookmark>(line);
+    }
     bool cancelEditLine(core::IK5Bookmark*) override { return true; }
     bool deleteLine(core::IK5Bookmark*) override { return false; }
     bool setCellValue(core::IK5Bookmark* line, int32_t column, const core::GenericValue& value) override;

@@ -115,16 +115,18 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
     void detach() { search_ = nullptr; }
 
     int32_t getSourceType() override { return 0; }
+    // A line of any object of the set reads; walking and counting stay within the current object.
     bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override {
-        if (!indexOf(line)) return false;
+        if (referenceOf(line) == nullptr) return false;
         out.index = 0;
         out.level = 0;
+        out.bookmark = core::InterfacePtr<core::IK5Bookmark>(line);
         return true;
     }
     bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override {
-        auto at = indexOf(line);
-        if (!at) return false;
-        const ReferenceSearch::FoundReference& reference = *entry(*at);
+        const ReferenceSearch::FoundReference* found = referenceOf(line);
+        if (found == nullptr) return false;
+        const ReferenceSearch::FoundReference& reference = *found;
         if (column == 0) out = core::Value(search_->referenceText(reference));
         if (column == 1) {
             int32_t picture = 0;
@@ -149,11 +151,11 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
         auto found = lines().linked(at, link);
         return found ? as_line(entry(*found)->lineBookmark(current())) : nullptr;
     }
-    void setPageSize(int32_t) override {}
+    bool setPageSize(int32_t) override { return false; }
 
     // The platform's scroll information.
-    int32_t getApproxLinesCnt() override { return current() ? lines().shownCount() : 0; }
-    core::InterfacePtr<core::IK5Bookmark> getLineByScrollPos(double) override { return nullptr; }
+    int32_t getApproxLinesCnt(core::IK5Bookmark* line) override { return indexOf(line) ? lines().shownCount() : 0; }
+    core::InterfacePtr<core::IK5Bookmark> getLineByScrollPos(double, core::IK5Bookmark*) override { return nullptr; }
     double getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark*) override {
         auto at = indexOf(line);
         return at ? lines().scrollPos(at) : 0.0;
@@ -172,6 +174,13 @@ class ReferenceListSource final : public core::Implements<core::IK5DataSource, c
     }
     Lines lines() const {
         return Lines{count(), [this](size_t i) { return search_->referenceShown(*entry(i)); }};
+    }
+    // The found reference a bookmark names, of whichever object; null for a cleared bookmark or
+    // another kind of line.
+    static const ReferenceSearch::FoundReference* referenceOf(core::IK5Bookmark* line) {
+        auto bookmark = core::query_interface<IReferenceBookmark>(line);
+        if (!bookmark || bookmark->element() == nullptr) return nullptr;
+        return static_cast<const ReferenceSearch::FoundReference*>(bookmark->reference());
     }
     // The position of a reference of the current object; nothing for any other bookmark.
     std::optional<size_t> indexOf(core::IK5Bookmark* line) const {
@@ -298,6 +307,7 @@ bool ReferenceSearch::getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) 
     if (objectOf(line) == nullptr) return false;
     out.index = 0;
     out.level = 0;
+    out.bookmark = core::InterfacePtr<core::IK5Bookmark>(line);
     return true;
 }
 

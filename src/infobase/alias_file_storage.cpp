@@ -4,6 +4,8 @@
 
 #include "infobase/alias_file_registry.h"
 #include "infobase/engine_open_file_registry.h"
+#include "infobase/url_scheme.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 
@@ -161,6 +163,31 @@ void AliasFileStorage::transferTo(const core::wstring& from, IMountedStorage& ta
         return;
     }
     transfer_file(*this, from, target, to, moving);
+}
+
+namespace {
+
+// A held disk folder lock, released with the last reference.
+class HeldFolderLock final : public core::Implements<core::IUnknown> {
+  public:
+    core::FolderLock lock;
+};
+
+}  // namespace
+
+bool AliasFileStorage::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) {
+    out = nullptr;
+    const core::wstring path = UrlScheme::pathInStorage(folder);
+    const core::URL root = base(path);
+    const core::URL real = path.empty() ? root : alias_real_url(root, path);
+    if (!real.isFile() && !real.scheme().empty()) {
+        auto scheme = core::current_file_system()->getScheme(real.scheme());
+        auto lock = core::query_interface<core::IFolderWriterLock>(scheme.get());
+        return lock && lock->tryLockWriters(out, real);
+    }
+    core::InterfacePtr<HeldFolderLock> held(new HeldFolderLock());
+    if (held->lock.tryAcquire(real)) out = core::InterfacePtr<core::IUnknown>(held.get());
+    return true;
 }
 
 AliasFileHandle::AliasFileHandle(std::shared_ptr<SharedAliasFile> file, int32_t mode)

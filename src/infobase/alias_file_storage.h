@@ -16,7 +16,8 @@ namespace korvane {
 
 class SharedAliasFile;
 
-class AliasFileStorage final : public core::Implements<IMountedStorage, IAliasFileStorageInit, IStorageTransfer> {
+class AliasFileStorage final
+    : public core::Implements<IMountedStorage, IAliasFileStorageInit, IStorageTransfer, core::IFolderWriterLock> {
   public:
     static constexpr core::GUID clsid = CLSID_AliasFileStorage;
     ~AliasFileStorage() override;
@@ -38,6 +39,10 @@ class AliasFileStorage final : public core::Implements<IMountedStorage, IAliasFi
     core::wstring storageName() override;
     void transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
                     bool moving) override;
+    // The writers' lock of the real folder behind a folder of this storage: the disk folder's own
+    // lock (core::FolderLock), so that writers through the alias and writers of the real folder
+    // keep each other out; a base of another scheme lends that scheme's lock, if it has one.
+    bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
 
   private:
     // The base folder; FileException 8 before init.

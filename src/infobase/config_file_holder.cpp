@@ -3,6 +3,7 @@
 #include "infobase/config_file_holder.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "module/module_instance.h"
@@ -42,10 +43,27 @@ core::InterfacePtr<core::IContainerScheme> container_scheme() {
 // How long an open waits for another session's hold on the file's path.
 constexpr auto path_patience = std::chrono::seconds(3);
 
+// The file a path names once its symbolic links are followed (the one a save replaces), or the
+// path itself where it names no link; a loop of links or a link that cannot be read stays as given
+// and the open fails on it.
+std::string resolved_file(const std::string& path) {
+    std::filesystem::path current(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) return current.string();
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) return current.string();
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return path;
+}
+
 }  // namespace
 
 void ConfigFileHolder::lockPath(const core::URL& url, int32_t mode) {
-    const std::string path = url.isFile() || url.scheme().empty() ? url.nativePath() : std::string();
+    const std::string path =
+        url.isFile() || url.scheme().empty() ? resolved_file(url.nativePath()) : std::string();
+    writer_ = known_mode(mode) != 0;
     if (path.empty()) return;
     const bool writer = known_mode(mode) != 0;
     const auto deadline = std::chrono::steady_clock::now() + path_patience;
@@ -97,6 +115,20 @@ void ConfigFileHolder::openURL(const core::URL& url, int32_t mode) {
     core::InterfacePtr<core::IFile> file;
     core::current_file_system()->open(file, url, file_open_mode(mode));
     open(file.get(), mode);
+}
+
+namespace {
+
+// Stands for the holder's own lock in the inner storage: the holder outlives its inner part.
+class HolderWritersLock final : public core::Implements<core::IUnknown> {};
+
+}  // namespace
+
+bool ConfigFileHolder::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL&) {
+    out = nullptr;
+    if (!writer_) return false;
+    out = core::InterfacePtr<core::IUnknown>(new HolderWritersLock());
+    return true;
 }
 
 core::InterfacePtr<IConfigStorage> ConfigFileHolder::configStorage() {

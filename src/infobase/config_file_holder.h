@@ -3,7 +3,8 @@
 // of this object. A disk file's path is locked for the holder's life (core::PathLock): a writer
 // keeps every other opener out, readers keep writers out, across the renames of its saves. The
 // holder answers IConfigStorage through that inner part, and lets the mount go when its last
-// reference goes.
+// reference goes. The lock is taken beside the file a symbolic link names (the file that a save
+// replaces), so that every name of one file shares one lock.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class IConfigFileHolder : public core::IUnknown {
     virtual void openURL(const core::URL& url, int32_t mode) = 0;
 };
 
-class ConfigFileHolder : public core::Implements<IConfigFileHolder> {
+class ConfigFileHolder : public core::Implements<IConfigFileHolder, core::IFolderWriterLock> {
   public:
     ConfigFileHolder() = default;
 
@@ -36,6 +37,10 @@ class ConfigFileHolder : public core::Implements<IConfigFileHolder> {
     // The inner configuration storage's interface (the holder's IConfigStorage), or null.
     core::InterfacePtr<IConfigStorage> configStorage();
     const core::URL& mountURL() const { return url_; }
+    // The inner storage's writers' lock: held by the holder itself when it opened the file for
+    // writing (the path lock of a disk file, the file's unshared open otherwise); false for a
+    // holder that reads.
+    bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
 
   protected:
     void* findInterface(const core::GUID& riid) override;
@@ -50,6 +55,7 @@ class ConfigFileHolder : public core::Implements<IConfigFileHolder> {
     core::PathLock pathLock_;  // the file's path, for as long as the holder lives
     core::InterfacePtr<core::IUnknown> inner_;
     core::URL url_;
+    bool writer_ = false;
 };
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "infobase/file_date_converter.h"
 #include "infobase/fresh_data_file.h"
 #include "infobase/event_log_owner_adapter.h"
+#include "infobase/unusable_event_log.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
@@ -96,7 +97,7 @@ FileInfoBase::~FileInfoBase() {
     step([&] { unmountFilesStorage(); });
     step([&] { logOut(); });
     step([&] { closeCgrFile(); });
-    userMngr_ = nullptr;
+    replaced(userMngr_);
     step([&] { detachEventLog(); });
     step([&] {
         if (tempDatabase_) tempDatabase_->unregisterSession();
@@ -283,25 +284,35 @@ void FileInfoBase::attachEventLog() {
     auto dictionary = create_module_instance<IEventLogDictionaryInit>(CLSID_EventLogDictionary);
     auto log = create_module_instance<IEventLogInit>(CLSID_EventLog);
     if (!file || !dictionary || !log) return;  // a module without the event log
+    // The event log is not the data: a damaged log leaves the infobase open, with a stand-in
+    // whose every use ends in the error that names the file (and says to move it aside).
     try {
-        file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
-    } catch (const core::FileException& e) {
-        throw InfoBaseException::fromException(24, e);
+        try {
+            file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
+        } catch (const core::FileException& e) {
+            throw InfoBaseException::fromException(24, e);
+        }
+        core::InterfacePtr<IEventLogFile> logFile;
+        file->queryInterface(IEventLogFile::iid, logFile.putVoid());
+        dictionary->attach(logFile.get());
+        core::InterfacePtr<IEventLogDictionary> names;
+        dictionary->queryInterface(IEventLogDictionary::iid, names.putVoid());
+        detachEventLog();
+        eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
+        eventLogOwner_->setInfoBase(this);
+        log->attach(logFile.get(), names.get(), eventLogOwner_.get());
+        core::InterfacePtr<IEventLog> attached;
+        log->queryInterface(IEventLog::iid, attached.putVoid());
+        replaced(eventLog_, attached);
+    } catch (const core::Exception& e) {
+        if (e.kind() != event_log_error_kind) throw;
+        detachEventLog();
+        replaced(eventLog_, core::InterfacePtr<IEventLog>(new UnusableEventLog(e)));
     }
-    core::InterfacePtr<IEventLogFile> logFile;
-    file->queryInterface(IEventLogFile::iid, logFile.putVoid());
-    dictionary->attach(logFile.get());
-    core::InterfacePtr<IEventLogDictionary> names;
-    dictionary->queryInterface(IEventLogDictionary::iid, names.putVoid());
-    detachEventLog();
-    eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
-    eventLogOwner_->setInfoBase(this);
-    log->attach(logFile.get(), names.get(), eventLogOwner_.get());
-    log->queryInterface(IEventLog::iid, eventLog_.putVoid());
 }
 
 void FileInfoBase::detachEventLog() {
-    eventLog_ = nullptr;
+    replaced(eventLog_);
     if (eventLogOwner_) eventLogOwner_->setInfoBase(nullptr);
     eventLogOwner_ = nullptr;
 }
@@ -318,13 +329,15 @@ core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {
 }
 
 std::vector<core::wstring> FileInfoBase::userNames() {
-    core::InterfacePtr<IUserMngr> manager = userMngr_ ? userMngr_ : createUserMngr();
+    core::InterfacePtr<IUserMngr> manager = held(userMngr_);
+    if (!manager) manager = createUserMngr();
     return listed_user_names(manager->readAll());
 }
 
 void FileInfoBase::logIn(const core::wstring& name, const core::wstring& password) {
     if (currentUser_.id != core::GUID{}) return;
-    core::InterfacePtr<IUserMngr> manager = userMngr_ ? userMngr_ : createUserMngr();
+    core::InterfacePtr<IUserMngr> manager = held(userMngr_);
+    if (!manager) manager = createUserMngr();
     const std::vector<InfoBaseUser> users = manager->readAll();
     std::optional<InfoBaseUser> found =
         find_login_user(users, name, password, core::os_identity()->processIdentity());
@@ -332,9 +345,9 @@ void FileInfoBase::logIn(const core::wstring& name, const core::wstring& passwor
     currentUser_ = std::move(*found);
     // Only an empty users list makes the built-in user, never a stored record's id.
     builtinSession_ = users.empty() && currentUser_.id == builtin_user_id;
-    if (eventLog_) {
+    if (auto log = held(eventLog_)) {
         core::InterfacePtr<IEventLogInit> init;
-        eventLog_->queryInterface(IEventLogInit::iid, init.putVoid());
+        log->queryInterface(IEventLogInit::iid, init.putVoid());
         if (init) init->refresh();
     }
     updateSession();
@@ -350,9 +363,16 @@ void FileInfoBase::logOut() {
 }
 
 void FileInfoBase::writeSessionEvent(bool start) {
-    if (!eventLog_) return;
+    auto log = held(eventLog_);
+    if (!log) return;
     const StandardEvent& event = start ? event_session_start : event_session_finish;
-    eventLog_->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
+    try {
+        log->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
+    } catch (const core::Exception& e) {
+        // A damaged log does not keep a user from the data: the session goes on without its
+        // record there (a script's own write to the log reports the damage).
+        if (e.kind() != event_log_error_kind) throw;
+    }
 }
 
 void FileInfoBase::updateSession() {
@@ -368,12 +388,12 @@ bool FileInfoBase::currentUser(InfoBaseUser& out) const {
 
 core::InterfacePtr<IUserMngr> FileInfoBase::userMngr() {
     checkAdministrator();
-    return userMngr_;
+    return held(userMngr_);
 }
 
 void FileInfoBase::reloadUserMngr() {
     checkAdministrator();
-    userMngr_ = createUserMngr();
+    replaced(userMngr_, createUserMngr());
 }
 
 std::vector<ActiveUser> FileInfoBase::activeUsers() { return tempDatabase_->activeUsers(); }
@@ -382,15 +402,21 @@ core::Date FileInfoBase::operativeTimestamp() { return tempDatabase_->operativeT
 
 int32_t FileInfoBase::restingAccessLevel() const {
     // Without a database component: level 4; with one, the level of its mode.
-    if (!database_) return lodrix::access_open;
+    if (!held(database_)) return lodrix::access_open;
     return databaseMode_.value_or(0) != 0 ? lodrix::access_shared : lodrix::access_database_mode0;
 }
 
+void FileInfoBase::setEngineLevel(int32_t level) {
+    const auto connection = holdConnection();
+    engine_->setAccessLevel(level);
+}
+
 int32_t FileInfoBase::beginExclusive() {
+    const std::lock_guard<std::recursive_mutex> modes(modes_);
     if (sharedCount_ != 0) throw InfoBaseException(12, {});
     if (exclusiveCount_ != 0) return static_cast<int32_t>(++exclusiveCount_);
     try {
-        engine_->setAccessLevel(lodrix::access_exclusive);
+        setEngineLevel(lodrix::access_exclusive);
     } catch (const lodrix::DatabaseException8& e) {
         throw InfoBaseException::fromException(12, e);
     }
@@ -399,20 +425,22 @@ int32_t FileInfoBase::beginExclusive() {
 }
 
 int32_t FileInfoBase::endExclusive() {
+    const std::lock_guard<std::recursive_mutex> modes(modes_);
     if (exclusiveCount_ > 1) return static_cast<int32_t>(--exclusiveCount_);
     if (exclusiveCount_ == 0) return 0;
-    engine_->setAccessLevel(restingAccessLevel());
+    setEngineLevel(restingAccessLevel());
     exclusiveCount_ = 0;
     return engine_->accessLevel();
 }
 
 int32_t FileInfoBase::beginShared() {
+    const std::lock_guard<std::recursive_mutex> modes(modes_);
     if (exclusiveCount_ != 0) throw InfoBaseException(13, {});
     if (sharedCount_ != 0) return static_cast<int32_t>(++sharedCount_);
     // An open database component keeps the level of its mode.
-    if (!database_) {
+    if (!held(database_)) {
         try {
-            engine_->setAccessLevel(lodrix::access_shared);
+            setEngineLevel(lodrix::access_shared);
         } catch (const lodrix::DatabaseException8& e) {
             throw InfoBaseException::fromException(13, e);
         }
@@ -422,9 +450,10 @@ int32_t FileInfoBase::beginShared() {
 }
 
 int32_t FileInfoBase::endShared() {
+    const std::lock_guard<std::recursive_mutex> modes(modes_);
     if (sharedCount_ > 1) return static_cast<int32_t>(--sharedCount_);
     if (sharedCount_ == 0) return 0;
-    engine_->setAccessLevel(restingAccessLevel());
+    setEngineLevel(restingAccessLevel());
     sharedCount_ = 0;
     return engine_->accessLevel();
 }
@@ -452,6 +481,7 @@ void FileInfoBase::setLogInfo(const LogInfo& info) {
 }
 
 void FileInfoBase::lockForWrite() {
+    const std::lock_guard<std::mutex> hold(writeLockMutex_);
     if (writeLocks_ != 0) {
         ++writeLocks_;
         return;
@@ -468,10 +498,12 @@ void FileInfoBase::lockForWrite() {
 }
 
 void FileInfoBase::unlockForWrite() {
+    core::InterfacePtr<lodrix::ILockHandle> released;  // let go after the count's lock
+    const std::lock_guard<std::mutex> hold(writeLockMutex_);
     if (writeLocks_ == 0) return;
     if (--writeLocks_ != 0) return;
     // The row stays; only its lock goes, so that the next writer finds it at once.
-    writeLock_ = nullptr;
+    std::swap(released, writeLock_);
 }
 
 }  // namespace korvane

@@ -71,7 +71,7 @@ class FileInfoBase
     LogInfo logInfo() const override { return logInfo_; }
     IEngineConnection* storage() const { return storage_.get(); }
     lodrix::IDatabase* engine() const { return engine_.get(); }
-    core::InterfacePtr<IEventLog> eventLog() const override { return eventLog_; }
+    core::InterfacePtr<IEventLog> eventLog() const override { return held(eventLog_); }
 
     // Log-in and the current user. `logIn` does nothing while somebody is logged in; no matching
     // user raises InfoBaseException 17.
@@ -90,7 +90,7 @@ class FileInfoBase
     // right, since the manager reads and changes every user.
     core::InterfacePtr<IUserMngr> userMngr() override;
     void reloadUserMngr() override;
-    void releaseUserMngr() override { userMngr_ = nullptr; }
+    void releaseUserMngr() override { replaced(userMngr_); }
 
     std::vector<ActiveUser> activeUsers() override;
     core::Date operativeTimestamp() override;
@@ -133,11 +133,11 @@ class FileInfoBase
     // last reference to the infobase goes.
     void openScriptEnvironment(int32_t kind) override;
     void closeScriptEnvironment() override;
-    core::InterfacePtr<core::IUnknown> scriptContext() const override { return scriptContext_; }
-    core::InterfacePtr<core::IUnknown> applicationModule() const override { return applicationModule_; }
-    core::InterfacePtr<core::IUnknown> moduleLoader() const override { return moduleLoader_; }
-    core::InterfacePtr<core::IValue> globalContext() const override { return globalContext_; }
-    core::InterfacePtr<IConfigStorage> configStorage() const override { return configStorage_; }
+    core::InterfacePtr<core::IUnknown> scriptContext() const override { return held(scriptContext_); }
+    core::InterfacePtr<core::IUnknown> applicationModule() const override { return held(applicationModule_); }
+    core::InterfacePtr<core::IUnknown> moduleLoader() const override { return held(moduleLoader_); }
+    core::InterfacePtr<core::IValue> globalContext() const override { return held(globalContext_); }
+    core::InterfacePtr<IConfigStorage> configStorage() const override { return held(configStorage_); }
     core::InterfacePtr<core::IUnknown> module() const override { return module_; }
     // The object lock table and the date converter that the database component is given.
     core::InterfacePtr<IObjectLockTable> lockTable() const { return lockTable_; }
@@ -165,6 +165,25 @@ class FileInfoBase
 
   private:
     friend class EventLogOwnerAdapter;
+
+    // The work objects that a close on another thread may release: a user copies the member under
+    // `members_` and works through its own reference; a close swaps the member out under the same
+    // lock and releases the old object after it. The lock is held for the copy or swap alone.
+    template <class T>
+    core::InterfacePtr<T> held(const core::InterfacePtr<T>& member) const {
+        const std::lock_guard<std::mutex> hold(members_);
+        return member;
+    }
+    // Puts `value` into the member; the member's previous object is returned (the caller's
+    // temporary releases it, outside the lock).
+    template <class T>
+    core::InterfacePtr<T> replaced(core::InterfacePtr<T>& member, core::InterfacePtr<T> value = nullptr) {
+        const std::lock_guard<std::mutex> hold(members_);
+        std::swap(member, value);
+        return value;
+    }
+    // The engine's access level, set under the connection's lock (the caller holds `modes_`).
+    void setEngineLevel(int32_t level);
 
     void createDataFile(const core::BasicParamsString& params);
     // A restore: the new data file filled from the dump, then put in place of the old one.
@@ -195,7 +214,9 @@ class FileInfoBase
     void openProfiles();
     void closeProfiles();
     void detachComponents();
-    core::InterfacePtr<core::IUnknown> configurationMainPart();
+    core::InterfacePtr<core::IUnknown> configurationMainPart(IConfigStorage& storage);
+    // The storage's refusal of a stored configuration it cannot read, as InfoBaseException 16.
+    static void checkConfigurationReadable(IConfigStorage& storage);
     void openModuleObject();
 
     core::wstring shortConnectionString_;
@@ -211,6 +232,10 @@ class FileInfoBase
     std::unique_ptr<TempDatabase> tempDatabase_;
     core::InterfacePtr<lodrix::IDatabase> engine_;
     core::InterfacePtr<IEngineConnection> storage_;
+    // The nested exclusive and shared modes and the engine's access level they and the database
+    // component's mode set change under `modes_`, one thread at a time (taken before the
+    // connection's lock, never after it).
+    mutable std::recursive_mutex modes_;
     uint32_t exclusiveCount_ = 0;
     uint32_t sharedCount_ = 0;
     InfoBaseUser currentUser_;
@@ -219,8 +244,12 @@ class FileInfoBase
     InfoBaseParams params_;
     core::Locale infoBaseLocale_;
     LogInfo logInfo_;
+    // The writers' lock's count and handle change under `writeLockMutex_`; it is held while the
+    // first lock is taken, so a second thread of the connection waits for that one.
+    std::mutex writeLockMutex_;
     uint32_t writeLocks_ = 0;
     // The work objects.
+    mutable std::mutex members_;
     core::InterfacePtr<IObjectNumbers> objectNumbers_;
     core::URL configStorageURL_;
     core::URL configSaveStorageURL_;

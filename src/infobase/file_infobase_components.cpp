@@ -14,38 +14,58 @@ constexpr const char16_t* files_storage = u"Files";
 
 void FileInfoBase::attachComponent(const core::GUID& classId) {
     checkLoggedIn();
-    if (auto found = components_.find(classId); found != components_.end()) {
-        ++found->second.count;
-        return;
+    {
+        const std::lock_guard<std::mutex> hold(members_);
+        if (auto found = components_.find(classId); found != components_.end()) {
+            ++found->second.count;
+            return;
+        }
     }
     // A class the process cannot make, or one that is no per-infobase component, is not attached.
     auto component = create_module_instance<host::IInfoBaseAttach>(classId);
     if (!component) return;
-    components_[classId] = AttachedComponent{core::InterfacePtr<core::IUnknown>(component.get()), 1};
+    {
+        const std::lock_guard<std::mutex> hold(members_);
+        auto [found, added] =
+            components_.try_emplace(classId, AttachedComponent{core::InterfacePtr<core::IUnknown>(component.get()), 0});
+        // Another thread that attached the class meanwhile made the one that counts.
+        ++found->second.count;
+        if (!added) return;
+    }
     try {
         component->attach(static_cast<IInfoBase*>(this));
     } catch (...) {
         // A component whose start failed is not kept, so that a later attach starts it again.
-        components_.erase(classId);
+        core::InterfacePtr<core::IUnknown> failed;
+        const std::lock_guard<std::mutex> hold(members_);
+        if (auto found = components_.find(classId); found != components_.end()) {
+            failed = std::move(found->second.component);
+            components_.erase(found);
+        }
         throw;
     }
 }
 
 void FileInfoBase::detachComponent(const core::GUID& classId) {
-    auto found = components_.find(classId);
-    if (found == components_.end()) return;
-    if (found->second.count > 1) {
-        --found->second.count;
-        return;
+    core::InterfacePtr<core::IUnknown> component;
+    {
+        const std::lock_guard<std::mutex> hold(members_);
+        auto found = components_.find(classId);
+        if (found == components_.end()) return;
+        if (found->second.count > 1) {
+            --found->second.count;
+            return;
+        }
+        // The entry goes even when the component's end fails.
+        component = found->second.component;
+        components_.erase(found);
     }
-    // The entry goes even when the component's end fails.
-    core::InterfacePtr<core::IUnknown> component = found->second.component;
-    components_.erase(found);
     auto attach = component.query<host::IInfoBaseAttach>();
     if (attach) attach->detach(static_cast<IInfoBase*>(this));
 }
 
 core::InterfacePtr<core::IUnknown> FileInfoBase::component(const core::GUID& classId) {
+    const std::lock_guard<std::mutex> hold(members_);
     auto found = components_.find(classId);
     return found == components_.end() ? nullptr : found->second.component;
 }

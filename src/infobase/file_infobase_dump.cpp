@@ -152,7 +152,7 @@ void FileInfoBase::keepDataFileLocale(IEngineConnection* restored) {
 
 void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     logOut();
-    userMngr_ = nullptr;
+    replaced(userMngr_);
     detachEventLog();
     if (tempDatabase_) {
         tempDatabase_->unregisterSession();
@@ -167,7 +167,8 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
     closeProfiles();
     // An open database component leaves the old file with it and comes back to the new one
     // below, loading its schema from there: it must not keep the old file's.
-    core::InterfacePtr<IDataBaseSetup> database = database_ ? database_.query<IDataBaseSetup>() : nullptr;
+    core::InterfacePtr<IDataBase> component = held(database_);
+    core::InterfacePtr<IDataBaseSetup> database = component ? component.query<IDataBaseSetup>() : nullptr;
     if (database) database->detach();
     {
         const auto held = holdConnection();
@@ -183,7 +184,8 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
 
     as_dump_error([&] {
         try {
-            const auto held = holdConnection();
+            const std::lock_guard<std::recursive_mutex> modes(modes_);
+            const auto connection = holdConnection();
             engine_->open(path, 4, 0);
             if (exclusiveCount_ != 0) engine_->setAccessLevel(lodrix::access_exclusive);
         } catch (const lodrix::DatabaseException8& e) {
@@ -205,8 +207,8 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         attachEventLog();
         // An open configuration works on the restored files too: the registry on the new mount of
         // "Params" (the old one is gone), the configuration storage reading what was restored.
-        if (objectNumbers_) objectNumbers_->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
-        if (configStorage_) configStorage_->reload();
+        if (auto numbers = held(objectNumbers_)) numbers->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
+        if (auto storage = held(configStorage_)) storage->reload();
         if (database) {
             database->attach(storage_.get(), dateConverter_.get());
             database->setLocale(core::widen(infoBaseLocale_.name()));

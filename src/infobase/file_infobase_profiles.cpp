@@ -53,14 +53,14 @@ void FileInfoBase::openProfiles() {
     profileStorageURL_ = mounted;
     infoBaseProfile->setURL(profileStorageURL_.combine(infobase_profile_name).text());
     userProfile->setURL(profileStorageURL_.combine(core::to_string(currentUser_.id) + u".pfl").text());
-    infoBaseProfile_ = core::InterfacePtr<core::IUnknown>(infoBaseProfile.get());
-    userProfile_ = core::InterfacePtr<core::IUnknown>(userProfile.get());
+    replaced(infoBaseProfile_, core::InterfacePtr<core::IUnknown>(infoBaseProfile.get()));
+    replaced(userProfile_, core::InterfacePtr<core::IUnknown>(userProfile.get()));
 }
 
 void FileInfoBase::closeProfiles() {
     if (profileStorageURL_.empty()) return;
-    infoBaseProfile_ = nullptr;
-    userProfile_ = nullptr;
+    replaced(infoBaseProfile_);
+    replaced(userProfile_);
     const core::URL url = profileStorageURL_;
     profileStorageURL_ = core::URL();
     profile_scheme()->unmount(url);
@@ -69,13 +69,13 @@ void FileInfoBase::closeProfiles() {
 core::InterfacePtr<core::IUnknown> FileInfoBase::infoBaseProfile() {
     checkLoggedIn();
     openProfiles();
-    return infoBaseProfile_;
+    return held(infoBaseProfile_);
 }
 
 core::InterfacePtr<core::IUnknown> FileInfoBase::userProfile() {
     checkLoggedIn();
     openProfiles();
-    return userProfile_;
+    return held(userProfile_);
 }
 
 }  // namespace korvane

@@ -65,10 +65,10 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
     if (process == nullptr) throw core::Exception(u"the script environment needs the host process");
     try {
         auto loader = create_module_instance<IModuleLoader>(CLSID_ApplicationModuleLoader);
-        moduleLoader_ = core::InterfacePtr<core::IUnknown>(loader.get());
+        replaced(moduleLoader_, core::InterfacePtr<core::IUnknown>(loader.get()));
         auto engine = process->createObject<host::IScriptEngine>(host::CLSID_ScriptEngine);
         if (!engine) throw core::Exception(u"the host's script engine is not available");
-        scriptContext_ = engine;
+        replaced(scriptContext_, core::InterfacePtr<core::IUnknown>(engine.get()));
         // The application-module object hears when script code is entered and left.
         if (auto events = core::query_interface<host::IScriptCallEvents>(module_.get())) engine->setModule(events.get());
         engine->setMode(1);
@@ -96,7 +96,8 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
         // The common modules this kind of connection runs, then the application module of its kind.
         const int32_t language = process->currentLanguage();
         ModuleList common = common_modules(root.get(), kind, language);
-        core::InterfacePtr<core::IUnknown> mainPart = configurationMainPart();
+        core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
+        core::InterfacePtr<core::IUnknown> mainPart = storage ? configurationMainPart(*storage) : nullptr;
         auto mainObject = core::query_interface<IMDObject>(mainPart.get());
         const bool hasApplicationModule = mainObject && (kind == 0 || kind == 1);
         if (!loader) {
@@ -112,16 +113,17 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
             add_module(application, *module_registry(), mainObject.get(), property, language);
             std::vector<core::IContext*> contexts;
             for (const auto& context : extensions) contexts.push_back(context.get());
-            applicationModule_ = loader->createModuleInstance(application.modules.front(), application.names.front(),
-                                                              engine.get(), contexts, true);
-            join(applicationModule_);
+            core::InterfacePtr<core::IUnknown> applicationModule = loader->createModuleInstance(
+                application.modules.front(), application.names.front(), engine.get(), contexts, true);
+            replaced(applicationModule_, applicationModule);
+            join(applicationModule);
         }
 
         auto global = create_information_base_context();
         auto composite = core::query_interface<IContextComposite>(global.get());
         if (!composite) throw core::Exception(u"the global context could not be made");
         composite->addContexts(extensions);
-        globalContext_ = global;
+        replaced(globalContext_, core::InterfacePtr<core::IValue>(global.get()));
     } catch (...) {
         closeScriptEnvironment();
         throw;
@@ -129,11 +131,12 @@ void FileInfoBase::openScriptEnvironment(int32_t kind) {
 }
 
 void FileInfoBase::closeScriptEnvironment() {
-    if (auto composite = core::query_interface<IContextComposite>(globalContext_.get())) composite->clearContexts();
-    globalContext_ = nullptr;
-    applicationModule_ = nullptr;
-    moduleLoader_ = nullptr;
-    scriptContext_ = nullptr;
+    core::InterfacePtr<core::IValue> global = replaced(globalContext_);
+    if (auto composite = core::query_interface<IContextComposite>(global.get())) composite->clearContexts();
+    global = nullptr;
+    replaced(applicationModule_);
+    replaced(moduleLoader_);
+    replaced(scriptContext_);
 }
 
 }  // namespace korvane

@@ -73,19 +73,19 @@ void FileInfoBase::openConfiguration() {
     configStorageURL_ = configURL;
     configSaveStorageURL_ = configSaveURL;
     // The configuration storage joins where the process has one.
-    configStorage_ = nullptr;
+    replaced(configStorage_);
     auto configuration = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
     if (configuration) configuration->open(configStorageURL_, 0, 0, configSaveStorageURL_);
-    configStorage_ = configuration;
+    replaced(configStorage_, configuration);
     auto numbers = create_module_instance<IObjectNumbers>(CLSID_ObjectNumberRegistry);
     if (!numbers) throw core::Exception(u"the object-number registry is not available");
     numbers->init(paramsStorageURL_, openMode_ == 1 || openMode_ == 2);
-    objectNumbers_ = numbers;
+    replaced(objectNumbers_, numbers);
 }
 
 void FileInfoBase::resetConfiguration() {
-    if (configStorage_) configStorage_->reload();
-    if (objectNumbers_) objectNumbers_->load();
+    if (auto storage = held(configStorage_)) storage->reload();
+    if (auto numbers = held(objectNumbers_)) numbers->load();
 }
 
 void FileInfoBase::unmountConfiguration() {
@@ -96,27 +96,41 @@ void FileInfoBase::unmountConfiguration() {
 }
 
 void FileInfoBase::closeConfiguration() {
-    configStorage_ = nullptr;
-    objectNumbers_ = nullptr;
+    replaced(configStorage_);
+    replaced(objectNumbers_);
     unmountConfiguration();
 }
 
-core::InterfacePtr<core::IUnknown> FileInfoBase::configurationMainPart() {
-    if (!configStorage_) return nullptr;
+core::InterfacePtr<core::IUnknown> FileInfoBase::configurationMainPart(IConfigStorage& storage) {
     // The root holds the main part as one of its parts, not as a child.
-    auto root = core::query_interface<IConfiguration>(configStorage_->metadata().get());
+    auto root = core::query_interface<IConfiguration>(storage.metadata().get());
     if (!root) return nullptr;
     return core::InterfacePtr<core::IUnknown>(root->findPart(CLSID_MDMainPart));
 }
 
+void FileInfoBase::checkConfigurationReadable(IConfigStorage& storage) {
+    try {
+        storage.checkReadable();
+    } catch (const InfoBaseException&) {
+        throw;
+    } catch (const core::Exception& e) {
+        throw InfoBaseException::fromException(16, e);
+    }
+}
+
 bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightId) {
     checkLoggedIn();
-    if (!configStorage_) return false;
+    // The storage is held for the whole check: another thread may close the configuration.
+    core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
+    if (!storage) return false;
+    // A stored configuration that cannot be read grants nothing (only the built-in user of an
+    // empty users list keeps Administration, which the list gives, not the configuration).
+    if (!builtinSession_ || rightId != right_ids::administration) checkConfigurationReadable(*storage);
     core::GUID defaultRole{};
     if (builtinSession_)
-        if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart().get()))
+        if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
             defaultRole = main->defaultRole();
-    ConfigRightsCheck check(*configStorage_);
+    ConfigRightsCheck check(*storage);
     return user_has_right(currentUser_, builtinSession_, objectId, rightId, check, defaultRole);
 }
 
@@ -134,13 +148,16 @@ void FileInfoBase::checkAdministrator() {
             unmount_database_storage(save);
         }
     } mounted;  // goes after the storage below
-    core::InterfacePtr<IConfigStorage> storage = configStorage_;
+    core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
     if (!storage) {
         mounted.config = mount_database_storage(storage_.get(), config_storage);
         mounted.save = mount_database_storage(storage_.get(), config_save_storage);
         storage = create_module_instance<IConfigStorage>(CLSID_ConfigStorage);
         if (storage) storage->open(mounted.config, 0, 0, mounted.save);
     }
+    // "No roles" is only a configuration read as stored: one whose roles cannot be read grants
+    // nothing, Administration included.
+    if (storage) checkConfigurationReadable(*storage);
     core::InterfacePtr<IMDObject> root;
     if (storage) root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root || root->childCount(CLSID_MDRole) <= 0) return;
@@ -151,13 +168,14 @@ void FileInfoBase::checkAdministrator() {
 
 core::wstring FileInfoBase::userLanguageCode() {
     checkLoggedIn();
-    if (!configStorage_) return {};
+    core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
+    if (!storage) return {};
     core::GUID languageId = currentUser_.languageId;
     if (core::is_null(languageId))
-        if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart().get()))
+        if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
             languageId = main->defaultLanguage();
     if (core::is_null(languageId)) return {};
-    auto root = core::query_interface<IMDObject>(configStorage_->metadata().get());
+    auto root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root) return {};
     auto language = core::query_interface<ILanguageObject>(root->findChild(CLSID_MDLanguage, languageId).get());
     core::wstring code;
@@ -168,41 +186,44 @@ core::wstring FileInfoBase::userLanguageCode() {
 
 void FileInfoBase::openDatabase(int32_t mode) {
     checkLoggedIn();
+    const std::lock_guard<std::recursive_mutex> modes(modes_);
     if (exclusiveCount_ == 0) {
         try {
-            engine_->setAccessLevel(mode != 0 ? lodrix::access_shared : lodrix::access_database_mode0);
+            setEngineLevel(mode != 0 ? lodrix::access_shared : lodrix::access_database_mode0);
         } catch (const lodrix::DatabaseException8& e) {
             if (e.code() == engine_code_level_refused) throw InfoBaseException::fromException(21, e);
             throw toInfoBaseException(e, dataFilePath());
         }
     }
-    if (!database_) {
+    core::InterfacePtr<IDataBase> database = held(database_);
+    if (!database) {
         auto setup = create_module_instance<IDataBaseSetup>(CLSID_DataBase);
         if (!setup) throw core::Exception(u"the database component is not available");
         setup->attach(storage_.get(), dateConverter_.get());
         setup->setLocale(core::widen(infoBaseLocale_.name()));
         setup->setLockTable(lockTable_.get());
-        database_ = setup.query<IDataBase>();
+        database = setup.query<IDataBase>();
+        replaced(database_, database);
     }
-    if (auto setup = database_.query<IDataBaseSetup>()) setup->setMode(mode);
+    if (auto setup = database.query<IDataBaseSetup>()) setup->setMode(mode);
     databaseMode_ = mode;
     updateSession();
 }
 
 void FileInfoBase::closeDatabase() {
-    if (database_) {
+    const std::lock_guard<std::recursive_mutex> modes(modes_);
+    if (core::InterfacePtr<IDataBase> database = replaced(database_)) {
         // The component keeps the engine connection by address: it must not outlive the infobase's.
-        if (auto setup = database_.query<IDataBaseSetup>()) setup->detach();
-        database_ = nullptr;
+        if (auto setup = database.query<IDataBaseSetup>()) setup->detach();
     }
     databaseMode_.reset();
     if (engine_) {
         if (exclusiveCount_ != 0)
-            engine_->setAccessLevel(lodrix::access_exclusive);
+            setEngineLevel(lodrix::access_exclusive);
         else if (sharedCount_ != 0)
-            engine_->setAccessLevel(lodrix::access_shared);
+            setEngineLevel(lodrix::access_shared);
         else
-            engine_->setAccessLevel(lodrix::access_open);
+            setEngineLevel(lodrix::access_open);
     }
     updateSession();
 }
@@ -223,31 +244,32 @@ void FileInfoBase::openObjectManager() {
     core::InterfacePtr<CodeLockObject> codeLocks(new CodeLockObject());
     codeLocks->init(static_cast<IInfoBaseWork*>(this), tempDatabase_.get());
 
-    if (objectManager_) closeObjectManager();
-    objectManager_ = manager.query<IObjectManager>();
+    if (held(objectManager_)) closeObjectManager();
+    replaced(objectManager_, manager.query<IObjectManager>());
     manager->init(this, registry.query<IObjectClassRegistry>().get(), nullptr, txCache.query<IObjectCache>().get(),
                   sharedCache.query<IObjectCache>().get(), revalidate_after, 0, codeLocks.get());
-    if (database_) {
+    if (auto database = held(database_)) {
         auto listener = manager.query<ITransactionListener>();
-        if (auto setup = database_.query<IDataBaseSetup>()) setup->setTransactionListener(listener.get());
+        if (auto setup = database.query<IDataBaseSetup>()) setup->setTransactionListener(listener.get());
     }
 }
 
 void FileInfoBase::closeObjectManager() {
-    if (database_)
-        if (auto setup = database_.query<IDataBaseSetup>()) setup->setTransactionListener(nullptr);
-    if (auto setup = objectManager_.query<IObjectManagerSetup>()) setup->clear();
-    objectManager_ = nullptr;
+    if (auto database = held(database_))
+        if (auto setup = database.query<IDataBaseSetup>()) setup->setTransactionListener(nullptr);
+    core::InterfacePtr<IObjectManager> manager = replaced(objectManager_);
+    if (auto setup = manager.query<IObjectManagerSetup>()) setup->clear();
 }
 
 // ---- IInfoBaseWork ----
 
 core::InterfacePtr<core::IUnknown> FileInfoBase::configurationRoot() {
-    return configStorage_ ? configStorage_->metadata() : nullptr;
+    core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
+    return storage ? storage->metadata() : nullptr;
 }
-core::InterfacePtr<IDataBase> FileInfoBase::database() { return database_; }
-core::InterfacePtr<IObjectNumbers> FileInfoBase::objectNumbers() { return objectNumbers_; }
-core::InterfacePtr<IObjectManager> FileInfoBase::objectManager() { return objectManager_; }
+core::InterfacePtr<IDataBase> FileInfoBase::database() { return held(database_); }
+core::InterfacePtr<IObjectNumbers> FileInfoBase::objectNumbers() { return held(objectNumbers_); }
+core::InterfacePtr<IObjectManager> FileInfoBase::objectManager() { return held(objectManager_); }
 
 // ---- maintenance ----
 

@@ -140,13 +140,24 @@ bool in_transaction(lodrix::IDatabase* database, Work&& work) {
 // and gives other failures without the file.
 InfoBaseException temp_database_failure(const core::wstring& path, const lodrix::DatabaseException8& e) {
     core::wstring argument = path + u": ";
-    if (e.code() == lodrix::error_busy)
+    if (e.code() == lodrix::error_busy || e.code() == lodrix::error_busy_schema)
         argument += u"another connection kept the file locked longer than the lock wait";
     else
         argument += e.text();
     InfoBaseException error(26, argument);
     error.setInner(core::make_exception_object(e));
     return error;
+}
+
+// Runs `work` with an engine failure as the temporary database's error (temp_database_failure):
+// opening a table or a cursor waits for the file's lock as a transaction does.
+template <class Work>
+auto reported(const core::wstring& path, Work&& work) {
+    try {
+        return work();
+    } catch (const lodrix::DatabaseException8& e) {
+        throw temp_database_failure(path, e);
+    }
 }
 
 // in_transaction, with an engine failure as the temporary database's error (temp_database_failure).
@@ -220,14 +231,14 @@ void TempDatabase::open(const std::string& localeName) {
         try {
             database_->open(path, 3, 0);
         } catch (const lodrix::DatabaseException8& e) {
-            if (e.code() == lodrix::error_busy) continue;
+            if (e.code() == lodrix::error_busy || e.code() == lodrix::error_busy_schema) continue;
             if (e.code() != lodrix::error_no_file) throw temp_database_failure(path, e);
             try {
                 create(localeName);
             } catch (const lodrix::DatabaseException8& created) {
                 // Another connection made the file first: open it on the next pass.
                 if (created.code() == lodrix::error_already_created) continue;
-                if (created.code() == lodrix::error_busy) continue;
+                if (created.code() == lodrix::error_busy || created.code() == lodrix::error_busy_schema) continue;
                 throw temp_database_failure(path, created);
             }
         }
@@ -251,61 +262,65 @@ void TempDatabase::close() {
 
 int32_t TempDatabase::registerSession(const Session& session) {
     const std::lock_guard held(mutex_);
-    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-    ActiveUser fresh;
-    fresh.mode = session.mode;
-    fresh.connectedAt = core::Date::getCurrentDate();
-    fresh.hostName = session.hostName;
-    fresh.appId = session.appId;
-    core::InterfacePtr<lodrix::ICursor> reader, writer;
-    users->openCursor(reader);
-    users->openCursor(writer);
-    ActiveUser seen;
-    reader->setBinder(active_user_binder(seen).get());
-    writer->setBinder(active_user_binder(fresh).get());
-    try {
-        reported_transaction(filePath(), database_.get(), [&] {
-            std::vector<int32_t> used;
-            for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
-            int32_t id = 1;
-            while (std::find(used.begin(), used.end(), id) != used.end()) ++id;
-            fresh.connectId = id;
-            writer->addNew();
-            writer->post(nullptr);
-            core::InterfacePtr<lodrix::IBookmark> mark;
-            writer->bookmark(mark);
-            core::InterfacePtr<lodrix::ILockHandle> lock;
-            mark->lock(lock);
-            sessionLock_ = lock;
-            connectionId_ = id;
-        });
-    } catch (...) {
-        sessionLock_ = nullptr;
-        connectionId_ = 0;
-        throw;
-    }
-    return connectionId_;
+    return reported(filePath(), [&] {
+        core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+        ActiveUser fresh;
+        fresh.mode = session.mode;
+        fresh.connectedAt = core::Date::getCurrentDate();
+        fresh.hostName = session.hostName;
+        fresh.appId = session.appId;
+        core::InterfacePtr<lodrix::ICursor> reader, writer;
+        users->openCursor(reader);
+        users->openCursor(writer);
+        ActiveUser seen;
+        reader->setBinder(active_user_binder(seen).get());
+        writer->setBinder(active_user_binder(fresh).get());
+        try {
+            reported_transaction(filePath(), database_.get(), [&] {
+                std::vector<int32_t> used;
+                for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
+                int32_t id = 1;
+                while (std::find(used.begin(), used.end(), id) != used.end()) ++id;
+                fresh.connectId = id;
+                writer->addNew();
+                writer->post(nullptr);
+                core::InterfacePtr<lodrix::IBookmark> mark;
+                writer->bookmark(mark);
+                core::InterfacePtr<lodrix::ILockHandle> lock;
+                mark->lock(lock);
+                sessionLock_ = lock;
+                connectionId_ = id;
+            });
+        } catch (...) {
+            sessionLock_ = nullptr;
+            connectionId_ = 0;
+            throw;
+        }
+        return connectionId_;
+    });
 }
 
 void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& userName,
                                  const core::wstring& userFullName, std::optional<int32_t> dbMode) {
     const std::lock_guard held(mutex_);
-    if (!sessionLock_) return;
-    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-    core::InterfacePtr<lodrix::ICursor> cursor;
-    users->openCursor(cursor);
-    ActiveUser row;
-    cursor->setBinder(active_user_binder(row).get());
-    reported_transaction(filePath(), database_.get(), [&] {
-        core::InterfacePtr<lodrix::IBookmark> mark;
-        sessionLock_->bookmark(mark);
-        if (!cursor->go(mark.get())) return;
-        row.userId = userId;
-        row.userName = userName;
-        row.userFullName = userFullName;
-        row.dbModeSet = dbMode.has_value();
-        row.dbMode = dbMode.value_or(1);
-        cursor->post(sessionLock_.get());
+    return reported(filePath(), [&] {
+        if (!sessionLock_) return;
+        core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+        core::InterfacePtr<lodrix::ICursor> cursor;
+        users->openCursor(cursor);
+        ActiveUser row;
+        cursor->setBinder(active_user_binder(row).get());
+        reported_transaction(filePath(), database_.get(), [&] {
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            sessionLock_->bookmark(mark);
+            if (!cursor->go(mark.get())) return;
+            row.userId = userId;
+            row.userName = userName;
+            row.userFullName = userFullName;
+            row.dbModeSet = dbMode.has_value();
+            row.dbMode = dbMode.value_or(1);
+            cursor->post(sessionLock_.get());
+        });
     });
 }
 
@@ -331,61 +346,65 @@ void TempDatabase::unregisterSession() {
 
 std::vector<ActiveUser> TempDatabase::activeUsers() {
     const std::lock_guard held(mutex_);
-    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-    core::InterfacePtr<lodrix::ICursor> cursor;
-    users->openCursor(cursor);
-    ActiveUser row;
-    cursor->setBinder(active_user_binder(row).get());
-    std::vector<ActiveUser> live;
-    reported_transaction(filePath(), database_.get(), [&] {
-        // Collect the bookmarks first: a removal leaves the cursor off its record.
-        std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
-        for (bool more = cursor->first(); more; more = cursor->next()) {
-            core::InterfacePtr<lodrix::IBookmark> mark;
-            cursor->bookmark(mark);
-            marks.push_back(mark);
-        }
-        for (const auto& mark : marks) {
-            if (!cursor->go(mark.get())) continue;
-            // This connection's own lock does not keep its own removal out.
-            if (sessionLock_ && row.connectId == connectionId_) {
-                live.push_back(row);
-                continue;
+    return reported(filePath(), [&] {
+        core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+        core::InterfacePtr<lodrix::ICursor> cursor;
+        users->openCursor(cursor);
+        ActiveUser row;
+        cursor->setBinder(active_user_binder(row).get());
+        std::vector<ActiveUser> live;
+        reported_transaction(filePath(), database_.get(), [&] {
+            // Collect the bookmarks first: a removal leaves the cursor off its record.
+            std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
+            for (bool more = cursor->first(); more; more = cursor->next()) {
+                core::InterfacePtr<lodrix::IBookmark> mark;
+                cursor->bookmark(mark);
+                marks.push_back(mark);
             }
-            try {
-                cursor->remove(nullptr);  // refused while the connection lives and holds its row
-            } catch (const lodrix::DatabaseException8&) {
-                live.push_back(row);
+            for (const auto& mark : marks) {
+                if (!cursor->go(mark.get())) continue;
+                // This connection's own lock does not keep its own removal out.
+                if (sessionLock_ && row.connectId == connectionId_) {
+                    live.push_back(row);
+                    continue;
+                }
+                try {
+                    cursor->remove(nullptr);  // refused while the connection lives and holds its row
+                } catch (const lodrix::DatabaseException8&) {
+                    live.push_back(row);
+                }
             }
-        }
+        });
+        return live;
     });
-    return live;
 }
 
 core::Date TempDatabase::operativeTimestamp() {
     const std::lock_guard held(mutex_);
-    core::Date now = core::Date::getCurrentDate();
-    // Whole seconds: timestamps handed out within one second are one second apart.
-    now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
-    core::InterfacePtr<lodrix::ITable> stamps = table(temp_table_operative_ts);
-    core::InterfacePtr<lodrix::ICursor> cursor;
-    stamps->openCursor(cursor);
-    core::Date stored;
-    cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-                          [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
-                          .get());
-    core::Date next = now;
-    reported_transaction(filePath(), database_.get(), [&] {
-        stamps->lock(2);
-        if (cursor->first()) {
-            if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
-        } else {
-            cursor->addNew();
-        }
-        stored = next;
-        cursor->post(nullptr);
+    return reported(filePath(), [&] {
+        core::Date now = core::Date::getCurrentDate();
+        // Whole seconds: timestamps handed out within one second are one second apart.
+        now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
+        core::InterfacePtr<lodrix::ITable> stamps = table(temp_table_operative_ts);
+        core::InterfacePtr<lodrix::ICursor> cursor;
+        stamps->openCursor(cursor);
+        core::Date stored;
+        cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+                              [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
+                              .get());
+        core::Date next = now;
+        reported_transaction(filePath(), database_.get(), [&] {
+            stamps->lock(2);
+            if (cursor->first()) {
+                if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);
+            } else {
+                cursor->addNew();
+            }
+            stored = next;
+            cursor->post(nullptr);
+        });
+        return next;
     });
-    return next;
 }
 
 bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,

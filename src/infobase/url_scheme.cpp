@@ -41,8 +41,21 @@ void UrlScheme::normalizeURL(core::URL& url) { text_.normalizeURL(url); }
 bool UrlScheme::equal(const core::URL& a, const core::URL& b) { return text_.equal(a, b); }
 core::wstring UrlScheme::escape(const core::wstring& text) { return text_.escape(text); }
 
+core::wstring UrlScheme::pathInStorage(const core::URL& url) {
+    Resolved parts;
+    split(url, parts);
+    return parts.path;
+}
+
 UrlScheme::Resolved UrlScheme::resolve(const core::URL& url) {
     Resolved out;
+    if (!split(url, out)) return out;
+    auto found = mounts_.find(out.key);
+    if (found != mounts_.end()) out.storage = found->second.storage.get();
+    return out;
+}
+
+bool UrlScheme::split(const core::URL& url, Resolved& out) {
     const core::wstring& text = url.path();
     size_t begin = 0;
     while (begin < text.size() && is_space(text[begin])) ++begin;
@@ -50,7 +63,7 @@ UrlScheme::Resolved UrlScheme::resolve(const core::URL& url) {
     size_t end = begin;
     for (int separators = 0; separators < 2; ++separators) {
         while (end < text.size() && !is_separator(text[end])) ++end;
-        if (end == text.size()) return out;
+        if (end == text.size()) return false;
         ++end;
     }
     const size_t nameBegin = end;
@@ -58,9 +71,7 @@ UrlScheme::Resolved UrlScheme::resolve(const core::URL& url) {
     out.key = core::to_lower(core::wstring_view(text).substr(begin, end - begin));
     out.storageName = text.substr(nameBegin, end - nameBegin);
     out.path = end < text.size() ? text.substr(end + 1) : core::wstring();
-    auto found = mounts_.find(out.key);
-    if (found != mounts_.end()) out.storage = found->second.storage.get();
-    return out;
+    return true;
 }
 
 void UrlScheme::mount(core::URL& out, IMountedStorage* storage) {

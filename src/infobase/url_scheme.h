@@ -33,6 +33,8 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
     void unmount(const core::URL& url) override;
     // The lock of the storage mounted at the folder, where the storage has one.
     bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override;
+    // The path inside its storage of a URL of the scheme ("" for the storage's own folder).
+    static core::wstring pathInStorage(const core::URL& url);
 
   private:
     // A URL cut into its lower-case mount key, the storage mounted there (null when none), the
@@ -44,6 +46,8 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
         core::wstring storageName;
     };
     Resolved resolve(const core::URL& url);
+    // Cuts the URL into key, storage name and path; false for fewer than three segments.
+    static bool split(const core::URL& url, Resolved& out);
     // Copies or moves between two mounted storages; an error names the URL it is about.
     void transfer(const core::URL& from, const core::URL& to, bool moving);
     // The platform's text rules, without an authority part: the key is all path.

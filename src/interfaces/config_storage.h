@@ -121,6 +121,12 @@ class IConfigStorage : public core::IUnknown {
     virtual bool checkRight(const core::GUID& objectId, const core::GUID& rightId,
                             const std::vector<core::GUID>& roles) = 0;
     virtual bool upgradeFormat() = 0;  // 61: false when the format needs no upgrade
+    // slot 62: raises core::Exception naming what cannot be read when a configuration is stored
+    // (its id is known) but a tree stream it needs is damaged (its load raised), or its tree
+    // stream, or a stream that tree lists, is missing: a new
+    // configuration stands in for it (`metadata`), whose lost roles grant nothing, so every rights
+    // check fails closed. Returns when the configuration was read, or none was ever stored.
+    virtual void checkReadable() = 0;
 };
 
 // The storage's cache entry of an object it handed out (the object's "site"). An object that is

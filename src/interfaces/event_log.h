@@ -24,6 +24,9 @@ inline constexpr core::GUID CLSID_EventLogFile =
 inline constexpr core::GUID CLSID_EventLogDictionary =
     core::make_guid("{B6D6769E-735E-4F04-948E-D9B8E255128B}");
 inline constexpr core::GUID CLSID_LogMngr = core::make_guid("{6905342A-B959-420E-AD01-E5146209F036}");
+// The kind (core::Exception::kind) of the event log's own error: the log file is damaged or is
+// not a log of this infobase. Its text names the file.
+inline constexpr core::GUID event_log_error_kind = core::make_guid("{78BA014A-7575-443B-8F15-6CD9F0B214F7}");
 
 // Open modes of a log file: shared between processes, read-only, and (any other value) exclusive.
 enum EventLogOpenMode : int { log_open_exclusive = 0, log_open_shared = 1, log_open_read_only = 2 };

@@ -412,6 +412,7 @@ bool CustomFieldsObject::getLineInfo(core::IK5Bookmark* line, core::LineInfo& ou
     if (node == nullptr) return false;
     out.level = node->depth();
     out.parent = node->parent ? core::InterfacePtr<core::IK5Bookmark>(node->parent) : nullptr;
+    out.bookmark = core::InterfacePtr<core::IK5Bookmark>(line);
     out.flags = 1;
     expandNode(*node);
     out.index = node->children.empty() ? 0 : 1;

@@ -93,7 +93,7 @@ public:
     bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override;
     bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;
     core::InterfacePtr<core::IK5Bookmark> getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) override;
-    void setPageSize(int32_t) override {}
+    bool setPageSize(int32_t) override { return true; }
 
     // Builds the sub-fields of a node once, from the field sources of its type.
     void expandNode(FieldNode& node);

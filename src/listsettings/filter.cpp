@@ -515,7 +515,7 @@ void Filter::childContext(core::InterfacePtr<core::IUnknown>& out, const core::C
     out = core::query_interface<core::IUnknown>(findItem(dataId).get());
 }
 
-core::InterfacePtr<core::IK5Bookmark> Filter::getLineByScrollPos(double position) {
+core::InterfacePtr<core::IK5Bookmark> Filter::getLineByScrollPos(double position, core::IK5Bookmark*) {
     if (items_.empty()) return nullptr;
     int32_t index = static_cast<int32_t>(static_cast<double>(count() - 1) * position);
     return bookmarkAt(std::clamp(index, 0, count() - 1));

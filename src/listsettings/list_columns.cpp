@@ -147,11 +147,6 @@ public:
         return -1;
     }
     bool getPropVal(int32_t prop, core::GenericValue& out) override { return item(out, prop); }
-    bool getParamDefValue(int32_t method, int32_t param, core::GenericValue* out) override {
-        if (method != columns_add || param != 1) return false;
-        if (out != nullptr) *out = core::Value(false);
-        return true;
-    }
     bool call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) override {
         switch (method) {
             case columns_add: {

@@ -50,11 +50,12 @@ core::InterfacePtr<core::IK5Bookmark> linked_bookmark(const std::vector<core::In
     return line_bookmark(items, linked_line_index(index, static_cast<int32_t>(items.size()), link));
 }
 
-// The line information of a flat list: no level, the line itself as its bookmark.
+// The line information of a flat list: no level, no parent, the line itself as its bookmark.
 inline void flat_line_info(core::IK5Bookmark* line, core::LineInfo& out) {
     out.index = 0;
     out.level = 0;
-    out.parent = core::InterfacePtr<core::IK5Bookmark>(line);
+    out.parent = nullptr;
+    out.bookmark = core::InterfacePtr<core::IK5Bookmark>(line);
 }
 
 }  // namespace korvane

@@ -27,14 +27,14 @@ constexpr P filter_item_props[] = {
     {{u"ValueTo", u"ЗначениеПо"}, true},       {{u"Name", u"Имя"}, false},
     {{u"Presentation", u"Представление"}, true}, {{u"ValueType", u"ТипЗначения"}, false},
 };
-constexpr M filter_item_methods[] = {{{u"Set", u"Установить"}, 2, false, 0}};
+constexpr M filter_item_methods[] = {{{u"Set", u"Установить"}, 2, false, core::param_set({0, 1})}};
 
 constexpr M filter_methods[] = {
     {{u"Reset", u"Сбросить"}, 0, false},
     {{u"Count", u"Количество"}, 0, true},
     {{u"IndexOf", u"Индекс"}, 1, true},
     {{u"Find", u"Найти"}, 1, true},
-    {{u"Add", u"Добавить"}, 3, true, 1},
+    {{u"Add", u"Добавить"}, 3, true, core::param_set({1, 2})},
     {{u"Delete", u"Удалить"}, 1, false},
     {{u"Move", u"Сдвинуть"}, 2, false},
     {{u"SetAvailableFields", u"УстановитьДоступныеПоля"}, 1, false},
@@ -51,11 +51,11 @@ constexpr M filter_settings_methods[] = {
 
 constexpr M order_methods[] = {
     {{u"Clear", u"Очистить"}, 0, false},
-    {{u"Set", u"Установить"}, 1, false, 0},
+    {{u"Set", u"Установить"}, 1, false, core::param_set({0})},
     {{u"Count", u"Количество"}, 0, true},
     {{u"IndexOf", u"Индекс"}, 1, true},
     {{u"Get", u"Получить"}, 1, true},
-    {{u"Add", u"Добавить"}, 4, false, 1},
+    {{u"Add", u"Добавить"}, 4, false, core::param_set({1, 2, 3})},
     {{u"Delete", u"Удалить"}, 1, false},
     {{u"Move", u"Сдвинуть"}, 2, false},
     {{u"SetAvailableFields", u"УстановитьДоступныеПоля"}, 1, false},
@@ -71,7 +71,7 @@ constexpr P ordering_item_props[] = {
 constexpr P item_control_props[] = {{{u"Name", u"Имя"}, false}, {{u"Enabled", u"Доступность"}, true}};
 
 constexpr M list_columns_methods[] = {
-    {{u"Add", u"Добавить"}, 2, true, 1},  {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Add", u"Добавить"}, 2, true, 0, core::param_set({1})}, {{u"Delete", u"Удалить"}, 1, false},
     {{u"Clear", u"Очистить"}, 0, false},  {{u"Get", u"Получить"}, 1, true},
     {{u"Set", u"Установить"}, 1, false},  {{u"Count", u"Количество"}, 0, true},
     {{u"Find", u"Найти"}, 1, true},
@@ -87,10 +87,10 @@ constexpr P custom_field_props[] = {
 };
 
 constexpr M custom_fields_methods[] = {
-    {{u"Add", u"Добавить"}, 4, true, 2},    {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Add", u"Добавить"}, 4, true, core::param_set({2, 3})},    {{u"Delete", u"Удалить"}, 1, false},
     {{u"Clear", u"Очистить"}, 0, false},    {{u"Count", u"Количество"}, 0, true},
     {{u"IndexOf", u"Индекс"}, 1, true},     {{u"Find", u"Найти"}, 1, true},
-    {{u"Move", u"Сдвинуть"}, 2, false},     {{u"Insert", u"Вставить"}, 5, true, 3},
+    {{u"Move", u"Сдвинуть"}, 2, false},     {{u"Insert", u"Вставить"}, 5, true, core::param_set({2, 3})},
     {{u"Get", u"Получить"}, 1, true},
 };
 

@@ -2,6 +2,7 @@
 // loops of operators, aggregates, functions, CASE and CAST.
 #include "stmttext/sql_expr_translator.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -524,7 +525,12 @@ void SqlExprTranslator::buildCaseFragments(SqlExpr& expr) {
                 children.push_back(
                     valueForComponent(then, expr.type[static_cast<size_t>(component)], composite, tableNumber));
         }
-        SqlFragmentRef column = makeFragment(simple.empty() ? K::Case : K::SimpleCase, std::move(children));
+        // A CASE with an ELSE and no WHEN (CASE x ELSE v END) is its ELSE value: no engine writes a
+        // CASE without a WHEN.
+        const bool elseOnly = !branches.empty() && std::none_of(branches.begin(), branches.end(),
+                                                                [](const SqlCaseBranch* b) { return b->when.get() != nullptr; });
+        SqlFragmentRef column = elseOnly ? children.back()
+                                         : makeFragment(simple.empty() ? K::Case : K::SimpleCase, std::move(children));
         if (column->isNullValue()) {
             if (component < 0)
                 column = typeCodeFragment(sql_kind_none);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -286,6 +287,89 @@ TEST_F(InfoBaseCrashTest, KilledAtEveryChangeLeavesC1OrC2) {
         cleanInfoBase();
         EXPECT_EQ(seen, describeInfoBase());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A commit that failed half-way (its marker and some staged copies left) is followed in the same
+// session by a removal, a save and a commit again. Killed at each change of that retry, the folder
+// reads as the failed commit left it (every reader already sees that configuration) or as the
+// retry leaves it: never the staged copies of one with the deletion list of the other missing, and
+// a writable open finds the same.
+class FailedCommitRetryTest : public ConfigStorageTest {};
+
+TEST_F(FailedCommitRetryTest, KilledInTheRetryLeavesOneOfTheTwo) {
+    make_first_configuration(configURL());
+    const auto backup = dir_.path() / "C1";
+    std::filesystem::copy(configPath(), backup);
+    const auto restore = [&] {
+        std::filesystem::remove_all(configPath());
+        std::filesystem::copy(backup, configPath());
+    };
+    const auto describe = [&] {
+        try {
+            return describe_configuration(open(0).get());
+        } catch (const core::Exception& e) {
+            return std::string("error ") + e.what();
+        }
+    };
+    {
+        FailedCommitChild run(configPath().string(), "", true);
+        ASSERT_EQ("failed", run.readLine());
+    }
+    const std::string pending = describe();
+    ASSERT_NE(std::string::npos, pending.find("entry c2 c2 second")) << pending;
+    restore();
+    {
+        FailedCommitChild run(configPath().string(), "", false);
+        ASSERT_EQ("failed", run.readLine());
+        ASSERT_EQ("done", run.readLine());
+    }
+    const std::string retried = describe();
+    ASSERT_NE(std::string::npos, retried.find("entry c2 <absent>")) << retried;
+    ASSERT_NE(std::string::npos, retried.find("entry c1 c1 second")) << retried;
+    // The changes of the retry where a kill once left a mix (the staged copy of the removed entry
+    // gone before the deletion list was on disk), a list cut short or a staged copy cut short under
+    // the marker, and the steps around them.
+    const char* const points[] = {
+        "remove c2.new", "open deleted", "write deleted", "cut deleted", "move deleted.new", "open c1.new",
+        "write c1.new",  "remove commit", "move c1.new", "move c2.new", "remove c2",
+    };
+    for (const char* point : points) {
+        SCOPED_TRACE(std::string("killed at ") + point);
+        restore();
+        {
+            FailedCommitChild run(configPath().string(), point, false);
+            EXPECT_EQ("failed", run.readLine());
+            run.readLine();  // "done" when the retry has no such change
+        }
+        const std::string seen = describe();
+        EXPECT_TRUE(seen == pending || seen == retried) << seen;
+        open(1);
+        for (const std::string& name : listing(configPath())) {
+            EXPECT_EQ(std::string::npos, name.find(".new")) << name;
+            EXPECT_NE("commit", name);
+            EXPECT_NE("deleted", name);
+        }
+        EXPECT_EQ(seen, describe());
+    }
+}
+
+// A deletion list cut short (written by something else than a save) names its file when the
+// recovery of a writer (another process, its messages the host's) meets it.
+TEST_F(FailedCommitRetryTest, ADamagedDeletionListNamesItsFile) {
+    make_first_configuration(configURL());
+    {
+        std::ofstream marker(configPath() / "commit");
+        std::ofstream list(configPath() / "deleted", std::ios::binary);
+        list << "{2,";
+    }
+    WriterChild writer("folder", configPath().string(), private_temp_directory());
+    EXPECT_EQ("error The configuration file " + core::to_utf8(configURL().combine(u"deleted").text()) +
+                  " is damaged: Brace list error: an unsigned integer was expected, found a list (at position 0)",
+              writer.readLine());
 }
 
 }  // namespace

@@ -223,13 +223,28 @@ TEST_F(ConfigSessionsTest, SecondWriterWaitsThenFailsAndReadersTakeNoLock) {
 TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails) {
     const auto childTemp = dir_.path() / "child-tmp";
     std::filesystem::create_directories(childTemp);
+    const auto link = dir_.path() / "link.cf";
+    std::filesystem::create_symlink(filePath(), link);
+    const auto fresh = dir_.path() / "Fresh";
+    const auto aliasWriter = [&] {
+        auto storage = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+        storage->open(alias_folder_url(configPath().string()), 1, 0, core::URL());
+        return storage;
+    };
+    // The first writer here, the second in the child, each by its own road to the same files.
     const struct {
+        const char* name;
         const char* kind;
         std::filesystem::path path;
         std::function<core::InterfacePtr<IConfigStorage>()> openWriter;
     } cases[] = {
-        {"folder", configPath(), [&] { return open(1); }},
-        {"file", filePath(), [&] { return openFile(1); }},
+        {"folder", "folder", configPath(), [&] { return open(1); }},
+        {"file", "file", filePath(), [&] { return openFile(1); }},
+        {"file through a symbolic link", "file", link, [&] { return openFile(1); }},
+        {"folder through an alias storage", "alias", configPath(), [&] { return open(1); }},
+        {"alias storage beside another", "alias", configPath(), aliasWriter},
+        {"alias storage, then the folder", "folder", configPath(), aliasWriter},
+        {"folder made by a creating open", "folder", fresh, [&] { return openAt(fresh, 2); }},
     };
     commitFirst(0, "first");
     {
@@ -238,7 +253,7 @@ TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails)
         commit(storage.get());
     }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.name);
         auto writer = c.openWriter();
         {
             const auto started = std::chrono::steady_clock::now();
@@ -253,6 +268,21 @@ TEST_F(ConfigSessionsTest, SecondWriterWithAnotherTemporaryFolderWaitsThenFails)
         after.kill();
         EXPECT_NO_THROW(c.openWriter()) << "after a killed writer";
     }
+}
+
+// A folder of a scheme that has no writers' lock refuses writers (none could keep another out),
+// in another process whose messages are the host's, and lets readers in.
+TEST_F(ConfigSessionsTest, AFolderWithoutAWritersLockRefusesWritersAndAdmitsReaders) {
+    commitFirst(0, "first");
+    {
+        WriterChild writer("nolock", configPath().string(), private_temp_directory());
+        EXPECT_EQ("error The configuration " + core::to_utf8(unlockable_url(configURL()).text()) +
+                      " cannot be opened for writing: its folder has no writers' lock",
+                  writer.readLine());
+    }
+    auto reader = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+    reader->open(unlockable_url(configURL()), 0, 0, core::URL());
+    EXPECT_EQ("first", entry(reader.get(), u"c1"));
 }
 
 // A writer of a configuration kept in one file keeps other openers out across the renames of its

@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "interfaces/alias_file_storage.h"
 #include "interfaces/infobase.h"
+#include "interfaces/mounted_storage.h"
+#include "interfaces/url_scheme.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/md_object.h"
 #include "interfaces/md_service.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/file_system.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/object.h"
@@ -36,9 +41,19 @@ constexpr const char16_t* scheme_name = u"crashfs";
 
 int changes = 0;
 int kill_at = 0;
+// The move whose source file has this name fails once (a commit that fails half-way).
+core::wstring fail_move_from;
 
-void count_change() {
+// A kill at a named change instead of a count: the first change `kill_on_change` ("remove",
+// "move", "open", "write", "cut" or "flush") of a file whose name begins with `kill_on_name`,
+// once `kill_on_armed` is set.
+std::string kill_on_change;
+core::wstring kill_on_name;
+bool kill_on_armed = false;
+
+void count_change(const char* change = "", const core::URL& file = core::URL()) {
     if (++changes == kill_at) ::raise(SIGKILL);
+    if (kill_on_armed && kill_on_change == change && file.baseName().rfind(kill_on_name, 0) == 0) ::raise(SIGKILL);
 }
 
 // "crashfs://<scheme>:<path>" stands for "<scheme>://<path>".
@@ -52,38 +67,63 @@ core::URL to_target(const core::URL& url) {
 // and every flush count as changes.
 class CountingFile final : public core::Implements<core::IFile> {
   public:
-    explicit CountingFile(core::InterfacePtr<core::IFile> inner) : inner_(std::move(inner)) {}
+    explicit CountingFile(core::InterfacePtr<core::IFile> inner) : inner_(std::move(inner)) {
+        inner_->getURL(url_);
+    }
     void getURL(core::URL& out) override { inner_->getURL(out); }
     uint32_t read(void* buffer, uint32_t count) override { return inner_->read(buffer, count); }
     void write(const void* buffer, uint32_t count) override {
-        if (!written_) count_change();
+        if (!written_) count_change("write", url_);
         written_ = true;
         inner_->write(buffer, count);
     }
     void flush() override {
-        count_change();
+        count_change("flush", url_);
         inner_->flush();
     }
     uint64_t seek(int64_t offset, int origin) override { return inner_->seek(offset, origin); }
     void setEndOfFile() override {
-        count_change();
+        count_change("cut", url_);
         inner_->setEndOfFile();
     }
 
   private:
     core::InterfacePtr<core::IFile> inner_;
+    core::URL url_;
     bool written_ = false;
 };
 
-// "crashfs://<scheme>:<path>": the file of that scheme and path, counting every change.
-class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
+// A held disk folder lock, released with the last reference.
+class HeldFolderLock final : public core::Implements<core::IUnknown> {
   public:
-    core::wstring schemeName() override { return scheme_name; }
-    core::wstring createURLString(const core::wstring& path) override { return core::wstring(scheme_name) + u"://" + path; }
+    core::FolderLock lock;
+};
+
+// "crashfs://<scheme>:<path>": the file of that scheme and path, counting every change. Its
+// writers' lock is the disk folder's own; a scheme made with `lendsLock` false has none.
+class CountingScheme final : public core::Implements<core::IFileSystemScheme, core::IFolderWriterLock> {
+  public:
+    explicit CountingScheme(const char16_t* name = scheme_name, bool lendsLock = true)
+        : name_(name), lendsLock_(lendsLock) {}
+    core::wstring schemeName() override { return name_; }
+    core::wstring createURLString(const core::wstring& path) override { return name_ + u"://" + path; }
     bool parseURL(const core::wstring& text, core::URL& out) override {
-        const core::wstring prefix = core::wstring(scheme_name) + u"://";
+        const core::wstring prefix = name_ + u"://";
         if (text.rfind(prefix, 0) != 0) return false;
-        out = core::URL(scheme_name, text.substr(prefix.size()));
+        out = core::URL(name_, text.substr(prefix.size()));
+        return true;
+    }
+    bool tryLockWriters(core::InterfacePtr<core::IUnknown>& out, const core::URL& folder) override {
+        out = nullptr;
+        if (!lendsLock_) return false;
+        const core::URL target = to_target(folder);
+        if (!target.isFile() && !target.scheme().empty()) {
+            auto scheme = core::current_file_system()->getScheme(target.scheme());
+            auto lock = core::query_interface<core::IFolderWriterLock>(scheme.get());
+            return lock && lock->tryLockWriters(out, target);
+        }
+        core::InterfacePtr<HeldFolderLock> held(new HeldFolderLock());
+        if (held->lock.tryAcquire(target)) out = core::InterfacePtr<core::IUnknown>(held.get());
         return true;
     }
     void normalizeURL(core::URL&) override {}
@@ -91,7 +131,7 @@ class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
     core::wstring escape(const core::wstring& text) override { return text; }
     void open(core::InterfacePtr<core::IFile>& out, const core::URL& url, int mode) override {
         const bool changes = (mode & core::open_write) != 0;
-        if (changes) count_change();
+        if (changes) count_change("open", url);
         core::InterfacePtr<core::IFile> file;
         core::current_file_system()->open(file, to_target(url), mode);
         out = changes ? core::InterfacePtr<core::IFile>(new CountingFile(file)) : file;
@@ -101,7 +141,7 @@ class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
     }
     void createFolder(const core::URL& url) override { core::current_file_system()->createFolder(to_target(url)); }
     void remove(const core::URL& url, const char16_t* mask) override {
-        count_change();
+        count_change("remove", url);
         core::current_file_system()->remove(to_target(url), mask);
     }
     void copy(const core::URL& from, const core::URL& to) override {
@@ -109,9 +149,17 @@ class CountingScheme final : public core::Implements<core::IFileSystemScheme> {
         core::current_file_system()->copy(to_target(from), to_target(to));
     }
     void move(const core::URL& from, const core::URL& to) override {
-        count_change();
+        count_change("move", from);
+        if (!fail_move_from.empty() && from.baseName() == fail_move_from) {
+            fail_move_from.clear();
+            throw core::FileException(8, from.text());
+        }
         core::current_file_system()->move(to_target(from), to_target(to));
     }
+
+  private:
+    const core::wstring name_;
+    const bool lendsLock_;
 };
 
 core::InterfacePtr<korvane::IConfiguration> root_of(korvane::IConfigStorage* storage) {
@@ -213,6 +261,44 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
     _exit(0);
 }
 
+// C1 into C2 through a commit that fails: the move of "c2.new" fails once, so that the folder is
+// left half committed under its marker. With `stopThere` the child ends at that point; else it
+// removes "c2" and saves and commits again (the caller's retry), killed at the change `killOn`
+// ("<change> <name>", see kill_on_change) of the retry if it comes; it reports "failed" after the
+// failure and "done" at the end.
+[[noreturn]] void run_failed_commit_child(const std::string& config, const std::string& killOn, bool stopThere) {
+    changes = 0;
+    core::current_file_system()->registerScheme(scheme_name,
+                                                core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme()).get());
+    use_deterministic_ids(3);
+    auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+    storage->open(counting_url(folder_url(config)), 1, 0, core::URL());
+    storage->writeEntry(core::URL::parse(u"c1", false), bytes_file("c1 second").get());
+    storage->writeEntry(core::URL::parse(u"c2", false), bytes_file("c2 second").get());
+    storage->saveAll(true);
+    storage->setCommitMarker(true);
+    fail_move_from = u"c2.new";
+    try {
+        storage->commitNew();
+    } catch (const core::FileException&) {
+    }
+    test_support::child_say("failed");
+    if (stopThere) _exit(0);
+    if (const size_t space = killOn.find(' '); space != std::string::npos) {
+        kill_on_change = killOn.substr(0, space);
+        kill_on_name = core::from_utf8(killOn.substr(space + 1));
+        kill_on_armed = true;
+    }
+    storage->removeEntry(core::URL::parse(u"c2", false));
+    storage->saveAll(true);
+    storage->setCommitMarker(true);
+    storage->commitNew();
+    storage->setCommitMarker(false);
+    storage = nullptr;
+    test_support::child_say("done");
+    _exit(0);
+}
+
 [[noreturn]] void run_writer_child(const std::string& kind, const std::string& path) {
     try {
         auto process = host::start_process();
@@ -229,6 +315,12 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
             auto own = infoBase->configStorage();
             storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
             storage->open(own->configUrl(), 1, 0, own->saveUrl());
+        } else if (kind == "nolock") {
+            storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+            storage->open(unlockable_url(folder_url(path)), 1, 0, core::URL());
+        } else if (kind == "alias") {
+            storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+            storage->open(alias_folder_url(path), 1, 0, core::URL());
         } else if (kind == "file") {
             core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(storage, core::URL::fromNativePath(path), 1);
         } else {
@@ -243,7 +335,43 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
     _exit(0);
 }
 
+// The steps a fault sweep runs one by one (each a process of its own) over a one-folder
+// configuration: "first" makes C1, "second" saves and commits C2 over it, "retry" commits C2 through
+// a commit that fails half-way and a retry ("retry-stop" ends after the failure), "describe" prints what a reader finds and "recover"
+// opens for writing (finishing or cleaning what a killed step left) and then prints the same.
+[[noreturn]] void run_sweep_step(const std::string& step, const std::string& folder) {
+    int status = 0;
+    try {
+        auto process = host::start_process();
+        host::ModuleLibrary module(host::default_module_path());
+        module.callMain(process.get(), 0);
+        const core::URL url = folder_url(folder);
+        if (step == "first") {
+            make_first_configuration(url);
+        } else if (step == "second") {
+            use_deterministic_ids(2);
+            make_second_configuration(url, core::URL(), false);
+        } else if (step == "retry" || step == "retry-stop") {
+            run_failed_commit_child(folder, "", step == "retry-stop");
+        } else {
+            if (step == "recover")
+                core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage)->open(
+                    url, 1, 0, core::URL());
+            auto storage = core::current_process()->createObject<korvane::IConfigStorage>(korvane::CLSID_ConfigStorage);
+            storage->open(url, 0, 0, core::URL());
+            std::string text = describe_configuration(storage.get());
+            std::replace(text.begin(), text.end(), '\n', '|');
+            test_support::child_say(text);
+        }
+    } catch (const std::exception& e) {
+        test_support::child_say(std::string("error ") + e.what());
+        status = 1;
+    }
+    _exit(status);
+}
+
 const bool describing_child_started = [] {
+    if (const char* step = ::getenv("KORVANE_CFGSTORE_SWEEP")) run_sweep_step(step, ::getenv(config_variable));
     if (const char* writer = ::getenv(writer_variable)) run_writer_child(writer, ::getenv(config_variable));
     if (const char* directory = ::getenv(infobase_variable)) {
         try {
@@ -273,6 +401,26 @@ const bool describing_child_started = [] {
 }();
 
 }  // namespace
+
+core::URL unlockable_url(const core::URL& folder) {
+    static const bool registered = [] {
+        core::current_file_system()->registerScheme(
+            u"nolockfs", core::InterfacePtr<core::IFileSystemScheme>(new CountingScheme(u"nolockfs", false)).get());
+        return true;
+    }();
+    (void)registered;
+    return core::URL(u"nolockfs", folder.scheme() + u":" + folder.path());
+}
+
+core::URL alias_folder_url(const std::string& path) {
+    const std::filesystem::path folder(path);
+    auto alias = core::current_process()->createObject<korvane::IAliasFileStorageInit>(korvane::CLSID_AliasFileStorage);
+    alias->init(u"Alias", u"A1", u"Cfg", core::URL::fromNativePath(folder.parent_path().string() + "/"));
+    core::URL mounted;
+    core::current_service<korvane::IInfoBaseService>()->storageScheme()->mount(
+        mounted, alias.query<korvane::IMountedStorage>().get());
+    return mounted.combine(core::from_utf8(folder.filename().string()) + u"/");
+}
 
 void use_deterministic_ids(uint64_t seed) {
     auto engine = std::make_shared<std::mt19937_64>(seed);
@@ -315,6 +463,9 @@ void commit_second_configuration_to_save(const core::URL& config, const core::UR
     use_deterministic_ids(2);
     make_second_configuration(config, save, true, false);
 }
+
+FailedCommitChild::FailedCommitChild(const std::string& config, const std::string& killOn, bool stopAfterFailure)
+    : process_([&] { run_failed_commit_child(config, killOn, stopAfterFailure); }) {}
 
 EraseChild::EraseChild(const std::string& config, const std::string& save, int killAt)
     : process_([&] { run_erase_child(config, save, killAt); }) {}

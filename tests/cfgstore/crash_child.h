@@ -11,6 +11,14 @@
 
 namespace cfgstore_test {
 
+// The "k5srvr" URL of a disk folder reached through an alias storage ("Alias/A1/Cfg") whose base is
+// the folder's parent, mounted in this process.
+core::URL alias_folder_url(const std::string& path);
+
+// The folder's URL through a forwarding scheme ("nolockfs", registered in this process at the first
+// call) that has no writers' lock.
+core::URL unlockable_url(const core::URL& folder);
+
 // The ids of the crash child's configurations come from this deterministic source, so that every
 // run of the child makes the same C2.
 void use_deterministic_ids(uint64_t seed);
@@ -31,6 +39,20 @@ void commit_second_configuration_to_save(const core::URL& config, const core::UR
 class EraseChild {
   public:
     EraseChild(const std::string& config, const std::string& save, int killAt);
+    std::string readLine() { return process_.readLine(); }
+
+  private:
+    test_support::ChildProcess process_;
+};
+
+// A copy of this process (its module started) whose commit of new content into C1 (one folder)
+// fails half-way (a move fails), which then removes an entry, saves and commits again. Reports
+// "failed" after the failed commit (and ends there with `stopAfterFailure`), then "done". The
+// retry is killed at its first change `killOn` ("<change> <name prefix>": change "remove", "move",
+// "open", "write", "cut" or "flush"), if that comes; empty runs to the end.
+class FailedCommitChild {
+  public:
+    FailedCommitChild(const std::string& config, const std::string& killOn, bool stopAfterFailure);
     std::string readLine() { return process_.readLine(); }
 
   private:
@@ -76,7 +98,8 @@ class DescribingChild {
 
 // This test program run again with `temporaryFolder` as its TMPDIR: it starts its own process and
 // module, opens a configuration for writing (`kind` "folder" with the folder's path, "file" with
-// the path of a configuration kept in one file, or "infobase" with the directory of a file
+// the path of a configuration kept in one file, "alias" with the path of a folder reached through an
+// alias storage, "nolock" with a folder's path reached through a scheme without a writers' lock, or "infobase" with the directory of a file
 // infobase whose own configuration it opens), reports "opened" or "error <text>", and keeps it
 // open until told to finish.
 class WriterChild {

@@ -17,6 +17,8 @@
 #include "schema/database_exception.h"
 #include "schema/db_schema.h"
 #include "database/parser/token.h"
+#include "platform/core/language.h"
+#include "platform/host/message_table.h"
 
 using namespace korvane;
 
@@ -169,6 +171,68 @@ TEST_F(SelectEndToEnd, ConstantTablesReadNoTable) {
     EXPECT_EQ(rows(u"SELECT CONSTTABLE.(X, Y)", &names), u"NULL|NULL");
     EXPECT_EQ(names, (std::vector<core::wstring>{u"X", u"Y"}));
     EXPECT_EQ(rows(u"SELECT G.A, CONSTTABLE.(X) FROM Goods G WHERE G.A < 3 ORDER BY G.A"), u"1|NULL;2|NULL");
+}
+
+}  // namespace
+
+namespace {
+
+// A name path that stops short of a field (here a source alias) is no value: every function that
+// takes it, and every CASE value, refuses it with the system's message before the engine sees the
+// statement; so does a CASE without any branch. The texts are the host's, compared whole.
+TEST_F(SelectEndToEnd, ANamePathThatStopsShortOfAFieldIsNoArgument) {
+    // The host's texts in English for this test only: the previous table and language come back.
+    struct HostTexts {
+        const core::MessageLookup previous = core::register_message_table(&host::message_text);
+        const int language = core::current_language();
+        HostTexts() { core::set_current_language(0); }
+        ~HostTexts() {
+            core::register_message_table(previous);
+            core::set_current_language(language);
+        }
+    } texts;
+    const struct {
+        const char16_t* statement;
+        const char16_t* message;  // null: runs, giving `rows`
+        const char16_t* rows = nullptr;
+    } cases[] = {
+        {u"SELECT FLOOR(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=14)"},
+        {u"SELECT COUNT(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=14)"},
+        {u"SELECT COUNT(ALL S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=18)"},
+        {u"SELECT COUNT(DISTINCT S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
+        {u"SELECT SUM(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=12)"},
+        {u"SELECT MIN(S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=12)"},
+        {u"SELECT S.Qty FROM Sales S WHERE FLOOR(S) > 0", u"Error in the database statement\nThe argument Sales:S is not a field (pos=39)"},
+        {u"SELECT DATEADD(DAY, 1, S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=24)"},
+        {u"SELECT DATEPART(YEAR, S) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
+        {u"SELECT SUBSTRING(S, 1, 2) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=18)"},
+        {u"SELECT MAKEDATE(2024, S, 1) FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=23)"},
+        {u"SELECT CASE WHEN S.Qty > 1 THEN S END FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=34)"},
+        {u"SELECT CASE WHEN S.Qty > 1 THEN 1 ELSE S END FROM Sales S", u"Error in the database statement\nThe argument Sales:S is not a field (pos=41)"},
+        {u"SELECT CASE END FROM Sales S", u"Error in the database statement\nCASE without a WHEN or ELSE branch has no value (pos=12)"},
+        // The operands of comparisons, IN, IS and LIKE are values too: no condition on an alias
+        // answers no rows.
+        {u"SELECT S.Qty FROM Sales S WHERE S = 1", u"Error in the database statement\nThe argument Sales:S is not a field (pos=37)"},
+        {u"SELECT S.Qty FROM Sales S WHERE S.Item IN (S)", u"Error in the database statement\nThe argument Sales:S is not a field (pos=45)"},
+        {u"SELECT S.Qty FROM Sales S WHERE S IS NULL", u"Error in the database statement\nThe argument Sales:S is not a field (pos=41)"},
+        // A CASE with only an ELSE is that value.
+        {u"SELECT CASE S.Qty ELSE 7 END AS X FROM Sales S", nullptr, u"7;7;7;7"},
+        {u"SELECT COUNT(DISTINCT S.Item) AS N FROM Sales S", nullptr, u"2"},
+        {u"SELECT COUNT(S.ID) AS N FROM Sales S WHERE FLOOR(S.Qty) > 0", nullptr, u"1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.statement));
+        try {
+            const core::wstring got = rows(c.statement);
+            EXPECT_EQ(c.message, nullptr) << "ran: " << core::to_utf8(got);
+            if (c.rows != nullptr) {
+                EXPECT_EQ(got, c.rows);
+            }
+        } catch (const DataBaseException& e) {
+            ASSERT_NE(c.message, nullptr) << core::to_utf8(e.text());
+            EXPECT_EQ(e.text(), c.message);
+        }
+    }
 }
 
 }  // namespace

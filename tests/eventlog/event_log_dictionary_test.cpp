@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "event_log_test_log.h"
+#include "eventlog/log_mngr_exception.h"
 #include "eventlog_test_support.h"
 #include "fakes/marked_messages.h"
 #include "platform/core/exception.h"
@@ -149,6 +150,31 @@ TEST(EventLogDictionary, DamagedStreamFailsTheAttachAndLeavesNoNames) {
         EXPECT_ANY_THROW(init->attach(file.get())) << text;
         EventLogNameLists lists;
         EXPECT_ANY_THROW(init.query<IEventLogDictionary>()->getLists(lists)) << text;
+    }
+}
+
+// A dictionary text that is not UTF-8 or no brace list is the log's damage, in a message that names
+// the file (with the reader's words), not the reader's error alone.
+TEST(EventLogDictionary, ADamagedTextNamesTheLogFile) {
+    const struct {
+        std::string text;
+        const char16_t* words;
+    } cases[] = {
+        {"\xff{\"Legend\"}", u"invalid UTF-8 text at byte 0"},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const std::string path = dir.file("Z7k5.log");
+        auto file = open_log(path, id_a, log_open_shared);
+        write_string(stream_of(file.get(), 2).get(), c.text.c_str());
+        auto init = core::make_object<EventLogDictionary, IEventLogDictionaryInit>();
+        try {
+            init->attach(file.get());
+            ADD_FAILURE() << c.text;
+        } catch (const LogMngrException& e) {
+            EXPECT_EQ(e.code(), 1);
+            EXPECT_EQ(e.text(), u"M651 " + core::from_utf8(path) + u" " + c.words);
+        }
     }
 }
 

@@ -544,5 +544,24 @@ TEST(EventLog, DamagedRecordTextFailsTheReadWithTheReadersError) {
     EXPECT_THROW(log.log->readForward(0, 10, {}, out), core::Exception);
 }
 
+// Record text that is not UTF-8 is the log's damage, in a message that names the file.
+TEST(EventLog, RecordTextThatIsNotUtf8NamesTheLogFile) {
+    TempFolder dir;
+    const std::string path = dir.file("Z7k5.log");
+    TestLog log(path);
+    log.append(dated_record(1));
+    auto records = stream_of(log.file.get(), 1);
+    records->seek(0, core::seek_end);
+    write_string(records.get(), ",{20260101000000,1,0,0,0,0,0,\"\xff\"}");
+    std::vector<EventLogRecord> out;
+    try {
+        log.log->readForward(0, 10, {}, out);
+        ADD_FAILURE() << "the damaged text was read";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(e.text().rfind(u"M651 " + core::from_utf8(path) + u" invalid UTF-8 text at byte ", 0), 0u)
+            << core::to_utf8(e.text());
+    }
+}
+
 }  // namespace
 }  // namespace korvane::testing

@@ -31,6 +31,8 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[359] = u"M359 %s";
         table[382] = u"M382 %s %s";
         table[423] = u"M423 %s %d %d";
+        table[650] = u"M650 %s";
+        table[651] = u"M651 %s %s";
         table[493] = u"M493 %s %s %s";
         table[499] = u"M499 %s %s %s";
         table[5045] = u"M5045 %s";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakes/fake_metadata.h"
+#include "support/definition_text.h"
 #include "globalctx/script_infobase.h"
 #include "fakes/fake_restructure.h"
 #include "fakes/marked_messages.h"
@@ -167,6 +168,39 @@ TEST_F(GlobalContextTest, DefinitionNamesCountsAndDefaults) {
     EXPECT_TRUE(def.isUndefined());
     EXPECT_FALSE(context_->getParamDefValue(kWriteLogEvent, 0, &def));
     EXPECT_FALSE(context_->getParamDefValue(kAccessRight, 1, &def));
+}
+
+// The whole vocabulary of the global context: names, counts, defaults (with their values) and
+// return values, as one table.
+TEST_F(GlobalContextTest, DefinitionIsTheWholeTable) {
+    EXPECT_EQ(korvane_test::definition_text(*context_),
+              "P0 Metadata/Метаданные r\n"
+              "P1 Filters/КритерииОтбора r\n"
+              "P2 ComparisonType/ВидСравнения r\n"
+              "P3 QueryResultIteration/ОбходРезультатаЗапроса r\n"
+              "P4 SelectRecordType/ТипЗаписиЗапроса r\n"
+              "P5 BoundType/ВидГраницы r\n"
+              "P6 MessageStatus/СтатусСообщения r\n"
+              "P7 EventLogLevel/УровеньЖурналаРегистрации r\n"
+              "M0 BeginTransaction/НачатьТранзакцию 0 -\n"
+              "M1 CommitTransaction/ЗафиксироватьТранзакцию 0 -\n"
+              "M2 RollbackTransaction/ОтменитьТранзакцию 0 -\n"
+              "M3 Message/Сообщить 2 - 1=Undefined\n"
+              "M4 FindMarkedForDeletion/НайтиПомеченныеНаУдаление 0 ret\n"
+              "M5 FindByRef/НайтиПоСсылкам 1 ret\n"
+              "M6 DeleteObjects/УдалитьОбъекты 3 - 1=false,2=Undefined\n"
+              "M7 AccessRight/ПравоДоступа 2 ret\n"
+              "M8 IsInRole/РольДоступна 1 ret\n"
+              "M9 SetExclusiveMode/УстановитьМонопольныйРежим 1 -\n"
+              "M10 ExclusiveMode/МонопольныйРежим 0 ret\n"
+              "M11 NStr/НСтр 1 ret\n"
+              "M12 GetOperativeTimestamp/ПолучитьОперативнуюОтметкуВремени 0 ret\n"
+              "M13 WriteLogEvent/ЗаписьЖурналаРегистрации 5 - 1=Undefined,2=Undefined,3=Undefined,4=Undefined\n"
+              "M14 CurrentLanguage/ТекущийЯзык 0 ret\n"
+              "M15 ValueToStringInternal/ЗначениеВСтрокуВнутр 1 ret\n"
+              "M16 ValueFromStringInternal/ЗначениеИзСтрокиВнутр 1 ret\n"
+              "M17 ValueToFile/ЗначениеВФайл 2 ret\n"
+              "M18 ValueFromFile/ЗначениеИзФайла 1 ret\n");
 }
 
 TEST_F(GlobalContextTest, CommitAndRollbackNeedATransactionOfTheCall) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/definition_text.h"
 #include "globalctx/point_of_time.h"
 #include "globalctx/value_serialization.h"
 #include "module/module_object.h"
@@ -139,6 +140,7 @@ TEST_F(PointOfTimeTest, ConstructorAndScriptFace) {
         EXPECT_EQ(out, Value(day));
         EXPECT_FALSE(context->getPropVal(2, out));
         EXPECT_FALSE(context->setPropVal(0, out));
+        EXPECT_EQ(korvane_test::definition_text(*context), "P0 Date/Дата r\nP1 Ref/Ссылка r\nM0 Compare/Сравнить 1 ret\n");
     }
     const struct {
         std::vector<Value> params;

@@ -582,6 +582,35 @@ TEST_F(ReferenceSearchTest, ViewsShowTheSetAndTheReferencesOfTheCurrentObject) {
     s->setViewFlags(true, true, false, true);
     EXPECT_FALSE(references->getLinkedBookmark(nullptr, LinkType::First)) << "references from kept objects hidden";
 
+    // A reference of another object than the current one still reads; walking and counting keep
+    // to the current object's references.
+    s->setViewFlags(true, true, true, true);
+    auto referenceScroll = query_interface<IK5ScrollInfo>(references.get());
+    ASSERT_TRUE(referenceScroll);
+    EXPECT_EQ(referenceScroll->getApproxLinesCnt(found.get()), 1);
+    EXPECT_EQ(referenceScroll->getApproxLinesCnt(nullptr), 0);
+    EXPECT_FALSE(referenceScroll->getLineByScrollPos(0.5, found.get()));
+    EXPECT_FALSE(references->setPageSize(10));
+    s->setCurrentObject(bookmarkOf(0).get());
+    LineInfo referenceInfo;
+    ASSERT_TRUE(references->getLineInfo(found.get(), referenceInfo));
+    EXPECT_EQ(referenceInfo.bookmark.get(), found.get());
+    EXPECT_EQ(referenceInfo.index, 0);
+    EXPECT_EQ(referenceInfo.level, 0);
+    ASSERT_TRUE(references->getCellValue(found.get(), 1, cell));
+    EXPECT_EQ(cell, Value(1));
+    EXPECT_EQ(referenceScroll->getApproxLinesCnt(found.get()), 0) << "not a reference of the current object";
+    EXPECT_FALSE(references->getLinkedBookmark(found.get(), LinkType::Same));
+    s->setCurrentObject(bookmarkOf(1).get());
+
+    // The object view's line information carries the bookmark; a finished line gives it back.
+    LineInfo objectInfo;
+    ASSERT_TRUE(view->getLineInfo(bookmarkOf(2).get(), objectInfo));
+    EXPECT_EQ(objectInfo.bookmark.get(), bookmarkOf(2).get());
+    EXPECT_EQ(view->finishEditLine(bookmarkOf(2).get()).get(), bookmarkOf(2).get());
+    EXPECT_FALSE(view->setPageSize(10));
+    EXPECT_FALSE(s->getLineByScrollPos(0.5, bookmarkOf(2).get()));
+
     // Out of result mode every object shows and the first column selects.
     s->setResultMode(false);
     EXPECT_EQ(s->getApproxLinesCnt(bookmarkOf(0).get()), 4);

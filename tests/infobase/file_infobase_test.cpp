@@ -19,6 +19,7 @@
 #include "infobase_child.h"
 #include "infobase_test_support.h"
 #include "interfaces/engine_connection.h"
+#include "platform/core/messages.h"
 #include "platform/core/object.h"
 #include "users/user_mngr.h"
 
@@ -225,4 +226,63 @@ TEST(FileInfoBase, SessionEventsFollowTheLogSetting) {
     for (const EventLogRecord& record : records) ids.push_back(record.event.id);
     // The first connection logged out with the setting 0; the second logged in.
     EXPECT_EQ((std::vector<core::wstring>{u"_$Session$_.Finish", u"_$Session$_.Start"}), ids);
+}
+
+// A damaged event log does not keep anyone from the data: the infobase opens and logs in (its
+// session events are left out), and each use of the log ends in the message that names the file
+// and says to move it aside; the log file is not written to, and a log moved aside is started anew.
+TEST(FileInfoBase, ADamagedEventLogLeavesTheDataOpen) {
+    struct Damage {
+        const char* name;
+        std::streamoff offset;
+        std::string bytes;
+    };
+    const Damage damages[] = {
+        {"page count past the file", 16, std::string(4, '\xff')},
+        {"free-list head past the pages", 20, std::string(4, '\x7f')},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        infobase_test::TempDir dir;
+        create(dir)->logIn(u"", u"");
+        const std::string log = dir.file("ib") + "/Z7k5.log";
+        {
+            std::fstream file(log, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(damage.offset);
+            file.write(damage.bytes.data(), static_cast<std::streamsize>(damage.bytes.size()));
+        }
+        auto bytes = [&log] {
+            std::ifstream file(log, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), {});
+        };
+        const std::string damaged = bytes();
+        const core::wstring refusal =
+            core::format_message(650, {core::from_utf8(std::filesystem::path(log).lexically_normal().string())});
+        {
+            auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+            infoBase->logIn(u"", u"");
+            infoBase->openDatabase(0);
+            ASSERT_TRUE(infoBase->database());
+            ASSERT_TRUE(infoBase->eventLog());
+            auto refused = [&](const std::function<void()>& use) {
+                try {
+                    use();
+                    ADD_FAILURE() << "the damaged log was used";
+                } catch (const core::Exception& e) {
+                    EXPECT_EQ(e.text(), refusal);
+                }
+            };
+            std::vector<EventLogRecord> records;
+            refused([&] { infoBase->eventLog()->writeEvent({u"_$Data$_.New", event_level_note}, u"", {}, {}, u""); });
+            refused([&] { infoBase->eventLog()->readForward(0, 10, EventLogFilter{}, records); });
+        }
+        EXPECT_EQ(bytes(), damaged);
+        // Moved aside, the log is started anew.
+        std::filesystem::rename(log, log + ".damaged");
+        auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+        infoBase->logIn(u"", u"");
+        std::vector<EventLogRecord> records;
+        EXPECT_NO_THROW(infoBase->eventLog()->writeEvent({u"_$Data$_.New", event_level_note}, u"", {}, {}, u""));
+        EXPECT_NO_THROW(infoBase->eventLog()->readForward(0, 10, EventLogFilter{}, records));
+    }
 }

@@ -77,7 +77,42 @@ void rewrite_list(const std::string& directory) {
     }
 }
 
+// The steps of a fault sweep over "ib.lst" in the folder (one process a step): "list_make" lists
+// "A" and "B", "list_put" adds "C" and renames "A" to "A2", "list_remove" removes "B", "list_read"
+// prints the names in order, joined by ",".
+void sweep_list_step(const std::string& step, const std::string& directory) {
+    core::current_settings()->set(u"Dir/AppData", core::null_guid, core::Value(core::from_utf8(directory + "/")));
+    auto list = core::make_object<korvane::InfoBaseList, korvane::IInfoBaseList>();
+    const core::GUID a = core::make_guid("{00000000-0000-0000-0000-0000000000A1}");
+    const core::GUID b = core::make_guid("{00000000-0000-0000-0000-0000000000B1}");
+    const core::GUID c = core::make_guid("{00000000-0000-0000-0000-0000000000C1}");
+    if (step == "list_make") {
+        list->putInfoBase({u"A", u"File=\"/ib/a\"", a});
+        list->putInfoBase({u"B", u"File=\"/ib/b\"", b});
+    } else if (step == "list_put") {
+        list->putInfoBase({u"C", u"File=\"/ib/c\"", c});
+        list->putInfoBase({u"A2", u"File=\"/ib/a\"", a});
+    } else if (step == "list_remove") {
+        list->removeInfoBase(b);
+    } else {
+        std::string names;
+        for (const korvane::InfoBaseListEntry& entry : list->getInfoBases())
+            names += (names.empty() ? "" : ",") + core::to_utf8(entry.name);
+        child_say(names);
+    }
+}
+
 const bool child_started = [] {
+    if (const char* step = ::getenv("KORVANE_INFOBASE_SWEEP_LIST")) {
+        int status = 0;
+        try {
+            sweep_list_step(step, ::getenv(directory_variable));
+        } catch (const std::exception& e) {
+            child_say(std::string("error ") + e.what());
+            status = 1;
+        }
+        _exit(status);
+    }
     const char* action = ::getenv(action_variable);
     if (action == nullptr) return false;
     std::string directory = ::getenv(directory_variable);

@@ -20,6 +20,7 @@
 #include "interfaces/user_mngr.h"
 #include "platform/core/text.h"
 #include "support/started_module.h"
+#include "support/watched_threads.h"
 
 using namespace korvane;
 
@@ -75,15 +76,7 @@ protected:
 
     // Runs the works on threads of their own; a work that has not ended in time is a hang.
     static void onThreads(std::vector<std::function<void()>> works) {
-        std::vector<std::future<void>> running;
-        for (auto& work : works) running.push_back(std::async(std::launch::async, std::move(work)));
-        for (auto& thread : running) {
-            if (thread.wait_for(threads_patience) != std::future_status::ready) {
-                ADD_FAILURE() << "a thread did not end";
-                std::abort();
-            }
-            thread.get();
-        }
+        test_support::run_on_threads(std::move(works), threads_patience);
     }
 
     infobase_test::TempDir dir_;

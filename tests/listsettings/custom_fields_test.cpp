@@ -209,6 +209,8 @@ TEST_F(CustomFieldsTest, ExpandingANodeBuildsItsSubFieldsOnce) {
     EXPECT_EQ(info.index, 0) << "a type with no field sources has no children";
     ASSERT_TRUE(tree.getLineInfo(child.get(), info));
     EXPECT_EQ(info.level, 1);
+    EXPECT_EQ(info.bookmark.get(), child.get()) << "the line information carries the line's bookmark";
+    EXPECT_TRUE(tree.setPageSize(10));
 }
 
 TEST_F(CustomFieldsTest, TreeNodesAreValuesOfANamelessType) {

@@ -336,7 +336,7 @@ TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
         FilterItem* expected;
     } positions[] = {{0.0, a.get()}, {0.5, b.get()}, {0.99, b.get()}, {2.0, filter->items()[2].get()}};
     for (const auto& p : positions)
-        EXPECT_EQ(filter->getLineByScrollPos(p.position).get(), static_cast<IK5Bookmark*>(p.expected)) << p.position;
+        EXPECT_EQ(filter->getLineByScrollPos(p.position, nullptr).get(), static_cast<IK5Bookmark*>(p.expected)) << p.position;
     EXPECT_EQ(filter->getScrollPos(b.get(), nullptr), 0.5);
     EXPECT_EQ(filter->getLinkedBookmark(b.get(), LinkType::Next).get(),
               static_cast<IK5Bookmark*>(filter->items()[2].get()));

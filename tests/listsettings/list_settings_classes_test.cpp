@@ -10,6 +10,8 @@
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext_def_ext.h"
 #include "platform/core/itype.h"
+#include "platform/core/language.h"
+#include "platform/core/wstring.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_table_ds.h"
 
@@ -80,6 +82,70 @@ TEST_F(ListSettingsClassesTest, TypeObjects) {
         ASSERT_TRUE(c.method ? ext->getMethodReturnType(c.index, type) : ext->getPropType(c.index, type));
         EXPECT_EQ(type, TypeDomainPattern(c.expected));
     }
+}
+
+// The string form of every list-settings type object, of the values the item-control settings
+// make and of their collections, whole and in both languages.
+TEST_F(ListSettingsClassesTest, StringFormsNameTheirClasses) {
+    const struct {
+        GUID type;
+        const char16_t* english;
+        const char16_t* russian;
+    } types[] = {
+        {CLSID_CustomFieldType, u"Custom field", u"Поле настройки"},
+        {CLSID_CustomFieldsType, u"Custom fields", u"Поля настройки"},
+        {CLSID_FilterType, u"Filter", u"Отбор"},
+        {CLSID_FilterItemType, u"Filter item", u"Элемент отбора"},
+        {CLSID_OrderType, u"Order", u"Порядок"},
+        {CLSID_OrderingItemType, u"Ordering item", u"Элемент порядка"},
+        {CLSID_FilterItemControlType, u"Filter item control", u"Элемент управления отбором"},
+        {CLSID_OrderingItemControlType, u"Ordering item control", u"Элемент управления порядком"},
+        {CLSID_ListColumnsType, u"List columns", u"Колонки списка"},
+        {CLSID_ListColumnType, u"List column", u"Колонка списка"},
+        {CLSID_FilterSettingsType, u"Filter settings", u"Настройка отбора"},
+        {CLSID_OrderSettingType, u"OrderSetting", u"НастройкаПорядка"},
+    };
+    const int language = current_language();
+    for (int lang : {0, 1}) {
+        set_current_language(lang);
+        for (const auto& t : types) {
+            const wstring expected = lang == 0 ? t.english : t.russian;
+            SCOPED_TRACE(to_utf8(expected));
+            InterfacePtr<IType> type = process_->createObject<IType>(t.type);
+            ASSERT_TRUE(type);
+            wstring text;
+            type->getString(text);
+            EXPECT_EQ(text, expected);
+        }
+        // The values of the item-control settings: the collections and one control of each side.
+        const struct {
+            GUID settings;
+            const char16_t* english;
+            const char16_t* russian;
+            const char16_t* controlEnglish;
+            const char16_t* controlRussian;
+        } sides[] = {
+            {CLSID_FilterSettings, u"Filter settings", u"Настройка отбора", u"Filter item control",
+             u"Элемент управления отбором"},
+            {CLSID_OrderSetting, u"OrderSetting", u"НастройкаПорядка", u"Ordering item control",
+             u"Элемент управления порядком"},
+        };
+        for (const auto& side : sides) {
+            InterfacePtr<IValue> settings = process_->createObject<IValue>(side.settings);
+            ASSERT_TRUE(settings);
+            wstring text;
+            settings->getString(text);
+            EXPECT_EQ(text, lang == 0 ? side.english : side.russian);
+            InterfacePtr<IContext> context = settings.query<IContext>();
+            ASSERT_TRUE(context);
+            const Value control = korvane_test::script_call(*context, u"Add", {Value(u"Field"), Value(true)});
+            InterfacePtr<IValue> controlValue = control.valueObject().query<IValue>();
+            ASSERT_TRUE(controlValue);
+            controlValue->getString(text);
+            EXPECT_EQ(text, lang == 0 ? side.controlEnglish : side.controlRussian);
+        }
+    }
+    set_current_language(language);
 }
 
 TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {

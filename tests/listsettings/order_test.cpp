@@ -157,6 +157,13 @@ TEST_F(OrderTest, UserItemsAsLines) {
     EXPECT_FALSE(lines.getLinkedBookmark(second.get(), LinkType::Next));
     EXPECT_FALSE(lines.getLinkedBookmark(order->get(0).query<IK5Bookmark>().get(), LinkType::Same))
         << "a fixed item is no line";
+    LineInfo info;
+    ASSERT_TRUE(lines.getLineInfo(second.get(), info));
+    EXPECT_EQ(info.bookmark.get(), second.get()) << "the line information carries the line's bookmark";
+    EXPECT_FALSE(info.parent);
+    EXPECT_EQ(lines.finishEditLine(second.get()).get(), second.get());
+    EXPECT_FALSE(lines.finishEditLine(order->get(0).query<IK5Bookmark>().get())) << "a fixed item is no line";
+    EXPECT_FALSE(lines.setPageSize(10));
     InterfacePtr<IK5Bookmark> added = lines.addLine(nullptr);
     ASSERT_TRUE(added);
     EXPECT_EQ(order->userItems().size(), 3u);

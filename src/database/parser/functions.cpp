@@ -11,6 +11,8 @@ namespace korvane {
 
 namespace {
 
+constexpr int32_t message_case_without_branches = 660;
+
 SqlTypeComponent numeric_type(int32_t precision, int32_t scale) {
     return SqlTypeComponent(sql_numeric, precision, scale, false, 0, u"", ref_kind_none);
 }
@@ -47,6 +49,9 @@ SqlExpr* SqlStatementParser::argument(SqlTerm& term) {
     if (!isEmitting()) return nullptr;
     SqlExpr* e = arg->firstExpr();
     assert(e != nullptr);
+    // Every argument of every function and every value of a CASE is a value: a name path that
+    // stopped short of a field (a source alias, a nested table) is refused here, in one place.
+    checkValueOperand(e);
     // Keep the argument alive with the block: the term copy goes away here.
     currentBlock_->expressionList.emplace_back(e);
     return e;
@@ -91,7 +96,6 @@ void SqlStatementParser::parseAggregate(SqlTerm& term, int32_t kind) {
     if (token() != tok_rparen) raise(132);
     if (!emit) return;
     aggregateCheck(x);
-    if (x->kind == expr_term && !x->constant && x->lastField() == nullptr) raise(211, x->text);
     node->text += x->text;
     bindFunctionArgument(node.get(), x);
     node->text += u")";
@@ -329,6 +333,8 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
     }
     if (token() != kw::end_) raise(364);
     if (!emit) return;
+    // CASE END reads, but a CASE without any branch has no value to write.
+    if (node->branches->branches.empty()) raise(message_case_without_branches);
     finishCase(node);
     finishFunction(term, node);
 }

@@ -292,7 +292,10 @@ void ConfigurationObject::registerObject(IMDObject* object) {
 }
 
 void ConfigurationObject::unregisterObject(IMDObject* object) {
-    if (object != nullptr) registry_.erase(object->id());
+    if (object == nullptr) return;
+    // Only the object's own entry: another object of the id keeps its.
+    auto found = registry_.find(object->id());
+    if (found != registry_.end() && found->second.get() == object) registry_.erase(found);
 }
 
 core::InterfacePtr<IMDObject> ConfigurationObject::findObject(const core::GUID& id) {

@@ -12,11 +12,18 @@
 #include "platform/core/basic_local_string.h"
 #include "platform/core/cloneable.h"
 #include "platform/core/exception.h"
+#include "platform/core/guid_text.h"
+#include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/uuid.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
+
+namespace {
+// "The id %s is held by another object of the configuration"
+constexpr unsigned message_id_held = 611;
+}  // namespace
 
 bool MDOwner::validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
                                     core::wstring& message, bool allowFix) {
@@ -214,6 +221,10 @@ void MDObject::setId(const core::GUID& id) {
         data_.id = id;
         return;
     }
+    // One id, one object: the catalogue keeps one node per id, and the node would go with the
+    // other object, leaving this one without its rights.
+    if (auto holder = root->findObject(id); holder && holder.get() != static_cast<IMDObject*>(this))
+        throw core::Exception(core::format_message(message_id_held, {core::to_string(id)}));
     IRightsCatalogue* table = nullptr;
     if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object)) table = root->rightsTable();
     if (table != nullptr) table->removeNode(data_.id);
@@ -231,6 +242,8 @@ void MDObject::detach() {
         for (const auto& child : MDChildren(*data_.children[classId])) child->detach();
     IConfiguration* root = md_root_of(this);
     if (root == nullptr) return;
+    // An object that shares its id with the registered one leaves that one's node and entry.
+    if (auto holder = root->findObject(data_.id); holder && holder.get() != static_cast<IMDObject*>(this)) return;
     if (data_.mdClass != nullptr && data_.mdClass->hasCategory(md_category::rights_object))
         if (IRightsCatalogue* table = root->rightsTable()) table->removeNode(data_.id);
     root->unregisterObject(this);

@@ -74,7 +74,16 @@ bool ConfigurationCheck::check(core::IUnknown* configuration, ILanguageSource* l
     core::SCOM_Process* process = core::current_process();
     if (process != nullptr) {
         const auto pathCheckers = create_checkers<IPathChecker>(*process);
-        for (const auto& checker : create_checkers<IConfigChecker>(*process)) {
+        // One checker at a time: made, run, asked to register its paths, and let go before the
+        // next is made.
+        for (const core::GUID& classId : process->classesOfCategory(IConfigChecker::iid)) {
+            core::InterfacePtr<IConfigChecker> checker;
+            try {
+                checker = process->createObject<IConfigChecker>(classId);
+            } catch (const core::Exception&) {
+                continue;  // a class that cannot be made takes no part
+            }
+            if (!checker) continue;
             checker->check(root.get(), &objects, &errors_);
             auto registrar = core::query_interface<IPathRegistrar>(checker.get());
             if (!registrar) continue;

@@ -107,8 +107,8 @@ bool same_type(core::IValue* mine, core::IValue* other) {
 
 enum ManagerMethod : int32_t { manager_method_find, manager_method_get_form };
 const core::ContextMethodDef manager_methods[] = {
-    {{u"Find", u"Найти"}, 1, true, 0},
-    {{u"GetForm", u"ПолучитьФорму"}, 3, true, 0},
+    {{u"Find", u"Найти"}, 1, true, core::param_set({0})},
+    {{u"GetForm", u"ПолучитьФорму"}, 3, true, core::param_set({0, 1, 2})},
 };
 
 }  // namespace

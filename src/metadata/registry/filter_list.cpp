@@ -234,8 +234,8 @@ core::InterfacePtr<core::IK5Bookmark> FilterListObject::getLinkedBookmark(core::
     return result_ ? result_->getLinkedBookmark(line, link) : nullptr;
 }
 
-void FilterListObject::setPageSize(int32_t lines) {
-    if (result_) result_->setPageSize(lines);
+bool FilterListObject::setPageSize(int32_t lines) {
+    return result_ && result_->setPageSize(lines);
 }
 
 core::InterfacePtr<core::IK5Bookmark>& FilterListObject::lineOfValue(core::InterfacePtr<core::IK5Bookmark>& out,

@@ -165,7 +165,7 @@ class FilterListObject final
     bool getLineInfo(core::IK5Bookmark* line, core::LineInfo& out) override;
     bool getCellValue(core::IK5Bookmark* line, int32_t column, core::GenericValue& out) override;
     core::InterfacePtr<core::IK5Bookmark> getLinkedBookmark(core::IK5Bookmark* line, core::LinkType link) override;
-    void setPageSize(int32_t lines) override;
+    bool setPageSize(int32_t lines) override;
     core::InterfacePtr<core::IK5Bookmark>& lineOfValue(core::InterfacePtr<core::IK5Bookmark>& out,
                                                        const core::Value& value) override;
     core::Value& lineValue(core::Value& out, core::IK5Bookmark* line) override;

@@ -45,8 +45,13 @@ int32_t paramCount(const ContextTables* tables, int32_t method) {
 
 bool paramDefault(const ContextTables* tables, int32_t method, int32_t param, GenericValue* out) {
     const ContextMethodDef* def = method_def(tables, method);
-    if (def == nullptr || def->requiredParams < 0) return false;
-    if (param < def->requiredParams || param >= def->params) return false;
+    if (def == nullptr || param < 0 || param >= def->params || param >= 32) return false;
+    const uint32_t bit = uint32_t{1} << param;
+    if ((def->falseDefaults & bit) != 0) {
+        if (out != nullptr) *out = GenericValue(Value(false));
+        return true;
+    }
+    if ((def->undefinedDefaults & bit) == 0) return false;
     if (out != nullptr) *out = GenericValue();
     return true;
 }

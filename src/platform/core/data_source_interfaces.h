@@ -22,7 +22,8 @@ struct LineInfo {
     int32_t index = -1;  // position among the lines, -1 when the bookmark has no line
     int32_t level = 0;   // 0 in flat sources
     int32_t flags = 0;
-    InterfacePtr<IK5Bookmark> parent;  // null in flat sources
+    InterfacePtr<IK5Bookmark> parent;    // null in flat sources
+    InterfacePtr<IK5Bookmark> bookmark;  // the line's own bookmark, as the caller gave it
 };
 
 // The description of a column as data sources give it.
@@ -45,7 +46,8 @@ public:
     virtual bool getCellValue(IK5Bookmark* line, int32_t column, GenericValue& out) = 0;  // slot 5
     // Null when there is no such line (First/Last work without a bookmark).
     virtual InterfacePtr<IK5Bookmark> getLinkedBookmark(IK5Bookmark* line, LinkType link) = 0;  // slot 6
-    virtual void setPageSize(int32_t lines) = 0;                                         // slot 7
+    // Whether the source took the page size (most sources have no pages and answer false).
+    virtual bool setPageSize(int32_t lines) = 0;                                         // slot 7
 };
 
 // Editing: a line being edited keeps its former cells until it is finished or cancelled.
@@ -55,7 +57,8 @@ public:
     // A new line before `before` (null: at the end); null when refused.
     virtual InterfacePtr<IK5Bookmark> addLine(IK5Bookmark* before) = 0;                  // slot 8
     virtual bool startEditLine(IK5Bookmark* line) = 0;                                   // slot 9
-    virtual bool finishEditLine(IK5Bookmark* line) = 0;                                  // slot 10
+    // The bookmark of the finished line (null when the line is refused).
+    virtual InterfacePtr<IK5Bookmark> finishEditLine(IK5Bookmark* line) = 0;             // slot 10
     virtual bool cancelEditLine(IK5Bookmark* line) = 0;                                  // slot 11
     virtual bool deleteLine(IK5Bookmark* line) = 0;                                      // slot 12
     virtual bool setCellValue(IK5Bookmark* line, int32_t column, const GenericValue& value) = 0;  // slot 13
@@ -64,8 +67,9 @@ public:
 class IK5ScrollInfo : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{8DEA7B8B-8C64-4E2C-8F79-EBA4E478C40C}");
-    virtual int32_t getApproxLinesCnt() = 0;                                   // slot 3
-    virtual InterfacePtr<IK5Bookmark> getLineByScrollPos(double position) = 0;  // slot 4: 0..1
+    // The number of lines, as seen from the line `line` (a source may answer only for its lines).
+    virtual int32_t getApproxLinesCnt(IK5Bookmark* line) = 0;                                  // slot 3
+    virtual InterfacePtr<IK5Bookmark> getLineByScrollPos(double position, IK5Bookmark* line) = 0;  // slot 4: 0..1
     virtual double getScrollPos(IK5Bookmark* line, IK5Bookmark* top) = 0;      // slot 5
 };
 

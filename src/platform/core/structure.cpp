@@ -22,8 +22,8 @@ namespace {
 
 enum StructureMethod { Insert, Delete, Property, Clear, Count };
 constexpr ContextMethodDef structure_methods[] = {
-    {{u"Insert", u"Вставить"}, 2, false, 1}, {{u"Delete", u"Удалить"}, 1, false},
-    {{u"Property", u"Свойство"}, 2, true, 1}, {{u"Clear", u"Очистить"}, 0, false},
+    {{u"Insert", u"Вставить"}, 2, false, core::param_set({1})}, {{u"Delete", u"Удалить"}, 1, false},
+    {{u"Property", u"Свойство"}, 2, true, core::param_set({1})}, {{u"Clear", u"Очистить"}, 0, false},
     {{u"Count", u"Количество"}, 0, true},
 };
 constexpr ContextTables structure_tables{nullptr, 0, structure_methods, 5};

@@ -21,7 +21,7 @@ enum ArrayMethod { ArrayCount, ArrayUBound, ArrayAdd, ArrayInsert, ArrayGet, Arr
                    ArrayClear, ArrayFind };
 constexpr ContextMethodDef array_methods[] = {
     {{u"Count", u"Количество"}, 0, true},    {{u"UBound", u"ВГраница"}, 0, true},
-    {{u"Add", u"Добавить"}, 1, false, 0},    {{u"Insert", u"Вставить"}, 2, false, 1},
+    {{u"Add", u"Добавить"}, 1, false, core::param_set({0})},    {{u"Insert", u"Вставить"}, 2, false, core::param_set({1})},
     {{u"Get", u"Получить"}, 1, true},        {{u"Set", u"Установить"}, 2, false},
     {{u"Delete", u"Удалить"}, 1, false},     {{u"Clear", u"Очистить"}, 0, false},
     {{u"Find", u"Найти"}, 1, true},

@@ -93,16 +93,16 @@ enum ListMethod { ListCount, ListAdd, ListInsert, ListGet, ListDelete, ListClear
                   ListIndexOf, ListMove, ListSortByValue, ListSortByPresentation };
 constexpr ContextMethodDef list_methods[] = {
     {{u"Count", u"Количество"}, 0, true},
-    {{u"Add", u"Добавить"}, 3, true, 0},
-    {{u"Insert", u"Вставить"}, 4, true, 1},
+    {{u"Add", u"Добавить"}, 3, true, core::param_set({0, 1, 2})},
+    {{u"Insert", u"Вставить"}, 4, true, core::param_set({1, 2, 3})},
     {{u"Get", u"Получить"}, 1, true},
     {{u"Delete", u"Удалить"}, 1, false},
     {{u"Clear", u"Очистить"}, 0, false},
     {{u"FindByValue", u"НайтиПоЗначению"}, 1, true},
     {{u"IndexOf", u"Индекс"}, 1, true},
     {{u"Move", u"Сдвинуть"}, 2, false},
-    {{u"SortByValue", u"СортироватьПоЗначению"}, 1, false, 0},
-    {{u"SortByPresentation", u"СортироватьПоПредставлению"}, 1, false, 0},
+    {{u"SortByValue", u"СортироватьПоЗначению"}, 1, false, core::param_set({0})},
+    {{u"SortByPresentation", u"СортироватьПоПредставлению"}, 1, false, core::param_set({0})},
 };
 constexpr ContextTables list_tables{nullptr, 0, list_methods, 11};
 
@@ -257,7 +257,9 @@ public:
     bool getLineInfo(IK5Bookmark* line, LineInfo& out) override {
         out = LineInfo{};
         out.index = lineIndex(line);
-        return out.index >= 0;
+        if (out.index < 0) return false;
+        out.bookmark = InterfacePtr<IK5Bookmark>(line);
+        return true;
     }
     bool getCellValue(IK5Bookmark* line, int32_t column, GenericValue& out) override {
         const int32_t index = lineIndex(line);
@@ -283,7 +285,7 @@ public:
         if (link == LinkType::Next) return bookmarkAt(index + 1);
         return bookmarkAt(index);
     }
-    void setPageSize(int32_t) override {}
+    bool setPageSize(int32_t) override { return false; }
 
     InterfacePtr<IK5Bookmark>& lineOfValue(InterfacePtr<IK5Bookmark>& out, const Value& value) override {
         InterfacePtr<IValueListItem> found = findByValue(value);

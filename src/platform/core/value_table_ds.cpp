@@ -59,7 +59,7 @@ constexpr ContextMethodDef vt_methods[] = {
     {{u"Delete", u"Удалить"}, 1, false},
     {{u"Clear", u"Очистить"}, 0, false},
     {{u"Move", u"Сдвинуть"}, 2, false},
-    {{u"Find", u"Найти"}, 2, true, 1},
+    {{u"Find", u"Найти"}, 2, true, core::param_set({1})},
     {{u"FindRows", u"НайтиСтроки"}, 1, true},
     {{u"Total", u"Итог"}, 1, true},
     {{u"Sort", u"Сортировать"}, 1, false},
@@ -416,6 +416,7 @@ bool ValueTableDS::getLineInfo(IK5Bookmark* bookmark, LineInfo& out) {
     out = LineInfo{};
     if (line == nullptr) return false;
     out.index = line->position;
+    out.bookmark = InterfacePtr<IK5Bookmark>(bookmark);
     return true;
 }
 
@@ -459,9 +460,10 @@ bool ValueTableDS::startEditLine(IK5Bookmark* bookmark) {
     return true;
 }
 
-bool ValueTableDS::finishEditLine(IK5Bookmark* bookmark) {
+InterfacePtr<IK5Bookmark> ValueTableDS::finishEditLine(IK5Bookmark* bookmark) {
     ValueTableLine* line = lineOf(bookmark);
-    return line != nullptr && editing_.erase(line) == 1;
+    if (line == nullptr || editing_.erase(line) != 1) return nullptr;
+    return InterfacePtr<IK5Bookmark>(bookmark);
 }
 
 bool ValueTableDS::cancelEditLine(IK5Bookmark* bookmark) {
@@ -494,7 +496,7 @@ bool ValueTableDS::getColumnInfo(int32_t id, ColumnInfo& out) {
     return true;
 }
 
-InterfacePtr<IK5Bookmark> ValueTableDS::getLineByScrollPos(double position) {
+InterfacePtr<IK5Bookmark> ValueTableDS::getLineByScrollPos(double position, IK5Bookmark*) {
     const size_t count = static_cast<size_t>(rowCount());
     if (count == 0) return nullptr;
     if (!(position >= 0)) position = 0;  // also NaN

@@ -99,18 +99,18 @@ public:
     bool getLineInfo(IK5Bookmark* line, LineInfo& out) override;
     bool getCellValue(IK5Bookmark* line, int32_t column, GenericValue& out) override;
     InterfacePtr<IK5Bookmark> getLinkedBookmark(IK5Bookmark* line, LinkType link) override;
-    void setPageSize(int32_t) override {}
+    bool setPageSize(int32_t) override { return false; }
     InterfacePtr<IK5Bookmark> addLine(IK5Bookmark* before) override;
     bool startEditLine(IK5Bookmark* line) override;
-    bool finishEditLine(IK5Bookmark* line) override;
+    InterfacePtr<IK5Bookmark> finishEditLine(IK5Bookmark* line) override;
     bool cancelEditLine(IK5Bookmark* line) override;
     bool deleteLine(IK5Bookmark* line) override;
     bool setCellValue(IK5Bookmark* line, int32_t column, const GenericValue& value) override;
     int32_t getColumnCount() override { return columnCount(); }
     int32_t getColumnId(int32_t index) override { return columnID(index); }
     bool getColumnInfo(int32_t id, ColumnInfo& out) override;
-    int32_t getApproxLinesCnt() override { return rowCount(); }
-    InterfacePtr<IK5Bookmark> getLineByScrollPos(double position) override;
+    int32_t getApproxLinesCnt(IK5Bookmark*) override { return rowCount(); }
+    InterfacePtr<IK5Bookmark> getLineByScrollPos(double position, IK5Bookmark* line) override;
     double getScrollPos(IK5Bookmark* line, IK5Bookmark* top) override;
     bool getBookmarkRange(InterfacePtr<IK5Bookmark>& first, InterfacePtr<IK5Bookmark>& last) override;
 

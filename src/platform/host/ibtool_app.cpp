@@ -39,6 +39,18 @@ void apply_lock_wait_setting() {
     core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(std::atoi(text)));
 }
 
+// IBTOOL_MAP_SIZE, when it holds a count of bytes, sets how much of the data file the engine reads
+// through a memory map (the process setting "Engine/MapSize"; 0 turns the map off, so that a file
+// shortened under the reading process fails as a damaged file instead of stopping it by SIGBUS).
+// The engine keeps its own default for a count beyond what it maps.
+void apply_map_size_setting() {
+    const char* text = std::getenv("IBTOOL_MAP_SIZE");
+    if (text == nullptr || *text == 0 || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 10)
+        return;
+    core::current_settings()->set(u"Engine/MapSize", core::null_guid,
+                                  core::Value(core::Numeric(static_cast<int64_t>(std::strtoll(text, nullptr, 10)))));
+}
+
 }  // namespace
 
 IbTool::IbTool(std::FILE* out, std::FILE* err, std::string modulePath)
@@ -92,6 +104,7 @@ int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpe
 int IbTool::runCommand(const Invocation& invocation) {
     ProcessScope scope(start_process());
     apply_lock_wait_setting();
+    apply_map_size_setting();
     ModuleLibrary module(modulePath_.empty() ? default_module_path() : modulePath_);
     module.callMain(&scope.process(), 0);
     int status = exit_failed;

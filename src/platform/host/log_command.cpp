@@ -111,11 +111,9 @@ korvane::EventLogFilter LogCommand::filter(const Invocation& invocation, const U
         filter.to = *date;
     }
     if (auto user = invocation.value("--user")) {
-        // An id as it stands; a name through the users of the infobase.
-        auto id = core::from_string(core::from_utf8(*user));
-        if (!id && userId) id = userId(core::from_utf8(*user));
-        if (!id) throw UsageError(tool_text(ToolText::user_names_not_available, {*user}));
-        filter.users.insert(*id);
+        // An id or a name, both through the infobase's log-in and its users.
+        if (!userId) throw UsageError(tool_text(ToolText::user_names_not_available, {*user}));
+        filter.users.insert(userId(core::from_utf8(*user)));
     }
     if (auto events = invocation.value("--event"))
         for (const std::string& event : split_list(*events)) filter.events.insert(core::from_utf8(event));
@@ -141,22 +139,28 @@ ResultTable LogCommand::table(const std::vector<EventLogRecord>& records) {
     return table;
 }
 
-core::GUID LogCommand::userIdByName(CommandContext& context, const std::string& directory, const core::wstring& name) {
+core::GUID LogCommand::userIdOf(CommandContext& context, const std::string& directory, const core::wstring& user) {
     InfoBaseSession session(context, directory);
     session.logIn();
-    // A user may always name themselves; anyone else is looked up through the users manager.
+    // One rule for an id and a name: a user may always name themselves; anyone else needs the
+    // users manager, and with it the Administration right.
+    const std::optional<core::GUID> id = core::from_string(user);
     korvane::InfoBaseUser current;
-    if (session.infoBase().currentUser(current) && core::equals_nocase(current.name, name)) return current.id;
+    if (session.infoBase().currentUser(current) &&
+        (id ? *id == current.id : core::equals_nocase(current.name, user)))
+        return current.id;
     core::InterfacePtr<korvane::IUserMngr> manager = session.usersManager();
-    const korvane::InfoBaseUser user = manager ? manager->findByName(name) : korvane::InfoBaseUser{};
-    if (core::is_null(user.id)) throw core::Exception(tool_text(ToolText::no_such_user, {name}));
-    return user.id;
+    // An id stands as it is: the log keeps the records of users who have been deleted since.
+    if (id) return *id;
+    const korvane::InfoBaseUser found = manager ? manager->findByName(user) : korvane::InfoBaseUser{};
+    if (core::is_null(found.id)) throw core::Exception(tool_text(ToolText::no_such_user, {user}));
+    return found.id;
 }
 
 int LogCommand::run(CommandContext& context) {
     const std::filesystem::path directory = std::filesystem::absolute(context.invocation().arguments.at(0));
     const korvane::EventLogFilter filter = LogCommand::filter(
-        context.invocation(), [&](const core::wstring& name) { return userIdByName(context, directory.string(), name); });
+        context.invocation(), [&](const core::wstring& user) { return userIdOf(context, directory.string(), user); });
     const core::URL url = core::URL::fromNativePath((directory / "Z7k5.log").string());
     core::SCOM_Process& process = context.process();
 

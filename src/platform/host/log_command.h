@@ -16,15 +16,16 @@ public:
     // ibtool log DIR [--from DATE] [--to DATE] [--user ID] [--event ID[,ID…]] [--level LEVEL[,LEVEL…]]
     static int run(CommandContext& context);
 
-    // The id of a user name (raises when there is none).
-    using UserIdOf = std::function<core::GUID(const core::wstring& name)>;
-    // The filter of the command's options; a wrong value raises UsageError. --user takes an id,
-    // or a name that `userId` maps (without it, names are refused).
+    // The id that a user's id or name selects (raises when it selects nobody or is refused).
+    using UserIdOf = std::function<core::GUID(const core::wstring& user)>;
+    // The filter of the command's options; a wrong value raises UsageError. --user takes an id or
+    // a name, which `userId` decides on (without it, --user is refused).
     static korvane::EventLogFilter filter(const Invocation& invocation, const UserIdOf& userId = {});
-    // The id of a user of the infobase in `directory`: after the log-in (the --user before the
-    // command, or the implicit user), the logged-in user's own id for their own name, else the
-    // users manager's record (which needs the Administration right).
-    static core::GUID userIdByName(CommandContext& context, const std::string& directory, const core::wstring& name);
+    // The id that --user selects in the infobase in `directory`, by id or by name under one rule:
+    // after the log-in (the --user before the command, or the implicit user), the logged-in
+    // user's own id or name gives their id; any other user's needs the users manager, and so the
+    // Administration right (an id is then taken as it stands, a name is looked up).
+    static core::GUID userIdOf(CommandContext& context, const std::string& directory, const core::wstring& user);
     // A date of --from (`end` false) or --to (`end` true): "YYYYMMDDhhmmss", "YYYY-MM-DD",
     // "YYYY-MM-DD hh:mm:ss" or "YYYY-MM-DDThh:mm:ss"; a day alone means its first moment for
     // --from and its last second for --to. No value for anything else.

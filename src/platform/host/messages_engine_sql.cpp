@@ -77,7 +77,7 @@ const MessageText kEngineSqlMessages[] = {
     {208, u"Table %s has no field %s", u"В таблице %s нет поля %s"},
     {209, u"The reference %s cannot be followed through the composite type of %s", u"Невозможно разыменовать ссылку %s через составной тип %s"},
     {210, u"%s is not a single reference", u"%s не является одиночной ссылкой"},
-    {211, u"The argument is not a field", u"Аргумент не является полем"},
+    {211, u"The argument %s is not a field", u"Аргумент %s не является полем"},
     {213, u"Table %s has no key field", u"У таблицы %s нет ключевого поля"},
     {216, u"The ordering expression %s is not selected", u"Выражение упорядочивания %s не выбрано"},
     {221, u"Table %s has no nested table %s", u"У таблицы %s нет вложенной таблицы %s"},
@@ -211,13 +211,13 @@ const MessageText kEngineSqlMessages[] = {
     {403, u"The reference conflicts with the outer source", u"Ссылка конфликтует с внешним источником"},
     {415, u"A transaction cannot begin in exclusive mode or inside a hold", u"Транзакцию невозможно начать в монопольном режиме или при удержании"},
     {424, u"A reference cannot be inserted into a nested table here", u"Здесь невозможно вставить ссылку во вложенную таблицу"},
-    {425, u"A reference needs a key", u"Для ссылки требуется ключ"},
+    {425, u"A reference needs a key: table %s has no key field", u"Для ссылки требуется ключ: у таблицы %s нет ключевого поля"},
     {426, u"Duplicate id", u"Повторяющийся идентификатор"},
     {431, u"A constant cannot be an ordering item: %s", u"Константа не может быть элементом упорядочивания: %s"},
     {432, u"FOR UPDATE is not allowed here", u"FOR UPDATE здесь недопустимо"},
-    {433, u"Invalid FOR UPDATE list", u"Неверный список FOR UPDATE"},
+    {433, u"Invalid FOR UPDATE list: table %s is not in FROM", u"Неверный список FOR UPDATE: таблицы %s нет в FROM"},
     {434, u"Nothing is open to close", u"Нет открытой области для закрытия"},
-    {436, u"FOR UPDATE is not allowed in a dependent statement", u"FOR UPDATE недопустимо в подчиненной инструкции"},
+    {436, u"FOR UPDATE is not allowed in a dependent %s", u"FOR UPDATE недопустимо в подчиненной инструкции %s"},
     // Kinds of database errors; the detail follows on the next line where the kind shows one.
     {450, u"Lock conflict: %s is locked by another session", u"Конфликт блокировок: %s заблокировано другим сеансом"},
     {451, u"Database write conflict", u"Конфликт записи в базу данных"},
@@ -255,6 +255,8 @@ const MessageText kEngineSqlMessages[] = {
     {499, u"Table %s cannot lose its reference to itself in the new generation: field %s of table %s refers to it", u"Таблица %s не может потерять ссылку на себя в новом поколении: на нее ссылается поле %s таблицы %s"},
     // Record buffers.
     {179, u"The column number is out of range", u"Номер колонки вне допустимого диапазона"},
+    // Functions.
+    {660, u"CASE without a WHEN or ELSE branch has no value", u"CASE без ветви WHEN или ELSE не имеет значения"},
 };
 // clang-format on
 

@@ -110,6 +110,8 @@ const MessageText kInfobaseMessages[] = {
     {295, u"The list of users is locked by another session", u"Список пользователей заблокирован другим сеансом"},
     {7060, u"The id of the built-in user cannot be given to a user of the list", u"Идентификатор встроенного пользователя нельзя назначить пользователю списка"},
     {510, u"Wrong user name or password", u"Неверное имя пользователя или пароль"},
+    {612, u"The stored configuration %s cannot be read: its stream \"%s\" is damaged (%s). No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: ее поток \"%s\" поврежден (%s). Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {610, u"The stored configuration %s cannot be read: its stream \"%s\" is missing. No right is granted until the configuration is saved again", u"Сохраненную конфигурацию %s невозможно прочитать: нет ее потока \"%s\". Права не предоставляются, пока конфигурация не будет сохранена заново"},
 
     // Built-in rights: the presentation, a line feed, the description.
     {517, u"Read\nReading data", u"Чтение\nЧтение данных"},
@@ -131,10 +133,18 @@ const MessageText kInfobaseMessages[] = {
     {539, u"Application", u"Приложение"},
     {540, u"COM connection", u"COM-соединение"},
     {550, u"External connection error", u"Ошибка внешнего соединения"},
-    {5096, u"Infobase", u"Информационная база"},
+    {5096, u"Infobase context", u"Контекст информационной базы"},
+
+    // Configuration storage.
+    {590, u"The configuration file %s is damaged: %s", u"Файл конфигурации %s поврежден: %s"},
+    {591, u"The configuration %s cannot be opened for writing: its folder has no writers' lock", u"Конфигурацию %s невозможно открыть для записи: у ее каталога нет блокировки записи"},
 
     // Event log.
     {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},
+    {650, u"The event log \"%s\" is damaged or is not a log of this infobase. The infobase works without it; move the file aside to start a new log",
+     u"Журнал регистрации \"%s\" поврежден или не является журналом этой информационной базы. Информационная база работает без него; переместите файл, чтобы начать новый журнал"},
+    {651, u"The event log \"%s\" is damaged (%s). The infobase works without it; move the file aside to start a new log",
+     u"Журнал регистрации \"%s\" поврежден (%s). Информационная база работает без него; переместите файл, чтобы начать новый журнал"},
     {640, u"Session. Start", u"Сеанс. Начало"},
     {641, u"Session. Finish", u"Сеанс. Завершение"},
     {5069, u"Infobase. Configuration update", u"Информационная база. Изменение конфигурации"},

@@ -49,6 +49,16 @@ const TextPair texts[] = {
      u"                     LC_ALL, LC_MESSAGES or LANG)\n"
      u"  -h, --help         show this text\n"
      u"\n"
+     u"Environment:\n"
+     u"  IBTOOL_LOCK_WAIT_MS=N  how long, in milliseconds, a writer waits for another session's\n"
+     u"                     lock on the data file (default 30000)\n"
+     u"  IBTOOL_MAP_SIZE=N  how many bytes of the data file are read through a memory map (0 to\n"
+     u"                     2147418112; default 1 GiB); 0 turns the map off. A data file that a\n"
+     u"                     program ignoring the locks shortens during a statement (a copy over\n"
+     u"                     the live file) stops every reading ibtool with SIGBUS while it is\n"
+     u"                     mapped; with IBTOOL_MAP_SIZE=0 the same read fails with the engine's\n"
+     u"                     code 128 (a damaged file)\n"
+     u"\n"
      u"Exit status: 0 done, 1 the command failed (the system's message on standard error),\n"
      u"2 wrong command line, 3 the command is not available in this build.\n",
      u"Запуск: ibtool [общие параметры] КОМАНДА [аргументы]\n"
@@ -82,6 +92,17 @@ const TextPair texts[] = {
      u"  --lang ЯЗЫК        en или ru: язык сообщений и ключевых слов (по умолчанию из\n"
      u"                     LC_ALL, LC_MESSAGES или LANG)\n"
      u"  -h, --help         показать этот текст\n"
+     u"\n"
+     u"Переменные окружения:\n"
+     u"  IBTOOL_LOCK_WAIT_MS=N  сколько миллисекунд записывающий ждёт блокировки файла данных\n"
+     u"                     другим сеансом (по умолчанию 30000)\n"
+     u"  IBTOOL_MAP_SIZE=N  сколько байт файла данных читается через отображение в память (от 0\n"
+     u"                     до 2147418112; по умолчанию 1 ГиБ); 0 выключает отображение. Файл\n"
+     u"                     данных, укороченный во время запроса программой, не соблюдающей\n"
+     u"                     блокировки (копирование поверх работающего файла), останавливает\n"
+     u"                     каждый читающий ibtool сигналом SIGBUS, пока он отображён; при\n"
+     u"                     IBTOOL_MAP_SIZE=0 то же чтение завершается ошибкой СУБД с кодом 128\n"
+     u"                     (файл повреждён)\n"
      u"\n"
      u"Код завершения: 0 выполнено, 1 ошибка команды (сообщение системы в стандартном потоке\n"
      u"ошибок), 2 неверная командная строка, 3 команда недоступна в этой сборке.\n"},
@@ -118,8 +139,8 @@ const TextPair texts[] = {
     {ToolText::bad_level, u"unknown event level \"%s\" (note, information, warning, error or 0-3)",
      u"неизвестный уровень события \"%s\" (note, information, warning, error или 0-3)"},
     {ToolText::user_names_not_available,
-     u"\"%s\" is not a user id, and user names cannot be looked up here",
-     u"\"%s\" не является идентификатором пользователя, а имена здесь не ищутся"},
+     u"the user \"%s\" cannot be looked up here",
+     u"пользователя \"%s\" здесь невозможно найти"},
     {ToolText::nested_rows, u"(%d rows)", u"(строк: %d)"},
     {ToolText::nested_rows_one, u"(1 row)", u"(строк: 1)"},
     {ToolText::statement_at, u"at line %d, column %d:", u"строка %d, позиция %d:"},

@@ -327,12 +327,34 @@ int32_t RecordSetRowCopier::copyRow(int32_t row) {
 
 bool ResultRowRef::hasChildren() const { return children && !children->nodes.empty(); }
 
+ResultTreeLevel::~ResultTreeLevel() {
+    std::vector<std::shared_ptr<ResultTreeLevel>> pending;
+    for (ResultRowRef& node : nodes)
+        if (node.children) pending.push_back(std::move(node.children));
+    while (!pending.empty()) {
+        std::shared_ptr<ResultTreeLevel> level = std::move(pending.back());
+        pending.pop_back();
+        // A level someone else holds stays whole; one held here alone gives up its children
+        // before it goes, so that its own end finds none.
+        if (level.use_count() != 1) continue;
+        for (ResultRowRef& node : level->nodes)
+            if (node.children) pending.push_back(std::move(node.children));
+    }
+}
+
 std::shared_ptr<ResultTreeLevel> ResultTreeLevel::deepCopy() const {
     auto copy = std::make_shared<ResultTreeLevel>();
-    for (const ResultRowRef& node : nodes) {
-        ResultRowRef row = node;
-        if (node.children) row.children = node.children->deepCopy();
-        copy->nodes.push_back(std::move(row));
+    // (level to copy, its copy): each copied node with children gets a new level, filled in turn.
+    std::vector<std::pair<const ResultTreeLevel*, ResultTreeLevel*>> pending{{this, copy.get()}};
+    while (!pending.empty()) {
+        auto [from, to] = pending.back();
+        pending.pop_back();
+        for (const ResultRowRef& node : from->nodes) {
+            ResultRowRef& row = to->nodes.emplace_back(node);
+            if (!node.children) continue;
+            row.children = std::make_shared<ResultTreeLevel>();
+            pending.emplace_back(node.children.get(), row.children.get());
+        }
     }
     return copy;
 }
@@ -404,24 +426,9 @@ void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less) {
     level.nodes.swap(sorted);
 }
 
-ResultTreeIterator::ResultTreeIterator(ResultTreeLevel* level, bool atEnd, int32_t mode)
-    : level_(level), current_(atEnd ? level->nodes.end() : level->nodes.begin()), mode_(mode) {
+ResultTreeIterator::ResultTreeIterator(ResultTreeLevel* level, bool atEnd, int32_t mode) : mode_(mode) {
     assert(level);
-}
-
-ResultTreeIterator::ResultTreeIterator(const ResultTreeIterator& other)
-    : level_(other.level_),
-      current_(other.current_),
-      child_(other.child_ ? std::make_unique<ResultTreeIterator>(*other.child_) : nullptr),
-      mode_(other.mode_) {}
-
-ResultTreeIterator& ResultTreeIterator::operator=(const ResultTreeIterator& other) {
-    if (this == &other) return *this;
-    level_ = other.level_;
-    current_ = other.current_;
-    child_ = other.child_ ? std::make_unique<ResultTreeIterator>(*other.child_) : nullptr;
-    mode_ = other.mode_;
-    return *this;
+    levels_.push_back({level, atEnd ? level->nodes.end() : level->nodes.begin()});
 }
 
 ResultTreeIterator ResultTreeIterator::begin(ResultTreeLevel* level, int32_t mode) {
@@ -460,35 +467,55 @@ bool ResultTreeIterator::rejected(const ResultRowRef& row) const {
     return false;
 }
 
+void ResultTreeIterator::enter(ResultRowRef& row) {
+    if ((mode_ & 0x01) == 0 || (row.flags & row_transparent) == 0) ++counted_;
+    levels_.push_back({row.children.get(), row.children->nodes.begin()});
+}
+
+void ResultTreeIterator::leave() {
+    assert(levels_.size() > 1);
+    levels_.pop_back();
+    Entered& above = levels_.back();
+    if ((mode_ & 0x01) == 0 || (above.current->flags & row_transparent) == 0) --counted_;
+    ++above.current;
+}
+
+void ResultTreeIterator::stepDeepest() {
+    Entered& deepest = levels_.back();
+    assert(deepest.current != deepest.level->nodes.end());
+    ResultRowRef& row = *deepest.current;
+    if (mayEnter(row))
+        enter(row);
+    else
+        ++deepest.current;
+}
+
+void ResultTreeIterator::settle(bool skipTop) {
+    for (;;) {
+        if (levels_.size() == 1 && !skipTop) return;
+        const Entered& deepest = levels_.back();
+        if (deepest.current == deepest.level->nodes.end()) {
+            if (levels_.size() == 1) return;
+            leave();
+            continue;
+        }
+        if (!rejected(*deepest.current)) return;
+        stepDeepest();
+    }
+}
+
 void ResultTreeIterator::step() {
     assert(!atEnd());
     if ((mode_ & 0x02) != 0 && (mode_ & 0x01) == 0) {
-        ++current_;
+        ++levels_.front().current;
         return;
     }
-    ResultRowRef& row = *current_;
-    if (child_) {
-        child_->seek();
-        if (child_->atEnd()) {
-            child_.reset();
-            ++current_;
-        }
-        return;
-    }
-    if (!mayEnter(row)) {
-        ++current_;
-        return;
-    }
-    auto child = std::make_unique<ResultTreeIterator>(begin(row.children.get(), mode_));
-    if (child->atEnd()) {
-        ++current_;
-        return;
-    }
-    child_ = std::move(child);
+    stepDeepest();
+    settle(false);
 }
 
 void ResultTreeIterator::skip() {
-    while (!atEnd() && rejected(currentNode())) step();
+    settle(true);
 }
 
 void ResultTreeIterator::seek() {
@@ -496,38 +523,23 @@ void ResultTreeIterator::seek() {
     skip();
 }
 
-const ResultTreeIterator& ResultTreeIterator::deepest() const {
-    const ResultTreeIterator* it = this;
-    while (it->child_) it = it->child_.get();
-    return *it;
-}
-
 ResultRowRef& ResultTreeIterator::currentNode() const {
-    const ResultTreeIterator& it = deepest();
-    assert(!it.atEnd());
-    return *it.current_;
+    const Entered& deepest = levels_.back();
+    assert(deepest.current != deepest.level->nodes.end());
+    return *deepest.current;
 }
 
 int32_t ResultTreeIterator::depth() const {
     const bool skipTransparent = (mode_ & 0x01) != 0;
     if (skipTransparent && !atEnd() && (currentNode().flags & row_transparent) != 0) return 0;
-    int32_t levels = 0;
-    for (const ResultTreeIterator* it = this; it->child_; it = it->child_.get()) {
-        if (skipTransparent && (it->current_->flags & row_transparent) != 0) continue;
-        ++levels;
-    }
-    return levels;
+    return counted_;
 }
 
 bool operator==(const ResultTreeIterator& a, const ResultTreeIterator& b) {
-    const ResultTreeIterator* x = &a;
-    const ResultTreeIterator* y = &b;
-    while (x && y) {
-        if (x->current_ != y->current_) return false;
-        x = x->child_.get();
-        y = y->child_.get();
-    }
-    return x == nullptr && y == nullptr;
+    if (a.levels_.size() != b.levels_.size()) return false;
+    for (size_t i = 0; i < a.levels_.size(); ++i)
+        if (a.levels_[i].current != b.levels_[i].current) return false;
+    return true;
 }
 
 }  // namespace korvane::query

@@ -131,7 +131,17 @@ static_assert(sizeof(ResultRowRef) == 24);
 struct ResultTreeLevel {
     std::list<ResultRowRef> nodes;
 
-    // A new level with a copy of every node whose child levels are copied too.
+    ResultTreeLevel() = default;
+    ResultTreeLevel(const ResultTreeLevel&) = default;
+    ResultTreeLevel(ResultTreeLevel&&) = default;
+    ResultTreeLevel& operator=(const ResultTreeLevel&) = default;
+    ResultTreeLevel& operator=(ResultTreeLevel&&) = default;
+    // Takes apart, in a loop, the levels below that no one else holds: a tree as deep as a
+    // TOTALS BY list is long goes without a call per level.
+    ~ResultTreeLevel();
+
+    // A new level with a copy of every node whose child levels are copied too (in a loop, as
+    // deep as the tree is).
     std::shared_ptr<ResultTreeLevel> deepCopy() const;
     bool empty() const { return nodes.empty(); }
 };
@@ -171,15 +181,12 @@ void sort_level_rows(ResultTreeLevel& level, const RowOrderLess& less);
 // A position in a result tree; mode bits as the query result uses them (0x01 totals/transparent
 // rules, 0x02 one level, 0x04 descend only into totals, 0x08 only into hierarchy totals, 0x10,
 // 0x20 hide rows flagged 0x200). The level must outlive the iterator; the tree must not change
-// while it walks. A copy owns a chain of its own.
+// while it walks. The levels entered are a stack of its own (a copy copies it), walked in loops:
+// a tree as deep as a TOTALS BY list is long costs no stack, and a step costs the same at any
+// depth.
 class ResultTreeIterator {
   public:
     ResultTreeIterator(ResultTreeLevel* level, bool atEnd, int32_t mode);
-    ResultTreeIterator(const ResultTreeIterator& other);
-    ResultTreeIterator& operator=(const ResultTreeIterator& other);
-    ResultTreeIterator(ResultTreeIterator&&) noexcept = default;
-    ResultTreeIterator& operator=(ResultTreeIterator&&) noexcept = default;
-    ~ResultTreeIterator() = default;
 
     static ResultTreeIterator begin(ResultTreeLevel* level, int32_t mode);
     static ResultTreeIterator end(ResultTreeLevel* level, int32_t mode);
@@ -188,9 +195,9 @@ class ResultTreeIterator {
     void seek();
     void step();
     void skip();
-    bool atEnd() const { return current_ == level_->nodes.end(); }
+    bool atEnd() const { return levels_.front().current == levels_.front().level->nodes.end(); }
 
-    // The row the deepest iterator of the chain stands on.
+    // The row the deepest level entered stands on.
     ResultRowRef& currentNode() const;
     // Levels entered below the top; levels entered through transparent rows do not count when
     // the mode has bit 0x01 (their rows show at the depth of the level that holds that row).
@@ -199,14 +206,25 @@ class ResultTreeIterator {
     friend bool operator==(const ResultTreeIterator& a, const ResultTreeIterator& b);
 
   private:
+    struct Entered {
+        ResultTreeLevel* level;
+        std::list<ResultRowRef>::iterator current;
+    };
+
     bool rejected(const ResultRowRef& row) const;
     bool hidden(const ResultRowRef& row) const;
     bool mayEnter(const ResultRowRef& row) const;
-    const ResultTreeIterator& deepest() const;
+    // One move at the deepest level: into the children of its row, or past the row.
+    void stepDeepest();
+    // Leaves the levels that reached their ends and passes rejected rows until a shown row or
+    // the end of the top level; with `skipTop` false it stops as soon as the top level is the
+    // deepest (a step does not skip at the top).
+    void settle(bool skipTop);
+    void enter(ResultRowRef& row);
+    void leave();
 
-    ResultTreeLevel* level_;
-    std::list<ResultRowRef>::iterator current_;
-    std::unique_ptr<ResultTreeIterator> child_;
+    std::vector<Entered> levels_;  // the top level first; each further one the children of the row before
+    int32_t counted_ = 0;          // levels entered that depth() counts
     int32_t mode_ = 0;
 };
 

@@ -143,11 +143,11 @@ core::TypeDomainPattern literal_result_type(const core::Value& value) {
     core::TypeDomainPattern pattern;
     if (value.isUndefined()) return pattern;
     pattern.add(value.typeId());
+    // A string gives its length; a number or a date no qualifiers: a literal's scale is how it
+    // was written, not a type that a UNION or a column should take on.
     if (value.isString()) {
         const size_t length = value.stringView().size();
         pattern.setStringQualifiers(core::StringQualifiers(static_cast<uint32_t>(std::max<size_t>(length, 1)), true));
-    } else if (auto number = value.getNumeric(); value.isNumber() && number) {
-        pattern.setNumericQualifiers(core::NumericQualifiers(0, static_cast<uint32_t>(number->scale()), false));
     }
     return pattern;
 }

@@ -134,17 +134,20 @@ void GroupedSelectionBuild::run() {
     s.treeMode_ = true;
     if (s.groupingList_.empty()) return;
     s.cellMaps_.assign(result_.rowSets.size(), {});
-    const int32_t n = static_cast<int32_t>(s.groupingList_.size());
     for (size_t j = 0; j < result_.totalsColumns.size(); ++j) {
         const TotalsColumn& column = result_.totalsColumns[j];
         if (column.rowSetIndex < 0 || static_cast<size_t>(column.rowSetIndex) >= s.cellMaps_.size()) continue;
-        s.cellMaps_[static_cast<size_t>(column.rowSetIndex)][column.firstCell] = n + static_cast<int32_t>(j);
+        s.cellMaps_[static_cast<size_t>(column.rowSetIndex)][column.firstCell] =
+            ResultSelection::first_totals_cell + static_cast<int32_t>(j);
     }
-    ValuesStack stack;
-    s.recordTree_ = treeForPosition(0, stack);
+    s.recordTree_ = buildTree();
     if (!s.recordTree_) return;
     SelectionTotals(s).run();
-    result_.markNullKeyTotals(s.recordTree_.get(), s.groupingPositions_, s.recordBuffer_.get());
+    if (s.recordBuffer_)
+        result_.markNullKeyTotals(s.recordTree_.get(), s.groupingPositions_,
+                                  [&s](int32_t bufferRow, int32_t position, int32_t& row) {
+                                      return s.groupingRowAt(bufferRow, position, row);
+                                  });
     orderTree();
 }
 
@@ -197,9 +200,56 @@ std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::treeForPosition(size_t p
             groupRecords(level, position, values == grouping_all_values, source, stack);
     }
     if (position == 0) selection_.basePath_ = basePath(*base, copied);
-    if (position + 1 < list.size() && list[position + 1] != grouping_detail_records)
-        nestNextPosition(*level, position, stack);
     return level;
+}
+
+std::shared_ptr<ResultTreeLevel> GroupedSelectionBuild::buildTree() {
+    const std::vector<int32_t>& list = selection_.groupingList_;
+    auto nests = [&list](size_t position) {
+        return position + 1 < list.size() && list[position + 1] != grouping_detail_records;
+    };
+    ValuesStack stack;
+    std::shared_ptr<ResultTreeLevel> top = treeForPosition(0, stack);
+    if (!top || !nests(0)) return top;
+    // The levels whose group records of the grouping at `position` take the records of the next
+    // position, walked in a loop (a TOTALS BY list nests as deep as it is long): a level made for
+    // a group record is walked before the record's next sibling, with the record on the values
+    // stack until its level is done. Totals by hierarchy are passed through: the groups below them
+    // take the next grouping.
+    struct Walk {
+        ResultTreeLevel* level;
+        std::list<ResultRowRef>::iterator at;
+        size_t position;
+        bool popsValues;  // the level was made for the record last pushed on the values stack
+    };
+    std::vector<Walk> walks{{top.get(), top->nodes.begin(), 0, false}};
+    while (!walks.empty()) {
+        Walk& walk = walks.back();
+        if (walk.at == walk.level->nodes.end()) {
+            if (walk.popsValues) stack.pop_back();
+            walks.pop_back();
+            continue;
+        }
+        ResultRowRef& record = *walk.at++;
+        const size_t position = walk.position;
+        const int32_t grouping = list[position];
+        if ((record.flags & row_hierarchy_total) != 0) {
+            if (record.children && !record.children->empty())
+                walks.push_back({record.children.get(), record.children->nodes.begin(), position, false});
+            continue;
+        }
+        if ((record.flags & totals_record_flags) == 0 || record.grouping != grouping) continue;
+        stack.emplace_back(grouping, record);
+        std::shared_ptr<ResultTreeLevel> inner = treeForPosition(position + 1, stack);
+        if (!inner || inner->empty() || !nests(position + 1)) {
+            stack.pop_back();
+            if (inner && !inner->empty()) record.children = std::move(inner);
+            continue;
+        }
+        record.children = inner;
+        walks.push_back({inner.get(), inner->nodes.begin(), position + 1, true});
+    }
+    return top;
 }
 
 namespace {
@@ -211,14 +261,9 @@ int32_t group_record_class(ResultSelection& selection, const ResultRowRef& recor
     if (record.grouping >= result.groupings.size()) return -1;
     ResultGrouping& grouping = *result.groupings[record.grouping];
     int32_t ownRow = record.row;
-    if ((record.flags & row_built) != 0) {
-        const auto& list = selection.groupingList();
-        auto position = std::find(list.begin(), list.end(), static_cast<int32_t>(record.grouping));
-        IRecordReader* buffer = selection.recordBuffer();
-        if (position == list.end() || buffer == nullptr || !buffer->seek(record.row) ||
-            !buffer->getInt32(static_cast<int32_t>(position - list.begin()), ownRow))
-            return -1;
-    }
+    if ((record.flags & row_built) != 0 &&
+        !selection.groupingRowAt(record.row, selection.listPosition(record.grouping), ownRow))
+        return -1;
     int32_t ownKeyCell = 0;
     if (ownRow < 0 || !grouping.keyClasses || !grouping.recordReader ||
         !own_cell(grouping, grouping.rowSetIndex, grouping.firstCell, ownKeyCell))
@@ -245,6 +290,11 @@ std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const Result
 
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out) {
+    return record_key_path(selection, base, record, out, group_totals_index(*selection.result()));
+}
+
+bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
+                     std::vector<int32_t>& out, GroupTotalsIndex* index) {
     if ((record.flags & (row_transparent | row_unshown)) != 0) return false;
     const uint16_t kind = record.flags & totals_record_flags;
     // An overall record holds every row its selection was built from.
@@ -255,7 +305,6 @@ bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& bas
     // A group record of the grouping that follows the path holds every row of the path with its
     // key.
     if (kind != row_group_total) return false;
-    GroupTotalsIndex* index = group_totals_index(*selection.result());
     if (index == nullptr || base.size() >= index->order().size() || index->order()[base.size()] != record.grouping)
         return false;
     const int32_t keyClass = group_record_class(selection, record);
@@ -323,45 +372,27 @@ GroupedSelectionBuild::ValuesRecords GroupedSelectionBuild::valuesRecords(int32_
     refuse_values_grouping(result_, grouping);
 }
 
-void GroupedSelectionBuild::nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack) {
-    const int32_t grouping = selection_.groupingList_[position];
-    for (ResultRowRef& record : level.nodes) {
-        // Totals by hierarchy are passed through: the groups below them take the next grouping.
-        if ((record.flags & row_hierarchy_total) != 0) {
-            if (record.children) nestNextPosition(*record.children, position, stack);
-            continue;
-        }
-        if ((record.flags & totals_record_flags) == 0 || record.grouping != grouping) continue;
-        stack.emplace_back(grouping, record);
-        std::shared_ptr<ResultTreeLevel> inner = treeForPosition(position + 1, stack);
-        stack.pop_back();
-        if (inner && !inner->empty()) record.children = inner;
-    }
-}
-
 void GroupedSelectionBuild::collectValueRows(int32_t groupingNumber, const ValuesRecords& values,
                                              RowKeySet& keys) const {
     if (!values.records || values.owner == nullptr) return;
     ResultSelection& owner = *values.owner;
-    const auto& ownerList = owner.groupingList_;
-    auto position = std::find(ownerList.begin(), ownerList.end(), groupingNumber);
-    auto visit = [&](const ResultTreeLevel& level, auto& self) -> void {
-        for (const ResultRowRef& record : level.nodes) {
-            if (record.children) self(*record.children, self);
+    const int32_t position = owner.listPosition(groupingNumber);
+    // Level by level in a loop (the values records may nest as deep as the parent's tree); the
+    // keys form a set, so the order does not matter.
+    std::vector<const ResultTreeLevel*> levels{values.records.get()};
+    while (!levels.empty()) {
+        const ResultTreeLevel* level = levels.back();
+        levels.pop_back();
+        for (const ResultRowRef& record : level->nodes) {
+            if (record.children) levels.push_back(record.children.get());
             if (record.grouping != groupingNumber || (record.flags & (row_group_total | row_hierarchy_total)) == 0)
                 continue;
             int32_t row = record.row;
             // A record whose totals were computed holds its grouping row in its owner's buffer.
-            if ((record.flags & row_built) != 0) {
-                IRecordReader* buffer = owner.recordBuffer_.get();
-                if (position == ownerList.end() || buffer == nullptr || !buffer->seek(record.row) ||
-                    !buffer->getInt32(static_cast<int32_t>(position - ownerList.begin()), row))
-                    continue;
-            }
+            if ((record.flags & row_built) != 0 && !owner.groupingRowAt(record.row, position, row)) continue;
             keys.insert(RowKey{1, row});
         }
-    };
-    visit(*values.records, visit);
+    }
 }
 
 void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list, size_t position, bool allValues,
@@ -628,12 +659,15 @@ void GroupedSelectionBuild::orderTree() {
         }
         return 0;
     };
-    auto sortLevel = [&](ResultTreeLevel& level, auto& self) -> void {
-        level.nodes.sort([&](const ResultRowRef& x, const ResultRowRef& y) { return compare(x, y) < 0; });
-        for (ResultRowRef& record : level.nodes)
-            if (record.children && !record.children->empty()) self(*record.children, self);
-    };
-    sortLevel(*s.recordTree_, sortLevel);
+    // Level by level in a loop: the tree nests as deep as its TOTALS BY list is long.
+    std::vector<ResultTreeLevel*> levels{s.recordTree_.get()};
+    while (!levels.empty()) {
+        ResultTreeLevel* level = levels.back();
+        levels.pop_back();
+        level->nodes.sort([&](const ResultRowRef& x, const ResultRowRef& y) { return compare(x, y) < 0; });
+        for (ResultRowRef& record : level->nodes)
+            if (record.children && !record.children->empty()) levels.push_back(record.children.get());
+    }
 }
 
 }  // namespace korvane::query

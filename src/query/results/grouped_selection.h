@@ -16,6 +16,8 @@
 
 namespace korvane::query {
 
+class GroupTotalsIndex;
+
 class QueryResultData;
 class ResultGrouping;
 class ResultSelection;
@@ -82,6 +84,10 @@ class GroupKeyClasses {
 // record of the grouping after `base`; false for any other record.
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out);
+// The same with the result's index (group_totals_index) already found: finding it checks it against
+// every grouping of the result, which a walk over a tree does not repeat for each record.
+bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
+                     std::vector<int32_t>& out, GroupTotalsIndex* index);
 
 class GroupedSelectionBuild {
   public:
@@ -99,10 +105,13 @@ class GroupedSelectionBuild {
         ResultSelection* owner = nullptr;
     };
 
+    // The whole tree: the level of position 0 and, below its group records, the levels of the
+    // positions after it.
+    std::shared_ptr<ResultTreeLevel> buildTree();
+    // The level of one position of the grouping list, without the levels below it.
     std::shared_ptr<ResultTreeLevel> treeForPosition(size_t position, ValuesStack& stack);
     std::shared_ptr<ResultTreeLevel> baseList(bool valuesGiven, const ValuesStack& stack) const;
     ValuesRecords valuesRecords(int32_t grouping, const ValuesStack& stack) const;
-    void nestNextPosition(ResultTreeLevel& level, size_t position, ValuesStack& stack);
     // Replaces `list` (a level this build made, not shared) by the records of the grouping at
     // `position`, the records of `list` moved below them. With `from`, `list` is ignored (and
     // may be null): the detail records of `from` (records without children of their own taken

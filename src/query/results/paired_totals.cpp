@@ -164,16 +164,11 @@ void PairedTotals::insertInKeyOrder(ResultTreeLevel& children, const ResultRowRe
 
 std::map<int32_t, int32_t> PairedTotals::groupingRows(const ResultRowRef& group) const {
     std::map<int32_t, int32_t> rows;
-    const std::vector<int32_t>& list = selection_.groupingList_;
-    IRecordReader* buffer = selection_.recordBuffer_.get();
     for (const auto& [number, record] : enclosing_) {
         int32_t row = record.row;
-        if ((record.flags & row_built) != 0) {
-            auto at = std::find(list.begin(), list.end(), number);
-            if (at == list.end() || buffer == nullptr || !buffer->seek(record.row) ||
-                !buffer->getInt32(static_cast<int32_t>(at - list.begin()), row))
-                continue;
-        }
+        if ((record.flags & row_built) != 0 &&
+            !selection_.groupingRowAt(record.row, selection_.listPosition(number), row))
+            continue;
         rows[number] = row;
     }
     rows[grouping_] = group.row;

@@ -320,9 +320,19 @@ QueryResultData::SelectionFactory QueryResultData::selectionFactory() { return s
 namespace {
 
 void append_detail_records(const ResultTreeLevel& list, bool deep, ResultTreeLevel& out) {
-    for (const ResultRowRef& record : list.nodes) {
+    // In a loop: a record's children follow it, before its next sibling, at any depth.
+    using Position = std::list<ResultRowRef>::const_iterator;
+    std::vector<std::pair<Position, Position>> levels{{list.nodes.begin(), list.nodes.end()}};
+    while (!levels.empty()) {
+        auto& [at, end] = levels.back();
+        if (at == end) {
+            levels.pop_back();
+            continue;
+        }
+        const ResultRowRef& record = *at++;
         if (is_not_total(record)) out.nodes.push_back(record);
-        if (deep && record.children && !record.children->empty()) append_detail_records(*record.children, deep, out);
+        if (deep && record.children && !record.children->empty())
+            levels.emplace_back(record.children->nodes.begin(), record.children->nodes.end());
     }
 }
 
@@ -347,9 +357,14 @@ std::shared_ptr<ResultTreeLevel> QueryResultData::detailRecords(const ResultTree
 }
 
 void QueryResultData::collectDetailKeys(const ResultTreeLevel& list, RowKeySet& keys) {
-    for (const ResultRowRef& record : list.nodes) {
-        if (record.children && !record.children->empty()) collectDetailKeys(*record.children, keys);
-        if (is_not_total(record)) keys.insert(RowKey{0, record.row});
+    std::vector<const ResultTreeLevel*> levels{&list};
+    while (!levels.empty()) {
+        const ResultTreeLevel* level = levels.back();
+        levels.pop_back();
+        for (const ResultRowRef& record : level->nodes) {
+            if (record.children && !record.children->empty()) levels.push_back(record.children.get());
+            if (is_not_total(record)) keys.insert(RowKey{0, record.row});
+        }
     }
 }
 
@@ -385,29 +400,34 @@ bool QueryResultData::pairValueCodes(std::vector<int32_t>& out) const {
 namespace {
 
 void mark_null_key_totals(const QueryResultData& result, ResultTreeLevel& list,
-                          const std::map<int32_t, int32_t>& positions, IRecordReader* buffer) {
-    for (ResultRowRef& record : list.nodes) {
-        if ((record.flags & row_group_total) != 0 && buffer) {
-            auto position = positions.find(record.grouping);
-            int32_t groupingRow = 0;
-            if (position != positions.end() && static_cast<size_t>(record.grouping) < result.groupings.size() &&
-                buffer->seek(record.row) && buffer->getInt32(position->second, groupingRow) &&
-                result.groupings[record.grouping]->hasNullKeyRow(groupingRow)) {
-                record.flags |= row_hidden;
-                continue;
+                          const std::map<int32_t, int32_t>& positions, const QueryResultData::GroupingRowAt& rowAt) {
+    // In a loop, level by level: the tree nests as deep as its TOTALS BY list is long.
+    std::vector<ResultTreeLevel*> levels{&list};
+    while (!levels.empty()) {
+        ResultTreeLevel* level = levels.back();
+        levels.pop_back();
+        for (ResultRowRef& record : level->nodes) {
+            if ((record.flags & row_group_total) != 0 && rowAt) {
+                auto position = positions.find(record.grouping);
+                int32_t groupingRow = 0;
+                if (position != positions.end() && static_cast<size_t>(record.grouping) < result.groupings.size() &&
+                    rowAt(record.row, position->second, groupingRow) &&
+                    result.groupings[record.grouping]->hasNullKeyRow(groupingRow)) {
+                    record.flags |= row_hidden;
+                    continue;
+                }
             }
+            if (record.children && !record.children->empty()) levels.push_back(record.children.get());
         }
-        if (record.children && !record.children->empty())
-            mark_null_key_totals(result, *record.children, positions, buffer);
     }
 }
 
 }  // namespace
 
 void QueryResultData::markNullKeyTotals(ResultTreeLevel* tree, const std::map<int32_t, int32_t>& groupingPositions,
-                                        IRecordReader* recordBuffer) const {
+                                        const GroupingRowAt& groupingRowAt) const {
     if (!tree || groupingPositions.empty()) return;
-    mark_null_key_totals(*this, *tree, groupingPositions, recordBuffer);
+    mark_null_key_totals(*this, *tree, groupingPositions, groupingRowAt);
 }
 
 void QueryResultData::orderSelectionTree(const SelectionTreeView& selection) const {

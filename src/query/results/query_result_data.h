@@ -235,10 +235,13 @@ class QueryResultData final
     static bool pruneTotals(ResultTreeLevel& list, const RowKeySet* keys);
     // The side codes of the difference pairs; false when the result has none.
     bool pairValueCodes(std::vector<int32_t>& out) const;
-    // Hides (0x0200) the group totals whose grouping row, read from the selection's buffer at the
-    // grouping's position, is a row with a NULL key; their children are not visited.
+    // The grouping row at a position of a selection's grouping list for a record whose totals are
+    // in a row of its record buffer (ResultSelection::groupingRowAt); false when there is none.
+    using GroupingRowAt = std::function<bool(int32_t bufferRow, int32_t position, int32_t& row)>;
+    // Hides (0x0200) the group totals whose grouping row, read for the record at the grouping's
+    // position, is a row with a NULL key; their children are not visited.
     void markNullKeyTotals(ResultTreeLevel* tree, const std::map<int32_t, int32_t>& groupingPositions,
-                           IRecordReader* recordBuffer) const;
+                           const GroupingRowAt& groupingRowAt) const;
     // What orderSelectionTree needs of a selection.
     struct SelectionTreeView {
         ResultTreeLevel* tree = nullptr;

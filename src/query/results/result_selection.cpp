@@ -180,10 +180,25 @@ core::InterfacePtr<ResultSelection> make_choice(QueryResultData& result, ResultS
 
 bool record_path(ResultTreeLevel* level, const ResultRowRef* target, std::vector<const ResultRowRef*>& path) {
     if (level == nullptr) return false;
-    for (const ResultRowRef& record : level->nodes) {
+    // Depth first in a loop (the tree nests as deep as its TOTALS BY list is long): `path` holds
+    // the records entered, `next` where each level goes on.
+    const size_t base = path.size();
+    using Position = std::list<ResultRowRef>::const_iterator;
+    std::vector<std::pair<Position, Position>> next{{level->nodes.begin(), level->nodes.end()}};
+    while (!next.empty()) {
+        auto& [at, end] = next.back();
+        if (at == end) {
+            next.pop_back();
+            if (path.size() > base) path.pop_back();
+            continue;
+        }
+        const ResultRowRef& record = *at++;
         path.push_back(&record);
         if (&record == target) return true;
-        if (record.children && record_path(record.children.get(), target, path)) return true;
+        if (record.children) {
+            next.emplace_back(record.children->nodes.begin(), record.children->nodes.end());
+            continue;
+        }
         path.pop_back();
     }
     return false;
@@ -281,6 +296,7 @@ core::InterfacePtr<ResultSelection> ResultSelection::copy() const {
     c.recordTree_ = recordTree_;
     c.recordBuffer_ = recordBuffer_;
     c.recordBufferWriter_ = recordBufferWriter_;
+    c.groupingSteps_ = groupingSteps_;
     c.groupingList_ = groupingList_;
     c.valuesList_ = valuesList_;
     c.groupingPositions_ = groupingPositions_;
@@ -524,17 +540,54 @@ void ResultSelection::groupValues(GroupValueReceiver& receiver) {
             if (value_at_current_record(*this, grouping.column, value)) values.emplace(grouping.name, value);
             continue;
         }
-        auto position = std::find(groupingList_.begin(), groupingList_.end(), static_cast<int32_t>(record->grouping));
         int32_t groupingRow = -1;
-        if (position == groupingList_.end() || !recordBuffer_ || !recordBuffer_->seek(record->row) ||
-            !recordBuffer_->getInt32(static_cast<int32_t>(position - groupingList_.begin()), groupingRow))
-            continue;
+        if (!groupingRowAt(record->row, listPosition(record->grouping), groupingRow)) continue;
         if (value_at_grouping_row(grouping, groupingRow, grouping.column, value)) values.emplace(grouping.name, value);
     }
     for (const auto& [name, value] : values) receiver.add(name, value);
 }
 
 // ---- totals ----
+
+int32_t ResultSelection::addGroupingStep(int32_t position, int32_t row, int32_t up) {
+    assert(up < static_cast<int32_t>(groupingSteps_->size()));
+    groupingSteps_->push_back({position, row, up});
+    return static_cast<int32_t>(groupingSteps_->size()) - 1;
+}
+
+int32_t ResultSelection::stepOfBufferRow(int32_t bufferRow) const {
+    int32_t step = -1;
+    if (!recordBuffer_ || bufferRow < 0 || !recordBuffer_->seek(bufferRow) || !recordBuffer_->getInt32(0, step))
+        return -1;
+    return step >= 0 && static_cast<size_t>(step) < groupingSteps_->size() ? step : -1;
+}
+
+bool ResultSelection::groupingRowAt(int32_t bufferRow, int32_t position, int32_t& row) const {
+    if (position < 0) return false;
+    // Going up, the places in the list only fall: a step before `position` ends the search.
+    for (int32_t step = stepOfBufferRow(bufferRow); step >= 0;) {
+        const GroupingStep& at = groupingStep(step);
+        if (at.position == position) {
+            row = at.row;
+            return true;
+        }
+        if (at.position < position) return false;
+        step = at.up;
+    }
+    return false;
+}
+
+int32_t ResultSelection::listPosition(int32_t grouping) const {
+    if (grouping < 0) return -1;
+    if (listPositions_.empty() && !groupingList_.empty()) {
+        int32_t largest = *std::max_element(groupingList_.begin(), groupingList_.end());
+        listPositions_.assign(static_cast<size_t>(std::max(largest, 0)) + 1, -1);
+        for (size_t i = 0; i < groupingList_.size(); ++i)
+            if (groupingList_[i] >= 0 && listPositions_[static_cast<size_t>(groupingList_[i])] < 0)
+                listPositions_[static_cast<size_t>(groupingList_[i])] = static_cast<int32_t>(i);
+    }
+    return static_cast<size_t>(grouping) < listPositions_.size() ? listPositions_[static_cast<size_t>(grouping)] : -1;
+}
 
 bool ResultSelection::childHandles(core::IUnknown* handle, std::vector<core::InterfacePtr<core::IUnknown>>& out) {
     if (!treeMode_) return false;
@@ -565,7 +618,7 @@ bool ResultSelection::totalAt(core::IUnknown* handle, int32_t column, core::Valu
     if (!row || column < 0 || !recordBuffer_ || !result_) return false;
     auto found = handleRecords_.find(*row);
     if (found == handleRecords_.end()) return false;
-    const int32_t cell = column + static_cast<int32_t>(groupingList_.size());
+    const int32_t cell = column + first_totals_cell;
     if (cell >= recordBuffer_->columnCount() || !recordBuffer_->seek(found->second.row)) return false;
     convert_cell(*result_, *recordBuffer_, cell, out);
     return true;

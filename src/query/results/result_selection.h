@@ -171,6 +171,30 @@ class ResultSelection final
     bool treeMode() const { return treeMode_; }
     int32_t baseLevel() const { return baseLevel_; }
     IRecordReader* recordBuffer() const { return recordBuffer_.get(); }
+    // A row of the record buffer: cell 0 the last of the grouping steps of its record's path
+    // (below), then one cell per totals column of the result.
+    static constexpr int32_t first_totals_cell = 1;
+    // One totals record on the path of the records whose totals are in the buffer: the place of its
+    // grouping in the grouping list, the row of that grouping's own record set, and the step of
+    // the totals record that encloses it (-1: none). A buffer row names the step of its own
+    // record, so the rows of the groupings that enclose it are found by going up, without a cell
+    // per grouping of the list in every row.
+    struct GroupingStep {
+        int32_t position;
+        int32_t row;
+        int32_t up;
+    };
+    // Adds a step; answers its number.
+    int32_t addGroupingStep(int32_t position, int32_t row, int32_t up);
+    // The last step of the path of a buffer row (-1: none).
+    int32_t stepOfBufferRow(int32_t bufferRow) const;
+    const GroupingStep& groupingStep(int32_t step) const { return (*groupingSteps_)[static_cast<size_t>(step)]; }
+    // The row of the grouping at `position` of the list for a record whose totals are in buffer
+    // row `bufferRow`: of the record itself, or of the nearest record of that grouping enclosing
+    // it; false when none does.
+    bool groupingRowAt(int32_t bufferRow, int32_t position, int32_t& row) const;
+    // The place of a grouping of the result in the grouping list (-1: not in it).
+    int32_t listPosition(int32_t grouping) const;
     const std::vector<std::map<int32_t, int32_t>>& cellMaps() const { return cellMaps_; }
     const std::map<int32_t, ResultRowRef>& handleRecords() const { return handleRecords_; }
     // The values source registered for a grouping here or, failing that, in the ancestors.
@@ -193,7 +217,7 @@ class ResultSelection final
     friend class EmptySelection;
     friend class PairedTotals;
     friend void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
-                                    const std::map<int32_t, int32_t>& groupingRows);
+                                    const std::map<int32_t, int32_t>& groupingRows, int32_t step);
 
     // The type's definition and the factory of the RecordType values: this selection's or its
     // nearest ancestor's, else made once and kept by the outermost selection.
@@ -220,7 +244,9 @@ class ResultSelection final
     std::shared_ptr<ResultTreeLevel> recordTree_;
     core::InterfacePtr<IRecordReader> recordBuffer_;
     core::InterfacePtr<IRecordWriter> recordBufferWriter_;
+    std::shared_ptr<std::vector<GroupingStep>> groupingSteps_ = std::make_shared<std::vector<GroupingStep>>();
     std::vector<int32_t> groupingList_;
+    mutable std::vector<int32_t> listPositions_;  // by grouping number, made on first use
     std::vector<int32_t> valuesList_;  // one values code per element of the grouping list
     std::map<int32_t, int32_t> groupingPositions_;
     std::optional<ResultTreeIterator> cursor_;

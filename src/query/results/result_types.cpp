@@ -38,20 +38,20 @@ const core::ContextTables column_tables{column_props, 3, nullptr, 0};
 
 const core::ContextPropDef result_props[] = {{{u"Columns", u"Колонки"}, false}};
 const core::ContextMethodDef result_methods[] = {
-    {{u"Choose", u"Выбрать"}, 3, true, 0},
-    {{u"Unload", u"Выгрузить"}, 1, true, 0},
+    {{u"Choose", u"Выбрать"}, 3, true, core::param_set({0, 1, 2})},
+    {{u"Unload", u"Выгрузить"}, 1, true, core::param_set({0})},
     {{u"IsEmpty", u"Пустой"}, 0, true},
 };
 const core::ContextTables result_tables{result_props, 1, result_methods, 3};
 
 const core::ContextMethodDef selection_methods[] = {
     {{u"Next", u"Следующий"}, 0, true},
-    {{u"Choose", u"Выбрать"}, 3, true, 0},
+    {{u"Choose", u"Выбрать"}, 3, true, core::param_set({0, 1, 2})},
     {{u"Group", u"Группировка"}, 0, true},
     {{u"RecordType", u"ТипЗаписи"}, 0, true},
     {{u"Level", u"Уровень"}, 0, true},
     {{u"NextByFieldValue", u"СледующийПоЗначениюПоля"}, 1, true},
-    {{u"FindNext", u"НайтиСледующий"}, 2, true, 1},
+    {{u"FindNext", u"НайтиСледующий"}, 2, true, core::param_set({1})},
     {{u"Count", u"Количество"}, 0, true},
     {{u"Reset", u"Сбросить"}, 0, true},
     {{u"Get", u"Получить"}, 1, true},

@@ -4,8 +4,10 @@
 #include "platform/core/context_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/scom_process.h"
+#include "platform/core/stack_room.h"
 #include "platform/core/value_table_interfaces.h"
 #include "platform/core/value_tree.h"
+#include "query/compiler/select_exception.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_selection.h"
 #include "query/results/result_values.h"
@@ -96,19 +98,23 @@ class Unloader {
     }
 
     // The records of one level of the tree and, depth first, their children.
-    void unloadNested(const ResultTreeLevel& level, core::IValueTreeRows& rows) {
+    // A value tree nests as deep as the record tree (as deep as a TOTALS BY list is long): a level
+    // the thread's stack cannot hold ends in the nesting limit's message.
+    void unloadNested(const ResultTreeLevel& level, core::IValueTreeRows& rows, int depth = 0) {
+        if (core::stack_short(depth)) throw_select_exception(select_too_complex, {});
         for (const ResultRowRef& record : level.nodes) {
             position(record.row);
             auto row = rows.add();
             fill(*row, nullptr);
-            if (record.children) unloadNested(*record.children, *row->rows());
+            if (record.children) unloadNested(*record.children, *row->rows(), depth + 1);
         }
     }
 
     // Rows for the records the selection visits under `rows`; group totals (and, with the
     // hierarchy, every record) get their children from a selection one level deeper.
     void unloadSelection(ResultSelection& selection, core::IValueTreeRows& rows, int32_t iteration,
-                         int32_t lastGrouping) {
+                         int32_t lastGrouping, int depth = 0) {
+        if (core::stack_short(depth)) throw_select_exception(select_too_complex, {});
         const int32_t mode = iteration == 1 ? modeByGroups : modeHierarchy;
         while (selection.next()) {
             auto row = rows.add();
@@ -120,7 +126,7 @@ class Unloader {
             core::InterfacePtr<ResultSelection> child = selection.cloneAtCurrent();
             if (!child) continue;
             child->setMode(groupTotal && record->grouping == lastGrouping ? modeLinear : mode);
-            unloadSelection(*child, *row->rows(), iteration, lastGrouping);
+            unloadSelection(*child, *row->rows(), iteration, lastGrouping, depth + 1);
         }
     }
 

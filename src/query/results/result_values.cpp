@@ -96,19 +96,18 @@ class SelectionRecordLocator final : public CellLocator {
             out = {selection.recordBuffer(), record.row, bufferCell};
             return true;
         }
+        // The nearest grouping on the record's path (its own first, then those enclosing it) whose
+        // rows hold the cell.
         const std::vector<int32_t>& list = selection.groupingList();
-        for (size_t position = list.size(); position-- > 0;) {
-            const int32_t code = list[position];
+        for (int32_t step = selection.stepOfBufferRow(record.row); step >= 0;) {
+            const ResultSelection::GroupingStep& at = selection.groupingStep(step);
+            step = at.up;
+            const int32_t code = list.at(static_cast<size_t>(at.position));
             if (code < 0 || static_cast<size_t>(code) >= result->groupings.size()) continue;
             ResultGrouping& grouping = *result->groupings[static_cast<size_t>(code)];
             int32_t groupingCell = -1;
             if (!grouping_cell(grouping, rowSet, cell, groupingCell) || !grouping.recordReader) continue;
-            IRecordReader* buffer = selection.recordBuffer();
-            int32_t groupingRow = -1;
-            if (buffer == nullptr || !buffer->seek(record.row) ||
-                !buffer->getInt32(static_cast<int32_t>(position), groupingRow))
-                continue;
-            out = {grouping.recordReader.get(), groupingRow, groupingCell};
+            out = {grouping.recordReader.get(), at.row, groupingCell};
             return true;
         }
         return false;

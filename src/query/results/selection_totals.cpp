@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
+#include <vector>
 
 #include "query/nodes/expr_node.h"
 #include "query/nodes/totals_value.h"
@@ -55,13 +57,29 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
             break;
         }
     constexpr int prefetch_distance = 8;
-    auto ahead = list.nodes.begin();
-    for (int i = 0; i < prefetch_distance && ahead != list.nodes.end(); ++i, ++ahead)
-        if (rows && is_detail_record(*ahead)) rows->prefetchRow(ahead->row);
-    for (const ResultRowRef& child : list.nodes) {
-        if (ahead != list.nodes.end()) {
-            if (rows && is_detail_record(*ahead)) rows->prefetchRow(ahead->row);
-            ++ahead;
+    // The lists being fed, in a loop (the records below a record nest as deep as the tree): a
+    // child's list is fed before the child's next sibling.
+    struct Feeding {
+        std::list<ResultRowRef>::const_iterator at, end, ahead;
+    };
+    std::vector<Feeding> feeding;
+    auto start = [&](const ResultTreeLevel& level) {
+        Feeding f{level.nodes.begin(), level.nodes.end(), level.nodes.begin()};
+        for (int i = 0; i < prefetch_distance && f.ahead != f.end; ++i, ++f.ahead)
+            if (rows && is_detail_record(*f.ahead)) rows->prefetchRow(f.ahead->row);
+        feeding.push_back(f);
+    };
+    start(list);
+    while (!feeding.empty()) {
+        Feeding& f = feeding.back();
+        if (f.at == f.end) {
+            feeding.pop_back();
+            continue;
+        }
+        const ResultRowRef& child = *f.at++;
+        if (f.ahead != f.end) {
+            if (rows && is_detail_record(*f.ahead)) rows->prefetchRow(f.ahead->row);
+            ++f.ahead;
         }
         if (is_detail_record(child)) {
             accumulate_record(selection, child, cells);
@@ -69,7 +87,7 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
         }
         // The detail records no group claims still count in the totals above them.
         if ((child.flags & row_transparent) != 0) {
-            if (child.children) feed_totals(selection, *child.children, cells, byHierarchy);
+            if (child.children) start(*child.children);
             continue;
         }
         if ((child.flags & totalsFlags) == 0) continue;
@@ -77,7 +95,7 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
         if (result.totalsCombinable && (child.flags & row_built) != 0) {
             accumulate_record(selection, child, cells);
         } else if (child.children) {
-            feed_totals(selection, *child.children, cells, byHierarchy);
+            start(*child.children);
         }
     }
 }
@@ -90,37 +108,67 @@ void SelectionTotals::run() {
 
 int32_t SelectionTotals::groupingRowOf(const ResultRowRef& record) const {
     if ((record.flags & row_built) == 0) return record.row;
-    const auto& list = selection_.groupingList_;
-    auto position = std::find(list.begin(), list.end(), static_cast<int32_t>(record.grouping));
-    IRecordReader* buffer = selection_.recordBuffer_.get();
     int32_t row = -1;
-    if (position == list.end() || buffer == nullptr || !buffer->seek(record.row) ||
-        !buffer->getInt32(static_cast<int32_t>(position - list.begin()), row))
-        return -1;
+    if (!selection_.groupingRowAt(record.row, selection_.listPosition(record.grouping), row)) return -1;
     return row;
 }
 
-void SelectionTotals::walk(ResultTreeLevel& list) {
-    for (ResultRowRef& record : list.nodes) {
+void SelectionTotals::walk(ResultTreeLevel& top) {
+    // The levels entered, walked in a loop (a tree nests as deep as its TOTALS BY list is long):
+    // each with the record it belongs to, whose totals follow its children's.
+    struct Entered {
+        ResultTreeLevel* level;
+        std::list<ResultRowRef>::iterator at;
+        ResultRowRef* owner;                // null for the top level
+        std::optional<int32_t> previous;    // the owner's grouping's row on the path before it
+        int32_t stepBefore;                 // the grouping step of the path above the owner
+    };
+    // Entering a totals record puts its grouping's row on the path (in the map, and as a grouping
+    // step of the selection); leaving it computes its totals and restores the path.
+    auto enter = [this](ResultRowRef& record) {
+        std::optional<int32_t> previous;
+        auto found = groupingRows_.find(record.grouping);
+        if (found != groupingRows_.end()) previous = found->second;
+        const int32_t row = groupingRowOf(record);
+        groupingRows_[record.grouping] = row;
+        const int32_t position = selection_.listPosition(record.grouping);
+        if (position >= 0) step_ = selection_.addGroupingStep(position, row, step_);
+        return previous;
+    };
+    auto leave = [this](ResultRowRef& record, const std::optional<int32_t>& previous, int32_t stepBefore) {
+        if ((record.flags & (row_transparent | row_built)) == 0) computeRecord(record);
+        if (previous)
+            groupingRows_[record.grouping] = *previous;
+        else
+            groupingRows_.erase(record.grouping);
+        step_ = stepBefore;
+    };
+    std::vector<Entered> levels{{&top, top.nodes.begin(), nullptr, std::nullopt, -1}};
+    while (!levels.empty()) {
+        Entered& entered = levels.back();
+        if (entered.at == entered.level->nodes.end()) {
+            ResultRowRef* owner = entered.owner;
+            const std::optional<int32_t> previous = entered.previous;
+            const int32_t stepBefore = entered.stepBefore;
+            levels.pop_back();
+            if (owner != nullptr && (owner->flags & totals_record_flags) != 0) leave(*owner, previous, stepBefore);
+            continue;
+        }
+        ResultRowRef& record = *entered.at++;
         const bool totals = (record.flags & totals_record_flags) != 0;
         std::optional<int32_t> previous;
-        if (totals) {
-            auto found = groupingRows_.find(record.grouping);
-            if (found != groupingRows_.end()) previous = found->second;
-            groupingRows_[record.grouping] = groupingRowOf(record);
-        }
+        const int32_t stepBefore = step_;
+        if (totals) previous = enter(record);
         // A group record of the selection's last grouping holds detail records only: nothing below
         // it has totals of its own.
         const bool lastGroup = (record.flags & totals_record_flags) == row_group_total &&
                                !selection_.groupingList_.empty() &&
                                record.grouping == selection_.groupingList_.back();
-        if (record.children && !lastGroup) walk(*record.children);
-        if (totals && (record.flags & (row_transparent | row_built)) == 0) computeRecord(record);
-        if (!totals) continue;
-        if (previous)
-            groupingRows_[record.grouping] = *previous;
-        else
-            groupingRows_.erase(record.grouping);
+        if (record.children && !lastGroup) {
+            levels.push_back({record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore});
+            continue;
+        }
+        if (totals) leave(record, previous, stepBefore);
     }
 }
 
@@ -128,18 +176,22 @@ void SelectionTotals::computeRecord(ResultRowRef& record) {
     std::vector<TotalsCell> cells = make_totals_cells(result_, false);
     if (!totalsByPath(record, cells) && record.children)
         feed_totals(selection_, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
-    store_record_totals(selection_, record, cells, groupingRows_);
+    store_record_totals(selection_, record, cells, groupingRows_, step_);
 }
 
 bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells) {
     const std::optional<std::vector<int32_t>>& base = selection_.basePath_;
-    if (!base || !record_key_path(selection_, *base, record, path_)) return false;
-    GroupTotalsIndex* index = group_totals_index(result_);
-    return index != nullptr && index->fill(path_, cells);
+    if (!base) return false;
+    // Found once for the walk: finding it checks it against every grouping of the result.
+    if (!indexAsked_) {
+        indexAsked_ = true;
+        index_ = group_totals_index(result_);
+    }
+    return index_ != nullptr && record_key_path(selection_, *base, record, path_, index_) && index_->fill(path_, cells);
 }
 
 void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,
-                         const std::map<int32_t, int32_t>& groupingRows) {
+                         const std::map<int32_t, int32_t>& groupingRows, int32_t step) {
     QueryResultData& result = *s.result();
     std::vector<int32_t> codes;
     if (side_codes(result, s, record, groupingRows, codes)) finish_difference_pairs(cells, codes);
@@ -148,18 +200,26 @@ void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<T
     // (one below every group record of a walk) has none.
     if (!s.recordBufferWriter_) {
         RecordBufferFaces buffer =
-            new_record_buffer(static_cast<int32_t>(s.groupingList_.size() + result.totalsColumns.size()));
+            new_record_buffer(ResultSelection::first_totals_cell + static_cast<int32_t>(result.totalsColumns.size()));
         s.recordBufferWriter_ = buffer.writer;
         s.recordBuffer_ = buffer.reader;
     }
-    IRecordWriter& writer = *s.recordBufferWriter_;
-    for (int32_t code : s.groupingList_) {
-        auto found = groupingRows.find(code);
-        if (code >= 0 && found != groupingRows.end())
-            writer.putInt32(found->second);
-        else
-            writer.putNull();
+    if (step == -2) {
+        // The path from the map, in the order of the grouping list.
+        std::vector<std::pair<int32_t, int32_t>> onPath;
+        for (const auto& [grouping, row] : groupingRows) {
+            const int32_t position = s.listPosition(grouping);
+            if (position >= 0) onPath.emplace_back(position, row);
+        }
+        std::sort(onPath.begin(), onPath.end());
+        step = -1;
+        for (const auto& [position, row] : onPath) step = s.addGroupingStep(position, row, step);
     }
+    IRecordWriter& writer = *s.recordBufferWriter_;
+    if (step >= 0)
+        writer.putInt32(step);
+    else
+        writer.putNull();
     for (const TotalsCell& cell : cells) {
         TotalsValue value;
         if (cell.node && cell.accumulator) cell.node->accumulatorResult(cell.accumulator.get(), value);

@@ -12,6 +12,7 @@
 
 namespace korvane::query {
 
+class GroupTotalsIndex;
 class QueryResultData;
 class ResultSelection;
 
@@ -34,6 +35,9 @@ class SelectionTotals {
     QueryResultData& result_;
     // Grouping number -> the row of that grouping's own record set on the current path.
     std::map<int32_t, int32_t> groupingRows_;
+    GroupTotalsIndex* index_ = nullptr;  // the result's sums by key path (asked for once)
+    bool indexAsked_ = false;
+    int32_t step_ = -1;          // the selection's grouping step of the current path (-1: none)
     std::vector<int32_t> path_;  // the key path of the record being totalled, reused
 };
 
@@ -45,11 +49,12 @@ void feed_totals(ResultSelection& selection, const ResultTreeLevel& list, std::v
                  bool byHierarchy);
 
 // Finishes the cells' difference pairs with the record's side codes and stores the totals as a
-// new row of the selection's record buffer (the grouping rows of the record's path first); the
-// record's row becomes that buffer row and it gets 0x0080. A selection that keeps row handles maps
-// the row to its first grouping's row and that row to a copy of the record.
+// new row of the selection's record buffer (after the grouping step of the record's path, `step`,
+// or made here from `groupingRows` when -2); the record's row becomes that buffer row and it gets
+// 0x0080. A selection that keeps row handles maps the row to its first grouping's row and that row
+// to a copy of the record.
 void store_record_totals(ResultSelection& selection, ResultRowRef& record, std::vector<TotalsCell>& cells,
-                         const std::map<int32_t, int32_t>& groupingRows);
+                         const std::map<int32_t, int32_t>& groupingRows, int32_t step = -2);
 
 // The overall totals of a result, computed once into `overallTotals`.
 void prepare_result_overall_totals(QueryResultData& result);

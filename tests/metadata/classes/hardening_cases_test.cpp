@@ -12,11 +12,14 @@
 #include <string>
 
 #include "globalctx/value_serialization.h"
+#include "interfaces/config_storage.h"
 #include "interfaces/md_object.h"
 #include "interfaces/rights.h"
 #include "metadata/core/md_object.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/messages.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/password_hash.h"
 #include "platform/core/serializable_object.h"
 #include "platform/core/structure.h"
@@ -99,6 +102,56 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
              EXPECT_EQ(root->findObject(newId).get(), object.get());
              EXPECT_FALSE(root->findObject(oldId));
              EXPECT_TRUE(check->isAllowed(oldId, right_ids::use, {})) << "the old id names nothing now";
+         }},
+        {"an id that another attached object holds is refused, and no object is left without its node",
+         [&] {
+             auto root = newRoot();
+             auto first = service()->createObject(CLSID_MDInterface);
+             auto second = service()->createObject(CLSID_MDInterface);
+             root->addChild(first.get());
+             root->addChild(second.get());
+             const core::GUID held = first->id(), own = second->id();
+             IRightsCheck* check = root->rightsTableView();
+             ASSERT_TRUE(check);
+             try {
+                 second->setId(held);
+                 ADD_FAILURE() << "moved onto an id another object holds";
+             } catch (const core::Exception& e) {
+                 EXPECT_EQ(core::format_message(611, {core::to_string(held)}), e.text());
+             }
+             EXPECT_EQ(own, second->id());
+             root->removeChildById(CLSID_MDInterface, held);
+             EXPECT_FALSE(root->findObject(held));
+             EXPECT_EQ(root->findObject(second->id()).get(), second.get());
+             EXPECT_FALSE(check->isAllowed(second->id(), right_ids::use, {})) << "no role grants Use";
+         }},
+        {"a detached object that shares an attached one's id leaves that one's node and entry",
+         [&] {
+             auto root = newRoot();
+             auto first = service()->createObject(CLSID_MDInterface);
+             root->addChild(first.get());
+             auto twin = service()->createObject(CLSID_MDInterface);
+             twin->setId(first->id());
+             root->insertChild(-1, twin.get());
+             root->removeChild(CLSID_MDInterface, 1);
+             EXPECT_EQ(root->findObject(first->id()).get(), first.get());
+             IRightsCheck* check = root->rightsTableView();
+             EXPECT_FALSE(check->isAllowed(first->id(), right_ids::use, {})) << "no role grants Use";
+         }},
+        {"an object of the stored tree that lost its rights node is closed, not unrestricted",
+         [&] {
+             infobase_test::TempDir dir;
+             auto storage = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+             ASSERT_TRUE(storage);
+             storage->open(dir.url(), 2, 0, core::URL());
+             auto root = core::query_interface<IConfiguration>(storage->metadata().get());
+             ASSERT_TRUE(root);
+             auto object = service()->createObject(CLSID_MDInterface);
+             root->addChild(object.get());
+             ASSERT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
+             root->rightsTable()->removeNode(object->id());
+             EXPECT_FALSE(storage->checkRight(object->id(), right_ids::use, {}));
+             EXPECT_TRUE(storage->checkRight(core::create_UUID(), right_ids::use, {})) << "an id the tree does not hold";
          }},
         {"a value written over a file leaves a reader of the older file its whole text, and the mode",
          [&] {

@@ -3,7 +3,9 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "cfgstore/content_object.h"
 #include "fakes/fake_config_storage.h"
@@ -21,6 +23,7 @@
 #include "metadata/core/md_content_object.h"
 #include "metadata/metadata_test_support.h"
 #include "metadata/test_md_classes.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/icontext.h"
 #include "platform/core/messages.h"
 #include "platform/core/uuid.h"
@@ -121,11 +124,21 @@ class TopLevelInInfoBaseTest : public metadata_test::ValuesTest {
             rootRights->set(right_ids::administration, value);
             EXPECT_TRUE(role->saveContent());
         }
+        configurationId_ = root->id();
         writer->saveAll(true);
         writer->commitNew();
     }
 
+    // The users file as the "Params" storage of the infobase holds it.
+    std::string usersFile() {
+        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(dir_.file("ib")) + u"\";", 0, u"test");
+        StoredFileContent content;
+        EXPECT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
+        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
+    }
+
     infobase_test::TempDir dir_;
+    core::GUID configurationId_{};
     core::InterfacePtr<IInfoBase> infobase_;
 };
 
@@ -234,12 +247,7 @@ TEST_F(TopLevelInInfoBaseTest, UserManagementFollowsTheRolesRightsTables) {
 TEST_F(TopLevelInInfoBaseTest, IbtoolUsersIsAnAdministratorsTool) {
     makeAdminsAndClerks();
     const std::string ib = dir_.file("ib");
-    const auto users_file = [&] {
-        auto infoBase = InfoBaseService::connect(u"File=\"" + core::from_utf8(ib) + u"\";", 0, u"test");
-        StoredFileContent content;
-        EXPECT_TRUE(infoBase->storage()->readFile(u"Params", u"users.usr", content));
-        return content.data ? std::string(content.data->begin(), content.data->end()) : std::string();
-    };
+    const auto users_file = [&] { return usersFile(); };
     const auto tool = [&](const char* user, std::vector<std::string> args, const std::string& input) {
         std::vector<std::string> all = {"--user", user, "--password-stdin", "--format", "csv", "users", ib};
         all.insert(all.end(), args.begin(), args.end());
@@ -282,6 +290,173 @@ TEST_F(TopLevelInInfoBaseTest, IbtoolUsersIsAnAdministratorsTool) {
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_NE(after.out.find("\r\ndora,"), std::string::npos) << after.out;
     EXPECT_EQ(after.out.find("boris"), std::string::npos) << after.out;
+}
+
+// A stored configuration whose roles cannot be read (its tree stream gone, or the streams of its
+// roles) is not a configuration without roles: it grants nothing, Administration included, and says
+// which stream is missing. "ibtool users" refuses the administrator and the clerk alike with that
+// message, the users file left as it was byte for byte; in the process every rights check refuses.
+TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing) {
+    const std::vector<core::GUID> roles = {core::make_guid("{11111111-0000-0000-0000-000000000011}"),
+                                           core::make_guid("{11111111-0000-0000-0000-000000000012}"),
+                                           core::make_guid("{11111111-0000-0000-0000-000000000013}")};
+    enum class Damage { treeGone, rolesGone, treeDamaged };
+    struct Case {
+        const char* name;
+        Damage damage;
+    };
+    for (const Case& c : {Case{"the tree stream gone", Damage::treeGone}, Case{"the roles' streams gone", Damage::rolesGone},
+                          Case{"the tree stream damaged", Damage::treeDamaged}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_.file("ib"));
+        makeAdminsAndClerks();
+        std::vector<core::wstring> gone;
+        if (c.damage != Damage::rolesGone) gone.push_back(core::to_string(configurationId_));
+        for (const core::GUID& role : roles)
+            if (c.damage == Damage::rolesGone) gone.push_back(core::to_string(role));
+        {
+            auto infoBase = open(0);
+            infoBase->logIn(u"anna", u"pw");
+            infoBase->openConfiguration();
+            auto writer = process_->createObject<IConfigStorage>(CLSID_ConfigStorage);
+            writer->open(infoBase->configStorage()->configUrl(), 1, 0, infoBase->configStorage()->saveUrl());
+            writer->metadata();
+            for (const core::wstring& stream : gone) {
+                ASSERT_TRUE(writer->streamExists(core::URL::parse(stream, false))) << core::to_utf8(stream);
+                if (c.damage != Damage::treeDamaged) {
+                    writer->removeStream(core::URL::parse(stream, false));
+                    continue;
+                }
+                auto garbage = core::create_memory_file();
+                const char bytes[] = "{not a tree";
+                garbage->write(bytes, sizeof bytes - 1);
+                garbage->seek(0, core::seek_begin);
+                writer->writeStream(core::URL::parse(stream, false), garbage.get());
+            }
+            writer->saveAll(true);
+            writer->commitNew();
+        }
+        // A damaged tree stream: `metadata` raises the load's own error, which the refusals quote.
+        core::wstring damagedTreeError;
+        if (c.damage == Damage::treeDamaged) {
+            auto reader = open(0);
+            reader->logIn(u"anna", u"pw");
+            reader->openConfiguration();
+            try {
+                reader->configStorage()->metadata();
+                ADD_FAILURE() << "a damaged tree was read";
+            } catch (const core::Exception& e) {
+                damagedTreeError = e.text();
+            }
+        }
+        const core::wstring message =
+            u"The stored configuration " + core::to_string(configurationId_) + u" cannot be read: its stream \"" +
+            gone.front() +
+            (c.damage == Damage::treeDamaged ? u"\" is damaged (" + damagedTreeError + u")" : u"\" is missing") +
+            u". No right is granted until the configuration is saved again";
+
+        const std::string before = usersFile();
+        ASSERT_FALSE(before.empty());
+        const std::string ib = dir_.file("ib");
+        for (const char* user : {"anna", "boris"})
+            for (const std::vector<std::string>& command : {std::vector<std::string>{"delete", "anna"},
+                                                            std::vector<std::string>{"list"}}) {
+                SCOPED_TRACE(std::string(user) + " " + command.front());
+                std::vector<std::string> args = {"--user", user, "--password-stdin", "users", ib};
+                args.insert(args.end(), command.begin(), command.end());
+                const auto run = hosttest::run_child(IBTOOL_PATH, args, "pw\n", hosttest::english);
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "");
+                EXPECT_EQ(run.err, "Infobase error\n" + core::to_utf8(message) + "\n");
+                EXPECT_EQ(usersFile(), before);
+            }
+
+        auto infoBase = open(0);
+        infoBase->logIn(u"anna", u"pw");
+        infoBase->openConfiguration();
+        const core::wstring refusal =
+            c.damage == Damage::treeDamaged
+                ? core::format_message(612, {core::to_string(configurationId_), gone.front(), damagedTreeError})
+                : core::format_message(610, {core::to_string(configurationId_), gone.front()});
+        const std::vector<std::pair<const char*, std::function<void()>>> checks = {
+            {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},
+            {"hasRight of an unknown object", [&] { infoBase->hasRight(core::create_UUID(), right_ids::administration); }},
+            {"userMngr", [&] { infoBase->userMngr(); }},
+            {"setLogInfo", [&] { infoBase->setLogInfo(infoBase->logInfo()); }},
+        };
+        for (const auto& [name, check] : checks) {
+            SCOPED_TRACE(name);
+            try {
+                check();
+                ADD_FAILURE() << "granted";
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(16, e.code());
+                EXPECT_EQ(infobase_error_text(16, refusal), e.text());
+            }
+        }
+    }
+}
+
+// "ibtool log DIR --user" selects a user under one rule, by id or by name: a logged-in user may
+// always select their own records; another user's need the Administration right, as the users list
+// does; without a log-in nobody is selected. Whole outputs, with the date, the session number and
+// the computer of each record replaced (every session writes its start and finish here).
+TEST_F(TopLevelInInfoBaseTest, IbtoolLogSelectsAUserByIdOrByNameUnderOneRule) {
+    makeAdminsAndClerks();
+    const std::string ib = dir_.file("ib");
+    std::string annaId, borisId;
+    {
+        auto infoBase = open(0);
+        infoBase->logIn(u"anna", u"pw");
+        infoBase->reloadUserMngr();
+        annaId = core::to_utf8(core::to_string(infoBase->userMngr()->findByName(u"anna").id));
+        borisId = core::to_utf8(core::to_string(infoBase->userMngr()->findByName(u"boris").id));
+        // Every event is written from here on.
+        infoBase->setLogInfo({infoBase->logInfo().infoBaseId, 0});
+    }
+    const auto normalised = [](const std::string& text) {
+        static const std::regex record(R"(\r\n\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d+,([^,]*),[^,]*,)");
+        return std::regex_replace(text, record, "\r\nDATE,N,$1,HOST,");
+    };
+    const std::string header =
+        "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n";
+    // The command's own session has ended (the user is looked up first) when the log is read.
+    const auto sessions = [&](const std::string& id, int count) {
+        std::string rows;
+        for (int i = 0; i < count; ++i)
+            for (const char* event : {"Start", "Finish"})
+                rows += "DATE,N," + id + ",HOST,ibtool,_$Session$_." + event + ",information,\"\",\"\",\"\",\"\"\r\n";
+        return rows;
+    };
+    struct Case {
+        const char* logIn;  // null: no log-in
+        std::string user;
+        int status;
+        std::string out, err;
+    };
+    const std::string refused = "Infobase error\nNot enough rights\n";
+    const Case cases[] = {
+        {"boris", "boris", 0, header + sessions(borisId, 1), ""},
+        {"boris", borisId, 0, header + sessions(borisId, 2), ""},
+        {"boris", "anna", 1, "", refused},
+        {"boris", annaId, 1, "", refused},
+        {"anna", "boris", 0, header + sessions(borisId, 4), ""},
+        {"anna", borisId, 0, header + sessions(borisId, 4), ""},
+        {nullptr, borisId, 1, "", "Log-in to the infobase failed\nWrong user name or password\n"},
+        {nullptr, "boris", 1, "", "Log-in to the infobase failed\nWrong user name or password\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.logIn ? c.logIn : "nobody") + " selects " + c.user);
+        std::vector<std::string> args;
+        if (c.logIn) args = {"--user", c.logIn, "--password-stdin"};
+        for (const std::string& arg : {std::string("--format"), std::string("csv"), std::string("log"), ib,
+                                       std::string("--user"), c.user})
+            args.push_back(arg);
+        const auto run = hosttest::run_child(IBTOOL_PATH, args, c.logIn ? "pw\n" : "", hosttest::english);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(normalised(run.out), c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 // Rights fail closed: a role grants only what its stored table grants. A role that never stored a

@@ -53,6 +53,21 @@ const core::CategoryMapEntry* registrar_category_map() { return registrar_catego
 const core::SCOM_ClassRecord registrar_record = core::make_class_record(
     CLSID_RegistrarChecker, &core::create_instance<RegistrarChecker>, 0, nullptr, nullptr, &registrar_category_map);
 
+// A config checker that notes when it is made, run and let go.
+class LoggingChecker final : public core::Implements<IConfigChecker> {
+  public:
+    LoggingChecker() { log.push_back("made"); }
+    ~LoggingChecker() override { log.push_back("gone"); }
+    void check(IMDObject*, const ObjectsById*, CheckErrorList*) override { log.push_back("check"); }
+    static inline std::vector<std::string> log;
+};
+const core::GUID CLSID_LoggingCheckerA = core::make_guid("{3B1E7C41-92D5-4E8A-A6F1-5C2D8B9E0A17}");
+const core::GUID CLSID_LoggingCheckerB = core::make_guid("{3B1E7C42-92D5-4E8A-A6F1-5C2D8B9E0A17}");
+const core::SCOM_ClassRecord logging_record_a = core::make_class_record(
+    CLSID_LoggingCheckerA, &core::create_instance<LoggingChecker>, 0, nullptr, nullptr, &registrar_category_map);
+const core::SCOM_ClassRecord logging_record_b = core::make_class_record(
+    CLSID_LoggingCheckerB, &core::create_instance<LoggingChecker>, 0, nullptr, nullptr, &registrar_category_map);
+
 class ConfigurationCheckTest : public metadata_test::MetadataTest {
   protected:
     void SetUp() override {
@@ -192,6 +207,17 @@ TEST_F(ConfigurationCheckTest, ConfigCheckersRunBeforePathCheckers) {
     };
     EXPECT_EQ(unique, expected);
     EXPECT_EQ(RegistrarChecker::seen, (std::vector<core::GUID>{CLSID_ObjectCheckRunner, CLSID_UniqueNameChecker}));
+}
+
+// Each config checker is made, run and let go before the next one is made.
+TEST_F(ConfigurationCheckTest, ConfigCheckersRunOneAtATime) {
+    process_->registerClass(logging_record_a);
+    process_->registerClass(logging_record_b);
+    LoggingChecker::log.clear();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(LoggingChecker::log, (std::vector<std::string>{"made", "check", "gone", "made", "check", "gone"}));
+    process_->revokeClass(CLSID_LoggingCheckerA);
+    process_->revokeClass(CLSID_LoggingCheckerB);
 }
 
 TEST_F(ConfigurationCheckTest, PathsUnderTwoKeysAreComparedApart) {

@@ -32,7 +32,7 @@ constexpr ContextPropDef sample_props[] = {
     {{u"Count", u"Количество"}, false},
 };
 constexpr ContextMethodDef sample_methods[] = {
-    {{u"Add", u"Добавить"}, 2, false, 1},
+    {{u"Add", u"Добавить"}, 2, false, param_set({1})},
     {{u"Get", u"Получить"}, 1, true},
 };
 constexpr ContextTables sample_tables{sample_props, 2, sample_methods, 2};

@@ -368,7 +368,7 @@ TEST(ValueTableTest, DataSourceLinesAndEditing) {
     EXPECT_EQ(t->getValueAt(1, 0), Value(u"b"));
     ASSERT_TRUE(ds->startEditLine(next.get()));
     ds->setCellValue(next.get(), 0, GenericValue(Value(u"kept")));
-    ASSERT_TRUE(ds->finishEditLine(next.get()));
+    EXPECT_EQ(ds->finishEditLine(next.get()).get(), next.get()) << "the finished line's bookmark";
     EXPECT_FALSE(ds->cancelEditLine(next.get()));
     EXPECT_EQ(t->getValueAt(1, 0), Value(u"kept"));
 

@@ -285,6 +285,54 @@ TEST_F(IbtoolInfoBaseTest, StatementErrorsShowTheirPositionAndChangeNothing) {
     EXPECT_EQ(tool({"sql", "@", "SELECT COUNT(*) AS N FROM Other O"}).status, 1);
 }
 
+// A source alias where a function wants a value is refused with the system's message, placed in the
+// statement, whatever the function; a condition built on one answers no rows silently never.
+TEST_F(IbtoolInfoBaseTest, AFunctionOfASourceAliasIsRefusedWithItsPlace) {
+    createGoods();
+    struct Case {
+        const char* batch;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"SELECT FLOOR(G) FROM Goods G",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=14)\n"
+         "at line 1, column 15:\n"
+         "SELECT FLOOR(G) FROM Goods G\n"
+         "              ^\n"},
+        {"SELECT G.Name FROM Goods G WHERE FLOOR(G) > 0",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=40)\n"
+         "at line 1, column 41:\n"
+         "SELECT G.Name FROM Goods G WHERE FLOOR(G) > 0\n"
+         "                                        ^\n"},
+        {"SELECT COUNT(DISTINCT G) FROM Goods G",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=23)\n"
+         "at line 1, column 24:\n"
+         "SELECT COUNT(DISTINCT G) FROM Goods G\n"
+         "                       ^\n"},
+        {"SELECT G.Name FROM Goods G WHERE G = 1",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=38)\n"
+         "at line 1, column 39:\n"
+         "SELECT G.Name FROM Goods G WHERE G = 1\n"
+         "                                      ^\n"},
+        {"SELECT CASE END FROM Goods G",
+         "Error in the database statement\n"
+         "CASE without a WHEN or ELSE branch has no value (pos=12)\n"
+         "at line 1, column 13:\n"
+         "SELECT CASE END FROM Goods G\n"
+         "            ^\n"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult result = tool({"sql", "@", c.batch});
+        EXPECT_EQ(result.status, 1) << c.batch;
+        EXPECT_EQ(result.out, "") << c.batch;
+        EXPECT_EQ(result.err, c.err) << c.batch;
+    }
+}
+
 TEST_F(IbtoolInfoBaseTest, RestoreIntoAnotherDirectoryGivesTheSameRows) {
     createGoods("ib", "ru_RU");
     ok({"sql", "@", insert_and_select});

@@ -108,10 +108,6 @@ TEST_F(IbtoolLogTest, PrintsTheSelectedRecordsOldestFirst) {
          "DATE |       4 |      | PC1      | Designer    | _$Session$_.Start | information |         |          |"
          "      |\n"
          "(1 row)\n"},
-        {{"--user", "0d8c33a6-5b1e-4f3a-9e41-2c6a3e7f1b20", "--level", "3", "--format", "csv"},
-         "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"
-         "DATE,4,{0D8C33A6-5B1E-4F3A-9E41-2C6A3E7F1B20},PC1,Designer,_$Data$_.Delete,error,"
-         "\"line1\nline2\",\"\",\"\",\"\"\r\n"},
         {{"--to", "2000-01-01", "--format", "csv"},
          "date,session,user,computer,application,event,level,comment,metadata,data,data_presentation\r\n"},
     };
@@ -146,11 +142,15 @@ TEST_F(IbtoolLogTest, WrongFiltersAndAMissingLogFail) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
-    // A user name needs the infobase's users: here there is no infobase, only its log.
-    const auto named = run_child(IBTOOL_PATH, {"log", dir_, "--user", "admin"}, {}, english);
-    EXPECT_EQ(named.status, 1);
-    EXPECT_EQ(named.out, "");
-    EXPECT_EQ(named.err.rfind("The data file of the infobase is not found or cannot be opened\n", 0), 0u) << named.err;
+    // A user, by name or by id alike, needs the infobase's log-in and users: here there is no
+    // infobase, only its log (the selection by id on an infobase: tests/metadata/classes).
+    for (const char* user : {"admin", "0d8c33a6-5b1e-4f3a-9e41-2c6a3e7f1b20"}) {
+        const auto named = run_child(IBTOOL_PATH, {"log", dir_, "--user", user}, {}, english);
+        EXPECT_EQ(named.status, 1);
+        EXPECT_EQ(named.out, "");
+        EXPECT_EQ(named.err.rfind("The data file of the infobase is not found or cannot be opened\n", 0), 0u)
+            << named.err;
+    }
     // A directory without a log: the system's file error, status 1, and no log created.
     const std::string empty = dir_ + "/empty";
     std::filesystem::create_directory(empty);

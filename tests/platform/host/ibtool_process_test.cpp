@@ -36,6 +36,26 @@ TEST(IbtoolProcessTest, HelpGoesToStandardOutputInTheChosenLanguage) {
     }
 }
 
+// The help lists the environment settings, the map of the data file with what a file shortened
+// under a mapped reader does and the setting that avoids it.
+TEST(IbtoolProcessTest, HelpListsTheEnvironmentSettings) {
+    const auto result = run_child(IBTOOL_PATH, {"--help"}, {}, english);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string block =
+        "Environment:\n"
+        "  IBTOOL_LOCK_WAIT_MS=N  how long, in milliseconds, a writer waits for another session's\n"
+        "                     lock on the data file (default 30000)\n"
+        "  IBTOOL_MAP_SIZE=N  how many bytes of the data file are read through a memory map (0 to\n"
+        "                     2147418112; default 1 GiB); 0 turns the map off. A data file that a\n"
+        "                     program ignoring the locks shortens during a statement (a copy over\n"
+        "                     the live file) stops every reading ibtool with SIGBUS while it is\n"
+        "                     mapped; with IBTOOL_MAP_SIZE=0 the same read fails with the engine's\n"
+        "                     code 128 (a damaged file)\n"
+        "\n"
+        "Exit status:";
+    EXPECT_NE(result.out.find(block), std::string::npos) << result.out;
+}
+
 TEST(IbtoolProcessTest, WrongCommandLinesExitWithStatusTwoAndSayWhy) {
     struct Case {
         std::vector<std::string> args;

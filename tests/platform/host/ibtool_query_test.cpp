@@ -85,7 +85,7 @@ class IbtoolQueryTest : public ::testing::Test {
 };
 
 // Each query prints as "ibtool sql" prints a result, in every format: exact decimals at their
-// column's scale (a sum of amounts too, and a parameter written 12.50), NULL for a missing
+// column's scale (a sum of amounts too; a literal or a parameter gives no scale), NULL for a missing
 // reference, a nested table's row count, parameters of every kind.
 TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
     const SalesRefs refs = createSales();
@@ -175,13 +175,13 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "]}\n"},
         {{"SELECT &A AS A, &B AS B, &C AS C, &D AS D", "--param", "A=12.50", "--param", "B=2024-03-02", "--param",
           "C=\"123\"", "--param", "D=null"},
-         "    A | B                   | C   | D\n"
-         "------+---------------------+-----+-----\n"
-         "12.50 | 2024-03-02 00:00:00 | 123 | NULL\n"
+         "   A | B                   | C   | D\n"
+         "-----+---------------------+-----+-----\n"
+         "12.5 | 2024-03-02 00:00:00 | 123 | NULL\n"
          "(1 row)\n",
-         "A,B,C,D\r\n12.50,2024-03-02 00:00:00,123,\r\n",
+         "A,B,C,D\r\n12.5,2024-03-02 00:00:00,123,\r\n",
          "{\"columns\":[\"A\",\"B\",\"C\",\"D\"],\"rows\":[\n"
-         "[12.50,\"2024-03-02 00:00:00\",\"123\",null]\n"
+         "[12.5,\"2024-03-02 00:00:00\",\"123\",null]\n"
          "]}\n"},
         // A string parameter is bound: quotes and SQL words in it are its own characters, and one
         // used twice is one value.
@@ -195,15 +195,28 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"Q\",\"Amount\"],\"rows\":[\n"
          "[\"it's \\\"x\\\"; DROP TABLE Sales --\",5.05]\n"
          "]}\n"},
-        // A literal shows the decimals it is written with, a cast to NUMBER(p, s) its s decimals.
+        // A literal gives its column no scale: it shows as its number; a cast to NUMBER(p, s) shows
+        // its s decimals.
         {{"SELECT 12.50 AS A, CAST(S.Amount AS NUMBER(15, 3)) AS B FROM Sales AS S WHERE S.Amount > 20"},
-         "    A |      B\n"
-         "------+-------\n"
-         "12.50 | 20.200\n"
+         "   A |      B\n"
+         "-----+-------\n"
+         "12.5 | 20.200\n"
          "(1 row)\n",
-         "A,B\r\n12.50,20.200\r\n",
+         "A,B\r\n12.5,20.200\r\n",
          "{\"columns\":[\"A\",\"B\"],\"rows\":[\n"
-         "[12.50,20.200]\n"
+         "[12.5,20.200]\n"
+         "]}\n"},
+        // Nor does one part of a UNION give its scale to the other's numbers.
+        {{"SELECT 12.50 AS A UNION ALL SELECT 3"},
+         "   A\n"
+         "----\n"
+         "12.5\n"
+         "   3\n"
+         "(2 rows)\n",
+         "A\r\n12.5\r\n3\r\n",
+         "{\"columns\":[\"A\"],\"rows\":[\n"
+         "[12.5],\n"
+         "[3]\n"
          "]}\n"},
     };
     for (const auto& c : cases) {
@@ -355,6 +368,43 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
             file << c.text;
         }
         const ChildResult result = tool({"query", "@", "-f", path("q.txt")});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// TOTALS BY lists up to the nesting limit give their records; a longer one (30,000 items, one a
+// line) ends with the limit's message at the first item past it; never a signal.
+TEST_F(IbtoolQueryTest, LongTotalsByListsRunOrReachTheLimit) {
+    createGoods();
+    ok({"sql", "@", "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))"});
+    const auto text = [](int items) {
+        std::string out = "SELECT G.Name AS Name, G.Price AS Price FROM Goods AS G WHERE G.Name = \"Pear\"\n"
+                          "TOTALS SUM(Price) BY Name\n";
+        for (int i = 1; i < items; ++i) out += ", Name\n";
+        return out;
+    };
+    std::string thousand = "RecordType,Level,Name,Price\r\n";
+    for (int level = 0; level < 1000; ++level) thousand += "GroupTotal," + std::to_string(level) + ",Pear,2.25\r\n";
+    thousand += "DetailRecord,1000,Pear,2.25\r\n";
+    const struct {
+        int items;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {1000, 0, thousand, ""},
+        {30000, 1, "",
+         "The statement is too complex: it is nested more than 1000 levels deep or goes beyond a limit of the "
+         "system\nat line 1002, column 1:\n, Name\n^\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        {
+            std::ofstream file(path("q.txt"), std::ios::binary);
+            file << text(c.items);
+        }
+        const ChildResult result = tool({"--format", "csv", "query", "@", "-f", path("q.txt")});
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);

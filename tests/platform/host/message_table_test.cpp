@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,8 +27,8 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {323, 330},   {332, 355},   {360, 367},   {371, 371},   {373, 374},   {376, 377},
     {379, 385},   {388, 411},   {414, 415},   {417, 428},   {430, 441},   {445, 445},
     {448, 458},   {467, 467},   {474, 487},   {489, 499},   {501, 510},
-    {512, 517},   {519, 534},   {536, 549},   {550, 551},   {560, 561},   {565, 568},
-    {600, 603},   {640, 641},   {700, 701},   {703, 708},   {4957, 4959}, {4962, 4998},
+    {512, 517},   {519, 534},   {536, 549},   {550, 551},   {560, 561},   {565, 568},   {590, 591},
+    {600, 603},   {640, 641},   {650, 651},   {660, 660},   {700, 701},   {703, 708},   {4957, 4959}, {4962, 4998},
     {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087}, {5089, 5121}, {7022, 7022},
 };
 
@@ -35,10 +37,10 @@ const struct {
     unsigned id;
     const char16_t* conversions;
 } kFormats[] = {
-    {18, u"s"},   {107, u"s"},  {156, u"s"},   {157, u"ss"}, {158, u"s"},
+    {18, u"s"},   {107, u"s"},  {211, u"s"},  {425, u"s"},  {433, u"s"},  {436, u"s"},  {156, u"s"},   {157, u"ss"}, {158, u"s"},
     {159, u"ss"}, {160, u"ss"}, {252, u"ss"},  {272, u"s"},  {275, u"ss"},
-    {330, u"s"},  {408, u"d"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
-    {308, u"sd"}, {311, u"sdd"}, {493, u"sss"}, {499, u"sss"}, {541, u"ss"}, {542, u"s"}, {544, u"s"}, {551, u"s"}, {5045, u"s"},
+    {330, u"s"},  {408, u"d"},  {650, u"s"},  {651, u"ss"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
+    {308, u"sd"}, {311, u"sdd"}, {493, u"sss"}, {499, u"sss"}, {541, u"ss"}, {542, u"s"}, {544, u"s"}, {551, u"s"}, {590, u"ss"}, {591, u"s"}, {5045, u"s"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
@@ -102,6 +104,56 @@ TEST(MessageTableTest, EveryTextFormatsWithAnyArguments) {
         }
     }
     EXPECT_EQ(core::format(host::message_text(107, 0), {u"Main"}), u"Module Main not found");
+}
+
+// The presentations of the script-visible types (what a type object's and a value's string form
+// says), whole, in both languages: each names the type that loads it.
+const struct {
+    unsigned id;
+    const char16_t* english;
+    const char16_t* russian;
+} kTypePresentations[] = {
+    {5085, u"Filter criteria", u"Критерии отбора"},
+    {5086, u"Filter criterion manager", u"Менеджер критерия отбора"},
+    {5087, u"Filter criterion list", u"Список критерия отбора"},
+    {5092, u"Enumerated property of metadata objects", u"Перечислимое свойство объектов метаданных"},
+    {5093, u"Enumerated properties of metadata objects", u"Перечислимые свойства объектов метаданных"},
+    {5094, u"Configuration metadata object", u"Объект метаданных конфигурации"},
+    {5095, u"Bound", u"Граница"},
+    {5096, u"Infobase context", u"Контекст информационной базы"},
+    {5097, u"Metadata object collection", u"Коллекция объектов метаданных"},
+    {5098, u"Metadata object property value collection", u"Коллекция значений свойства объекта метаданных"},
+    {5099, u"Metadata object", u"Объект метаданных"},
+    {5100, u"Point in time", u"Момент времени"},
+    {5101, u"Selection item", u"Элемент выборки"},
+    {5102, u"Query", u"Запрос"},
+    {5103, u"Query result column", u"Колонка результата запроса"},
+    {5104, u"Query result columns", u"Колонки результата запроса"},
+    {5105, u"Query result", u"Результат запроса"},
+    {5106, u"Query result selection", u"Выборка из результата запроса"},
+    {5107, u"Custom field", u"Поле настройки"},
+    {5108, u"Custom fields", u"Поля настройки"},
+    {5109, u"Filter", u"Отбор"},
+    {5110, u"Filter item", u"Элемент отбора"},
+    {5111, u"Order", u"Порядок"},
+    {5112, u"Ordering item", u"Элемент порядка"},
+    {5113, u"Filter item control", u"Элемент управления отбором"},
+    {5114, u"Ordering item control", u"Элемент управления порядком"},
+    {5115, u"List columns", u"Колонки списка"},
+    {5116, u"List column", u"Колонка списка"},
+    {5117, u"Filter settings", u"Настройка отбора"},
+};
+
+TEST(MessageTableTest, TypePresentationsNameTheirTypes) {
+    using Row = std::tuple<unsigned, std::u16string, std::u16string>;
+    std::vector<Row> expected, actual;
+    for (const auto& t : kTypePresentations) {
+        expected.emplace_back(t.id, t.english, t.russian);
+        const char16_t* english = host::message_text(t.id, 0);
+        const char16_t* russian = host::message_text(t.id, 1);
+        actual.emplace_back(t.id, english ? english : u"(none)", russian ? russian : u"(none)");
+    }
+    EXPECT_EQ(actual, expected);
 }
 
 // Installs the host's table for one test, and puts the previous table and language back.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "fakes/marked_messages.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
@@ -48,6 +50,23 @@ TEST(SelectExceptionTest, MessageOfEachCodeWithItsToken) {
             EXPECT_EQ(e.kind(), SelectException::kind_id);
         }
     }
+}
+
+// The whole code -> message table of the compile errors, code by code.
+TEST(SelectExceptionTest, EveryCodeHasItsMessage) {
+    const std::vector<unsigned> expected = {
+        4969, 4969, 4970, 4971, 4972, 4973, 4974, 4975, 4976, 4977,  // 0-9
+        4978, 4979, 4980, 4981, 4982, 4983, 4984, 4985, 4986, 4987,  // 10-19
+        4991, 5001, 5002, 5009, 5010, 5012, 5013, 5022, 5023, 5024,  // 20-29
+        5029, 5030, 5031, 5032, 5033, 5038, 5039, 5040, 5042, 5043,  // 30-39
+        501,  503,  504,  505,  506,  507,  5060, 480,  479,  478,   // 40-49
+        476,  477,  481,  482,  409,  410,  601,  602,  5118, 5120,  // 50-59
+        561,  565,  566,  567,  568,                                 // 60-64
+    };
+    std::vector<unsigned> actual;
+    for (SelectErrorCode code = 0; code < static_cast<SelectErrorCode>(expected.size()); ++code)
+        actual.push_back(select_error_message_id(code));
+    EXPECT_EQ(actual, expected);
 }
 
 TEST(SelectExceptionTest, EmptyExceptionAndSavedForm) {

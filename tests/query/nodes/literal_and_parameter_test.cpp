@@ -70,14 +70,14 @@ TEST(ConstantNodeTest, ResultTypes) {
     EXPECT_TRUE(empty.isSingle(core::type_id_string));
     EXPECT_EQ(empty.stringQualifiers(), core::StringQualifiers(1, true));
     EXPECT_EQ(constant(u"abc")->resultType().stringQualifiers().length, 3u);
-    // A number keeps its scale (12.50 two decimals) with as many digits as it needs.
+    // A number's type has no qualifiers, whatever scale it was written with.
     const struct {
         core::Numeric number;
         uint32_t scale;
     } numbers[] = {
-        {core::Numeric::fromScaled(1250, 2), 2},
+        {core::Numeric::fromScaled(1250, 2), 0},
         {core::Numeric(-3), 0},
-        {core::Numeric::fromScaled(0, 3), 3},
+        {core::Numeric::fromScaled(0, 3), 0},
     };
     for (const auto& n : numbers) {
         SCOPED_TRACE(core::to_utf8(n.number.toString()));
@@ -174,7 +174,8 @@ TEST(ParameterNodeTest, DeferredUnsetAndSet) {
     query->setParameter(u"period", core::Value(u""));
     EXPECT_EQ(p->resultType().stringQualifiers().length, 1u);
     query->setParameter(u"Period", core::Value(core::Numeric::fromScaled(1250, 2)));
-    EXPECT_EQ(p->resultType().numericQualifiers(), core::NumericQualifiers(0, 2, false));
+    EXPECT_EQ(p->resultType().numericQualifiers(), core::NumericQualifiers()) << "a number gives no qualifiers";
+    EXPECT_TRUE(p->resultType().isSingle(core::type_id_number));
     query->setParameter(u"Period", value_list_of({1, 2, 3}));
     EXPECT_EQ(p->emitSql(usageSelect, nullptr, true, 0), u"1, 2, 3");
     EXPECT_EQ(select_error([&] { p->emitSql(usageSelect, nullptr, false, 0); }).first, 7);

@@ -216,8 +216,8 @@ TEST_F(QueryRunTest, ANewParameterValueKeepsTheModelWhenOnlyItsLiteralChanges) {
     const Case cases[] = {
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(two), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 2)\n"},
-        // Another scale is another type.
-        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 2,
+        // A number's scale is no part of its type: only the literal changes.
+        {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(oneAndHalf), 1,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > 1.5)\n"},
         {u"SELECT G.Code FROM G WHERE G.Code > &Min", core::Value(1), core::Value(u"a"), 2,
          u"SELECT\nQ_000_T_001.Code\nFROM\nG Q_000_T_001\nWHERE\n(Q_000_T_001.Code > @S004D0069006E)\n"},
@@ -456,19 +456,19 @@ TEST_F(ResultStructureTest, ColumnsOfPlainItemsAndOfColumnSets) {
     }
 }
 
-// A number literal or parameter gives its column its scale as written, so a parameter or a
-// literal of 12.50 is shown so; a cast to NUMBER(p, s) gives its digits and scale.
-TEST_F(ResultStructureTest, NumberLiteralsAndParametersGiveTheirColumnTheirScale) {
+// A number literal or parameter gives its column no qualifiers, whatever scale it was written
+// with; a cast to NUMBER(p, s) gives its digits and scale.
+TEST_F(ResultStructureTest, NumberLiteralsAndParametersGiveTheirColumnNoScale) {
     const struct {
         const char16_t* text;
         uint32_t scale;
         uint32_t digits = 0;
     } cases[] = {
-        {u"SELECT 1.25 AS A FROM T", 2},
-        {u"SELECT &P AS A FROM T", 3},
+        {u"SELECT 1.25 AS A FROM T", 0},
+        {u"SELECT &P AS A FROM T", 0},
         {u"SELECT 7 AS A FROM T", 0},
-        {u"SELECT 12.50 AS A FROM T", 2},
-        {u"SELECT 3.000 AS A FROM T", 3},
+        {u"SELECT 12.50 AS A FROM T", 0},
+        {u"SELECT 3.000 AS A FROM T", 0},
         {u"SELECT 7. AS A FROM T", 0},
         {u"SELECT CAST(1.5 AS NUMBER(15, 2)) AS A FROM T", 2, 15},
         {u"SELECT CAST(1.5 AS NUMBER(10)) AS A FROM T", 0, 10},

@@ -123,17 +123,20 @@ TEST_F(ResultRecordsTest, NullKeyTotalsAreHiddenWithTheirSubtrees) {
     auto grouping = korvane::testing::add_grouping(*result, u"G");
     grouping->nullKeyRows = {7};
     // The selection's buffer: cell 0 the row of the grouping's own record.
-    auto buffer = korvane::testing::make_records(1, {{korvane::testing::int_cell(7)}, {korvane::testing::int_cell(8)}});
+    auto records = korvane::testing::make_records(1, {{korvane::testing::int_cell(7)}, {korvane::testing::int_cell(8)}});
+    const QueryResultData::GroupingRowAt buffer = [&records](int32_t bufferRow, int32_t position, int32_t& row) {
+        return records->seek(bufferRow) && records->getInt32(position, row);
+    };
     auto tree = level({record(0, row_group_total, {record(0, row_group_total)}),
                        record(1, row_group_total, {record(0, row_group_total)}), record(0),
                        record(1, row_group_total, {}, 1)});
-    result->markNullKeyTotals(tree.get(), {{0, 0}}, buffer.get());
+    result->markNullKeyTotals(tree.get(), {{0, 0}}, buffer);
     EXPECT_EQ(tree_text(*tree), "0+201[0+1] 1+1[0+201] 0 1+1");
 
     auto untouched = sample_tree();
-    result->markNullKeyTotals(untouched.get(), {}, buffer.get());
+    result->markNullKeyTotals(untouched.get(), {}, buffer);
     EXPECT_EQ(tree_text(*untouched), tree_text(*sample_tree()));
-    result->markNullKeyTotals(nullptr, {{0, 0}}, buffer.get());
+    result->markNullKeyTotals(nullptr, {{0, 0}}, buffer);
 }
 
 TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {

@@ -1,0 +1,62 @@
+// Real "ibtool" processes that contend for one infobase with a short lock wait: each either does
+// its work or fails with a message that names the file and says what happened, compared whole;
+// the temporary database, which every session opens and registers in, is named with its refusal.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_run.h"
+
+namespace {
+
+using hosttest::ChildResult;
+using hosttest::english;
+using hosttest::run_child;
+
+TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
+    char pattern[] = "/tmp/ibtool-contention-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string ib = dir + "/ib";
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"create", ib, "--locale", "en_US"}, {}, english).status, 0);
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "CREATE TABLE T (FIELD A NUMERIC(10))"}, {}, english).status, 0);
+
+    const std::string temp = ib + "/Z7k5tmp.z7d";
+    const std::set<std::string> refusals = {
+        "Error of the temporary database\n" + temp + ": another connection kept the file locked longer than the lock wait\n",
+        "Error of the temporary database\n" + temp + ": the record is locked by another connection\n",
+        "Error of the temporary database\n" + temp + ": other connections kept the file locked through every attempt "
+                                                     "to open it\n",
+        "Lock conflict: Z7k5.z7d is locked by another session\n",
+    };
+    std::vector<std::string> environment = english;
+    environment.push_back("IBTOOL_LOCK_WAIT_MS=20");
+    std::mutex mutex;
+    std::vector<std::string> unexpected;
+    int failed = 0;
+    auto loop = [&](std::vector<std::string> args) {
+        for (int i = 0; i < 4; ++i) {
+            const ChildResult result = run_child(IBTOOL_PATH, args, {}, environment);
+            std::lock_guard held(mutex);
+            if (result.status == 0 && result.err.empty()) continue;
+            ++failed;
+            if (result.status != 1 || refusals.count(result.err) == 0)
+                unexpected.push_back(std::to_string(result.status) + ": " + result.err);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 5; ++p) threads.emplace_back(loop, std::vector<std::string>{"query", ib, "SELECT T.A AS A FROM T AS T"});
+    threads.emplace_back(loop, std::vector<std::string>{"sql", ib, "INSERT INTO T (A) VALUES (1)"});
+    for (std::thread& thread : threads) thread.join();
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " of " << failed << " refusals, the first: " << unexpected.front();
+}
+
+}  // namespace

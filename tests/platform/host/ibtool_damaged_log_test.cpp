@@ -1,0 +1,88 @@
+// "ibtool" as a separate process on an infobase whose event log "Z7k5.log" is damaged: the log is
+// not the data, so info, sql and dump work as on the sound infobase; only "log" is refused, with
+// the message that names the file and says to move it aside; nothing writes into the damaged file.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "child_run.h"
+
+namespace {
+
+using hosttest::ChildResult;
+using hosttest::english;
+using hosttest::run_child;
+
+class IbtoolDamagedLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ibtool-damaged-log-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string ib() const { return dir_ + "/ib"; }
+    std::string log() const { return ib() + "/Z7k5.log"; }
+    std::string bytes(const std::string& file) const {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ChildResult tool(const std::vector<std::string>& args) { return run_child(IBTOOL_PATH, args, {}, english); }
+
+    std::string dir_;
+};
+
+TEST_F(IbtoolDamagedLogTest, TheDataStaysOpenAndOnlyTheLogIsRefused) {
+    ASSERT_EQ(tool({"create", ib(), "--locale", "en_US"}).status, 0);
+    ASSERT_EQ(tool({"sql", ib(), "CREATE TABLE Goods (FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2))"}).status, 0);
+    ASSERT_EQ(tool({"sql", ib(), "INSERT INTO Goods (Name, Price) VALUES ((\"Pear\", 2.25), (\"Plum\", 0.75))"}).status, 0);
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", ib()},
+        {"sql", ib(), "SELECT Name, Price FROM Goods ORDER BY Name"},
+        {"query", ib(), "SELECT G.Name AS Name FROM Goods AS G ORDER BY Name"},
+        {"dump", ib(), dir_ + "/ib.dump"},
+    };
+    // What each command gives on the sound infobase.
+    std::vector<ChildResult> sound;
+    for (const auto& args : commands) {
+        sound.push_back(tool(args));
+        EXPECT_EQ(sound.back().status, 0) << sound.back().err;
+    }
+    std::filesystem::remove(dir_ + "/ib.dump");
+
+    // Four bytes 0xFF over the page count of the log's header.
+    {
+        std::fstream file(log(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(16);
+        file.write("\xff\xff\xff\xff", 4);
+    }
+    const std::string damaged = bytes(log());
+    for (size_t i = 0; i < commands.size(); ++i) {
+        SCOPED_TRACE(commands[i][0]);
+        const ChildResult result = tool(commands[i]);
+        EXPECT_EQ(result.status, sound[i].status);
+        EXPECT_EQ(result.out, sound[i].out);
+        EXPECT_EQ(result.err, sound[i].err);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/ib.dump"));
+    const ChildResult read = tool({"log", ib()});
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.out, "");
+    EXPECT_EQ(read.err, "The event log \"" + log() +
+                            "\" is damaged or is not a log of this infobase. The infobase works without it; move the "
+                            "file aside to start a new log\n");
+    EXPECT_EQ(bytes(log()), damaged);
+
+    // Moved aside, a new log is started and read.
+    std::filesystem::rename(log(), log() + ".damaged");
+    EXPECT_EQ(tool({"info", ib()}).out, sound[0].out);
+    const ChildResult fresh = tool({"log", ib()});
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(fresh.err, "");
+}
+
+}  // namespace
