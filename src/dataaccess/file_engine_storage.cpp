@@ -193,6 +193,11 @@ int64_t FileEngineStorage::catalogueVersion() {
     return engine_ ? engine_->catalogueVersion() : 0;
 }
 
+int64_t FileEngineStorage::currentCatalogueVersion() {
+    const std::lock_guard connection(connectionMutex_);
+    return engine_errors_mapped([&] { return bound().checkedCatalogueVersion(); });
+}
+
 void FileEngineStorage::markSchemaChange(bool on) {
     const std::lock_guard connection(connectionMutex_);
     engine_errors_mapped([&] { bound().markSchemaChange(on); });

@@ -32,6 +32,7 @@ public:
     void dropIndex(const core::wstring& tableName, const core::wstring& indexName) override;
     void renameTable(const core::wstring& oldName, const core::wstring& newName) override;
     int64_t catalogueVersion() override;
+    int64_t currentCatalogueVersion() override;
     void markSchemaChange(bool on) override;
     void resetTable(const core::wstring& name) override;
     bool tableExists(const core::wstring& name) override;

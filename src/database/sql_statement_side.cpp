@@ -83,8 +83,11 @@ SqlStatementSide::SqlStatementSide(DataBaseImpl& component, IDBStructureManager*
     // A transaction that changes a schema can be rolled back: what the manager held is kept.
     runner_.setSchemaWriteHandler([this] {
         auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
-        if (own != nullptr && component_.transactionDepth() > 0 && !beforeTransaction_)
-            beforeTransaction_ = own->snapshot();
+        if (own == nullptr || component_.transactionDepth() == 0) return;
+        if (!beforeTransaction_) beforeTransaction_ = own->snapshot();
+        // The right to restructure follows the transaction: a rollback may put back a
+        // restructuring that this batch finishes or undoes.
+        own->keepRightForTransaction();
     });
     runner_.setDataStatementHandler([this](int32_t token) {
         switch (token) {
@@ -150,6 +153,10 @@ core::InterfacePtr<core::IUnknown> SqlStatementSide::openTableByName(const core:
     // Outside a batch the working copies are refreshed (a failed batch may have left changes).
     attachSchemaService();
     manager_->refreshCopies();
+    // Written into the data file's current schema: loaded again first (inside the write's
+    // transaction) when another process changed it, so that no stored name of the old one meets
+    // the engine.
+    if (!runner_.reloadWhenStale() && runner_.takeGenerationViewChanged()) component_.setSchemaChanged();
     core::InterfacePtr<IRecordReader> keys = writer_.writeRecordsByName(tableName, source, flag);
     // Inside the write's transaction: refused (and rolled back) when the schema changed under it.
     runner_.refuseStale();
@@ -175,7 +182,20 @@ bool SqlStatementSide::servesDataFile(IEngineConnection* engine) {
     return manager == nullptr || manager->claimDataFile(engine);
 }
 
-core::InterfacePtr<IDBSchema> SqlStatementSide::currentSchema() { return runner_.currentSchema(); }
+core::InterfacePtr<IDBSchema> SqlStatementSide::currentSchema() {
+    // The data file's current schema: loaded again when another process changed it since this
+    // connection last looked. Where that cannot be (546: work of this process would be lost) the
+    // loaded one is answered, and the next batch says why.
+    IEngineConnection* engine = component_.engine();
+    if (engine != nullptr) {
+        runner_.setEngine(engine);
+        try {
+            if (!runner_.reloadWhenStale() && runner_.takeGenerationViewChanged()) component_.setSchemaChanged();
+        } catch (const core::Exception&) {
+        }
+    }
+    return runner_.currentSchema();
+}
 
 void SqlStatementSide::positionText(core::wstring& out) {
     runner_.positionSource()->positionText(out);
@@ -197,10 +217,22 @@ void SqlStatementSide::transactionEnded(bool committed) {
     std::shared_ptr<const DBStructureManager::Snapshot> before = std::move(beforeTransaction_);
     beforeTransaction_ = nullptr;
     auto* own = dynamic_cast<DBStructureManager*>(manager_.get());
-    if (committed || !before || own == nullptr) return;
-    own->restore(*before);
-    own->releaseIdleRight();
-    component_.setSchemaChanged();
+    if (own == nullptr) return;
+    const bool changedSchema = own->keepsRightForTransaction();
+    if (!committed && before) {
+        own->restore(*before, component_.engine());
+        component_.setSchemaChanged();
+    }
+    own->transactionEnded();
+    // The mark of a schema change, kept while the transaction's commit (or rollback) ran.
+    IEngineConnection* engine = component_.engine();
+    if (changedSchema && engine != nullptr) {
+        try {
+            engine->markSchemaChange(false);
+        } catch (const core::Exception&) {
+            // A connection that cannot say so any more gives the mark up as it closes.
+        }
+    }
 }
 
 void install_statement_side(DataBaseImpl& component) {

@@ -140,6 +140,10 @@ public:
     // Marks the connection's work as a change of the schema while `on`: another connection whose
     // wait for the data file's lock runs out meanwhile is told that a schema change holds it.
     virtual void markSchemaChange(bool /*on*/) {}  // slot 40
+    // As catalogueVersion, but as the data file holds it now: the connection looks at the file
+    // (its data version, and the catalogue again when another connection committed since), so a
+    // caller that has not read the file since another process changed it learns so.
+    virtual int64_t currentCatalogueVersion() { return catalogueVersion(); }  // slot 41
 };
 
 }  // namespace korvane

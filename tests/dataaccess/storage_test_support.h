@@ -36,6 +36,7 @@ public:
     bool isOpen() override { return real_->isOpen(); }
     void configure(int32_t value) override { real_->configure(value); }
     int64_t catalogueVersion() override { return real_->catalogueVersion(); }
+    int64_t checkedCatalogueVersion() override { return real_->checkedCatalogueVersion(); }
     void markSchemaChange(bool on) override { real_->markSchemaChange(on); }
     void locale(core::Locale& out) override { real_->locale(out); }
     void setLocale(const core::Locale& locale) override { real_->setLocale(locale); }

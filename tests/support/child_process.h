@@ -1,7 +1,8 @@
 // A child process of a test program: the same program run again with a few environment variables
-// set, which a static initialiser of the program reads before any test starts. The parent writes
-// nothing to the child; it reads the lines the child reports and ends it by closing the child's
-// standard input (the child waits for that) or by killing it.
+// set, which a static initialiser of the program reads before any test starts. The parent reads
+// the lines the child reports, may write lines the child reads (a long-lived child told what to do
+// step by step), and ends it by closing the child's standard input (the child waits for that) or
+// by killing it.
 #pragma once
 
 #include <signal.h>
@@ -83,6 +84,16 @@ public:
         while (::read(fromChild_, &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
+    // Writes a line to the child's input.
+    void writeLine(const std::string& line) {
+        const std::string text = line + "\n";
+        size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(toChild_, text.data() + written, text.size() - written);
+            if (n <= 0) throw std::runtime_error("the child's input is closed");
+            written += static_cast<size_t>(n);
+        }
+    }
     // Closes the child's input, so that a child waiting for its end goes, and waits for it.
     void finish() {
         if (toChild_ >= 0) ::close(toChild_);
@@ -113,6 +124,15 @@ inline void child_say(const std::string& line) {
     std::string text = line + "\n";
     ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
     (void)ignored;
+}
+
+// The child side: the next line the parent wrote; false once the parent closed the input.
+inline bool child_read_line(std::string& line) {
+    line.clear();
+    char c;
+    ssize_t n;
+    while ((n = ::read(STDIN_FILENO, &c, 1)) == 1 && c != '\n') line += c;
+    return n == 1 || !line.empty();
 }
 
 // The child side: waits until the parent closes the child's input (or goes).

@@ -99,8 +99,10 @@ int32_t batch_statement_kind(int32_t token) {
 void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
     auto* own = dynamic_cast<DBStructureManager*>(manager_);
-    // Loaded again when another connection changed the stored schema since the last statement.
-    if (own != nullptr) own->checkCurrent(position_, engine_);
+    // Loaded again when another connection changed the stored schema since this connection last
+    // looked: the data file itself is asked, before any name of the batch is resolved, since a
+    // connection that has not read the file since then would find nothing moved.
+    if (own != nullptr) own->checkCurrent(position_, engine_, true);
     int32_t token = lexer_.nextToken();
     while (token != tok_end) {
         // REMOVE takes it once it knows which generation goes.
@@ -126,34 +128,21 @@ void SqlBatchRunner::runStatements() {
             default:
                 break;
         }
-        switch (token) {
-            case tok_commit:
-                executeCommit();
-                break;
-            case tok_create:
-                executeCreate();
-                break;
-            case tok_drop:
-                executeDrop();
-                break;
-            case tok_get:
-                executeGet();
-                break;
-            case tok_remove:
-                executeRemove();
-                break;
-            case tok_rename:
-                executeRename();
-                break;
-            case tok_restore:
-                executeRestore();
-                break;
-            case tok_set:
-                executeSet();
-                break;
-            default:
-                runDataStatement(token);
-                break;
+        // A restructuring that its first statement (CREATE or DROP NEW GENERATION) could not
+        // begin is no restructuring: nothing of it stays, and the right goes with the batch.
+        const bool mayBegin = (token == tok_create || token == tok_drop) && !isRestructuring();
+        const bool viewBefore = newGenerationView_;
+        try {
+            runStatement(token);
+        } catch (const core::Exception&) {
+            if (mayBegin && isRestructuring() && manager_->mode() == generation_normal) {
+                try {
+                    abandonNewGeneration(viewBefore);
+                } catch (const core::Exception&) {
+                    // The statement's own failure is the one to report.
+                }
+            }
+            throw;
         }
         if (resultRows_->rowCount() != rowsBefore) {
             reports_.push_back(batch_statement_kind(statement));
@@ -165,6 +154,38 @@ void SqlBatchRunner::runStatements() {
         ++statementNumber_;
     }
     manager_->save(engine_);
+}
+
+void SqlBatchRunner::runStatement(int32_t token) {
+    switch (token) {
+        case tok_commit:
+            executeCommit();
+            break;
+        case tok_create:
+            executeCreate();
+            break;
+        case tok_drop:
+            executeDrop();
+            break;
+        case tok_get:
+            executeGet();
+            break;
+        case tok_remove:
+            executeRemove();
+            break;
+        case tok_rename:
+            executeRename();
+            break;
+        case tok_restore:
+            executeRestore();
+            break;
+        case tok_set:
+            executeSet();
+            break;
+        default:
+            runDataStatement(token);
+            break;
+    }
 }
 
 void SqlBatchRunner::runDataStatement(int32_t token) {
@@ -189,6 +210,13 @@ void SqlBatchRunner::refuseStale() {
         generationViewChanged_ = true;
         raise(msg_schema_changed_meanwhile);
     }
+}
+
+bool SqlBatchRunner::reloadWhenStale() {
+    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    if (own == nullptr || engine_ == nullptr || own->checkCurrent(position_, engine_, true)) return true;
+    generationViewChanged_ = true;
+    return false;
 }
 
 void SqlBatchRunner::readStatementEnd() {
@@ -361,12 +389,17 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         IDBStructureManager* manager;
         IEngineConnection* engine;
         ~IdleRight() {
-            try {
-                engine->markSchemaChange(false);
-            } catch (const core::Exception&) {
-                // A connection that cannot say so any more gives the mark up as it closes.
+            auto* own = dynamic_cast<DBStructureManager*>(manager);
+            // Inside a caller's transaction the change reaches the file only at its commit: the
+            // mark stays until the transaction ends (the statement side gives it up then).
+            if (own == nullptr || !own->keepsRightForTransaction()) {
+                try {
+                    engine->markSchemaChange(false);
+                } catch (const core::Exception&) {
+                    // A connection that cannot say so any more gives the mark up as it closes.
+                }
             }
-            if (auto* own = dynamic_cast<DBStructureManager*>(manager)) own->releaseIdleRight();
+            if (own != nullptr) own->releaseIdleRight();
         }
     } idle{manager_, engine_};
     if (ended) {

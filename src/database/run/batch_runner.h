@@ -127,6 +127,13 @@ class SqlBatchRunner {
     // Message 545 when the stored schema changed under the statement just run (the schema is
     // loaded again for the next).
     void refuseStale();
+    // Loads the stored schema again when another connection changed it since this connection last
+    // looked at the data file itself (message 546 when a new generation or unsaved changes of this
+    // process would be lost); false when it was loaded again.
+    bool reloadWhenStale();
+    // Whether the batch holds the data file's write lock for a schema change (its engine
+    // transaction is open).
+    bool holdsSchemaWrite() const { return schemaWriteHeld_; }
     // Statement modes: 3 is neutral; two different other modes in one batch raise message 304.
     void setStatementMode(int32_t mode);
 
@@ -160,6 +167,11 @@ class SqlBatchRunner {
     void holdSchemaWrite(bool removingNew);
     void releaseSchemaWrite(bool ended);
     void executeCreate();
+    // Runs one statement of the batch, the current token its first.
+    void runStatement(int32_t token);
+    // Drops a new generation that a failed CREATE or DROP NEW GENERATION had just begun, and puts
+    // the generation view back.
+    void abandonNewGeneration(bool viewBefore);
     void executeDrop();
     void executeRename();
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "database/structure/engine_structure_target.h"
+#include "database/structure/structure_manager.h"
 #include "database/run/batch_runner.h"
 #include "interfaces/statement_limits.h"
 #include "stmttext/storage_mapping.h"
@@ -26,6 +27,7 @@ DBSchema* as_schema(const core::InterfacePtr<IDBSchema>& schema) {
 
 constexpr int32_t msg_referenced_table = 493;       // table, field, referring table
 constexpr int32_t msg_storage_name_taken = 541;      // table, the table whose stored name it would take
+constexpr int32_t msg_stored_name_too_long = 571;    // table, the longest stored name
 constexpr int32_t msg_referenced_without_self = 499;  // table, field, referring table
 
 // The first field of `table` or of its nested tables that refers to the table named `target`;
@@ -47,21 +49,36 @@ bool find_reference_to(const IDBTable* table, const core::wstring& target, const
 // The stored names of tables by the table (its path, "Orders.Lines") that takes them.
 using StorageNames = std::map<core::wstring, core::wstring, core::NoCaseLess>;
 
+// The longest stored name of a table: the engine's names are at most 128 characters.
+constexpr size_t max_stored_table_name = 128;
+
 // The stored names that a table named `name` under `prefix` and its nested tables take or will
 // take in a restructuring: each one's own ("_" + owners + name) and its new and old generation
-// copies (+ "NG", + "OG"). `clash` is called with the first name another table takes already.
-template <typename Clash>
+// copies (+ "NG", + "OG"). `clash` is called with the path of the table whose name clashes and the
+// table that takes that name already; `tooLong` with the path of a table whose stored name with a
+// copy's ending goes past what the engine holds.
+template <typename Clash, typename TooLong>
 void add_storage_names(const IDBTable* table, const core::wstring& name, const core::wstring& prefix,
-                       const core::wstring& path, StorageNames& names, const Clash& clash, int depth) {
+                       const core::wstring& path, StorageNames& names, const Clash& clash,
+                       const TooLong& tooLong, int depth) {
     assert(depth < statement_nesting_limit);
     const core::wstring base = prefix + name;
+    if (base.size() + 2 > max_stored_table_name) tooLong(path);
     for (const char16_t* suffix : {u"", u"NG", u"OG"}) {
         const auto [at, added] = names.emplace(base + suffix, path);
-        if (!added) clash(at->second);
+        if (!added) clash(path, at->second);
     }
     for (const auto& nested : table->tables())
         add_storage_names(nested.get(), nested->name(), base + u"_", path + u"." + nested->name(), names, clash,
-                          depth + 1);
+                          tooLong, depth + 1);
+}
+// Where only generation copies are dropped (in the new generation), a table of the schema whose
+// stored name merely ends like a copy's ("GoodsNG" beside "Goods", as older data files may hold)
+// is passed over: it is no copy.
+void spare_schema_tables(EngineStructureTarget& target, IDBStructureManager* manager) {
+    auto* own = dynamic_cast<DBStructureManager*>(manager);
+    if (own == nullptr) return;
+    target.spare([own](const core::wstring& physical) { return !own->tableStoredAs(physical).empty(); });
 }
 }  // namespace
 
@@ -74,16 +91,26 @@ void SqlBatchRunner::refuseStorageNameClash(const std::vector<std::pair<IDBTable
         return false;
     };
     StorageNames names;
-    auto ignore = [](const core::wstring&) {};
+    auto ignore = [](const core::wstring&, const core::wstring& = {}) {};
     for (const core::InterfacePtr<IDBSchema>& schema : {manager_->currentSchema(), manager_->newSchema()}) {
         if (!schema) continue;
         for (const auto& t : schema->tables())
-            if (!replaced(t.get())) add_storage_names(t.get(), t->name(), u"_", t->name(), names, ignore, 0);
+            if (!replaced(t.get())) add_storage_names(t.get(), t->name(), u"_", t->name(), names, ignore, ignore, 0);
     }
+    // A name that clashes inside one new table names the table that clashes ("C.DNG", whose stored
+    // name is that of the new generation's copy of "C.D"); a name too long for a copy's ending is
+    // refused before the table exists, since its restructuring could never be made.
     for (const auto& [table, name] : tables)
-        add_storage_names(table, name, u"_", name, names, [&](const core::wstring& other) {
-            raise_db_error_args(position_, msg_storage_name_taken, {name, other});
-        }, 0);
+        add_storage_names(
+            table, name, u"_", name, names,
+            [&](const core::wstring& clashing, const core::wstring& other) {
+                raise_db_error_args(position_, msg_storage_name_taken, {clashing, other});
+            },
+            [&](const core::wstring& tooLong) {
+                raise_db_error_args(position_, msg_stored_name_too_long,
+                                    {tooLong, static_cast<int32_t>(max_stored_table_name)});
+            },
+            0);
 }
 
 void SqlBatchRunner::refuseReferenced(IDBSchema* schema, const std::vector<core::InterfacePtr<IDBTable>>& targets,
@@ -155,6 +182,13 @@ void SqlBatchRunner::executeCreate() {
     readStatementEnd();
     if (withNew) startNewGeneration();
     createTables(tables);
+}
+
+void SqlBatchRunner::abandonNewGeneration(bool viewBefore) {
+    generationSwapped(false);
+    if (newGenerationView_ != viewBefore) generationViewChanged_ = true;
+    newGenerationView_ = viewBefore;
+    manager_->removeNewGeneration(position_, engine_);
 }
 
 core::InterfacePtr<DBTable> SqlBatchRunner::parseTableDefinition(DBTable* parent) {
@@ -359,6 +393,7 @@ void SqlBatchRunner::createTables(std::vector<core::InterfacePtr<IDBTable>>& tab
     }
     manager_->markNewModified();
     if (newGenerationView_) generationViewChanged_ = true;
+    spare_schema_tables(target, manager_);
     auto schema = manager_->newSchema();
     auto current = manager_->currentSchema();
     // A table redefined without its reference to itself can no longer be referred to; refused
@@ -409,6 +444,7 @@ void SqlBatchRunner::dropTableNormally(IDBTable* table) {
 
 void SqlBatchRunner::dropInNewGeneration(IDBTable* table) {
     EngineStructureTarget target(engine_);
+    spare_schema_tables(target, manager_);
     core::InterfacePtr<IDBTable> keep(table);
     auto current = manager_->currentSchema();
     unbind(table, new_generation);
@@ -464,6 +500,7 @@ void SqlBatchRunner::executeDrop() {
         }
         manager_->markNewModified();
         if (newGenerationView_) generationViewChanged_ = true;
+        spare_schema_tables(target, manager_);
         as_schema(schema)->removeAllTables(&target, new_generation);
         return;
     }

@@ -82,7 +82,31 @@ std::unique_ptr<SqlStatementParser> SqlWriteStatements::makeParser(bool targetSc
 
 void SqlWriteStatements::inStatementTransaction(const std::function<void()>& work) {
     if (component_.engineHoldCount() != 0) {
-        work();
+        IEngineConnection* engine = component_.engine();
+        // Inside a caller's transaction or a schema change the write lock is held already; in
+        // exclusive mode no other connection has the file (and the tables written there keep
+        // their indexes dropped until it ends, which a rollback would put back under them).
+        if (component_.transactionDepth() > 0 || component_.exclusiveDepth() > 0 || runner_.holdsSchemaWrite() ||
+            engine == nullptr) {
+            work();
+            return;
+        }
+        // Under a hold outside a transaction the statement would be committed as it ran: it runs
+        // in an engine transaction of its own, so that a statement refused (545: it wrote into
+        // tables of a schema another connection changed meanwhile) or failed leaves nothing.
+        engine->beginTransaction();
+        try {
+            work();
+            runner_.refuseStale();
+        } catch (...) {
+            try {
+                engine->rollbackTransaction();
+            } catch (...) {
+                // The statement's own failure is the one to report.
+            }
+            throw;
+        }
+        engine->commitTransaction();
         return;
     }
     component_.beginTransaction();

@@ -12,6 +12,7 @@ void EngineStructureTarget::createIndex(const PhysicalIndex& index) {
 }
 
 void EngineStructureTarget::dropTable(const core::wstring& physicalName) {
+    if (spared_ && spared_(physicalName)) return;
     engine_->dropTable(physicalName);
 }
 

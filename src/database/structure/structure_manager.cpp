@@ -18,6 +18,7 @@
 #include "schema/database_exception.h"
 #include "schema/db_field.h"
 #include "schema/db_schema.h"
+#include "schema/name_fold.h"
 #include "schema/record_buffer.h"
 
 namespace korvane {
@@ -41,6 +42,7 @@ const char16_t* const right_key = u"00000000000000000000000000000001";
 
 constexpr int32_t msg_restructuring_elsewhere = 543;
 constexpr int32_t msg_table_restructured_elsewhere = 544;  // table
+constexpr int32_t msg_table_not_a_copy = 570;               // table, the table of whose copy it has the name
 
 core::InterfacePtr<DBSchema> new_schema() { return DBSchema::create(); }
 
@@ -88,6 +90,19 @@ void collect_base_names(const IDBTable* table, std::set<core::wstring, core::NoC
     assert(depth < 64);
     out.insert(tableBaseName(table));
     for (const auto& nested : table->tables()) collect_base_names(nested.get(), out, depth + 1);
+}
+
+// The path of the table under `table` (itself included) whose stored name is `physical`.
+bool find_stored_as(const IDBTable* table, const core::wstring& physical, const core::wstring& path,
+                    core::wstring& out, int depth) {
+    assert(depth < 64);
+    if (names_equal(tableBaseName(table), physical)) {
+        out = path;
+        return true;
+    }
+    for (const auto& nested : table->tables())
+        if (find_stored_as(nested.get(), physical, path + u"." + nested->name(), out, depth + 1)) return true;
+    return false;
 }
 
 }  // namespace
@@ -248,10 +263,11 @@ void DBStructureManager::takeStamp(IEngineConnection* engine) {
     seenCatalogue_ = engine->catalogueVersion();
 }
 
-bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine) {
+bool DBStructureManager::checkCurrent(IStatementPosition* position, IEngineConnection* engine, bool fresh) {
     Guard g(mutex_);
     if (!storedSchema_ || stamp_.empty()) return true;
-    if (engine->catalogueVersion() == seenCatalogue_) return true;
+    const int64_t version = fresh ? engine->currentCatalogueVersion() : engine->catalogueVersion();
+    if (version == seenCatalogue_) return true;
     const std::string known = stamp_;
     takeStamp(engine);
     if (known == stamp_) return true;
@@ -301,7 +317,19 @@ void DBStructureManager::takeRestructuringRight(IStatementPosition* position, IE
 
 void DBStructureManager::releaseIdleRight() {
     Guard g(mutex_);
+    if (transactionKeepsRight_) return;
     if (mode_ == generation_normal && !storedNewSchema_ && !swapBegun_) letRightGo();
+}
+
+void DBStructureManager::keepRightForTransaction() {
+    Guard g(mutex_);
+    transactionKeepsRight_ = true;
+}
+
+void DBStructureManager::transactionEnded() {
+    Guard g(mutex_);
+    transactionKeepsRight_ = false;
+    releaseIdleRight();
 }
 
 void DBStructureManager::letRightGo() { right_ = nullptr; }
@@ -346,7 +374,7 @@ std::shared_ptr<const DBStructureManager::Snapshot> DBStructureManager::snapshot
         static_cast<bool>(right_), mode_, changes_->entries(), found_, stamp_});
 }
 
-void DBStructureManager::restore(const Snapshot& s) {
+void DBStructureManager::restore(const Snapshot& s, IEngineConnection* engine) {
     Guard g(mutex_);
     ++version_;
     storedSchema_ = copy_schema(s.storedSchema.get());
@@ -362,7 +390,17 @@ void DBStructureManager::restore(const Snapshot& s) {
     found_ = s.found;
     stamp_ = s.stamp;
     seenCatalogue_ = -1;  // compared again at the next look
-    if (!s.heldRight) letRightGo();
+    if (!s.heldRight) {
+        letRightGo();
+        return;
+    }
+    if (right_ || engine == nullptr || engine->dbmsKind() != dbms_file_engine) return;
+    try {
+        lockRight(right_, engine, false);
+    } catch (const DataBaseException& e) {
+        if (e.code() != db_error_lock) throw;
+    }
+    if (!right_) clearAll();
 }
 
 void DBStructureManager::checkStored(IStatementPosition* position, IEngineConnection* engine, bool undoing) {
@@ -466,6 +504,26 @@ void DBStructureManager::setCommitted() {
     mode_ = generation_committed;
 }
 
+core::wstring DBStructureManager::tableStoredAs(const core::wstring& physical) {
+    Guard g(mutex_);
+    core::wstring path;
+    for (const auto* schema : {&storedSchema_, &currentSchema_, &storedNewSchema_, &newSchema_}) {
+        if (!*schema) continue;
+        for (const auto& table : (*schema)->tables())
+            if (find_stored_as(table.get(), physical, table->name(), path, 0)) return path;
+    }
+    return path;
+}
+
+void DBStructureManager::refuseTableAsCopy(IStatementPosition* position, const core::wstring& copy,
+                                           const core::wstring& base) {
+    const core::wstring holder = tableStoredAs(copy);
+    if (holder.empty()) return;
+    core::wstring copied = tableStoredAs(base);
+    if (copied.empty()) copied = base.substr(1);
+    raise_db_error_fmt(position, msg_table_not_a_copy, holder, copied);
+}
+
 void DBStructureManager::commitNewGeneration(IStatementPosition* position,
                                              IEngineConnection* engine) {
     Guard g(mutex_);
@@ -475,6 +533,11 @@ void DBStructureManager::commitNewGeneration(IStatementPosition* position,
     for (const auto& table : newSchema_->tables())
         if (find_dangling(table.get(), field, owner))
             raise_db_error_fmt(position, 484, field, owner);
+    // Refused before anything is swapped: a rename onto a table's stored name would replace it.
+    for (const auto& [name, entry] : changes_->entries()) {
+        if (entry.hasOld) refuseTableAsCopy(position, name + u"OG", name);
+        if (entry.hasNew) refuseTableAsCopy(position, name + u"NG", name);
+    }
     swapBegun_ = true;
     engine->storeObject(changes_object, changes_.get());
     core::reach_step("commit.changes-stored");
@@ -511,10 +574,13 @@ void DBStructureManager::removeNewGeneration(IStatementPosition*, IEngineConnect
     std::set<core::wstring, core::NoCaseLess> oldNames;
     if (storedSchema_)
         for (const auto& table : storedSchema_->tables()) collect_base_names(table.get(), oldNames, 0);
+    // Only the copies the change list records are dropped or renamed back: a table whose stored
+    // name merely ends like a copy's is a table of the schema.
+    auto isTable = [&](const core::wstring& physical) { return !tableStoredAs(physical).empty(); };
     for (const auto& [name, entry] : changes_->entries()) {
-        engine->dropTable(name + u"NG");
+        if (entry.hasNew && !isTable(name + u"NG")) engine->dropTable(name + u"NG");
         if (!swapped) continue;
-        if (engine->tableExists(name + u"OG")) {
+        if (entry.hasOld && !isTable(name + u"OG") && engine->tableExists(name + u"OG")) {
             engine->dropTable(name);
             engine->renameTable(name + u"OG", name);
         } else if (!entry.hasOld && !oldNames.contains(name)) {
@@ -537,9 +603,11 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
     ++version_;
     engine->dropTable(changes_object);
     core::reach_step("remove-old.changes-dropped");
+    // A table whose stored name merely ends like an old copy's is a table of the schema, not a copy.
+    auto isTable = [&](const core::wstring& physical) { return !tableStoredAs(physical).empty(); };
     if (!changes_->entries().empty()) {
         for (const auto& [name, entry] : changes_->entries())
-            if (entry.hasOld) {
+            if (entry.hasOld && !isTable(name + u"OG")) {
                 engine->dropTable(name + u"OG");
                 core::reach_step("remove-old.old-table-dropped");
             }
@@ -548,12 +616,14 @@ void DBStructureManager::removeOldGeneration(IStatementPosition*, IEngineConnect
         // tables nested at any depth too (nested ones before their owner).
         struct OldCopies {
             IEngineConnection* engine;
+            const decltype(isTable)& spared;
             void drop(const IDBTable* table, int depth) const {
                 assert(depth < 64);
                 for (const auto& nested : table->tables()) drop(nested.get(), depth + 1);
-                engine->dropTable(tableBaseName(table) + u"OG");
+                const core::wstring copy = tableBaseName(table) + u"OG";
+                if (!spared(copy)) engine->dropTable(copy);
             }
-        } const old{engine};
+        } const old{engine, isTable};
         for (const auto& table : storedSchema_->tables()) old.drop(table.get(), 0);
     }
     engine->dropTable(old_schema_object);

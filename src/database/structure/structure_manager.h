@@ -70,8 +70,20 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // dies gives it up. Called by a connection that holds the data file's write lock; message 543
     // when another process holds the right.
     void takeRestructuringRight(IStatementPosition* position, IEngineConnection* engine);
-    // Gives the right up when no restructuring is under way here (after a batch).
+    // Gives the right up when no restructuring is under way here (after a batch), unless a
+    // caller's transaction changed a schema or the generations: then the right stays until that
+    // transaction ends, since a rollback may put a restructuring back.
     void releaseIdleRight();
+    // A caller's transaction changes a schema or the generations: the right, once taken, is kept
+    // until transactionEnded().
+    void keepRightForTransaction();
+    bool keepsRightForTransaction() {
+        std::lock_guard<std::recursive_mutex> g(mutex_);
+        return transactionKeepsRight_;
+    }
+    // The outermost transaction ended (committed or rolled back, after restore()): the right goes
+    // when no restructuring is under way here.
+    void transactionEnded();
     // Message 544 naming `table` when another process restructures it: its new generation's copy
     // exists and the right is held elsewhere (a copy that a dead process left is no obstacle).
     // Called inside the writer's transaction, which the restructuring's batches exclude.
@@ -82,15 +94,29 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // engine for its own use). When another connection changed it, what was loaded is loaded
     // again (message 546 when a new generation or unsaved changes of this process would be lost)
     // and the answer is false: a statement that ran on the old schema is refused by its caller.
-    bool checkCurrent(IStatementPosition* position, IEngineConnection* engine);
+    // `fresh` looks at the data file itself (`IEngineConnection::currentCatalogueVersion`), for a
+    // connection that may not have read the file since another process changed it: before a
+    // batch is read and its names resolved, and before a keyed write.
+    bool checkCurrent(IStatementPosition* position, IEngineConnection* engine, bool fresh = false);
 
     // What the manager holds, taken before a transaction changes the schema and put back when it
     // is rolled back (the engine then undoes the stored objects and tables too).
     struct Snapshot;
     std::shared_ptr<const Snapshot> snapshot();
-    void restore(const Snapshot& snapshot);
+    // A restructuring put back holds the right again: it is kept through the transaction, and
+    // where it was lost all the same (another process holds it now), what was loaded is
+    // forgotten, so that no restructuring state of this process stands without the right.
+    void restore(const Snapshot& snapshot, IEngineConnection* engine);
+
+    // The table (its path, "Goods.Lines") of the schemas loaded here, in force or being built,
+    // whose stored name is `physical`; empty when none is. A name that a table holds is never a
+    // generation copy, whatever its ending: the copies are those the change list records.
+    core::wstring tableStoredAs(const core::wstring& physical);
 
   private:
+    // Message 570 when `copy`, the name of a generation copy of the table stored as `base`, is the
+    // stored name of a table of the schemas: the copy would replace or be that table.
+    void refuseTableAsCopy(IStatementPosition* position, const core::wstring& copy, const core::wstring& base);
     void load(IStatementPosition* position, IEngineConnection* engine, bool restore);
     void recover(IStatementPosition* position, IEngineConnection* engine, int32_t recovery);
     void clearAll();
@@ -115,6 +141,7 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // The data file's catalogue version when the stored objects were last compared (-1: never).
     int64_t seenCatalogue_ = -1;
     core::InterfacePtr<IRecordLock> right_;  // the right to restructure, while held
+    bool transactionKeepsRight_ = false;     // a caller's transaction changed a schema here
     // Reads what the stored objects are now into stamp_.
     void takeStamp(IEngineConnection* engine);
     // Whether another process holds the right (false where the data file has no right table).

@@ -41,6 +41,7 @@ void Database::setAccessLevel(int32_t level) { openCore().setAccessLevel(level);
 bool Database::isOpen() { return core_ && core_->isOpen(); }
 void Database::markSchemaChange(bool on) { openCore().markSchemaChange(on); }
 int64_t Database::catalogueVersion() { return core_ && core_->isOpen() ? core_->currentCatalogue().version() : 0; }
+int64_t Database::checkedCatalogueVersion() { return openCore().catalogue().version(); }
 void Database::locale(core::Locale& out) { out = openCore().locale(); }
 void Database::setLocale(const core::Locale& locale) { openCore().setLocale(locale); }
 

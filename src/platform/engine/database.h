@@ -25,6 +25,7 @@ public:
     bool isOpen() override;
     void configure(int32_t value) override { configured_ = value; }
     int64_t catalogueVersion() override;
+    int64_t checkedCatalogueVersion() override;
     void markSchemaChange(bool on) override;
     void locale(core::Locale& out) override;
     void setLocale(const core::Locale& locale) override;

@@ -85,7 +85,10 @@ public:
     virtual void markSchemaChange(bool on) = 0;                      // slot 14
     virtual void locale(core::Locale& out) = 0;                      // slot 15
     virtual void setLocale(const core::Locale& locale) = 0;          // slot 16
-    LODRIX_RESERVED_SLOT(17)
+    // The version of the data file's catalogue as the file holds it now: the connection reads the
+    // file's data version and, when another connection committed since its last look, the
+    // catalogue again (a read of its own only then, none inside a transaction).
+    virtual int64_t checkedCatalogueVersion() = 0;                   // slot 17
     virtual void openTable(core::InterfacePtr<ITable>& out, const core::wstring& name) = 0;  // 18
     LODRIX_RESERVED_SLOT(19)
     virtual void createTable(core::InterfacePtr<ITable>& out,
