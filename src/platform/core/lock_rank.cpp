@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cassert>
 #include <cstdio>
-#include <vector>
 
 namespace core {
 
@@ -18,8 +17,17 @@ void fail_assertion(LockRank taken, LockRank held) {
 std::atomic<LockRankFailure> failure_handler{&fail_assertion};
 
 // The ranks the thread holds, once per taking (a recursive lock is listed as often as it is held).
-std::vector<LockRank>& held_ranks() {
-    thread_local std::vector<LockRank> held;
+// Nothing to destroy: locks are still taken by destructors that run at the process's exit, after
+// the thread's own objects are gone. Takings beyond the capacity are counted, not recorded (they
+// are the innermost, let go first).
+struct HeldRanks {
+    static constexpr unsigned capacity = 256;
+    LockRank ranks[capacity];
+    unsigned count = 0;
+};
+
+HeldRanks& held_ranks() {
+    thread_local HeldRanks held;
     return held;
 }
 
@@ -43,21 +51,30 @@ LockRankFailure set_lock_rank_failure_handler(LockRankFailure handler) {
 void lock_rank_taking(LockRank rank) {
     if (rank == LockRank::none) return;
     LockRank highest = LockRank::none;
-    for (LockRank held : held_ranks())
-        if (held > highest) highest = held;
+    const HeldRanks& held = held_ranks();
+    for (unsigned i = 0; i < held.count && i < HeldRanks::capacity; ++i)
+        if (held.ranks[i] > highest) highest = held.ranks[i];
     if (highest > rank) failure_handler.load()(rank, highest);
 }
 
 void lock_rank_taken(LockRank rank) {
-    if (rank != LockRank::none) held_ranks().push_back(rank);
+    if (rank == LockRank::none) return;
+    HeldRanks& held = held_ranks();
+    if (held.count < HeldRanks::capacity) held.ranks[held.count] = rank;
+    ++held.count;
 }
 
 void lock_rank_released(LockRank rank) {
     if (rank == LockRank::none) return;
-    std::vector<LockRank>& held = held_ranks();
-    for (auto it = held.rbegin(); it != held.rend(); ++it) {
-        if (*it == rank) {
-            held.erase(std::next(it).base());
+    HeldRanks& held = held_ranks();
+    if (held.count > HeldRanks::capacity) {
+        --held.count;
+        return;
+    }
+    for (unsigned i = held.count; i-- > 0;) {
+        if (held.ranks[i] == rank) {
+            for (unsigned j = i + 1; j < held.count; ++j) held.ranks[j - 1] = held.ranks[j];
+            --held.count;
             return;
         }
     }
