@@ -20,7 +20,7 @@
 #include "platform/host/infobase_session.h"
 #include "platform/host/query_command.h"
 #include "support/small_stack.h"
-#include "support/started_module.h"
+#include "support/opened_infobase.h"
 
 namespace {
 
@@ -93,24 +93,11 @@ std::vector<ChainCase> query_cases() {
     };
 }
 
-class ChainsOnASmallStackTest : public test_support::StartedModuleTest {
+class ChainsOnASmallStackTest : public test_support::OpenedInfoBaseTest {
   protected:
-    ChainsOnASmallStackTest() : StartedModuleTest(false) {}
+    ChainsOnASmallStackTest() : OpenedInfoBaseTest(false) {}
     void SetUp() override {
-        StartedModuleTest::SetUp();
-        char pattern[] = "/tmp/chains-stack-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        process_->queryInterface(korvane::IInfoBaseService::iid, service_.putVoid());
-        ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> opened;
-        service_->connect(opened, host::InfoBaseSession::connectionString(dir_ + "/ib", "en_US"), 2, u"test");
-        infoBase_ = opened.query<korvane::IInfoBase>();
-        ASSERT_TRUE(infoBase_);
-        infoBase_->logIn(u"", u"");
-        infoBase_->openConfiguration();
-        infoBase_->openDatabase(0);
-        database_ = infoBase_->database();
+        ASSERT_NO_FATAL_FAILURE(openInfoBase("/tmp/chains-stack-XXXXXX"));
         run(u"CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(40) VARYING, FIELD Price NUMERIC(15,2)); "
             u"INSERT INTO Goods (Name, Price) VALUES (\"Nut\", 12.30)");
         infoBase_->openObjectManager();
@@ -118,22 +105,7 @@ class ChainsOnASmallStackTest : public test_support::StartedModuleTest {
     }
     void TearDown() override {
         if (service_) service_->setCurrentInfoBase(nullptr);
-        database_ = nullptr;
-        if (infoBase_) {
-            infoBase_->closeObjectManager();
-            infoBase_->closeDatabase();
-            infoBase_->closeConfiguration();
-        }
-        infoBase_ = nullptr;
-        service_ = nullptr;
-        StartedModuleTest::TearDown();
-        std::filesystem::remove_all(dir_);
-    }
-
-    core::InterfacePtr<korvane::IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<korvane::IRecordReader> result;
-        database_->executeString(result, text);
-        return result;
+        closeInfoBase();
     }
 
     // The rows of a query-language text, run through the script face as "ibtool query" runs it.
@@ -179,10 +151,6 @@ class ChainsOnASmallStackTest : public test_support::StartedModuleTest {
         return out;
     }
 
-    std::string dir_;
-    core::InterfacePtr<korvane::IInfoBaseService> service_;
-    core::InterfacePtr<korvane::IInfoBase> infoBase_;
-    core::InterfacePtr<korvane::IDataBase> database_;
 };
 
 void expect_rows(const std::vector<std::vector<core::Value>>& got, const std::vector<std::vector<core::Value>>& expected) {

@@ -21,7 +21,7 @@
 #include "platform/host/cell_text.h"
 #include "platform/host/infobase_session.h"
 #include "platform/host/schema_table_sources.h"
-#include "support/started_module.h"
+#include "support/opened_infobase.h"
 
 namespace {
 
@@ -37,24 +37,11 @@ const char16_t* const schema_batch[] = {
     u"CREATE TABLE Log (FIELD N NUMERIC(5,0))",
 };
 
-class SchemaTableSourcesTest : public test_support::StartedModuleTest {
+class SchemaTableSourcesTest : public test_support::OpenedInfoBaseTest {
   protected:
-    SchemaTableSourcesTest() : StartedModuleTest(false) {}
+    SchemaTableSourcesTest() : OpenedInfoBaseTest(false) {}
     void SetUp() override {
-        StartedModuleTest::SetUp();
-        char pattern[] = "/tmp/schema-sources-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        process_->queryInterface(korvane::IInfoBaseService::iid, service_.putVoid());
-        ASSERT_TRUE(service_);
-        core::InterfacePtr<core::IUnknown> opened;
-        service_->connect(opened, host::InfoBaseSession::connectionString(dir_ + "/ib", "en_US"), 2, u"test");
-        infoBase_ = opened.query<korvane::IInfoBase>();
-        ASSERT_TRUE(infoBase_);
-        infoBase_->logIn(u"", u"");
-        infoBase_->openConfiguration();
-        infoBase_->openDatabase(0);
-        database_ = infoBase_->database();
+        ASSERT_NO_FATAL_FAILURE(openInfoBase("/tmp/schema-sources-XXXXXX"));
         for (const char16_t* statement : schema_batch) run(statement);
         infoBase_->openObjectManager();
         manager_ = infoBase_->objectManager();
@@ -62,23 +49,9 @@ class SchemaTableSourcesTest : public test_support::StartedModuleTest {
     }
     void TearDown() override {
         manager_ = nullptr;
-        database_ = nullptr;
-        if (infoBase_) {
-            infoBase_->closeObjectManager();
-            infoBase_->closeDatabase();
-            infoBase_->closeConfiguration();
-        }
-        infoBase_ = nullptr;
-        service_ = nullptr;
-        StartedModuleTest::TearDown();
-        std::filesystem::remove_all(dir_);
+        closeInfoBase();
     }
 
-    core::InterfacePtr<korvane::IRecordReader> run(const core::wstring& text) {
-        core::InterfacePtr<korvane::IRecordReader> result;
-        database_->executeString(result, text);
-        return result;
-    }
     // The rows of the one SELECT of a batch.
     core::InterfacePtr<korvane::IRecordReader> select(const core::wstring& text) {
         core::InterfacePtr<korvane::IRecordReader> batch = run(text), rows;
@@ -106,10 +79,6 @@ class SchemaTableSourcesTest : public test_support::StartedModuleTest {
         return ref;
     }
 
-    std::string dir_;
-    core::InterfacePtr<korvane::IInfoBaseService> service_;
-    core::InterfacePtr<korvane::IInfoBase> infoBase_;
-    core::InterfacePtr<korvane::IDataBase> database_;
     core::InterfacePtr<korvane::IObjectManager> manager_;
 };
 
