@@ -12,6 +12,8 @@
 #include "metadata/core/configuration_class.h"
 #include "metadata/registry/registration_tables.h"
 #include "module/startup_routines.h"
+#include "platform/core/language.h"
+#include "platform/host/message_table.h"
 #include "platform/core/object.h"
 #include "platform/core/scom_process.h"
 #include "platform/host/process_bootstrap.h"
@@ -219,5 +221,203 @@ TEST_F(RegistrationTest, ServiceKeepsTheFirstRecordAndIgnoresNull) {
     auto* rootClass = dynamic_cast<ConfigurationClass*>(service_->findClass(CLSID_MDConfiguration));
     EXPECT_EQ(1, rootClass->partClassCount());
 }
+
+}  // namespace
+
+namespace {
+
+// The texts the registered records carry with the host's own message table, one table per
+// language, compared whole: every property with its presentation, description and section, every
+// enumeration with its presentation and its values' presentations.
+class RegisteredTextsTest : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        language_ = core::current_language();
+        process_ = host::start_process();
+        host::install_message_table();
+        core::set_current_language(GetParam());
+        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
+        module_->callMain(process_.get(), 0);
+        service_ = core::current_service<IMDService>();
+        ASSERT_TRUE(service_);
+    }
+    void TearDown() override {
+        service_ = nullptr;
+        module_->callMain(process_.get(), 1);
+        module_.reset();
+        host::stop_process(*process_);
+        core::register_message_table(&korvane::testing::marked_message);
+        core::set_current_language(language_);
+    }
+
+    std::string table() {
+        std::u16string out;
+        for (const PropertyRow& row : property_names()) {
+            const MDPropertyInfo* info = service_->findProperty(row.id);
+            if (info == nullptr) {
+                out += u"(missing)\n";
+                continue;
+            }
+            out += info->names[0] + u": " + info->presentation + u" | " + info->description + u" | " +
+                   info->section + u"\n";
+        }
+        std::vector<EnumRow> enums = property_type_enumerations();
+        enums.insert(enums.end(), late_enumerations().begin(), late_enumerations().end());
+        for (const EnumRow& row : enums) {
+            MDEnumInfo* info = service_->findEnum(row.typeId);
+            if (info == nullptr) {
+                out += u"(missing)\n";
+                continue;
+            }
+            out += info->names[0] + u": " + info->presentation;
+            for (const MDEnumValue* value : info->values) out += u"; " + value->names[0] + u" = " + value->presentation;
+            out += u"\n";
+        }
+        return core::to_utf8(out);
+    }
+
+    int language_ = 0;
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+    core::InterfacePtr<IMDService> service_;
+};
+
+const char* const kRegisteredTexts[2] = {
+    "Password: Password |  | Presentation\n"
+    "BuiltInLanguageVariant: Built-in language variant |  | Presentation\n"
+    "DetailedInformation: Detailed information |  | Use\n"
+    "BriefInformation: Brief information |  | Use\n"
+    "Logo: Logo |  | Use\n"
+    "Splash: Splash |  | Use\n"
+    "Vendor: Vendor |  | Data\n"
+    "Version: Version |  | Data\n"
+    "ParentConfigurations: Parent configurations |  | Forms\n"
+    "Name: Name |  | Presentation\n"
+    "Synonym: Synonym |  | Presentation\n"
+    "Comment: Comment |  | Presentation\n"
+    "ObjectModule: Object module |  | Presentation\n"
+    "RecordSetModule: Record set module |  | Presentation\n"
+    "Module: Module |  | Presentation\n"
+    "Type: Type |  | Other\n"
+    "Indexing: Indexing |  | Presentation\n"
+    "ManualEdit: Manual edit |  | Presentation\n"
+    "Subsytems: Subsystems |  | Presentation\n"
+    "CodeType: Code type |  | Object\n"
+    "TemplateType: Template type |  | Presentation\n"
+    "LanguageCode: Language code |  | Presentation\n"
+    "Type: Kind |  | Presentation\n"
+    "Style: Style |  | Presentation\n"
+    "DefaultStyle: Default style |  | Use\n"
+    "DefaultLanguage: Default language |  | Use\n"
+    "Form: Form |  | Presentation\n"
+    "Template: Template |  | Presentation\n"
+    "Picture: Picture |  | Presentation\n"
+    "ApplicationModule: Application module |  | Presentation\n"
+    "ExternalConnectionModule: External connection module |  | Presentation\n"
+    "Interface: Interface |  | Presentation\n"
+    "Switchable: Switchable |  | Presentation\n"
+    "DefaultInerface: Default interface |  | Use\n"
+    "DefaultRole: Default role |  | Presentation\n"
+    "Rights: Rights |  | Presentation\n"
+    "BasedOn: Based on |  | Object\n"
+    "DefaultForm: Default form |  | Use\n"
+    "DefaultObjectForm: Default object form |  | Use\n"
+    "DefaultListForm: Default list form |  | Use\n"
+    "DefaultChoiceForm: Default choice form |  | Use\n"
+    "IncludeHelpInContents: Include help in contents |  | Main\n"
+    "Help: Help |  | Main\n"
+    "DenyIncompleteValues: Deny incomplete values |  | Presentation\n"
+    "Content: Content |  | Presentation\n"
+    "WriteMode: Write mode | How the register is written | Object\n"
+    "Movements: Register records | The registers the document writes to | Object\n"
+    "Posting: Posting | Whether the document is posted | Object\n"
+    "OperationalPosting: Real-time posting | Whether the document is posted in real time | Object\n"
+    "MovementDeletion: Register records deletion | What happens to the register records | Object\n"
+    "Predefined: Predefined |  | Object\n"
+    "Client: Client | The module is available on the client | Presentation\n"
+    "Server: Server | The module is available on the server | Presentation\n"
+    "ExternalConnection: External connection | The module is available in an external connection | Presentation\n"
+    "BuiltInLanguageVariant: Built-in language variant; English = English; Russian = Russian\n"
+    "StyleElementType: Style item kind; Color = Color; Font = Font; Border = Border\n"
+    "RegisterWriteMode: Register write mode; Independent = Independent; RecorderSubordinate = Subordinate to recorder\n"
+    "Indexing: Indexing; DontIndex = Don't index; Index = Index; IndexWithAdditionalOrder = Index with additional order\n"
+    "Posting: Posting; Allow = Allow; Deny = Deny\n"
+    "OperationalPosting: Real-time posting; Allow = Allow; Deny = Deny\n"
+    "MovementDeletion: Register records deletion; AutoDelete = Delete automatically; AutoDeleteOff = Don't delete automatically\n"
+    "TemplateType: Template type; LedraDocument = Ledra document; BinaryData = Binary data; ActiveDocument = Active document; HTMLDocument = HTML document\n"
+    "CatalogCodeType: Catalog code type; Number = Number; String = String\n"
+    "EditType: Edit type; InList = In list; InDialog = In dialog; BothWays = Both ways\n",
+
+    "Password: Пароль |  | Представление\n"
+    "BuiltInLanguageVariant: Вариант встроенного языка |  | Представление\n"
+    "DetailedInformation: Подробная информация |  | Использование\n"
+    "BriefInformation: Краткая информация |  | Использование\n"
+    "Logo: Логотип |  | Использование\n"
+    "Splash: Заставка |  | Использование\n"
+    "Vendor: Поставщик |  | Данные\n"
+    "Version: Версия |  | Данные\n"
+    "ParentConfigurations: Родительские конфигурации |  | Формы\n"
+    "Name: Имя |  | Представление\n"
+    "Synonym: Синоним |  | Представление\n"
+    "Comment: Комментарий |  | Представление\n"
+    "ObjectModule: Модуль объекта |  | Представление\n"
+    "RecordSetModule: Модуль набора записей |  | Представление\n"
+    "Module: Модуль |  | Представление\n"
+    "Type: Тип |  | Прочие\n"
+    "Indexing: Индексирование |  | Представление\n"
+    "ManualEdit: Ручное изменение |  | Представление\n"
+    "Subsytems: Подсистемы |  | Представление\n"
+    "CodeType: Тип кода |  | Объект\n"
+    "TemplateType: Тип макета |  | Представление\n"
+    "LanguageCode: Код языка |  | Представление\n"
+    "Type: Вид |  | Представление\n"
+    "Style: Стиль |  | Представление\n"
+    "DefaultStyle: Основной стиль |  | Использование\n"
+    "DefaultLanguage: Основной язык |  | Использование\n"
+    "Form: Форма |  | Представление\n"
+    "Template: Макет |  | Представление\n"
+    "Picture: Картинка |  | Представление\n"
+    "ApplicationModule: Модуль приложения |  | Представление\n"
+    "ExternalConnectionModule: Модуль внешнего соединения |  | Представление\n"
+    "Interface: Интерфейс |  | Представление\n"
+    "Switchable: Переключаемый |  | Представление\n"
+    "DefaultInerface: Основной интерфейс |  | Использование\n"
+    "DefaultRole: Основная роль |  | Представление\n"
+    "Rights: Права |  | Представление\n"
+    "BasedOn: Вводится на основании |  | Объект\n"
+    "DefaultForm: Основная форма |  | Использование\n"
+    "DefaultObjectForm: Основная форма объекта |  | Использование\n"
+    "DefaultListForm: Основная форма списка |  | Использование\n"
+    "DefaultChoiceForm: Основная форма для выбора |  | Использование\n"
+    "IncludeHelpInContents: Включать справку в содержание |  | Основные\n"
+    "Help: Справка |  | Основные\n"
+    "DenyIncompleteValues: Запрещать незаполненные значения |  | Представление\n"
+    "Content: Состав |  | Представление\n"
+    "WriteMode: Режим записи | Режим записи регистра | Объект\n"
+    "Movements: Движения | Регистры, в которые пишет документ | Объект\n"
+    "Posting: Проведение | Проведение документа | Объект\n"
+    "OperationalPosting: Оперативное проведение | Оперативное проведение документа | Объект\n"
+    "MovementDeletion: Удаление движений | Удаление движений документа | Объект\n"
+    "Predefined: Предопределенные |  | Объект\n"
+    "Client: Клиент | Модуль доступен на клиенте | Представление\n"
+    "Server: Сервер | Модуль доступен на сервере | Представление\n"
+    "ExternalConnection: Внешнее соединение | Модуль доступен во внешнем соединении | Представление\n"
+    "BuiltInLanguageVariant: Вариант встроенного языка; English = Английский; Russian = Русский\n"
+    "StyleElementType: Вид элемента стиля; Color = Цвет; Font = Шрифт; Border = Рамка\n"
+    "RegisterWriteMode: Режим записи регистра; Independent = Независимый; RecorderSubordinate = Подчинение регистратору\n"
+    "Indexing: Индексирование; DontIndex = Не индексировать; Index = Индексировать; IndexWithAdditionalOrder = Индексировать с доп. упорядочиванием\n"
+    "Posting: Проведение; Allow = Разрешить; Deny = Запретить\n"
+    "OperationalPosting: Оперативное проведение; Allow = Разрешить; Deny = Запретить\n"
+    "MovementDeletion: Удаление движений; AutoDelete = Удалять автоматически; AutoDeleteOff = Не удалять автоматически\n"
+    "TemplateType: Тип макета; LedraDocument = Табличный документ; BinaryData = Двоичные данные; ActiveDocument = Активный документ; HTMLDocument = HTML-документ\n"
+    "CatalogCodeType: Тип кода справочника; Number = Число; String = Строка\n"
+    "EditType: Способ редактирования; InList = В списке; InDialog = В диалоге; BothWays = Обоими способами\n",
+};
+
+TEST_P(RegisteredTextsTest, EveryRecordCarriesTheTextsOfItsOwnMessages) {
+    EXPECT_EQ(table(), kRegisteredTexts[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, RegisteredTextsTest, ::testing::Values(0, 1));
 
 }  // namespace
