@@ -400,9 +400,14 @@ core::InterfacePtr<core::IValue> MetadataObjectType::createIValue() {
     return new_script_object_value<MetadataObjectWrapper>();
 }
 
-MetadataObjectPropertyValueCollectionType::MetadataObjectPropertyValueCollectionType()
-    : MetadataScriptType(TYPE_MetadataObjectPropertyValueCollection, metadata_property_values_type_names,
-                         msg_property_value_collection_type) {}
+MetadataObjectPropertyValueCollectionType::MetadataObjectPropertyValueCollectionType() {
+    setType(TYPE_MetadataObjectPropertyValueCollection, metadata_property_values_type_names);
+    setTables(&property_value_collection_tables);
+}
+bool MetadataObjectPropertyValueCollectionType::getString(core::wstring& out) {
+    out = load_message(msg_property_value_collection_type);
+    return true;
+}
 core::InterfacePtr<core::IValue> MetadataObjectPropertyValueCollectionType::createIValue() {
     return new_script_object_value<MetadataObjectPropertyValueCollectionValue>();
 }

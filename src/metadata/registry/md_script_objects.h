@@ -11,6 +11,7 @@
 #include "interfaces/md_script_object.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/context_core.h"
+#include "platform/core/context_def_core.h"
 #include "platform/core/object.h"
 #include "platform/core/object_type_core.h"
 #include "platform/core/value_impl_base.h"
@@ -151,9 +152,13 @@ class MetadataObjectType final : public MetadataScriptType {
     MetadataObjectType();
     core::InterfacePtr<core::IValue> createIValue() override;
 };
-class MetadataObjectPropertyValueCollectionType final : public MetadataScriptType {
+// Also the definition of its values (Count, Contains), for tools that ask the type.
+class MetadataObjectPropertyValueCollectionType final
+    : public core::Implements<core::ObjectTypeCore, core::ContextDefCore> {
   public:
     MetadataObjectPropertyValueCollectionType();
+    core::HRESULT finalConstruct() override { return fillNameCaches(); }
+    bool getString(core::wstring& out) override;
     core::InterfacePtr<core::IValue> createIValue() override;
 };
 

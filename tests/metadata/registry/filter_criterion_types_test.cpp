@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "metadata/registry/filter_criterion_fixtures.h"
+#include "metadata/registry/filter_definitions.h"
 #include "platform/core/list_stream_exception.h"
+#include "support/definition_text.h"
 
 using namespace korvane;
 using namespace filter_criterion_fixtures;
@@ -430,6 +432,54 @@ TEST_F(FilterDefinitionsTest, TheManagerDefinitionDescribesFindAndGetForm) {
         {{"the configuration", 0, 3, 0, -1, {}}, {}},
     };
     for (const auto& [event, expected] : cases) EXPECT_EQ(raise(definition.get(), event), expected) << event.what;
+}
+
+// The script vocabulary of every filter-criterion class, compared whole (names in both languages,
+// writability, parameter counts, the parameters that may be left out with their values, return
+// values): the generated types' definitions and the three definition classes bound as tools bind
+// them.
+TEST_F(FilterDefinitionsTest, EveryClassAnswersItsWholeTable) {
+    addCriterion(u"Prices", 0x200);
+    provider()->registerTypes(infoBase_.get());
+    const char* const manager =
+        "M0 Find/Найти 1 ret 0=Undefined\n"
+        "M1 GetForm/ПолучитьФорму 3 ret 0=Undefined,1=Undefined,2=Undefined\n";
+    const char* const list =
+        "P0 Filter/Отбор r\n"
+        "M0 Refresh/Обновить 0 -\n";
+    const struct {
+        const char* what;
+        core::GUID typeId;
+        const char* table;
+    } types[] = {
+        {"the criteria collection", TYPE_FiltersManager, "P0 Goods/(null) r\nP1 Prices/(null) r\n"},
+        {"a criterion's manager", criterion_->typeId(0), manager},
+        {"a criterion's list", criterion_->typeId(2), list},
+    };
+    for (const auto& c : types) {
+        SCOPED_TRACE(c.what);
+        core::InterfacePtr<core::IContextDefBase> definition;
+        ASSERT_GE(process_->createTypeObject(c.typeId, core::IContextDefBase::iid, definition.putVoid()), 0);
+        EXPECT_EQ(korvane_test::definition_text(*definition), c.table);
+    }
+    const struct {
+        const char* what;
+        core::GUID classId;
+        const char* table;
+    } definitions[] = {
+        {"the collection definition", CLSID_FiltersManagerDefinition, "P0 Goods/Goods r\nP1 Prices/Prices r\n"},
+        {"the manager definition", CLSID_FilterManagerDefinition, manager},
+        {"the list definition", CLSID_FilterListDefinition, list},
+    };
+    for (const auto& c : definitions) {
+        SCOPED_TRACE(c.what);
+        auto definition = process_->createObject<core::IContextDefBase>(c.classId);
+        ASSERT_TRUE(definition);
+        core::query_interface<core::IBindObjectId>(definition.get())->setObjectId(criterion_->id());
+        core::query_interface<core::IBindConfiguration>(definition.get())->bindObject(IConfiguration::iid, root_.get());
+        EXPECT_EQ(korvane_test::definition_text(*definition), c.table);
+    }
+    provider()->revokeTypes(infoBase_.get());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/core/itype.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/local_string.h"
+#include "support/definition_text.h"
 
 using namespace korvane;
 
@@ -284,6 +285,48 @@ TEST_F(ScriptObjectsTest, TypeObjectsNameTheirTypesInTwoLanguagesOnly) {
     EXPECT_TRUE(unbound->getString(text));
     EXPECT_EQ(text, u"");
     EXPECT_EQ(core::query_interface<core::IContext>(unbound.get())->getNProps(), 0);
+}
+
+// The script vocabulary of the three metadata types, compared whole: names in both languages,
+// writability, parameter counts, defaults (none) and return values.
+TEST_F(ScriptObjectsTest, EveryTypeAnswersItsWholeTable) {
+    auto subsystem = wrap(goods_);
+    auto collection = property(wrap(root_.get()).get(), u"Subsystems").getObject<core::IContext>();
+    auto references = property(wrap(manager_).get(), u"Subsytems").getObject<core::IContext>();
+    auto referencesType = process_->createObject<core::IContextDefBase>(TYPE_MetadataObjectPropertyValueCollection);
+    ASSERT_TRUE(subsystem && collection && references && referencesType);
+    const char* const referencesTable =
+        "M0 Count/Количество 0 ret\n"
+        "M1 Contains/Содержит 1 ret\n";
+    const struct {
+        const char* what;
+        core::IContextDefBase* definition;
+        const char* table;
+    } cases[] = {
+        {"a subsystem", subsystem.get(),
+         "P0 Name/Имя r\n"
+         "P1 Synonym/Синоним r\n"
+         "P2 Comment/Комментарий r\n"
+         "P3 IncludeHelpInContents/ВключатьСправкуВСодержание r\n"
+         "P4 Help/Справка r\n"
+         "P5 Subsystems/Подсистемы r\n"
+         "M0 Parent/Родитель 0 ret\n"
+         "M1 Presentation/Представление 0 ret\n"},
+        {"a collection", collection.get(),
+         "P0 Goods/(null) r\n"
+         "P1 Prices/(null) r\n"
+         "M0 Count/Количество 0 ret\n"
+         "M1 IndexOf/Индекс 1 ret\n"
+         "M2 Find/Найти 1 ret\n"
+         "M3 Get/Получить 1 ret\n"},
+        {"a reference list", references.get(), referencesTable},
+        {"the reference list's type", referencesType.get(), referencesTable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.definition, nullptr);
+        EXPECT_EQ(korvane_test::definition_text(*c.definition), c.table);
+    }
 }
 
 }  // namespace
