@@ -33,11 +33,21 @@ core::InterfacePtr<core::IFile> list_file(const std::function<void(core::ListOut
     return file;
 }
 
-void read_list_file(core::IFile* file, const std::function<void(core::ListInStream&)>& read) {
+void read_persisted_file(core::IFile* file, const core::URL& source,
+                         const std::function<void(core::IInPersistenceStorage&)>& read) {
     file->seek(0, core::seek_begin);
-    auto storage = core::open_in_persistence_storage(file);
-    read(storage->stream());
-    core::close_persistence_storage(storage.get());
+    try {
+        auto storage = core::open_in_persistence_storage(file);
+        read(*storage);
+        core::close_persistence_storage(storage.get());
+    } catch (const core::ListStreamException& e) {
+        // The list reader knows only a position: the error names the file too.
+        throw core::Exception(core::format_message(message_damaged_file, {source.text(), e.text()}));
+    }
+}
+
+void read_list_file(core::IFile* file, const core::URL& source, const std::function<void(core::ListInStream&)>& read) {
+    read_persisted_file(file, source, [&](core::IInPersistenceStorage& storage) { read(storage.stream()); });
 }
 
 ConfigFolder::ConfigFolder(const core::URL& folder) : url_(folder) {
@@ -100,12 +110,7 @@ void ConfigFolder::writeList(core::wstring_view name, const std::function<void(c
 bool ConfigFolder::readList(core::wstring_view name, const std::function<void(core::ListInStream&)>& read) const {
     auto content = readPacked(name);
     if (!content) return false;
-    try {
-        read_list_file(content.get(), read);
-    } catch (const core::ListStreamException& e) {
-        // The list reader knows only a position: the error names the file too.
-        throw core::Exception(core::format_message(message_damaged_file, {fileURL(name).text(), e.text()}));
-    }
+    read_list_file(content.get(), fileURL(name), read);
     return true;
 }
 

@@ -146,7 +146,8 @@ void ConfigStorage::readEntryVersions() {
     auto content = readEntry(config_entry::versions);
     if (!content) return;
     NameMap<core::GUID> versions;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_entry_versions(in, versions); });
+    read_list_file(content.get(), entryURL(config_entry::versions),
+                   [&](core::ListInStream& in) { read_entry_versions(in, versions); });
     entryVersions_ = std::move(versions);
 }
 
@@ -155,7 +156,8 @@ void ConfigStorage::readRootStream() {
     if (!content) return;
     core::GUID id{};
     NameMap<core::GUID> versions;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
+    read_list_file(content.get(), streamURL(config_entry::root_stream),
+                   [&](core::ListInStream& in) { read_root_stream(in, id, versions); });
     configurationId_ = id;
     streamVersions_ = std::move(versions);
 }
@@ -169,7 +171,8 @@ ConfigStorageVersion ConfigStorage::version() {
     auto content = readEntry(config_entry::version);
     if (!content) return {0, 1};
     uint32_t major = 0, minor = 0;
-    read_list_file(content.get(), [&](core::ListInStream& in) { read_format_version(in, major, minor); });
+    read_list_file(content.get(), entryURL(config_entry::version),
+                   [&](core::ListInStream& in) { read_format_version(in, major, minor); });
     versionCache_ = {major, minor};
     return versionCache_;
 }
@@ -258,17 +261,24 @@ void ConfigStorage::writeListEntry(const core::wstring& name, const std::functio
     endWrite(name, file.get(), isNew);
 }
 
-void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content) {
+void ConfigStorage::loadInto(core::IUnknown* object, core::IFile* content, const core::wstring& name) {
     content->seek(0, core::seek_begin);
     if (auto persistent = core::query_interface<IFilePersistent>(object)) {
         persistent->load(content);
         return;
     }
-    if (auto serializable = core::query_interface<core::ISerializableObject>(object)) {
-        auto storage = core::open_in_persistence_storage(content);
-        serializable->load(storage.get());
-        core::close_persistence_storage(storage.get());
-    }
+    if (auto serializable = core::query_interface<core::ISerializableObject>(object))
+        read_persisted_file(content, entryURL(name),
+                            [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
+}
+
+core::URL ConfigStorage::entryURL(const core::wstring& name) const {
+    return (isSaved(name) ? save_ : config_).fileURL(name);
+}
+
+core::URL ConfigStorage::streamURL(const core::wstring& name) const {
+    const core::URL container = entryURL(config_entry::metadata);
+    return core::URL(container.scheme(), container.path() + u"/" + name);
 }
 
 bool ConfigStorage::saveFrom(core::IUnknown* object, core::IFile* file) {
@@ -317,7 +327,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::loadObject(const core::URL& ur
         lifetime->setLink(site);
     }
     if (auto content = readEntry(name))
-        loadInto(object.get(), content.get());
+        loadInto(object.get(), content.get(), name);
     else if (created != nullptr)
         *created = true;
     return object;
@@ -328,7 +338,7 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::readObject(const core::URL& ur
     auto content = readEntry(name_of(url));
     if (!content) return nullptr;
     auto object = create_module_instance(classId, core::IUnknown::iid);
-    if (object) loadInto(object.get(), content.get());
+    if (object) loadInto(object.get(), content.get(), name_of(url));
     return object;
 }
 

@@ -408,11 +408,9 @@ bool ConfigStorage::upgradeFormat() {
         auto file = config_.openRaw(config_entry::metadata);
         auto root = createRoot();
         if (file) {
-            if (auto serializable = core::query_interface<core::ISerializableObject>(root.get())) {
-                auto storage = core::open_in_persistence_storage(file.get());
-                serializable->load(storage.get());
-                core::close_persistence_storage(storage.get());
-            }
+            if (auto serializable = core::query_interface<core::ISerializableObject>(root.get()))
+                read_persisted_file(file.get(), config_.fileURL(config_entry::metadata),
+                                    [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
         }
         root->attach();
         root->setNextRoot(rootClassArgument_);

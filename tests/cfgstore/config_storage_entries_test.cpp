@@ -2,12 +2,20 @@
 // deleted list, objects kept in entries, and what the storage leaves behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "cfgstore/config_folder.h"
 #include "cfgstore/config_storage_test_support.h"
+#include "fakes/marked_messages.h"
 #include "interfaces/content_object.h"
+#include "interfaces/object_id_index.h"
 #include "platform/core/class_record.h"
 #include "platform/core/container_file.h"
+#include "platform/core/file.h"
+#include "platform/core/language.h"
 #include "platform/core/object.h"
+#include "platform/host/message_table.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -190,6 +198,79 @@ TEST_F(ConfigEntriesTest, MetadataEntryReadsAsTheOpenContainer) {
         EXPECT_GE(container->streamSize(u"root"), 0) << mode;
         // The storage goes on working with its container.
         EXPECT_TRUE(root(storage.get())) << mode;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's own texts for one test, so that an error is compared as a person reads it.
+class HostTextsEntriesTest : public ConfigEntriesTest {
+  protected:
+    void SetUp() override {
+        ConfigEntriesTest::SetUp();
+        language_ = core::current_language();
+        core::set_current_language(0);
+        host::install_message_table();
+    }
+    void TearDown() override {
+        core::register_message_table(&korvane::testing::marked_message);
+        core::set_current_language(language_);
+        ConfigEntriesTest::TearDown();
+    }
+    // The raw bytes as the packed file of the name (an unpacked entry reads as it lies).
+    void writeRaw(const std::string& name, const std::string& bytes) {
+        std::ofstream(configPath() / name, std::ios::binary) << bytes;
+    }
+    int language_ = 0;
+};
+
+// A list entry that does not read names its file, whichever list it is: the storage's versions,
+// its format version, the "root" stream of the container, an object kept in an entry.
+TEST_F(HostTextsEntriesTest, ADamagedListNamesItsFile) {
+    const std::string cut = " is damaged: Brace list error: an item was expected, the text ends (at position 3)";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        std::function<void()> read;
+        std::string message;  // after "The configuration file "
+    } cases[] = {
+        {"versions", [&] { writeRaw("versions", "{1,"); }, [&] { open(0); },
+         core::to_utf8(configURL().text()) + "versions" + cut},
+        {"version", [&] { writeRaw("version", "{{2,"); }, [&] { open(0)->version(); },
+         core::to_utf8(configURL().text()) + "version" +
+             " is damaged: Brace list error: an item was expected, the text ends (at position 4)"},
+        {"an object's entry", [&] { writeRaw("parents", "{3,"); },
+         [&] { open(0)->readObject(relative(u"parents"), CLSID_ObjectIdIndex); },
+         core::to_utf8(configURL().text()) + "parents" + cut},
+        {"the root stream",
+         [&] {
+             auto file = core::create_memory_file();
+             auto container = core::create_container_file();
+             container->create(file.get(), 1, 512);
+             core::InterfacePtr<core::IFile> stream;
+             container->openStream(stream, u"root", 26);
+             stream->write("{1,", 3);
+             stream->flush();
+             stream = nullptr;
+             container = nullptr;
+             file->seek(0, core::seek_begin);
+             ConfigFolder(configURL()).writePacked(u"metadata", file.get());
+         },
+         [&] { open(0); }, core::to_utf8(configURL().text()) + "metadata/root" + cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(configPath());
+        std::filesystem::create_directories(configPath());
+        c.damage();
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(core::to_utf8(e.text()), "The configuration file " + c.message);
+        }
     }
 }
 
