@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/core/case_fold.h"
+#include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 
 namespace core {
@@ -73,7 +74,13 @@ std::vector<DiskEntry> find_disk_entries(const URL& url, const char16_t* mask) {
     URL folder = url;
     if (!folder.path().empty() && !folder.endsWithSeparator()) folder = URL(url.scheme(), url.path() + u"/");
     std::error_code ec;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(path, ec);
+    // A folder that is not there has nothing to list; one that cannot be read (an I/O error, a
+    // loop of links) is an error, never an empty folder: a commit that moves "every staged file"
+    // would otherwise move none and report success.
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return entries;
+    if (ec) throw FileException(file_error_code(ec.value(), path), folder.text());
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
         wstring name;
         if (!wide_file_name(it->path().filename().string(), name) || !match_file_mask(name, mask))
             continue;
@@ -82,6 +89,7 @@ std::vector<DiskEntry> find_disk_entries(const URL& url, const char16_t* mask) {
                                                                    : URL(folder.scheme(), folder.path() + name);
         if (entry_of(it->path().string(), entryUrl, entry)) entries.push_back(std::move(entry));
     }
+    if (ec) throw FileException(file_error_code(ec.value(), path), folder.text());
     std::sort(entries.begin(), entries.end(),
               [](const DiskEntry& a, const DiskEntry& b) { return a.url.path() < b.url.path(); });
     return entries;

@@ -458,6 +458,24 @@ TEST_F(FileSystemTest, FindByMaskOrTheUrlItself) {
     EXPECT_FALSE(it);
 }
 
+// Listing a folder that is not there finds nothing; a folder that cannot be read (here a loop of
+// links) is an error, never an empty folder that a caller would take for "nothing to move".
+TEST_F(FileSystemTest, AFolderThatCannotBeReadIsNoEmptyFolder) {
+    std::filesystem::create_directory_symlink(folder.file("loop"), folder.file("loop"));
+    auto* fs = core::current_file_system();
+    InterfacePtr<core::IFileIterator> it;
+    fs->find(it, URL::fromNativePath(folder.file("missing") + "/"), u"*");
+    EXPECT_FALSE(it);
+    const URL loop = URL::fromNativePath(folder.file("loop") + "/");
+    try {
+        fs->find(it, loop, u"*.new");
+        ADD_FAILURE() << "listed";
+    } catch (const core::FileException& e) {
+        EXPECT_EQ(e.code(), 4);
+        EXPECT_EQ(e.text(), core::FileException(4, loop.text()).text());
+    }
+}
+
 TEST_F(FileSystemTest, CopyFileFromCurrentPositions) {
     struct Case {
         int64_t count;
