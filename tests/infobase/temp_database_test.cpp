@@ -40,6 +40,20 @@ std::vector<int32_t> ids_of(const std::vector<ActiveUser>& users) {
 
 constexpr core::GUID object_id = core::make_guid("{11111111-2222-3333-4444-555555555555}");
 
+// Two connections to one temporary database, each with its code lock object.
+struct TwoLockers {
+    std::unique_ptr<TempDatabase> first, second;
+    core::InterfacePtr<CodeLockObject> mine, theirs;
+};
+TwoLockers two_lockers(const infobase_test::TempDir& dir) {
+    TwoLockers made{connect(dir, u"one"), connect(dir, u"two"),
+                    core::InterfacePtr<CodeLockObject>(new CodeLockObject()),
+                    core::InterfacePtr<CodeLockObject>(new CodeLockObject())};
+    made.mine->init(nullptr, made.first.get());
+    made.theirs->init(nullptr, made.second.get());
+    return made;
+}
+
 }  // namespace
 
 TEST(TempDatabase, ConnectIdsAreReusedAndFilesGoWithTheLast) {
@@ -175,12 +189,7 @@ TEST(TempDatabase, OperativeTimestamps) {
 
 TEST(TempDatabase, CodeLocksBetweenConnections) {
     infobase_test::TempDir dir;
-    auto first = connect(dir, u"one");
-    auto second = connect(dir, u"two");
-    auto mine = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
-    auto theirs = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
-    mine->init(nullptr, first.get());
-    theirs->init(nullptr, second.get());
+    auto [first, second, mine, theirs] = two_lockers(dir);
 
     EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
     EXPECT_FALSE(mine->lockCode(object_id, u"A-1"));  // already held here
@@ -208,13 +217,11 @@ TEST(TempDatabase, CodesLongerThanTheirColumnAreLockedToo) {
     // connections it is locked as any code, never answered "locked elsewhere" because the engine
     // refused its row.
     infobase_test::TempDir dir;
-    auto first = connect(dir, u"one");
-    auto second = connect(dir, u"two");
-    auto mine = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
-    auto theirs = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
-    mine->init(nullptr, first.get());
-    theirs->init(nullptr, second.get());
-    for (const core::wstring& code : {core::wstring(256, u'c'), core::wstring(257, u'c'), core::wstring(1000, u'c')}) {
+    auto lockers = two_lockers(dir);
+    auto& mine = lockers.mine;
+    auto& theirs = lockers.theirs;
+    for (const core::wstring& code :
+         {core::wstring(256, u'c'), core::wstring(257, u'c'), core::wstring(1000, u'c')}) {
         EXPECT_TRUE(mine->lockCode(object_id, code)) << code.size();
         EXPECT_FALSE(theirs->lockCode(object_id, code)) << code.size();
         mine->unlockCode(object_id, code);
