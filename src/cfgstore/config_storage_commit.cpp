@@ -412,6 +412,9 @@ bool ConfigStorage::upgradeFormat() {
                 read_persisted_file(file.get(), config_.fileURL(config_entry::metadata),
                                     [&](core::IInPersistenceStorage& storage) { serializable->load(&storage); });
         }
+        // A tree that holds one id twice is refused before anything of it is attached.
+        if (const core::GUID twice = firstRepeatedId(root.get(), root.get(), true); !core::is_null(twice))
+            throw core::Exception(listedTwice(root->id(), twice, config_entry::metadata));
         root->attach();
         root->setNextRoot(rootClassArgument_);
         root->setContentStorage(this);
