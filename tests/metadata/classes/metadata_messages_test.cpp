@@ -75,8 +75,6 @@ const struct {
     {528, u"Rights", u"Права"},
     {4957, u"Switchable", u"Переключаемый"},
     {4958, u"Based on", u"Вводится на основании"},
-    {4959, u"Based on\nObjects this one can be based on",
-     u"Ввод на основании\nОбъекты, на основании которых вводится этот"},
     {4963, u"Default form", u"Основная форма"},
     {4964, u"Content", u"Состав"},
     {4993, u"Help", u"Справка"},
@@ -91,6 +89,7 @@ const struct {
     {491, u"Data", u"Данные"},
     {492, u"Forms", u"Формы"},
     {4962, u"Use", u"Использование"},
+    {4959, u"Object", u"Объект"},
     // The enumerations and their values.
     {41, u"Style item kind", u"Вид элемента стиля"},
     {42, u"Color", u"Цвет"},
@@ -102,7 +101,7 @@ const struct {
     {5006, u"Index", u"Индексировать"},
     {5007, u"Index with additional order", u"Индексировать с доп. упорядочиванием"},
     {5055, u"Template type", u"Тип макета"},
-    {5056, u"Ledra document", u"Документ Ledra"},
+    {5056, u"Ledra document", u"Табличный документ"},
     {5057, u"Binary data", u"Двоичные данные"},
     {5058, u"Active document", u"Активный документ"},
     // The rights that the configuration, interfaces and filter criteria declare.
