@@ -122,6 +122,54 @@ TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
     }
 }
 
+// A CAST names its target types as the grammar of CAST says: a reference to any table is
+// REF(ANY), a kind is named once, and a reference names a table of the schema.
+TEST_F(EngineSqlEndToEnd, CastTargetTypesFollowTheirGrammar) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+    } cases[] = {
+        {u"SELECT CAST(L.R AS REF ANY) AS X FROM Links L", 131},
+        {u"SELECT CAST(L.R AS REF(ANY)) AS X FROM Links L", 0},
+        {u"SELECT CAST(L.R AS REF(ANY) AS X FROM Links L", 132},
+        {u"SELECT CAST(G.Price AS (NUMERIC, NUMERIC(5))) AS X FROM Goods G", 496},
+        {u"SELECT CAST(L.R AS (REF(Goods), REF(Links))) AS X FROM Links L", 496},
+        {u"SELECT CAST(G.Price AS (STRING(5), NUMERIC(10,2))) AS X FROM Goods G", 0},
+        {u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(Nope)) IS NULL", 207},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+    }
+    EXPECT_EQ(rows(u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(ANY)) IS NULL ORDER BY L.N"), u"4");
+}
+
+// A source alias named where a value is wanted (an operand of any operator, a select item, an
+// ordering or grouping item, the value of an assignment) is refused as no field: it never reaches
+// the engine as a bare alias, answers no rows, nor writes NULL into a field by an assignment.
+TEST_F(EngineSqlEndToEnd, ASourceWhereAValueIsWantedIsRefused) {
+    const char16_t* statements[] = {
+        u"SELECT G.Name FROM Goods G WHERE G REFS Goods",
+        u"SELECT G.Name FROM Goods G ORDER BY G",
+        u"SELECT G.Name FROM Goods G GROUP BY G",
+        u"SELECT G AS X FROM Goods G",
+        u"SELECT (G) AS X FROM Goods G",
+        u"SELECT G.Name FROM Goods G WHERE G.Price IN (SELECT H FROM Goods H)",
+        u"SELECT G.Name FROM Goods G WHERE NOT G",
+        u"SELECT -G AS X FROM Goods G",
+        u"SELECT G + 1 AS X FROM Goods G",
+        u"SELECT G.Name FROM Goods G WHERE G AND G.Price > 0",
+        u"UPDATE Goods SET Name = Goods",
+        u"UPDATE Goods SET Price = Goods WHERE Goods.Price > 1",
+    };
+    for (const char16_t* statement : statements) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        EXPECT_EQ(refusal(statement), 211);
+    }
+    EXPECT_EQ(rows(u"SELECT G.Name, G.Price FROM Goods G ORDER BY G.Name"),
+              u"apple|10.1;pear|0.05;plum|0.01");
+}
+
 // TOP takes a count without a sign that fits 32 bits (292 for a sign, 348 above 2^32-1).
 TEST_F(EngineSqlEndToEnd, TopCountsAreNeverReadWithoutTheirSignOrWrapped) {
     const struct {
