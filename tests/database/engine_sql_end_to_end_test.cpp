@@ -170,6 +170,27 @@ TEST_F(EngineSqlEndToEnd, ASourceWhereAValueIsWantedIsRefused) {
               u"apple|10.1;pear|0.05;plum|0.01");
 }
 
+// The target of SELECT ... INTO names a field after the field its item reads, a second mention of
+// the same column included: two items that read fields of one name are refused (490), as are two
+// unnamed computed items; named apart they make two fields.
+TEST_F(EngineSqlEndToEnd, ASelectIntoTargetRefusesTwoFieldsOfOneName) {
+    const struct {
+        const char16_t* select;
+        int32_t message;
+    } cases[] = {
+        {u"SELECT G.Name, G.Name INTO #T FROM Goods G", 490},
+        {u"SELECT G.Name, H.Name INTO #T FROM Goods G, Goods H", 490},
+        {u"SELECT G.Price + 1, G.Price + 2 INTO #T FROM Goods G", 490},
+        {u"SELECT G.Name, G.Name AS Other INTO #T FROM Goods G", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        db_->beginTransaction();
+        EXPECT_EQ(refusal(c.select), c.message);
+        db_->rollbackTransaction();
+    }
+}
+
 // TOP takes a count without a sign that fits 32 bits (292 for a sign, 348 above 2^32-1).
 TEST_F(EngineSqlEndToEnd, TopCountsAreNeverReadWithoutTheirSignOrWrapped) {
     const struct {
