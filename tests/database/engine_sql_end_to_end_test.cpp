@@ -66,6 +66,12 @@ struct RowsCase {
     const char16_t* rows;
 };
 
+// A statement and the message that refuses it (0: it runs).
+struct RefusalCase {
+    const char16_t* select;
+    int32_t message;
+};
+
 // A NUMERIC(38,37) column stores the literal's digits as the text keeps them: a number's fraction
 // digits end where its text reaches 39 characters (sign and point included), never rounded in.
 TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
@@ -88,10 +94,7 @@ TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
 // An aggregate inside another is refused by the statement side (385) in every SELECT, before the
 // engine is asked: never the engine's own refusal.
 TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) {
-    const struct {
-        const char16_t* select;
-        int32_t message;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {u"SELECT SUM(COUNT(*)) AS S FROM Goods", 385},
         {u"SELECT MAX(Price + SUM(Price)) AS S FROM Goods", 385},
         {u"SELECT Name FROM Goods GROUP BY Name HAVING SUM(MAX(Price)) > 0", 385},
@@ -125,10 +128,7 @@ TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
 // A CAST names its target types as the grammar of CAST says: a reference to any table is
 // REF(ANY), a kind is named once, and a reference names a table of the schema.
 TEST_F(EngineSqlEndToEnd, CastTargetTypesFollowTheirGrammar) {
-    const struct {
-        const char16_t* select;
-        int32_t message;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {u"SELECT CAST(L.R AS REF ANY) AS X FROM Links L", 131},
         {u"SELECT CAST(L.R AS REF(ANY)) AS X FROM Links L", 0},
         {u"SELECT CAST(L.R AS REF(ANY) AS X FROM Links L", 132},
@@ -174,10 +174,7 @@ TEST_F(EngineSqlEndToEnd, ASourceWhereAValueIsWantedIsRefused) {
 // the same column included: two items that read fields of one name are refused (490), as are two
 // unnamed computed items; named apart they make two fields.
 TEST_F(EngineSqlEndToEnd, ASelectIntoTargetRefusesTwoFieldsOfOneName) {
-    const struct {
-        const char16_t* select;
-        int32_t message;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {u"SELECT G.Name, G.Name INTO #T FROM Goods G", 490},
         {u"SELECT G.Name, H.Name INTO #T FROM Goods G, Goods H", 490},
         {u"SELECT G.Price + 1, G.Price + 2 INTO #T FROM Goods G", 490},
