@@ -30,6 +30,7 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {512, 517},   {519, 534},   {536, 549},   {550, 551},   {560, 561},   {565, 568},   {590, 591},
     {600, 603},   {640, 641},   {650, 651},   {660, 660},   {700, 701},   {703, 708},   {4957, 4959}, {4962, 4998},
     {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087}, {5089, 5121}, {7022, 7022},
+    {580, 580},   {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
 };
 
 // The ids whose texts are formats, with the placeholders their callers fill.
