@@ -37,6 +37,7 @@
 #include "platform/core/serializable_object.h"
 #include "platform/core/url.h"
 #include "platform/core/icontext.h"
+#include "platform/core/itype.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/scom_process.h"
@@ -399,6 +400,30 @@ TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
     EXPECT_EQ(parameterReport(kValueFromString, {5}), "type 0");
 }
 
+// The three type classes of Metadata's values as one table: names in both languages, presentation,
+// no constructor.
+TEST_F(GlobalContextTest, MetadataTypesAreTheirWholeTable) {
+    auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
+    std::string actual;
+    for (const GUID& id : {make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}"),
+                           make_guid("{8C88B480-1573-11D6-A3C7-0050BAE0A776}"),
+                           make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}")}) {
+        auto type = process_->createObject<IType>(id);
+        ASSERT_TRUE(type) << to_utf8(to_string(id));
+        wstring presentation;
+        type->getString(presentation);
+        actual += to_utf8(to_string(*type->getTypeID())) + " " + text(type->getTypeString(0)) + "/" +
+                  text(type->getTypeString(1)) + " " + to_utf8(presentation) +
+                  (type->hasCtor(0) || type->hasCtor(1) ? " ctor" : " no ctor") + "\n";
+    }
+    EXPECT_EQ(actual,
+              "{18A31CC0-159D-11D6-A3C7-0050BAE0A776} ConfigurationMetadataObject/ОбъектМетаданныхКонфигурация M5094 no ctor\n"
+              "{8C88B480-1573-11D6-A3C7-0050BAE0A776} MetadataObjectEnumeratedProperties/"
+              "ПеречислимыеСвойстваОбъектовМетаданных M5093 no ctor\n"
+              "{8C88B482-1573-11D6-A3C7-0050BAE0A776} MetadataObjectsPropertyEnumed/"
+              "ПеречислимоеСвойствоОбъектовМетаданных M5092 no ctor\n");
+}
+
 // Metadata: ObjectProperties before the configuration's own properties, FindByType, and the
 // root's script object answered through the configuration's object.
 TEST_F(GlobalContextTest, MetadataListsEnumeratedPropertiesAndFindsByType) {
@@ -429,6 +454,9 @@ TEST_F(GlobalContextTest, MetadataListsEnumeratedPropertiesAndFindsByType) {
     EXPECT_EQ(metadata->findMethod(u"FINDBYTYPE"), 0);
     EXPECT_EQ(md_object_of(first.object().get()), static_cast<IMDObject*>(configuration_.get()))
         << "the root's script object answers through the configuration's object";
+    EXPECT_EQ(korvane_test::definition_text(*metadata),
+              "P0 ObjectProperties/СвойстваОбъектов r\n"
+              "M0 FindByType/НайтиПоТипу 1 ret\n");
 
     GenericValue properties;
     ASSERT_TRUE(metadata->getPropVal(0, properties));
