@@ -387,6 +387,9 @@ TEST_F(GlobalContextTest, ReferenceArgumentsAreChecked) {
     EXPECT_EQ(parameterReport(kDeleteObjects, {Value(u"x")}), "type 0");
     Value array(make_value_array());
     EXPECT_EQ(parameterReport(kDeleteObjects, {array, 1}), "type 1");
+    // The check, when given, must be a Boolean: Undefined is no Boolean (left out, it is False).
+    EXPECT_EQ(parameterReport(kDeleteObjects, {array, Value()}), "type 1");
+    EXPECT_EQ(parameterReport(kDeleteObjects, {array, Value(u"true")}), "type 1");
 }
 
 TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
