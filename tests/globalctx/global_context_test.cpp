@@ -13,6 +13,7 @@
 
 #include "fakes/fake_metadata.h"
 #include "support/definition_text.h"
+#include "support/type_text.h"
 #include "globalctx/script_infobase.h"
 #include "fakes/fake_restructure.h"
 #include "fakes/marked_messages.h"
@@ -406,25 +407,21 @@ TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
 // The three type classes of Metadata's values as one table: names in both languages, presentation,
 // no constructor.
 TEST_F(GlobalContextTest, MetadataTypesAreTheirWholeTable) {
-    auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
     std::string actual;
     for (const GUID& id : {make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}"),
                            make_guid("{8C88B480-1573-11D6-A3C7-0050BAE0A776}"),
                            make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}")}) {
         auto type = process_->createObject<IType>(id);
         ASSERT_TRUE(type) << to_utf8(to_string(id));
-        wstring presentation;
-        type->getString(presentation);
-        actual += to_utf8(to_string(*type->getTypeID())) + " " + text(type->getTypeString(0)) + "/" +
-                  text(type->getTypeString(1)) + " " + to_utf8(presentation) +
-                  (type->hasCtor(0) || type->hasCtor(1) ? " ctor" : " no ctor") + "\n";
+        actual += korvane_test::type_text(*type) + "\n";
     }
     EXPECT_EQ(actual,
-              "{18A31CC0-159D-11D6-A3C7-0050BAE0A776} ConfigurationMetadataObject/ОбъектМетаданныхКонфигурация M5094 no ctor\n"
-              "{8C88B480-1573-11D6-A3C7-0050BAE0A776} MetadataObjectEnumeratedProperties/"
-              "ПеречислимыеСвойстваОбъектовМетаданных M5093 no ctor\n"
-              "{8C88B482-1573-11D6-A3C7-0050BAE0A776} MetadataObjectsPropertyEnumed/"
-              "ПеречислимоеСвойствоОбъектовМетаданных M5092 no ctor\n");
+              "ConfigurationMetadataObject/ОбъектМетаданныхКонфигурация/(null) {18A31CC0-159D-11D6-A3C7-0050BAE0A776} "
+              "M5094 ctors none\n"
+              "MetadataObjectEnumeratedProperties/ПеречислимыеСвойстваОбъектовМетаданных/(null) "
+              "{8C88B480-1573-11D6-A3C7-0050BAE0A776} M5093 ctors none\n"
+              "MetadataObjectsPropertyEnumed/ПеречислимоеСвойствоОбъектовМетаданных/(null) "
+              "{8C88B482-1573-11D6-A3C7-0050BAE0A776} M5092 ctors none\n");
 }
 
 // Metadata: ObjectProperties before the configuration's own properties, FindByType, and the

@@ -9,6 +9,7 @@
 #include "platform/core/guid_text.h"
 #include "platform/core/scom_process.h"
 #include "support/definition_text.h"
+#include "support/type_text.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -77,14 +78,7 @@ TEST_F(SelectionItemTest, TypeAndScriptFaceAreTheWholeTable) {
     auto type = process_->createObject<IType>(CLSID_SelectionItemType);
     ASSERT_TRUE(type);
     auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
-    wstring presentation;
-    type->getString(presentation);
-    std::string actual = text(type->getTypeString(0)) + "/" + text(type->getTypeString(1)) + "/" +
-                         text(type->getTypeString(2)) + " " + to_utf8(to_string(*type->getTypeID())) + " \"" +
-                         to_utf8(presentation) + "\" ctors";
-    for (int args = 0; args <= 3; ++args)
-        if (type->hasCtor(args)) actual += " " + std::to_string(args);
-    actual += type->ctor(nullptr, 0) ? " made\n" : " none\n";
+    std::string actual = korvane_test::type_text(*type) + (type->ctor(nullptr, 0) ? " made\n" : "\n");
 
     auto source = rows({{ref(1, 1), ref(2, 2)}});
     source->reset();
@@ -100,7 +94,7 @@ TEST_F(SelectionItemTest, TypeAndScriptFaceAreTheWholeTable) {
     actual += std::string("slots 5 and 6: ") + (values->reserved5() ? "true" : "false") + " " +
               (values->reserved6() ? "true" : "false") + "\n";
     EXPECT_EQ(actual,
-              "SelectionItem/ЭлементВыборки/(null) {024E62D6-E6AC-4D91-A510-37B6CBFB3811} \"Selection item\" ctors none\n"
+              "SelectionItem/ЭлементВыборки/(null) {024E62D6-E6AC-4D91-A510-37B6CBFB3811} Selection item ctors none\n"
               "P0 Owner/Владелец r\n"
               "P1 Goods/Товар r\n"
               "language 2: (null)\n"

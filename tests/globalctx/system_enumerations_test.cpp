@@ -17,6 +17,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/messages.h"
 #include "support/definition_text.h"
+#include "support/type_text.h"
 
 namespace {
 
@@ -213,14 +214,7 @@ TEST_F(BoundTest, TypeIsItsWholeTable) {
     register_message_table(&korvane::testing::marked_message);
     InterfacePtr<IType> type = boundType();
     ASSERT_TRUE(type);
-    auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
-    wstring presentation;
-    type->getString(presentation);
-    std::string actual = text(type->getTypeString(0)) + "/" + text(type->getTypeString(1)) + "/" +
-                         text(type->getTypeString(2)) + " " + to_utf8(to_string(*type->getTypeID())) + " " +
-                         to_utf8(presentation) + " ctors";
-    for (int args = 0; args <= 3; ++args)
-        if (type->hasCtor(args)) actual += " " + std::to_string(args);
+    std::string actual = korvane_test::type_text(*type);
     actual += "\n" + korvane_test::definition_text(*type.query<IContextDefBase>());
     auto ext = type.query<IContextDefExt>();
     ASSERT_TRUE(ext);
