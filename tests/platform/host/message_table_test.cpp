@@ -29,8 +29,10 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {448, 458},   {467, 467},   {474, 487},   {489, 499},   {501, 510},
     {512, 517},   {519, 534},   {536, 549},   {550, 551},   {560, 561},   {565, 568},   {590, 591},
     {600, 603},   {640, 641},   {650, 651},   {660, 660},   {700, 701},   {703, 708},   {4957, 4959}, {4962, 4998},
+    {750, 754},
     {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087}, {5089, 5121}, {7022, 7022},
     {580, 580},   {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
+    {710, 711},  // the infobase list and service
 };
 
 // The ids whose texts are formats, with the placeholders their callers fill.
@@ -42,6 +44,8 @@ const struct {
     {159, u"ss"}, {160, u"ss"}, {252, u"ss"},  {272, u"s"},  {275, u"ss"},
     {330, u"s"},  {408, u"d"},  {650, u"s"},  {651, u"ss"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
     {308, u"sd"}, {311, u"sdd"}, {493, u"sss"}, {499, u"sss"}, {541, u"ss"}, {542, u"s"}, {544, u"s"}, {551, u"s"}, {590, u"ss"}, {591, u"s"}, {5045, u"s"},
+    {710, u"ss"},
+    {750, u"sss"}, {752, u"d"}, {753, u"d"},
 };
 
 // The conversion letters of a text, in order ("%%" is no placeholder).
