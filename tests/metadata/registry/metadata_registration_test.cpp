@@ -29,17 +29,19 @@ const char16_t* texts_with_description(unsigned id, int language) {
     return korvane::testing::marked_message(id, language);
 }
 
-class RegistrationTest : public ::testing::Test {
+// The process and the module started as the host starts them, with `texts` as the message table
+// (and, when given, the process language set before the start-up routines run).
+class StartedModule {
   protected:
-    void SetUp() override {
+    void start(const char16_t* (*texts)(unsigned, int), int language = -1) {
         process_ = host::start_process();
-        core::register_message_table(&texts_with_description);
+        core::register_message_table(texts);
+        if (language >= 0) core::set_current_language(language);
         module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
         module_->callMain(process_.get(), 0);
         service_ = core::current_service<IMDService>();
-        ASSERT_TRUE(service_);
     }
-    void TearDown() override {
+    void stop() {
         service_ = nullptr;
         module_->callMain(process_.get(), 1);
         module_.reset();
@@ -47,15 +49,24 @@ class RegistrationTest : public ::testing::Test {
         core::register_message_table(&korvane::testing::marked_message);
     }
 
+    core::InterfacePtr<core::SCOM_Process> process_;
+    std::unique_ptr<host::ModuleLibrary> module_;
+    core::InterfacePtr<IMDService> service_;
+};
+
+class RegistrationTest : public ::testing::Test, protected StartedModule {
+  protected:
+    void SetUp() override {
+        start(&texts_with_description);
+        ASSERT_TRUE(service_);
+    }
+    void TearDown() override { stop(); }
+
     size_t classCount() {
         std::vector<IMDClass*> classes;
         service_->classes(classes);
         return classes.size();
     }
-
-    core::InterfacePtr<core::SCOM_Process> process_;
-    std::unique_ptr<host::ModuleLibrary> module_;
-    core::InterfacePtr<IMDService> service_;
 };
 
 constexpr core::GUID name_property = core::make_guid("{CF4ABEA2-37B2-11D4-940F-008048DA11F9}");
@@ -229,24 +240,15 @@ namespace {
 // The texts the registered records carry with the host's own message table, one table per
 // language, compared whole: every property with its presentation, description and section, every
 // enumeration with its presentation and its values' presentations.
-class RegisteredTextsTest : public ::testing::TestWithParam<int> {
+class RegisteredTextsTest : public ::testing::TestWithParam<int>, protected StartedModule {
   protected:
     void SetUp() override {
         language_ = core::current_language();
-        process_ = host::start_process();
-        host::install_message_table();
-        core::set_current_language(GetParam());
-        module_ = std::make_unique<host::ModuleLibrary>(host::default_module_path());
-        module_->callMain(process_.get(), 0);
-        service_ = core::current_service<IMDService>();
+        start(&host::message_text, GetParam());
         ASSERT_TRUE(service_);
     }
     void TearDown() override {
-        service_ = nullptr;
-        module_->callMain(process_.get(), 1);
-        module_.reset();
-        host::stop_process(*process_);
-        core::register_message_table(&korvane::testing::marked_message);
+        stop();
         core::set_current_language(language_);
     }
 
@@ -277,9 +279,6 @@ class RegisteredTextsTest : public ::testing::TestWithParam<int> {
     }
 
     int language_ = 0;
-    core::InterfacePtr<core::SCOM_Process> process_;
-    std::unique_ptr<host::ModuleLibrary> module_;
-    core::InterfacePtr<IMDService> service_;
 };
 
 const char* const kRegisteredTexts[2] = {
