@@ -134,13 +134,16 @@ TEST(TempDatabase, AConnectionKilledInTheMiddleOfItsWritesLeavesTheSharedFileUsa
                               std::string("trace=") + kill.call, "-e", "inject=" + when});
         EXPECT_EQ("", killed.readLine()) << point << ": the session ended before the call";
         killed.kill();
-        // The next connection opens first (its open removes only files no connection holds), then
-        // the one that stayed: each finds the killed one's rows gone and the file whole.
+        // The next connection opens first (its open removes only files no connection holds; it
+        // takes number 3 when the killed one's row was committed and is not cleared yet), then the
+        // one that stayed: both see each other, the killed one's row gone, and the file whole.
         auto next = connect(dir, u"next");
-        EXPECT_EQ(2, next->connectionId()) << point;
+        const int32_t id = next->connectionId();
+        EXPECT_TRUE(id == 2 || id == 3) << point << ": " << id;
         holder.writeLine("work");
-        EXPECT_EQ("ok 1 2", holder.readLine()) << point;
-        EXPECT_EQ((std::vector<int32_t>{1, 2}), ids_of(next->activeUsers())) << point;
+        EXPECT_EQ("ok 1 " + std::to_string(id), holder.readLine()) << point;
+        EXPECT_EQ((std::vector<int32_t>{1, id}), ids_of(next->activeUsers())) << point;
+        EXPECT_NO_THROW(next->database()->maintenance(1)) << point << ": the file is damaged";
         next->operativeTimestamp();
         core::InterfacePtr<lodrix::ILockHandle> handle;
         EXPECT_TRUE(next->lockCode(object_id, u"code", handle)) << point;
