@@ -6,8 +6,9 @@
 // non-zero when a ratio is above its target (aggregate 1.1, lookups 1.3). The lookups of both sides
 // run in turn, three times each, and the fastest run of each side (processor time) is compared: a
 // single run swings with the load of a shared machine. The engine reads its file through a memory
-// map and the floor keeps SQLite's defaults (page reads); the program also shows, not judged, the
-// lookups against the floor reading its file through a map of the same size.
+// map, so the lookups are judged against the floor reading its file through a map of the same
+// size; the program also shows, not judged, the lookups against the floor with SQLite's defaults
+// (page reads).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -243,11 +244,13 @@ int main() {
         std::printf("%d rows, sum of the group sums %s\n", kRows, ourTimes.total.c_str());
         const bool aggregateMet =
             bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
-        const bool lookupsMet = bench::report_ratio("100,000 point lookups by reference through executeString",
-                                                    ourTimes.lookups, ourTimes.floorLookups, 1.3);
-        std::printf("shown, not judged: the lookups against the floor reading its file through a map, "
+        const bool lookupsMet =
+            bench::report_ratio("100,000 point lookups by reference through executeString, against the floor "
+                                "reading its file through a map as ours does",
+                                ourTimes.lookups, ourTimes.mappedFloorLookups, 1.3);
+        std::printf("shown, not judged: the lookups against the floor with SQLite's defaults (page reads), "
                     "processor-time ratio %.2f (floor %.3f s)\n",
-                    ourTimes.lookups.cpu / ourTimes.mappedFloorLookups.cpu, ourTimes.mappedFloorLookups.cpu);
+                    ourTimes.lookups.cpu / ourTimes.floorLookups.cpu, ourTimes.floorLookups.cpu);
         return aggregateMet && lookupsMet ? 0 : 1;
     });
 }

@@ -29,6 +29,7 @@
 #include "platform/core/numeric.h"
 #include "platform/core/wstring.h"
 #include "platform/engine/interfaces.h"
+#include "platform/host/process_bootstrap.h"
 #include "schema/db_schema.h"
 #include "schema/record_buffer.h"
 #include "ratio_timing.h"
@@ -179,6 +180,9 @@ void round(const std::filesystem::path& dir, const char* side, int number, Timin
 int main(int argc, char** argv) {
     const bool oursOnly = argc > 1 && std::strcmp(argv[1], "ours") == 0;
     const bool floorOnly = argc > 1 && std::strcmp(argv[1], "floor") == 0;
+    // The heap's policy of the host's processes, which every program that writes through the
+    // module runs with (ibtool, k5boot): freed memory is kept for reuse, for both sides alike.
+    host::keep_freed_heap_memory();
     return bench::run_in_temp_dir("k5bench-", [&](const std::filesystem::path& dir) {
         const std::vector<Row> rows = makeRows();
         core::InterfacePtr<RecordBuffer> buffer;

@@ -230,13 +230,16 @@ core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name
 
 void TempDatabase::create(const std::string& localeName) {
     const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
-    database_->create(path, core::Locale(localeName));
-    core::InterfacePtr<lodrix::ITable> table;
-    database_->createTable(table, active_users_definition);
-    database_->createTable(table, operative_ts_definition);
-    database_->createTable(table, code_locks_definition);
-    core::InterfacePtr<lodrix::IIndex> index;
-    table->createIndex(index, code_locks_index);
+    database_->create(path, core::Locale(localeName), lodrix::open_temporary);
+    // The tables and the index in one transaction: one commit instead of four.
+    in_transaction(database_.get(), [&] {
+        core::InterfacePtr<lodrix::ITable> table;
+        database_->createTable(table, active_users_definition);
+        database_->createTable(table, operative_ts_definition);
+        database_->createTable(table, code_locks_definition);
+        core::InterfacePtr<lodrix::IIndex> index;
+        table->createIndex(index, code_locks_index);
+    });
     database_->setAccessLevel(lodrix::access_shared);
 }
 
@@ -258,7 +261,7 @@ void TempDatabase::open(const std::string& localeName) {
     for (int attempt = 0; attempt < open_attempts && !database_->isOpen(); ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(attempt_pause);
         try {
-            database_->open(path, 3, 0);
+            database_->open(path, lodrix::open_temporary, 0);
         } catch (const lodrix::DatabaseException8& e) {
             if (e.code() == lodrix::error_busy || e.code() == lodrix::error_busy_schema) continue;
             if (e.code() != lodrix::error_no_file) throw temp_database_failure(path, e);

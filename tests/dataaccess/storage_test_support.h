@@ -29,6 +29,9 @@ public:
 
     void open(const core::wstring& path, int32_t mode, int32_t flags) override { real_->open(path, mode, flags); }
     void create(const core::wstring& path, const core::Locale& locale) override { real_->create(path, locale); }
+    void create(const core::wstring& path, const core::Locale& locale, int32_t mode) override {
+        real_->create(path, locale, mode);
+    }
     void close() override { real_->close(); }
     void maintenance(int32_t what) override { real_->maintenance(what); }
     int32_t accessLevel() override { return real_->accessLevel(); }

@@ -2,9 +2,14 @@
 // it, before any test; the parent side starts it with fork and exec.
 #include "infobase_child.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_exception.h"
@@ -22,15 +27,50 @@ namespace {
 constexpr const char* action_variable = "KORVANE_INFOBASE_CHILD_ACTION";
 constexpr const char* directory_variable = "KORVANE_INFOBASE_CHILD_DIR";
 
+using test_support::child_read_line;
 using test_support::child_say;
 using test_support::child_wait_for_end;
+
+constexpr core::GUID code_owner = core::make_guid("{0C0DE000-0000-4000-8000-000000000001}");
+
+// One round of the work a connection does in the temporary database beside its registration: the
+// live connections (answered), an operative timestamp, a code lock taken and given back.
+std::string temp_work(korvane::TempDatabase& temp) {
+    std::string ids;
+    for (const korvane::ActiveUser& user : temp.activeUsers()) ids += " " + std::to_string(user.connectId);
+    temp.operativeTimestamp();
+    core::InterfacePtr<lodrix::ILockHandle> handle;
+    if (!temp.lockCode(code_owner, u"code", handle)) throw std::runtime_error("the code lock was refused");
+    temp.unlockCode(code_owner, u"code", handle.get());
+    return ids;
+}
 
 void temp_session(const std::string& directory) {
     korvane::TempDatabase temp(core::URL::fromNativePath(directory + "/"));
     temp.open("en_US");
     const int32_t id = temp.registerSession({0, u"child", u"Z7K5"});
     child_say("ok " + std::to_string(id));
-    child_wait_for_end();
+    // Every line asks for a round of work: "ok" and the live connections' numbers, or "error".
+    for (std::string line; child_read_line(line);) {
+        try {
+            child_say("ok" + temp_work(temp));
+        } catch (const std::exception& e) {
+            child_say(std::string("error ") + e.what());
+        }
+    }
+}
+
+// A whole connection of its own: opened, registered, logged in, a round of work, unregistered and
+// closed; reports "done".
+void temp_whole_session(const std::string& directory) {
+    korvane::TempDatabase temp(core::URL::fromNativePath(directory + "/"));
+    temp.open("en_US");
+    temp.registerSession({0, u"whole", u"Z7K5"});
+    temp.updateSession(code_owner, u"Name", u"Full Name", 0);
+    temp_work(temp);
+    temp.unregisterSession();
+    temp.close();
+    child_say("done");
 }
 
 void temp_churn(const std::string& directory) {
@@ -119,6 +159,7 @@ const bool child_started = [] {
     try {
         if (std::strcmp(action, "temp_session") == 0) temp_session(directory);
         if (std::strcmp(action, "temp_churn") == 0) temp_churn(directory);
+        if (std::strcmp(action, "temp_whole_session") == 0) temp_whole_session(directory);
         if (std::strcmp(action, "open_infobase") == 0) open_infobase(directory);
         if (std::strcmp(action, "hold_infobase_lock") == 0) hold_infobase_lock(directory);
         if (std::strcmp(action, "rewrite_list") == 0) rewrite_list(directory);
@@ -134,6 +175,8 @@ const char* action_name(InfoBaseChild::Action action) {
             return "temp_session";
         case InfoBaseChild::Action::temp_churn:
             return "temp_churn";
+        case InfoBaseChild::Action::temp_whole_session:
+            return "temp_whole_session";
         case InfoBaseChild::Action::open_infobase:
             return "open_infobase";
         case InfoBaseChild::Action::hold_infobase_lock:
@@ -144,9 +187,28 @@ const char* action_name(InfoBaseChild::Action action) {
     return "";
 }
 
+// The start of a child under a tracer: the command line is made here, in the parent, so that the
+// child between fork and exec only sets its variables.
+std::function<void()> traced_start(const char* action, const std::string& directory,
+                                   const std::vector<std::string>& tracer) {
+    std::vector<std::string> words = tracer;
+    words.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+    return [words, action, directory]() mutable {
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::setenv(action_variable, action, 1);
+        ::setenv(directory_variable, directory.c_str(), 1);
+        ::execv(argv[0], argv.data());
+    };
+}
+
 }  // namespace
 
 InfoBaseChild::InfoBaseChild(Action action, const std::string& directory)
     : process_("infobase-child", {{action_variable, action_name(action)}, {directory_variable, directory}}) {}
+
+InfoBaseChild::InfoBaseChild(Action action, const std::string& directory, const std::vector<std::string>& tracer)
+    : process_(traced_start(action_name(action), directory, tracer)) {}
 
 }  // namespace infobase_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/guid.h"
 #include "support/child_process.h"
@@ -12,8 +13,13 @@ namespace infobase_test {
 class InfoBaseChild {
   public:
     enum class Action {
-        // Opens the temporary database of the directory and registers a connection.
+        // Opens the temporary database of the directory and registers a connection; then, for
+        // every line it is given, reads the live connections, takes an operative timestamp and a
+        // code lock and gives the lock back, and reports "ok" with the connections' numbers.
         temp_session,
+        // Opens, registers, updates, does the same round of work, unregisters and closes once,
+        // then reports "done".
+        temp_whole_session,
         // Opens, registers, reads the connections and closes the temporary database again and
         // again, then reports "ok" or "error <what>".
         temp_churn,
@@ -36,9 +42,14 @@ class InfoBaseChild {
     static constexpr core::GUID listed_id = core::make_guid("{6F2A1C3E-0B5D-4E7F-9A81-23C4D5E6F708}");
 
     InfoBaseChild(Action action, const std::string& directory);
+    // The same child started under a tracer: `tracer` is its command line (program path first),
+    // to which the test program's own path is added.
+    InfoBaseChild(Action action, const std::string& directory, const std::vector<std::string>& tracer);
 
     // The next line the child reports (empty when it has ended).
     std::string readLine() { return process_.readLine(); }
+    // Writes a line to the child's input.
+    void writeLine(const std::string& line) { process_.writeLine(line); }
     // Kills the child at once (SIGKILL) and waits for it.
     void kill() { process_.kill(); }
 

@@ -20,6 +20,7 @@
 #include "infobase_test_support.h"
 #include "platform/core/exception.h"
 #include "support/child_process.h"
+#include "support/strace.h"
 
 using namespace korvane;
 
@@ -155,6 +156,48 @@ TEST(TempDatabase, ProcessesOpeningAndClosingTogetherKeepEachOthersFiles) {
     }
     for (auto& child : children) EXPECT_EQ("ok", child->readLine());
     EXPECT_FALSE(std::filesystem::exists(dir.file("Z7k5tmp.z7d")));
+}
+
+// A connection killed at a moment of its writes (its first journal write, pages half written, the
+// journal about to go at a commit) leaves the temporary database, which makes no sync calls,
+// usable by the next connection and by the one that keeps it open. The kill points are strace's,
+// at the n-th call of a kind in the killed process, each of them reached.
+TEST(TempDatabase, AConnectionKilledInTheMiddleOfItsWritesLeavesTheSharedFileUsable) {
+    const std::string strace = test_support::strace_path();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed: a process cannot be killed at a chosen call";
+    using infobase_test::InfoBaseChild;
+    struct Kill {
+        const char* call;
+        int n;
+    };
+    const Kill kills[] = {{"pwrite64", 1}, {"pwrite64", 2}, {"pwrite64", 5}, {"pwrite64", 12},
+                          {"pwrite64", 24}, {"unlink", 1}, {"unlink", 3}};
+    infobase_test::TempDir dir;
+    InfoBaseChild holder(InfoBaseChild::Action::temp_session, dir.path().string());
+    ASSERT_EQ("ok 1", holder.readLine());
+    for (const Kill& kill : kills) {
+        const std::string point = std::string(kill.call) + " " + std::to_string(kill.n);
+        const std::string when = std::string(kill.call) + ":signal=KILL:when=" + std::to_string(kill.n);
+        InfoBaseChild killed(InfoBaseChild::Action::temp_whole_session, dir.path().string(),
+                             {strace, "-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                              std::string("trace=") + kill.call, "-e", "inject=" + when});
+        EXPECT_EQ("", killed.readLine()) << point << ": the session ended before the call";
+        killed.kill();
+        // The next connection opens first (its open removes only files no connection holds; it
+        // takes number 3 when the killed one's row was committed and is not cleared yet), then the
+        // one that stayed: both see each other, the killed one's row gone, and the file whole.
+        auto next = connect(dir, u"next");
+        const int32_t id = next->connectionId();
+        EXPECT_TRUE(id == 2 || id == 3) << point << ": " << id;
+        holder.writeLine("work");
+        EXPECT_EQ("ok 1 " + std::to_string(id), holder.readLine()) << point;
+        EXPECT_EQ((std::vector<int32_t>{1, id}), ids_of(next->activeUsers())) << point;
+        EXPECT_NO_THROW(next->database()->maintenance(1)) << point << ": the file is damaged";
+        next->operativeTimestamp();
+        core::InterfacePtr<lodrix::ILockHandle> handle;
+        EXPECT_TRUE(next->lockCode(object_id, u"code", handle)) << point;
+        next->unlockCode(object_id, u"code", handle.get());
+    }
 }
 
 TEST(TempDatabase, OperativeTimestamps) {

@@ -7,6 +7,7 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/uloc.h>
 
 #include <cassert>
 #include <climits>
@@ -76,11 +77,12 @@ std::string ascii_lower(std::string_view text) {
 std::string known_name(std::string_view requested) {
     std::string wanted = ascii_lower(requested);
     if (wanted.empty()) return {};
-    int32_t count = 0;
-    const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+    // ICU's list of names, read as names: its list of Locale objects would make one of each of
+    // the hundreds of locales first, which was a sixth of what a short process spent.
+    const int32_t count = uloc_countAvailable();
     for (int32_t i = 0; i < count; ++i) {
-        const char* name = available[i].getName();
-        if (ascii_lower(name) == wanted) return name;
+        const char* name = uloc_getAvailable(i);
+        if (name != nullptr && ascii_lower(name) == wanted) return name;
     }
     return {};
 }

@@ -24,9 +24,11 @@ void Database::open(const core::wstring& path, int32_t mode, int32_t flags) {
     core_ = DatabaseCore::open(path, mode, flags);
 }
 
-void Database::create(const core::wstring& path, const core::Locale& locale) {
+void Database::create(const core::wstring& path, const core::Locale& locale) { create(path, locale, open_data_file); }
+
+void Database::create(const core::wstring& path, const core::Locale& locale, int32_t mode) {
     if (core_ && core_->isOpen()) raise(error_bad_usage, "the database is already open");
-    core_ = DatabaseCore::create(path, locale);
+    core_ = DatabaseCore::create(path, locale, mode);
 }
 
 void Database::close() {

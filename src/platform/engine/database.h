@@ -18,6 +18,7 @@ public:
 
     void open(const core::wstring& path, int32_t mode, int32_t flags) override;
     void create(const core::wstring& path, const core::Locale& locale) override;
+    void create(const core::wstring& path, const core::Locale& locale, int32_t mode) override;
     void close() override;
     void maintenance(int32_t what) override;
     int32_t accessLevel() override;

@@ -1,6 +1,8 @@
 // Opening and creating data files, access levels and transactions of one database object.
-// Durability comes from SQLite's rollback journal with synchronous writes; every writing
-// transaction starts IMMEDIATE, so writers queue at begin instead of deadlocking at commit.
+// Durability comes from SQLite's rollback journal with synchronous writes (a temporary database
+// keeps the journal, which makes a transaction atomic against a killed process, without the
+// syncs); every writing transaction starts IMMEDIATE, so writers queue at begin instead of
+// deadlocking at commit.
 #include "platform/engine/database_core.h"
 
 #include <fcntl.h>
@@ -40,15 +42,23 @@ bool file_exists(const std::string& path, off_t* size = nullptr) {
 
 std::string lock_path_of(const std::string& path) { return path + ".lck"; }
 
+// The journal and sync settings of a connection: the rollback journal always (a process killed
+// in the middle of a commit leaves a journal that the next reader rolls back), the syncs only for
+// a durable file. Without syncs SQLite syncs neither the journal, the file nor the folder.
+std::string journal_pragmas(bool durable) {
+    return durable ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
+                   : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; ";
+}
+
 }  // namespace
 
 std::shared_ptr<DatabaseCore> DatabaseCore::open(const core::wstring& path, int32_t mode, int32_t flags) {
-    (void)mode;
     (void)flags;
     std::string file = core::to_utf8(path);
     if (file.empty() || !file_exists(file)) raise(error_no_file, "no such data file: " + file);
     std::shared_ptr<DatabaseCore> core(new DatabaseCore());
     core->path_ = file;
+    core->durable_ = mode != open_temporary;
     core->locks_ = std::make_shared<LockFile>(lock_path_of(file));
     if (!core->locks_->tryLock(LockFile::open_byte, false))
         raise(error_busy, "the data file is in exclusive use: " + file);
@@ -59,12 +69,14 @@ std::shared_ptr<DatabaseCore> DatabaseCore::open(const core::wstring& path, int3
     return core;
 }
 
-std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, const core::Locale& locale) {
+std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, const core::Locale& locale,
+                                                   int32_t mode) {
     std::string file = core::to_utf8(path);
     if (file.empty()) raise(error_no_file, "an empty data file path");
     if (file_exists(file)) raise(error_already_created, "the data file exists: " + file);
     std::shared_ptr<DatabaseCore> core(new DatabaseCore());
     core->path_ = file;
+    core->durable_ = mode != open_temporary;
     core->locks_ = std::make_shared<LockFile>(lock_path_of(file));
     // Held exclusive while the catalogue is written, so an opener meets "busy", never half a file.
     if (!core->locks_->tryLock(LockFile::open_byte, true))
@@ -81,7 +93,7 @@ std::shared_ptr<DatabaseCore> DatabaseCore::create(const core::wstring& path, co
     ::close(fd);
     try {
         core->sql_ = std::make_unique<SqliteConnection>(file, false);
-        core->sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
+        core->sql_->exec(journal_pragmas(core->durable_) + "BEGIN IMMEDIATE");
         Catalogue::createStorage(*core->sql_, locale.name());
         core->sql_->exec("COMMIT");
         core->start(file, true);
@@ -118,8 +130,7 @@ void DatabaseCore::start(const std::string& path, bool created) {
     // Pages are read through a map of the file, not copied out of the system's cache one read at a
     // time: a point lookup otherwise pays for two page copies beside the lock and header read of
     // its read transaction. Writes still go through the journal and the file as before.
-    sql_->exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536; "
-               "PRAGMA mmap_size=" +
+    sql_->exec(journal_pragmas(durable_) + "PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536; PRAGMA mmap_size=" +
                std::to_string(SqliteConnection::mapBytes()));
     if (!created) {
         auto probe = sql_->prepare("SELECT count(*) FROM main.sqlite_master WHERE name = 'lx_meta'");

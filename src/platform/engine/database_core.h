@@ -20,10 +20,12 @@ namespace lodrix {
 
 class DatabaseCore {
 public:
-    // Opens an existing data file (raises error_no_file, error_busy, error_needs_conversion...).
+    // Opens an existing data file (raises error_no_file, error_busy, error_needs_conversion...);
+    // `mode` open_temporary makes its commits without syncs (OpenMode).
     static std::shared_ptr<DatabaseCore> open(const core::wstring& path, int32_t mode, int32_t flags);
-    // Creates a new data file and opens it (raises error_already_created when it exists).
-    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::Locale& locale);
+    // Creates a new data file and opens it in `mode` (raises error_already_created when it exists).
+    static std::shared_ptr<DatabaseCore> create(const core::wstring& path, const core::Locale& locale,
+                                                int32_t mode);
     ~DatabaseCore();
 
     void close();
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<LocaleCollator> collator_;
     std::shared_ptr<LockFile> locks_;
     bool schemaChange_ = false;  // this connection holds the schema-change byte
+    bool durable_ = true;        // commits are synced (every mode but open_temporary)
     core::FileShareLock dataInUse_;
     core::FileShareLock lockInUse_;
     int32_t level_ = 0;

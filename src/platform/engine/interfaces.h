@@ -61,16 +61,28 @@ enum AccessLevel : int32_t {
     access_open = 4,
 };
 
+// Open modes of IDatabase::open and IDatabase::create.
+enum OpenMode : int32_t {
+    open_conversion = 1,  // with flags 16: open for conversion
+    // A small database that the connections of one folder share and make again when the first of
+    // them opens it (the temporary database): its transactions stay atomic against a process killed
+    // at any point (a rollback journal, removed at commit, rolls a torn one back), but they make no
+    // sync calls, so a crash of the system or a power loss may lose or damage it.
+    open_temporary = 3,
+    open_data_file = 4,  // a data file: every commit is synced before it returns
+};
+
 class IDatabase : public core::IUnknown {
 public:
     static constexpr core::GUID iid = core::make_guid("{21519C83-F8D7-11D3-B969-008048DA0334}");
 
-    // mode 4: a data file; 3: a small shared database (temporary database); 1 with flags 16: open
-    // for conversion.
+    // `mode` is one of OpenMode; a mode the engine does not know opens as a data file.
     virtual void open(const core::wstring& path, int32_t mode, int32_t flags) = 0;  // slot 3
     LODRIX_RESERVED_SLOT(4)
+    // Creates a data file (open_data_file).
     virtual void create(const core::wstring& path, const core::Locale& locale) = 0;  // slot 5
-    LODRIX_RESERVED_SLOT(6)
+    // Creates a file to be used in `mode` (OpenMode), as `open` with that mode would open it.
+    virtual void create(const core::wstring& path, const core::Locale& locale, int32_t mode) = 0;  // slot 6
     virtual void close() = 0;                                        // slot 7
     virtual void maintenance(int32_t what) = 0;                      // slot 8: 1 check, 2 compact
     virtual int32_t accessLevel() = 0;                               // slot 9

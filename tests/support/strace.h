@@ -1,0 +1,19 @@
+// strace, for tests that watch or stop a child process at its system calls from outside it.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+
+namespace test_support {
+
+// strace's path, or empty when it is not installed (the test then skips, saying so).
+inline std::string strace_path() {
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        const std::string path = std::string(dir) + "/strace";
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+}  // namespace test_support
