@@ -232,8 +232,8 @@ TEST_F(HardeningCasesTest, EachCaseHolds) {
                              ->load(metadata_test::in_storage(text).get());
                          ADD_FAILURE() << "loaded";
                      } catch (const core::ListStreamException& e) {
-                         EXPECT_EQ(e.text(), u"Brace list error: The stored metadata is nested too deeply for the "
-                                             u"stack of this thread");
+                         // Message 754, the stack's refusal ("M754" in the tests' marked table).
+                         EXPECT_EQ(e.text(), u"Brace list error: M754");
                      }
                  });
          }},
