@@ -10,10 +10,17 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/exception_object.h"
+#include "platform/core/messages.h"
 
 namespace korvane {
 
 namespace {
+
+// "<URL>: the storage <storage URL> is not open (...)": a storage its infobase closed (the
+// configuration, the data file) or one never mounted in this process.
+constexpr unsigned message_storage_not_open = 695;
+// "<URL>: the address names no storage (...)": fewer than three segments before the path.
+constexpr unsigned message_names_no_storage = 696;
 
 bool is_space(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
@@ -68,10 +75,27 @@ bool UrlScheme::split(const core::URL& url, Resolved& out) {
     }
     const size_t nameBegin = end;
     while (end < text.size() && !is_separator(text[end])) ++end;
-    out.key = core::to_lower(core::wstring_view(text).substr(begin, end - begin));
+    out.keyAsWritten = text.substr(begin, end - begin);
+    out.key = core::to_lower(out.keyAsWritten);
     out.storageName = text.substr(nameBegin, end - nameBegin);
     out.path = end < text.size() ? text.substr(end + 1) : core::wstring();
     return true;
+}
+
+void UrlScheme::notMounted(const core::URL& url, const Resolved& at) {
+    core::FileException error(3, url.text());
+    core::wstring text;
+    if (at.key.empty()) {
+        text = core::format_message(message_names_no_storage, {url.text()});
+        if (text.empty()) text = url.text() + u": the address names no storage (it needs a name, an id and a storage name)";
+    } else {
+        const core::wstring storage = core::URL(url_scheme_name, at.keyAsWritten + u"/").text();
+        text = core::format_message(message_storage_not_open, {url.text(), storage});
+        if (text.empty())
+            text = url.text() + u": the storage " + storage + u" is not open (it was closed, or never opened in this process)";
+    }
+    error.setText(std::move(text));
+    throw error;
 }
 
 void UrlScheme::mount(core::URL& out, IMountedStorage* storage) {
@@ -113,7 +137,7 @@ void UrlScheme::open(core::InterfacePtr<core::IFile>& out, const core::URL& url,
     out = nullptr;
     std::lock_guard lock(mutex());
     const Resolved at = resolve(url);
-    if (at.storage == nullptr) throw core::FileException(3, url.text());
+    if (at.storage == nullptr) notMounted(url, at);
     core::InterfacePtr<IStorageFileHandle> handle;
     uint64_t position = 0;
     try {
@@ -148,7 +172,7 @@ void UrlScheme::find(core::InterfacePtr<core::IFileIterator>& out, const core::U
 void UrlScheme::createFolder(const core::URL& url) {
     std::lock_guard lock(mutex());
     const Resolved at = resolve(url);
-    if (at.storage == nullptr) throw core::FileException(3, url.text());
+    if (at.storage == nullptr) notMounted(url, at);
     try {
         at.storage->createFolder(at.path);
     } catch (const core::FileException& e) {
@@ -159,7 +183,7 @@ void UrlScheme::createFolder(const core::URL& url) {
 void UrlScheme::remove(const core::URL& url, const char16_t* mask) {
     std::lock_guard lock(mutex());
     const Resolved at = resolve(url);
-    if (at.storage == nullptr) throw core::FileException(3, url.text());
+    if (at.storage == nullptr) notMounted(url, at);
     try {
         at.storage->remove(at.path, mask);
     } catch (const core::FileException& e) {
@@ -174,9 +198,9 @@ void UrlScheme::move(const core::URL& from, const core::URL& to) { transfer(from
 void UrlScheme::transfer(const core::URL& from, const core::URL& to, bool moving) {
     std::lock_guard lock(mutex());
     const Resolved source = resolve(from);
-    if (source.storage == nullptr) throw core::FileException(3, from.text());
+    if (source.storage == nullptr) notMounted(from, source);
     const Resolved target = resolve(to);
-    if (target.storage == nullptr) throw core::FileException(3, to.text());
+    if (target.storage == nullptr) notMounted(to, target);
     try {
         // The module's own storages hand the file to the storage the destination URL names; a
         // storage of the same name elsewhere (another data file) is never taken for it.

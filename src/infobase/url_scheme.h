@@ -38,9 +38,11 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
 
   private:
     // A URL cut into its lower-case mount key, the storage mounted there (null when none), the
-    // path inside the storage and the key's last segment as written (the storage name).
+    // path inside the storage, the key's last segment as written (the storage name) and the whole
+    // key as written.
     struct Resolved {
         core::wstring key;
+        core::wstring keyAsWritten;
         IMountedStorage* storage = nullptr;
         core::wstring path;
         core::wstring storageName;
@@ -48,6 +50,9 @@ class UrlScheme final : public core::Implements<IUrlScheme, core::MutexPart, cor
     Resolved resolve(const core::URL& url);
     // Cuts the URL into key, storage name and path; false for fewer than three segments.
     static bool split(const core::URL& url, Resolved& out);
+    // The failure of an operation on a URL below no mounted storage: code 3 naming the URL, with
+    // a text that says the storage is not open (its infobase closed it) or that the URL names none.
+    [[noreturn]] static void notMounted(const core::URL& url, const Resolved& at);
     // Copies or moves between two mounted storages; an error names the URL it is about.
     void transfer(const core::URL& from, const core::URL& to, bool moving);
     // The platform's text rules, without an authority part: the key is all path.

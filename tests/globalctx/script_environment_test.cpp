@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <mutex>
+#include <regex>
 
 #include "interfaces/config_storage.h"
 #include "interfaces/data_base.h"
@@ -21,6 +23,7 @@
 #include "interfaces/script_modules.h"
 #include "metadata/metadata_test_support.h"
 #include "platform/core/enum_val_interfaces.h"
+#include "platform/host/message_table.h"
 #include "platform/host/recording_stand_ins.h"
 #include "platform/host/script_engine.h"
 #include "support/watched_threads.h"
@@ -181,6 +184,83 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModulesCompileAndTheGlobalContextRunsTrans
     ASSERT_NE(written, records.end());
     EXPECT_EQ(written->event.level, 2);
     infoBase_->closeScriptEnvironment();
+}
+
+// Module texts read on several threads while another thread closes the configuration and opens
+// it again: a reader may still hold the closed configuration's storage, whose storage URL the
+// infobase no longer mounts. Every read ends with the text, with a module the registry no longer
+// knows, or with the error that the storage is not open; none with another failure or a crash.
+TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideACloseAndOpenOfTheConfigurationEndClearly) {
+    makeInfoBase();
+    ASSERT_FALSE(HasFatalFailure());
+    auto registry = core::current_service<IModuleRegistry>();
+    ASSERT_TRUE(registry);
+    const core::MessageLookup before = core::register_message_table(&host::message_text);
+    const std::regex not_open(
+        "(k5srvr://Lodrix/F[0-9A-F]{16}/Config/)\\{[0-9A-F-]{36}\\}\\.0: the storage \\1 is not open "
+        "\\(it was closed, or never opened in this process\\)");
+    std::atomic<bool> done{false};
+    std::atomic<int> texts{0}, notOpen{0};
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    std::vector<std::function<void()>> works;
+    for (int t = 0; t < 4; ++t)
+        works.push_back([&] {
+            while (!done.load()) {
+                try {
+                    auto storage = infoBase_->configStorage();
+                    if (!storage) continue;
+                    auto root = core::query_interface<IConfiguration>(storage->metadata().get());
+                    if (!root) continue;
+                    IMDObject* main = root->findPart(CLSID_MDMainPart);
+                    auto common = root->childAt(CLSID_MDCommonModule, 0);
+                    if (main == nullptr || !common) continue;
+                    const struct {
+                        IMDObject* object;
+                        const core::GUID* property;
+                        const char16_t* name;
+                        const char16_t* text;
+                    } modules[] = {
+                        {main, &client_application_module_property, u"ApplicationModule", u"Procedure OnStart() EndProcedure"},
+                        {common.get(), &module_property, u"Common", u"Procedure Common() EndProcedure"},
+                    };
+                    for (const auto& m : modules) {
+                        core::InterfacePtr<IModuleRef> ref(registry->getModuleRef(m.object, m.property, &module_kind_compiled));
+                        if (!ref) continue;
+                        host::ModuleInfo info;
+                        if (!registry->getModuleInfo(info, ref.get(), m.name).module) continue;
+                        EXPECT_EQ(core::to_utf8(info.text), core::to_utf8(m.text));
+                        ++texts;
+                    }
+                } catch (const core::Exception& e) {
+                    // The module's file and the storage that is no longer open, both named whole
+                    // (each open of the configuration mounts its storage under a new id).
+                    const std::string text = core::to_utf8(e.text());
+                    if (std::regex_match(text, not_open)) {
+                        ++notOpen;
+                        continue;
+                    }
+                    const std::lock_guard lock(failuresMutex);
+                    failures.push_back(text);
+                }
+            }
+        });
+    works.push_back([&] {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        } last{done};
+        for (int i = 0; i < 150; ++i) {
+            infoBase_->closeConfiguration();
+            infoBase_->openConfiguration();
+        }
+    });
+    test_support::run_on_threads(std::move(works), std::chrono::seconds(120));
+    core::register_message_table(before);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_GT(texts.load(), 0) << "no read met a configuration";
+    RecordProperty("texts", texts.load());
+    RecordProperty("storage_not_open", notOpen.load());
 }
 
 // The registry keeps module references per configuration root; when the root goes (the

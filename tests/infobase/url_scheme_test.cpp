@@ -3,6 +3,7 @@
 // keys, two data files in one process, and the registration of the scheme only when none is.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -25,6 +26,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/mutex.h"
 #include "platform/engine/interfaces.h"
+#include "platform/host/message_table.h"
 
 using namespace korvane;
 
@@ -211,6 +213,61 @@ TEST_F(MountedStorages, EachMountIsAStorageObjectOfItsOwnUnderTheEngineName) {
     EXPECT_EQ(code, 3) << "nothing is mounted there any more";
     EXPECT_EQ(url, core::to_utf8(again.combine(u"a.txt").text()));
     EXPECT_EQ(read_url_text(params.combine(u"a.txt")), "one") << "the first mount stays";
+}
+
+// A URL below a storage that is no longer mounted (its infobase closed the configuration or the
+// data file while a caller still held the URL) fails with code 3 naming the URL, as before, and a
+// text that says the storage is not open, for every operation that needs the storage; a URL of
+// fewer than three segments says it names no storage.
+TEST_F(MountedStorages, OperationsOnAStorageThatIsNoLongerMountedSayItIsNotOpen) {
+    const core::MessageLookup before = core::register_message_table(&host::message_text);
+    const core::URL closed = mount_database_storage(data.adapter(), u"Config");
+    unmount_database_storage(closed);
+    const core::URL file = closed.combine(u"{A}.0");
+    const core::URL open = params.combine(u"p.txt");
+    write_url_text(open, "kept");
+    const core::URL shortURL(u"k5srvr", u"Lodrix/F1");
+    const std::string closedText = core::to_utf8(closed.text());
+    const std::string notOpen = core::to_utf8(file.text()) + ": the storage " + closedText +
+                                " is not open (it was closed, or never opened in this process)";
+    auto scheme = InfoBaseService::urlScheme();
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        core::URL named;
+        std::string text;
+    } cases[] = {
+        {"open for reading", [&] { open_url(file, 8); }, file, notOpen},
+        {"open for writing", [&] { open_url(file, 18); }, file, notOpen},
+        {"create a folder", [&] { scheme->createFolder(closed.combine(u"{A}")); }, closed.combine(u"{A}"),
+         core::to_utf8(closed.combine(u"{A}").text()) + ": the storage " + closedText +
+             " is not open (it was closed, or never opened in this process)"},
+        {"remove", [&] { scheme->remove(file, u"*"); }, file, notOpen},
+        {"copy from it", [&] { scheme->copy(file, params.combine(u"c.txt")); }, file, notOpen},
+        {"copy into it", [&] { scheme->copy(open, file); }, file, notOpen},
+        {"move from it", [&] { scheme->move(file, params.combine(u"c.txt")); }, file, notOpen},
+        {"move into it", [&] { scheme->move(open, file); }, file, notOpen},
+        {"a URL of two segments", [&] { open_url(shortURL, 8); }, shortURL,
+         "k5srvr://Lodrix/F1: the address names no storage (it needs a name, an id and a storage name)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int code = 0;
+        std::string url, text;
+        try {
+            c.call();
+        } catch (const core::FileException& e) {
+            code = e.code();
+            url = core::to_utf8(e.urlText());
+            text = core::to_utf8(e.text());
+        }
+        EXPECT_EQ(code, 3);
+        EXPECT_EQ(url, core::to_utf8(c.named.text()));
+        EXPECT_EQ(text, c.text);
+    }
+    core::register_message_table(before);
+    EXPECT_EQ(read_url_text(open), "kept") << "the file of the open storage stays where it was";
+    EXPECT_EQ(failure_of([&] { read_url_text(params.combine(u"c.txt")); }).first, 1) << "nothing was copied";
 }
 
 TEST_F(MountedStorages, MountingOneStorageTwiceCountsTheMounts) {

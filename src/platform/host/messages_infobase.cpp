@@ -168,6 +168,12 @@ const MessageText kInfobaseMessages[] = {
     // Files replaced whole and lock files.
     {580, u"%s is not a regular file (a named pipe, a device or a socket): it is not replaced", u"%s не является обычным файлом (именованный канал, устройство или сокет): он не заменяется"},
     {581, u"%s: the turn file cannot be opened (%s)", u"%s: невозможно открыть файл очереди (%s)"},
+
+    // URLs of the infobase's storages.
+    {695, u"%s: the storage %s is not open (it was closed, or never opened in this process)",
+     u"%s: хранилище %s не открыто (оно закрыто или не открывалось в этом процессе)"},
+    {696, u"%s: the address names no storage (it needs a name, an id and a storage name)",
+     u"%s: адрес не указывает хранилище (в нем нужны имя, идентификатор и имя хранилища)"},
 };
 // clang-format on
 

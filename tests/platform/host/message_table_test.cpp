@@ -33,6 +33,7 @@ const std::pair<unsigned, unsigned> kUsedIds[] = {
     {5001, 5002}, {5004, 5010}, {5012, 5025}, {5027, 5035}, {5038, 5087}, {5089, 5121}, {7022, 7022},
     {580, 580},   {7060, 7060},  // ValueToFile's refusal, the users manager's code 3
     {710, 711},  // the infobase list and service
+    {695, 696},  // URLs of the infobase's storages
 };
 
 // The ids whose texts are formats, with the placeholders their callers fill.
@@ -45,6 +46,7 @@ const struct {
     {330, u"s"},  {408, u"d"},  {650, u"s"},  {651, u"ss"},  {423, u"sdd"}, {450, u"s"},  {484, u"ss"},
     {308, u"sd"}, {311, u"sdd"}, {493, u"sss"}, {499, u"sss"}, {541, u"ss"}, {542, u"s"}, {544, u"s"}, {551, u"s"}, {590, u"ss"}, {591, u"s"}, {5045, u"s"},
     {710, u"ss"},
+    {695, u"ss"}, {696, u"s"},
     {750, u"sss"}, {752, u"d"}, {753, u"d"},
 };
 
