@@ -480,4 +480,43 @@ TEST_F(IbtoolQueryTest, NumericAndPeriodErrorsSayWhatHappened) {
     }
 }
 
+// A statement that must tell repeated rows apart (DISTINCT, UNION without ALL, the values of an IN
+// subquery) over what cannot be compared is refused with a message that names what it refuses,
+// in the language of the person who runs the tool.
+TEST_F(IbtoolQueryTest, RowsThatCannotBeComparedAreRefusedForWhatTheyAre) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE Notes (FIELD ID REF SELF, FIELD Body STRING VARYING, FIELD Title STRING(20) VARYING, "
+                  "TABLE Lines (FIELD Qty NUMERIC(10,0)))"}),
+              "");
+    const std::vector<std::string> russian = {"LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"};
+    const struct {
+        const char* text;
+        const char* err;
+        const char* errRussian;
+    } cases[] = {
+        {"SELECT DISTINCT N.Body FROM Notes AS N",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT N.Title FROM Notes AS N UNION SELECT N.Body FROM Notes AS N",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT N.Title FROM Notes AS N WHERE N.Title IN (SELECT M.Body FROM Notes AS M)",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT DISTINCT N.Lines.* FROM Notes AS N", "DISTINCT, UNION or IN cannot compare rows by a set of columns\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по набору колонок\n"},
+    };
+    for (const auto& c : cases) {
+        ChildResult result = tool({"query", "@", c.text});
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.err) << c.text;
+        result = run_child(IBTOOL_PATH, {"query", path("ib"), c.text}, {}, russian);
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.errRussian) << c.text;
+    }
+}
+
 }  // namespace
