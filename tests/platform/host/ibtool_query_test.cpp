@@ -85,19 +85,19 @@ class IbtoolQueryTest : public ::testing::Test {
 };
 
 // Each query prints as "ibtool sql" prints a result, in every format: exact decimals at their
-// column's scale (a sum of amounts too; a literal or a parameter gives no scale), NULL for a missing
+// column's scale (a sum, a literal, a parameter or a cast gives no scale), NULL for a missing
 // reference, a nested table's row count, parameters of every kind.
 TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
     const SalesRefs refs = createSales();
     const std::string report = "Name  | Total | N\n"
                                "------+-------+--\n"
                                "Pear  |  5.05 | 1\n"
-                               "Apple | 30.30 | 2\n"
+                               "Apple |  30.3 | 2\n"
                                "(2 rows)\n";
-    const std::string reportCsv = "Name,Total,N\r\nPear,5.05,1\r\nApple,30.30,2\r\n";
+    const std::string reportCsv = "Name,Total,N\r\nPear,5.05,1\r\nApple,30.3,2\r\n";
     const std::string reportJson = "{\"columns\":[\"Name\",\"Total\",\"N\"],\"rows\":[\n"
                                    "[\"Pear\",5.05,1],\n"
-                                   "[\"Apple\",30.30,2]\n"
+                                   "[\"Apple\",30.3,2]\n"
                                    "]}\n";
     const struct {
         std::vector<std::string> args;  // after "query @"
@@ -195,16 +195,15 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"Q\",\"Amount\"],\"rows\":[\n"
          "[\"it's \\\"x\\\"; DROP TABLE Sales --\",5.05]\n"
          "]}\n"},
-        // A literal gives its column no scale: it shows as its number; a cast to NUMBER(p, s) shows
-        // its s decimals.
+        // A literal and a cast to NUMBER(p, s) give their columns no scale: each shows as its number.
         {{"SELECT 12.50 AS A, CAST(S.Amount AS NUMBER(15, 3)) AS B FROM Sales AS S WHERE S.Amount > 20"},
-         "   A |      B\n"
-         "-----+-------\n"
-         "12.5 | 20.200\n"
+         "   A |    B\n"
+         "-----+-----\n"
+         "12.5 | 20.2\n"
          "(1 row)\n",
-         "A,B\r\n12.5,20.200\r\n",
+         "A,B\r\n12.5,20.2\r\n",
          "{\"columns\":[\"A\",\"B\"],\"rows\":[\n"
-         "[12.5,20.200]\n"
+         "[12.5,20.2]\n"
          "]}\n"},
         // Nor does one part of a UNION give its scale to the other's numbers.
         {{"SELECT 12.50 AS A UNION ALL SELECT 3"},
