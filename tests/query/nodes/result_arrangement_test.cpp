@@ -42,6 +42,21 @@ struct HierarchyCase {
     const char* expected;
 };
 
+// A grouping spec over column 2, then the hierarchy spec over the own (0) and parent (1) references.
+std::vector<OrderColumnSpec> hierarchy_specs(const core::InterfacePtr<IRecordReader>& reader) {
+    std::vector<OrderColumnSpec> specs(2);
+    specs[0].rowReader = reader;
+    specs[0].column = 2;
+    specs[1].flags = 0x02;
+    specs[1].ownReader = reader;
+    specs[1].ownColumn = 0;
+    specs[1].parentReader = reader;
+    specs[1].parentColumn = 1;
+    specs[1].rowReader = reader;
+    specs[1].column = 0;
+    return specs;
+}
+
 TEST(ResultArrangementTest, HierarchyOrderingPlacesRowsUnderTheirParents) {
     const HierarchyCase cases[] = {
         {"a tree of three levels and a second root",
@@ -66,21 +81,10 @@ TEST(ResultArrangementTest, HierarchyOrderingPlacesRowsUnderTheirParents) {
         SCOPED_TRACE(c.name);
         auto records = make_records(3, c.rows);
         core::InterfacePtr<IRecordReader> reader(records.get());
-        // A grouping spec over column 2 (all rows equal), then the hierarchy spec.
-        std::vector<OrderColumnSpec> specs(2);
-        specs[0].rowReader = reader;
-        specs[0].column = 2;
-        specs[1].flags = 0x02;
-        specs[1].ownReader = reader;
-        specs[1].ownColumn = 0;
-        specs[1].parentReader = reader;
-        specs[1].parentColumn = 1;
-        specs[1].rowReader = reader;
-        specs[1].column = 0;
         fixtures::Tables tables;
         auto query = tables.translator();
         ResultTreeLevel level;
-        query->arrangeHierarchyOrder(reader.get(), specs, {}, level);
+        query->arrangeHierarchyOrder(reader.get(), hierarchy_specs(reader), {}, level);
         EXPECT_EQ(tree_text(level), c.expected);
     }
 }
@@ -95,23 +99,13 @@ TEST(ResultArrangementTest, AChainOfRowsAsDeepAsTheDataIsArranged) {
     for (int n = depth; n >= 1; --n) rows.push_back({id(n), n == 1 ? no_parent() : id(n - 1), str(u"g")});
     auto records = make_records(3, rows);
     core::InterfacePtr<IRecordReader> reader(records.get());
-    std::vector<OrderColumnSpec> specs(2);
-    specs[0].rowReader = reader;
-    specs[0].column = 2;
-    specs[1].flags = 0x02;
-    specs[1].ownReader = reader;
-    specs[1].ownColumn = 0;
-    specs[1].parentReader = reader;
-    specs[1].parentColumn = 1;
-    specs[1].rowReader = reader;
-    specs[1].column = 0;
     fixtures::Tables tables;
     auto query = tables.translator();
     std::vector<OrderColumnSpec> order(1);
     order[0].rowReader = reader;
     order[0].column = 2;
     auto level = std::make_shared<ResultTreeLevel>();
-    query->arrangeHierarchyOrder(reader.get(), specs, order, *level);
+    query->arrangeHierarchyOrder(reader.get(), hierarchy_specs(reader), order, *level);
     // Walked in a loop: row depth - 1 (the root, given last) down to row 0.
     int levels = 0;
     int32_t expectedRow = depth - 1;
