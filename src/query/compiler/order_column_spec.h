@@ -46,6 +46,9 @@ struct OrderColumnSpecList {
 // One row of a hierarchy: its row index in the record set and its children (made on first use).
 struct ResultRowNode {
     explicit ResultRowNode(int32_t row) : row(row) {}
+    ResultRowNode(const ResultRowNode&) = delete;
+    ResultRowNode& operator=(const ResultRowNode&) = delete;
+    ~ResultRowNode();
     int32_t row = -1;
     std::unique_ptr<std::vector<std::shared_ptr<ResultRowNode>>> children;
 };

@@ -116,34 +116,87 @@ bool parent_reference_less(const ResultRowNode& candidate, const TableRecordRef&
     return known && reference < parent;
 }
 
+namespace {
+
+// Attaches the candidates below each root in turn, depth first, in the order a call per level
+// would take them, with a stack of its own: a hierarchy is as deep as its data make it. A
+// candidate taken is marked and stays in place, so that the list stays ordered for the search;
+// the taken ones are cut out once, at the end, not one erase per node.
+void attach_rows(const std::vector<ResultRowNode*>& roots, std::vector<std::shared_ptr<ResultRowNode>>& candidates,
+                 const OrderColumnSpec& spec, bool stop) {
+    std::vector<bool> taken(candidates.size(), false);
+    size_t remaining = candidates.size();
+    std::vector<ResultRowNode*> pending;
+    for (ResultRowNode* root : roots) {
+        if (remaining == 0) break;
+        pending.assign(1, root);
+        while (!pending.empty() && remaining > 0) {
+            ResultRowNode& at = *pending.back();
+            pending.pop_back();
+            TableRecordRef own;
+            if (!read_row_reference(spec.ownReader.get(), at.row, spec.ownColumn, own)) continue;
+            auto it = std::lower_bound(
+                candidates.begin(), candidates.end(), own,
+                [&spec](const std::shared_ptr<ResultRowNode>& candidate, const TableRecordRef& ref) {
+                    return parent_reference_less(*candidate, ref, spec);
+                });
+            size_t added = 0;
+            for (; it != candidates.end(); ++it) {
+                TableRecordRef parent;
+                if (!read_row_reference(spec.parentReader.get(), (*it)->row, spec.parentColumn, parent) ||
+                    !(parent == own))
+                    break;
+                const size_t index = static_cast<size_t>(it - candidates.begin());
+                if (taken[index]) continue;
+                taken[index] = true;
+                --remaining;
+                if (!at.children) at.children = std::make_unique<std::vector<std::shared_ptr<ResultRowNode>>>();
+                at.children->push_back(*it);
+                ++added;
+            }
+            if (added == 0 || stop) continue;
+            // The new children, the first on top.
+            const size_t count = at.children->size();
+            for (size_t i = count; i-- > count - added;) pending.push_back((*at.children)[i].get());
+        }
+    }
+    if (remaining == candidates.size()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (taken[i]) continue;
+        if (kept != i) candidates[kept] = std::move(candidates[i]);
+        ++kept;
+    }
+    candidates.resize(kept);
+}
+
+}  // namespace
+
 void QueryTranslator::attachChildRows(ResultRowNode& node, std::vector<std::shared_ptr<ResultRowNode>>& candidates,
                                       const OrderColumnSpec& spec, bool stop) {
-    TableRecordRef own;
-    if (!read_row_reference(spec.ownReader.get(), node.row, spec.ownColumn, own)) return;
-    auto first = std::lower_bound(candidates.begin(), candidates.end(), own,
-                                  [&spec](const std::shared_ptr<ResultRowNode>& candidate, const TableRecordRef& ref) {
-                                      return parent_reference_less(*candidate, ref, spec);
-                                  });
-    auto last = first;
-    while (last != candidates.end()) {
-        TableRecordRef parent;
-        if (!read_row_reference(spec.parentReader.get(), (*last)->row, spec.parentColumn, parent) || !(parent == own))
-            break;
-        ++last;
-    }
-    if (first == last) return;
-    if (!node.children) node.children = std::make_unique<std::vector<std::shared_ptr<ResultRowNode>>>();
-    node.children->insert(node.children->end(), std::make_move_iterator(first), std::make_move_iterator(last));
-    candidates.erase(first, last);
-    if (!stop) attachChildRowsAll(*node.children, candidates, spec, stop);
+    attach_rows({&node}, candidates, spec, stop);
 }
 
 void QueryTranslator::attachChildRowsAll(std::vector<std::shared_ptr<ResultRowNode>>& rows,
                                          std::vector<std::shared_ptr<ResultRowNode>>& candidates,
                                          const OrderColumnSpec& spec, bool stop) {
-    for (const std::shared_ptr<ResultRowNode>& row : rows) {
-        if (candidates.empty()) return;
-        attachChildRows(*row, candidates, spec, stop);
+    std::vector<ResultRowNode*> roots;
+    roots.reserve(rows.size());
+    for (const std::shared_ptr<ResultRowNode>& row : rows) roots.push_back(row.get());
+    attach_rows(roots, candidates, spec, stop);
+}
+
+ResultRowNode::~ResultRowNode() {
+    // The rows below are let go in a loop, not by the destructor of each level calling the next.
+    if (!children) return;
+    std::vector<std::shared_ptr<ResultRowNode>> pending = std::move(*children);
+    children.reset();
+    while (!pending.empty()) {
+        std::shared_ptr<ResultRowNode> last = std::move(pending.back());
+        pending.pop_back();
+        if (!last || last.use_count() != 1 || !last->children) continue;
+        for (std::shared_ptr<ResultRowNode>& child : *last->children) pending.push_back(std::move(child));
+        last->children.reset();
     }
 }
 

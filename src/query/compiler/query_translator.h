@@ -879,6 +879,9 @@ class QueryTranslator final
                                 size_t hierarchySpec);
     void groupRunsByColumns(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
                             size_t end);
+    // One level of `groupRunsByColumns`, its levels below left as they are.
+    void groupRunsOfLevel(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
+                          size_t end);
     void buildHierarchy(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& group, size_t hierarchySpec);
     static void sortTreeLevels(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
                                bool recursive);

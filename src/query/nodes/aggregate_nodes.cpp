@@ -45,13 +45,6 @@ core::TypeDomainPattern with_numeric_qualifiers(core::TypeDomainPattern type, bo
     return type;
 }
 
-// A sum has as many digits as it needs but the scale of what it adds: a total of amounts with two
-// decimals is shown with two decimals (30.30, not 30.3).
-core::TypeDomainPattern with_unlimited_digits(core::TypeDomainPattern type) {
-    type.setNumericQualifiers(core::NumericQualifiers(0, type.numericQualifiers().fractionDigits, false));
-    return type;
-}
-
 // Strings without their trailing blanks: COUNT DISTINCT takes "abc" and "abc  " as one value.
 core::wstring_view without_trailing_blanks(core::wstring_view text) {
     size_t length = text.size();
@@ -161,7 +154,8 @@ void AggregateNode::accumulatorResult(TotalsAccumulator* accumulator, TotalsValu
 
 // --- SUM
 
-core::TypeDomainPattern SumNode::resultType() { return with_unlimited_digits(AggregateNode::resultType()); }
+// A sum is a number of any digits and scale, whatever it adds: a total is shown as it is.
+core::TypeDomainPattern SumNode::resultType() { return with_numeric_qualifiers(AggregateNode::resultType(), false); }
 
 const std::unordered_set<int>* SumNode::allowedTypes() const { return &numbers_only; }
 uint32_t SumNode::kindsRead() const { return bit(totalsNumeric); }

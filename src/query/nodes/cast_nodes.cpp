@@ -39,9 +39,8 @@ ExprNodeRef TypeLiteralNode::clone() const {
 
 core::TypeDomainPattern TypeLiteralNode::resultType() {
     core::TypeDomainPattern pattern(type_.getTypeID());
-    // NUMBER(p, s) keeps its digits and scale: a value cast to it shows its s decimals.
-    if (type_.code() == core::Type::Number)
-        pattern.setNumericQualifiers(core::NumericQualifiers(length_, length_ != 0 ? scale_ : 0, false));
+    // NUMBER(p, s) converts in the engine; the value it gives is a number of any digits and scale.
+    if (type_.code() == core::Type::Number) pattern.setNumericQualifiers(core::NumericQualifiers(0, 0, false));
     if (type_.code() == core::Type::String && length_ != 0)
         pattern.setStringQualifiers(core::StringQualifiers(length_, true));
     return pattern;

@@ -32,17 +32,22 @@ struct RunRow {
     size_t order = 0;  // position in the run
 };
 
-// The result nodes of a hierarchy of ResultRowNodes.
+// The result nodes of a hierarchy of ResultRowNodes, level by level with a stack of the levels
+// still to convert: the hierarchy is as deep as its data make it.
 void convert_rows(const std::vector<std::shared_ptr<ResultRowNode>>& rows,
                   const std::map<const ResultRowNode*, const RunRow*>& runRows, ResultTreeLevel& out) {
-    for (const auto& node : rows) {
-        ResultRowRef ref = runRows.at(node.get())->ref;
-        if (node->children && !node->children->empty()) {
-            auto level = ref.children ? ref.children : std::make_shared<ResultTreeLevel>();
-            convert_rows(*node->children, runRows, *level);
-            ref.children = std::move(level);
+    std::vector<std::pair<const std::vector<std::shared_ptr<ResultRowNode>>*, ResultTreeLevel*>> pending{{&rows, &out}};
+    while (!pending.empty()) {
+        const auto [level, into] = pending.back();
+        pending.pop_back();
+        for (const auto& node : *level) {
+            ResultRowRef ref = runRows.at(node.get())->ref;
+            if (node->children && !node->children->empty()) {
+                if (!ref.children) ref.children = std::make_shared<ResultTreeLevel>();
+                pending.emplace_back(node->children.get(), ref.children.get());
+            }
+            into->nodes.push_back(std::move(ref));
         }
-        out.nodes.push_back(std::move(ref));
     }
 }
 
@@ -61,29 +66,43 @@ bool QueryTranslator::hasHierarchyOrdering(int32_t key) const {
     return key == 0 ? hierarchyOrdering_ : hierarchyOrderingKeys_.count(key) != 0;
 }
 
+// The levels of a result tree are as many deep as its hierarchies' data make them: the walks
+// below keep the levels still to visit on a stack of their own, not one call per level.
 void QueryTranslator::sortTreeLevels(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level, size_t first,
                                      bool recursive) {
-    if (first < specs.size()) sort_level_rows(level, RowOrderLess{&specs, first, specs.size()});
-    if (!recursive) return;
-    for (ResultRowRef& node : level.nodes) {
-        if (!node.hasChildren()) continue;
-        size_t childFirst = first;
-        if ((node.flags & row_group_total) != 0 && first < specs.size() &&
-            node.grouping == specs[first].groupingNumber) {
-            const int32_t grouping = specs[first].groupingNumber;
-            while (childFirst < specs.size() && specs[childFirst].groupingNumber == grouping) ++childFirst;
-            if (childFirst >= specs.size()) continue;
+    std::vector<std::pair<ResultTreeLevel*, size_t>> pending{{&level, first}};
+    while (!pending.empty()) {
+        const auto [at, from] = pending.back();
+        pending.pop_back();
+        if (from < specs.size()) sort_level_rows(*at, RowOrderLess{&specs, from, specs.size()});
+        if (!recursive) return;
+        for (ResultRowRef& node : at->nodes) {
+            if (!node.hasChildren()) continue;
+            size_t childFirst = from;
+            if ((node.flags & row_group_total) != 0 && from < specs.size() &&
+                node.grouping == specs[from].groupingNumber) {
+                const int32_t grouping = specs[from].groupingNumber;
+                while (childFirst < specs.size() && specs[childFirst].groupingNumber == grouping) ++childFirst;
+                if (childFirst >= specs.size()) continue;
+            }
+            pending.emplace_back(node.children.get(), childFirst);
         }
-        sortTreeLevels(specs, *node.children, childFirst, true);
     }
 }
 
 void QueryTranslator::sortGroupsOfGrouping(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
                                            int32_t key, size_t first) {
-    for (ResultRowRef& node : level.nodes) {
-        if (!node.hasChildren()) continue;
-        if (node.grouping == key) sortTreeLevels(specs, *node.children, first, true);
-        else sortGroupsOfGrouping(specs, *node.children, key, first);
+    std::vector<ResultTreeLevel*> pending{&level};
+    while (!pending.empty()) {
+        ResultTreeLevel* at = pending.back();
+        pending.pop_back();
+        for (ResultRowRef& node : at->nodes) {
+            if (!node.hasChildren()) continue;
+            if (node.grouping == key)
+                sortTreeLevels(specs, *node.children, first, true);
+            else
+                pending.push_back(node.children.get());
+        }
     }
 }
 
@@ -111,12 +130,22 @@ void QueryTranslator::arrangeHierarchyGroups(const std::vector<OrderColumnSpec>&
 
 void QueryTranslator::groupRunsByColumns(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
                                          size_t first, size_t end) {
+    // Every level below is grouped before the level above it, as a call per level would; the
+    // levels are gathered first, in a loop, so that a deep tree costs no stack.
+    std::vector<ResultTreeLevel*> levels{&level};
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (ResultRowRef& node : levels[i]->nodes)
+            if (node.hasChildren()) levels.push_back(node.children.get());
+    for (size_t i = levels.size(); i-- > 0;) groupRunsOfLevel(specs, *levels[i], first, end);
+}
+
+void QueryTranslator::groupRunsOfLevel(const std::vector<OrderColumnSpec>& specs, ResultTreeLevel& level,
+                                       size_t first, size_t end) {
     if (level.empty()) return;
     const bool hierarchy = end < specs.size() && is_hierarchy_spec(specs[end]);
     const size_t last = std::min(end, specs.size());
     std::vector<ResultTreeLevel> runs;
     for (ResultRowRef& node : level.nodes) {
-        if (node.hasChildren()) groupRunsByColumns(specs, *node.children, first, end);
         if (runs.empty() || compare_rows(specs, runs.back().nodes.front().row, node.row, first, last) != 0)
             runs.emplace_back();
         runs.back().nodes.push_back(node);

@@ -85,19 +85,19 @@ class IbtoolQueryTest : public ::testing::Test {
 };
 
 // Each query prints as "ibtool sql" prints a result, in every format: exact decimals at their
-// column's scale (a sum of amounts too; a literal or a parameter gives no scale), NULL for a missing
+// column's scale (a sum, a literal, a parameter or a cast gives no scale), NULL for a missing
 // reference, a nested table's row count, parameters of every kind.
 TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
     const SalesRefs refs = createSales();
     const std::string report = "Name  | Total | N\n"
                                "------+-------+--\n"
                                "Pear  |  5.05 | 1\n"
-                               "Apple | 30.30 | 2\n"
+                               "Apple |  30.3 | 2\n"
                                "(2 rows)\n";
-    const std::string reportCsv = "Name,Total,N\r\nPear,5.05,1\r\nApple,30.30,2\r\n";
+    const std::string reportCsv = "Name,Total,N\r\nPear,5.05,1\r\nApple,30.3,2\r\n";
     const std::string reportJson = "{\"columns\":[\"Name\",\"Total\",\"N\"],\"rows\":[\n"
                                    "[\"Pear\",5.05,1],\n"
-                                   "[\"Apple\",30.30,2]\n"
+                                   "[\"Apple\",30.3,2]\n"
                                    "]}\n";
     const struct {
         std::vector<std::string> args;  // after "query @"
@@ -195,16 +195,15 @@ TEST_F(IbtoolQueryTest, QueriesPrintAsSqlPrintsInEveryFormat) {
          "{\"columns\":[\"Q\",\"Amount\"],\"rows\":[\n"
          "[\"it's \\\"x\\\"; DROP TABLE Sales --\",5.05]\n"
          "]}\n"},
-        // A literal gives its column no scale: it shows as its number; a cast to NUMBER(p, s) shows
-        // its s decimals.
+        // A literal and a cast to NUMBER(p, s) give their columns no scale: each shows as its number.
         {{"SELECT 12.50 AS A, CAST(S.Amount AS NUMBER(15, 3)) AS B FROM Sales AS S WHERE S.Amount > 20"},
-         "   A |      B\n"
-         "-----+-------\n"
-         "12.5 | 20.200\n"
+         "   A |    B\n"
+         "-----+-----\n"
+         "12.5 | 20.2\n"
          "(1 row)\n",
-         "A,B\r\n12.5,20.200\r\n",
+         "A,B\r\n12.5,20.2\r\n",
          "{\"columns\":[\"A\",\"B\"],\"rows\":[\n"
-         "[12.5,20.200]\n"
+         "[12.5,20.2]\n"
          "]}\n"},
         // Nor does one part of a UNION give its scale to the other's numbers.
         {{"SELECT 12.50 AS A UNION ALL SELECT 3"},
@@ -477,6 +476,45 @@ TEST_F(IbtoolQueryTest, NumericAndPeriodErrorsSayWhatHappened) {
         EXPECT_EQ(result.status, 1) << c.text;
         EXPECT_EQ(result.out, "") << c.text;
         EXPECT_EQ(result.err, c.err) << c.text;
+    }
+}
+
+// A statement that must tell repeated rows apart (DISTINCT, UNION without ALL, the values of an IN
+// subquery) over what cannot be compared is refused with a message that names what it refuses,
+// in the language of the person who runs the tool.
+TEST_F(IbtoolQueryTest, RowsThatCannotBeComparedAreRefusedForWhatTheyAre) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    EXPECT_EQ(ok({"sql", "@",
+                  "CREATE TABLE Notes (FIELD ID REF SELF, FIELD Body STRING VARYING, FIELD Title STRING(20) VARYING, "
+                  "TABLE Lines (FIELD Qty NUMERIC(10,0)))"}),
+              "");
+    const std::vector<std::string> russian = {"LC_ALL=", "LC_MESSAGES=", "LANG=ru_RU.UTF-8"};
+    const struct {
+        const char* text;
+        const char* err;
+        const char* errRussian;
+    } cases[] = {
+        {"SELECT DISTINCT N.Body FROM Notes AS N",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT N.Title FROM Notes AS N UNION SELECT N.Body FROM Notes AS N",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT N.Title FROM Notes AS N WHERE N.Title IN (SELECT M.Body FROM Notes AS M)",
+         "DISTINCT, UNION or IN cannot compare rows by the values of this field \"Body\"\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по значениям этого поля \"Body\"\n"},
+        {"SELECT DISTINCT N.Lines.* FROM Notes AS N", "DISTINCT, UNION or IN cannot compare rows by a set of columns\n",
+         "РАЗЛИЧНЫЕ, ОБЪЕДИНИТЬ или В не могут сравнивать строки по набору колонок\n"},
+    };
+    for (const auto& c : cases) {
+        ChildResult result = tool({"query", "@", c.text});
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.err) << c.text;
+        result = run_child(IBTOOL_PATH, {"query", path("ib"), c.text}, {}, russian);
+        EXPECT_EQ(result.status, 1) << c.text;
+        EXPECT_EQ(result.out, "") << c.text;
+        EXPECT_EQ(result.err, c.errRussian) << c.text;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fakes/marked_messages.h"
@@ -370,6 +371,78 @@ TEST(QueryLexerTest, DictionariesAreSortedAndSized) {
         for (const QueryKeywordEntry* e = d.russianFirst + 1; e < d.russianEnd; ++e)
             EXPECT_LT(core::compare_nocase(e[-1].word, e->word), 0) << core::to_utf8(e->word);
     }
+}
+
+// Every dictionary as a whole: each id with its English and its Russian word (empty where the
+// language has no word of that id), so that a wrong, missing or extra word fails.
+struct KeywordRow {
+    int32_t id;
+    const char16_t* english;
+    const char16_t* russian;
+};
+
+std::vector<KeywordRow> rows_of(const QueryKeywordDictionary& d) {
+    std::vector<KeywordRow> rows;
+    auto row = [&rows](int32_t id) -> KeywordRow& {
+        for (KeywordRow& r : rows)
+            if (r.id == id) return r;
+        rows.push_back({id, u"", u""});
+        return rows.back();
+    };
+    for (const QueryKeywordEntry* e = d.englishFirst; e < d.englishEnd; ++e) row(e->id).english = e->word;
+    for (const QueryKeywordEntry* e = d.russianFirst; e < d.russianEnd; ++e) row(e->id).russian = e->word;
+    std::sort(rows.begin(), rows.end(), [](const KeywordRow& a, const KeywordRow& b) { return a.id < b.id; });
+    return rows;
+}
+
+void expect_rows(const QueryKeywordDictionary& d, const std::vector<KeywordRow>& expected) {
+    const std::vector<KeywordRow> actual = rows_of(d);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(actual[i].id, expected[i].id);
+        EXPECT_EQ(core::wstring(actual[i].english), core::wstring(expected[i].english));
+        EXPECT_EQ(core::wstring(actual[i].russian), core::wstring(expected[i].russian));
+    }
+}
+
+TEST(QueryLexerTest, EveryKeywordOfEachDictionary) {
+    expect_rows(keywordDictionary,
+                {{1003, u"SELECT", u"ВЫБРАТЬ"}, {1004, u"FROM", u"ИЗ"}, {1005, u"WHERE", u"ГДЕ"},
+                 {1006, u"AND", u"И"}, {1007, u"OR", u"ИЛИ"}, {1008, u"ORDER", u"УПОРЯДОЧИТЬ"},
+                 {1009, u"BY", u""}, {1010, u"DESC", u"УБЫВ"}, {1011, u"ASC", u"ВОЗР"},
+                 {1012, u"", u"ИЕРАРХИЯ"}, {1013, u"HIERARCHY", u""}, {1014, u"GROUP", u"СГРУППИРОВАТЬ"},
+                 {1015, u"SUM", u"СУММА"}, {1016, u"COUNT", u"КОЛИЧЕСТВО"}, {1017, u"MIN", u"МИНИМУМ"},
+                 {1018, u"MAX", u"МАКСИМУМ"}, {1019, u"AVG", u"СРЕДНЕЕ"}, {1020, u"DISTINCT", u"РАЗЛИЧНЫЕ"},
+                 {1021, u"IN", u"В"}, {1022, u"", u"ИЕРАРХИИ"}, {1023, u"HAVING", u"ИМЕЮЩИЕ"},
+                 {1024, u"NOT", u"НЕ"}, {1026, u"BETWEEN", u"МЕЖДУ"}, {1028, u"LEFT", u"ЛЕВОЕ"},
+                 {1029, u"RIGHT", u"ПРАВОЕ"}, {1030, u"INNER", u"ВНУТРЕННЕЕ"}, {1031, u"OUTER", u"ВНЕШНЕЕ"},
+                 {1032, u"FULL", u"ПОЛНОЕ"}, {1033, u"JOIN", u"СОЕДИНЕНИЕ"}, {1034, u"ON", u""},
+                 {1035, u"LIKE", u"ПОДОБНО"}, {1037, u"UNION", u"ОБЪЕДИНИТЬ"}, {1038, u"ALL", u"ВСЕ"},
+                 {1039, u"IS", u"ЕСТЬ"}, {1040, u"NULL", u"NULL"}, {1044, u"TOP", u"ПЕРВЫЕ"},
+                 {1049, u"AS", u"КАК"}, {1050, u"ESCAPE", u"СПЕЦСИМВОЛ"}, {1051, u"CASE", u"ВЫБОР"},
+                 {1052, u"WHEN", u"КОГДА"}, {1053, u"THEN", u"ТОГДА"}, {1054, u"ELSE", u"ИНАЧЕ"},
+                 {1055, u"END", u"КОНЕЦ"}, {1056, u"REFS", u"ССЫЛКА"}, {1057, u"CAST", u"ВЫРАЗИТЬ"},
+                 {1058, u"DATETIME", u"ДАТАВРЕМЯ"}, {1059, u"TRUE", u"ИСТИНА"}, {1060, u"FALSE", u"ЛОЖЬ"},
+                 {1061, u"", u"ПО"}, {1062, u"TOTALS", u"ИТОГИ"}, {1063, u"OVERALL", u"ОБЩИЕ"},
+                 {1064, u"AUTOORDER", u"АВТОУПОРЯДОЧИВАНИЕ"}, {1065, u"UNDEFINED", u"НЕОПРЕДЕЛЕНО"},
+                 {1076, u"BEGINOFPERIOD", u"НАЧАЛОПЕРИОДА"}, {1077, u"ENDOFPERIOD", u"КОНЕЦПЕРИОДА"},
+                 {1078, u"PERIODS", u"ПЕРИОДАМИ"}, {1079, u"EMPTYTABLE.", u"ПУСТАЯТАБЛИЦА."},
+                 {1080, u"FOR", u"ДЛЯ"}, {1081, u"UPDATE", u"ИЗМЕНЕНИЯ"}, {1082, u"OF", u""},
+                 {1083, u"ONLY", u"ТОЛЬКО"}});
+    expect_rows(typeNameDictionary, {{1045, u"NUMBER", u"ЧИСЛО"},
+                                     {1046, u"BOOLEAN", u"БУЛЕВО"},
+                                     {1047, u"STRING", u"СТРОКА"},
+                                     {1048, u"DATE", u"ДАТА"}});
+    const std::vector<KeywordRow> periods = {
+        {1066, u"YEAR", u"ГОД"},     {1067, u"QUARTER", u"КВАРТАЛ"}, {1068, u"SECOND", u"СЕКУНДА"},
+        {1069, u"DAY", u"ДЕНЬ"},     {1070, u"MONTH", u"МЕСЯЦ"},     {1071, u"MINUTE", u"МИНУТА"},
+        {1072, u"WEEK", u"НЕДЕЛЯ"},  {1073, u"HOUR", u"ЧАС"},        {1074, u"TENDAYS", u"ДЕКАДА"},
+        {1075, u"HALFYEAR", u"ПОЛУГОДИЕ"}};
+    expect_rows(periodDictionary, periods);
+    std::vector<KeywordRow> no_second = periods;
+    no_second.erase(no_second.begin() + 2);
+    expect_rows(periodDictionaryNoSecond, no_second);
 }
 
 TEST(QueryLexerTest, BlankTextAndFirstWord) {

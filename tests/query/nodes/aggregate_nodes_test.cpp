@@ -149,11 +149,10 @@ TEST_F(AggregateNodesTest, ResultTypes) {
     const core::TypeDomainPattern sum = unary<SumNode>(number_)->resultType();
     EXPECT_TRUE(sum.isSingle(core::type_id_number));
     EXPECT_EQ(sum.numericQualifiers(), core::NumericQualifiers(0, 0, false));
-    // A sum takes as many digits as it needs but keeps the scale of what it adds; an average, whose
-    // quotient has more decimals, does not.
+    // A sum and an average are numbers of any digits and scale, whatever they add.
     core::TypeDomainPattern amount(core::type_id_number);
     amount.setNumericQualifiers(core::NumericQualifiers(15, 2, true));
-    EXPECT_EQ(unary<SumNode>(leaf(u"A", amount))->resultType().numericQualifiers(), core::NumericQualifiers(0, 2, false));
+    EXPECT_EQ(unary<SumNode>(leaf(u"A", amount))->resultType().numericQualifiers(), core::NumericQualifiers(0, 0, false));
     EXPECT_EQ(unary<AvgNode>(leaf(u"A", amount))->resultType().numericQualifiers(), core::NumericQualifiers(0, 0, false));
     EXPECT_EQ(unary<MaxNode>(leaf(u"A", amount))->resultType(), amount);
     const core::TypeDomainPattern count = unary<CountNode>(nullptr)->resultType();

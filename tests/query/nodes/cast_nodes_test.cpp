@@ -89,9 +89,9 @@ TEST_F(CastNodesTest, FirstForm) {
     ExprNodeRef to_number = cast_to(n_, core::Type::Number, 10, 2);
     EXPECT_EQ(to_number->emitSql(usageSelect, nullptr, false, 0), u"CAST(T.N AS NUMERIC(10, 2))");
     EXPECT_EQ(to_number->print(1, 0), u"ВЫРАЗИТЬ(N КАК ЧИСЛО(10, 2))");
-    // The digits and the scale cast to are the result's: a value cast to NUMBER(10, 2) shows two
-    // decimals; a bare NUMBER stays unlimited.
-    EXPECT_EQ(to_number->resultType().numericQualifiers(), core::NumericQualifiers(10, 2, false));
+    // The digits and the scale are the engine's conversion; the result is a number of any digits
+    // and scale, as a bare NUMBER is.
+    EXPECT_EQ(to_number->resultType().numericQualifiers(), core::NumericQualifiers(0, 0, false));
     EXPECT_EQ(cast_to(n_, core::Type::Number)->resultType().numericQualifiers(), core::NumericQualifiers(0, 0, false));
     ExprNodeRef to_date = cast_to(d_, core::Type::Date);
     EXPECT_EQ(to_date->emitSql(usageSelect, nullptr, false, 0), u"CAST(T.D AS DATETIME)");

@@ -42,6 +42,21 @@ struct HierarchyCase {
     const char* expected;
 };
 
+// A grouping spec over column 2, then the hierarchy spec over the own (0) and parent (1) references.
+std::vector<OrderColumnSpec> hierarchy_specs(const core::InterfacePtr<IRecordReader>& reader) {
+    std::vector<OrderColumnSpec> specs(2);
+    specs[0].rowReader = reader;
+    specs[0].column = 2;
+    specs[1].flags = 0x02;
+    specs[1].ownReader = reader;
+    specs[1].ownColumn = 0;
+    specs[1].parentReader = reader;
+    specs[1].parentColumn = 1;
+    specs[1].rowReader = reader;
+    specs[1].column = 0;
+    return specs;
+}
+
 TEST(ResultArrangementTest, HierarchyOrderingPlacesRowsUnderTheirParents) {
     const HierarchyCase cases[] = {
         {"a tree of three levels and a second root",
@@ -66,23 +81,40 @@ TEST(ResultArrangementTest, HierarchyOrderingPlacesRowsUnderTheirParents) {
         SCOPED_TRACE(c.name);
         auto records = make_records(3, c.rows);
         core::InterfacePtr<IRecordReader> reader(records.get());
-        // A grouping spec over column 2 (all rows equal), then the hierarchy spec.
-        std::vector<OrderColumnSpec> specs(2);
-        specs[0].rowReader = reader;
-        specs[0].column = 2;
-        specs[1].flags = 0x02;
-        specs[1].ownReader = reader;
-        specs[1].ownColumn = 0;
-        specs[1].parentReader = reader;
-        specs[1].parentColumn = 1;
-        specs[1].rowReader = reader;
-        specs[1].column = 0;
         fixtures::Tables tables;
         auto query = tables.translator();
         ResultTreeLevel level;
-        query->arrangeHierarchyOrder(reader.get(), specs, {}, level);
+        query->arrangeHierarchyOrder(reader.get(), hierarchy_specs(reader), {}, level);
         EXPECT_EQ(tree_text(level), c.expected);
     }
+}
+
+// A hierarchy as deep as the data make it: a chain of 60,000 rows, each the parent of the next,
+// given in reverse order, is arranged one level per row, and ordered level by level, without the
+// depth costing stack.
+TEST(ResultArrangementTest, AChainOfRowsAsDeepAsTheDataIsArranged) {
+    constexpr int depth = 60000;
+    const auto id = [](int n) { return ref(1, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF)); };
+    std::vector<TestRow> rows;
+    for (int n = depth; n >= 1; --n) rows.push_back({id(n), n == 1 ? no_parent() : id(n - 1), str(u"g")});
+    auto records = make_records(3, rows);
+    core::InterfacePtr<IRecordReader> reader(records.get());
+    fixtures::Tables tables;
+    auto query = tables.translator();
+    std::vector<OrderColumnSpec> order(1);
+    order[0].rowReader = reader;
+    order[0].column = 2;
+    auto level = std::make_shared<ResultTreeLevel>();
+    query->arrangeHierarchyOrder(reader.get(), hierarchy_specs(reader), order, *level);
+    // Walked in a loop: row depth - 1 (the root, given last) down to row 0.
+    int levels = 0;
+    int32_t expectedRow = depth - 1;
+    for (std::shared_ptr<ResultTreeLevel> at = level; at && !at->nodes.empty(); at = at->nodes.front().children) {
+        ASSERT_EQ(at->nodes.size(), 1u) << levels;
+        ASSERT_EQ(at->nodes.front().row, expectedRow--) << levels;
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
 }
 
 TEST(ResultArrangementTest, RunsOfRowsThatDifferStayInTheirOrder) {
