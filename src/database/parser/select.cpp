@@ -415,6 +415,7 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
         context->parts.begin());
     for (const auto& item : term.items) {
         SqlExpr* e = materializeOperand(item->expr.get());
+        checkValueOperand(e);
         if (index == 0) checkStoredItemType(e);
         if (index > 0 && index < context->parts.size()) {
             const SqlQueryBlock* first = context->parts.front().get();
@@ -489,6 +490,7 @@ void SqlStatementParser::addOrderItems(SqlTerm& term) {
         SqlExpr* e = item->expr.get();
         if (context->parts.size() == 1) e = look_through(e);
         e = materializeOperand(e);
+        checkValueOperand(e);
         const bool present = std::any_of(context->orderBy.begin(), context->orderBy.end(),
                                          [e](const SqlPtr<SqlExpr>& o) { return o.get() == e; });
         if (present) continue;
@@ -518,6 +520,7 @@ void SqlStatementParser::addGroupItems(SqlTerm& term) {
     SqlQueryBlock* block = currentBlock_;
     for (const auto& item : term.items) {
         SqlExpr* e = materializeOperand(item->expr.get());
+        checkValueOperand(e);
         if (sql_type_unlimited(e->type)) raise(497, e->text);
         if (e->constant) continue;
         const bool present = std::any_of(block->groupBy.begin(), block->groupBy.end(),
