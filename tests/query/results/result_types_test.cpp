@@ -13,6 +13,7 @@
 #include "query/results/query_result_column.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_fixtures.h"
+#include "support/definition_text.h"
 
 namespace korvane::query {
 namespace {
@@ -146,6 +147,58 @@ TEST_F(ResultTypesTest, SelectionDefinitionReturnsFromEveryMethod) {
     ASSERT_TRUE(selection->getParamDefValue(1, 2, &value));
     EXPECT_TRUE(value.isUndefined());
     EXPECT_FALSE(selection->getParamDefValue(0, 0, &value));
+}
+
+// The script vocabulary of the four result types as a script sees it, each compared whole: names
+// in both languages, readable and writable properties, parameter counts, the parameters that may
+// be left out with their values, and which methods return a value. Read from each type's
+// definition and from a new value of the type (the columns collection defines itself).
+TEST_F(ResultTypesTest, EveryDefinitionIsItsWholeTable) {
+    const struct {
+        core::GUID type;
+        bool typeDefines;  // the type object's definition is the table too
+        const char* table;
+    } cases[] = {
+        {CLSID_QueryResultColumnType, true,
+         "P0 Name/Имя r\n"
+         "P1 Width/Ширина r\n"
+         "P2 ValueType/ТипЗначения r\n"},
+        {CLSID_QueryResultColumnsType, false,
+         "M0 Count/Количество 0 ret\n"
+         "M1 IndexOf/Индекс 1 ret\n"
+         "M2 Find/Найти 1 ret\n"
+         "M3 Get/Получить 1 ret\n"},
+        {CLSID_QueryResultType, true,
+         "P0 Columns/Колонки r\n"
+         "M0 Choose/Выбрать 3 ret 0=<Linear>,1=Undefined,2=Undefined\n"
+         "M1 Unload/Выгрузить 1 ret 0=<Linear>\n"
+         "M2 IsEmpty/Пустой 0 ret\n"},
+        {CLSID_QueryResultSelectionType, true,
+         "M0 Next/Следующий 0 ret\n"
+         "M1 Choose/Выбрать 3 ret 0=<Linear>,1=Undefined,2=Undefined\n"
+         "M2 Group/Группировка 0 ret\n"
+         "M3 RecordType/ТипЗаписи 0 ret\n"
+         "M4 Level/Уровень 0 ret\n"
+         "M5 NextByFieldValue/СледующийПоЗначениюПоля 1 ret\n"
+         "M6 FindNext/НайтиСледующий 2 ret 1=\"\"\n"
+         "M7 Count/Количество 0 ret\n"
+         "M8 Reset/Сбросить 0 ret\n"
+         "M9 Get/Получить 1 ret\n"},
+    };
+    for (const auto& c : cases) {
+        auto object = type(c.type);
+        ASSERT_TRUE(object);
+        SCOPED_TRACE(core::to_utf8(object->getTypeString(0)));
+        auto value = object->createIValue();
+        ASSERT_TRUE(value);
+        auto context = value.query<core::IContext>();
+        ASSERT_TRUE(context);
+        EXPECT_EQ(korvane_test::definition_text(*context), c.table);
+        if (!c.typeDefines) continue;
+        auto def = object.query<core::IContextDefBase>();
+        ASSERT_TRUE(def);
+        EXPECT_EQ(korvane_test::definition_text(*def), c.table);
+    }
 }
 
 TEST_F(ResultTypesTest, TypeObjectsMakeEmptyValues) {
