@@ -7,6 +7,8 @@
 #include "globalctx/system_enumerations.h"
 #include "interfaces/result_selection.h"
 #include "module/module_object.h"
+#include "platform/core/enum_val_interfaces.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/itype.h"
 #include "platform/core/messages.h"
@@ -198,6 +200,54 @@ TEST_F(ResultTypesTest, EveryDefinitionIsItsWholeTable) {
         auto def = object.query<core::IContextDefBase>();
         ASSERT_TRUE(def);
         EXPECT_EQ(korvane_test::definition_text(*def), c.table);
+    }
+}
+
+// The two enumerations the results take and give, compared whole: each value's ordinal and its
+// names in both languages, in the order a script sees them, and the ids of the three classes.
+TEST_F(ResultTypesTest, TheIterationAndRecordTypeEnumerationsAreTheirWholeTables) {
+    const struct {
+        const core::EnumerationDef* def;
+        const char* ids;
+        const char* table;
+    } cases[] = {
+        {&query_result_iteration_enumeration,
+         "QueryResultIteration/ОбходРезультатаЗапроса {FE5DAD88-7ACE-4C95-A422-5BC557F0280F} "
+         "{C125BEDF-B785-4267-951B-50D310DEF8ED} {09A28343-E7CB-4178-92E1-5EF6B8E212DC}",
+         "0 Linear/Прямой\n"
+         "1 ByGroups/ПоГруппировкам\n"
+         "2 ByGroupsWithHierarchy/ПоГруппировкамСИерархией\n"},
+        {&select_record_type_enumeration,
+         "SelectRecordType/ТипЗаписиЗапроса {955C1F8C-6B8A-4E5A-9D46-99AF8E3964E7} "
+         "{83C2CA64-EE26-476B-A169-F15293388E90} {6970F211-D10A-46CD-B495-63C602AB0983}",
+         "0 DetailRecord/ДетальнаяЗапись\n"
+         "1 GroupTotal/ИтогПоГруппировке\n"
+         "2 TotalByHierarchy/ИтогПоИерархии\n"
+         "3 Overall/ОбщийИтог\n"},
+    };
+    for (const auto& c : cases) {
+        const core::EnumerationDef& def = *c.def;
+        EXPECT_EQ(core::to_utf8(def.names.english) + "/" + core::to_utf8(def.names.russian) + " " +
+                      core::to_utf8(core::to_string(def.valueTypeId)) + " " + core::to_utf8(core::to_string(def.factoryTypeId)) +
+                      " " + core::to_utf8(core::to_string(def.factoryClassId)),
+                  c.ids);
+        auto factory = process_->createObject<core::IEnumValFactory>(def.factoryClassId);
+        ASSERT_TRUE(factory);
+        auto context = factory.query<core::IContext>();
+        ASSERT_TRUE(context);
+        std::vector<core::Value> values;
+        factory->getValues(values);
+        std::string table;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto at = static_cast<int32_t>(i);
+            const std::optional<int32_t> ordinal = core::enum_ordinal(values[i], def.valueTypeId);
+            auto name = [&](int32_t language) {
+                const char16_t* text = context->getPropName(at, language);
+                return text != nullptr ? core::to_utf8(text) : std::string("(null)");
+            };
+            table += (ordinal ? std::to_string(*ordinal) : std::string("?")) + " " + name(0) + "/" + name(1) + "\n";
+        }
+        EXPECT_EQ(table, c.table);
     }
 }
 
