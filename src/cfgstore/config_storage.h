@@ -152,6 +152,10 @@ class ConfigStorage final : public core::Implements<IConfigStorage> {
     void dropRoot();
     // Records the first stream of the stored configuration that the tree load missed.
     void noteUnreadable(const core::wstring& stream);
+    // One object per id: the first id of a loaded subtree that an attached object of the root or
+    // another object of the subtree holds (the null GUID when none), and the message naming it.
+    static core::GUID firstRepeatedId(IMDObject* top, IConfiguration* root, bool topIsRoot);
+    static core::wstring listedTwice(const core::GUID& configuration, const core::GUID& id, const core::wstring& stream);
 
     // Saving and committing (config_storage_commit.cpp).
     void recoverFolders();

@@ -414,6 +414,9 @@ bool ConfigStorage::upgradeFormat() {
                 core::close_persistence_storage(storage.get());
             }
         }
+        // A tree that holds one id twice is refused before anything of it is attached.
+        if (const core::GUID twice = firstRepeatedId(root.get(), root.get(), true); !core::is_null(twice))
+            throw core::Exception(listedTwice(root->id(), twice, config_entry::metadata));
         root->attach();
         root->setNextRoot(rootClassArgument_);
         root->setContentStorage(this);

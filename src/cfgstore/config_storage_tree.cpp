@@ -2,6 +2,8 @@
 // "metadata" container or made as a new configuration, the list of the tree's objects, the root
 // class, and the rights check through the root.
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "cfgstore/config_storage.h"
 #include "globalctx/service_accessors.h"
@@ -27,6 +29,9 @@ constexpr unsigned message_configuration_unreadable = 610;
 // "The stored configuration %s cannot be read: its stream "%s" is damaged (%s). No right is
 // granted until the configuration is saved again"
 constexpr unsigned message_configuration_damaged = 612;
+// "The stored configuration %s lists the object %s twice (in its stream "%s"). No right is granted
+// until the configuration is saved again"
+constexpr unsigned message_object_listed_twice = 750;
 
 // The system locale's description up to its first blank.
 core::wstring system_language_name() {
@@ -82,6 +87,32 @@ core::InterfacePtr<core::IUnknown> ConfigStorage::metadata() {
     return core::InterfacePtr<core::IUnknown>(root_.get());
 }
 
+// The first id of the loaded subtree below `top` (its own id too, unless it is the root) that an
+// attached object of `root` already holds or that two objects of the subtree hold; the null GUID
+// when every object's id is its own. A null id is no identity and is passed over.
+core::GUID ConfigStorage::firstRepeatedId(IMDObject* top, IConfiguration* root, bool topIsRoot) {
+    std::set<core::GUID> seen;
+    std::vector<IMDObject*> pending{top};
+    while (!pending.empty()) {
+        IMDObject* object = pending.back();
+        pending.pop_back();
+        const core::GUID id = object->id();
+        if (!core::is_null(id) && !(topIsRoot && object == top)) {
+            if (!seen.insert(id).second) return id;
+            if (root != nullptr)
+                if (auto holder = root->findObject(id); holder && holder.get() != object) return id;
+        }
+        IMDClass* mdClass = object->getClass();
+        if (mdClass == nullptr) continue;
+        for (int32_t i = mdClass->childClassCount(); i-- > 0;) {
+            const core::GUID childClass = mdClass->childClassId(i);
+            for (int32_t j = object->childCount(childClass); j-- > 0;)
+                if (auto child = object->childAt(childClass, j)) pending.push_back(child.get());
+        }
+    }
+    return {};
+}
+
 bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, int32_t index, IMDObject* object) {
     auto persist = core::query_interface<IMDTreePersist>(object);
     if (!persist) return false;
@@ -98,6 +129,14 @@ bool ConfigStorage::loadTreeFrom(const core::wstring& name, IMDObject* parent, i
             damaged_ = core::format_message(message_configuration_damaged,
                                             {core::to_string(configurationId_), name, e.text()});
         throw;
+    }
+    // One object per id: a stored configuration that lists an id twice (or an object whose id
+    // another one holds) keeps the object it met first; the later one is not attached, and no right
+    // is granted until the configuration is saved again.
+    IConfiguration* root = parent != nullptr ? get_metadata_root(parent) : core::query_interface<IConfiguration>(object).get();
+    if (const core::GUID twice = firstRepeatedId(object, root, parent == nullptr); !core::is_null(twice)) {
+        if (unreadable_.empty()) unreadable_ = listedTwice(configurationId_, twice, name);
+        return false;
     }
     if (parent != nullptr)
         parent->insertChild(index, object);
@@ -173,6 +212,10 @@ std::vector<ConfigStorage::ListedObject> ConfigStorage::walkTree(ChangedObjects*
     std::sort(list.begin(), list.end(),
               [](const ListedObject& a, const ListedObject& b) { return core::bytes_less(a.id, b.id); });
     return list;
+}
+
+core::wstring ConfigStorage::listedTwice(const core::GUID& configuration, const core::GUID& id, const core::wstring& stream) {
+    return core::format_message(message_object_listed_twice, {core::to_string(configuration), core::to_string(id), stream});
 }
 
 void ConfigStorage::noteUnreadable(const core::wstring& stream) {

@@ -317,8 +317,15 @@ void FileInfoBase::detachEventLog() {
     eventLogOwner_ = nullptr;
 }
 
-void FileInfoBase::checkLoggedIn() const {
-    if (currentUser_.id == core::GUID{}) throw InfoBaseException(18, {});
+FileInfoBase::SessionUser FileInfoBase::sessionUser() const {
+    const std::lock_guard<std::mutex> hold(user_);
+    return SessionUser{currentUser_, builtinSession_};
+}
+
+FileInfoBase::SessionUser FileInfoBase::loggedInUser() const {
+    SessionUser session = sessionUser();
+    if (session.user.id == core::GUID{}) throw InfoBaseException(18, {});
+    return session;
 }
 
 core::InterfacePtr<IUserMngr> FileInfoBase::createUserMngr() {
@@ -335,16 +342,21 @@ std::vector<core::wstring> FileInfoBase::userNames() {
 }
 
 void FileInfoBase::logIn(const core::wstring& name, const core::wstring& password) {
-    if (currentUser_.id != core::GUID{}) return;
+    if (sessionUser().user.id != core::GUID{}) return;
     core::InterfacePtr<IUserMngr> manager = held(userMngr_);
     if (!manager) manager = createUserMngr();
     const std::vector<InfoBaseUser> users = manager->readAll();
     std::optional<InfoBaseUser> found =
         find_login_user(users, name, password, core::os_identity()->processIdentity());
     if (!found) throw InfoBaseException(17, core::load_message(510));
-    currentUser_ = std::move(*found);
-    // Only an empty users list makes the built-in user, never a stored record's id.
-    builtinSession_ = users.empty() && currentUser_.id == builtin_user_id;
+    {
+        const std::lock_guard<std::mutex> hold(user_);
+        // Another thread's log-in that came first stands: the session has one user.
+        if (currentUser_.id != core::GUID{}) return;
+        // Only an empty users list makes the built-in user, never a stored record's id.
+        builtinSession_ = users.empty() && found->id == builtin_user_id;
+        currentUser_ = std::move(*found);
+    }
     if (auto log = held(eventLog_)) {
         core::InterfacePtr<IEventLogInit> init;
         log->queryInterface(IEventLogInit::iid, init.putVoid());
@@ -355,10 +367,14 @@ void FileInfoBase::logIn(const core::wstring& name, const core::wstring& passwor
 }
 
 void FileInfoBase::logOut() {
-    if (currentUser_.id == core::GUID{}) return;
+    if (sessionUser().user.id == core::GUID{}) return;
     writeSessionEvent(false);
-    currentUser_ = InfoBaseUser{};
-    builtinSession_ = false;
+    InfoBaseUser gone;  // released outside the lock
+    {
+        const std::lock_guard<std::mutex> hold(user_);
+        std::swap(gone, currentUser_);
+        builtinSession_ = false;
+    }
     updateSession();
 }
 
@@ -376,14 +392,14 @@ void FileInfoBase::writeSessionEvent(bool start) {
 }
 
 void FileInfoBase::updateSession() {
-    if (tempDatabase_)
-        tempDatabase_->updateSession(currentUser_.id, currentUser_.name, currentUser_.fullName,
-                                     databaseMode_);
+    if (!tempDatabase_) return;
+    const InfoBaseUser user = sessionUser().user;
+    tempDatabase_->updateSession(user.id, user.name, user.fullName, databaseMode_);
 }
 
 bool FileInfoBase::currentUser(InfoBaseUser& out) const {
-    out = currentUser_;
-    return currentUser_.id != core::GUID{};
+    out = sessionUser().user;
+    return out.id != core::GUID{};
 }
 
 core::InterfacePtr<IUserMngr> FileInfoBase::userMngr() {

@@ -205,7 +205,16 @@ class FileInfoBase
     void detachEventLog();
     void logOut();
     void updateSession();
-    void checkLoggedIn() const;
+    // The logged-in user and whether the session is the built-in one, copied under `user_`; the
+    // rights checks of other threads read it while a log-in or log-out changes it.
+    struct SessionUser {
+        InfoBaseUser user;
+        bool builtin = false;
+    };
+    SessionUser sessionUser() const;
+    // The session's user; InfoBaseException 18 when nobody is logged in.
+    SessionUser loggedInUser() const;
+    void checkLoggedIn() const { (void)loggedInUser(); }
     void checkAdministrator();
     int32_t restingAccessLevel() const;
     core::InterfacePtr<IUserMngr> createUserMngr();
@@ -239,8 +248,11 @@ class FileInfoBase
     mutable std::recursive_mutex modes_;
     uint32_t exclusiveCount_ = 0;
     uint32_t sharedCount_ = 0;
+    // The logged-in user (a null id: nobody) and whether it is the session that logged in through
+    // an empty users list (the built-in user, with Administration); both change under `user_`,
+    // held for the copy or the change alone.
+    mutable std::mutex user_;
     InfoBaseUser currentUser_;
-    // The session logged in through an empty users list: the built-in user, with Administration.
     bool builtinSession_ = false;
     InfoBaseParams params_;
     core::Locale infoBaseLocale_;

@@ -52,7 +52,7 @@ void FileInfoBase::openProfiles() {
     if (mounted.empty()) throw core::FileException(8, fileURL.text());
     profileStorageURL_ = mounted;
     infoBaseProfile->setURL(profileStorageURL_.combine(infobase_profile_name).text());
-    userProfile->setURL(profileStorageURL_.combine(core::to_string(currentUser_.id) + u".pfl").text());
+    userProfile->setURL(profileStorageURL_.combine(core::to_string(sessionUser().user.id) + u".pfl").text());
     replaced(infoBaseProfile_, core::InterfacePtr<core::IUnknown>(infoBaseProfile.get()));
     replaced(userProfile_, core::InterfacePtr<core::IUnknown>(userProfile.get()));
 }

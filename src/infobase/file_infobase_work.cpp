@@ -119,24 +119,24 @@ void FileInfoBase::checkConfigurationReadable(IConfigStorage& storage) {
 }
 
 bool FileInfoBase::hasRight(const core::GUID& objectId, const core::GUID& rightId) {
-    checkLoggedIn();
+    const SessionUser session = loggedInUser();
     // The storage is held for the whole check: another thread may close the configuration.
     core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
     if (!storage) return false;
     // A stored configuration that cannot be read grants nothing (only the built-in user of an
     // empty users list keeps Administration, which the list gives, not the configuration).
-    if (!builtinSession_ || rightId != right_ids::administration) checkConfigurationReadable(*storage);
+    if (!session.builtin || rightId != right_ids::administration) checkConfigurationReadable(*storage);
     core::GUID defaultRole{};
-    if (builtinSession_)
+    if (session.builtin)
         if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
             defaultRole = main->defaultRole();
     ConfigRightsCheck check(*storage);
-    return user_has_right(currentUser_, builtinSession_, objectId, rightId, check, defaultRole);
+    return user_has_right(session.user, session.builtin, objectId, rightId, check, defaultRole);
 }
 
 void FileInfoBase::checkAdministrator() {
-    checkLoggedIn();
-    if (builtinSession_) return;
+    const SessionUser session = loggedInUser();
+    if (session.builtin) return;
     // The Administration right comes from the configuration's roles, read whatever this session
     // opened: without an open configuration a storage is opened for the check alone. Where the
     // configuration has no roles nothing can grant it, and the password log-in alone admits the
@@ -162,15 +162,15 @@ void FileInfoBase::checkAdministrator() {
     if (storage) root = core::query_interface<IMDObject>(storage->metadata().get());
     if (!root || root->childCount(CLSID_MDRole) <= 0) return;
     ConfigRightsCheck check(*storage);
-    if (!user_has_right(currentUser_, false, root->id(), right_ids::administration, check, core::GUID{}))
+    if (!user_has_right(session.user, false, root->id(), right_ids::administration, check, core::GUID{}))
         throw InfoBaseException(16, core::load_message(message_not_enough_rights));
 }
 
 core::wstring FileInfoBase::userLanguageCode() {
-    checkLoggedIn();
+    const SessionUser session = loggedInUser();
     core::InterfacePtr<IConfigStorage> storage = held(configStorage_);
     if (!storage) return {};
-    core::GUID languageId = currentUser_.languageId;
+    core::GUID languageId = session.user.languageId;
     if (core::is_null(languageId))
         if (auto main = core::query_interface<IConfigurationMainObject>(configurationMainPart(*storage).get()))
             languageId = main->defaultLanguage();

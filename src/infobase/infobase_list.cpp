@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "infobase/infobase_exception.h"
@@ -18,6 +19,7 @@
 #include "platform/core/guid_text.h"
 #include "platform/core/list_in_stream.h"
 #include "platform/core/list_out_stream.h"
+#include "platform/core/messages.h"
 #include "platform/core/params_string.h"
 #include "platform/core/settings.h"
 #include "platform/core/utf8_input_file_stream.h"
@@ -31,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto busy_pause = std::chrono::milliseconds(20);
 constexpr int name_clash = 3;
 constexpr int infobase_in_use = 4;
+// "The list of infobases <file> is damaged (<what>): it is not rewritten ..."
+constexpr unsigned message_list_damaged = 710;
 
 // The folder URL of a path text that ends in a separator.
 core::URL folder_url(const core::wstring& path) { return core::URL(u"file", path); }
@@ -114,10 +118,12 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
     }
 }
 
-std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file) {
+std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file, std::optional<core::wstring>* damage) {
     std::vector<InfoBaseListEntry> entries;
     if (file == nullptr) return entries;
     try {
+        // A file just made by a writer's open holds nothing yet: no list, not a damaged one.
+        if (file->seek(0, core::seek_end) == 0) return entries;
         file->seek(0, core::seek_begin);
         core::UTF8_InputFileStream text(file, 1);
         core::ListInStream in(text);
@@ -134,11 +140,23 @@ std::vector<InfoBaseListEntry> InfoBaseList::readList(core::IFile* file) {
             entries.push_back(std::move(entry));
         }
         in.getEndOfList();
-    } catch (const core::Exception&) {
-        // A damaged list reads as an empty one; the next write replaces it.
+    } catch (const core::Exception& e) {
+        // A damaged list reads as an empty one; a writer refuses it (readListToChange).
         entries.clear();
+        if (damage != nullptr) damage->emplace(e.text());
     }
     return entries;
+}
+
+std::vector<InfoBaseListEntry> InfoBaseList::readListToChange(core::IFile* file) {
+    std::optional<core::wstring> damage;
+    std::vector<InfoBaseListEntry> entries = readList(file, &damage);
+    if (!damage) return entries;
+    core::URL url;
+    file->getURL(url);
+    const std::string path = url.nativePath();
+    throw InfoBaseException(name_clash, core::format_message(message_list_damaged,
+                                                             {path.empty() ? url.text() : core::from_utf8(path), *damage}));
 }
 
 void InfoBaseList::writeList(core::IFile* file, const std::vector<InfoBaseListEntry>& entries) {
@@ -195,7 +213,7 @@ void InfoBaseList::putInfoBase(const InfoBaseListEntry& entry) {
     InfoBaseListEntry stored{entry.name, InfoBaseService::makeShortConnectionString(entry.connectionString),
                              entry.id};
     core::InterfacePtr<core::IFile> file = openList(core::open_read | core::open_write);
-    std::vector<InfoBaseListEntry> entries = readList(file.get());
+    std::vector<InfoBaseListEntry> entries = readListToChange(file.get());
     bool replaced = false;
     for (InfoBaseListEntry& listed : entries) {
         const bool sameId = listed.id == stored.id;
@@ -216,7 +234,7 @@ void InfoBaseList::putInfoBase(const InfoBaseListEntry& entry) {
 void InfoBaseList::removeInfoBase(const core::GUID& id) {
     std::lock_guard<core::IMutexImpl> lock(mutex());
     core::InterfacePtr<core::IFile> file = openList(core::open_read | core::open_write);
-    std::vector<InfoBaseListEntry> entries = readList(file.get());
+    std::vector<InfoBaseListEntry> entries = readListToChange(file.get());
     auto found = std::find_if(entries.begin(), entries.end(),
                               [&](const InfoBaseListEntry& entry) { return entry.id == id; });
     if (found != entries.end()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 
 #include "interfaces/infobase_list.h"
@@ -53,7 +54,13 @@ class InfoBaseList : public core::Implements<IInfoBaseList, core::MutexPart> {
     core::wstring appDataDirectory() const;
     // The open list file, or null for a reader when there is none.
     core::InterfacePtr<core::IFile> openList(int mode);
-    static std::vector<InfoBaseListEntry> readList(core::IFile* file);
+    // The entries of the list; a list that cannot be read whole gives none, and `damage` (when
+    // given) what kept it from being read. An empty file is an empty list.
+    static std::vector<InfoBaseListEntry> readList(core::IFile* file,
+                                                   std::optional<core::wstring>* damage = nullptr);
+    // The entries of a list about to be rewritten: a list that cannot be read whole is refused
+    // (InfoBaseException 3 naming the file), so that a rewrite never drops what it held.
+    static std::vector<InfoBaseListEntry> readListToChange(core::IFile* file);
     static void writeList(core::IFile* file, const std::vector<InfoBaseListEntry>& entries);
     // The list's text written at the file's position.
     static void writeListTo(core::IFile* file, const std::vector<InfoBaseListEntry>& entries);

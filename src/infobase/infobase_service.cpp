@@ -13,6 +13,7 @@
 #include "infobase/server_infobase.h"
 #include "platform/core/container_scheme.h"
 #include "platform/core/file_system.h"
+#include "platform/core/messages.h"
 #include "platform/core/params_string.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/system_info.h"
@@ -21,6 +22,9 @@
 namespace korvane {
 
 namespace {
+
+// "The object made for the connection does not answer the infobase interface"
+constexpr unsigned message_no_infobase_interface = 711;
 
 // Name="value"; with the quote doubled inside the value, the form the platform's reader reads back.
 void append_pair(core::wstring& out, core::wstring_view name, core::wstring_view value) {
@@ -152,7 +156,7 @@ core::InterfacePtr<IInfoBase> InfoBaseService::connectInfoBase(const core::wstri
     static_cast<IInfoBaseOpen*>(opener.get())->open(connectionString, mode, applicationId);
     auto infoBase = opener.query<IInfoBase>();
     // A server infobase answers IInfoBase only through the host's client component.
-    if (!infoBase) throw InfoBaseException(1, u"the infobase object does not answer the infobase interface");
+    if (!infoBase) throw InfoBaseException(1, core::load_message(message_no_infobase_interface));
     log_in_named_user(*infoBase, params);
     return infoBase;
 }

@@ -88,6 +88,26 @@ constexpr const char16_t* code_locks_definition =
     u"CodeLocks (UUID Binary(16), Code NVarChar(256)) OPTIONS(RECORDLOCK ON)";
 constexpr const char16_t* code_locks_index = u"CodeLocks(UUID, Code)";
 
+// The widths of the ActiveUsers text columns. The row shows who is connected; a longer text is
+// kept cut to its column rather than refused, since the engine refuses a longer value and a user
+// with a longer name could not log in, nor a caller with a longer application id open the infobase.
+constexpr size_t user_name_width = 48;
+constexpr size_t user_full_name_width = 96;
+constexpr size_t host_name_width = 64;
+constexpr size_t app_id_width = 64;
+// The width of CodeLocks' Code: a longer code is locked under its first 256 units (the engine
+// would refuse the row, and the refusal would read as the code being locked elsewhere), as codes
+// that differ in letter case share their row.
+constexpr size_t code_width = 256;
+
+// `text` cut to `width` UTF-16 units, never between the two units of one character.
+core::wstring fitted(const core::wstring& text, size_t width) {
+    if (text.size() <= width) return text;
+    size_t cut = width;
+    if (cut > 0 && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+    return text.substr(0, cut);
+}
+
 lodrix::ByteString guid_bytes(const core::GUID& id) {
     uint8_t bytes[16];
     core::guid_to_bytes(id, bytes);
@@ -276,8 +296,8 @@ int32_t TempDatabase::registerSession(const Session& session) {
         ActiveUser fresh;
         fresh.mode = session.mode;
         fresh.connectedAt = core::Date::getCurrentDate();
-        fresh.hostName = session.hostName;
-        fresh.appId = session.appId;
+        fresh.hostName = fitted(session.hostName, host_name_width);
+        fresh.appId = fitted(session.appId, app_id_width);
         core::InterfacePtr<lodrix::ICursor> reader, writer;
         users->openCursor(reader);
         users->openCursor(writer);
@@ -324,8 +344,8 @@ void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& 
             sessionLock_->bookmark(mark);
             if (!cursor->go(mark.get())) return;
             row.userId = userId;
-            row.userName = userName;
-            row.userFullName = userFullName;
+            row.userName = fitted(userName, user_name_width);
+            row.userFullName = fitted(userFullName, user_full_name_width);
             row.dbModeSet = dbMode.has_value();
             row.dbMode = dbMode.value_or(1);
             cursor->post(sessionLock_.get());
@@ -416,9 +436,10 @@ core::Date TempDatabase::operativeTimestamp() {
     });
 }
 
-bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
+bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& wholeCode,
                             core::InterfacePtr<lodrix::ILockHandle>& handle) {
     const std::lock_guard held(mutex_);
+    const core::wstring code = fitted(wholeCode, code_width);
     core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);
     core::InterfacePtr<lodrix::IIndex> index;
     locks->index(index, 0);
@@ -461,9 +482,10 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& code,
     return true;
 }
 
-void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& code,
+void TempDatabase::unlockCode(const core::GUID& id, const core::wstring& wholeCode,
                               lodrix::ILockHandle* handle) {
     const std::lock_guard held(mutex_);
+    const core::wstring code = fitted(wholeCode, code_width);
     assert(handle != nullptr);
     try {
         core::InterfacePtr<lodrix::ITable> locks = table(temp_table_code_locks);

@@ -1,6 +1,8 @@
 // The list form of record sets: every cell as its kind letter and value items, binary payloads and
 // stream contents as binary objects of the storage, nested tables in place.
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "schema/record_ref_list.h"
@@ -34,6 +36,10 @@ void write_bytes(core::IOutPersistenceStorage* storage, const uint8_t* data, siz
     auto object = storage->newBinaryObject();
     if (size != 0) object->write(data, static_cast<uint32_t>(size));
 }
+
+// The rows of a loaded table without columns: they carry nothing, so only their count, which
+// alone would size the memory, is bounded.
+constexpr long max_rows_without_columns = 1L << 20;
 
 [[noreturn]] void malformed(const char16_t* what, int64_t at) {
     throw core::ListStreamException(what, at);
@@ -263,6 +269,7 @@ class CellReader {
         const long declared = in_.getLong();
         if (declared < 0 || static_cast<size_t>(declared) < stored)
             malformed(u"a declared length shorter than the value", at);
+        if (declared > std::numeric_limits<int32_t>::max()) malformed(u"a declared length beyond a record set's", at);
         return static_cast<uint32_t>(declared);
     }
 
@@ -271,6 +278,7 @@ class CellReader {
         const core::wstring text = in_.getString();
         if (cell.trimmed && (declared < 0 || static_cast<size_t>(declared) < text.size()))
             malformed(u"a declared length shorter than the value", at);
+        if (declared > std::numeric_limits<int32_t>::max()) malformed(u"a declared length beyond a record set's", at);
         const auto stored = static_cast<uint32_t>(text.size());
         auto* block = static_cast<char16_t*>(arena_.allocateUnits(
             cell, (text.size() + 1) * sizeof(char16_t), stored,
@@ -283,6 +291,7 @@ class CellReader {
         const std::vector<uint8_t> bytes = read_file(storage_->nextBinaryObject().get());
         if (cell.trimmed && (declared < 0 || static_cast<size_t>(declared) < bytes.size()))
             malformed(u"a declared length shorter than the value", at);
+        if (declared > std::numeric_limits<int32_t>::max()) malformed(u"a declared length beyond a record set's", at);
         const auto stored = static_cast<uint32_t>(bytes.size());
         auto* block = static_cast<uint8_t*>(arena_.allocateUnits(
             cell, bytes.size() + 1, stored, cell.trimmed ? static_cast<uint32_t>(declared) : stored));
@@ -334,10 +343,20 @@ class CellReader {
         const long columns = in_.getLong();
         // A begun table always has its header row of names.
         if (rows < 1 || columns < 0) malformed(u"a table needs its header row", at);
+        // The counts are the list's word alone: memory follows the cells read, never the counts.
+        // A row's cells are read before its row is made, and rows without cells, which read
+        // nothing, are bounded.
+        if (columns > std::numeric_limits<int32_t>::max() || rows > std::numeric_limits<int32_t>::max())
+            malformed(u"more rows or columns than a record set holds", at);
+        if (columns == 0 && rows > max_rows_without_columns)
+            malformed(u"more rows than a table without columns is loaded with", at);
         TableData* table = arena_.newTable(static_cast<int32_t>(columns));
+        std::vector<Cell> cells;
         for (long r = 0; r < rows; ++r) {
+            cells.clear();
+            for (long c = 0; c < columns; ++c) readCell(cells.emplace_back(), depth + 1);
             Cell* row = arena_.allocateRow(table->columnCount);
-            for (long c = 0; c < columns; ++c) readCell(row[c], depth + 1);
+            std::copy(cells.begin(), cells.end(), row);
             table->rows.push_back(row);
         }
         cell.block = table;

@@ -4,6 +4,8 @@
 
 #include "cfgstore/config_folder.h"
 #include "cfgstore/config_storage_test_support.h"
+#include "interfaces/md_service.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
 
@@ -233,6 +235,39 @@ TEST_F(ConfigCopyTest, UpgradeFromTheOldestFormat) {
     auto reopened = open(0);
     EXPECT_EQ((ConfigStorageVersion{2, 0}), reopened->version());
     EXPECT_EQ(id, rootId(reopened.get()));
+}
+
+// A tree of the oldest form that holds one id twice is refused before anything of it is attached,
+// with the message naming the id; the storage keeps its old format.
+TEST_F(ConfigCopyTest, TheOldestFormatHoldingAnIdTwiceIsRefused) {
+    core::GUID configurationId, twice;
+    {
+        auto source = openOther(2);
+        auto configuration = root(source.get());
+        configurationId = configuration->id();
+        auto first = core::current_service<korvane::IMDService>()->createObject(korvane::CLSID_MDCommonModule);
+        auto second = core::current_service<korvane::IMDService>()->createObject(korvane::CLSID_MDCommonModule);
+        configuration->addChild(first.get());
+        configuration->addChild(second.get());
+        second->detach();
+        second->setId(first->id());
+        twice = first->id();
+        core::InterfacePtr<core::IFile> file;
+        core::current_file_system()->open(file, ConfigFolder(configURL()).fileURL(u"metadata"),
+                                          core::open_write | core::open_create);
+        auto out = core::open_out_persistence_storage(file.get());
+        core::query_interface<core::ISerializableObject>(configuration.get())->save(out.get());
+        core::close_persistence_storage(out.get());
+    }
+    auto storage = open(1);
+    try {
+        storage->upgradeFormat();
+        ADD_FAILURE() << "a tree holding an id twice was taken";
+    } catch (const core::Exception& e) {
+        // Message 750 (marked in these tests): the configuration, the id and the stream.
+        EXPECT_EQ(u"M750 " + core::to_string(configurationId) + u" " + core::to_string(twice) + u" metadata", e.text());
+    }
+    EXPECT_EQ((ConfigStorageVersion{0, 1}), storage->version());
 }
 
 }  // namespace

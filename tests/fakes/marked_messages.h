@@ -38,6 +38,10 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[580] = u"M580 %s";
         table[581] = u"M581 %s %s";
         table[5045] = u"M5045 %s";
+        table[710] = u"M710 %s (%s)";
+        table[750] = u"M750 %s %s %s";
+        table[752] = u"M752 %d";
+        table[753] = u"M753 %d";
         return table;
     }();
     auto it = texts.find(id);

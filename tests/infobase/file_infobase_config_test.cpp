@@ -402,8 +402,18 @@ TEST(ServerInfoBase, OpensThroughTheClientComponent) {
     auto process = host::start_process();
     host::register_recording_stand_ins(*process, true, false);
     host::clear_recorded_calls();
-    // The stand-in client opens but answers no infobase interface.
-    EXPECT_EQ(1, error_code([&] { InfoBaseService::connectInfoBase(u"Srvr=\"s\";Ref=\"r\";", 2, u"Z7K5"); }));
+    // The stand-in client opens but answers no infobase interface: code 1, saying so.
+    core::wstring refusal;
+    try {
+        InfoBaseService::connectInfoBase(u"Srvr=\"s\";Ref=\"r\";", 2, u"Z7K5");
+    } catch (const InfoBaseException& e) {
+        EXPECT_EQ(1, e.code());
+        refusal = e.text();
+    }
+    // The host's own table is installed by the process: the text of 65, a line feed, that of 711.
+    EXPECT_EQ(u"The infobase is not specified or cannot be opened\n"
+              u"The object made for the connection does not answer the infobase interface",
+              refusal);
     EXPECT_EQ(host::recorded_calls(), (std::vector<std::string>{"client.open Srvr=\"s\";Ref=\"r\"; 2 Z7K5"}));
     // What the client component answers is answered by the stub.
     auto stub = core::make_object<ServerInfoBase, IInfoBaseOpen>();

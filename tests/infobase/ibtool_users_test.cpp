@@ -116,6 +116,22 @@ TEST(IbtoolUsers, AddedUserLogsInAndThePasswordIsStoredNowhere) {
 
 // Once the infobase has users, a logged-in user manages the list (no configuration with roles can
 // grant or deny the Administration right); a wrong password is still refused.
+TEST(IbtoolUsers, AUserWithANameLongerThanTheLiveConnectionsShowLogsIn) {
+    infobase_test::TempDir dir;
+    const std::string ib = dir.file("ib");
+    ASSERT_EQ(tool({"create", ib}).status, 0);
+    ASSERT_EQ(tool({"sql", ib, "CREATE TABLE Goods (FIELD ID REF SELF, FIELD Name STRING(10))"}).status, 0);
+    // 60 characters: the list of live connections keeps 48 of them.
+    const std::string name = "Бухгалтер-" + std::string(50, 'x');
+    const auto added = tool({"--password-stdin", "users", ib, "add", name}, password + "\n");
+    ASSERT_EQ(added.status, 0) << added.err;
+    const auto in = tool({"--user", name, "--password-stdin", "--format", "csv", "sql", ib},
+                         password + "\nSELECT COUNT(*) AS N FROM Goods G");
+    EXPECT_EQ(in.err, "");
+    EXPECT_EQ(in.out, "N\r\n0\r\n");
+    EXPECT_EQ(in.status, 0);
+}
+
 TEST(IbtoolUsers, UsersManageTheListOnceItHasUsers) {
     infobase_test::TempDir dir;
     const std::string ib = dir.file("ib");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -177,6 +178,54 @@ TEST_F(InfoBaseListTest, ExtraItemsAreSkippedAndADamagedListReadsEmpty) {
     const std::string whole = listWith(2, false);
     writeListText(whole.substr(0, whole.size() / 2));
     EXPECT_TRUE(list_->getInfoBases().empty());
+}
+
+TEST_F(InfoBaseListTest, ADamagedListIsNeverRewritten) {
+    // A list that cannot be read whole reads as empty, but a change would write that empty list
+    // over every infobase the file still names: the change is refused, naming the file, and the
+    // file keeps its bytes. An empty file is no list yet, not a damaged one.
+    core::ListOutStream out;
+    out.putBeginOfList();
+    out.put(2u);
+    for (const auto& [name, id] : {std::pair{u"A", id_a}, std::pair{u"B", id_b}}) {
+        out.putBeginOfList();
+        out.put(core::wstring_view(name));
+        out.put(u"File=\"/" + core::wstring(name) + u"\";");
+        out.put(id);
+        out.putEndOfList();
+    }
+    out.putEndOfList();
+    const std::string whole = core::to_utf8(out.text());
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char16_t* reason;
+    } damaged[] = {
+        {"cut in half", whole.substr(0, whole.size() / 2),
+         u"Brace list error: the end of the list was expected (at position 59)"},
+        {"not a list", "ib.lst of another program", u"Brace list error: a list was expected (at position 0)"},
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"put", [&] { list_->putInfoBase({u"C", u"File=\"/c\"", id_c}); }},
+        {"put of a listed id", [&] { list_->putInfoBase({u"A", u"File=\"/a2\"", id_a}); }},
+        {"remove", [&] { list_->removeInfoBase(id_a); }},
+    };
+    for (const auto& d : damaged) {
+        for (const auto& [change, call] : changes) {
+            writeListText(d.bytes);
+            core::wstring text;
+            try {
+                call();
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(3, e.code()) << d.what << ", " << change;
+                text = e.text();
+            }
+            EXPECT_EQ(u"M67\nM710 " + core::from_utf8(listFile().string()) + u" (" + d.reason + u")", text)
+                << d.what << ", " << change;
+            EXPECT_EQ(d.bytes, listText()) << d.what << ", " << change;
+        }
+    }
+    writeListText("");
     list_->putInfoBase({u"C", u"File=\"/c\"", id_c});
     EXPECT_EQ((std::vector<core::wstring>{u"C"}), names());
 }

@@ -40,6 +40,20 @@ std::vector<int32_t> ids_of(const std::vector<ActiveUser>& users) {
 
 constexpr core::GUID object_id = core::make_guid("{11111111-2222-3333-4444-555555555555}");
 
+// Two connections to one temporary database, each with its code lock object.
+struct TwoLockers {
+    std::unique_ptr<TempDatabase> first, second;
+    core::InterfacePtr<CodeLockObject> mine, theirs;
+};
+TwoLockers two_lockers(const infobase_test::TempDir& dir) {
+    TwoLockers made{connect(dir, u"one"), connect(dir, u"two"),
+                    core::InterfacePtr<CodeLockObject>(new CodeLockObject()),
+                    core::InterfacePtr<CodeLockObject>(new CodeLockObject())};
+    made.mine->init(nullptr, made.first.get());
+    made.theirs->init(nullptr, made.second.get());
+    return made;
+}
+
 }  // namespace
 
 TEST(TempDatabase, ConnectIdsAreReusedAndFilesGoWithTheLast) {
@@ -73,6 +87,41 @@ TEST(TempDatabase, ConnectIdsAreReusedAndFilesGoWithTheLast) {
     second.reset();
     third.reset();
     EXPECT_FALSE(std::filesystem::exists(dir.file("Z7k5tmp.z7d")));
+}
+
+TEST(TempDatabase, TextsLongerThanTheirColumnsAreKeptCut) {
+    // The row of a connection shows its user, host and application; a longer text is cut to its
+    // column, never between the two halves of one character, rather than refused.
+    const core::wstring clef = u"\U0001D11E";  // one character, two UTF-16 units
+    const struct {
+        const char* what;
+        core::wstring name, fullName, host, app;
+        core::wstring shownName, shownFullName, shownHost, shownApp;
+    } cases[] = {
+        {"as long as the columns", core::wstring(48, u'n'), core::wstring(96, u'f'), core::wstring(64, u'h'),
+         core::wstring(64, u'a'), core::wstring(48, u'n'), core::wstring(96, u'f'), core::wstring(64, u'h'),
+         core::wstring(64, u'a')},
+        {"one longer", core::wstring(49, u'n'), core::wstring(97, u'f'), core::wstring(65, u'h'),
+         core::wstring(65, u'a'), core::wstring(48, u'n'), core::wstring(96, u'f'), core::wstring(64, u'h'),
+         core::wstring(64, u'a')},
+        {"a character across the limit", core::wstring(47, u'n') + clef, core::wstring(95, u'f') + clef,
+         core::wstring(63, u'h') + clef, core::wstring(63, u'a') + clef, core::wstring(47, u'n'),
+         core::wstring(95, u'f'), core::wstring(63, u'h'), core::wstring(63, u'a')},
+    };
+    for (const auto& c : cases) {
+        infobase_test::TempDir dir;
+        TempDatabase temp(dir.url());
+        temp.open("en_US");
+        temp.registerSession({0, c.host, c.app});
+        temp.updateSession(object_id, c.name, c.fullName, std::nullopt);
+        const std::vector<ActiveUser> users = temp.activeUsers();
+        ASSERT_EQ(1u, users.size()) << c.what;
+        EXPECT_EQ(object_id, users[0].userId) << c.what;
+        EXPECT_EQ(c.shownName, users[0].userName) << c.what;
+        EXPECT_EQ(c.shownFullName, users[0].userFullName) << c.what;
+        EXPECT_EQ(c.shownHost, users[0].hostName) << c.what;
+        EXPECT_EQ(c.shownApp, users[0].appId) << c.what;
+    }
 }
 
 TEST(TempDatabase, RowOfAKilledProcessIsRemoved) {
@@ -140,12 +189,7 @@ TEST(TempDatabase, OperativeTimestamps) {
 
 TEST(TempDatabase, CodeLocksBetweenConnections) {
     infobase_test::TempDir dir;
-    auto first = connect(dir, u"one");
-    auto second = connect(dir, u"two");
-    auto mine = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
-    auto theirs = core::InterfacePtr<CodeLockObject>(new CodeLockObject());
-    mine->init(nullptr, first.get());
-    theirs->init(nullptr, second.get());
+    auto [first, second, mine, theirs] = two_lockers(dir);
 
     EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
     EXPECT_FALSE(mine->lockCode(object_id, u"A-1"));  // already held here
@@ -166,6 +210,24 @@ TEST(TempDatabase, CodeLocksBetweenConnections) {
     // An object that ends lets its locks go.
     theirs = nullptr;
     EXPECT_TRUE(mine->lockCode(object_id, u"A-1"));
+}
+
+TEST(TempDatabase, CodesLongerThanTheirColumnAreLockedToo) {
+    // A code longer than the CodeLocks column is locked under its first 256 characters: between
+    // connections it is locked as any code, never answered "locked elsewhere" because the engine
+    // refused its row.
+    infobase_test::TempDir dir;
+    auto lockers = two_lockers(dir);
+    auto& mine = lockers.mine;
+    auto& theirs = lockers.theirs;
+    for (const core::wstring& code :
+         {core::wstring(256, u'c'), core::wstring(257, u'c'), core::wstring(1000, u'c')}) {
+        EXPECT_TRUE(mine->lockCode(object_id, code)) << code.size();
+        EXPECT_FALSE(theirs->lockCode(object_id, code)) << code.size();
+        mine->unlockCode(object_id, code);
+        EXPECT_TRUE(theirs->lockCode(object_id, code)) << code.size();
+        theirs->unlockCode(object_id, code);
+    }
 }
 
 // A temporary database that is not open says so and names its file, whatever is asked of it.

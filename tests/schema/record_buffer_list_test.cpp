@@ -271,6 +271,56 @@ TEST(RecordBufferList, MalformedListsKeepTheTableThatWasThere) {
     }
 }
 
+TEST(RecordBufferList, CountsOfAListSizeNothingBeforeItsCellsAreRead) {
+    // A few bytes that claim a huge table: refused at the first missing cell, or at once where no
+    // cell could ever be read, without the memory or the time the counts ask for.
+    const struct {
+        const char* title;
+        const char16_t* text;
+        const char16_t* error;
+    } cases[] = {
+        {"two thousand million columns", u"{\"T\",2,2000000000,\"S\",\"A\"}",
+         u"Brace list error: another item was expected, the list ends (at position 25)"},
+        {"more columns than an int holds", u"{\"T\",2,3000000000,\"S\",\"A\"}",
+         u"Brace list error: more rows or columns than a record set holds (at position 4)"},
+        {"more rows than an int holds", u"{\"T\",3000000000,1,\"S\",\"A\"}",
+         u"Brace list error: more rows or columns than a record set holds (at position 4)"},
+        {"rows without columns", u"{\"T\",9000000000000000000,0}",
+         u"Brace list error: more rows or columns than a record set holds (at position 4)"},
+        {"a million and one rows without columns", u"{\"T\",1048577,0}",
+         u"Brace list error: more rows than a table without columns is loaded with (at position 4)"},
+        {"a declared length beyond 32 bits", u"{\"T\",2,1,\"S\",\"A\",\"SC\",4294967306,\"ab\"}",
+         u"Brace list error: a declared length beyond a record set's (at position 16)"},
+        {"a nested table of many columns", u"{\"T\",2,1,\"S\",\"A\",\"T\",1,1500000000,\"S\"}",
+         u"Brace list error: another item was expected, the list ends (at position 37)"},
+    };
+    for (const auto& c : cases) {
+        auto buffer = begun({u"keep"});
+        auto file = core::create_memory_file();
+        const std::string utf8 = core::to_utf8(c.text);
+        file->write(utf8.data(), static_cast<uint32_t>(utf8.size()));
+        file->seek(0, core::seek_begin);
+        auto in = core::open_in_persistence_storage(file.get());
+        core::wstring error;
+        try {
+            buffer->load(in.get());
+        } catch (const core::ListStreamException& e) {
+            error = e.text();
+        }
+        EXPECT_EQ(c.error, error) << c.title;
+        EXPECT_EQ(std::vector<core::wstring>{u"keep"}, buffer->columnNames()) << c.title;
+    }
+    // As many rows without columns as the bound still load.
+    auto file = core::create_memory_file();
+    const std::string utf8 = "{\"T\",1048576,0}";
+    file->write(utf8.data(), static_cast<uint32_t>(utf8.size()));
+    file->seek(0, core::seek_begin);
+    auto in = core::open_in_persistence_storage(file.get());
+    auto buffer = RecordBuffer::create();
+    buffer->load(in.get());
+    EXPECT_EQ(1048575, buffer->rowCount());
+}
+
 TEST(RecordBufferList, DeeplyNestedTablesAreRefused) {
     core::wstring text = u"{";
     for (int i = 0; i < 100; ++i) text += u"\"T\",2,1,\"S\",\"N\",";

@@ -23,6 +23,8 @@ namespace korvane {
 namespace {
 // "The id %s is held by another object of the configuration"
 constexpr unsigned message_id_held = 611;
+constexpr unsigned message_below_itself = 751;
+constexpr unsigned message_tree_too_deep = 752;
 }  // namespace
 
 bool MDOwner::validateChildProperty(IMDObject* child, const core::GUID& propertyId, core::Value& value,
@@ -373,14 +375,13 @@ core::GUID md_class_id_of(IMDObject* object) {
 core::GUID MDObject::classOfThis() { return md_class_id_of(this); }
 
 void MDObject::checkNewChild(IMDObject* child) {
-    if (child == static_cast<IMDObject*>(this)) throw core::Exception(u"A metadata object cannot be placed below itself");
+    if (child == static_cast<IMDObject*>(this)) throw core::Exception(core::format_message(message_below_itself, {}));
     // The child's level: the objects from the one its owner link shows up to the top.
     int32_t level = 0;
     for (IMDObject* up = ownerSeenByChildren(); up != nullptr && level <= md_tree_depth_limit; up = owner_of(up), ++level)
-        if (up == child) throw core::Exception(u"A metadata object cannot be placed below itself");
+        if (up == child) throw core::Exception(core::format_message(message_below_itself, {}));
     if (level + levels_below(child, md_tree_depth_limit) > md_tree_depth_limit)
-        throw core::Exception(u"A metadata tree may have at most " +
-                              core::ascii_to_wide(std::to_string(md_tree_depth_limit)) + u" levels");
+        throw core::Exception(core::format_message(message_tree_too_deep, {md_tree_depth_limit}));
 }
 
 void MDObject::addChild(IMDObject* child) {

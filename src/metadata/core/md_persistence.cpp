@@ -7,10 +7,16 @@
 #include "globalctx/service_accessors.h"
 #include "metadata/core/md_object.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/messages.h"
 #include "platform/core/stack_room.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
+
+namespace {
+constexpr unsigned message_nested_too_deep = 753;
+constexpr unsigned message_beyond_the_stack = 754;
+}  // namespace
 
 void MDObjectData::writeIdBlock(core::ListOutStream& out) const {
     out.putBeginOfList();
@@ -155,10 +161,8 @@ core::ISerializableObject* MDObject::addLoadedChild(MDChildren& children, IMDCla
     child->setOwner(data_.ownOwner.get());
     const int32_t levels = md_levels_above(child.get());
     if (levels > md_tree_depth_limit)
-        throw core::ListStreamException(u"The stored metadata is damaged: its objects are nested more than " +
-                                        core::ascii_to_wide(std::to_string(md_tree_depth_limit)) + u" levels deep");
-    if (core::stack_short(levels))
-        throw core::ListStreamException(u"The stored metadata is nested too deeply for the stack of this thread");
+        throw core::ListStreamException(core::format_message(message_nested_too_deep, {md_tree_depth_limit}));
+    if (core::stack_short(levels)) throw core::ListStreamException(core::format_message(message_beyond_the_stack, {}));
     return persist.get();  // the list keeps the child
 }
 

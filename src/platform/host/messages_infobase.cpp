@@ -160,6 +160,11 @@ const MessageText kInfobaseMessages[] = {
     {5079, u"Data. Delete", u"Данные. Удаление"},
     {5080, u"Data. Totals period update", u"Данные. Изменение периода рассчитанных итогов"},
 
+    // The list of infobases.
+    {710, u"The list of infobases %s is damaged (%s): it is not rewritten, so that no infobase listed in it is lost. Move the file aside to start a new list",
+     u"Список информационных баз %s поврежден (%s): он не перезаписывается, чтобы не потерять ни одной информационной базы из него. Переместите файл, чтобы начать новый список"},
+    {711, u"The object made for the connection does not answer the infobase interface", u"Объект, созданный для подключения, не поддерживает интерфейс информационной базы"},
+
     // Files replaced whole and lock files.
     {580, u"%s is not a regular file (a named pipe, a device or a socket): it is not replaced", u"%s не является обычным файлом (именованный канал, устройство или сокет): он не заменяется"},
     {581, u"%s: the turn file cannot be opened (%s)", u"%s: невозможно открыть файл очереди (%s)"},

@@ -193,10 +193,15 @@ const MessageText kMetadataMessages[] = {
     {5035, u"The item or property cannot be changed", u"Элемент или свойство невозможно изменить"},
     {5044, u"Duplicate name", u"Повторяющееся имя"},
     {611, u"The id %s is held by another object of the configuration", u"Идентификатор %s уже принадлежит другому объекту конфигурации"},
+    {750, u"The stored configuration %s lists the object %s twice (in its stream \"%s\"). No right is granted until the configuration is saved again", u"Сохраненная конфигурация %s указывает объект %s дважды (в ее потоке \"%s\"). Права не предоставляются, пока конфигурация не будет сохранена заново"},
+    {751, u"A metadata object cannot be placed below itself", u"Объект метаданных невозможно поместить под самого себя"},
+    {752, u"A metadata tree may have at most %d levels", u"Дерево метаданных может иметь не более %d уровней"},
+    {753, u"The stored metadata is damaged: its objects are nested more than %d levels deep", u"Сохраненные метаданные повреждены: их объекты вложены глубже %d уровней"},
+    {754, u"The stored metadata is nested too deeply for the stack of this thread", u"Сохраненные метаданные вложены слишком глубоко для стека этого потока"},
     {5054, u"The row was deleted", u"Строка удалена"},
     {5068, u"The item of the filter criterion content cannot be used", u"Элемент состава критерия отбора невозможно использовать"},
     {5082, u"The names are not unique", u"Имена не уникальны"},
-    {7022, u"The row belongs to another value table", u"Строка принадлежит другой таблице значений"},
+    {7022, u"The row or column belongs to another value table", u"Строка или колонка принадлежит другой таблице значений"},
 
     // Script types.
     {5085, u"Filter criteria", u"Критерии отбора"},

@@ -49,21 +49,27 @@ TEST_F(SubsystemDepthTest, TheOperationsBuildNoTreeDeeperThanTheLimit) {
     struct Case {
         const char* name;
         std::function<void()> step;
+        const char16_t* message;  // the marked text: 752 with the limit, or 751
     };
     IMDObject* above = md_levels_above(deepest) > 2 ? firstSubsystem(firstSubsystem(root.get())) : nullptr;
     core::InterfacePtr<IMDObject> pair = newSubsystem();
     addChain(pair.get(), 1);  // a subsystem with one below it: two levels
     const Case refused[] = {
-        {"a level below the deepest", [&] { deepest->addChild(newSubsystem().get()); }},
-        {"inserted below the deepest", [&] { deepest->insertChild(0, newSubsystem().get()); }},
+        {"a level below the deepest", [&] { deepest->addChild(newSubsystem().get()); }, u"M752 1000"},
+        {"inserted below the deepest", [&] { deepest->insertChild(0, newSubsystem().get()); }, u"M752 1000"},
         {"two levels below the level above the deepest",
-         [&] { deepest->getOwner()->owner()->addChild(pair.get()); }},
-        {"an object below itself", [&] { deepest->addChild(deepest); }},
-        {"an object below one under it", [&] { deepest->addChild(above); }},
+         [&] { deepest->getOwner()->owner()->addChild(pair.get()); }, u"M752 1000"},
+        {"an object below itself", [&] { deepest->addChild(deepest); }, u"M751"},
+        {"an object below one under it", [&] { deepest->addChild(above); }, u"M751"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(c.step(), core::Exception);
+        try {
+            c.step();
+            ADD_FAILURE() << "placed";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(core::wstring(c.message), e.text());
+        }
         EXPECT_EQ(chainLength(root.get()), md_tree_depth_limit);
         EXPECT_EQ(deepest->childCount(CLSID_MDSubsystem), 0);
         EXPECT_EQ(deepest->getOwner()->owner()->childCount(CLSID_MDSubsystem), 1);
@@ -96,7 +102,8 @@ TEST_F(SubsystemDepthTest, AStoredTreeDeeperThanTheLimitIsRefusedAsDamaged) {
             persist->load(metadata_test::in_storage(text).get());
             ADD_FAILURE() << "loaded";
         } catch (const core::ListStreamException& e) {
-            EXPECT_EQ(e.text(), u"Brace list error: The stored metadata is damaged: its objects are nested more than 1000 levels deep");
+            // The marked text of message 753, with the limit.
+            EXPECT_EQ(e.text(), u"Brace list error: M753 1000");
         }
     }
 }

@@ -3,6 +3,7 @@
 // written and read back, and user management decided by the rights tables of real roles.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -300,13 +301,16 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
     const std::vector<core::GUID> roles = {core::make_guid("{11111111-0000-0000-0000-000000000011}"),
                                            core::make_guid("{11111111-0000-0000-0000-000000000012}"),
                                            core::make_guid("{11111111-0000-0000-0000-000000000013}")};
-    enum class Damage { treeGone, rolesGone, treeDamaged };
+    // treeTwice: the tree lists the Admins role twice (in place of Clerks): the second is not
+    // attached, and nothing is granted until the configuration is saved again.
+    enum class Damage { treeGone, rolesGone, treeDamaged, treeTwice };
     struct Case {
         const char* name;
         Damage damage;
     };
     for (const Case& c : {Case{"the tree stream gone", Damage::treeGone}, Case{"the roles' streams gone", Damage::rolesGone},
-                          Case{"the tree stream damaged", Damage::treeDamaged}}) {
+                          Case{"the tree stream damaged", Damage::treeDamaged},
+                          Case{"the tree lists a role twice", Damage::treeTwice}}) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_.file("ib"));
         makeAdminsAndClerks();
@@ -323,13 +327,31 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
             writer->metadata();
             for (const core::wstring& stream : gone) {
                 ASSERT_TRUE(writer->streamExists(core::URL::parse(stream, false))) << core::to_utf8(stream);
-                if (c.damage != Damage::treeDamaged) {
+                if (c.damage == Damage::treeGone || c.damage == Damage::rolesGone) {
                     writer->removeStream(core::URL::parse(stream, false));
                     continue;
                 }
+                std::string bytes = "{not a tree";
+                if (c.damage == Damage::treeTwice) {
+                    auto tree = writer->openStream(core::URL::parse(stream, false));
+                    ASSERT_TRUE(tree);
+                    bytes.clear();
+                    char buffer[4096];
+                    for (uint32_t n; (n = tree->read(buffer, sizeof buffer)) != 0;) bytes.append(buffer, n);
+                    // The stream writes an id in lower case, without braces.
+                    const auto stored = [](const core::GUID& id) {
+                        std::string text = core::to_utf8(core::to_string(id)).substr(1, 36);
+                        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                        return text;
+                    };
+                    const std::string admins = stored(roles[0]);
+                    const std::string clerks = stored(roles[1]);
+                    const size_t at = bytes.find(clerks);
+                    ASSERT_NE(std::string::npos, at) << bytes;
+                    bytes.replace(at, clerks.size(), admins);
+                }
                 auto garbage = core::create_memory_file();
-                const char bytes[] = "{not a tree";
-                garbage->write(bytes, sizeof bytes - 1);
+                garbage->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
                 garbage->seek(0, core::seek_begin);
                 writer->writeStream(core::URL::parse(stream, false), garbage.get());
             }
@@ -350,10 +372,15 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
             }
         }
         const core::wstring message =
-            u"The stored configuration " + core::to_string(configurationId_) + u" cannot be read: its stream \"" +
-            gone.front() +
-            (c.damage == Damage::treeDamaged ? u"\" is damaged (" + damagedTreeError + u")" : u"\" is missing") +
-            u". No right is granted until the configuration is saved again";
+            c.damage == Damage::treeTwice
+                ? u"The stored configuration " + core::to_string(configurationId_) + u" lists the object " +
+                      core::to_string(roles[0]) + u" twice (in its stream \"" + core::to_string(roles[0]) +
+                      u"\"). No right is granted until the configuration is saved again"
+                : u"The stored configuration " + core::to_string(configurationId_) + u" cannot be read: its stream \"" +
+                      gone.front() +
+                      (c.damage == Damage::treeDamaged ? u"\" is damaged (" + damagedTreeError + u")"
+                                                       : u"\" is missing") +
+                      u". No right is granted until the configuration is saved again";
 
         const std::string before = usersFile();
         ASSERT_FALSE(before.empty());
@@ -377,6 +404,9 @@ TEST_F(TopLevelInInfoBaseTest, AConfigurationWhoseRolesCannotBeReadGrantsNothing
         const core::wstring refusal =
             c.damage == Damage::treeDamaged
                 ? core::format_message(612, {core::to_string(configurationId_), gone.front(), damagedTreeError})
+            : c.damage == Damage::treeTwice
+                ? core::format_message(750, {core::to_string(configurationId_), core::to_string(roles[0]),
+                                             core::to_string(roles[0])})
                 : core::format_message(610, {core::to_string(configurationId_), gone.front()});
         const std::vector<std::pair<const char*, std::function<void()>>> checks = {
             {"hasRight", [&] { infoBase->hasRight(configurationId_, right_ids::administration); }},

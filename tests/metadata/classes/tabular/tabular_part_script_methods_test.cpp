@@ -233,26 +233,63 @@ TEST_F(ScriptMethodsTableTest, GroupByKeepsOneRowPerGroupWithTheTotals) {
 TEST_F(ScriptMethodsTableTest, TheDefinitionListsSeventeenMethods) {
     auto definition = core::query_interface<core::IContext>(table_.get())->getContextDef();
     ASSERT_NE(nullptr, definition);
-    EXPECT_EQ(17, definition->getNMethods());
-    struct Case {
+    // The whole method table: number, names in both languages, parameter count, the parameters
+    // that have a default value, and whether a value is returned.
+    struct Method {
         int32_t method;
+        std::u16string english;
+        std::u16string russian;
         int32_t params;
+        std::vector<int32_t> defaults;
         bool returns;
-        const char16_t* english;
-        const char16_t* russian;
     };
-    const Case cases[] = {{tp_group_by, 2, false, u"GroupBy", u"Свернуть"},
-                          {tp_load, 1, false, u"Load", u"Загрузить"},
-                          {tp_unload, 0, true, u"Unload", u"Выгрузить"},
-                          {core::vt_count, 0, true, u"Count", u"Количество"}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.params, definition->getNParams(c.method)) << c.method;
-        EXPECT_EQ(c.returns, definition->hasRetVal(c.method)) << c.method;
-        EXPECT_EQ(core::wstring(c.english), definition->getMethodName(c.method, 0));
-        EXPECT_EQ(core::wstring(c.russian), definition->getMethodName(c.method, 1));
-        EXPECT_EQ(nullptr, definition->getMethodName(c.method, 2));
-        EXPECT_EQ(c.method, definition->findMethod(c.russian));
+    // One line per method, so that a wrong row shows as text.
+    const auto lines = [](const std::vector<Method>& methods) {
+        std::vector<std::string> out;
+        for (const Method& m : methods) {
+            std::string defaults;
+            for (int32_t p : m.defaults) defaults += " " + std::to_string(p);
+            out.push_back(std::to_string(m.method) + " " + core::to_utf8(m.english) + " / " + core::to_utf8(m.russian) +
+                          " (" + std::to_string(m.params) + " parameters, defaults:" + defaults + ")" +
+                          (m.returns ? " returns a value" : ""));
+        }
+        return out;
+    };
+    const std::vector<Method> expected = {
+        {core::vt_count, u"Count", u"Количество", 0, {}, true},
+        {core::vt_index_of, u"IndexOf", u"Индекс", 1, {}, true},
+        {core::vt_add, u"Add", u"Добавить", 0, {}, true},
+        {core::vt_insert, u"Insert", u"Вставить", 1, {}, true},
+        {core::vt_delete, u"Delete", u"Удалить", 1, {}, false},
+        {core::vt_clear, u"Clear", u"Очистить", 0, {}, false},
+        {core::vt_move, u"Move", u"Сдвинуть", 2, {}, false},
+        {core::vt_find, u"Find", u"Найти", 2, {1}, true},
+        {core::vt_find_rows, u"FindRows", u"НайтиСтроки", 1, {}, true},
+        {core::vt_total, u"Total", u"Итог", 1, {}, true},
+        {core::vt_sort, u"Sort", u"Сортировать", 1, {}, false},
+        {core::vt_load_column, u"LoadColumn", u"ЗагрузитьКолонку", 2, {}, false},
+        {core::vt_unload_column, u"UnloadColumn", u"ВыгрузитьКолонку", 1, {}, true},
+        {core::vt_get, u"Get", u"Получить", 1, {}, true},
+        {tp_group_by, u"GroupBy", u"Свернуть", 2, {}, false},
+        {tp_load, u"Load", u"Загрузить", 1, {}, false},
+        {tp_unload, u"Unload", u"Выгрузить", 0, {}, true},
+    };
+    std::vector<Method> actual;
+    for (int32_t m = 0; m < definition->getNMethods(); ++m) {
+        const char16_t* english = definition->getMethodName(m, 0);
+        const char16_t* russian = definition->getMethodName(m, 1);
+        Method row{m, english != nullptr ? english : u"(none)", russian != nullptr ? russian : u"(none)",
+                   definition->getNParams(m), {}, definition->hasRetVal(m)};
+        for (int32_t p = 0; p < row.params; ++p) {
+            core::GenericValue value;
+            if (definition->getParamDefValue(m, p, &value)) row.defaults.push_back(p);
+        }
+        actual.push_back(row);
+        EXPECT_EQ(nullptr, definition->getMethodName(m, 2)) << m;
+        EXPECT_EQ(m, definition->findMethod(russian)) << m;
+        EXPECT_EQ(m, definition->findMethod(english)) << m;
     }
+    EXPECT_EQ(lines(actual), lines(expected));
     auto extension = core::query_interface<core::IContextDefExt>(definition);
     ASSERT_TRUE(extension);
     core::TypeDomainPattern type;
