@@ -11,6 +11,7 @@
 #include "eventlog/log_file_layout.h"
 #include "interfaces/event_log.h"
 #include "platform/core/file_system.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/mutex.h"
 #include "platform/core/object.h"
 
@@ -94,7 +95,7 @@ private:
     uint32_t freeHead_ = 0;
     bool exclusive_ = true;
     bool readOnly_ = false;
-    core::IMutexImpl mutex_;
+    core::RankedMutex mutex_{core::LockRank::event_log};
     int lockDepth_ = 0;
     std::chrono::milliseconds lockWaitLimit_ = default_lock_wait_limit;
     // The shared data of each stream number while a stream object on it lives.

@@ -37,6 +37,7 @@ bool ModuleRegistry::Key::operator<(const Key& other) const {
 ModuleRegistry::~ModuleRegistry() {
     const std::lock_guard lock(mutex_);
     modules_.clear();
+    retired_.clear();
 }
 
 IModuleRef* ModuleRegistry::getModuleRef(IMDObject* object, const core::GUID* propertyId,
@@ -110,8 +111,21 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
     auto content = value.getObject<IMDContent>();
     if (!content) return;
     const core::InterfacePtr<core::IUnknown> moduleObject(static_cast<core::IUnknown*>(module));
-    auto item = content->readObject(module->getContentId());
+    // The configuration may be read again or closed on another thread meanwhile: its root then
+    // reads nothing (or its storage is gone), and the module is one the registry forgot, not an
+    // empty one. The storage forgets the root before it lets its contents go.
+    core::InterfacePtr<core::IUnknown> item;
+    try {
+        item = content->readObject(module->getContentId());
+    } catch (const core::Exception&) {
+        if (!knows(module)) return;
+        throw;
+    }
     if (!item) {
+        // A root that lost its storage was let go by it: a module another thread asked for after
+        // that is none of a configuration any more, not an empty one.
+        auto configuration = core::query_interface<IConfiguration>(root.get());
+        if (!knows(module) || (configuration && configuration->contentStorage() == nullptr)) return;
         out.module = moduleObject;  // the module exists and is empty
         return;
     }
@@ -134,18 +148,28 @@ void ModuleRegistry::fill(host::ModuleInfo& out, IModuleRef* module) {
 void ModuleRegistry::forgetConfiguration(IMDObject* root) {
     // The entries leave the map under the lock and go after it: what their last release ends
     // never runs under the registry's lock.
-    std::vector<core::InterfacePtr<IModuleRef>> gone;
+    // A reference itself is kept (retired) for the registry's life: its callers hold no reference
+    // of their own (the interface hands out the registry's), and another thread may still be
+    // using one it was given before the configuration went. A reference is a few ids and a URL;
+    // only modules that were asked for have one.
     std::vector<core::InterfacePtr<IMDObject>> roots;
     const std::lock_guard lock(mutex_);
     for (auto it = modules_.begin(); it != modules_.end();) {
         if (it->first.root.get() == root) {
-            gone.push_back(std::move(it->second));
+            retired_.push_back(std::move(it->second));
             roots.push_back(it->first.root);
             it = modules_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool ModuleRegistry::knows(IModuleRef* module) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [entryKey, entry] : modules_)
+        if (entry.get() == module) return true;
+    return false;
 }
 
 namespace {

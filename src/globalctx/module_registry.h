@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 #include "interfaces/script_modules.h"
 #include "platform/core/lock_rank.h"
@@ -33,9 +34,12 @@ class ModuleRegistry final : public core::Implements<IModuleRegistry> {
         bool operator<(const Key& other) const;
     };
     void fill(host::ModuleInfo& out, IModuleRef* module);
+    // Whether `module` is still an entry of the map (not forgotten).
+    bool knows(IModuleRef* module);
 
     core::RankedMutex mutex_{core::LockRank::module_registry};
     std::map<Key, core::InterfacePtr<IModuleRef>> modules_;
+    std::vector<core::InterfacePtr<IModuleRef>> retired_;  // of forgotten configurations
 };
 
 }  // namespace korvane

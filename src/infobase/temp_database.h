@@ -12,6 +12,7 @@
 
 #include "interfaces/active_user.h"
 #include "platform/core/guid.h"
+#include "platform/core/lock_rank.h"
 #include "platform/core/unknown.h"
 #include "platform/core/url.h"
 #include "platform/engine/interfaces.h"
@@ -77,7 +78,7 @@ class TempDatabase {
     // Every operation runs under this lock: the infobase reaches the temporary database (log-in,
     // the live connections, timestamps, code locks, the writers' lock) from any thread, and its
     // engine connection is for one thread at a time.
-    std::recursive_mutex mutex_;
+    core::RankedMutex mutex_{core::LockRank::temporary_database};
     core::URL directory_;
     core::InterfacePtr<lodrix::IDatabase> database_;
     core::InterfacePtr<lodrix::ILockHandle> sessionLock_;

@@ -3,6 +3,7 @@
 // factory and the message-output service. Until the metadata folders land.
 #pragma once
 
+#include "fakes/config_storage_stub.h"
 #include "fakes/md_object_stub.h"
 #include <atomic>
 #include <string>
@@ -45,14 +46,20 @@ class FakeMDNode : public core::Implements<MDObjectStub<IMDObject>> {
 };
 
 // The configuration root: a node that also answers IConfiguration.
+class EmptyStorage final : public core::Implements<ConfigStorageStub> {};
+
 class FakeMDRoot : public core::Implements<ConfigurationStub> {
   public:
     core::InterfacePtr<IMDObject> findChild(const core::GUID& classId, const core::GUID& id) override {
         return tree->findChild(classId, id);
     }
     core::GUID id() override { return tree->id_; }
+    // A root of a storage (an empty one), as a configuration read from its storage is until the
+    // storage lets it go.
+    IConfigStorage* contentStorage() override { return storage.get(); }
     // The root's children hang under `tree`, whose owner chain ends at this root.
     core::InterfacePtr<FakeMDNode> tree{new FakeMDNode()};
+    core::InterfacePtr<IConfigStorage> storage{core::make_object<EmptyStorage, IConfigStorage>()};
 };
 
 // The navigation service: counts its live instances; walks FakeMDNode trees.

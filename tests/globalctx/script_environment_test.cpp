@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/host/recording_stand_ins.h"
 #include "platform/host/script_engine.h"
+#include "support/watched_threads.h"
 
 namespace {
 
@@ -212,4 +216,58 @@ TEST_F(ScriptEnvironmentEndToEndTest, TheRegistryForgetsAConfigurationWhoseRootG
     }
 }
 
+// Module texts read through the registry on several threads while another thread reads the
+// configuration again and again (its storage takes its own lock, then makes the registry forget
+// the old root; a read takes the registry's lock, then the storage reads the text): every read
+// ends with the text or with a module the registry no longer knows, and no thread waits for
+// another for ever.
+TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideResetsOfTheConfigurationNeverWaitForEachOther) {
+    makeInfoBase();
+    ASSERT_FALSE(HasFatalFailure());
+    auto registry = core::current_service<IModuleRegistry>();
+    ASSERT_TRUE(registry);
+    std::atomic<bool> done{false};
+    std::atomic<int> texts{0};
+    std::vector<std::function<void()>> works;
+    for (int t = 0; t < 4; ++t)
+        works.push_back([&] {
+            while (!done.load()) {
+                auto storage = infoBase_->configStorage();
+                if (!storage) continue;
+                auto root = core::query_interface<IConfiguration>(storage->metadata().get());
+                if (!root) continue;
+                IMDObject* main = root->findPart(CLSID_MDMainPart);
+                auto common = root->childAt(CLSID_MDCommonModule, 0);
+                if (main == nullptr || !common) continue;
+                const struct {
+                    IMDObject* object;
+                    const core::GUID* property;
+                    const char16_t* name;
+                    const char16_t* text;
+                } modules[] = {
+                    {main, &client_application_module_property, u"ApplicationModule", u"Procedure OnStart() EndProcedure"},
+                    {common.get(), &module_property, u"Common", u"Procedure Common() EndProcedure"},
+                };
+                for (const auto& m : modules) {
+                    core::InterfacePtr<IModuleRef> ref(registry->getModuleRef(m.object, m.property, &module_kind_compiled));
+                    if (!ref) continue;
+                    host::ModuleInfo info;
+                    if (!registry->getModuleInfo(info, ref.get(), m.name).module) continue;
+                    EXPECT_EQ(core::to_utf8(info.text), core::to_utf8(m.text));
+                    ++texts;
+                }
+            }
+        });
+    works.push_back([&] {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag = true; }
+        } last{done};
+        for (int i = 0; i < 150; ++i) infoBase_->resetConfiguration();
+    });
+    test_support::run_on_threads(std::move(works), std::chrono::seconds(120));
+    EXPECT_GT(texts.load(), 0) << "no read met a configuration";
+}
+
 }  // namespace
+

@@ -245,13 +245,6 @@ std::string folder_of(const std::string& path) {
     return cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
-void flush_folder(const std::string& path) {
-    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Removes the images that writers killed before their rename left beside the file. Only while the
 // writers' lock of the file is held: no live writer has an image there then.
 void remove_left_images(const std::string& path) {
@@ -475,6 +468,13 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
 }
 
 }  // namespace
+
+void flush_folder(const std::string& path) {
+    int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 bool replace_whole(const std::string& path, const URL& url, const std::vector<uint8_t>& bytes, IFile* own) {
     replace_whole_and_open(path, url, [&](int fd) { return write_fully(fd, bytes.data(), bytes.size()); }, own, nullptr);

@@ -79,6 +79,9 @@ bool copy_whole(IFile* source, const std::string& path, const URL& url);
 // Removes the images that killed writers of replace_whole left beside the file at `path`, if no
 // writer is at work on it.
 void remove_replacement(const std::string& path);
+// Flushes the folder that holds `path` (its entries: a name made, renamed or removed there), so
+// that the change outlives a power cut; a folder that cannot be opened is left as it is.
+void flush_folder(const std::string& path);
 
 // A lock that follows a path, not the file it names: an flock of the lock file "<file>.lck" beside
 // the file the path names once its symbolic links are followed (so every name of one file has

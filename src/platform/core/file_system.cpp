@@ -224,7 +224,13 @@ private:
             throw FileException(file_error_code(errno, source), from.text());
         // Replacing a file that another open holds would leave that open on a file nobody sees.
         if (FileShareLock::inUse(target)) throw FileException(5, to.text());
-        if (::rename(source.c_str(), target.c_str()) == 0) return true;
+        if (::rename(source.c_str(), target.c_str()) == 0) {
+            // The move is kept only once both folders' entries are on the disk.
+            flush_folder(target);
+            if (std::filesystem::path(source).parent_path() != std::filesystem::path(target).parent_path())
+                flush_folder(source);
+            return true;
+        }
         if (errno == EXDEV && !S_ISDIR(st.st_mode)) return false;
         int error = errno;
         int code = error == ENOENT ? 2 : file_error_code(error, target);

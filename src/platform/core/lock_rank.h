@@ -15,6 +15,8 @@ enum class LockRank : uint8_t {
     none = 0,               // not ranked: never checked
     database_gate = 10,     // the database component's gate (and the transaction it keeps)
     configuration_storage = 20,
+    event_log = 25,           // the event log file's lock and the temporary database's: each takes
+    temporary_database = 25,  // only its own files under it, so neither is taken inside the other
     module_registry = 30,
     engine_connection = 40,  // the connection to the data file: a leaf
 };

@@ -28,12 +28,20 @@ TEST(LockRankTest, ALockTakenAgainstTheOrderIsReported) {
     core::RankedMutex storage(LockRank::configuration_storage);
     core::RankedMutex registry(LockRank::module_registry);
     core::RankedMutex connection(LockRank::engine_connection);
+    core::RankedMutex eventLog(LockRank::event_log);
+    core::RankedMutex tempDatabase(LockRank::temporary_database);
     const struct {
         const char* name;
         std::vector<core::RankedMutex*> order;
         std::vector<std::pair<LockRank, LockRank>> reported;
     } cases[] = {
         {"in order", {&gate, &storage, &registry, &connection}, {}},
+        {"in order with the log and the temporary database",
+         {&gate, &storage, &eventLog, &tempDatabase, &registry, &connection}, {}},
+        {"the storage under the event log", {&eventLog, &storage},
+         {{LockRank::configuration_storage, LockRank::event_log}}},
+        {"the temporary database under the registry", {&registry, &tempDatabase},
+         {{LockRank::temporary_database, LockRank::module_registry}}},
         {"the same lock again", {&storage, &storage, &registry}, {}},
         {"the storage under the registry", {&registry, &storage},
          {{LockRank::configuration_storage, LockRank::module_registry}}},
