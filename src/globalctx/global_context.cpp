@@ -422,8 +422,9 @@ class GlobalContext final
 
     void deleteObjects(std::vector<core::GenericValue*>& params) {
         auto array = arrayParam(params);
-        const core::Value& checkValue = param(params, 1);
-        std::optional<bool> check = checkValue.isUndefined() ? std::optional<bool>(false) : checkValue.getBoolean();
+        // Left out, the check is its default, False; given, it must be a Boolean (Undefined too is refused).
+        const bool checkGiven = params.size() > 1 && params[1] != nullptr;
+        std::optional<bool> check = checkGiven ? param(params, 1).getBoolean() : std::optional<bool>(false);
         if (!check) core::parameter_type_mismatch(1, u"");
         auto table = referenceTable();
         auto search = referenceSearch();

@@ -151,9 +151,10 @@ public:
         switch (method) {
             case columns_add: {
                 const core::wstring name = stringArg(params, 0);
-                const core::Value& flag = core::script_arg(params, 1);
+                // Left out, the flag is its default, false; given, it must be a Boolean (Undefined too is refused).
                 bool autoDelete = false;
-                if (!flag.isUndefined()) {
+                if (core::script_arg_given(params, 1)) {
+                    const core::Value& flag = core::script_arg(params, 1);
                     if (flag.typeCode() != core::Type::Boolean) core::parameter_type_mismatch(1, u"");
                     autoDelete = flag.toBool();
                 }

@@ -66,6 +66,12 @@ struct RowsCase {
     const char16_t* rows;
 };
 
+// A statement and the message that refuses it (0: it runs).
+struct RefusalCase {
+    const char16_t* select;
+    int32_t message;
+};
+
 // A NUMERIC(38,37) column stores the literal's digits as the text keeps them: a number's fraction
 // digits end where its text reaches 39 characters (sign and point included), never rounded in.
 TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
@@ -88,10 +94,7 @@ TEST_F(EngineSqlEndToEnd, FractionDigitsBeyondTheTextLengthAreDropped) {
 // An aggregate inside another is refused by the statement side (385) in every SELECT, before the
 // engine is asked: never the engine's own refusal.
 TEST_F(EngineSqlEndToEnd, AnAggregateInsideAnAggregateIsRefusedBeforeTheEngine) {
-    const struct {
-        const char16_t* select;
-        int32_t message;
-    } cases[] = {
+    const RefusalCase cases[] = {
         {u"SELECT SUM(COUNT(*)) AS S FROM Goods", 385},
         {u"SELECT MAX(Price + SUM(Price)) AS S FROM Goods", 385},
         {u"SELECT Name FROM Goods GROUP BY Name HAVING SUM(MAX(Price)) > 0", 385},
@@ -119,6 +122,69 @@ TEST_F(EngineSqlEndToEnd, AReferenceToAnyTableCastToOneTableReadsThatTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.select));
         EXPECT_EQ(rows(c.select), c.rows);
+    }
+}
+
+// A CAST names its target types as the grammar of CAST says: a reference to any table is
+// REF(ANY), a kind is named once, and a reference names a table of the schema.
+TEST_F(EngineSqlEndToEnd, CastTargetTypesFollowTheirGrammar) {
+    const RefusalCase cases[] = {
+        {u"SELECT CAST(L.R AS REF ANY) AS X FROM Links L", 131},
+        {u"SELECT CAST(L.R AS REF(ANY)) AS X FROM Links L", 0},
+        {u"SELECT CAST(L.R AS REF(ANY) AS X FROM Links L", 132},
+        {u"SELECT CAST(G.Price AS (NUMERIC, NUMERIC(5))) AS X FROM Goods G", 496},
+        {u"SELECT CAST(L.R AS (REF(Goods), REF(Links))) AS X FROM Links L", 496},
+        {u"SELECT CAST(G.Price AS (STRING(5), NUMERIC(10,2))) AS X FROM Goods G", 0},
+        {u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(Nope)) IS NULL", 207},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        EXPECT_EQ(refusal(c.select), c.message);
+    }
+    EXPECT_EQ(rows(u"SELECT L.N FROM Links L WHERE CAST(L.R AS REF(ANY)) IS NULL ORDER BY L.N"), u"4");
+}
+
+// A source alias named where a value is wanted (an operand of any operator, a select item, an
+// ordering or grouping item, the value of an assignment) is refused as no field: it never reaches
+// the engine as a bare alias, answers no rows, nor writes NULL into a field by an assignment.
+TEST_F(EngineSqlEndToEnd, ASourceWhereAValueIsWantedIsRefused) {
+    const char16_t* statements[] = {
+        u"SELECT G.Name FROM Goods G WHERE G REFS Goods",
+        u"SELECT G.Name FROM Goods G ORDER BY G",
+        u"SELECT G.Name FROM Goods G GROUP BY G",
+        u"SELECT G AS X FROM Goods G",
+        u"SELECT (G) AS X FROM Goods G",
+        u"SELECT G.Name FROM Goods G WHERE G.Price IN (SELECT H FROM Goods H)",
+        u"SELECT G.Name FROM Goods G WHERE NOT G",
+        u"SELECT -G AS X FROM Goods G",
+        u"SELECT G + 1 AS X FROM Goods G",
+        u"SELECT G.Name FROM Goods G WHERE G AND G.Price > 0",
+        u"UPDATE Goods SET Name = Goods",
+        u"UPDATE Goods SET Price = Goods WHERE Goods.Price > 1",
+    };
+    for (const char16_t* statement : statements) {
+        SCOPED_TRACE(core::to_utf8(statement));
+        EXPECT_EQ(refusal(statement), 211);
+    }
+    EXPECT_EQ(rows(u"SELECT G.Name, G.Price FROM Goods G ORDER BY G.Name"),
+              u"apple|10.1;pear|0.05;plum|0.01");
+}
+
+// The target of SELECT ... INTO names a field after the field its item reads, a second mention of
+// the same column included: two items that read fields of one name are refused (490), as are two
+// unnamed computed items; named apart they make two fields.
+TEST_F(EngineSqlEndToEnd, ASelectIntoTargetRefusesTwoFieldsOfOneName) {
+    const RefusalCase cases[] = {
+        {u"SELECT G.Name, G.Name INTO #T FROM Goods G", 490},
+        {u"SELECT G.Name, H.Name INTO #T FROM Goods G, Goods H", 490},
+        {u"SELECT G.Price + 1, G.Price + 2 INTO #T FROM Goods G", 490},
+        {u"SELECT G.Name, G.Name AS Other INTO #T FROM Goods G", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.select));
+        db_->beginTransaction();
+        EXPECT_EQ(refusal(c.select), c.message);
+        db_->rollbackTransaction();
     }
 }
 

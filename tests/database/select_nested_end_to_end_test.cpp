@@ -125,7 +125,7 @@ TEST_F(SelectNestedEndToEnd, AKeptPlanGivesTheSameRowsLinesAndColumnsAgain) {
 }
 
 // A nested table is no value: named alone anywhere but as a select item of its own (in a condition,
-// an ordering, a grouping, an operand, a function, brackets, a path list) it is message 271, which
+// an ordering, a grouping, an operand, a function, brackets, a path list) it is message 211, which
 // names the path, not the result's internal failure.
 TEST_F(SelectNestedEndToEnd, ANestedTableWhereAValueIsWantedIsRefusedByItsPath) {
     for (const char16_t* statement : {
@@ -143,7 +143,7 @@ TEST_F(SelectNestedEndToEnd, ANestedTableWhereAValueIsWantedIsRefusedByItsPath) 
             run(statement);
             ADD_FAILURE() << "no error";
         } catch (const DataBaseException& e) {
-            EXPECT_EQ(e.messageId(), 271);
+            EXPECT_EQ(e.messageId(), 211);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/core/persistence_storage.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/serializable_object.h"
+#include "platform/host/message_table.h"
 #include "platform/host/process_bootstrap.h"
 #include "support/exception_round_trip.h"
 #include "support/started_module.h"
@@ -51,6 +52,42 @@ TEST(LogMngrException, TextByCodeAndTheSavedFormKeepsTheCode) {
         EXPECT_EQ(1, e.code());
         EXPECT_EQ(u"M600", e.text());
     }
+}
+
+// The standard events as one table: id, level and the presentation the host's texts give them in
+// English and Russian, in the order of registration; and the log's error texts by code.
+TEST(StandardEvents, AreTheWholeTableWithTheirTexts) {
+    std::string actual;
+    for (const StandardEvent& event : standard_events) {
+        const char16_t* english = host::message_text(event.presentationMessage, 0);
+        const char16_t* russian = host::message_text(event.presentationMessage, 1);
+        actual += core::to_utf8(event.id) + " " + std::to_string(event.level) + " " +
+                  std::to_string(event.presentationMessage) + " " + (english ? core::to_utf8(english) : "(none)") +
+                  " | " + (russian ? core::to_utf8(russian) : "(none)") + "\n";
+    }
+    EXPECT_EQ(actual,
+              "_$Session$_.Start 1 640 Session. Start | Сеанс. Начало\n"
+              "_$Session$_.Finish 1 641 Session. Finish | Сеанс. Завершение\n"
+              "_$InfoBase$_.ConfigUpdate 1 5069 Infobase. Configuration update | "
+              "Информационная база. Изменение конфигурации\n"
+              "_$InfoBase$_.DBConfigUpdate 1 5070 Infobase. Database configuration update | "
+              "Информационная база. Изменение конфигурации базы данных\n"
+              "_$InfoBase$_.RegionalSettingsUpdate 1 5071 Infobase. Regional settings update | "
+              "Информационная база. Изменение региональных установок\n"
+              "_$InfoBase$_.EventLogSettingsUpdate 1 5072 Infobase. Event log settings update | "
+              "Информационная база. Изменение параметров журнала регистрации\n"
+              "_$Data$_.New 1 5077 Data. New | Данные. Добавление\n"
+              "_$Data$_.Update 1 5078 Data. Update | Данные. Изменение\n"
+              "_$Data$_.Delete 1 5079 Data. Delete | Данные. Удаление\n"
+              "_$Data$_.TotalsPeriodUpdate 1 5080 Data. Totals period update | "
+              "Данные. Изменение периода рассчитанных итогов\n"
+              "_$User$_.New 1 5073 Users. New | Пользователи. Добавление\n"
+              "_$User$_.Update 1 5074 Users. Update | Пользователи. Изменение\n"
+              "_$User$_.Delete 1 5075 Users. Delete | Пользователи. Удаление\n"
+              "_$PerformError$_ 3 5076 Execution error | Ошибка выполнения\n");
+    EXPECT_EQ(std::u16string(host::message_text(600, 0)), u"The file is not an event log of this infobase");
+    EXPECT_EQ(std::u16string(host::message_text(600, 1)),
+              u"Файл не является журналом регистрации этой информационной базы");
 }
 
 TEST(EventLogClasses, AreOnTheModulesClassListInOrder) {

@@ -13,6 +13,7 @@
 
 #include "fakes/fake_metadata.h"
 #include "support/definition_text.h"
+#include "support/type_text.h"
 #include "globalctx/script_infobase.h"
 #include "fakes/fake_restructure.h"
 #include "fakes/marked_messages.h"
@@ -37,6 +38,7 @@
 #include "platform/core/serializable_object.h"
 #include "platform/core/url.h"
 #include "platform/core/icontext.h"
+#include "platform/core/itype.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/scom_process.h"
@@ -386,6 +388,9 @@ TEST_F(GlobalContextTest, ReferenceArgumentsAreChecked) {
     EXPECT_EQ(parameterReport(kDeleteObjects, {Value(u"x")}), "type 0");
     Value array(make_value_array());
     EXPECT_EQ(parameterReport(kDeleteObjects, {array, 1}), "type 1");
+    // The check, when given, must be a Boolean: Undefined is no Boolean (left out, it is False).
+    EXPECT_EQ(parameterReport(kDeleteObjects, {array, Value()}), "type 1");
+    EXPECT_EQ(parameterReport(kDeleteObjects, {array, Value(u"true")}), "type 1");
 }
 
 TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
@@ -397,6 +402,26 @@ TEST_F(GlobalContextTest, ValuesToStringsAndBack) {
     }
     EXPECT_EQ(scriptError(kValueFromString, {u"{no value"}), "M560");
     EXPECT_EQ(parameterReport(kValueFromString, {5}), "type 0");
+}
+
+// The three type classes of Metadata's values as one table: names in both languages, presentation,
+// no constructor.
+TEST_F(GlobalContextTest, MetadataTypesAreTheirWholeTable) {
+    std::string actual;
+    for (const GUID& id : {make_guid("{18A31CC0-159D-11D6-A3C7-0050BAE0A776}"),
+                           make_guid("{8C88B480-1573-11D6-A3C7-0050BAE0A776}"),
+                           make_guid("{8C88B482-1573-11D6-A3C7-0050BAE0A776}")}) {
+        auto type = process_->createObject<IType>(id);
+        ASSERT_TRUE(type) << to_utf8(to_string(id));
+        actual += korvane_test::type_text(*type) + "\n";
+    }
+    EXPECT_EQ(actual,
+              "ConfigurationMetadataObject/ОбъектМетаданныхКонфигурация/(null) {18A31CC0-159D-11D6-A3C7-0050BAE0A776} "
+              "M5094 ctors none\n"
+              "MetadataObjectEnumeratedProperties/ПеречислимыеСвойстваОбъектовМетаданных/(null) "
+              "{8C88B480-1573-11D6-A3C7-0050BAE0A776} M5093 ctors none\n"
+              "MetadataObjectsPropertyEnumed/ПеречислимоеСвойствоОбъектовМетаданных/(null) "
+              "{8C88B482-1573-11D6-A3C7-0050BAE0A776} M5092 ctors none\n");
 }
 
 // Metadata: ObjectProperties before the configuration's own properties, FindByType, and the
@@ -429,6 +454,9 @@ TEST_F(GlobalContextTest, MetadataListsEnumeratedPropertiesAndFindsByType) {
     EXPECT_EQ(metadata->findMethod(u"FINDBYTYPE"), 0);
     EXPECT_EQ(md_object_of(first.object().get()), static_cast<IMDObject*>(configuration_.get()))
         << "the root's script object answers through the configuration's object";
+    EXPECT_EQ(korvane_test::definition_text(*metadata),
+              "P0 ObjectProperties/СвойстваОбъектов r\n"
+              "M0 FindByType/НайтиПоТипу 1 ret\n");
 
     GenericValue properties;
     ASSERT_TRUE(metadata->getPropVal(0, properties));

@@ -6,7 +6,10 @@
 #include "module/module_object.h"
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/scom_process.h"
+#include "support/definition_text.h"
+#include "support/type_text.h"
 #include "platform/host/process_bootstrap.h"
 
 namespace {
@@ -67,6 +70,35 @@ TEST_F(SelectionItemTest, SnapshotAndValuesPutIn) {
     EXPECT_EQ(out.getObject<IRefValue>()->reference(), ref(2, 2));
     values->getValueById(CompositeID(99), out);
     EXPECT_TRUE(out.isUndefined());
+}
+
+// The SelectionItem type and a value's script face as one table: names, presentation, no
+// constructor, one read-only property per column named in both languages, no methods.
+TEST_F(SelectionItemTest, TypeAndScriptFaceAreTheWholeTable) {
+    auto type = process_->createObject<IType>(CLSID_SelectionItemType);
+    ASSERT_TRUE(type);
+    auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
+    std::string actual = korvane_test::type_text(*type) + (type->ctor(nullptr, 0) ? " made\n" : "\n");
+
+    auto source = rows({{ref(1, 1), ref(2, 2)}});
+    source->reset();
+    source->next();
+    auto value = type->createIValue();
+    query_interface<ISelectionItemInit>(value.get())
+        ->init(static_cast<IInfoBase*>(infoBase_.get()), source.get(),
+               {{0, {u"Owner", u"Владелец"}, CompositeID(7), {}}, {1, {u"Goods", u"Товар"}, CompositeID(8), {}}});
+    auto context = query_interface<IContext>(value.get());
+    actual += korvane_test::definition_text(*context);
+    actual += "language 2: " + text(context->getPropName(0, 2)) + "\n";
+    auto values = query_interface<ISelectionItemValues>(value.get());
+    actual += std::string("slots 5 and 6: ") + (values->reserved5() ? "true" : "false") + " " +
+              (values->reserved6() ? "true" : "false") + "\n";
+    EXPECT_EQ(actual,
+              "SelectionItem/ЭлементВыборки/(null) {024E62D6-E6AC-4D91-A510-37B6CBFB3811} Selection item ctors none\n"
+              "P0 Owner/Владелец r\n"
+              "P1 Goods/Товар r\n"
+              "language 2: (null)\n"
+              "slots 5 and 6: false true\n");
 }
 
 }  // namespace

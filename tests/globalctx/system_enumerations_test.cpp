@@ -6,12 +6,18 @@
 #include "module/module_object.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/enum_val_value_base.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
+#include "platform/core/icontext_def_ext.h"
 #include "platform/core/itype.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/scom_process.h"
 #include "platform/core/type.h"
+#include "fakes/marked_messages.h"
+#include "platform/core/messages.h"
+#include "support/definition_text.h"
+#include "support/type_text.h"
 
 namespace {
 
@@ -68,6 +74,62 @@ TEST_F(ModuleClassesTest, EnumerationsHaveTheirValuesInListOrder) {
         ASSERT_TRUE(type);
         EXPECT_EQ(*type->getTypeID(), c.def->valueTypeId);
     }
+}
+
+// Each enumeration as one table: its names, the ids of its three classes, and its values in list
+// order with both names and their ordinals, read through the classes that the process creates.
+TEST_F(ModuleClassesTest, EveryEnumerationIsItsWholeTable) {
+    auto text = [](const char16_t* s) { return s != nullptr ? to_utf8(s) : std::string("(null)"); };
+    std::string actual;
+    for (const EnumerationDef* def : {&query_result_iteration_enumeration, &select_record_type_enumeration,
+                                      &message_status_enumeration, &event_log_level_enumeration,
+                                      &bound_type_enumeration}) {
+        InterfacePtr<IType> type = process_->createObject<IType>(def->valueTypeId);
+        InterfacePtr<IType> factoryType = process_->createObject<IType>(def->factoryTypeId);
+        InterfacePtr<IEnumValFactory> f = factory(*def);
+        ASSERT_TRUE(type && factoryType && f);
+        actual += text(type->getTypeString(0)) + "/" + text(type->getTypeString(1)) + " " +
+                  to_utf8(to_string(*type->getTypeID())) + " " + to_utf8(to_string(*factoryType->getTypeID())) + " " +
+                  to_utf8(to_string(def->factoryClassId)) + "\n";
+        auto context = f.query<IContext>();
+        std::vector<Value> values;
+        f->getValues(values);
+        ASSERT_EQ(static_cast<int32_t>(values.size()), context->getNProps());
+        for (int32_t i = 0; i < context->getNProps(); ++i) {
+            actual += "  " + text(context->getPropName(i, 0)) + "/" + text(context->getPropName(i, 1)) + " " +
+                      std::to_string(enum_ordinal(values[static_cast<size_t>(i)], def->valueTypeId).value_or(-1)) + "\n";
+        }
+    }
+    EXPECT_EQ(actual,
+              "QueryResultIteration/ОбходРезультатаЗапроса {FE5DAD88-7ACE-4C95-A422-5BC557F0280F} "
+              "{C125BEDF-B785-4267-951B-50D310DEF8ED} {09A28343-E7CB-4178-92E1-5EF6B8E212DC}\n"
+              "  Linear/Прямой 0\n"
+              "  ByGroups/ПоГруппировкам 1\n"
+              "  ByGroupsWithHierarchy/ПоГруппировкамСИерархией 2\n"
+              "SelectRecordType/ТипЗаписиЗапроса {955C1F8C-6B8A-4E5A-9D46-99AF8E3964E7} "
+              "{83C2CA64-EE26-476B-A169-F15293388E90} {6970F211-D10A-46CD-B495-63C602AB0983}\n"
+              "  DetailRecord/ДетальнаяЗапись 0\n"
+              "  GroupTotal/ИтогПоГруппировке 1\n"
+              "  TotalByHierarchy/ИтогПоИерархии 2\n"
+              "  Overall/ОбщийИтог 3\n"
+              "MessageStatus/СтатусСообщения {66C64A63-C5F8-477F-BEBA-0A061835D517} "
+              "{3B522AF7-970D-48F6-AEBF-FE54EFD3BB9B} {9EFB4472-A034-4CAD-99EC-0715F9E5225E}\n"
+              "  WithoutStatus/БезСтатуса 0\n"
+              "  Ordinary/Обычное 1\n"
+              "  Information/Информация 5\n"
+              "  Attention/Внимание 2\n"
+              "  Important/Важное 3\n"
+              "  VeryImportant/ОченьВажное 4\n"
+              "EventLogLevel/УровеньЖурналаРегистрации {87345CE9-F140-4D75-92E1-4EDCC38237CB} "
+              "{1CF2ADA0-E99F-4DD6-A19C-1447F2731C0E} {45009859-F886-4E02-B964-9456D454912A}\n"
+              "  Note/Примечание 0\n"
+              "  Information/Информация 1\n"
+              "  Warning/Предупреждение 2\n"
+              "  Error/Ошибка 3\n"
+              "Bound/Граница {54482F42-E2B1-4CA7-8223-9959AB20C1F4} "
+              "{BE0E91BE-9984-4E23-8588-977D20C9CFF0} {4287E854-C53E-4716-ABE4-33C1E08A2B6E}\n"
+              "  Including/Включая 0\n"
+              "  Excluding/Исключая 1\n");
 }
 
 TEST_F(ModuleClassesTest, MessageStatusInformationIsOrdinalFiveInThirdPlace) {
@@ -145,6 +207,32 @@ TEST_F(BoundTest, ConstructionAndProperties) {
         EXPECT_EQ(e.parameter(), 1);
         EXPECT_EQ(e.reason(), ParameterException::Reason::CtorTypeMismatch);
     }
+}
+
+// The Bound type as one table: names, presentation, constructors, definition and property types.
+TEST_F(BoundTest, TypeIsItsWholeTable) {
+    register_message_table(&korvane::testing::marked_message);
+    InterfacePtr<IType> type = boundType();
+    ASSERT_TRUE(type);
+    std::string actual = korvane_test::type_text(*type);
+    actual += "\n" + korvane_test::definition_text(*type.query<IContextDefBase>());
+    auto ext = type.query<IContextDefExt>();
+    ASSERT_TRUE(ext);
+    for (int32_t p = 0; p < 3; ++p) {
+        TypeDomainPattern pattern;
+        if (!ext->getPropType(p, pattern)) continue;
+        actual += "type of P" + std::to_string(p) + ":";
+        for (const GUID& t : pattern.types()) actual += " " + to_utf8(to_string(t));
+        actual += "\n";
+    }
+    TypeDomainPattern none;
+    EXPECT_FALSE(ext->getMethodReturnType(0, none));
+    EXPECT_EQ(actual,
+              "Bound/Граница/(null) {6733E851-EBD2-484A-ACFC-6009B6D1EC2D} M5095 ctors 1 2\n"
+              "P0 Value/Значение r\n"
+              "P1 BoundType/ВидГраницы r\n"
+              "type of P1: {54482F42-E2B1-4CA7-8223-9959AB20C1F4}\n");
+    register_message_table(nullptr);
 }
 
 TEST_F(BoundTest, Equality) {

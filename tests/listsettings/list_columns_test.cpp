@@ -11,6 +11,7 @@
 #include "platform/core/icontext.h"
 #include "platform/core/itype.h"
 #include "platform/core/messages.h"
+#include "platform/core/parameter_exception.h"
 
 namespace {
 
@@ -66,6 +67,25 @@ protected:
         }
     }
 };
+
+// Add's second argument, when given, must be a Boolean: any other value, Undefined included, is a
+// type mismatch of parameter 1 and no column is asked of the source.
+TEST_F(ListColumnsTest, AddTakesOnlyABooleanAsItsSecondArgument) {
+    InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);
+    ASSERT_TRUE(columns);
+    auto source = make_object<FakeColumnSource, IListColumnSource>();
+    columns.query<IColumnSourceHolder>()->setColumnSource(source.get());
+    for (const Value& flag : {Value(), Value(1), Value(u"true")}) {
+        try {
+            call(*columns, u"Add", {Value(u"X"), flag});
+            ADD_FAILURE() << "accepted: " << to_utf8(flag.toText());
+        } catch (const ParameterException& e) {
+            EXPECT_EQ(e.parameter(), 1);
+            EXPECT_EQ(e.reason(), ParameterException::Reason::TypeMismatch);
+        }
+    }
+    EXPECT_EQ(call(*columns, u"Count", {}), Value(0));
+}
 
 TEST_F(ListColumnsTest, ColumnsOverASource) {
     InterfacePtr<IContext> columns = process_->createObject<IContext>(CLSID_ListColumns);

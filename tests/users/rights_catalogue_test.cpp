@@ -7,6 +7,8 @@
 #include "fakes/fake_md_roles.h"
 #include "fakes/marked_messages.h"
 #include "users_test_support.h"
+#include "platform/core/language.h"
+#include "platform/host/message_table.h"
 
 namespace {
 
@@ -109,6 +111,46 @@ TEST_F(RightsCatalogueTest, RealMessagesPartTitleFromDescription) {
     core::register_message_table(previous);
     EXPECT_EQ(u"Read", parted.title);
     EXPECT_EQ(u"Reading\ndata", parted.description);
+}
+
+// The texts of every right, the thirteen object rights and the Configuration's six, as the host's
+// table gives them: the title before the first line feed and the description after it, in English
+// and in Russian.
+TEST(RightDescriptor, EveryRightHasItsTitleAndDescriptionInBothLanguages) {
+    auto previous = core::register_message_table(&host::message_text);
+    const int language = core::current_language();
+    std::string actual;
+    for (unsigned id : {517, 527, 520, 531, 525, 5046, 5048, 5047, 5049, 190, 191, 5050, 5065, 532, 5052, 5053, 5081, 5084, 5121}) {
+        actual += std::to_string(id);
+        for (int lang : {0, 1}) {
+            core::set_current_language(lang);
+            RightDescriptor right(right_ids::read, {u"x", u"x"}, static_cast<int>(id));
+            actual += (lang == 0 ? " " : " | ") + core::to_utf8(right.title) + " | " + core::to_utf8(right.description);
+        }
+        actual += "\n";
+    }
+    core::set_current_language(language);
+    core::register_message_table(previous);
+    EXPECT_EQ(actual,
+              "517 Read | Reading data | Чтение | Чтение данных\n"
+              "527 Addition | Adding objects | Добавление | Добавление объектов\n"
+              "520 Update | Changing objects | Изменение | Изменение объектов\n"
+              "531 Delete | Deleting objects | Удаление | Удаление объектов\n"
+              "525 Use | Using the object | Использование | Использование объекта\n"
+              "5046 View | Viewing objects | Просмотр | Просмотр объектов\n"
+              "5048 Interactive insert | Adding objects by the user | Интерактивное добавление | Добавление объектов пользователем\n"
+              "5047 Edit | Editing objects by the user | Редактирование | Редактирование объектов пользователем\n"
+              "5049 Interactive delete | Deleting objects by the user | Интерактивное удаление | Удаление объектов пользователем\n"
+              "190 Interactive set deletion mark | Marking objects for deletion by the user | Интерактивная пометка удаления | Пометка объектов на удаление пользователем\n"
+              "191 Interactive clear deletion mark | Clearing the deletion mark of objects by the user | Интерактивное снятие пометки удаления | Снятие пометки удаления объектов пользователем\n"
+              "5050 Interactive delete of marked | Deleting objects marked for deletion by the user | Интерактивное удаление помеченных | Удаление помеченных на удаление объектов пользователем\n"
+              "5065 Input by string | Choosing objects by typing a part of their presentation | Ввод по строке | Выбор объектов вводом части их представления\n"
+              "532 Administration | Administering the infobase | Администрирование | Администрирование информационной базы\n"
+              "5052 Exclusive mode | Opening the infobase in exclusive mode | Монопольный режим | Открытие информационной базы в монопольном режиме\n"
+              "5053 Active users | Viewing the list of active users | Активные пользователи | Просмотр списка активных пользователей\n"
+              "5081 Event log | Viewing the event log | Журнал регистрации | Просмотр журнала регистрации\n"
+              "5084 External connection | Connecting to the infobase from outside | Внешнее соединение | Подключение к информационной базе извне\n"
+              "5121 Automation | Connecting to the application by automation | Automation | Подключение к приложению через Automation\n");
 }
 
 TEST_F(RightsCatalogueTest, NodesFormAForestAndRenewTheId) {

@@ -11,7 +11,9 @@
 #include "users/user_mngr_error_text.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/persistence_storage.h"
+#include "platform/core/language.h"
 #include "platform/core/serializable_object.h"
+#include "platform/host/message_table.h"
 #include "support/exception_round_trip.h"
 
 namespace {
@@ -36,6 +38,33 @@ TEST(UserMngrException, TextByCode) {
     }
     EXPECT_EQ(0, UserMngrException().code());
     EXPECT_EQ(u"", UserMngrException().text());
+}
+
+// The error-code table with the host's texts in both languages: code 1 names the user on a line of
+// its own, code 2 says the list is locked, code 3 refuses the built-in user's id, any other code
+// has no text.
+TEST(UserMngrException, CodesCarryTheHostsTextsInBothLanguages) {
+    auto previous = core::register_message_table(&host::message_text);
+    const int language = core::current_language();
+    std::string actual;
+    for (int lang : {0, 1}) {
+        core::set_current_language(lang);
+        for (int32_t code : {1, 2, 3, 0, 4})
+            actual += std::to_string(code) + ": " + core::to_utf8(UserMngrException(code, u"ivan").text()) + "\n";
+    }
+    core::set_current_language(language);
+    core::register_message_table(previous);
+    EXPECT_EQ(actual,
+              "1: A user with this name already exists\n'ivan'\n"
+              "2: The list of users is locked by another session\n"
+              "3: The id of the built-in user cannot be given to a user of the list\n"
+              "0: \n"
+              "4: \n"
+              "1: Пользователь с таким именем уже существует\n'ivan'\n"
+              "2: Список пользователей заблокирован другим сеансом\n"
+              "3: Идентификатор встроенного пользователя нельзя назначить пользователю списка\n"
+              "0: \n"
+              "4: \n");
 }
 
 TEST(UserMngrException, ErrorTextComponentGivesTheSameTexts) {

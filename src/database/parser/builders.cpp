@@ -9,6 +9,7 @@
 #include "database/parser/type_rules.h"
 #include "schema/db_table.h"
 #include "schema/name_fold.h"
+#include "stmtmodel/field_types.h"
 
 namespace korvane {
 
@@ -106,6 +107,7 @@ void SqlStatementParser::finishCase(SqlExpr* node) {
 }
 
 SqlExpr* SqlStatementParser::makeNot(SqlExpr* operand) {
+    checkValueOperand(operand);
     if (operand->type.size() != 1) raise(272, u"NOT");
     if (operand->type.front().kind != sql_boolean) raise(157, u"NOT", u"BOOLEAN");
     SqlExpr* condition = asCondition(operand);
@@ -308,17 +310,18 @@ SqlTypeComponent SqlStatementParser::parseTypeComponent() {
             return c;
         }
         case tok_ref:
+            // A CAST names a reference to any table as REF(ANY); REF ANY is the field form.
             c.kind = sql_ref;
+            next();
+            if (token() != tok_lparen) raise(131);
             next();
             if (token() == tok_any) {
                 c.refKind = ref_any;
-                break;
+            } else {
+                if (token() != tok_identifier) raise(122);
+                c.refKind = ref_table;
+                c.refTable = tokenText();
             }
-            if (token() != tok_lparen) raise(131);
-            next();
-            if (token() != tok_identifier) raise(122);
-            c.refKind = ref_table;
-            c.refTable = tokenText();
             next();
             if (token() != tok_rparen) raise(132);
             break;
@@ -329,15 +332,26 @@ SqlTypeComponent SqlStatementParser::parseTypeComponent() {
     return c;
 }
 
-SqlType SqlStatementParser::parseCastType() {
+// One component of a CAST target joins the type read so far: a kind named twice (or a kind that
+// one already named takes) is refused, and a reference must name a table of the statement's
+// schema; the type stays in precedence order.
+void SqlStatementParser::addCastTypeComponent(SqlType& type, const SqlTypeComponent& c,
+                                              int32_t schemaMode) {
+    if (findTypeComponentByKind(type, c) < type.size()) raise(496);
+    if (c.kind == sql_ref && c.refKind != ref_any && findTable(c.refTable, schemaMode) == nullptr)
+        raise(207, c.refTable);
+    mergeTypeComponent(type, c, nullptr);
+}
+
+SqlType SqlStatementParser::parseCastType(int32_t schemaMode) {
     SqlType type;
     if (token() != tok_lparen) {
-        type.push_back(parseTypeComponent());
+        addCastTypeComponent(type, parseTypeComponent(), schemaMode);
         return type;
     }
     do {
         next();
-        type.push_back(parseTypeComponent());
+        addCastTypeComponent(type, parseTypeComponent(), schemaMode);
     } while (token() == tok_comma);
     if (token() != tok_rparen) raise(123);
     next();
@@ -355,7 +369,7 @@ void SqlStatementParser::parseCast(SqlTerm& term) {
     if (isEmitting()) checkValueOperand(operand);
     if (token() != tok_as) raise(199);
     next();
-    const SqlType type = parseCastType();
+    const SqlType type = parseCastType(term.schemaMode);
     if (token() != tok_rparen) raise(132);
     if (!isEmitting()) return;
     SqlExpr* cast = makeCast(materializeOperand(operand), type, true, false);

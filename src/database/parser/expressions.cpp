@@ -570,14 +570,11 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
     };
     const bool arithmetic =
         info.kind == expr_subtract || info.kind == expr_multiply || info.kind == expr_divide;
-    // Operands of a comparison, IN, LIKE and IS are values, as function arguments are: a name path
-    // that stopped short of a field would compare nothing and answer no rows.
-    const bool compares_values = (info.kind >= expr_greater && info.kind <= expr_not_in) ||
-                                 info.kind == expr_is || info.kind == expr_is_not || info.kind == expr_like;
-    if (compares_values) {
-        checkValueOperand(left);
-        for (auto& item : right.items) checkValueOperand(item->expr.get());
-    }
+    // Operands of every operator are values, as function arguments are: a name path that stopped
+    // short of a field would compare nothing and answer no rows (REFS included), or have no type
+    // for an arithmetic or logical operator to name.
+    checkValueOperand(left);
+    for (auto& item : right.items) checkValueOperand(item->expr.get());
     if (info.kind == expr_add) {
         single_kinds(u"+");
         const SqlTypeComponent& l = left->type.front();
@@ -713,6 +710,7 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
 }
 
 SqlExpr* SqlStatementParser::makeNegative(SqlExpr* operand) {
+    checkValueOperand(operand);
     if (operand->type.size() != 1) raise(272, u"-");
     if (operand->type.front().kind != sql_numeric) raise(157, u"-", u"NUMERIC");
     SqlPtr<SqlExpr> node = newExprNode(expr_negate);

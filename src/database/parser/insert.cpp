@@ -130,6 +130,7 @@ void SqlStatementParser::parseInsertColumnPath(SqlInsertTarget* parent) {
     next();
     while (token() == tok_dot) {
         next();
+        if (token() != tok_lparen && token() != tok_star && token() != tok_identifier) raise(242);
         if (node != nullptr && node->fieldNode != 0) {
             // A field has no columns below it.
             raise(244, node->name(), token() == tok_identifier ? tokenText() : u"*");
@@ -144,7 +145,6 @@ void SqlStatementParser::parseInsertColumnPath(SqlInsertTarget* parent) {
             next();
             return;
         }
-        if (token() != tok_identifier) raise(242);
         node = resolveInsertColumn(node);
         next();
     }

@@ -56,7 +56,10 @@ core::InterfacePtr<IDBTable> SqlStatementParser::buildIntoTableSchema(const SqlQ
     for (const auto& item : block.selectItems) {
         const SqlExpr& e = *item;
         core::wstring fieldName = e.name;
-        if (fieldName.empty() && e.lastField() != nullptr) fieldName = e.lastField()->name();
+        // A second mention of an expression reads the field the first one reads.
+        const SqlExpr* mentioned = look_through(item.get());
+        if (fieldName.empty() && mentioned->lastField() != nullptr)
+            fieldName = mentioned->lastField()->name();
         if (fieldName.empty() && !selectInto) fieldName = u"NoName";
         DBTable* target = table.get();
         const int32_t n = expr_source_number(e);

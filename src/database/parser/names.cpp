@@ -69,8 +69,8 @@ void SqlStatementParser::parseItemPath(SqlTerm& term) {
 }
 
 void SqlStatementParser::refuseNestedTableValue(const SqlTerm& term) {
-    const IDBTable* owner = term.currentTable != nullptr ? term.currentTable->parent() : nullptr;
-    raise(271, term.pending->text, owner != nullptr ? owner->name() : core::wstring());
+    // A path that ends at a nested table did not end at a field.
+    raise(211, term.pending->text);
 }
 
 void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {

@@ -177,6 +177,8 @@ void SqlStatementParser::mergeSource(SqlExpr* operand, SqlExpr* parent) {
 }
 
 void SqlStatementParser::checkValueOperand(SqlExpr* expr) {
+    // Brackets around a value, or a second mention of one, are that value.
+    if (SqlExpr* inner = look_through(expr); inner != nullptr) expr = inner;
     if (expr->kind == expr_term) {
         if (expr->constant || expr->lastField() != nullptr) return;
         raise(211, expr->text);

@@ -349,7 +349,8 @@ class SqlStatementParser {
     void parseRightOperand(SqlTerm& term, int32_t op, bool consumed);
     SqlStatementContext* enterSubqueryContext();
     void continueCastPath(SqlTerm& term);
-    SqlType parseCastType();
+    SqlType parseCastType(int32_t schemaMode);
+    void addCastTypeComponent(SqlType& type, const SqlTypeComponent& c, int32_t schemaMode);
     void makeParentJoinFor(SqlSource* leaf);
     void addTableColumns(SqlTerm& term, SqlSource* source, IDBTable* table,
                          const core::wstring& prefix);

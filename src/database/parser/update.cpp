@@ -223,6 +223,7 @@ void SqlStatementParser::parseAssignment() {
     parseCondition(*term);
     if (!building || term->firstExpr() == nullptr) return;
     SqlExpr* value = materializeOperand(term->firstExpr());
+    checkValueOperand(value);
     if (!sameTypeComponents(value->type, field->type()))
         raise(271, field->name(), block->targetTable->name());
     addAssignment(owner, field, value);

@@ -229,6 +229,8 @@ TEST(SqlInsertParse, Errors) {
         {u"INSERT INTO T (ID) VALUES (1)", 247},
         {u"INSERT INTO T (A.B) VALUES (1)", 244},
         {u"INSERT INTO T (Lines.5) VALUES (1)", 242},
+        {u"INSERT INTO T (A.) VALUES (1)", 242},
+        {u"INSERT INTO T (A.5) VALUES (1)", 242},
         {u"INSERT INTO T (5) VALUES (1)", 128},
         {u"INSERT INTO T (A; B) VALUES (1)", 123},
         {u"INSERT INTO T (A) (1)", 241},

@@ -1,6 +1,7 @@
 // The engine SQL lexer as a table of cases: token codes, texts, values and the errors by message id.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,47 @@ TEST(SqlLexer, TokensAndTexts) {
     };
     for (const auto& c : cases) EXPECT_EQ(tokens_of(c.input), c.expected) << core::to_utf8(c.input);
     EXPECT_EQ(tokens_of(u"5:" + hex32), (std::vector<Token>{{125, u"5:" + hex32}}));
+}
+
+// The whole token table: every punctuation text and every keyword, read alone in any letter case,
+// is its own token code (0 to 15, then 16 to 119 in alphabetical order).
+TEST(SqlLexer, EveryTokenOfTheTableHasItsCode) {
+    const struct {
+        const char16_t* text;
+        int32_t code;
+    } table[] = {
+        {u"(", 0}, {u")", 1}, {u"*", 2}, {u"+", 3}, {u",", 4}, {u"-", 5}, {u".", 6}, {u"/", 7},
+        {u";", 8}, {u"<", 9}, {u"<=", 10}, {u"<>", 11}, {u"=", 12}, {u">", 13}, {u">=", 14},
+        {u"@", 15}, {u"ALL", 16}, {u"AND", 17}, {u"ANY", 18}, {u"AS", 19}, {u"ASC", 20},
+        {u"AVG", 21}, {u"BINARY", 22}, {u"BOOLEAN", 23}, {u"BY", 24}, {u"CASE", 25}, {u"CAST", 26},
+        {u"COMMIT", 27}, {u"CONSTTABLE", 28}, {u"COUNT", 29}, {u"CREATE", 30}, {u"DATEADD", 31},
+        {u"DATEPART", 32}, {u"DATETIME", 33}, {u"DAY", 34}, {u"DAYOFYEAR", 35}, {u"DELETE", 36},
+        {u"DESC", 37}, {u"DISTINCT", 38}, {u"DROP", 39}, {u"ELSE", 40}, {u"END", 41},
+        {u"ESCAPE", 42}, {u"FALSE", 43}, {u"FIELD", 44}, {u"FLOOR", 45}, {u"FOR", 46},
+        {u"FROM", 47}, {u"FULL", 48}, {u"GENERATION", 49}, {u"GET", 50}, {u"GROUP", 51},
+        {u"GROUPBY", 52}, {u"HAVING", 53}, {u"HOUR", 54}, {u"IDENTITY", 55}, {u"IN", 56},
+        {u"INDEX", 57}, {u"INNER", 58}, {u"INSERT", 59}, {u"INTO", 60}, {u"IS", 61}, {u"ISNOT", 62},
+        {u"JOIN", 63}, {u"KEY", 64}, {u"LEFT", 65}, {u"LIKE", 66}, {u"LOCK", 67}, {u"MAKEDATE", 68},
+        {u"MAX", 69}, {u"MIN", 70}, {u"MINUTE", 71}, {u"MONTH", 72}, {u"NEW", 73},
+        {u"NGENERATIONS", 74}, {u"NOT", 75}, {u"NOTIN", 76}, {u"NULL", 77}, {u"NUMERIC", 78},
+        {u"OF", 79}, {u"OLD", 80}, {u"ON", 81}, {u"OR", 82}, {u"ORDER", 83}, {u"ORDERBY", 84},
+        {u"OUTER", 85}, {u"QUARTER", 86}, {u"REF", 87}, {u"REFS", 88}, {u"REMOVE", 89},
+        {u"RENAME", 90}, {u"REPLACE", 91}, {u"RESTORE", 92}, {u"RIGHT", 93}, {u"ROWVERSION", 94},
+        {u"SECOND", 95}, {u"SELECT", 96}, {u"SELF", 97}, {u"SET", 98}, {u"STRING", 99},
+        {u"SUBSTRING", 100}, {u"SUM", 101}, {u"TABLE", 102}, {u"THEN", 103}, {u"TO", 104},
+        {u"TOP", 105}, {u"TRUE", 106}, {u"UNDEFINED", 107}, {u"UNION", 108}, {u"UNIQUE", 109},
+        {u"UNLOCK", 110}, {u"UPDATE", 111}, {u"VALUES", 112}, {u"VARYING", 113}, {u"WEEK", 114},
+        {u"WEEKDAY", 115}, {u"WHEN", 116}, {u"WHERE", 117}, {u"WITH", 118}, {u"YEAR", 119},
+    };
+    EXPECT_EQ(std::size(table), 120u);
+    for (const auto& row : table) {
+        const std::vector<Token> read = tokens_of(row.text);
+        ASSERT_EQ(read.size(), 1u) << core::to_utf8(row.text);
+        EXPECT_EQ(read.front().code, row.code) << core::to_utf8(row.text);
+        core::wstring lower = row.text;
+        for (auto& c : lower) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+        EXPECT_EQ(tokens_of(lower).front().code, row.code) << core::to_utf8(lower);
+    }
 }
 
 TEST(SqlLexer, ValuesOfLiterals) {

@@ -231,7 +231,7 @@ TEST_F(IbtoolInfoBaseTest, ANestedTableNamedAloneComesWholeOrIsRefusedByItsPath)
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
               "Error in the database statement\n"
-              "Doc:D.Lines is not a field of table Doc (pos=43)\n"
+              "The argument Doc:D.Lines is not a field (pos=43)\n"
               "at line 1, column 44:\n"
               "SELECT D.No AS No FROM Doc D WHERE D.Lines = 1\n"
               "                                           ^\n");
