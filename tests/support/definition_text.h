@@ -13,7 +13,8 @@ namespace korvane_test {
 
 // "P0 Use/Использование rw" for a property (r readable, w writable, - neither);
 // "M4 Add/Добавить 3 ret 2=Undefined,3=Undefined" for a method ("ret" or "-", then the parameters
-// that may be left out, counted from 0, with their values).
+// that may be left out, counted from 0, with their values: a string in quotes, an object as its
+// presentation in angle brackets).
 inline std::string definition_text(core::IContextDefBase& def) {
     auto name = [](const char16_t* text) { return text != nullptr ? core::to_utf8(text) : std::string("(null)"); };
     std::string out;
@@ -34,6 +35,8 @@ inline std::string definition_text(core::IContextDefBase& def) {
             if (!def.getParamDefValue(m, p, &value)) continue;
             std::string shown = value.isUndefined()  ? "Undefined"
                                 : value.isBoolean() ? (value.getBoolean().value_or(false) ? "true" : "false")
+                                : value.isString()  ? "\"" + core::to_utf8(value.getString().value_or(u"")) + "\""
+                                : value.isObject()  ? "<" + core::to_utf8(value.toText()) + ">"
                                                      : "other";
             defaults += (defaults.empty() ? " " : ",") + std::to_string(p) + "=" + shown;
         }

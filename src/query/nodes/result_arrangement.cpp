@@ -3,6 +3,8 @@
 // the totals tree. Defined beside the nodes because the hierarchy asks the select item's field.
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "query/compiler/query_translator.h"
 #include "query/compiler/result_tree.h"
@@ -245,58 +247,98 @@ void QueryTranslator::buildHierarchy(const std::vector<OrderColumnSpec>& specs, 
 
 int32_t QueryTranslator::copyTotalsTree(const std::vector<TotalsTreeNode>& tree, ResultTreeLevel& out,
                                         uint16_t grouping, ResultRowCopier& rows) {
+    // A loop with a stack of levels: a hierarchy in the data may be as deep as its chain of
+    // parents is long. A level's depth is that of its deepest node: 1 for a node without children
+    // (2 for a split one), else one more than the depth of its children.
+    struct Level {
+        const std::vector<TotalsTreeNode>* nodes;
+        size_t next;
+        ResultTreeLevel* out;
+        int32_t depth;
+    };
+    std::vector<Level> stack{{&tree, 0, &out, 0}};
     int32_t depth = 0;
-    for (const TotalsTreeNode& node : tree) {
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.nodes->size()) {
+            const int32_t done = level.depth;
+            stack.pop_back();
+            if (stack.empty())
+                depth = done;
+            else
+                stack.back().depth = std::max(stack.back().depth, done + 1);
+            continue;
+        }
+        const TotalsTreeNode& node = (*level.nodes)[level.next++];
         const bool split = (node.flags & row_group_total) != 0 && (node.flags & row_hierarchy_total) != 0;
         ResultRowRef ref;
         ref.row = node.row;
         ref.grouping = grouping;
-        int32_t nodeDepth = 1;
         if (split) {
             ref.flags = row_hierarchy_total;
             ref.children = std::make_shared<ResultTreeLevel>();
             ref.children->nodes.push_back(ResultRowRef{rows.copyRow(node.row), nullptr, row_group_total, grouping});
-            nodeDepth = 2;
         } else {
             ref.flags = node.flags;
         }
-        if (!node.children.empty()) {
-            if (!ref.children) ref.children = std::make_shared<ResultTreeLevel>();
-            nodeDepth = copyTotalsTree(node.children, *ref.children, grouping, rows) + 1;
+        level.out->nodes.push_back(std::move(ref));
+        ResultRowRef& placed = level.out->nodes.back();
+        if (node.children.empty()) {
+            level.depth = std::max(level.depth, split ? 2 : 1);
+            continue;
         }
-        depth = std::max(depth, nodeDepth);
-        out.nodes.push_back(std::move(ref));
+        if (!placed.children) placed.children = std::make_shared<ResultTreeLevel>();
+        stack.push_back(Level{&node.children, 0, placed.children.get(), 0});
     }
     return depth;
 }
 
-void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows) {
-    if (!node.children) return;
+namespace {
+
+// Whether a record's children mix group totals with totals by hierarchy, the case the folding
+// walks into; the other cases are settled here: only group totals make the record a group total
+// of its own row, only hierarchy totals (or no totals) leave it as it is.
+bool fold_needs_children(ResultRowRef& node) {
+    if (!node.children) return false;
     bool hierarchyTotals = false;
     bool groupTotals = false;
     for (const ResultRowRef& child : node.children->nodes) {
         hierarchyTotals = hierarchyTotals || (child.flags & row_hierarchy_total) != 0;
         groupTotals = groupTotals || ((child.flags & row_group_total) != 0 && (child.flags & row_hierarchy_total) == 0);
     }
-    if (!hierarchyTotals) {
-        if (!groupTotals) return;
+    if (!hierarchyTotals && groupTotals) {
         node.children.reset();
         node.flags = row_group_total;
-        return;
     }
-    if (!groupTotals) return;  // only hierarchy totals: left as they are
-    auto& children = node.children->nodes;
-    for (auto it = children.begin(); it != children.end();) {
-        if ((it->flags & row_hierarchy_total) != 0) {
-            foldGroupTotals(*it, grouping, rows);
-            ++it;
-        } else if ((it->flags & row_group_total) != 0) {
-            it = children.erase(it);
+    return hierarchyTotals && groupTotals;
+}
+
+}  // namespace
+
+void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows) {
+    // A loop with a stack of records, children before their record (the copies of the rows are
+    // made in that order), as deep as the hierarchy is.
+    if (!fold_needs_children(node)) return;
+    using Position = std::list<ResultRowRef>::iterator;
+    std::vector<std::pair<ResultRowRef*, Position>> stack{{&node, node.children->nodes.begin()}};
+    while (!stack.empty()) {
+        ResultRowRef* record = stack.back().first;
+        Position& at = stack.back().second;
+        auto& children = record->children->nodes;
+        if (at == children.end()) {
+            children.push_front(ResultRowRef{rows.copyRow(record->row), nullptr, row_group_total, grouping});
+            stack.pop_back();
+            continue;
+        }
+        if ((at->flags & row_hierarchy_total) != 0) {
+            ResultRowRef& child = *at++;
+            if (fold_needs_children(child)) stack.emplace_back(&child, child.children->nodes.begin());
+        } else if ((at->flags & row_group_total) != 0) {
+            at = children.erase(at);
         } else {
-            ++it;
+            ++at;
         }
     }
-    children.push_front(ResultRowRef{rows.copyRow(node.row), nullptr, row_group_total, grouping});
 }
 
 }  // namespace korvane::query

@@ -369,18 +369,34 @@ void GroupingLevels::appendNullRow(const TableRecordRef* reference) {
     ownWriter().endRow();
 }
 
-// The records of entries and of their children, as the tree conversion takes them.
+// The records of entries and of their children, as the tree conversion takes them. A loop with a
+// stack of levels: the entries nest as deep as the data's chain of parents. Each level is sized
+// before it is filled, so the places the stack points at never move.
 std::vector<TotalsTreeNode> tree_nodes(const std::vector<EntryPtr>& entries) {
     std::vector<TotalsTreeNode> nodes;
-    nodes.reserve(entries.size());
-    for (const EntryPtr& entry : entries) {
-        TotalsTreeNode node;
-        node.row = entry->row;
-        node.flags = static_cast<uint16_t>(entry->kind);
-        node.children = tree_nodes(entry->children);
-        nodes.push_back(std::move(node));
+    std::vector<std::pair<const std::vector<EntryPtr>*, std::vector<TotalsTreeNode>*>> stack{{&entries, &nodes}};
+    while (!stack.empty()) {
+        const auto [from, into] = stack.back();
+        stack.pop_back();
+        into->reserve(from->size());
+        for (const EntryPtr& entry : *from) {
+            into->push_back(TotalsTreeNode{entry->row, static_cast<uint16_t>(entry->kind), {}});
+            if (!entry->children.empty()) stack.emplace_back(&entry->children, &into->back().children);
+        }
     }
     return nodes;
+}
+
+// Takes a tree of such records apart level by level, so that its end makes no call per level.
+void dismantle(std::vector<TotalsTreeNode>& nodes) {
+    std::vector<std::vector<TotalsTreeNode>> pending;
+    pending.push_back(std::move(nodes));
+    while (!pending.empty()) {
+        std::vector<TotalsTreeNode> level = std::move(pending.back());
+        pending.pop_back();
+        for (TotalsTreeNode& node : level)
+            if (!node.children.empty()) pending.push_back(std::move(node.children));
+    }
 }
 
 void GroupingLevels::regroupOnlyHierarchy(ResultRowCopier& copier) {
@@ -424,7 +440,9 @@ void GroupingLevels::writeTree() {
         if (!entry->linked) tops.push_back(entry);
     RecordSetRowCopier copier(grouping_.recordReader.get(), grouping_.recordWriter.get());
     const auto key = static_cast<uint16_t>(grouping_.key);
-    const int32_t depth = QueryTranslator::copyTotalsTree(tree_nodes(tops), *grouping_.ownTree, key, copier);
+    std::vector<TotalsTreeNode> nodes = tree_nodes(tops);
+    const int32_t depth = QueryTranslator::copyTotalsTree(nodes, *grouping_.ownTree, key, copier);
+    dismantle(nodes);
     grouping_.levelCount = std::max(depth, 1);
     if (grouping_.hierarchy && !grouping_.keepsDetailRecords) regroupOnlyHierarchy(copier);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <vector>
 
 #include "interfaces/result_selection.h"
 #include "query/compiler/select_exception.h"
@@ -55,6 +56,38 @@ bool only_carried_values(const ResultTreeLevel& children) {
     });
 }
 
+
+// Visits every record of a tree, the records of a record's child list before the record itself,
+// in a loop with a stack of levels: a tree by hierarchy nests as deep as the data's chain of
+// parents. A record's child list is taken as it stands when it is reached; what the visit adds
+// to the list of the record it is given is not visited.
+template <typename Level, typename Visit>
+void visit_children_first(Level& top, Visit&& visit) {
+    using Position = decltype(top.nodes.begin());
+    struct Frame {
+        Level* level;
+        Position at;
+        bool childrenDone;
+    };
+    std::vector<Frame> stack{{&top, top.nodes.begin(), false}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.at == frame.level->nodes.end()) {
+            stack.pop_back();
+            if (!stack.empty()) stack.back().childrenDone = true;
+            continue;
+        }
+        auto& record = *frame.at;
+        if (!frame.childrenDone && record.children) {
+            Level* children = record.children.get();
+            stack.push_back(Frame{children, children->nodes.begin(), false});
+            continue;
+        }
+        frame.childrenDone = false;
+        visit(record);
+        ++frame.at;
+    }
+}
 }  // namespace
 
 int32_t GroupKeyClasses::rowClass(bool own, IRecordReader* reader, int32_t row, int32_t firstCell, int32_t count) {
@@ -526,36 +559,29 @@ void GroupedSelectionBuild::groupRecords(std::shared_ptr<ResultTreeLevel>& list,
     auto level = std::make_shared<ResultTreeLevel>();
     if (!allValues && !grouping.hierarchy) {
         // The groups of the grouping in its own order, flattened, each with its detail records.
-        auto visit = [&](const ResultTreeLevel& own, auto& self) -> void {
-            for (const ResultRowRef& record : own.nodes) {
-                if (record.children) self(*record.children, self);
-                if ((record.flags & row_group_total) == 0) continue;
-                if (auto found = takeOwnGroup(record.row)) {
-                    ResultRowRef copy = record;
-                    copy.children = std::move(found);
-                    if (only_carried_values(*copy.children)) copy.flags |= row_unshown;
-                    level->nodes.push_back(copy);
-                } else if (byValues && valueRows.count(RowKey{1, record.row}) != 0) {
-                    ResultRowRef copy = record;
-                    copy.children = nullptr;
-                    level->nodes.push_back(copy);
-                }
+        auto visit = [&](const ResultRowRef& record) {
+            if ((record.flags & row_group_total) == 0) return;
+            if (auto found = takeOwnGroup(record.row)) {
+                ResultRowRef copy = record;
+                copy.children = std::move(found);
+                if (only_carried_values(*copy.children)) copy.flags |= row_unshown;
+                level->nodes.push_back(copy);
+            } else if (byValues && valueRows.count(RowKey{1, record.row}) != 0) {
+                ResultRowRef copy = record;
+                copy.children = nullptr;
+                level->nodes.push_back(copy);
             }
         };
-        if (grouping.ownTree) visit(*grouping.ownTree, visit);
+        if (grouping.ownTree) visit_children_first(static_cast<const ResultTreeLevel&>(*grouping.ownTree), visit);
     } else {
         if (grouping.ownTree) level = grouping.ownTree->deepCopy();
-        auto attach = [&](ResultTreeLevel& own, auto& self) -> void {
-            for (ResultRowRef& record : own.nodes) {
-                if (record.children) self(*record.children, self);
-                if ((record.flags & row_group_total) == 0) continue;
-                auto found = takeOwnGroup(record.row);
-                if (!found) continue;
-                if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
-                record.children->nodes.splice(record.children->nodes.end(), found->nodes);
-            }
-        };
-        attach(*level, attach);
+        visit_children_first(*level, [&](ResultRowRef& record) {
+            if ((record.flags & row_group_total) == 0) return;
+            auto found = takeOwnGroup(record.row);
+            if (!found) return;
+            if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
+            record.children->nodes.splice(record.children->nodes.end(), found->nodes);
+        });
     }
     // The groups no own row took, in the order of their keys.
     for (const auto& group : groups) classes.slot(group.first) = -1;
@@ -604,20 +630,16 @@ void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultG
         key.read(parents, it->row, grouping.parentCell, grouping.cellCount);
         byParent[key].push_back(it);
     }
-    auto attach = [&](ResultTreeLevel& records, auto& self) -> void {
-        for (ResultRowRef& record : records.nodes) {
-            if (record.children) self(*record.children, self);
-            if ((record.flags & parentRecords) == 0) continue;
-            key.read(ownReader, record.row, ownKeyCell, grouping.cellCount);
-            auto found = byParent.find(key);
-            if (found == byParent.end()) continue;
-            if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
-            for (Position position : found->second)
-                record.children->nodes.splice(record.children->nodes.end(), unclaimed.nodes, position);
-            byParent.erase(found);
-        }
-    };
-    attach(level, attach);
+    visit_children_first(level, [&](ResultRowRef& record) {
+        if ((record.flags & parentRecords) == 0) return;
+        key.read(ownReader, record.row, ownKeyCell, grouping.cellCount);
+        auto found = byParent.find(key);
+        if (found == byParent.end()) return;
+        if (!record.children) record.children = std::make_shared<ResultTreeLevel>();
+        for (Position position : found->second)
+            record.children->nodes.splice(record.children->nodes.end(), unclaimed.nodes, position);
+        byParent.erase(found);
+    });
 }
 
 void GroupedSelectionBuild::orderTree() {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <list>
+#include <vector>
 
 #include "query/nodes/expr_node.h"
 #include "query/nodes/totals_value.h"
@@ -198,17 +200,43 @@ void PairedTotals::computeSelectionPass(ResultTreeLevel& level) {
 }
 
 void PairedTotals::passLevel(ResultTreeLevel& level, std::vector<std::vector<TotalsCell>>& sets) {
-    for (ResultRowRef& record : level.nodes) {
-        if ((record.flags & totals_record_flags) == 0 || (record.flags & (row_transparent | row_built)) != 0) continue;
+    // A loop with a stack of levels: a total by hierarchy hands its child list to the same pass,
+    // and a hierarchy nests as deep as the data's chain of parents. A record's totals are stored
+    // once its child list has been passed.
+    struct Frame {
+        ResultTreeLevel* level;
+        std::list<ResultRowRef>::iterator at;
+        bool childrenPassed;
+    };
+    std::vector<Frame> stack{{&level, level.nodes.begin(), false}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.at == frame.level->nodes.end()) {
+            stack.pop_back();
+            if (!stack.empty()) stack.back().childrenPassed = true;
+            continue;
+        }
+        ResultRowRef& record = *frame.at;
         const bool groupOrOverall = (record.flags & (row_group_total | row_overall_total)) != 0;
         const bool opens = groupOrOverall || !result_.totalsCombinable;
-        if (opens) sets.push_back(make_totals_cells(result_, true));
-        if (!groupOrOverall) {
-            if (record.children) passLevel(*record.children, sets);
-        } else if (record.children) {
-            sort_record_list(*record.children, selection_, innerKeys_, false);
-            feedRuns(*record.children, sets);
+        if (!frame.childrenPassed) {
+            if ((record.flags & totals_record_flags) == 0 || (record.flags & (row_transparent | row_built)) != 0) {
+                ++frame.at;
+                continue;
+            }
+            if (opens) sets.push_back(make_totals_cells(result_, true));
+            if (!groupOrOverall && record.children) {
+                ResultTreeLevel* children = record.children.get();
+                stack.push_back(Frame{children, children->nodes.begin(), false});
+                continue;
+            }
+            if (groupOrOverall && record.children) {
+                sort_record_list(*record.children, selection_, innerKeys_, false);
+                feedRuns(*record.children, sets);
+            }
         }
+        frame.childrenPassed = false;
+        ++frame.at;
         if (!opens) continue;
         std::vector<TotalsCell> cells = std::move(sets.back());
         sets.pop_back();

@@ -3,6 +3,9 @@
 // and the record methods the selections use. The run fills the members (query/parser).
 #include "query/results/query_result_data.h"
 
+#include <list>
+#include <vector>
+
 #include "globalctx/system_enumerations.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/context_exception.h"
@@ -369,25 +372,52 @@ void QueryResultData::collectDetailKeys(const ResultTreeLevel& list, RowKeySet& 
 }
 
 bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) {
-    bool allCarried = true;
-    for (auto it = list.nodes.begin(); it != list.nodes.end();) {
-        ResultRowRef& record = *it;
-        if (record.children && !record.children->empty()) {
-            if (pruneTotals(*record.children, keys)) record.flags |= row_unshown;
+    // A loop with a stack of levels, each level's child lists pruned before its records are
+    // judged: a tree by hierarchy nests as deep as the data's chain of parents.
+    struct Level {
+        ResultTreeLevel* list;
+        std::list<ResultRowRef>::iterator at;
+        bool allCarried;
+        bool childrenPruned;
+    };
+    std::vector<Level> stack{{&list, list.nodes.begin(), true, false}};
+    bool answer = true;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.at == level.list->nodes.end()) {
+            const bool allCarried = level.allCarried;
+            stack.pop_back();
+            if (stack.empty()) {
+                answer = allCarried;
+                continue;
+            }
+            if (allCarried) stack.back().at->flags |= row_unshown;
+            stack.back().childrenPruned = true;
+            continue;
         }
+        ResultRowRef& record = *level.at;
+        if (!level.childrenPruned && record.children && !record.children->empty()) {
+            ResultTreeLevel* children = record.children.get();
+            stack.push_back(Level{children, children->nodes.begin(), true, false});
+            continue;
+        }
+        level.childrenPruned = false;
         const bool keep = (record.children && !record.children->empty()) || is_not_total(record) ||
                           (keys && keys->count(RowKey{1, record.row}) != 0);
         if (!keep) {
-            it = list.nodes.erase(it);
+            level.at = level.list->nodes.erase(level.at);
             continue;
         }
         const bool carried = (record.flags & row_all_zero) != 0 && (record.flags & (row_unshown | row_transparent)) != 0;
-        if (!carried) allCarried = false;
+        if (!carried) level.allCarried = false;
         // The rest are detail records as well: each is kept, and the answer is known.
-        if (!carried && !record.children && is_not_total(record)) break;
-        ++it;
+        if (!carried && !record.children && is_not_total(record)) {
+            level.at = level.list->nodes.end();
+            continue;
+        }
+        ++level.at;
     }
-    return allCarried;
+    return answer;
 }
 
 bool QueryResultData::pairValueCodes(std::vector<int32_t>& out) const {

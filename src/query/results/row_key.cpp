@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "query/results/value_list_order.h"
 
@@ -106,6 +107,18 @@ void sort_record_list(ResultTreeLevel& list, IResultRowLocator& locator, const s
     if (!deep) return;
     for (ResultRowRef& record : list.nodes) {
         if (record.children && !record.children->empty()) sort_record_list(*record.children, locator, columns, deep);
+    }
+}
+
+GroupRowEntry::~GroupRowEntry() {
+    std::vector<std::shared_ptr<GroupRowEntry>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::shared_ptr<GroupRowEntry> entry = std::move(pending.back());
+        pending.pop_back();
+        // Only an entry that goes with this reference hands its children on; it then ends with none.
+        if (entry.use_count() != 1) continue;
+        for (std::shared_ptr<GroupRowEntry>& child : entry->children) pending.push_back(std::move(child));
+        entry->children.clear();
     }
 }
 

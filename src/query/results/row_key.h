@@ -52,6 +52,12 @@ struct GroupRowEntry {
     std::vector<std::shared_ptr<GroupRowEntry>> children;
     bool linked = false;
     int32_t kind = 0;
+
+    GroupRowEntry() = default;
+    GroupRowEntry(const GroupRowEntry&) = delete;
+    GroupRowEntry& operator=(const GroupRowEntry&) = delete;
+    // Lets go of the entries below in a loop: they nest as deep as the data's chain of parents.
+    ~GroupRowEntry();
 };
 
 // The group map of a grouping: a row key -> its group, in the order of the key cells. Equal keys

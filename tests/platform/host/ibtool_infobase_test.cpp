@@ -318,6 +318,25 @@ TEST_F(IbtoolInfoBaseTest, AFunctionOfASourceAliasIsRefusedWithItsPlace) {
          "at line 1, column 39:\n"
          "SELECT G.Name FROM Goods G WHERE G = 1\n"
          "                                      ^\n"},
+        // A source alias is no value to select, to order by or to group by either.
+        {"SELECT G FROM Goods G",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=9)\n"
+         "at line 1, column 10:\n"
+         "SELECT G FROM Goods G\n"
+         "         ^\n"},
+        {"SELECT G.Name AS N FROM Goods G ORDER BY G",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=42)\n"
+         "at line 1, column 43:\n"
+         "SELECT G.Name AS N FROM Goods G ORDER BY G\n"
+         "                                          ^\n"},
+        {"SELECT COUNT(*) AS N FROM Goods G GROUP BY G",
+         "Error in the database statement\n"
+         "The argument Goods:G is not a field (pos=44)\n"
+         "at line 1, column 45:\n"
+         "SELECT COUNT(*) AS N FROM Goods G GROUP BY G\n"
+         "                                            ^\n"},
         {"SELECT CASE END FROM Goods G",
          "Error in the database statement\n"
          "CASE without a WHEN or ELSE branch has no value (pos=12)\n"

@@ -17,6 +17,7 @@
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/compiler/select_exception.h"
 #include "schema/database_exception.h"
+#include "support/definition_text.h"
 
 namespace korvane::query {
 namespace {
@@ -79,6 +80,30 @@ TEST_F(QueryObjectTest, MadeThroughItsTypeWithAText) {
     core::GenericValue got;
     ASSERT_TRUE(context->getPropVal(0, got));
     EXPECT_EQ(got.getString(), u"SELECT Name FROM Catalog.Goods");
+}
+
+// The script vocabulary of Query compared whole, from its type's definition and from a new query.
+TEST_F(QueryObjectTest, TheDefinitionIsTheWholeTable) {
+    const std::string table =
+        "P0 Text/Текст rw\n"
+        "M0 Execute/Выполнить 0 ret\n"
+        "M1 SetParameter/УстановитьПараметр 2 -\n";
+    auto type = process_->createObject<core::IType>(CLSID_QueryType);
+    ASSERT_TRUE(type);
+    auto def = type.query<core::IContextDefBase>();
+    ASSERT_TRUE(def);
+    EXPECT_EQ(korvane_test::definition_text(*def), table);
+    auto value = type->createIValue();
+    ASSERT_TRUE(value);
+    auto context = value.query<core::IContext>();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(korvane_test::definition_text(*context), table);
+    const struct {
+        const char16_t* name;
+        int32_t prop;
+    } props[] = {{u"text", 0}, {u"TEXT", 0}, {u"тЕкСт", 0}, {u"Texts", -1}};
+    for (const auto& p : props) EXPECT_EQ(context->findProp(p.name), p.prop) << core::to_utf8(p.name);
+    for (int32_t count = 0; count < 4; ++count) EXPECT_EQ(type->hasCtor(count), count < 2) << count;
 }
 
 TEST_F(QueryObjectTest, SetParameterKeepsTheFirstSpellingOfAName) {

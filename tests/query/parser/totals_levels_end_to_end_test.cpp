@@ -9,9 +9,12 @@
 
 #include "fakes/test_table_source_provider.h"
 #include "platform/core/type_ids.h"
+#include "interfaces/query_result.h"
+#include "interfaces/result_selection.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/results/query_result_data.h"
 #include "query/results/result_grouping.h"
+#include "support/small_stack.h"
 
 namespace korvane::query {
 namespace {
@@ -123,6 +126,64 @@ void TotalsLevelsEndToEnd::expectTree(const core::wstring& text) {
     EXPECT_EQ(named_tree(*grouping.ownTree, *grouping.recordReader, accountNames()),
               "A:2{A1:2{A11:1 A1:1}} B:2{B1:1}");
     EXPECT_EQ(grouping.levelCount, 3);
+}
+
+// A chain of parents far deeper than a TOTALS BY list may be long, each account with a movement of
+// its own: the run builds its levels, and the selections by groups with hierarchy walk it, on a
+// thread with a small stack, with or without the elements' own totals. A build that called itself
+// per level of the data would end the process here.
+TEST_F(TotalsLevelsEndToEnd, ADeepChainOfParentsRunsOnASmallStack) {
+    constexpr int depth = 2000;
+    core::wstring chain;
+    core::wstring parent = u"B1";
+    for (int i = 0; i < depth; ++i) {
+        const core::wstring name = u"C" + core::from_utf8(std::to_string(i));
+        chain += u"INSERT INTO Accounts (Name, Parent) VALUES (SELECT \"" + name + u"\", X.ID FROM Accounts X WHERE X.Name = \"" +
+                 parent + u"\");\n";
+        parent = name;
+    }
+    run(chain + u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, 1 FROM Accounts X WHERE X.Name LIKE \"C%\")");
+    struct Case {
+        const char16_t* hierarchy;
+        int32_t records;  // the records a walk by groups with hierarchy visits
+    };
+    // Each account of the chain but the last is a total by hierarchy whose first child is its own
+    // group total, with or without ONLY (the regrouping completes a record whose children mix
+    // both kinds so); the last is a group total; A and B as in the test above.
+    const Case cases[] = {{u"HIERARCHY", 2 * depth + 6}, {u"ONLY HIERARCHY", 2 * depth + 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.hierarchy));
+        int32_t visited = 0;
+        int32_t deepest = 0;
+        korvane::testing::run_on_stack(256 * 1024, [&] {
+            auto query = newQuery();
+            ASSERT_TRUE(query);
+            query->setText(u"SELECT M.Account AS Account, M.Amount AS Amount FROM Moves AS M TOTALS SUM(Amount) BY Account " +
+                           core::wstring(c.hierarchy));
+            core::InterfacePtr<core::IUnknown> result;
+            query->execute(result);
+            auto face = result.query<IQueryResultData>();
+            ASSERT_TRUE(face);
+            // As a script walks a hierarchy: below each record, the same grouping chosen again.
+            std::vector<core::InterfacePtr<IResultSelection>> walk(1);
+            face->choose(walk.back(), 2, {0}, {-2});
+            ASSERT_TRUE(walk.back());
+            while (!walk.empty()) {
+                if (!walk.back()->next()) {
+                    walk.pop_back();
+                    continue;
+                }
+                ++visited;
+                deepest = std::max(deepest, walk.back()->currentLevel());
+                core::InterfacePtr<IResultSelection> below;
+                walk.back()->choose(below, 2, {0}, {-2});
+                ASSERT_TRUE(below);
+                walk.push_back(below);
+            }
+        });
+        EXPECT_EQ(visited, c.records);
+        EXPECT_GE(deepest, depth);
+    }
 }
 
 }  // namespace

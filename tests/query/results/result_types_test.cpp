@@ -7,12 +7,15 @@
 #include "globalctx/system_enumerations.h"
 #include "interfaces/result_selection.h"
 #include "module/module_object.h"
+#include "platform/core/enum_val_interfaces.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/enum_val_value_base.h"
 #include "platform/core/itype.h"
 #include "platform/core/messages.h"
 #include "query/results/query_result_column.h"
 #include "query/results/query_result_columns.h"
 #include "query/results/result_fixtures.h"
+#include "support/definition_text.h"
 
 namespace korvane::query {
 namespace {
@@ -146,6 +149,106 @@ TEST_F(ResultTypesTest, SelectionDefinitionReturnsFromEveryMethod) {
     ASSERT_TRUE(selection->getParamDefValue(1, 2, &value));
     EXPECT_TRUE(value.isUndefined());
     EXPECT_FALSE(selection->getParamDefValue(0, 0, &value));
+}
+
+// The script vocabulary of the four result types as a script sees it, each compared whole: names
+// in both languages, readable and writable properties, parameter counts, the parameters that may
+// be left out with their values, and which methods return a value. Read from each type's
+// definition and from a new value of the type (the columns collection defines itself).
+TEST_F(ResultTypesTest, EveryDefinitionIsItsWholeTable) {
+    const struct {
+        core::GUID type;
+        bool typeDefines;  // the type object's definition is the table too
+        const char* table;
+    } cases[] = {
+        {CLSID_QueryResultColumnType, true,
+         "P0 Name/Имя r\n"
+         "P1 Width/Ширина r\n"
+         "P2 ValueType/ТипЗначения r\n"},
+        {CLSID_QueryResultColumnsType, false,
+         "M0 Count/Количество 0 ret\n"
+         "M1 IndexOf/Индекс 1 ret\n"
+         "M2 Find/Найти 1 ret\n"
+         "M3 Get/Получить 1 ret\n"},
+        {CLSID_QueryResultType, true,
+         "P0 Columns/Колонки r\n"
+         "M0 Choose/Выбрать 3 ret 0=<Linear>,1=Undefined,2=Undefined\n"
+         "M1 Unload/Выгрузить 1 ret 0=<Linear>\n"
+         "M2 IsEmpty/Пустой 0 ret\n"},
+        {CLSID_QueryResultSelectionType, true,
+         "M0 Next/Следующий 0 ret\n"
+         "M1 Choose/Выбрать 3 ret 0=<Linear>,1=Undefined,2=Undefined\n"
+         "M2 Group/Группировка 0 ret\n"
+         "M3 RecordType/ТипЗаписи 0 ret\n"
+         "M4 Level/Уровень 0 ret\n"
+         "M5 NextByFieldValue/СледующийПоЗначениюПоля 1 ret\n"
+         "M6 FindNext/НайтиСледующий 2 ret 1=\"\"\n"
+         "M7 Count/Количество 0 ret\n"
+         "M8 Reset/Сбросить 0 ret\n"
+         "M9 Get/Получить 1 ret\n"},
+    };
+    for (const auto& c : cases) {
+        auto object = type(c.type);
+        ASSERT_TRUE(object);
+        SCOPED_TRACE(core::to_utf8(object->getTypeString(0)));
+        auto value = object->createIValue();
+        ASSERT_TRUE(value);
+        auto context = value.query<core::IContext>();
+        ASSERT_TRUE(context);
+        EXPECT_EQ(korvane_test::definition_text(*context), c.table);
+        if (!c.typeDefines) continue;
+        auto def = object.query<core::IContextDefBase>();
+        ASSERT_TRUE(def);
+        EXPECT_EQ(korvane_test::definition_text(*def), c.table);
+    }
+}
+
+// The two enumerations the results take and give, compared whole: each value's ordinal and its
+// names in both languages, in the order a script sees them, and the ids of the three classes.
+TEST_F(ResultTypesTest, TheIterationAndRecordTypeEnumerationsAreTheirWholeTables) {
+    const struct {
+        const core::EnumerationDef* def;
+        const char* ids;
+        const char* table;
+    } cases[] = {
+        {&query_result_iteration_enumeration,
+         "QueryResultIteration/ОбходРезультатаЗапроса {FE5DAD88-7ACE-4C95-A422-5BC557F0280F} "
+         "{C125BEDF-B785-4267-951B-50D310DEF8ED} {09A28343-E7CB-4178-92E1-5EF6B8E212DC}",
+         "0 Linear/Прямой\n"
+         "1 ByGroups/ПоГруппировкам\n"
+         "2 ByGroupsWithHierarchy/ПоГруппировкамСИерархией\n"},
+        {&select_record_type_enumeration,
+         "SelectRecordType/ТипЗаписиЗапроса {955C1F8C-6B8A-4E5A-9D46-99AF8E3964E7} "
+         "{83C2CA64-EE26-476B-A169-F15293388E90} {6970F211-D10A-46CD-B495-63C602AB0983}",
+         "0 DetailRecord/ДетальнаяЗапись\n"
+         "1 GroupTotal/ИтогПоГруппировке\n"
+         "2 TotalByHierarchy/ИтогПоИерархии\n"
+         "3 Overall/ОбщийИтог\n"},
+    };
+    for (const auto& c : cases) {
+        const core::EnumerationDef& def = *c.def;
+        EXPECT_EQ(core::to_utf8(def.names.english) + "/" + core::to_utf8(def.names.russian) + " " +
+                      core::to_utf8(core::to_string(def.valueTypeId)) + " " + core::to_utf8(core::to_string(def.factoryTypeId)) +
+                      " " + core::to_utf8(core::to_string(def.factoryClassId)),
+                  c.ids);
+        auto factory = process_->createObject<core::IEnumValFactory>(def.factoryClassId);
+        ASSERT_TRUE(factory);
+        auto context = factory.query<core::IContext>();
+        ASSERT_TRUE(context);
+        std::vector<core::Value> values;
+        factory->getValues(values);
+        std::string table;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto at = static_cast<int32_t>(i);
+            const std::optional<int32_t> ordinal = core::enum_ordinal(values[i], def.valueTypeId);
+            auto name = [&](int32_t language) {
+                const char16_t* text = context->getPropName(at, language);
+                return text != nullptr ? core::to_utf8(text) : std::string("(null)");
+            };
+            table += (ordinal ? std::to_string(*ordinal) : std::string("?")) + " " + name(0) + "/" + name(1) + "\n";
+        }
+        EXPECT_EQ(table, c.table);
+    }
 }
 
 TEST_F(ResultTypesTest, TypeObjectsMakeEmptyValues) {
