@@ -79,6 +79,37 @@ class ScriptEnvironmentEndToEndTest : public metadata_test::MetadataTest {
         infoBase_->closeConfiguration();
         infoBase_->openConfiguration();
     }
+    // Reads the texts of the two modules of the configuration the infobase has open now through the
+    // registry; answers how many were read (a module the registry forgot meanwhile is not read),
+    // and each text read must be the module's own.
+    int readModuleTexts(IModuleRegistry& registry) {
+        auto storage = infoBase_->configStorage();
+        if (!storage) return 0;
+        auto root = core::query_interface<IConfiguration>(storage->metadata().get());
+        if (!root) return 0;
+        IMDObject* main = root->findPart(CLSID_MDMainPart);
+        auto common = root->childAt(CLSID_MDCommonModule, 0);
+        if (main == nullptr || !common) return 0;
+        const struct {
+            IMDObject* object;
+            const core::GUID* property;
+            const char16_t* name;
+            const char16_t* text;
+        } modules[] = {
+            {main, &client_application_module_property, u"ApplicationModule", u"Procedure OnStart() EndProcedure"},
+            {common.get(), &module_property, u"Common", u"Procedure Common() EndProcedure"},
+        };
+        int read = 0;
+        for (const auto& m : modules) {
+            core::InterfacePtr<IModuleRef> ref(registry.getModuleRef(m.object, m.property, &module_kind_compiled));
+            if (!ref) continue;
+            host::ModuleInfo info;
+            if (!registry.getModuleInfo(info, ref.get(), m.name).module) continue;
+            EXPECT_EQ(core::to_utf8(info.text), core::to_utf8(m.text));
+            ++read;
+        }
+        return read;
+    }
     static size_t calls(const std::string& text) {
         const auto all = host::recorded_calls();
         return static_cast<size_t>(std::count(all.begin(), all.end(), text));
@@ -208,30 +239,7 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideACloseAndOpenOfTheCon
         works.push_back([&] {
             while (!done.load()) {
                 try {
-                    auto storage = infoBase_->configStorage();
-                    if (!storage) continue;
-                    auto root = core::query_interface<IConfiguration>(storage->metadata().get());
-                    if (!root) continue;
-                    IMDObject* main = root->findPart(CLSID_MDMainPart);
-                    auto common = root->childAt(CLSID_MDCommonModule, 0);
-                    if (main == nullptr || !common) continue;
-                    const struct {
-                        IMDObject* object;
-                        const core::GUID* property;
-                        const char16_t* name;
-                        const char16_t* text;
-                    } modules[] = {
-                        {main, &client_application_module_property, u"ApplicationModule", u"Procedure OnStart() EndProcedure"},
-                        {common.get(), &module_property, u"Common", u"Procedure Common() EndProcedure"},
-                    };
-                    for (const auto& m : modules) {
-                        core::InterfacePtr<IModuleRef> ref(registry->getModuleRef(m.object, m.property, &module_kind_compiled));
-                        if (!ref) continue;
-                        host::ModuleInfo info;
-                        if (!registry->getModuleInfo(info, ref.get(), m.name).module) continue;
-                        EXPECT_EQ(core::to_utf8(info.text), core::to_utf8(m.text));
-                        ++texts;
-                    }
+                    texts += readModuleTexts(*registry);
                 } catch (const core::Exception& e) {
                     // The module's file and the storage that is no longer open, both named whole
                     // (each open of the configuration mounts its storage under a new id).
@@ -312,30 +320,7 @@ TEST_F(ScriptEnvironmentEndToEndTest, ModuleTextsReadBesideResetsOfTheConfigurat
     for (int t = 0; t < 4; ++t)
         works.push_back([&] {
             while (!done.load()) {
-                auto storage = infoBase_->configStorage();
-                if (!storage) continue;
-                auto root = core::query_interface<IConfiguration>(storage->metadata().get());
-                if (!root) continue;
-                IMDObject* main = root->findPart(CLSID_MDMainPart);
-                auto common = root->childAt(CLSID_MDCommonModule, 0);
-                if (main == nullptr || !common) continue;
-                const struct {
-                    IMDObject* object;
-                    const core::GUID* property;
-                    const char16_t* name;
-                    const char16_t* text;
-                } modules[] = {
-                    {main, &client_application_module_property, u"ApplicationModule", u"Procedure OnStart() EndProcedure"},
-                    {common.get(), &module_property, u"Common", u"Procedure Common() EndProcedure"},
-                };
-                for (const auto& m : modules) {
-                    core::InterfacePtr<IModuleRef> ref(registry->getModuleRef(m.object, m.property, &module_kind_compiled));
-                    if (!ref) continue;
-                    host::ModuleInfo info;
-                    if (!registry->getModuleInfo(info, ref.get(), m.name).module) continue;
-                    EXPECT_EQ(core::to_utf8(info.text), core::to_utf8(m.text));
-                    ++texts;
-                }
+                texts += readModuleTexts(*registry);
             }
         });
     works.push_back([&] {
