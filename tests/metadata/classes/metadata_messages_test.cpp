@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "platform/host/message_table.h"
+#include "support/message_texts.h"
 
 namespace {
 
-const struct {
-    unsigned id;
-    const char16_t* english;
-    const char16_t* russian;
-} kMetadataMessages[] = {
+const test_support::MessageTexts kMetadataMessages[] = {
     // The presentations of the metadata classes, singular and plural.
     {1, u"Configuration", u"Конфигурация"},
     {2, u"Tabular part", u"Табличная часть"},
@@ -152,15 +149,7 @@ const struct {
 };
 
 TEST(MetadataMessagesTest, TheModelsMessagesSayWhatTheModelUsesThemFor) {
-    using Row = std::tuple<unsigned, std::u16string, std::u16string>;
-    std::vector<Row> expected, actual;
-    for (const auto& m : kMetadataMessages) {
-        expected.emplace_back(m.id, m.english, m.russian);
-        const char16_t* english = host::message_text(m.id, 0);
-        const char16_t* russian = host::message_text(m.id, 1);
-        actual.emplace_back(m.id, english ? english : u"(none)", russian ? russian : u"(none)");
-    }
-    EXPECT_EQ(actual, expected);
+    test_support::expect_message_texts(kMetadataMessages);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The host's message table: every id the system uses has both texts, formats agree across the
 // languages, and the installed table follows the process language.
 #include "platform/host/message_table.h"
+#include "support/message_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -115,11 +116,7 @@ TEST(MessageTableTest, EveryTextFormatsWithAnyArguments) {
 
 // The presentations of the script-visible types (what a type object's and a value's string form
 // says), whole, in both languages: each names the type that loads it.
-const struct {
-    unsigned id;
-    const char16_t* english;
-    const char16_t* russian;
-} kTypePresentations[] = {
+const test_support::MessageTexts kTypePresentations[] = {
     {5085, u"Filter criteria", u"Критерии отбора"},
     {5086, u"Filter criterion manager", u"Менеджер критерия отбора"},
     {5087, u"Filter criterion list", u"Список критерия отбора"},
@@ -152,15 +149,7 @@ const struct {
 };
 
 TEST(MessageTableTest, TypePresentationsNameTheirTypes) {
-    using Row = std::tuple<unsigned, std::u16string, std::u16string>;
-    std::vector<Row> expected, actual;
-    for (const auto& t : kTypePresentations) {
-        expected.emplace_back(t.id, t.english, t.russian);
-        const char16_t* english = host::message_text(t.id, 0);
-        const char16_t* russian = host::message_text(t.id, 1);
-        actual.emplace_back(t.id, english ? english : u"(none)", russian ? russian : u"(none)");
-    }
-    EXPECT_EQ(actual, expected);
+    test_support::expect_message_texts(kTypePresentations);
 }
 
 // Installs the host's table for one test, and puts the previous table and language back.

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "platform/host/message_table.h"
+#include "support/message_texts.h"
 
 namespace {
 
-const struct {
-    unsigned id;
-    const char16_t* english;
-    const char16_t* russian;
-} kQueryMessages[] = {
+const test_support::MessageTexts kQueryMessages[] = {
     {434, u"Nothing is open to close", u"Нет открытой области для закрытия"},
     {476, u"The lists have different lengths", u"Списки имеют разную длину"},
     {477, u"Grouping by a set of columns is not allowed", u"Группировка по набору колонок недопустима"},
@@ -38,15 +35,7 @@ const struct {
 };
 
 TEST(QueryMessagesTest, PassRunAndResultMessagesSayWhatTheyAreFor) {
-    using Row = std::tuple<unsigned, std::u16string, std::u16string>;
-    std::vector<Row> expected, actual;
-    for (const auto& m : kQueryMessages) {
-        expected.emplace_back(m.id, m.english, m.russian);
-        const char16_t* english = host::message_text(m.id, 0);
-        const char16_t* russian = host::message_text(m.id, 1);
-        actual.emplace_back(m.id, english ? english : u"(none)", russian ? russian : u"(none)");
-    }
-    EXPECT_EQ(actual, expected);
+    test_support::expect_message_texts(kQueryMessages);
 }
 
 }  // namespace
