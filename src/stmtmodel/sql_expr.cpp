@@ -1,6 +1,9 @@
 // The expression record: construction with an empty operand list, cloning and column bindings.
 #include "stmtmodel/sql_expr.h"
 
+#include <utility>
+#include <vector>
+
 #include "stmtmodel/sql_source.h"
 #include "stmtmodel/sql_statement_context.h"
 
@@ -28,6 +31,11 @@ SqlExpr::SqlExpr() : operandList(new SqlOperandList) {}
 SqlExpr::~SqlExpr() {
     std::vector<SqlPtr<SqlExpr>> dying;
     auto takeOperands = [&dying](SqlExpr& e) {
+        // A text part is mostly an operand as well: dropping it first leaves the operand alone.
+        for (TextPart& part : e.textParts_)
+            if (part.expr && part.expr->refCount() == 1)
+                dying.push_back(std::move(part.expr));
+        e.textParts_.clear();
         if (!e.operandList || e.operandList->refCount() != 1)
             return;
         for (SqlPtr<SqlExpr>& operand : e.operandList->operands)
@@ -40,6 +48,62 @@ SqlExpr::~SqlExpr() {
         dying.pop_back();
         takeOperands(*e);
     }
+}
+
+const core::wstring& SqlExpr::text() const {
+    if (textParts_.empty() || textMade_) return text_;
+    core::wstring made;
+    // (node, next part) of the parts being written, outermost first: no stack per level.
+    std::vector<std::pair<const SqlExpr*, size_t>> open{{this, 0}};
+    while (!open.empty()) {
+        const SqlExpr* node = open.back().first;
+        const size_t at = open.back().second;
+        if (at == node->textParts_.size()) {
+            open.pop_back();
+            continue;
+        }
+        ++open.back().second;
+        const TextPart& part = node->textParts_[at];
+        if (!part.expr)
+            made += part.text;
+        else if (part.expr->textParts_.empty() || part.expr->textMade_)
+            made += part.expr->text_;
+        else
+            open.emplace_back(part.expr.get(), 0);
+    }
+    text_ = std::move(made);
+    textMade_ = true;
+    return text_;
+}
+
+void SqlExpr::setText(core::wstring value) {
+    textParts_.clear();
+    textMade_ = false;
+    text_ = std::move(value);
+}
+
+void SqlExpr::appendText(core::wstring_view more) {
+    if (textParts_.empty()) {
+        text_ += more;
+        return;
+    }
+    textParts_.push_back(TextPart{core::wstring(more), nullptr});
+    textMade_ = false;
+    text_.clear();
+}
+
+void SqlExpr::addTextPart(SqlExpr* part) {
+    assert(part != nullptr && part != this);
+    if (textParts_.empty() && !text_.empty()) textParts_.push_back(TextPart{std::move(text_), nullptr});
+    textParts_.push_back(TextPart{core::wstring(), part});
+    textMade_ = false;
+    text_.clear();
+}
+
+size_t SqlExpr::keptTextLength() const {
+    size_t length = text_.size();
+    for (const TextPart& part : textParts_) length += part.text.size();
+    return length;
 }
 
 SqlPtr<SqlExpr> SqlExpr::clone() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "stmtmodel/sql_case_branch_list.h"
@@ -93,8 +94,21 @@ class SqlExpr : public SqlRefCounted {
     std::vector<SqlPtr<SqlExpr>>& operands() { return operandList->operands; }
     const std::vector<SqlPtr<SqlExpr>>& operands() const { return operandList->operands; }
 
+    // The engine text of the expression, as messages quote it and equal terms are told apart by.
+    // An operator, a bracket, a function of one argument and the like keep their text as parts
+    // (their operands and the texts between them), made into one string on first use: a chain of
+    // n operators then holds the text of its n terms once, not each node its whole left side.
+    // Making the text walks the parts in a loop, not one call per level.
+    const core::wstring& text() const;
+    // Replaces the text and its parts.
+    void setText(core::wstring value);
+    // Appends a text, or another expression's text as it is when this text is made.
+    void appendText(core::wstring_view more);
+    void addTextPart(SqlExpr* part);
+    // The characters this node holds as text of its own (set, appended or made), for accounting.
+    size_t keptTextLength() const;
+
     int32_t kind = expr_term;
-    core::wstring text;
     core::wstring name;
     core::wstring alias;
     int32_t position = -1;
@@ -120,6 +134,15 @@ class SqlExpr : public SqlRefCounted {
     // The fragments of the expression's storage columns (type column first), filled by the
     // expression translator before the statement texts are written.
     std::vector<SqlFragmentRef> storageColumns;
+
+  private:
+    struct TextPart {
+        core::wstring text;    // when `expr` is null
+        SqlPtr<SqlExpr> expr;
+    };
+    mutable core::wstring text_;
+    std::vector<TextPart> textParts_;  // empty: `text_` is the whole text
+    mutable bool textMade_ = false;    // `text_` holds the parts made into one string
 };
 
 }  // namespace korvane

@@ -79,14 +79,14 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
                     if (int c = a->literalText.compare(b->literalText)) return c < 0 ? -1 : 1;
                     // Keyword constants and parameters share a value text; their engine texts
                     // differ.
-                    return a->text.compare(b->text) < 0 ? -1 : (a->text == b->text ? 0 : 1);
+                    return a->text().compare(b->text()) < 0 ? -1 : (a->text() == b->text() ? 0 : 1);
                 }
                 return a->hasLiteral ? -1 : 1;
             }
             if (int c = compare_bindings(a, b)) return c;
             // Terms without bindings (a bare source step, a constant-table column) differ by text.
             if (a->bindings.empty())
-                return a->text.compare(b->text) < 0 ? -1 : (a->text == b->text ? 0 : 1);
+                return a->text().compare(b->text()) < 0 ? -1 : (a->text() == b->text() ? 0 : 1);
             return 0;
         case expr_subquery:
             // Each subquery is a value of its own: two with the same select list may differ in
@@ -108,7 +108,7 @@ int compare_sql_expr(const SqlExpr* a, const SqlExpr* b) {
     if (int c = three_way(x.size(), y.size())) return c;
     if (a->kind == expr_case) {
         // Branch conditions of a CASE are not operands; compare them as the texts that hold them.
-        if (int c = a->text.compare(b->text)) return c < 0 ? -1 : 1;
+        if (int c = a->text().compare(b->text())) return c < 0 ? -1 : 1;
     }
     return 0;
 }

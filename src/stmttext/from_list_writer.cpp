@@ -159,7 +159,7 @@ void FromListWriter::writeFromTree(const SqlSource* tree, uint32_t mode, int32_t
         return;
     // A condition without its text would be left out of the statement: refused instead.
     if (tree->join.on->storageColumns.empty() || !tree->join.on->storageColumns[0])
-        throw DataBaseException(db_error_internal, u"A join condition has no text: " + tree->join.on->text);
+        throw DataBaseException(db_error_internal, u"A join condition has no text: " + tree->join.on->text());
     SqlFragmentRef condition = tree->join.on->storageColumns[0];
     if (mode > 1)
         condition = splitConditionByScope(condition, static_cast<int32_t>(mode));

@@ -48,7 +48,7 @@ const IDBTable* outermostTable(const IDBTable* table) {
 // A condition without its fragment would be left out of the statement: refused instead.
 const SqlFragmentRef& conditionOf(const SqlExpr& condition) {
     if (condition.storageColumns.empty())
-        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text);
+        throw DataBaseException(db_error_internal, u"A condition has no text: " + condition.text());
     return condition.storageColumns[0];
 }
 

@@ -125,7 +125,7 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
     std::vector<core::wstring> names;
     const auto& items = block.selectItems;
     const bool anyNamed = std::any_of(items.begin(), items.end(), [](const SqlPtr<SqlExpr>& e) {
-        return !e->name.empty() || !e->text.empty();
+        return !e->name.empty() || !e->text().empty();
     });
     if (!anyNamed) {
         if (columns != nullptr)
@@ -136,7 +136,7 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
     for (const auto& e : items) {
         const bool further = e->source != nullptr && e->source->sourceNumber() > 0;
         if (!further) {
-            names.push_back(!e->name.empty() ? e->name : e->text);
+            names.push_back(!e->name.empty() ? e->name : e->text());
             if (columns != nullptr) columns->push_back({{}, e->type, false, {}});
             continue;
         }
@@ -147,8 +147,8 @@ std::vector<core::wstring> resultColumnNames(const SqlQueryBlock& block,
         if (!e->alias.empty()) {
             names.push_back(e->alias);
         } else {
-            const size_t dot = e->text.rfind(u'.');
-            names.push_back(dot == core::wstring::npos ? e->text : e->text.substr(0, dot));
+            const size_t dot = e->text().rfind(u'.');
+            names.push_back(dot == core::wstring::npos ? e->text() : e->text().substr(0, dot));
         }
     }
     numberRepeatedNames(names);

@@ -165,7 +165,7 @@ void SqlExprTranslator::buildFragments(SqlExpr& expr) {
     case expr_subquery: {
         // Without the statement's writer of subqueries the text would be "()": refused instead.
         if (!subqueryText_)
-            throw DataBaseException(db_error_internal, u"A subquery cannot be written in this statement: " + expr.text);
+            throw DataBaseException(db_error_internal, u"A subquery cannot be written in this statement: " + expr.text());
         core::wstring text = u"(";
         text += subqueryText_(expr);
         text += u")";

@@ -101,11 +101,11 @@ TEST(SelectTextAssembly, ResultColumnsAreNamedByNameElseText) {
     for (const auto& n : names) {
         SqlPtr<SqlExpr> e(new SqlExpr());
         e->name = n[0];
-        e->text = n[1];
+        e->setText(n[1]);
         block->selectItems.push_back(e);
     }
     EXPECT_EQ(resultColumnNames(*block), (std::vector<core::wstring>{u"X", u"T.B", u"x:1"}));
-    for (auto& e : block->selectItems) e->name.clear(), e->text.clear();
+    for (auto& e : block->selectItems) e->name.clear(), e->setText(u"");
     EXPECT_EQ(resultColumnNames(*block), (std::vector<core::wstring>{u"", u"", u""}));
 }
 

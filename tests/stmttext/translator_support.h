@@ -26,7 +26,7 @@ struct TranslatedSelect {
         run.select();
         numbers = std::make_unique<SchemaTableNumbers>(run.schema.get(), nullptr);
         translator = std::make_unique<SqlExprTranslator>(dialect, *numbers);
-        translator->setSubqueryText([](SqlExpr& e) { return u"SUBQUERY " + e.text; });
+        translator->setSubqueryText([](SqlExpr& e) { return u"SUBQUERY " + e.text(); });
         translator->translateBlock(*run.first());
     }
 

@@ -52,7 +52,7 @@ void merge_component(SqlType& type, const SqlTypeComponent& c) {
 SqlExpr* SqlStatementParser::makeCase() {
     SqlPtr<SqlExpr> node = newExprNode(expr_case);
     node->branches = new SqlCaseBranchList;
-    node->text = u"CASE";
+    node->setText(u"CASE");
     node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_case);
     currentBlock_->expressionList.push_back(node);  // kept alive until registered
     return node.get();
@@ -64,8 +64,8 @@ void SqlStatementParser::mergeCaseResult(SqlExpr* node, SqlExpr* result) {
         SqlExpr* first = node->branches->branches.front()->then.get();
         if (first->source != nullptr && result->source != nullptr &&
             first->source->sourceNumber() != result->source->sourceNumber())
-            raise(365, result->text, first->text);
-        if (!sql_types_agree(result->type, first->type)) raise(366, result->text, first->text);
+            raise(365, result->text(), first->text());
+        if (!sql_types_agree(result->type, first->type)) raise(366, result->text(), first->text());
     }
     for (const auto& c : result->type) merge_component(node->type, c);
     if (result->nullable) node->nullable = true;
@@ -75,7 +75,10 @@ bool SqlStatementParser::addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* th
                                        const SqlExpr* written) {
     mergeCaseResult(node, then);
     node->branches->branches.emplace_back(new SqlCaseBranch(when, then));
-    node->text += u" WHEN " + (written != nullptr ? written->text : when->text) + u" THEN " + then->text;
+    node->appendText(u" WHEN ");
+    node->addTextPart(written != nullptr ? const_cast<SqlExpr*>(written) : when);
+    node->appendText(u" THEN ");
+    node->addTextPart(then);
     mergeSource(then, node);
     mergeSource(when, node);
     if (!then->constant || !when->constant) node->constant = false;
@@ -85,7 +88,8 @@ bool SqlStatementParser::addWhenBranch(SqlExpr* node, SqlExpr* when, SqlExpr* th
 bool SqlStatementParser::addElseBranch(SqlExpr* node, SqlExpr* otherwise) {
     mergeCaseResult(node, otherwise);
     node->branches->branches.emplace_back(new SqlCaseBranch(nullptr, otherwise));
-    node->text += u" ELSE " + otherwise->text;
+    node->appendText(u" ELSE ");
+    node->addTextPart(otherwise);
     mergeSource(otherwise, node);
     if (!otherwise->constant) node->constant = false;
     return otherwise->constant;
@@ -103,7 +107,7 @@ void SqlStatementParser::finishCase(SqlExpr* node) {
     } else if (node->branches->branches.empty() || node->branches->branches.back()->when) {
         node->nullable = true;
     }
-    node->text += u" END";
+    node->appendText(u" END");
 }
 
 SqlExpr* SqlStatementParser::makeNot(SqlExpr* operand) {
@@ -114,7 +118,8 @@ SqlExpr* SqlStatementParser::makeNot(SqlExpr* operand) {
     SqlPtr<SqlExpr> node = newExprNode(expr_not);
     node->source = operand->source;
     node->operands().emplace_back(condition);
-    node->text = u"NOT " + operand->text;
+    node->setText(u"NOT ");
+    node->addTextPart(operand);
     node->type = operand->type;
     node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_not);
     node->nullable = operand->nullable;
@@ -130,7 +135,9 @@ SqlExpr* SqlStatementParser::makeParenthesized(SqlExpr* operand) {
     node->nullable = operand->nullable;
     node->constant = operand->constant;
     node->operands().emplace_back(operand);
-    node->text = u"(" + operand->text + u")";
+    node->setText(u"(");
+    node->addTextPart(operand);
+    node->appendText(u")");
     node->operandList->rule =
         new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_parentheses);
     currentBlock_->expressionList.push_back(node);  // not registered; kept alive with the block
@@ -142,7 +149,7 @@ SqlExpr* SqlStatementParser::makeColumnRef(SqlSource* source, IDBField* field) {
     node->constant = false;
     node->addBinding(new SqlColumnBinding(source, field));
     node->source = source;
-    node->text = source->ref.alias + u"." + field->name();
+    node->setText(source->ref.alias + u"." + field->name());
     return internExpr(node.get(), true);
 }
 
@@ -157,7 +164,7 @@ SqlExpr* SqlStatementParser::makeSourceKeyColumn(SqlExpr* column) {
     assert(column != nullptr);
     const SqlColumnBinding* last = column->bindings.empty() ? nullptr : column->bindings.back().get();
     SqlSource* source = last != nullptr && last->source != nullptr ? last->source : column->source;
-    if (source == nullptr || !source->isLeaf() || !source->ref.table) raise(211, column->text);
+    if (source == nullptr || !source->isLeaf() || !source->ref.table) raise(211, column->text());
     IDBTable* table = source->ref.table.get();
     while (table->parent() != nullptr) table = table->parent();
     IDBField* key = selfRefField(table);
@@ -165,7 +172,9 @@ SqlExpr* SqlStatementParser::makeSourceKeyColumn(SqlExpr* column) {
     SqlPtr<SqlExpr> node = column->clone();
     node->name.clear();
     node->addBinding(new SqlColumnBinding(source, key));
-    node->text = column->text + u"." + key->name();
+    node->setText(u"");
+    node->addTextPart(column);
+    node->appendText(u"." + key->name());
     node->type = key->type();
     return internExpr(node.get(), true);
 }
@@ -190,7 +199,9 @@ SqlExpr* SqlStatementParser::makeKeyEquality(SqlSource* left, SqlExpr* leftExpr,
     if (!l->constant || !r->constant) node->constant = false;
     node->operandList->rule =
         new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, expr_equal);
-    node->text = l->text + u" = " + r->text;
+    node->addTextPart(l);
+    node->appendText(u" = ");
+    node->addTextPart(r);
     return internExpr(node.get(), true);
 }
 
@@ -204,14 +215,18 @@ SqlExpr* SqlStatementParser::makeRefKeyEquality(SqlSource* source, SqlExpr* refe
     SqlPtr<SqlExpr> copy = reference->clone();
     copy->name.clear();
     copy->addBinding(new SqlColumnBinding(target, key));
-    copy->text = reference->text + u"." + key->name();
+    copy->setText(u"");
+    copy->addTextPart(reference);
+    copy->appendText(u"." + key->name());
     SqlExpr* r = internExpr(copy.get(), true);
     node->operands().emplace_back(l);
     node->operands().emplace_back(r);
     node->constant = false;
     node->operandList->rule =
         new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_boolean, expr_equal);
-    node->text = l->text + u" = " + r->text;
+    node->addTextPart(l);
+    node->appendText(u" = ");
+    node->addTextPart(r);
     return internExpr(node.get(), true);
 }
 
@@ -227,9 +242,11 @@ SqlExpr* SqlStatementParser::makeCast(SqlExpr* operand, const SqlType& target, b
     }
     SqlPtr<SqlExpr> node = newExprNode(secondForm ? expr_cast2 : expr_cast);
     if (writeText) {
-        node->text = u"CAST(" + operand->text + u" AS " + sql_type_text(target) + u")";
+        node->setText(u"CAST(");
+        node->addTextPart(operand);
+        node->appendText(u" AS " + sql_type_text(target) + u")");
     } else {
-        node->text = operand->text;
+        node->addTextPart(operand);
     }
     node->source = operand->source;
     node->position = operand->position;
@@ -381,7 +398,7 @@ void SqlStatementParser::parseCast(SqlTerm& term) {
 void SqlStatementParser::makeKeywordConstant(const core::wstring& text, SqlTerm& term) {
     SqlPtr<SqlExpr> node = term.pending ? term.pending->clone() : newExprNode(expr_term);
     node->kind = expr_term;
-    node->text = text;
+    node->setText(text);
     node->literalText = text;
     node->hasLiteral = true;
     node->type = {SqlTypeComponent()};

@@ -79,7 +79,7 @@ void SqlStatementParser::checkGroupedExpression(const std::vector<int32_t>& leve
     column_terms(form, terms);
     for (SqlExpr* term : terms) {
         if (std::find(levels.begin(), levels.end(), source_number(term)) == levels.end()) continue;
-        if (!grouped(groupBy, term)) raise(376, e->text);
+        if (!grouped(groupBy, term)) raise(376, e->text());
     }
 }
 
@@ -99,7 +99,7 @@ void SqlStatementParser::checkSelectList(bool withoutOrderBy) {
             checkGroupedExpression(levels, groupBy, e.get());
     if (block->distinct)
         for (const auto& e : block->selectItems)
-            if (!e->constant && sql_type_unlimited(e->type)) raise(379, e->text);
+            if (!e->constant && sql_type_unlimited(e->type)) raise(379, e->text());
     if (block->joinedSources)
         for (const auto& g : block->groupBy)
             if (g->source == nullptr || g->source->level() < 1) raise(400);

@@ -123,7 +123,7 @@ SqlExpr* SqlStatementParser::foldNullSafeEquality(SqlExpr* expr) {
     const bool covers = (x == a && y == b) || (x == b && y == a);
     if (!covers) return expr;
     SqlPtr<SqlExpr> node = newExprNode(expr_null_safe_equal);
-    node->text = expr->text;
+    node->setText(expr->text());
     node->position = expr->position;
     node->columnIndex = expr->columnIndex;
     node->source = expr->source;
@@ -599,12 +599,13 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
             raise(157, opText, u"BOOLEAN");
     } else if ((info.kind >= expr_greater && info.kind <= expr_not_in) &&
                info.kind != expr_null_safe_equal) {
-        if (unlimited(left->type)) raise(384, left->text);
-        if (unlimited(e->type)) raise(384, e->text);
+        if (unlimited(left->type)) raise(384, left->text());
+        if (unlimited(e->type)) raise(384, e->text());
     }
 
     SqlPtr<SqlExpr> node = newExprNode(info.kind);
-    node->text = left->text + info.joiner;
+    node->addTextPart(left);
+    node->appendText(info.joiner);
     const SqlTypeComponent boolean(sql_boolean, 0, 0, false, 0, u"", 0);
     if (info.kind == expr_add) {
         const SqlTypeComponent& l = left->type.front();
@@ -679,7 +680,7 @@ SqlExpr* SqlStatementParser::makeBinaryExpr(int32_t op, SqlExpr* left, SqlTerm& 
         add(left);
         add(e);
     }
-    node->text += e->text;
+    node->addTextPart(e);
     if (info.kind <= expr_divide || info.kind == expr_and || info.kind == expr_or)
         node->operandList->rule =
             new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, info.kind);
@@ -716,7 +717,8 @@ SqlExpr* SqlStatementParser::makeNegative(SqlExpr* operand) {
     SqlPtr<SqlExpr> node = newExprNode(expr_negate);
     node->source = operand->source;
     node->operands().emplace_back(materializeOperand(operand));
-    node->text = u"-" + operand->text;
+    node->setText(u"-");
+    node->addTextPart(operand);
     node->type = operand->type;
     node->operandList->rule =
         new SqlResultTypeRule(SqlResultTypeRule::operand_type, 0, expr_negate);

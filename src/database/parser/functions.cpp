@@ -88,7 +88,7 @@ void SqlStatementParser::parseAggregate(SqlTerm& term, int32_t kind) {
     SqlPtr<SqlExpr> node;
     if (emit) {
         node = newExprNode(kind);
-        node->text = openings[kind - expr_sum];
+        node->setText(openings[kind - expr_sum]);
     }
     next();
     if (token() != tok_lparen) raise(131);
@@ -98,9 +98,9 @@ void SqlStatementParser::parseAggregate(SqlTerm& term, int32_t kind) {
     if (token() != tok_rparen) raise(132);
     if (!emit) return;
     aggregateCheck(x);
-    node->text += x->text;
+    node->addTextPart(x);
     bindFunctionArgument(node.get(), x);
-    node->text += u")";
+    node->appendText(u")");
     node->type = x->type;
     if (kind == expr_sum)
         for (auto& c : node->type) c = sum_type(c);
@@ -119,7 +119,7 @@ void SqlStatementParser::parseCount(SqlTerm& term) {
         if (emit) {
             aggregateCheck(term.pending.get());
             node = newExprNode(expr_count_star);
-            node->text = u"COUNT(*)";
+            node->setText(u"COUNT(*)");
             node->source =
                 term.pending ? term.pending->source : defaultSource(currentBlock_->from.root.get());
             node->type = {numeric_type(10, 0)};
@@ -140,8 +140,9 @@ void SqlStatementParser::parseCount(SqlTerm& term) {
         if (emit) {
             aggregateCheck(x);
             node = newExprNode(kind);
-            node->text = kind == expr_count ? u"COUNT(" : u"COUNT(DISTINCT ";
-            node->text += x->text + u")";
+            node->setText(kind == expr_count ? u"COUNT(" : u"COUNT(DISTINCT ");
+            node->addTextPart(x);
+            node->appendText(u")");
             bindFunctionArgument(node.get(), x);
             node->type = {numeric_type(10, 0)};
             node->operandList->rule =
@@ -162,7 +163,9 @@ void SqlStatementParser::parseFloor(SqlTerm& term) {
     if (!emit) return;
     checkFits(x, {sql_numeric});
     SqlPtr<SqlExpr> node = newExprNode(expr_floor);
-    node->text = u"FLOOR(" + x->text + u")";
+    node->setText(u"FLOOR(");
+    node->addTextPart(x);
+    node->appendText(u")");
     bindFunctionArgument(node.get(), x);
     node->type = x->type;
     node->nullable = x->nullable;
@@ -187,15 +190,15 @@ void SqlStatementParser::parseMakeDate(SqlTerm& term) {
     }
     if (!emit) return;
     SqlPtr<SqlExpr> node = newExprNode(expr_makedate);
-    node->text = u"MAKEDATE(";
+    node->setText(u"MAKEDATE(");
     for (size_t i = 0; i < args.size(); ++i) {
         checkFits(args[i], {sql_numeric});
-        if (i > 0) node->text += u",";
-        node->text += args[i]->text;
+        if (i > 0) node->appendText(u",");
+        node->addTextPart(args[i]);
         bindFunctionArgument(node.get(), args[i]);
         if (args[i]->nullable) node->nullable = true;
     }
-    node->text += u")";
+    node->appendText(u")");
     node->type = {SqlTypeComponent(sql_datetime, 0, 0, false, 0, u"", 0)};
     node->operandList->rule = new SqlResultTypeRule(SqlResultTypeRule::fixed_kind, sql_datetime, 0);
     finishFunction(term, node.get());
@@ -211,7 +214,7 @@ void SqlStatementParser::readDatePartKeyword(SqlTerm& argTerm, SqlExpr* node, in
     makeKeywordConstant(part->text, argTerm);
     SqlExpr* keyword = argTerm.items.back()->expr.get();
     node->operands().emplace_back(keyword);
-    node->text += part->text;
+    node->appendText(part->text);
 }
 
 SqlPtr<SqlExpr> SqlStatementParser::openDatePartCall(int32_t kind, const char16_t* name,
@@ -220,7 +223,7 @@ SqlPtr<SqlExpr> SqlStatementParser::openDatePartCall(int32_t kind, const char16_
     if (token() != tok_lparen) raise(125);
     next();
     SqlPtr<SqlExpr> node = isEmitting() ? newExprNode(kind) : SqlPtr<SqlExpr>();
-    if (node) node->text = name;
+    if (node) node->setText(name);
     readDatePartKeyword(keywordTerm, node.get(), precision);
     next();
     if (token() != tok_comma) raise(291);
@@ -241,7 +244,11 @@ void SqlStatementParser::parseDateAdd(SqlTerm& term) {
     if (!emit) return;
     checkFits(n, {sql_numeric});
     checkFits(date, {sql_datetime});
-    node->text += u"," + n->text + u"," + date->text + u")";
+    node->appendText(u",");
+    node->addTextPart(n);
+    node->appendText(u",");
+    node->addTextPart(date);
+    node->appendText(u")");
     bindFunctionArgument(node.get(), n);
     bindFunctionArgument(node.get(), date);
     node->type = date->type;
@@ -267,7 +274,12 @@ void SqlStatementParser::parseSubstring(SqlTerm& term) {
     checkFits(args[1], {sql_numeric});
     checkFits(args[2], {sql_numeric});
     SqlPtr<SqlExpr> node = newExprNode(expr_substring);
-    node->text = u"SUBSTRING(" + args[0]->text + u"," + args[1]->text + u"," + args[2]->text + u")";
+    node->setText(u"SUBSTRING(");
+    for (size_t i = 0; i < 3; ++i) {
+        if (i > 0) node->appendText(u",");
+        node->addTextPart(args[i]);
+    }
+    node->appendText(u")");
     for (SqlExpr* a : args) bindFunctionArgument(node.get(), a);
     node->type = args[0]->type;
     node->nullable = args[0]->nullable;
@@ -285,7 +297,9 @@ void SqlStatementParser::parseDatePart(SqlTerm& term) {
     if (token() != tok_rparen) raise(132);
     if (!emit) return;
     checkFits(date, {sql_datetime});
-    node->text += u"," + date->text + u")";
+    node->appendText(u",");
+    node->addTextPart(date);
+    node->appendText(u")");
     bindFunctionArgument(node.get(), date);
     node->type = {numeric_type(precision, 0)};
     node->nullable = date->nullable;
@@ -309,7 +323,8 @@ void SqlStatementParser::parseCase(SqlTerm& term) {
             operand = materializeOperand(read);
             // Kept as the CASE's operand, so that the writers can write the form as it was read.
             node->operands().emplace_back(operand);
-            node->text += u" " + operand->text;
+            node->appendText(u" ");
+            node->addTextPart(operand);
         }
     }
     int32_t branches = 0;

@@ -31,10 +31,10 @@ void SqlStatementParser::addConstantItem(const SqlTypeComponent& type,
         expr = newExprNode(expr_term);
         expr->source =
             currentBlock_ != nullptr ? defaultSource(currentBlock_->from.root.get()) : nullptr;
-        expr->text = engineText;
+        expr->setText(engineText);
     } else {
         expr = term.pending;
-        expr->text += u"." + engineText;
+        expr->appendText(u"." + engineText);
         expr->bindings.clear();
         expr->constant = true;
     }

@@ -70,7 +70,7 @@ void SqlStatementParser::parseItemPath(SqlTerm& term) {
 
 void SqlStatementParser::refuseNestedTableValue(const SqlTerm& term) {
     // A path that ends at a nested table did not end at a field.
-    raise(211, term.pending->text);
+    raise(211, term.pending->text());
 }
 
 void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
@@ -79,10 +79,10 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
     const bool castWithoutItems =
         pending != nullptr && pending->kind == expr_cast && term.items.empty();
     if (pending != nullptr && (term.pendingReference || castWithoutItems)) {
-        if (pending->type.size() > 1) raise(209, name, pending->text);
+        if (pending->type.size() > 1) raise(209, name, pending->text());
         const SqlTypeComponent& c =
             pending->type.empty() ? SqlTypeComponent() : pending->type.front();
-        if (c.kind != sql_ref || c.refKind == ref_any) raise(210, pending->text);
+        if (c.kind != sql_ref || c.refKind == ref_any) raise(210, pending->text());
         IDBTable* target = c.refKind == ref_self && term.currentTable != nullptr
                                ? term.currentTable
                                : findTable(c.refTable, term.schemaMode);
@@ -128,7 +128,7 @@ void SqlStatementParser::resolveName(const core::wstring& name, SqlTerm& term) {
         expr->constant = false;
         expr->source = source;
         expr->nullable = source->ref.optionalSide;
-        expr->text = source_text(source);
+        expr->setText(source_text(source));
         expr->bindings.emplace_back(new SqlColumnBinding(source, nullptr));
         term.pending = expr;
         term.currentSource = source;
@@ -161,7 +161,7 @@ void SqlStatementParser::resolveMember(const core::wstring& name, SqlTerm& term)
             SqlPtr<SqlExpr> expr = pending->clone();
             expr->addBinding(new SqlColumnBinding(walk, field));
             expr->constant = false;
-            expr->text += u"." + name;
+            expr->appendText(u"." + name);
             if (expr->source == nullptr || walk->level() >= expr->source->level())
                 expr->source = walk;
             term.pending = expr;
@@ -239,7 +239,7 @@ void SqlStatementParser::joinReference(SqlTerm& term, IDBTable* nested) {
         pending->source != parent)
         raise(403);
     SqlPtr<SqlExpr> expr = pending->clone();
-    expr->text += u"." + nested->name();
+    expr->appendText(u"." + nested->name());
     expr->addBinding(new SqlColumnBinding(joined, nullptr));
     expr->source = joined;
     term.pending = expr;
@@ -279,7 +279,7 @@ void SqlStatementParser::addTableColumns(SqlTerm& term, SqlSource* source, IDBTa
         column->constant = false;
         column->name.clear();
         column->alias.clear();
-        column->text = prefix + u"." + field->name();
+        column->setText(prefix + u"." + field->name());
         column->addBinding(new SqlColumnBinding(source, field.get()));
         column->source = source;
         if (source->ref.optionalSide) column->nullable = true;
@@ -292,7 +292,7 @@ void SqlStatementParser::expandTable(SqlTerm& term) {
     SqlSource* source = term.currentSource;
     IDBTable* table = term.currentTable;
     if (source == nullptr || table == nullptr) return;
-    const core::wstring prefix = term.pending ? term.pending->text : source_text(source);
+    const core::wstring prefix = term.pending ? term.pending->text() : source_text(source);
     addTableColumns(term, source, table, prefix);
     for (const auto& nested : table->tables()) {
         SqlPtr<SqlTerm> sub = term.copy();
@@ -301,7 +301,7 @@ void SqlStatementParser::expandTable(SqlTerm& term) {
         joinReference(*sub, nested.get());
         currentBlock_->position[0]++;
         currentBlock_->position[1] = 0;
-        addTableColumns(term, sub->currentSource, nested.get(), sub->pending->text);
+        addTableColumns(term, sub->currentSource, nested.get(), sub->pending->text());
     }
     term.pending = nullptr;
 }
@@ -405,7 +405,7 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
         if (!emit) continue;
         SqlPtr<SqlExpr> column = newExprNode(expr_term);
         column->source = constSource;
-        column->text = core::wstring(int_const_table_name) + u"." + name;
+        column->setText(core::wstring(int_const_table_name) + u"." + name);
         column->name = name;
         column->type = {SqlTypeComponent()};
         column->nullable = true;
@@ -421,7 +421,7 @@ int32_t SqlStatementParser::parseConstTable(SqlTerm& term) {
 void SqlStatementParser::addIdentityItem(SqlTerm& term) {
     if (!currentBlock_->identityAllowed) raise(398);
     SqlPtr<SqlExpr> node = newExprNode(expr_row_number);
-    node->text = tokenText();
+    node->setText(tokenText());
     SqlTypeComponent c(sql_numeric, 0, 0, false, 1, u"", ref_kind_none);
     node->type = {c};
     node->source = defaultSource(currentBlock_->from.root.get());
@@ -463,7 +463,9 @@ void SqlStatementParser::finishScalarSubquery(SqlStatementContext* context) {
     node->nullable = item->nullable;
     node->constant = false;
     node->source = defaultSource(outer->from.root.get());
-    node->text = u"(SELECT " + item->text + u")";
+    node->setText(u"(SELECT ");
+    node->addTextPart(item);
+    node->appendText(u")");
     // Registered once: every registered expression is translated, and a subquery's translation
     // writes its whole statement (a second entry doubled the work at every level of nesting).
     lastSubquery_ = internExpr(node.get(), false);

@@ -420,10 +420,10 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
         if (index > 0 && index < context->parts.size()) {
             const SqlQueryBlock* first = context->parts.front().get();
             const size_t at = block->selectItems.size();
-            if (at >= first->selectItems.size()) raise(350, e->text);
+            if (at >= first->selectItems.size()) raise(350, e->text());
             const SqlExpr* other = first->selectItems[at].get();
-            const core::wstring mine = e->text + u" " + sql_type_text(e->type);
-            const core::wstring theirs = other->text + u" " + sql_type_text(other->type);
+            const core::wstring mine = e->text() + u" " + sql_type_text(e->type);
+            const core::wstring theirs = other->text() + u" " + sql_type_text(other->type);
             if (storageColumnCount(e->type) != storageColumnCount(other->type))
                 raise(355, mine, theirs);
             if (!sql_types_agree(e->type, other->type)) raise(366, mine, theirs);
@@ -459,7 +459,7 @@ void SqlStatementParser::checkStoredItemType(const SqlExpr* item) const {
     const bool typeless = std::all_of(item->type.begin(), item->type.end(), [](const SqlTypeComponent& c) {
         return c.kind == sql_kind_none;
     });
-    if (typeless) raise(281, item->name.empty() ? item->text : item->name);
+    if (typeless) raise(281, item->name.empty() ? item->text() : item->name);
 }
 
 void SqlStatementParser::parseOrderList() {
@@ -499,9 +499,9 @@ void SqlStatementParser::addOrderItems(SqlTerm& term) {
                                               [e](const SqlPtr<SqlExpr>& s) {
                                                   return s.get() == e || look_through(s.get()) == e;
                                               });
-            if (!selected) raise(216, e->text);
+            if (!selected) raise(216, e->text());
         }
-        if (e->constant && e->name.empty()) raise(431, e->text);
+        if (e->constant && e->name.empty()) raise(431, e->text());
         context->orderBy.emplace_back(e);
     }
 }
@@ -521,7 +521,7 @@ void SqlStatementParser::addGroupItems(SqlTerm& term) {
     for (const auto& item : term.items) {
         SqlExpr* e = materializeOperand(item->expr.get());
         checkValueOperand(e);
-        if (sql_type_unlimited(e->type)) raise(497, e->text);
+        if (sql_type_unlimited(e->type)) raise(497, e->text());
         if (e->constant) continue;
         const bool present = std::any_of(block->groupBy.begin(), block->groupBy.end(),
                                          [e](const SqlPtr<SqlExpr>& g) { return g.get() == e; });

@@ -173,7 +173,7 @@ void SqlStatementParser::mergeSource(SqlExpr* operand, SqlExpr* parent) {
     const int32_t clause = currentBlock_ != nullptr ? currentBlock_->clauseKind : 0;
     if (theirs == mine && mine > 0 && operand->source != parent->source && clause != 3 &&
         clause != 5)
-        raise(365, operand->text, parent->text);
+        raise(365, operand->text(), parent->text());
 }
 
 void SqlStatementParser::checkValueOperand(SqlExpr* expr) {
@@ -181,11 +181,11 @@ void SqlStatementParser::checkValueOperand(SqlExpr* expr) {
     if (SqlExpr* inner = look_through(expr); inner != nullptr) expr = inner;
     if (expr->kind == expr_term) {
         if (expr->constant || expr->lastField() != nullptr) return;
-        raise(211, expr->text);
+        raise(211, expr->text());
     }
     // A CAST that carries path steps must end at a field; a CAST of a value carries none.
     if (expr->kind == expr_cast && !expr->bindings.empty() && expr->lastField() == nullptr)
-        raise(211, expr->text);
+        raise(211, expr->text());
 }
 
 void SqlStatementParser::popQueryBlock() {
@@ -196,7 +196,7 @@ void SqlStatementParser::popQueryBlock() {
 
 SqlExpr* SqlStatementParser::makeWrapper(SqlExpr* expr) {
     SqlPtr<SqlExpr> w = newExprNode(expr_reference);
-    w->text = expr->text;
+    w->addTextPart(expr);
     w->name = expr->name;
     w->alias = expr->alias;
     w->position = expr->position;

@@ -145,14 +145,14 @@ SqlExpr* SqlStatementParser::rebaseReferenceExpr(SqlExpr* expr) {
     for (size_t i = inner.from; i < inner.expr->bindings.size(); ++i) {
         SqlColumnBinding* b = inner.expr->bindings[i].get();
         if (i == inner.from) {
-            term->text = b->source->ref.alias;
+            term->setText(b->source->ref.alias);
             term->source = b->source;
         } else {
-            term->text += u"." + b->source->ref.table->name();
+            term->appendText(u"." + b->source->ref.table->name());
         }
         term->bindings.emplace_back(b);
         if (b->field) {
-            term->text += u"." + b->field->name();
+            term->appendText(u"." + b->field->name());
             term->type = b->field->type();
         }
     }
@@ -164,10 +164,10 @@ SqlExpr* SqlStatementParser::rebaseReferenceExpr(SqlExpr* expr) {
         SqlPtr<SqlExpr> made = cast->clone();  // its own bindings, apart from the registered cast
         for (size_t i = 0; i < outer->bindings.size(); ++i) {
             SqlColumnBinding* b = outer->bindings[i].get();
-            if (i > 0) made->text += u"." + b->source->ref.table->name();
+            if (i > 0) made->appendText(u"." + b->source->ref.table->name());
             made->bindings.emplace_back(b);
             if (b->field) {
-                made->text += u"." + b->field->name();
+                made->appendText(u"." + b->field->name());
                 made->type = b->field->type();
             }
         }

@@ -55,7 +55,7 @@ void InsertSelectPlan::checkInsertSelectColumns(SqlStatementContext& context,
         InsertSelectExpression x;
         x.sourceNumber = e.source != nullptr ? e.source->sourceNumber() : 0;
         x.type = &e.type;
-        x.text = e.text;
+        x.text = e.text();
         const bool subordinate = x.sourceNumber >= 2;
         const InsertSelectExpression* last = expressions.empty() ? nullptr : &expressions.back();
         if (subordinate && e.source == openSource && last != nullptr &&

@@ -191,7 +191,7 @@ void collectLevelColumnNames(const SqlQueryBlock& block,
             if (name.empty() && !e->alias.empty())
                 name = e->alias + u"." +
                        (e->lastField() != nullptr ? e->lastField()->name() : e->literalText);
-            if (name.empty()) name = e->text;
+            if (name.empty()) name = e->text();
             auto& list = names[static_cast<size_t>(e->position)];
             // k counts the equal names before it; once there is one, every name beginning with it.
             int32_t k = 0;

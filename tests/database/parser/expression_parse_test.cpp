@@ -2,7 +2,12 @@
 // their result types, functions, conditions and paths through references.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <string>
+
 #include "database/parser/parse_support.h"
+#include "support/small_stack.h"
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -66,7 +71,7 @@ TEST(SqlExpressionParse, ResultTypesAndTexts) {
         run.select();
         SqlExpr* e = run.item(0);
         EXPECT_EQ(e->type, c.type);
-        EXPECT_EQ(core::to_utf8(e->text), core::to_utf8(c.text));
+        EXPECT_EQ(core::to_utf8(e->text()), core::to_utf8(c.text));
         EXPECT_EQ(e->kind, c.kind);
     }
 }
@@ -79,7 +84,7 @@ TEST(SqlExpressionParse, MultiplicationRaisesTheLeftScaleFirst) {
     SqlExpr* left = product->operands().at(0).get();
     EXPECT_EQ(left->kind, expr_cast);
     EXPECT_EQ(left->type, SqlType{numeric(16, 8)});
-    EXPECT_EQ(product->operands().at(1)->text, u"T.B");
+    EXPECT_EQ(product->operands().at(1)->text(), u"T.B");
 }
 
 TEST(SqlExpressionParse, ArithmeticAssociatesToTheLeft) {
@@ -88,12 +93,12 @@ TEST(SqlExpressionParse, ArithmeticAssociatesToTheLeft) {
     SqlExpr* difference = run.item(0);
     ASSERT_EQ(difference->operands().size(), 2u);
     EXPECT_EQ(difference->operands()[0]->kind, expr_subtract);
-    EXPECT_EQ(difference->operands()[0]->text, u"1-2");
-    EXPECT_EQ(difference->operands()[1]->text, u"3");
+    EXPECT_EQ(difference->operands()[0]->text(), u"1-2");
+    EXPECT_EQ(difference->operands()[1]->text(), u"3");
     SqlExpr* sum = run.item(1);
     EXPECT_EQ(sum->kind, expr_add);
-    EXPECT_EQ(sum->operands()[0]->text, u"1");
-    EXPECT_EQ(sum->operands()[1]->text, u"2*3");
+    EXPECT_EQ(sum->operands()[0]->text(), u"1");
+    EXPECT_EQ(sum->operands()[1]->text(), u"2*3");
 }
 
 TEST(SqlExpressionParse, LiteralValueTexts) {
@@ -112,7 +117,7 @@ TEST(SqlExpressionParse, EqualExpressionsAreShared) {
     // The same column selected twice: the second carries its name through a wrapper.
     SqlExpr* second = run.item(2);
     EXPECT_EQ(second->kind, expr_reference);
-    EXPECT_EQ(second->text, u"T.A");
+    EXPECT_EQ(second->text(), u"T.A");
     EXPECT_EQ(second->name, u"X");
     EXPECT_EQ(second->operands()[0].get(), run.item(0));
     EXPECT_TRUE(run.item(0)->name.empty());
@@ -124,7 +129,7 @@ TEST(SqlExpressionParse, Parameters) {
     run.select();
     EXPECT_EQ(run.item(0)->type, SqlType{binary_t(12)});
     EXPECT_EQ(run.item(0)->literalText, u"?");
-    EXPECT_EQ(run.item(0)->text, u"P");
+    EXPECT_EQ(run.item(0)->text(), u"P");
 }
 
 TEST(SqlExpressionParse, ConditionsBuildTheirNodes) {
@@ -139,7 +144,7 @@ TEST(SqlExpressionParse, ConditionsBuildTheirNodes) {
     SqlExpr* conjunction = where->operands()[1].get();
     EXPECT_EQ(conjunction->kind, expr_and);
     EXPECT_EQ(
-        where->text,
+        where->text(),
         u"T.A > 1 OR T.B < 2 OR NOT NOT T.BL AND T.S LIKE 'a%' AND T.A IN 1 AND T.R IS NOT NULL");
     // The LIKE node holds the pattern and the escape as operands, both STRING(2) and STRING(2).
     SqlExpr* like = nullptr;
@@ -157,7 +162,7 @@ TEST(SqlExpressionParse, BooleanOperandsOfAndBecomeConditions) {
     SqlExpr* where = run.first()->whereExpr.get();
     ASSERT_EQ(where->kind, expr_and);
     EXPECT_EQ(where->operands()[1]->kind, expr_equal);
-    EXPECT_EQ(where->operands()[1]->text, u"T.BL = TRUE");
+    EXPECT_EQ(where->operands()[1]->text(), u"T.BL = TRUE");
 }
 
 TEST(SqlExpressionParse, ReferencePathAddsOneImplicitJoin) {
@@ -171,7 +176,7 @@ TEST(SqlExpressionParse, ReferencePathAddsOneImplicitJoin) {
     ASSERT_TRUE(root->right->isLeaf());
     EXPECT_EQ(root->left->ref.table->name(), u"T");
     EXPECT_EQ(root->right->ref.table->name(), u"U");
-    EXPECT_EQ(root->join.on->text, u"T.R = T.R.ID");
+    EXPECT_EQ(root->join.on->text(), u"T.R = T.R.ID");
     EXPECT_TRUE(run.item(0)->nullable);
     // The joined table stays on the main query level: no check of further levels is turned on.
     EXPECT_FALSE(run.first()->joinedSources);
@@ -181,7 +186,7 @@ TEST(SqlExpressionParse, ItemOperatorsAfterAPathAreCombined) {
     ParseRun run(u"SELECT T.A > 1, T.R IS NULL, T.A IN (1), T.A NOT IN (1), T.S LIKE \"x\" FROM T");
     run.select();
     EXPECT_EQ(run.item(0)->kind, expr_case);  // a condition selected as a value
-    EXPECT_EQ(run.item(0)->text, u"CASE WHEN T.A > 1 THEN TRUE WHEN NOT T.A > 1 THEN FALSE END");
+    EXPECT_EQ(run.item(0)->text(), u"CASE WHEN T.A > 1 THEN TRUE WHEN NOT T.A > 1 THEN FALSE END");
     const int32_t kinds[] = {expr_is, expr_in, expr_not_in, expr_like};
     for (size_t i = 0; i < 4; ++i) {
         SqlExpr* when = run.item(i + 1)->branches->branches.front()->when.get();
@@ -251,12 +256,12 @@ TEST(SqlExpressionParse, SimpleCaseComparesItsOperandInEachBranch) {
     ASSERT_EQ(message_of([&] { run.select(); }), 0);
     SqlExpr* simple = run.item(0);
     EXPECT_EQ(simple->kind, expr_case);
-    EXPECT_EQ(simple->text, u"CASE T.B WHEN 1 THEN T.A WHEN T.F THEN 2 ELSE NULL END");
+    EXPECT_EQ(simple->text(), u"CASE T.B WHEN 1 THEN T.A WHEN T.F THEN 2 ELSE NULL END");
     EXPECT_EQ(simple->type, SqlType{numeric(10, 2)});
     EXPECT_TRUE(simple->nullable);
     ASSERT_EQ(simple->operands().size(), 1u);
     SqlExpr* operand = simple->operands()[0].get();
-    EXPECT_EQ(operand->text, u"T.B");
+    EXPECT_EQ(operand->text(), u"T.B");
     ASSERT_EQ(simple->branches->branches.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
         SqlExpr* when = simple->branches->branches[i]->when.get();
@@ -264,11 +269,11 @@ TEST(SqlExpressionParse, SimpleCaseComparesItsOperandInEachBranch) {
         EXPECT_EQ(when->kind, expr_equal);
         EXPECT_EQ(when->operands().at(0).get(), operand);
     }
-    EXPECT_EQ(simple->branches->branches[0]->when->text, u"T.B = 1");
-    EXPECT_EQ(simple->branches->branches[1]->when->text, u"T.B = T.F");
+    EXPECT_EQ(simple->branches->branches[0]->when->text(), u"T.B = 1");
+    EXPECT_EQ(simple->branches->branches[1]->when->text(), u"T.B = T.F");
     EXPECT_EQ(simple->branches->branches[2]->when, nullptr);
     SqlExpr* computed = run.item(1);
-    EXPECT_EQ(computed->text, u"CASE T.R.F+1 WHEN 5 THEN 'x' END");
+    EXPECT_EQ(computed->text(), u"CASE T.R.F+1 WHEN 5 THEN 'x' END");
     EXPECT_EQ(computed->type, SqlType{string_t(1, true)});
     EXPECT_TRUE(computed->nullable);
 
@@ -276,7 +281,7 @@ TEST(SqlExpressionParse, SimpleCaseComparesItsOperandInEachBranch) {
     ParseRun searched(u"SELECT CASE WHEN T.B = 1 THEN T.A END, CASE T.B ELSE 3 END FROM T");
     ASSERT_EQ(message_of([&] { searched.select(); }), 0);
     EXPECT_TRUE(searched.item(0)->operands().empty());
-    EXPECT_EQ(searched.item(1)->text, u"CASE T.B ELSE 3 END");
+    EXPECT_EQ(searched.item(1)->text(), u"CASE T.B ELSE 3 END");
 
     const struct {
         const char16_t* statement;
@@ -294,6 +299,97 @@ TEST(SqlExpressionParse, SimpleCaseComparesItsOperandInEachBranch) {
     for (const auto& c : errors) {
         SCOPED_TRACE(core::to_utf8(c.statement));
         EXPECT_EQ(select_error(c.statement), c.message);
+    }
+}
+
+// The characters of text that the nodes of a tree keep, each node counted once.
+size_t kept_text(const SqlExpr* root) {
+    std::set<const SqlExpr*> seen;
+    std::vector<const SqlExpr*> open{root};
+    size_t total = 0;
+    while (!open.empty()) {
+        const SqlExpr* e = open.back();
+        open.pop_back();
+        if (e == nullptr || !seen.insert(e).second) continue;
+        total += e->keptTextLength();
+        for (const auto& operand : e->operands()) open.push_back(operand.get());
+        if (e->branches)
+            for (const auto& branch : e->branches->branches) {
+                open.push_back(branch->when.get());
+                open.push_back(branch->then.get());
+            }
+    }
+    return total;
+}
+
+core::wstring repeated(int n, const std::function<core::wstring(int)>& piece) {
+    core::wstring text;
+    for (int i = 1; i <= n; ++i) text += piece(i);
+    return text;
+}
+
+core::wstring number(int i) { return core::ascii_to_wide(std::to_string(i)); }
+
+struct GrowthCase {
+    const char* name;
+    bool nested;     // nested n deep (read on the test's thread), else a chain (on a small stack)
+    bool condition;  // the text is the WHERE condition, else the one select item
+    int n;           // measured at n and 2n
+    std::function<core::wstring(int)> text;    // as written
+    std::function<core::wstring(int)> engine;  // its engine text, when not the same
+};
+
+const GrowthCase kGrowthCases[] = {
+    {"OR of comparisons", false, true, 400,
+     [](int n) {
+         return u"T.B = 1" + repeated(n - 1, [](int i) { return u" OR T.B = " + number(i + 1); });
+     }, nullptr},
+    {"AND of comparisons", false, true, 400,
+     [](int n) {
+         return u"T.B <> 1" + repeated(n - 1, [](int i) { return u" AND T.B <> " + number(i + 1); });
+     }, nullptr},
+    {"sum", false, false, 400, [](int n) { return u"T.A" + repeated(n - 1, [](int) { return core::wstring(u"+T.A"); }); }, nullptr},
+    {"difference", false, false, 400, [](int n) { return u"T.B" + repeated(n - 1, [](int i) { return u" - " + number(i); }); },
+     [](int n) { return u"T.B" + repeated(n - 1, [](int i) { return u"-" + number(i); }); }},
+    {"product", false, false, 400, [](int n) { return u"T.F" + repeated(n - 1, [](int) { return core::wstring(u"*1"); }); }, nullptr},
+    {"brackets", true, false, 150,
+     [](int n) { return core::wstring(size_t(n), u'(') + u"T.A" + core::wstring(size_t(n), u')'); }, nullptr},
+    {"minus", true, false, 150,
+     [](int n) { return repeated(n, [](int) { return core::wstring(u"-("); }) + u"T.A" + core::wstring(size_t(n), u')'); }, nullptr},
+    {"NOT", false, true, 150, [](int n) { return repeated(n, [](int) { return core::wstring(u"NOT "); }) + u"T.BL"; }, nullptr},
+    {"FLOOR", true, false, 150,
+     [](int n) { return repeated(n, [](int) { return core::wstring(u"FLOOR("); }) + u"T.A" + core::wstring(size_t(n), u')'); }, nullptr},
+    {"CASE", false, false, 150,
+     [](int n) {
+         return u"CASE WHEN T.B = 0" + repeated(n - 1, [](int i) { return u" OR T.B = " + number(i); }) +
+                u" THEN 1 ELSE 2 END";
+     }, nullptr},
+};
+
+// A chain of n operators keeps the text of its n terms, not n times its left side: twice the
+// terms keep about twice the text (four times when each node keeps its whole text). The text a
+// node gives is whole and the same as it was written, made on a thread with a small stack.
+TEST(SqlExpressionParse, TextsOfLongExpressionsGrowLinearly) {
+    for (const auto& c : kGrowthCases) {
+        SCOPED_TRACE(c.name);
+        const auto check = [&c] {
+            size_t kept[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                const core::wstring text = c.text(c.n << k);
+                ParseRun run(c.condition ? u"SELECT T.A FROM T WHERE " + text : u"SELECT " + text + u" FROM T");
+                const int32_t message = message_of([&] { run.select(); });
+                EXPECT_EQ(message, 0);
+                if (message != 0) return;
+                const SqlExpr* root = c.condition ? run.first()->whereExpr.get() : run.item(0);
+                EXPECT_EQ(core::to_utf8(root->text()), core::to_utf8(c.engine ? c.engine(c.n << k) : text));
+                kept[k] = kept_text(root);
+            }
+            EXPECT_LT(kept[1], kept[0] * 5 / 2) << kept[0] << " then " << kept[1];
+        };
+        if (c.nested)
+            check();
+        else
+            korvane::testing::run_on_stack(size_t(256) << 10, check);
     }
 }
 

@@ -34,8 +34,8 @@ TEST(SqlSelectParse, SourcesOfOneTableGetUniqueAliases) {
 TEST(SqlSelectParse, AliasedSourcesAndAmbiguousNames) {
     ParseRun run(u"SELECT X.A, X.F, G FROM T X, U");
     run.select();
-    EXPECT_EQ(run.item(0)->text, u"T:X.A");
-    EXPECT_EQ(run.item(2)->text, u"U.G");  // a field name that only one source has
+    EXPECT_EQ(run.item(0)->text(), u"T:X.A");
+    EXPECT_EQ(run.item(2)->text(), u"U.G");  // a field name that only one source has
     const SelectErrorCase cases[] = {
         {u"SELECT 1 FROM T X, U X", 360},
         {u"SELECT Q.A FROM T Q, U", 361},  // Q is an alias and a field of U
@@ -56,7 +56,7 @@ TEST(SqlSelectParse, JoinsMarkTheirOptionalSide) {
     ASSERT_FALSE(root->isLeaf());
     EXPECT_EQ(root->join.joinType, join_full);
     EXPECT_EQ(root->left->join.joinType, join_left);
-    EXPECT_EQ(root->left->join.on->text, u"U:Z.ID = T.R");
+    EXPECT_EQ(root->left->join.on->text(), u"U:Z.ID = T.R");
     EXPECT_TRUE(run.item(0)->nullable);
     EXPECT_TRUE(run.item(1)->nullable);  // T is on the optional side of the FULL JOIN
 }
@@ -69,14 +69,14 @@ TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
     SqlSource* root = run.first()->from.root.get();
     ASSERT_FALSE(root->isLeaf());
     EXPECT_EQ(root->join.joinType, join_left);
-    EXPECT_EQ(root->join.on->text, u"U:Z.ID = T.R");
+    EXPECT_EQ(root->join.on->text(), u"U:Z.ID = T.R");
     ASSERT_TRUE(root->left->isLeaf());
     EXPECT_EQ(root->left->ref.table->name(), u"T");
     SqlSource* inner = root->right.get();
     ASSERT_FALSE(inner->isLeaf());
     EXPECT_EQ(inner->parent, root);
     EXPECT_EQ(inner->join.joinType, join_inner);
-    EXPECT_EQ(inner->join.on->text, u"U:Y.F = U:Z.F");
+    EXPECT_EQ(inner->join.on->text(), u"U:Y.F = U:Z.F");
     EXPECT_EQ(inner->left->ref.writtenName, u"Z");
     EXPECT_EQ(inner->right->ref.writtenName, u"Y");
     EXPECT_FALSE(root->left->ref.optionalSide);
@@ -94,9 +94,9 @@ TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
     EXPECT_EQ(top->right->ref.writtenName, u"V");
     SqlSource* left = top->left.get();
     EXPECT_EQ(left->join.joinType, join_left);
-    EXPECT_EQ(left->join.on->text, u"U:Z.ID = T.R");
-    EXPECT_EQ(left->right->join.on->text, u"U:Y.F = U:Z.F");
-    EXPECT_EQ(left->right->right->join.on->text, u"U:X.F = U:Y.F");
+    EXPECT_EQ(left->join.on->text(), u"U:Z.ID = T.R");
+    EXPECT_EQ(left->right->join.on->text(), u"U:Y.F = U:Z.F");
+    EXPECT_EQ(left->right->right->join.on->text(), u"U:X.F = U:Y.F");
     EXPECT_EQ(left->right->right->right->ref.writtenName, u"X");
 
     // Joins to the left read as before.
@@ -122,9 +122,9 @@ TEST(SqlSelectParse, JoinsNestedToTheRightCloseTheInnermostJoinFirst) {
 TEST(SqlSelectParse, ImplicitJoinsLeaveEarlierNamesInForce) {
     ParseRun run(u"SELECT T.ID.S, T.R.F, F, T.A, G FROM T GROUP BY T.ID.S, T.R.F, F, T.A, G");
     ASSERT_EQ(message_of([&] { run.select(); }), 0);
-    EXPECT_EQ(run.item(2)->text, u"T.F");
+    EXPECT_EQ(run.item(2)->text(), u"T.F");
     EXPECT_EQ(run.item(2)->source, run.item(3)->source);
-    EXPECT_EQ(run.item(4)->text, u"U.G");  // a name only the joined table has
+    EXPECT_EQ(run.item(4)->text(), u"U.G");  // a name only the joined table has
     // Two sources of the FROM list still make a name ambiguous.
     EXPECT_EQ(select_error(u"SELECT T.R.G, F FROM T, U"), 361);
 }
@@ -146,12 +146,12 @@ TEST(SqlSelectParse, StarAndPathLists) {
     ParseRun run(u"SELECT * FROM U");
     run.select();
     ASSERT_EQ(run.first()->selectItems.size(), 4u);
-    EXPECT_EQ(run.item(1)->text, u"U.F");
+    EXPECT_EQ(run.item(1)->text(), u"U.F");
     ParseRun list(u"SELECT U.(F AS X, G) FROM U");
     list.select();
     ASSERT_EQ(list.first()->selectItems.size(), 2u);
     EXPECT_EQ(list.item(0)->alias, u"X");
-    EXPECT_EQ(list.item(1)->text, u"U.G");
+    EXPECT_EQ(list.item(1)->text(), u"U.G");
 }
 
 TEST(SqlSelectParse, UnionParts) {
@@ -211,7 +211,7 @@ TEST(SqlSelectParse, DerivedTables) {
     ParseRun run(u"SELECT X.A FROM (SELECT TOP 10 T.A FROM T ORDER BY T.A) X");
     run.select();
     // A derived source is quoted by its alias alone (its table is the statement's own).
-    EXPECT_EQ(run.item(0)->text, u"X.A");
+    EXPECT_EQ(run.item(0)->text(), u"X.A");
     ASSERT_EQ(run.first()->nestedContexts.size(), 1u);
     const SqlStatementContext* nested = run.first()->nestedContexts.front().get();
     EXPECT_EQ(nested->parts.front()->selectItems.size(), 1u);
@@ -381,7 +381,7 @@ TEST(SqlSelectParse, SourceKeyColumnOfATableAndOfANestedTable) {
     run.select();
     run.parser->setCurrentQueryBlock(run.first());
     SqlExpr* key = run.parser->makeSourceKeyColumn(run.item(0));
-    EXPECT_EQ(key->text, u"T.A.ID");
+    EXPECT_EQ(key->text(), u"T.A.ID");
     ASSERT_EQ(key->type.size(), 1u);
     EXPECT_TRUE(key->type[0].isSelfRef());
     EXPECT_EQ(key->lastField()->name(), u"ID");

@@ -58,7 +58,7 @@ TEST(SqlChangeParse, DeleteTargetsAndConditions) {
         EXPECT_EQ(block->targetTable->name(), u"T");
         EXPECT_EQ(block->targetKeyField->name(), u"ID");
         EXPECT_EQ(tree_of(block->from.root.get()), c.tree);
-        EXPECT_EQ(block->whereExpr ? block->whereExpr->text : u"", c.where);
+        EXPECT_EQ(block->whereExpr ? block->whereExpr->text() : u"", c.where);
         EXPECT_EQ(change.run.parser->token(), tok_end);
     }
 }
@@ -69,13 +69,13 @@ TEST(SqlChangeParse, DeleteWithASubqueryAfterIn) {
     SqlQueryBlock* block = nullptr;
     ASSERT_EQ(message_of([&] { block = change.parse(); }), 0);
     ASSERT_TRUE(block->whereExpr);
-    EXPECT_EQ(block->whereExpr->text, u"T.F IN (SELECT U.F) AND T.A > 0");
+    EXPECT_EQ(block->whereExpr->text(), u"T.F IN (SELECT U.F) AND T.A > 0");
     ASSERT_EQ(block->nestedContexts.size(), 1u);
     const SqlQueryBlock& inner = *block->nestedContexts[0]->parts.at(0);
     ASSERT_EQ(inner.selectItems.size(), 1u);
-    EXPECT_EQ(inner.selectItems[0]->text, u"U.F");
+    EXPECT_EQ(inner.selectItems[0]->text(), u"U.F");
     ASSERT_TRUE(inner.whereExpr);
-    EXPECT_EQ(inner.whereExpr->text, u"U.Q = 1");
+    EXPECT_EQ(inner.whereExpr->text(), u"U.Q = 1");
     EXPECT_EQ(change.run.parser->token(), tok_end);
 }
 
@@ -93,7 +93,7 @@ TEST(SqlChangeParse, UpdateAssignmentsAndLockKey) {
         const SqlAssignment& a = block->assignments[i];
         EXPECT_EQ(a.table->name(), u"T");
         EXPECT_EQ(a.field->name(), fields[i]);
-        EXPECT_EQ(a.value->text, values[i]);
+        EXPECT_EQ(a.value->text(), values[i]);
         EXPECT_EQ(a.value->type, a.field->type()) << "the value is cast to the field's type";
     }
     EXPECT_EQ(change.run.parser->token(), tok_end);
@@ -114,21 +114,21 @@ TEST(SqlChangeParse, DependentStatementsActOnNestedTablesThroughTheKeyTable) {
     EXPECT_EQ(tree_of(inner->from.root.get()), u"(#K5TmpTable INNER _T_Lines*)");
     ASSERT_TRUE(inner->keyTable);
     EXPECT_EQ(inner->keyTable->fields().front()->name(), u"ID");
-    EXPECT_EQ(inner->from.root->join.on->text, u"#K5TmpTable.ID = _T_Lines.ID");
-    EXPECT_EQ(inner->whereExpr->text, u"Lines.L = 2");
+    EXPECT_EQ(inner->from.root->join.on->text(), u"#K5TmpTable.ID = _T_Lines.ID");
+    EXPECT_EQ(inner->whereExpr->text(), u"Lines.L = 2");
 
     const SqlAssignment& change2 = block->assignments[2];
     ASSERT_TRUE(change2.dependent);
     SqlQueryBlock* updated = change2.dependent->parts.front().get();
     EXPECT_EQ(updated->operandMode, 3);
     ASSERT_EQ(updated->assignments.size(), 1u);
-    EXPECT_EQ(updated->assignments.front().value->text, u"Lines.L+1");
+    EXPECT_EQ(updated->assignments.front().value->text(), u"Lines.L+1");
 
     const SqlAssignment& insert = block->assignments[3];
     ASSERT_TRUE(insert.nestedInsert);
     EXPECT_EQ(insert.nestedInsert->target->table->name(), u"Lines");
     EXPECT_EQ(insert.nestedInsert->rows->rowCount(), 2);
-    EXPECT_EQ(block->whereExpr->text, u"T.A = 0");
+    EXPECT_EQ(block->whereExpr->text(), u"T.A = 0");
     EXPECT_EQ(change.run.parser->token(), tok_end);
 }
 
@@ -155,7 +155,7 @@ TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
         const SqlStatementContext& context = *block->assignments[i + 1].dependent;
         const SqlQueryBlock& inner = *context.parts.front();
         ASSERT_TRUE(inner.whereExpr);
-        EXPECT_EQ(inner.whereExpr->text, dependents[i].where);
+        EXPECT_EQ(inner.whereExpr->text(), dependents[i].where);
         ASSERT_EQ(inner.nestedContexts.size(), dependents[i].subqueries.size());
         for (size_t n = 0; n < inner.nestedContexts.size(); ++n) {
             const SqlStatementContext& nested = *inner.nestedContexts[n];
@@ -163,11 +163,11 @@ TEST(SqlChangeParse, SubqueriesInTheConditionsOfDependentStatements) {
             ASSERT_EQ(nested.parts.size(), 1u);
             EXPECT_EQ(nested.parts.front()->parent, &inner);
             ASSERT_EQ(nested.parts.front()->selectItems.size(), 1u);
-            EXPECT_EQ(nested.parts.front()->selectItems[0]->text, dependents[i].subqueries[n]);
+            EXPECT_EQ(nested.parts.front()->selectItems[0]->text(), dependents[i].subqueries[n]);
         }
     }
     EXPECT_EQ(block->nestedContexts.size(), 1u) << "the UPDATE's own subquery";
-    EXPECT_EQ(block->whereExpr->text, u"T.F IN (SELECT U.F)");
+    EXPECT_EQ(block->whereExpr->text(), u"T.F IN (SELECT U.F)");
     EXPECT_EQ(change.run.parser->token(), tok_end);
 
     // A value of a dependent UPDATE's SET list reads its subquery the same way.
@@ -300,7 +300,7 @@ TEST(SqlChangeParse, AReferenceJoinOnAFurtherLevelReadsTheReferenceWhereItIsStor
         SqlPtr<SqlExpr> reference(new SqlExpr);
         reference->constant = false;
         reference->source = lines;
-        reference->text = u"N.R";
+        reference->setText(u"N.R");
         reference->type = r->type();
         reference->bindings.emplace_back(new SqlColumnBinding(owner, r));
 
@@ -313,16 +313,16 @@ TEST(SqlChangeParse, AReferenceJoinOnAFurtherLevelReadsTheReferenceWhereItIsStor
         ASSERT_EQ(on->operands().size(), 2u);
         const SqlExpr* read = on->operands()[0].get();
         if (number == 1) {
-            EXPECT_EQ(read->text, u"N.R") << "the main levels use the reference as it is";
+            EXPECT_EQ(read->text(), u"N.R") << "the main levels use the reference as it is";
             EXPECT_EQ(read->source, lines);
         } else {
-            EXPECT_EQ(read->text, u"_T.R");
+            EXPECT_EQ(read->text(), u"_T.R");
             EXPECT_EQ(read->source, owner);
             EXPECT_EQ(read->type, r->type());
             ASSERT_EQ(read->bindings.size(), 1u);
             EXPECT_EQ(read->bindings[0]->field.get(), r);
         }
-        EXPECT_EQ(on->text, read->text + u" = " + read->text + u".ID");
+        EXPECT_EQ(on->text(), read->text() + u" = " + read->text() + u".ID");
         // Following the same reference again reuses the join.
         EXPECT_EQ(run.parser->addReferenceJoin(lines, reference.get(), run.schema->tableByName(u"U")), joined);
         run.parser->finishStatement();
