@@ -184,64 +184,66 @@ TEST_F(TotalsLevelsEndToEnd, OnlyHierarchyGivesNoElementATotalAndEachFolderItsOw
     addBelow(u"A1", u"A12");
     addBelow(u"A12", u"A121");
     run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, 4 FROM Accounts X WHERE X.Name = \"A121\")");
-    auto query = newQuery();
-    ASSERT_TRUE(query);
-    auto run_totals = [&](const char16_t* hierarchy) {
+    const struct {
+        const char16_t* hierarchy;
+        const char* linear;  // as "ibtool query" shows a result
+        const char* levels;  // by groups with hierarchy, level by level
+    } cases[] = {
+        {u"ONLY HIERARCHY",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A12 4\n"
+         "DetailRecord 3 A121 4\n"
+         "GroupTotal 2 A1 14\n"
+         "DetailRecord 3 A1 2\n"
+         "DetailRecord 3 A11 5\n"
+         "DetailRecord 3 A11 7\n"
+         "GroupTotal 0 B 3\n"
+         "DetailRecord 1 B1 3\n",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A12 4\n"
+         "GroupTotal 2 A1 14\n"
+         "GroupTotal 0 B 3\n"},
+        // With the elements' own totals, each value's own total comes first below its total by
+        // hierarchy.
+        {u"HIERARCHY",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A1 2\n"
+         "DetailRecord 3 A1 2\n"
+         "GroupTotal 2 A11 12\n"
+         "DetailRecord 3 A11 5\n"
+         "DetailRecord 3 A11 7\n"
+         "TotalByHierarchy 2 A12 4\n"
+         "GroupTotal 3 A121 4\n"
+         "DetailRecord 4 A121 4\n"
+         "TotalByHierarchy 0 B 3\n"
+         "GroupTotal 1 B1 3\n"
+         "DetailRecord 2 B1 3\n",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A1 2\n"
+         "GroupTotal 2 A11 12\n"
+         "TotalByHierarchy 2 A12 4\n"
+         "GroupTotal 3 A121 4\n"
+         "TotalByHierarchy 0 B 3\n"
+         "GroupTotal 1 B1 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.hierarchy));
+        auto query = newQuery();
+        ASSERT_TRUE(query);
         query->setText(u"SELECT M.Account AS Account, M.Account.Name AS Name, M.Amount AS Amount FROM Moves AS M "
                        u"TOTALS SUM(Amount) BY Account " +
-                       core::wstring(hierarchy));
+                       core::wstring(c.hierarchy));
         core::InterfacePtr<core::IUnknown> result;
         query->execute(result);
-        return result.query<IQueryResultData>();
-    };
-    auto face = run_totals(u"ONLY HIERARCHY");
-    ASSERT_TRUE(face);
-    // Linear, as "ibtool query" shows a result.
-    EXPECT_EQ(walked(*face, 0, false),
-              "TotalByHierarchy 0 A 18\n"
-              "TotalByHierarchy 1 A1 18\n"
-              "GroupTotal 2 A12 4\n"
-              "DetailRecord 3 A121 4\n"
-              "GroupTotal 2 A1 14\n"
-              "DetailRecord 3 A1 2\n"
-              "DetailRecord 3 A11 5\n"
-              "DetailRecord 3 A11 7\n"
-              "GroupTotal 0 B 3\n"
-              "DetailRecord 1 B1 3\n");
-    // By groups with hierarchy, level by level.
-    EXPECT_EQ(walked(*face, 2, true),
-              "TotalByHierarchy 0 A 18\n"
-              "TotalByHierarchy 1 A1 18\n"
-              "GroupTotal 2 A12 4\n"
-              "GroupTotal 2 A1 14\n"
-              "GroupTotal 0 B 3\n");
-    // With the elements' own totals, each value's own total comes first below its total by
-    // hierarchy.
-    auto withElements = run_totals(u"HIERARCHY");
-    ASSERT_TRUE(withElements);
-    EXPECT_EQ(walked(*withElements, 0, false),
-              "TotalByHierarchy 0 A 18\n"
-              "TotalByHierarchy 1 A1 18\n"
-              "GroupTotal 2 A1 2\n"
-              "DetailRecord 3 A1 2\n"
-              "GroupTotal 2 A11 12\n"
-              "DetailRecord 3 A11 5\n"
-              "DetailRecord 3 A11 7\n"
-              "TotalByHierarchy 2 A12 4\n"
-              "GroupTotal 3 A121 4\n"
-              "DetailRecord 4 A121 4\n"
-              "TotalByHierarchy 0 B 3\n"
-              "GroupTotal 1 B1 3\n"
-              "DetailRecord 2 B1 3\n");
-    EXPECT_EQ(walked(*withElements, 2, true),
-              "TotalByHierarchy 0 A 18\n"
-              "TotalByHierarchy 1 A1 18\n"
-              "GroupTotal 2 A1 2\n"
-              "GroupTotal 2 A11 12\n"
-              "TotalByHierarchy 2 A12 4\n"
-              "GroupTotal 3 A121 4\n"
-              "TotalByHierarchy 0 B 3\n"
-              "GroupTotal 1 B1 3\n");
+        auto face = result.query<IQueryResultData>();
+        ASSERT_TRUE(face);
+        EXPECT_EQ(walked(*face, 0, false), c.linear);
+        EXPECT_EQ(walked(*face, 2, true), c.levels);
+    }
 }
 
 // A chain of parents far deeper than a TOTALS BY list may be long, each account with a movement of
