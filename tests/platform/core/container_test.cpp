@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
