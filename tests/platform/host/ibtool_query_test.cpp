@@ -433,6 +433,48 @@ TEST_F(IbtoolQueryTest, GroupedTotalsShowTheirRecordTypesAndLevels) {
               "(6 rows)\n");
 }
 
+// Rows that no group of a grouping claims (here ONLY HIERARCHY over goods that form no hierarchy,
+// so the goods have no totals) are shown right below the record that holds them, one level down:
+// the record the result keeps them under is not shown and adds no level of its own.
+TEST_F(IbtoolQueryTest, RowsThatNoGroupClaimsShowOneLevelBelowTheirTotal) {
+    createGoods();
+    for (const char* statement :
+         {"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Paid BOOLEAN)",
+          "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))",
+          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 10.10, TRUE FROM Goods G WHERE G.Name = \"Apple\")",
+          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 20.20, FALSE FROM Goods G WHERE G.Name = \"Apple\")",
+          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 5.05, TRUE FROM Goods G WHERE G.Name = \"Pear\")"})
+        ok({"sql", "@", statement});
+    const std::string select =
+        "SELECT S.Goods.Name AS Name, S.Paid AS Paid, S.Amount AS Amount FROM Sales AS S ORDER BY Amount ";
+    const struct {
+        const char* totals;
+        const char* out;
+    } cases[] = {
+        {"TOTALS SUM(Amount) BY OVERALL, S.Goods ONLY HIERARCHY",
+         "RecordType   | Level | Name  | Paid  | Amount\n"
+         "-------------+-------+-------+-------+-------\n"
+         "Overall      |     0 | NULL  | NULL  |  35.35\n"
+         "DetailRecord |     1 | Pear  | true  |   5.05\n"
+         "DetailRecord |     1 | Apple | true  |  10.10\n"
+         "DetailRecord |     1 | Apple | false |  20.20\n"
+         "(4 rows)\n"},
+        {"TOTALS SUM(Amount) BY Paid, S.Goods ONLY HIERARCHY",
+         "RecordType   | Level | Name  | Paid  | Amount\n"
+         "-------------+-------+-------+-------+-------\n"
+         "GroupTotal   |     0 | NULL  | true  |  15.15\n"
+         "DetailRecord |     1 | Pear  | true  |   5.05\n"
+         "DetailRecord |     1 | Apple | true  |  10.10\n"
+         "GroupTotal   |     0 | NULL  | false |  20.20\n"
+         "DetailRecord |     1 | Apple | false |  20.20\n"
+         "(5 rows)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.totals);
+        EXPECT_EQ(ok({"query", "@", select + c.totals}), c.out);
+    }
+}
+
 TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {
     const struct {
         std::vector<std::string> args;
