@@ -1,6 +1,6 @@
 // "ibtool query" run as a separate process on a real file infobase: compile errors with their
-// place in the text, command-line errors, parameters that name no table, and the records of a
-// query with TOTALS.
+// place in the text, command-line errors, parameters that name no table, the records of a query
+// with TOTALS, and conditions over values of different kinds.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -557,6 +557,45 @@ TEST_F(IbtoolQueryTest, RowsThatCannotBeComparedAreRefusedForWhatTheyAre) {
         EXPECT_EQ(result.status, 1) << c.text;
         EXPECT_EQ(result.out, "") << c.text;
         EXPECT_EQ(result.err, c.errRussian) << c.text;
+    }
+}
+
+// Values of different kinds compared in a condition: a comparison, IN, NOT IN and BETWEEN are
+// compiled and answer by kind (a string never equals a number; kinds order NUMERIC before STRING),
+// so "<>" answers every row; LIKE on a number, REFS on a number and an ordering of two constants of
+// different kinds are refused with the query's message.
+TEST_F(IbtoolQueryTest, ValuesOfDifferentKindsCompareByKindOrAreRefused) {
+    createSales();
+    const std::string none = "Name\n----\n(0 rows)\n";
+    const std::string all = "Name\n-----\nApple\nPear\nPlum\n(3 rows)\n";
+    const struct {
+        std::string where;  // after "SELECT G.Name AS Name FROM Goods AS G WHERE "
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"G.Name = 1", 0, none, ""},
+        {"G.Name <> 1", 0, all, ""},
+        {"G.Name > 1", 0, all, ""},
+        {"G.Name < 1", 0, none, ""},
+        {"G.Name IN (\"Pear\", 1)", 0, "Name\n----\nPear\n(1 row)\n", ""},
+        {"G.Name NOT IN (\"Pear\", 1)", 0, "Name\n-----\nApple\nPlum\n(2 rows)\n", ""},
+        {"G.Price IN (1.50, \"Pear\")", 0, "Name\n-----\nApple\n(1 row)\n", ""},
+        {"G.Price BETWEEN 1 AND \"z\"", 0, "Name\n-----\nApple\nPear\n(2 rows)\n", ""},
+        {"G.ID = \"Apple\"", 0, none, ""},
+        {"G.ID <> \"Apple\"", 0, all, ""},
+        {"G.Name IN (SELECT H.Price FROM Goods AS H)", 0, none, ""},
+        {"1 = \"1\"", 0, none, ""},
+        {"G.Price LIKE \"1%\"", 1, "", "Invalid operand \"LIKE\"\n"},
+        {"G.Price REFS Goods", 1, "", "Incompatible operand type \"REFS\"\n"},
+        {"G.Name REFS Goods", 1, "", "Incompatible operand type \"REFS\"\n"},
+        {"1 < \"1\"", 1, "", "Invalid operand \"<\"\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result =
+            tool({"query", "@", "SELECT G.Name AS Name FROM Goods AS G WHERE " + c.where + " ORDER BY Name"});
+        EXPECT_EQ(result.status, c.status) << c.where;
+        EXPECT_EQ(result.out, c.out) << c.where;
+        EXPECT_EQ(result.err, c.err) << c.where;
     }
 }
 
