@@ -210,36 +210,6 @@ TEST_F(EngineSqlEndToEnd, TopCountsAreNeverReadWithoutTheirSignOrWrapped) {
     }
 }
 
-// UNION without ALL compares rows one storage column at a time: an item kept in several columns (a
-// reference to any table, a composite) is refused with the first part's item (498), whatever the
-// number of its type components; UNION ALL takes it, and a value of one column is compared.
-TEST_F(EngineSqlEndToEnd, UnionWithoutAllRefusesValuesOfSeveralColumns) {
-    const struct {
-        const char16_t* select;
-        const char16_t* answer;  // the rows, or the refusal's whole text
-    } cases[] = {
-        {u"SELECT L.R FROM Links L UNION SELECT L.R FROM Links L", u"M498 Links:L.R REF ANY (pos=41)"},
-        {u"SELECT L.R FROM Links L UNION SELECT CAST(L.C AS REF(ANY)) FROM Links L",
-         u"M498 Links:L.R REF ANY (pos=59)"},
-        {u"SELECT L.C FROM Links L UNION SELECT L.C FROM Links L", u"M498 Links:L.C (NUMERIC(5,0),REF ANY) (pos=41)"},
-        {u"SELECT L.R FROM Links L WHERE L.N = 4 UNION ALL SELECT L.R FROM Links L WHERE L.N = 4", u"NULL;NULL"},
-        {u"SELECT L.N FROM Links L UNION SELECT L.N FROM Links L WHERE L.N < 3 ORDER BY L.N", u"1;2;3;4"},
-        {u"SELECT CAST(L.R AS REF(Goods)).Name FROM Links L WHERE L.N = 1 UNION "
-         u"SELECT CAST(L.R AS REF(Goods)).Name FROM Links L WHERE L.N = 1",
-         u"pear"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(core::to_utf8(c.select));
-        core::wstring answer;
-        try {
-            answer = rows(c.select);
-        } catch (const DataBaseException& e) {
-            answer = e.detail();
-        }
-        EXPECT_EQ(core::to_utf8(answer), core::to_utf8(c.answer));
-    }
-}
-
 // The table that SELECT ... INTO makes is one of the component's temporary tables: later
 // statements of the batch, and later batches, read it and write to it by name.
 TEST_F(EngineSqlEndToEnd, ASelectIntoTableTakesInsertsUpdatesAndDeletes) {

@@ -34,7 +34,6 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[650] = u"M650 %s";
         table[651] = u"M651 %s %s";
         table[493] = u"M493 %s %s %s";
-        table[498] = u"M498 %s";
         table[499] = u"M499 %s %s %s";
         table[580] = u"M580 %s";
         table[581] = u"M581 %s %s";

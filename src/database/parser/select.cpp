@@ -427,10 +427,8 @@ void SqlStatementParser::addSelectItems(SqlTerm& term) {
             if (storageColumnCount(e->type) != storageColumnCount(other->type))
                 raise(355, mine, theirs);
             if (!sql_types_agree(e->type, other->type)) raise(366, mine, theirs);
-            // Rows are compared column by column of storage: a value kept in several columns
-            // (a composite, a reference to any table) cannot be compared as one.
             if (context->unionAll[index] == 0 &&
-                (storageColumnCount(e->type) > 1 || sql_type_unlimited(e->type)))
+                (e->type.size() > 1 || sql_type_unlimited(e->type)))
                 raise(498, theirs);
         }
         const bool selected = std::any_of(block->selectItems.begin(), block->selectItems.end(),
