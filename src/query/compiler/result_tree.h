@@ -215,6 +215,13 @@ class ResultTreeIterator {
     // the mode has bit 0x01 (their rows show at the depth of the level that holds that row).
     int32_t depth() const;
 
+    // Calls `f` with the row each level above the deepest stands on (the current row's
+    // ancestors), from the top down.
+    template <class F>
+    void eachEntered(F&& f) const {
+        for (size_t i = 0; i + 1 < levels_.size(); ++i) f(static_cast<const ResultRowRef&>(*levels_[i].current));
+    }
+
     friend bool operator==(const ResultTreeIterator& a, const ResultTreeIterator& b);
 
   private:
