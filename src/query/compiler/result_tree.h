@@ -199,9 +199,28 @@ class ResultTreeIterator {
 
     // The row the deepest level entered stands on.
     ResultRowRef& currentNode() const;
+    // Calls `f` with the record `distance` places after the current one in the deepest level
+    // entered, or, on the level's first record, with every record up to that one (a walk asks
+    // for the rows it will read soon). Moves nothing.
+    template <class F>
+    void aheadInDeepest(int distance, F&& f) const {
+        const Entered& deepest = levels_.back();
+        const auto end = deepest.level->nodes.end();
+        const bool first = deepest.current == deepest.level->nodes.begin();
+        auto at = deepest.current;
+        for (int i = 1; i <= distance && at != end; ++i)
+            if (++at != end && (first || i == distance)) f(*at);
+    }
     // Levels entered below the top; levels entered through transparent rows do not count when
     // the mode has bit 0x01 (their rows show at the depth of the level that holds that row).
     int32_t depth() const;
+
+    // Calls `f` with the row each level above the deepest stands on (the current row's
+    // ancestors), from the top down.
+    template <class F>
+    void eachEntered(F&& f) const {
+        for (size_t i = 0; i + 1 < levels_.size(); ++i) f(static_cast<const ResultRowRef&>(*levels_[i].current));
+    }
 
     friend bool operator==(const ResultTreeIterator& a, const ResultTreeIterator& b);
 

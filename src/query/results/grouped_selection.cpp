@@ -315,10 +315,30 @@ std::optional<std::vector<int32_t>> GroupedSelectionBuild::basePath(const Result
     // The result's rows, all of them.
     if (parent == nullptr) return std::vector<int32_t>{};
     const ResultRowRef* current = parent->currentRecord();
+    if (!parent->basePath_ || current == nullptr) return std::nullopt;
+    // The records above the current one in the parent's tree key its level from their paths.
+    std::optional<std::vector<int32_t>> keyedFrom = parent->basePath_;
+    if (parent->treeMode_ && parent->cursor_ && !parent->cursor_->atEnd())
+        parent->cursor_->eachEntered([&](const ResultRowRef& above) {
+            keyedFrom = key_base_below(*parent, above, keyedFrom, group_totals_index(result_));
+        });
     std::vector<int32_t> path;
-    if (!parent->basePath_ || current == nullptr || !record_key_path(*parent, *parent->basePath_, *current, path))
-        return std::nullopt;
+    if (!keyedFrom || !record_key_path(*parent, *keyedFrom, *current, path)) return std::nullopt;
     return path;
+}
+
+std::optional<std::vector<int32_t>> key_base_below(ResultSelection& selection, const ResultRowRef& record,
+                                                   const std::optional<std::vector<int32_t>>& base,
+                                                   GroupTotalsIndex* index) {
+    if (!base || (record.flags & (row_transparent | row_unshown)) != 0) return std::nullopt;
+    const uint16_t kind = record.flags & totals_record_flags;
+    if (kind == row_group_total) {
+        std::vector<int32_t> path;
+        if (index != nullptr && record_key_path(selection, *base, record, path, index)) return path;
+        return std::nullopt;
+    }
+    if (kind != 0) return base;
+    return std::nullopt;
 }
 
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,

@@ -88,6 +88,13 @@ bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& bas
 // every grouping of the result, which a walk over a tree does not repeat for each record.
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out, GroupTotalsIndex* index);
+// The key path that the records below `record` are keyed from, `record`'s own level being keyed
+// from `base`: a group record's own path (none when it has none: a group whose grouping is not
+// the next in the result's order, as in a choice that lists its groupings in another order), the
+// same base below the overall record and totals by hierarchy, none below anything else.
+std::optional<std::vector<int32_t>> key_base_below(ResultSelection& selection, const ResultRowRef& record,
+                                                   const std::optional<std::vector<int32_t>>& base,
+                                                   GroupTotalsIndex* index);
 
 class GroupedSelectionBuild {
   public:

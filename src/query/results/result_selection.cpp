@@ -399,7 +399,21 @@ bool ResultSelection::plainAdvance() {
         cursor_ = ResultTreeIterator::begin(recordTree_.get(), mode_);
         started_ = !cursor_->atEnd();
     }
-    return recordTree_ && !cursorAtEnd();
+    if (!recordTree_ || cursorAtEnd()) return false;
+    askRowsAhead();
+    return true;
+}
+
+void ResultSelection::askRowsAhead() {
+    // The tree's detail records follow their groups, the rows the statement's order: each row is
+    // asked for a few records before the walk reads it, so that the reads do not wait for memory
+    // one by one.
+    IRecordReader* rows = result_ && !result_->rowSets.empty() ? result_->rowSets.front().get() : nullptr;
+    if (rows == nullptr) return;
+    constexpr int distance = 8;
+    cursor_->aheadInDeepest(distance, [rows](const ResultRowRef& record) {
+        if (is_detail_record(record)) rows->prefetchRow(record.row);
+    });
 }
 
 ResultSelection::CursorState ResultSelection::saveCursor() const {

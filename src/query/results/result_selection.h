@@ -235,6 +235,8 @@ class ResultSelection final
     core::InterfacePtr<ResultSelection> copy() const;
     void startCursor();
     bool cursorAtEnd() const;
+    // Asks the record set for the rows of the detail records a few steps after the cursor.
+    void askRowsAhead();
     int32_t visibleColumnCount() const;
     bool readColumn(int32_t column, core::Value& out);
     void prepareOverallTotals();

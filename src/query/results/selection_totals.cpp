@@ -122,6 +122,8 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
         ResultRowRef* owner;                // null for the top level
         std::optional<int32_t> previous;    // the owner's grouping's row on the path before it
         int32_t stepBefore;                 // the grouping step of the path above the owner
+        KeyPath base;                       // the key path the level's records are keyed from
+        KeyPath ownerBase;                  // the one the owner is keyed from
     };
     // Entering a totals record puts its grouping's row on the path (in the map, and as a grouping
     // step of the selection); leaving it computes its totals and restores the path.
@@ -135,23 +137,26 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
         if (position >= 0) step_ = selection_.addGroupingStep(position, row, step_);
         return previous;
     };
-    auto leave = [this](ResultRowRef& record, const std::optional<int32_t>& previous, int32_t stepBefore) {
-        if ((record.flags & (row_transparent | row_built)) == 0) computeRecord(record);
+    auto leave = [this](ResultRowRef& record, const std::optional<int32_t>& previous, int32_t stepBefore,
+                        const KeyPath& base) {
+        if ((record.flags & (row_transparent | row_built)) == 0) computeRecord(record, base);
         if (previous)
             groupingRows_[record.grouping] = *previous;
         else
             groupingRows_.erase(record.grouping);
         step_ = stepBefore;
     };
-    std::vector<Entered> levels{{&top, top.nodes.begin(), nullptr, std::nullopt, -1}};
+    std::vector<Entered> levels{{&top, top.nodes.begin(), nullptr, std::nullopt, -1, selection_.basePath_, std::nullopt}};
     while (!levels.empty()) {
         Entered& entered = levels.back();
         if (entered.at == entered.level->nodes.end()) {
             ResultRowRef* owner = entered.owner;
             const std::optional<int32_t> previous = entered.previous;
             const int32_t stepBefore = entered.stepBefore;
+            const KeyPath ownerBase = std::move(entered.ownerBase);
             levels.pop_back();
-            if (owner != nullptr && (owner->flags & totals_record_flags) != 0) leave(*owner, previous, stepBefore);
+            if (owner != nullptr && (owner->flags & totals_record_flags) != 0)
+                leave(*owner, previous, stepBefore, ownerBase);
             continue;
         }
         ResultRowRef& record = *entered.at++;
@@ -165,29 +170,35 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
                                !selection_.groupingList_.empty() &&
                                record.grouping == selection_.groupingList_.back();
         if (record.children && !lastGroup) {
-            levels.push_back({record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore});
+            KeyPath below = key_base_below(selection_, record, entered.base, index());
+            KeyPath base = entered.base;
+            levels.push_back({record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore,
+                              std::move(below), std::move(base)});
             continue;
         }
-        if (totals) leave(record, previous, stepBefore);
+        if (totals) leave(record, previous, stepBefore, entered.base);
     }
 }
 
-void SelectionTotals::computeRecord(ResultRowRef& record) {
-    std::vector<TotalsCell> cells = make_totals_cells(result_, false);
-    if (!totalsByPath(record, cells) && record.children)
-        feed_totals(selection_, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
-    store_record_totals(selection_, record, cells, groupingRows_, step_);
-}
-
-bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells) {
-    const std::optional<std::vector<int32_t>>& base = selection_.basePath_;
-    if (!base) return false;
+GroupTotalsIndex* SelectionTotals::index() {
     // Found once for the walk: finding it checks it against every grouping of the result.
     if (!indexAsked_) {
         indexAsked_ = true;
         index_ = group_totals_index(result_);
     }
-    return index_ != nullptr && record_key_path(selection_, *base, record, path_, index_) && index_->fill(path_, cells);
+    return index_;
+}
+
+void SelectionTotals::computeRecord(ResultRowRef& record, const KeyPath& base) {
+    std::vector<TotalsCell> cells = make_totals_cells(result_, false);
+    if (!totalsByPath(record, cells, base) && record.children)
+        feed_totals(selection_, *record.children, cells, (record.flags & row_hierarchy_total) != 0);
+    store_record_totals(selection_, record, cells, groupingRows_, step_);
+}
+
+bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells, const KeyPath& base) {
+    if (!base || index() == nullptr) return false;
+    return record_key_path(selection_, *base, record, path_, index_) && index_->fill(path_, cells);
 }
 
 void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,

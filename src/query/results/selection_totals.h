@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "query/compiler/result_tree.h"
@@ -24,12 +25,18 @@ class SelectionTotals {
     void run();
 
   private:
+    // A key path of the result's sums (grouping classes in the result's order); none where the
+    // records are not keyed by one.
+    using KeyPath = std::optional<std::vector<int32_t>>;
+
     void walk(ResultTreeLevel& list);
     int32_t groupingRowOf(const ResultRowRef& record) const;
-    void computeRecord(ResultRowRef& record);
+    // `base`: the key path the record's level is keyed from.
+    void computeRecord(ResultRowRef& record, const KeyPath& base);
     // The record's totals from the result's sums by key path, when its rows are exactly the rows
     // of one path; false (cells untouched) otherwise.
-    bool totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells);
+    bool totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells, const KeyPath& base);
+    GroupTotalsIndex* index();
 
     ResultSelection& selection_;
     QueryResultData& result_;

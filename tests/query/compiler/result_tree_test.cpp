@@ -357,6 +357,28 @@ TEST(ResultTreeIteratorTest, ACopyOwnsItsChainAndAdvancesAlone) {
     EXPECT_FALSE(copy == it);
 }
 
+TEST(ResultTreeIteratorTest, RecordsAheadAreTheFollowingOnesOfTheDeepestLevel) {
+    Tree tree;
+    auto ahead = [](const ResultTreeIterator& it, int distance) {
+        std::string rows;
+        it.aheadInDeepest(distance, [&](const ResultRowRef& record) { rows += std::to_string(record.row); });
+        return rows;
+    };
+    ResultTreeIterator it = ResultTreeIterator::begin(&tree.top, 0);
+    EXPECT_EQ(ahead(it, 2), "15");  // on the level's first record: every one up to the distance
+    EXPECT_EQ(ahead(it, 8), "15");  // the level ends first
+    it.seek();                      // on B
+    EXPECT_EQ(ahead(it, 1), "5");
+    EXPECT_EQ(ahead(it, 2), "");    // the one two places on is past the end
+    it.seek();                      // on B1, the first of B's records
+    EXPECT_EQ(ahead(it, 8), "3");
+    it.seek();
+    it.seek();  // on B21, the last of its level
+    EXPECT_EQ(ahead(it, 1), "");
+    EXPECT_EQ(it.currentNode().row, 4);  // nothing moved
+    EXPECT_EQ(it.depth(), 2);
+}
+
 TEST(ResultTreeLevelTest, ADeepCopySharesNoLevel) {
     Tree tree;
     auto copy = tree.top.deepCopy();

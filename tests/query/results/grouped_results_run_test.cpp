@@ -352,6 +352,7 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     };
     const core::wstring goods = u"Goods";
     const core::wstring accountAndGoods = u"Account, Goods";
+    const core::wstring goodsAndAccount = u"Goods, Account";
     const core::wstring all = u"ALL";
     const std::pair<const char*, Walk> walks[] = {
         {"by groups below every record", [&](QueryResultData& result) { return nested_lines(result); }},
@@ -365,6 +366,16 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
          }},
         {"account and goods in one choice",
          [&](QueryResultData& result) { return walk(*chosen(result, 0, &accountAndGoods), 2); }},
+        {"goods and account in one choice",
+         [&](QueryResultData& result) { return walk(*chosen(result, 0, &goodsAndAccount), 2); }},
+        {"goods and account in one choice, by groups",
+         [&](QueryResultData& result) { return walk(*chosen(result, 1, &goodsAndAccount), 2); }},
+        {"goods and account in one choice, linear, then below every record",
+         [&](QueryResultData& result) {
+             std::vector<std::string> lines;
+             walk_nested(*chosen(result, 0, &goodsAndAccount), "", lines);
+             return lines;
+         }},
         {"every goods value below each account",
          [&](QueryResultData& result) {
              std::vector<std::string> lines;
