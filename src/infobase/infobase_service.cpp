@@ -187,8 +187,17 @@ core::InterfacePtr<IConfigStorage> InfoBaseService::openConfigFileByURL(const co
     return holder->configStorage();
 }
 
-core::Locale InfoBaseService::makeLocale(const InfoBaseParams& params) {
-    core::Locale locale(params.localeName);
+namespace {
+
+// The locale with the number conventions the infobase keeps in place of its own (those that
+// differ). The locale's own are read (from ICU, the first time) only when the infobase keeps one.
+core::Locale with_numeric_params(const core::Locale& locale, const InfoBaseParams& params) {
+    // A stored order outside the platform's five is not applied.
+    const bool orderGiven =
+        params.negativeOrder >= core::neg_parentheses && params.negativeOrder <= core::neg_space_sign_after;
+    if (params.decimalSeparator == 0 && params.groupSeparator == 0 && params.digitGrouping.empty() &&
+        !orderGiven && params.falseName.empty() && params.trueName.empty())
+        return locale;
     core::NumericPunct numeric = locale.numericPunct();
     bool numericChanged = false;
     auto put = [&numericChanged](auto& field, const auto& value) {
@@ -203,17 +212,18 @@ core::Locale InfoBaseService::makeLocale(const InfoBaseParams& params) {
         if (core::parse_numeric_digit_grouping(grouping) != core::parse_numeric_digit_grouping(numeric.grouping))
             put(numeric.grouping, grouping);
     }
-    // A stored order outside the platform's five is not applied.
-    if (params.negativeOrder >= core::neg_parentheses && params.negativeOrder <= core::neg_space_sign_after)
-        put(numeric.negativeOrder, static_cast<core::NegNumericOrder>(params.negativeOrder));
+    if (orderGiven) put(numeric.negativeOrder, static_cast<core::NegNumericOrder>(params.negativeOrder));
     if (!params.falseName.empty()) put(numeric.falseName, params.falseName);
     if (!params.trueName.empty()) put(numeric.trueName, params.trueName);
-    if (numericChanged) locale = locale.withNumericPunct(numeric);
+    return numericChanged ? locale.withNumericPunct(numeric) : locale;
+}
 
-    // A pattern that does not read as one is left unset.
-    core::DatePunct date = locale.datePunct();
+// The same for the date and time patterns; a pattern that does not read as one is left unset.
+core::Locale with_date_params(const core::Locale& locale, const InfoBaseParams& params) {
     const core::wstring dateFormat = core::parse_date_format_pattern(params.dateFormat);
     const core::wstring timeFormat = core::parse_date_format_pattern(params.timeFormat);
+    if (dateFormat.empty() && timeFormat.empty()) return locale;
+    core::DatePunct date = locale.datePunct();
     bool dateChanged = false;
     if (!dateFormat.empty() && dateFormat != date.dateFormat) {
         date.dateFormat = dateFormat;
@@ -223,8 +233,13 @@ core::Locale InfoBaseService::makeLocale(const InfoBaseParams& params) {
         date.timeFormat = timeFormat;
         dateChanged = true;
     }
-    if (dateChanged) locale = locale.withDatePunct(date);
-    return locale;
+    return dateChanged ? locale.withDatePunct(date) : locale;
+}
+
+}  // namespace
+
+core::Locale InfoBaseService::makeLocale(const InfoBaseParams& params) {
+    return with_date_params(with_numeric_params(core::Locale(params.localeName), params), params);
 }
 
 core::wstring InfoBaseService::makeShortConnectionString(const core::wstring& connectionString) {

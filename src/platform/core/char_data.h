@@ -5,9 +5,17 @@
 
 namespace core {
 
-// Built once from ICU data and shared by every text helper, so that classification, folding,
-// comparison and hashing agree everywhere. Lookups are per UTF-16 unit: a surrogate unit is neither
-// a letter nor a space and maps to itself, which keeps every mapping length-preserving.
+// The tables themselves, constant data written from ICU's properties when the library is built
+// (char_tables/make_char_tables.cpp), so that a process does not make them when it starts.
+namespace char_tables {
+extern const uint8_t classes[65536];
+extern const char16_t fold[65536];
+extern const char16_t upper[65536];
+}  // namespace char_tables
+
+// One table shared by every text helper, so that classification, folding, comparison and hashing
+// agree everywhere. Lookups are per UTF-16 unit: a surrogate unit is neither a letter nor a space
+// and maps to itself, which keeps every mapping length-preserving.
 class WideCharData {
   public:
     enum Class : uint8_t {
@@ -20,21 +28,17 @@ class WideCharData {
 
     static const WideCharData& instance();
 
-    bool is(uint8_t classes, char16_t c) const { return (classes_[c] & classes) != 0; }
-    uint8_t classes(char16_t c) const { return classes_[c]; }
+    bool is(uint8_t classes, char16_t c) const { return (char_tables::classes[c] & classes) != 0; }
+    uint8_t classes(char16_t c) const { return char_tables::classes[c]; }
     // The simple case fold of one unit (to lower case); the single fold of all no-case operations.
-    char16_t fold(char16_t c) const { return fold_[c]; }
-    char16_t upper(char16_t c) const { return upper_[c]; }
+    char16_t fold(char16_t c) const { return char_tables::fold[c]; }
+    char16_t upper(char16_t c) const { return char_tables::upper[c]; }
 
     WideCharData(const WideCharData&) = delete;
     WideCharData& operator=(const WideCharData&) = delete;
 
   private:
-    WideCharData();
-
-    uint8_t classes_[65536];
-    char16_t fold_[65536];
-    char16_t upper_[65536];
+    WideCharData() = default;
 };
 
 // The table under the name the rest of the platform uses.

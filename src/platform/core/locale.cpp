@@ -38,14 +38,27 @@ void LocaleException::deserialize(ListInStream& in) {
     in.getEndOfList();
 }
 
+// The collators are made with the data, so that a locale whose collator ICU cannot make fails where
+// it is named. The rest (the English name, the number and date conventions and names) is read from
+// ICU the first time something asks for it: a process that only needs the locale's name and order
+// (an infobase's parameters, a read) then pays for none of ICU's number and date formats, which
+// were most of a tenth of what a short `ibtool` run spent.
 struct Locale::Data {
     std::string name;
-    wstring description;
-    NumericPunct numeric;
-    DatePunct date;
-    wstring days[7];
-    wstring shortDays[7];
-    wstring months[12];
+    bool russian = false;
+
+    mutable std::once_flag describedOnce;
+    mutable wstring description;
+
+    mutable std::once_flag numbersOnce;
+    mutable NumericPunct numeric;
+
+    mutable std::once_flag datesOnce;
+    mutable DatePunct date;
+    mutable wstring days[7];
+    mutable wstring shortDays[7];
+    mutable wstring months[12];
+
     std::unique_ptr<icu::Collator> exact;
     std::unique_ptr<icu::Collator> noCase;
 };
@@ -87,7 +100,7 @@ std::string known_name(std::string_view requested) {
     return {};
 }
 
-void fill_numbers(Data& data, const icu::Locale& locale) {
+void fill_numbers(const Data& data, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::DecimalFormatSymbols symbols(locale, status);
     if (U_SUCCESS(status)) {
@@ -107,7 +120,7 @@ void fill_numbers(Data& data, const icu::Locale& locale) {
     }
 }
 
-void fill_dates(Data& data, const icu::Locale& locale) {
+void fill_dates(const Data& data, const icu::Locale& locale) {
     using Symbols = icu::DateFormatSymbols;
     UErrorCode status = U_ZERO_ERROR;
     Symbols symbols(locale, status);
@@ -144,15 +157,31 @@ std::shared_ptr<const Locale::Data> load(const std::string& name) {
     auto data = std::make_shared<Locale::Data>();
     data->name = name;
     icu::Locale locale(name.c_str());
-    icu::UnicodeString description;
-    locale.getDisplayName(icu::Locale::getEnglish(), description);
-    data->description = wide(description);
-    bool russian = locale.getLanguage() == std::string_view("ru");
-    data->numeric.falseName = russian ? u"Нет" : u"No";
-    data->numeric.trueName = russian ? u"Да" : u"Yes";
-    fill_numbers(*data, locale);
-    fill_dates(*data, locale);
+    data->russian = locale.getLanguage() == std::string_view("ru");
     fill_collators(*data, locale);
+    return data;
+}
+
+const Data& described(const Data& data) {
+    std::call_once(data.describedOnce, [&] {
+        icu::UnicodeString description;
+        icu::Locale(data.name.c_str()).getDisplayName(icu::Locale::getEnglish(), description);
+        data.description = wide(description);
+    });
+    return data;
+}
+
+const Data& with_numbers(const Data& data) {
+    std::call_once(data.numbersOnce, [&] {
+        data.numeric.falseName = data.russian ? u"Нет" : u"No";
+        data.numeric.trueName = data.russian ? u"Да" : u"Yes";
+        fill_numbers(data, icu::Locale(data.name.c_str()));
+    });
+    return data;
+}
+
+const Data& with_dates(const Data& data) {
+    std::call_once(data.datesOnce, [&] { fill_dates(data, icu::Locale(data.name.c_str())); });
     return data;
 }
 
@@ -259,9 +288,9 @@ void Locale::setGlobal(const Locale& locale) {
 }
 
 const std::string& Locale::name() const { return data_->name; }
-const wstring& Locale::description() const { return data_->description; }
-const NumericPunct& Locale::numericPunct() const { return numeric_ ? *numeric_ : data_->numeric; }
-const DatePunct& Locale::datePunct() const { return date_ ? *date_ : data_->date; }
+const wstring& Locale::description() const { return described(*data_).description; }
+const NumericPunct& Locale::numericPunct() const { return numeric_ ? *numeric_ : with_numbers(*data_).numeric; }
+const DatePunct& Locale::datePunct() const { return date_ ? *date_ : with_dates(*data_).date; }
 
 Locale Locale::withNumericPunct(const NumericPunct& punct) const {
     Locale copy = *this;
@@ -281,15 +310,15 @@ bool operator==(const Locale& a, const Locale& b) {
 }
 
 wstring Locale::dayName(int day) const {
-    return day >= 1 && day <= 7 ? data_->days[day - 1] : wstring();
+    return day >= 1 && day <= 7 ? with_dates(*data_).days[day - 1] : wstring();
 }
 
 wstring Locale::shortDayName(int day) const {
-    return day >= 1 && day <= 7 ? data_->shortDays[day - 1] : wstring();
+    return day >= 1 && day <= 7 ? with_dates(*data_).shortDays[day - 1] : wstring();
 }
 
 wstring Locale::monthName(int month) const {
-    return month >= 1 && month <= 12 ? data_->months[month - 1] : wstring();
+    return month >= 1 && month <= 12 ? with_dates(*data_).months[month - 1] : wstring();
 }
 
 int Locale::collate(wstring_view a, wstring_view b, bool ignoreCase) const {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <vector>
 
 #include "platform/core/list_in_stream.h"
@@ -46,6 +48,43 @@ TEST(LocaleTest, RussianWeek) {
     EXPECT_EQ(ru.dayName(8), u"");
     EXPECT_EQ(ru.monthName(13), u"");
     EXPECT_EQ(ru.numericPunct().grouping, "3;0");
+}
+
+// A locale's conventions and names are read when first asked for: threads that ask for them at
+// once, each through its own copy of one new locale, all get the whole of them.
+TEST(LocaleTest, ConventionsAskedForByThreadsAtOnce) {
+    struct Seen {
+        wstring description, dateFormat, monday, march;
+        char16_t decimal = 0;
+    };
+    const Locale shared("de_AT");
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    std::vector<std::future<Seen>> readers;
+    for (int i = 0; i < 8; ++i)
+        readers.push_back(std::async(std::launch::async, [start, shared, i] {
+            start.wait();
+            const Locale locale = shared;
+            Seen seen;
+            // Each thread asks in another order, so that every part has a thread asking for it first.
+            if (i % 2 == 0) seen.dateFormat = locale.datePunct().dateFormat;
+            seen.decimal = locale.numericPunct().decimalSeparator;
+            seen.monday = locale.dayName(1);
+            seen.march = locale.monthName(3);
+            seen.description = locale.description();
+            if (i % 2 != 0) seen.dateFormat = locale.datePunct().dateFormat;
+            return seen;
+        }));
+    go.set_value();
+    for (auto& reader : readers) {
+        ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a reader hangs";
+        const Seen seen = reader.get();
+        EXPECT_EQ(seen.decimal, u',');
+        EXPECT_EQ(seen.monday, u"Montag");
+        EXPECT_EQ(seen.march, u"März");
+        EXPECT_EQ(seen.description, u"German (Austria)");
+        EXPECT_FALSE(seen.dateFormat.empty());
+    }
 }
 
 TEST(LocaleTest, NamesIgnoreLetterCase) {
