@@ -77,10 +77,13 @@ TEST_F(UrlFileStorageAliasesClass, AnAliasStorageRegistersWithTheService) {
         ASSERT_TRUE(storage);
         storage->init(u"Alias", u"A1", u"SeenAlias", dir.url());
         auto service = core::current_service<IUrlFileStorageAliases>();
+        ASSERT_TRUE(service);
         EXPECT_EQ(service->storageByName(u"SEENALIAS"), storage.query<IMountedStorage>().get());
         EXPECT_EQ(service->storageBase(u"seenalias").text(), dir.url().text());
     }
-    EXPECT_EQ(core::current_service<IUrlFileStorageAliases>()->storageByName(u"SeenAlias"), nullptr);
+    auto service = core::current_service<IUrlFileStorageAliases>();
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->storageByName(u"SeenAlias"), nullptr);
 }
 
 // Two folders registered as the storages "First" and "Second" of a registry of its own.

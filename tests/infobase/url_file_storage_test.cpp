@@ -92,7 +92,9 @@ TEST_F(UrlFileStorageClass, TheMountedStoragesOpenTheirFilesThroughTheService) {
         EXPECT_NE(service->storageByName(u"PARAMS"), nullptr);
     }
     unmount_database_storage(params);
-    EXPECT_FALSE(core::current_service<IUrlFileStorage>()->knowsStorage(u"Params", *data.adapter()));
+    auto service = core::current_service<IUrlFileStorage>();
+    ASSERT_TRUE(service);
+    EXPECT_FALSE(service->knowsStorage(u"Params", *data.adapter()));
 }
 
 // The operations on a registry of its own, over the "Params" and "Files" tables of a data file:
