@@ -123,7 +123,8 @@ void EngineFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, c
     if (found.empty()) return;
     records = found;
     out = core::InterfacePtr<IStorageAttributeSetter>(
-        new EngineAttributeSetter(storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine), files));
+        new EngineAttributeSetter(storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine),
+                                  files));
 }
 
 void EngineFileStorage::createFolder(const core::wstring& path) { throw core::FileException(8, path); }

@@ -6,6 +6,7 @@
 
 #include "interfaces/mounted_storage.h"
 #include "platform/core/char_class.h"
+#include "platform/core/scom_process.h"
 
 namespace korvane {
 
@@ -31,6 +32,20 @@ inline std::string trimmed(const std::string& text) {
     while (begin < end && !core::is_nonspace(static_cast<char16_t>(text[begin]))) ++begin;
     while (end > begin && !core::is_nonspace(static_cast<char16_t>(text[end - 1]))) --end;
     return text.substr(begin, end - begin);
+}
+
+// The process's service of interface I when the process has its class, else the module's own
+// instance of T (a run without a host process), which lives as long as the library: handles
+// released by static destructors of other objects may still reach it.
+template <class T, class I>
+core::InterfacePtr<I> service_or_own() {
+    if (auto service = core::current_service<I>()) return service;
+    static T* const own = [] {
+        auto* object = new T();
+        object->addRef();
+        return object;
+    }();
+    return core::InterfacePtr<I>(own);
 }
 
 }  // namespace korvane

@@ -11,7 +11,6 @@
 #include "interfaces/mounted_storage.h"
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
-#include "platform/core/scom_process.h"
 #include "platform/core/temp_file.h"
 
 namespace korvane {
@@ -73,25 +72,18 @@ void set_times_and_attributes(IEngineConnection& provider, const core::wstring& 
 }  // namespace
 
 core::InterfacePtr<IUrlFileStorage> url_file_storage() {
-    if (auto service = core::current_service<IUrlFileStorage>()) return service;
-    // Never destroyed: handles released by static destructors of other objects may still close.
-    static UrlFileStorage* const own = [] {
-        auto* registry = new UrlFileStorage();
-        registry->addRef();
-        return registry;
-    }();
-    return core::InterfacePtr<IUrlFileStorage>(own);
+    return service_or_own<UrlFileStorage, IUrlFileStorage>();
 }
 
 UrlFileStorage::Key UrlFileStorage::keyOf(IEngineConnection& provider,
-                                                          const core::wstring& storageName,
-                                                          const core::wstring& path) {
+                                          const core::wstring& storageName,
+                                          const core::wstring& path) {
     return {&provider, core::to_lower(storageName + u"/" + path)};
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& path,
-                                                               const core::wstring& storageName, int32_t mode,
-                                                               bool create, IEngineConnection& provider) {
+                                                          const core::wstring& storageName, int32_t mode,
+                                                          bool create, IEngineConnection& provider) {
     StoredFileContent stored;
     if (provider.readFile(storageName, path, stored)) {
         if ((mode & storage_mode_write) && (stored.attributes & 1)) throw core::FileException(4, path);
@@ -150,7 +142,7 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstri
 }
 
 void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
-                                         IEngineConnection& provider) {
+                                 IEngineConnection& provider) {
     std::lock_guard lock(mutex());
     // The provider compares stored names with these: the open files of this storage.
     std::vector<core::wstring> open;
@@ -161,8 +153,8 @@ void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstri
 }
 
 void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
-                                    const core::wstring& fromStorage, const core::wstring& toStorage,
-                                    IEngineConnection& provider) {
+                            const core::wstring& fromStorage, const core::wstring& toStorage,
+                            IEngineConnection& provider) {
     std::lock_guard lock(mutex());
     if (files_.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
     if (files_.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
@@ -170,8 +162,8 @@ void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
 }
 
 void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
-                                  const core::wstring& fromStorage, const core::wstring& toStorage,
-                                  IEngineConnection& provider) {
+                          const core::wstring& fromStorage, const core::wstring& toStorage,
+                          IEngineConnection& provider) {
     std::lock_guard lock(mutex());
     core::InterfacePtr<SharedEngineFile> source = openFile(from, fromStorage, provider);
     core::InterfacePtr<SharedEngineFile> target = openFile(to, toStorage, provider);
@@ -210,7 +202,7 @@ void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
 }
 
 void UrlFileStorage::addStorage(const core::wstring& storageName, IEngineConnection& provider,
-                                        IMountedStorage* storage) {
+                                IMountedStorage* storage) {
     std::lock_guard lock(mutex());
     storages_[keyOf(provider, storageName, {})].insert(storage);
 }
@@ -229,7 +221,7 @@ IMountedStorage* UrlFileStorage::storageByName(const core::wstring& storageName)
 }
 
 void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
-                                           IMountedStorage* storage) {
+                                   IMountedStorage* storage) {
     std::lock_guard lock(mutex());
     auto found = storages_.find(keyOf(provider, storageName, {}));
     if (found == storages_.end()) return;

@@ -8,7 +8,6 @@
 #include "platform/core/case_fold.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
-#include "platform/core/scom_process.h"
 
 namespace korvane {
 
@@ -19,14 +18,7 @@ core::wstring key_of(const core::URL& url) { return url.normalized().foldedText(
 }  // namespace
 
 core::InterfacePtr<IUrlFileStorageAliases> url_file_storage_aliases() {
-    if (auto service = core::current_service<IUrlFileStorageAliases>()) return service;
-    // Never destroyed: handles released by static destructors of other objects may still close.
-    static UrlFileStorageAliases* const own = [] {
-        auto* registry = new UrlFileStorageAliases();
-        registry->addRef();
-        return registry;
-    }();
-    return core::InterfacePtr<IUrlFileStorageAliases>(own);
+    return service_or_own<UrlFileStorageAliases, IUrlFileStorageAliases>();
 }
 
 core::InterfacePtr<ISharedAliasFile> UrlFileStorageAliases::open(const core::URL& real, int32_t mode,
@@ -61,7 +53,8 @@ core::InterfacePtr<ISharedAliasFile> UrlFileStorageAliases::findOpen(const core:
 }
 
 void UrlFileStorageAliases::remove(const core::wstring& path, const char16_t* mask, const core::URL& base) {
-    // Touches nothing of the registry: open files are not looked up, the platform decides.
+    std::lock_guard lock(mutex());
+    // Open files are not looked up: the platform decides.
     core::current_file_system()->remove(path.empty() ? base : alias_real_url(base, path), mask);
 }
 

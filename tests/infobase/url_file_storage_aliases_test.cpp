@@ -1,6 +1,6 @@
-// The registry of alias storages as a component class: found by its class id and category, made
-// only as part of an aggregate, the alias storages' registry, and what each of its operations does
-// (a table of cases over two folders of its own).
+// The registry of alias storages as a component class: the alias storages' registry, and what each
+// of its operations does (a table of cases over two folders of its own); its class and category are
+// tested with the engine registry's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,33 +42,6 @@ std::string aliases_outcome(const std::function<std::string()>& call) {
 }
 
 class UrlFileStorageAliasesClass : public test_support::StartedModuleTest {};
-
-TEST_F(UrlFileStorageAliasesClass, IsFoundByItsClassIdAndItsCategory) {
-    EXPECT_EQ(CLSID_UrlFileStorageAliases, core::make_guid("{57E61453-CDE7-4DCF-9F60-25E0D5F2F641}"));
-    EXPECT_EQ(IUrlFileStorageAliases::iid, core::make_guid("{7CA9D0A1-3792-46C5-8933-B263082E6353}"));
-    EXPECT_EQ(ISharedAliasFile::iid, core::make_guid("{F1CC5338-D4B1-41B5-9A33-B9625A37EFA5}"));
-    ASSERT_TRUE(process_->isRegistered(CLSID_UrlFileStorageAliases));
-    EXPECT_EQ(process_->classesOfCategory(IUrlFileStorageAliases::iid),
-              std::vector<core::GUID>{CLSID_UrlFileStorageAliases});
-    auto service = core::current_service<IUrlFileStorageAliases>();
-    ASSERT_TRUE(service);
-    EXPECT_EQ(core::current_service<IUrlFileStorageAliases>().get(), service.get()) << "one instance";
-    EXPECT_EQ(url_file_storage_aliases().get(), service.get()) << "the module's storages use the process's service";
-}
-
-TEST_F(UrlFileStorageAliasesClass, IsMadeOnlyAsPartOfAnAggregate) {
-    const core::SCOM_ClassRecord* record = process_->classRecord(CLSID_UrlFileStorageAliases);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->createInstance(nullptr, IUrlFileStorageAliases::iid, nullptr), core::E_POINTER);
-    void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(record->createInstance(nullptr, IUrlFileStorageAliases::iid, &out), core::E_FAIL);
-    EXPECT_EQ(out, nullptr);
-    core::InterfacePtr<AliasesOuter> outer(new AliasesOuter());
-    core::InterfacePtr<core::IUnknown> inner = process_->createAggregated(CLSID_UrlFileStorageAliases, outer.get());
-    ASSERT_TRUE(inner);
-    EXPECT_TRUE(inner.query<IUrlFileStorageAliases>());
-    EXPECT_TRUE(inner.query<core::IMutex>());
-}
 
 TEST_F(UrlFileStorageAliasesClass, AnAliasStorageRegistersWithTheService) {
     infobase_test::TempDir dir;

@@ -9,11 +9,14 @@
 
 #include "infobase/database_storage_mount.h"
 #include "infobase/url_file_storage.h"
+#include "infobase/url_file_storage_aliases.h"
+#include "interfaces/alias_file_storage.h"
 #include "interfaces/engine_connection.h"
 #include "interfaces/url_file_storage.h"
 #include "module/module_instance.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "platform/core/guid_text.h"
 #include "platform/core/mutex.h"
 #include "storage_test_data_file.h"
 #include "support/started_module.h"
@@ -49,34 +52,63 @@ using infobase_test::DataFile;
 
 class UrlFileStorageClass : public test_support::StartedModuleTest {};
 
-TEST_F(UrlFileStorageClass, IsFoundByItsClassIdAndItsCategory) {
-    EXPECT_EQ(CLSID_UrlFileStorage, core::make_guid("{8B48D28B-924F-4326-AB25-5A64591124D9}"));
-    EXPECT_EQ(IUrlFileStorage::iid, core::make_guid("{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}"));
+// The two registries: the class id and category (interface id) as texts, and the instance the
+// module's own storages use.
+struct RegistryClass {
+    const char* name;
+    core::GUID clsid;
+    core::GUID category;
+    const char* clsidText;
+    const char* categoryText;
+    std::function<core::InterfacePtr<core::IUnknown>()> moduleInstance;
+};
+
+const RegistryClass registry_classes[] = {
+    {"open files of data-file storages", CLSID_UrlFileStorage, IUrlFileStorage::iid,
+     "{8B48D28B-924F-4326-AB25-5A64591124D9}", "{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}",
+     [] { return core::InterfacePtr<core::IUnknown>(url_file_storage().get()); }},
+    {"alias storages", CLSID_UrlFileStorageAliases, IUrlFileStorageAliases::iid,
+     "{57E61453-CDE7-4DCF-9F60-25E0D5F2F641}", "{7CA9D0A1-3792-46C5-8933-B263082E6353}",
+     [] { return core::InterfacePtr<core::IUnknown>(url_file_storage_aliases().get()); }},
+};
+
+TEST_F(UrlFileStorageClass, EachRegistryIsFoundByItsClassIdAndItsCategory) {
     EXPECT_EQ(ISharedEngineFile::iid, core::make_guid("{3F9E054B-61EE-418E-9974-D93A3D320A51}"));
-    ASSERT_TRUE(process_->isRegistered(CLSID_UrlFileStorage));
-    const std::vector<core::GUID> classes = process_->classesOfCategory(IUrlFileStorage::iid);
-    EXPECT_EQ(classes, std::vector<core::GUID>{CLSID_UrlFileStorage});
-    auto service = core::current_service<IUrlFileStorage>();
-    ASSERT_TRUE(service);
-    EXPECT_EQ(core::current_service<IUrlFileStorage>().get(), service.get()) << "one instance";
-    EXPECT_EQ(url_file_storage().get(), service.get()) << "the module's storages use the process's service";
+    EXPECT_EQ(ISharedAliasFile::iid, core::make_guid("{F1CC5338-D4B1-41B5-9A33-B9625A37EFA5}"));
+    for (const RegistryClass& c : registry_classes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::to_utf8(core::to_string(c.clsid)), c.clsidText);
+        EXPECT_EQ(core::to_utf8(core::to_string(c.category)), c.categoryText);
+        ASSERT_TRUE(process_->isRegistered(c.clsid));
+        EXPECT_EQ(process_->classesOfCategory(c.category), std::vector<core::GUID>{c.clsid});
+        core::InterfacePtr<core::IUnknown> service, again;
+        ASSERT_EQ(process_->queryInterface(c.category, service.putVoid()), core::S_OK);
+        ASSERT_EQ(process_->queryInterface(c.category, again.putVoid()), core::S_OK);
+        EXPECT_EQ(again.get(), service.get()) << "one instance";
+        EXPECT_EQ(c.moduleInstance().get(), service.get()) << "the module's storages use the process's service";
+    }
 }
 
-TEST_F(UrlFileStorageClass, IsMadeOnlyAsPartOfAnAggregate) {
-    const core::SCOM_ClassRecord* record = process_->classRecord(CLSID_UrlFileStorage);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->createInstance(nullptr, IUrlFileStorage::iid, nullptr), core::E_POINTER);
-    void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(record->createInstance(nullptr, IUrlFileStorage::iid, &out), core::E_FAIL);
-    EXPECT_EQ(out, nullptr);
-    out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(process_->createObject(CLSID_UrlFileStorage, nullptr, IUrlFileStorage::iid, &out), core::E_FAIL);
-    EXPECT_EQ(out, nullptr);
-    core::InterfacePtr<Outer> outer(new Outer());
-    core::InterfacePtr<core::IUnknown> inner = process_->createAggregated(CLSID_UrlFileStorage, outer.get());
-    ASSERT_TRUE(inner);
-    EXPECT_TRUE(inner.query<IUrlFileStorage>());
-    EXPECT_TRUE(inner.query<core::IMutex>());
+TEST_F(UrlFileStorageClass, EachRegistryIsMadeOnlyAsPartOfAnAggregate) {
+    for (const RegistryClass& c : registry_classes) {
+        SCOPED_TRACE(c.name);
+        const core::SCOM_ClassRecord* record = process_->classRecord(c.clsid);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->createInstance(nullptr, c.category, nullptr), core::E_POINTER);
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(record->createInstance(nullptr, c.category, &out), core::E_FAIL);
+        EXPECT_EQ(out, nullptr);
+        out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(process_->createObject(c.clsid, nullptr, c.category, &out), core::E_FAIL);
+        EXPECT_EQ(out, nullptr);
+        core::InterfacePtr<Outer> outer(new Outer());
+        core::InterfacePtr<core::IUnknown> inner = process_->createAggregated(c.clsid, outer.get());
+        ASSERT_TRUE(inner);
+        void* answered = nullptr;
+        ASSERT_EQ(inner->queryInterface(c.category, &answered), core::S_OK);
+        static_cast<core::IUnknown*>(answered)->release();
+        EXPECT_TRUE(inner.query<core::IMutex>()) << "the registry's lock";
+    }
 }
 
 TEST_F(UrlFileStorageClass, TheMountedStoragesOpenTheirFilesThroughTheService) {
