@@ -6,7 +6,7 @@
 
 #include "interfaces/mounted_storage.h"
 #include "platform/core/char_class.h"
-#include "platform/core/scom_process.h"
+#include "platform/core/unknown.h"
 
 namespace korvane {
 
@@ -34,12 +34,11 @@ inline std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// The process's service of interface I when the process has its class, else the module's own
-// instance of T (a run without a host process), which lives as long as the library: handles
-// released by static destructors of other objects may still reach it.
+// The module's own instance of T, which lives as long as the library: what holds it never counts
+// on the process (a storage left mounted keeps no process alive) and handles released by static
+// destructors of other objects may still reach it.
 template <class T, class I>
-core::InterfacePtr<I> service_or_own() {
-    if (auto service = core::current_service<I>()) return service;
+core::InterfacePtr<I> own_instance() {
     static T* const own = [] {
         auto* object = new T();
         object->addRef();

@@ -72,8 +72,17 @@ void set_times_and_attributes(IEngineConnection& provider, const core::wstring& 
 }  // namespace
 
 core::InterfacePtr<IUrlFileStorage> url_file_storage() {
-    return service_or_own<UrlFileStorage, IUrlFileStorage>();
+    return own_instance<UrlFileStorage, IUrlFileStorage>();
 }
+
+UrlFileStorage::State& UrlFileStorage::state() {
+    static State* const shared = new State();
+    return *shared;
+}
+
+void UrlFileStorage::lock() { state().mutex.lock(); }
+
+void UrlFileStorage::unlock() { state().mutex.unlock(); }
 
 UrlFileStorage::Key UrlFileStorage::keyOf(IEngineConnection& provider,
                                           const core::wstring& storageName,
@@ -101,38 +110,38 @@ core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& p
 core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& path, bool create, int32_t mode,
                                                            IEngineConnection& provider,
                                                            const core::wstring& storageName) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(state().mutex);
     const Key key = keyOf(provider, storageName, path);
-    auto found = files_.find(key);
-    if (found != files_.end()) {
+    auto found = state().files.find(key);
+    if (found != state().files.end()) {
         if (!storage_sharing_allows(found->second->openState(), mode)) throw core::FileException(5, path);
         found->second->registerOpen(mode);
         return core::InterfacePtr<ISharedEngineFile>(found->second.get());
     }
     core::InterfacePtr<SharedEngineFile> file = load(path, storageName, mode, create, provider);
     if (!file) throw core::FileException(1, path);
-    files_.emplace(key, file);
+    state().files.emplace(key, file);
     return core::InterfacePtr<ISharedEngineFile>(file.get());
 }
 
 void UrlFileStorage::close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
                            IEngineConnection& provider) {
-    std::lock_guard lock(mutex());
-    auto found = files_.find(keyOf(provider, storageName, path));
-    if (found == files_.end()) return;
+    std::lock_guard lock(state().mutex);
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    if (found == state().files.end()) return;
     if (!found->second->unregisterOpen(mode)) return;
     // The copy goes even when writing it back fails: the caller hears of the failure.
     const core::InterfacePtr<SharedEngineFile> last = found->second;
-    files_.erase(found);
+    state().files.erase(found);
     last->flush(provider);
 }
 
 core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstring& path,
                                                               const core::wstring& storageName,
                                                               IEngineConnection& provider) {
-    std::lock_guard lock(mutex());
-    auto found = files_.find(keyOf(provider, storageName, path));
-    return found == files_.end() ? nullptr : found->second;
+    std::lock_guard lock(state().mutex);
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    return found == state().files.end() ? nullptr : found->second;
 }
 
 core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstring& path,
@@ -143,10 +152,10 @@ core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstri
 
 void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
                                  IEngineConnection& provider) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(state().mutex);
     // The provider compares stored names with these: the open files of this storage.
     std::vector<core::wstring> open;
-    for (const auto& [key, file] : files_)
+    for (const auto& [key, file] : state().files)
         if (key.first == &provider && core::equals_nocase(file->storageName(), storageName))
             open.push_back(file->path());
     provider.deleteFiles(storageName, pattern, open);
@@ -155,16 +164,16 @@ void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstri
 void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
                             const core::wstring& fromStorage, const core::wstring& toStorage,
                             IEngineConnection& provider) {
-    std::lock_guard lock(mutex());
-    if (files_.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
-    if (files_.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
+    std::lock_guard lock(state().mutex);
+    if (state().files.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
+    if (state().files.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
     provider.moveFile(fromStorage, from, toStorage, to);
 }
 
 void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
                           const core::wstring& fromStorage, const core::wstring& toStorage,
                           IEngineConnection& provider) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(state().mutex);
     core::InterfacePtr<SharedEngineFile> source = openFile(from, fromStorage, provider);
     core::InterfacePtr<SharedEngineFile> target = openFile(to, toStorage, provider);
     if (target && !storage_sharing_allows(target->openState(), copy_target_mode)) throw core::FileException(5, to);
@@ -203,30 +212,30 @@ void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
 
 void UrlFileStorage::addStorage(const core::wstring& storageName, IEngineConnection& provider,
                                 IMountedStorage* storage) {
-    std::lock_guard lock(mutex());
-    storages_[keyOf(provider, storageName, {})].insert(storage);
+    std::lock_guard lock(state().mutex);
+    state().storages[keyOf(provider, storageName, {})].insert(storage);
 }
 
 bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
-    std::lock_guard lock(mutex());
-    return storages_.count(keyOf(provider, storageName, {})) != 0;
+    std::lock_guard lock(state().mutex);
+    return state().storages.count(keyOf(provider, storageName, {})) != 0;
 }
 
 IMountedStorage* UrlFileStorage::storageByName(const core::wstring& storageName) {
-    std::lock_guard lock(mutex());
+    std::lock_guard lock(state().mutex);
     const core::wstring name = core::to_lower(storageName + u"/");
-    for (const auto& [key, storages] : storages_)
+    for (const auto& [key, storages] : state().storages)
         if (key.second == name && !storages.empty()) return *storages.begin();
     return nullptr;
 }
 
 void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                                    IMountedStorage* storage) {
-    std::lock_guard lock(mutex());
-    auto found = storages_.find(keyOf(provider, storageName, {}));
-    if (found == storages_.end()) return;
+    std::lock_guard lock(state().mutex);
+    auto found = state().storages.find(keyOf(provider, storageName, {}));
+    if (found == state().storages.end()) return;
     found->second.erase(storage);
-    if (found->second.empty()) storages_.erase(found);
+    if (found->second.empty()) state().storages.erase(found);
 }
 
 }  // namespace korvane

@@ -17,9 +17,12 @@ namespace korvane {
 
 // Every operation runs under the registry's lock (offered as core::IMutex), the provider's calls
 // and the loading of contents included; a shared file's lock is taken under it, never before it.
-class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::MutexPart> {
+class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMutex> {
   public:
     static constexpr core::GUID clsid = CLSID_UrlFileStorage;
+
+    void lock() override;
+    void unlock() override;
 
     core::InterfacePtr<ISharedEngineFile> open(const core::wstring& path, bool create, int32_t mode,
                                                IEngineConnection& provider,
@@ -48,13 +51,19 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::Mute
     core::InterfacePtr<SharedEngineFile> load(const core::wstring& path, const core::wstring& storageName,
                                               int32_t mode, bool create, IEngineConnection& provider);
 
-    std::map<Key, core::InterfacePtr<SharedEngineFile>> files_;
-    std::map<Key, std::set<IMountedStorage*>> storages_;  // the key's path is empty
+    // The one registry of the process: every instance of the class (the process's service and the
+    // module's own) works on it. Never destroyed: handles released by static destructors of other
+    // objects may still close.
+    struct State {
+        core::IMutexImpl mutex;
+        std::map<Key, core::InterfacePtr<SharedEngineFile>> files;
+        std::map<Key, std::set<IMountedStorage*>> storages;  // the key's path is empty
+    };
+    static State& state();
 };
 
-// The registry the module's storages use: the process's service of IUrlFileStorage when the
-// process has the class, else the module's own instance (a run without a host process), which
-// lives as long as the library. Holders keep the reference for as long as they use it.
+// The module's own instance, which lives as long as the library (the process's service is another
+// instance over the same registry). Holders keep the reference for as long as they use it.
 core::InterfacePtr<IUrlFileStorage> url_file_storage();
 
 }  // namespace korvane

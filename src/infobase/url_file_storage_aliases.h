@@ -17,9 +17,12 @@ namespace korvane {
 
 // Every operation runs under the registry's lock (offered as core::IMutex); a shared file's lock
 // is taken under it, never before it.
-class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAliases, core::MutexPart> {
+class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAliases, core::IMutex> {
   public:
     static constexpr core::GUID clsid = CLSID_UrlFileStorageAliases;
+
+    void lock() override;
+    void unlock() override;
 
     core::InterfacePtr<ISharedAliasFile> open(const core::URL& real, int32_t mode, const core::wstring& path) override;
     void close(const core::URL& real, int32_t mode) override;
@@ -47,13 +50,17 @@ class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAlias
     // "storage/path" when no storage has the name.
     core::URL realOf(const core::wstring& storageName, const core::wstring& path);
 
-    std::map<core::wstring, core::InterfacePtr<SharedAliasFile>> files_;  // by folded real URL text
-    std::map<core::wstring, Entry> storages_;                            // by lower-case storage name
+    // The one registry of the process, as for UrlFileStorage.
+    struct State {
+        core::IMutexImpl mutex;
+        std::map<core::wstring, core::InterfacePtr<SharedAliasFile>> files;  // by folded real URL text
+        std::map<core::wstring, Entry> storages;                            // by lower-case storage name
+    };
+    static State& state();
 };
 
-// The registry the module's alias storages use: the process's service of IUrlFileStorageAliases
-// when the process has the class, else the module's own instance (a run without a host process),
-// which lives as long as the library. Holders keep the reference for as long as they use it.
+// The module's own instance, which lives as long as the library (the process's service is another
+// instance over the same registry). Holders keep the reference for as long as they use it.
 core::InterfacePtr<IUrlFileStorageAliases> url_file_storage_aliases();
 
 }  // namespace korvane

@@ -167,6 +167,8 @@ TEST(UrlFileStorageAliasesOperations, DoWhatEachOperationPromises) {
         registry->addStorage(u"First", folders.first.url(), first);
         registry->addStorage(u"Second", folders.second.url(), second);
         EXPECT_EQ(c.run(*registry, folders), c.expected);
+        registry->removeStorage(u"First", first);
+        registry->removeStorage(u"Second", second);
     }
 }
 

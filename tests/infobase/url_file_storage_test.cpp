@@ -52,24 +52,20 @@ using infobase_test::DataFile;
 
 class UrlFileStorageClass : public test_support::StartedModuleTest {};
 
-// The two registries: the class id and category (interface id) as texts, and the instance the
-// module's own storages use.
+// The two registries: the class id and category (interface id) as texts.
 struct RegistryClass {
     const char* name;
     core::GUID clsid;
     core::GUID category;
     const char* clsidText;
     const char* categoryText;
-    std::function<core::InterfacePtr<core::IUnknown>()> moduleInstance;
 };
 
 const RegistryClass registry_classes[] = {
     {"open files of data-file storages", CLSID_UrlFileStorage, IUrlFileStorage::iid,
-     "{8B48D28B-924F-4326-AB25-5A64591124D9}", "{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}",
-     [] { return core::InterfacePtr<core::IUnknown>(url_file_storage().get()); }},
+     "{8B48D28B-924F-4326-AB25-5A64591124D9}", "{DFD66FD6-0E83-4A2E-BCFE-D81595B0DFD6}"},
     {"alias storages", CLSID_UrlFileStorageAliases, IUrlFileStorageAliases::iid,
-     "{57E61453-CDE7-4DCF-9F60-25E0D5F2F641}", "{7CA9D0A1-3792-46C5-8933-B263082E6353}",
-     [] { return core::InterfacePtr<core::IUnknown>(url_file_storage_aliases().get()); }},
+     "{57E61453-CDE7-4DCF-9F60-25E0D5F2F641}", "{7CA9D0A1-3792-46C5-8933-B263082E6353}"},
 };
 
 TEST_F(UrlFileStorageClass, EachRegistryIsFoundByItsClassIdAndItsCategory) {
@@ -85,7 +81,6 @@ TEST_F(UrlFileStorageClass, EachRegistryIsFoundByItsClassIdAndItsCategory) {
         ASSERT_EQ(process_->queryInterface(c.category, service.putVoid()), core::S_OK);
         ASSERT_EQ(process_->queryInterface(c.category, again.putVoid()), core::S_OK);
         EXPECT_EQ(again.get(), service.get()) << "one instance";
-        EXPECT_EQ(c.moduleInstance().get(), service.get()) << "the module's storages use the process's service";
     }
 }
 
