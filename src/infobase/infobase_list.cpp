@@ -99,9 +99,12 @@ core::InterfacePtr<core::IFile> InfoBaseList::openList(int mode) {
         try {
             core::InterfacePtr<core::IFile> file = open_busy(url, mode, busyPatience_);
             // A writer that another writer's new list was renamed over between its open and its
-            // hold works on the new one.
+            // hold works on the new one; a list never current after many opens is in use.
             auto disk = file.query<core::IDiskFileInfo>();
-            if (disk && !disk->isCurrent() && ++replaced < 100) continue;
+            if (disk && !disk->isCurrent()) {
+                if (++replaced < 100) continue;
+                throw core::FileException(5, url.text());
+            }
             return file;
         } catch (const core::FileException& e) {
             if (e.code() == 2 && !folderMade) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 
 #include "database/run/changed_tables.h"
 #include "database/plan/select_statement_planner.h"
@@ -255,10 +256,11 @@ bool SqlSelectHandler::shapeInto(const core::wstring& text, size_t end, core::ws
 bool SqlSelectHandler::hasShape(const core::wstring& text, const core::wstring& shape, size_t end,
                                 core::wstring& digits) {
     if (text.size() != shape.size() || end < 32 || end > text.size()) return false;
-    const core::wstring_view a(text);
-    const core::wstring_view b(shape);
-    return a.substr(0, end - 32) == b.substr(0, end - 32) && a.substr(end) == b.substr(end) &&
-           readDigits(text, end, digits);
+    // Equal units compared as bytes: the character traits' compare takes a unit at a time.
+    const auto same = [&](size_t from, size_t count) {
+        return std::memcmp(text.data() + from, shape.data() + from, count * sizeof(char16_t)) == 0;
+    };
+    return same(0, end - 32) && same(end, text.size() - end) && readDigits(text, end, digits);
 }
 
 bool SqlSelectHandler::holdsReferenceOnce(SqlStatementContext& context, const core::wstring& digits,

@@ -362,23 +362,32 @@ private:
 
     // Runs `work` on the current file under its guard byte: a disk file that was replaced by
     // another open since it was opened is opened again first (checked under the guard, so that no
-    // change is made to a file that is no longer the one at its path).
+    // change is made to a file that is no longer the one at its path). A file that is still not
+    // the current one after many opens is in use (FileException 5), never worked on as it is.
     template <class Work>
     void locked(Work&& work) {
         for (int attempt = 0;; ++attempt) {
             InterfacePtr<IFileLock> lock = lock_;  // the held file may be replaced by `work`
             bool stale = false;
             locked(lock.get(), [&] {
-                if (disk_ && attempt < 100 && !disk_->isCurrent()) {
+                if (disk_ && !disk_->isCurrent()) {
                     stale = true;
                     return;
                 }
                 work();
             });
             if (!stale) return;
+            if (attempt + 1 >= max_reopens) {
+                URL url;
+                file_->getURL(url);
+                throw FileException(5, url.text());
+            }
             reopen();
         }
     }
+
+    // How many times one operation opens a replaced file again before it gives up.
+    static constexpr int max_reopens = 100;
 
     // Runs `work` holding the guard byte of the file (when it has a lock), waiting a bounded time
     // for another process to finish its own change.

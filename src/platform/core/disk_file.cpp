@@ -91,8 +91,11 @@ public:
     bool isCurrent() override {
         std::lock_guard guard(mutex_);
         struct stat own = {}, named = {};
-        if (::fstat(fd_, &own) != 0) return true;
-        if (::stat(url_.nativePath().c_str(), &named) != 0) return true;
+        // A file that cannot be looked at, or a path that cannot be (a loop of links, a folder
+        // that may not be searched), is never taken as current: the caller opens the path again
+        // and meets the error there. Only a path that names nothing is worked on as it was.
+        if (::fstat(fd_, &own) != 0) return false;
+        if (::stat(url_.nativePath().c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
         return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
     }
 

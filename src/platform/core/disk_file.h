@@ -16,8 +16,9 @@ class IDiskFileInfo : public IUnknown {
 public:
     static constexpr GUID iid = make_guid("{6F1D0B52-3C8E-4E55-9C21-7A0C4D2E9B31}");
     virtual int openMode() = 0;
-    // False once another file was renamed over the path; true while the path names this file or
-    // names nothing (a removed file is worked on as it is).
+    // False once another file was renamed over the path, and whenever the file or its path
+    // cannot be looked at (an error never reads as current); true while the path names this file
+    // or names nothing (a removed file is worked on as it is).
     virtual bool isCurrent() = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -48,6 +49,26 @@ std::string lock_path_of(const std::string& path) { return path + ".lck"; }
 std::string journal_pragmas(bool durable) {
     return durable ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; "
                    : "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF; ";
+}
+
+// Whether the file lies on a local file system of the system's own page cache, where a read
+// through a map sees every write of another process at once. A network share may answer from a
+// stale cache until a lock is taken; an unknown kind is treated as such.
+bool on_local_file_system(const std::string& path) {
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53UL:      // ext2, ext3, ext4
+        case 0x58465342UL:  // xfs
+        case 0x9123683EUL:  // btrfs
+        case 0x01021994UL:  // tmpfs
+        case 0x794C7630UL:  // overlayfs
+        case 0x2FC12FC1UL:  // zfs
+        case 0xF2F52010UL:  // f2fs
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -130,6 +151,7 @@ void DatabaseCore::start(const std::string& path, bool created) {
     // Pages are read through a map of the file, not copied out of the system's cache one read at a
     // time: a point lookup otherwise pays for two page copies beside the lock and header read of
     // its read transaction. Writes still go through the journal and the file as before.
+    localFile_ = on_local_file_system(path);
     sql_->exec(journal_pragmas(durable_) + "PRAGMA foreign_keys=OFF; PRAGMA cache_spill=65536; PRAGMA mmap_size=" +
                std::to_string(SqliteConnection::mapBytes()));
     if (!created) {
@@ -241,6 +263,16 @@ Catalogue& DatabaseCore::catalogue() {
     checkOpen();
     // The data version changes only when another connection commits, so the catalogue's own
     // version is read only then, in a read transaction with the catalogue it may reload.
+    // Outside a transaction the probe's read transaction costs the file's lock; when the file's
+    // header is as the last probe saw it under that lock, no commit came since (every commit in
+    // the rollback journal's mode writes a new change counter into it), and the catalogue stands.
+    const bool outside = sql_->autocommit();
+    if (outside && headerChecked_ && fileVersion() == checkedFileVersion_) {
+        HeaderBytes header;
+        if (readHeader(header) && header == checkedHeader_) return *catalogue_;
+    }
+    headerChecked_ = false;
+    bool headerRead = false;
     int64_t version = 0;
     {
         static const std::string probeText = "PRAGMA main.data_version";
@@ -249,8 +281,15 @@ Catalogue& DatabaseCore::catalogue() {
         version = probe->integer(0);
         checkedFileVersion_ = fileVersion();
         fileChecked_ = true;
+        // Read while the probe's own read transaction still holds the file's lock: a header seen
+        // inside a writing transaction of this connection, or without the lock, may be one that
+        // no commit left (a rollback, a writer that died) and must not stand for a state.
+        if (outside && localFile_) headerRead = readHeader(checkedHeader_);
     }
-    if (version == dataVersion_) return *catalogue_;
+    if (version == dataVersion_) {
+        headerChecked_ = headerRead;
+        return *catalogue_;
+    }
     bool own = sql_->autocommit();
     if (own) sql_->exec("BEGIN");
     try {
@@ -261,7 +300,18 @@ Catalogue& DatabaseCore::catalogue() {
         throw;
     }
     dataVersion_ = version;
+    headerChecked_ = headerRead;
     return *catalogue_;
+}
+
+bool DatabaseCore::readHeader(HeaderBytes& out) const {
+    // SQLite's own file object reads from its map of the file when the file is mapped (no system
+    // call), otherwise with one read; the bytes are those SQLite compares to see another commit.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(sql_->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr)
+        return false;
+    return file->pMethods->xRead(file, out.data(), int(out.size()), 24) == SQLITE_OK;
 }
 
 uint32_t DatabaseCore::fileVersion() const {

@@ -2,6 +2,7 @@
 // objects: the SQLite connection, the catalogue, the lock file and the open transaction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -102,6 +103,10 @@ private:
     void finishTransaction();
     void releaseTransactionLocks();
     void detachHeld() noexcept;
+    // The 16 bytes of the data file's header from its change counter on (offset 24), read
+    // without a lock; false when they cannot be read.
+    using HeaderBytes = std::array<unsigned char, 16>;
+    bool readHeader(HeaderBytes& out) const;
 
     std::string path_;
     std::unique_ptr<SqliteConnection> sql_;
@@ -119,6 +124,9 @@ private:
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked
     bool fileChecked_ = false;
     uint32_t checkedFileVersion_ = 0;  // fileVersion() at that check
+    bool localFile_ = false;           // the file lies on a local file system (a map sees all writes)
+    bool headerChecked_ = false;       // checkedHeader_ was read under the last check's lock
+    HeaderBytes checkedHeader_{};
     std::vector<int64_t> transactionLocks_;  // offsets locked until the transaction ends
     struct HeldAttachment {
         std::string schema;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <string_view>
 
 #include "platform/engine/sql_error.h"
@@ -132,19 +133,24 @@ void literal_bytes(core::wstring_view text, size_t offset, std::string& bytes) {
 // A text equal to the last shape outside the places of its digits, with hex digits in them, has
 // that shape without being split again: up to a place it reads as the text the shape was made
 // from, the place holds a literal's digits, and the character after them ended that literal.
-core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
-    if (!lastDigits_.empty() && text.size() == lastShape_.size()) {
-        const core::wstring_view shape(lastShape_);
-        bool same = true;
-        size_t from = 0;
-        for (const auto& [offset, count] : lastDigits_) {
-            same = text.substr(from, offset - from) == shape.substr(from, offset - from);
-            for (size_t i = offset; same && i < offset + count; ++i) same = hex_value(text[i]) < 16;
-            if (!same) break;
-            from = offset + count;
-        }
-        if (same && text.substr(from) == shape.substr(from)) return lastShape_;
+bool SqlExecutor::hasLastShape(core::wstring_view text) const {
+    if (lastDigits_.empty() || text.size() != lastShape_.size()) return false;
+    // Equal units compared as bytes: the character traits' compare takes a unit at a time.
+    const auto same = [&](size_t from, size_t count) {
+        return std::memcmp(text.data() + from, lastShape_.data() + from, count * sizeof(char16_t)) == 0;
+    };
+    size_t from = 0;
+    for (const auto& [offset, count] : lastDigits_) {
+        if (!same(from, offset - from)) return false;
+        for (size_t i = offset; i < offset + count; ++i)
+            if (hex_value(text[i]) >= 16) return false;
+        from = offset + count;
     }
+    return same(from, text.size() - from);
+}
+
+core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
+    if (hasLastShape(text)) return lastShape_;
     lastShapeEntry_ = nullptr;
     std::vector<SqlToken> tokens;
     try {
@@ -168,7 +174,13 @@ core::wstring_view SqlExecutor::shapeOf(core::wstring_view text) {
 }
 
 SqlExecutor::Cached& SqlExecutor::prepare(core::wstring_view text) {
-    if (last_ != nullptr && text == lastText_ && stillValid(*last_)) return *last_;
+    // A loop of lookups repeats one shape: the entry kept for it serves the text, which is read
+    // once, against the shape, instead of compared with the last text, hashed and read again.
+    if (last_ != nullptr && last_ == lastShapeEntry_) {
+        if (hasLastShape(text) && stillValid(*last_)) return *last_;
+    } else if (last_ != nullptr && text == lastText_ && stillValid(*last_)) {
+        return *last_;
+    }
     last_ = nullptr;
     Cached& c = find(text);
     lastText_.assign(text);

@@ -86,6 +86,9 @@ class SqlExecutor {
     Cached& find(core::wstring_view text);
     // The text's shape, kept as the last shape (a view of `lastShape_`); empty for none.
     core::wstring_view shapeOf(core::wstring_view text);
+    // Whether the text has the last shape: equal to it outside the places of its literals' digits,
+    // with hex digits in them (a text of that shape without being split into tokens).
+    bool hasLastShape(core::wstring_view text) const;
     bool stillValid(const Cached& c) const;
     sqlite3_stmt* compile(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);

@@ -141,6 +141,12 @@ Invocation CommandLine::parse(const std::vector<std::string>& args, std::span<co
     }
     if (result.arguments.size() > command.maxArguments)
         fail(ToolText::extra_argument, {result.arguments[command.maxArguments]});
+    // A log-in asked for is checked or refused, never passed over.
+    if (!command.logsIn && (result.globals.user || result.globals.passwordStdin))
+        fail(ToolText::takes_no_log_in, {command.name});
+    if (result.globals.passwordStdin && !result.globals.user &&
+        !(command.readsPasswords != nullptr && command.readsPasswords(result.arguments)))
+        fail(ToolText::password_stdin_without_user);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 namespace host {
 
@@ -26,6 +27,12 @@ struct CommandSpec {
     size_t minArguments;
     size_t maxArguments;
     CommandHandler handler;  // null: not available in this build
+    // Whether the command logs in to an infobase. One that does not refuses --user and
+    // --password-stdin: a log-in asked for is never left unchecked.
+    bool logsIn = true;
+    // Whether the command, with these arguments, reads passwords of its own (a new user's): then
+    // --password-stdin means something without --user too. Null: it reads none.
+    bool (*readsPasswords)(std::span<const std::string> arguments) = nullptr;
 };
 
 }  // namespace host

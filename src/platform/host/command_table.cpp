@@ -26,14 +26,14 @@ const char* const sql_names[] = {"DIR", "TEXT"};
 const char* const users_names[] = {"DIR", "list | add | set-password | delete", "NAME"};
 
 const CommandSpec commands[] = {
-    {"create", create_options, dir_names, 1, 1, &CreateCommand::run},
+    {"create", create_options, dir_names, 1, 1, &CreateCommand::run, false},
     {"info", {}, dir_names, 1, 1, &InfoCommand::run},
     {"sql", sql_options, sql_names, 1, 2, &SqlCommand::run},
     {"query", query_options, sql_names, 1, 2, &QueryCommand::run},
     {"dump", {}, dir_file_names, 2, 2, &DumpCommand::dump},
     {"restore", {}, dir_file_names, 2, 2, &DumpCommand::restore},
     {"log", log_options, dir_names, 1, 1, &LogCommand::run},
-    {"users", {}, users_names, 2, 3, &UsersCommand::run},
+    {"users", {}, users_names, 2, 3, &UsersCommand::run, true, &UsersCommand::readsPasswords},
 };
 
 }  // namespace

@@ -161,6 +161,12 @@ int LogCommand::run(CommandContext& context) {
     const std::filesystem::path directory = std::filesystem::absolute(context.invocation().arguments.at(0));
     const korvane::EventLogFilter filter = LogCommand::filter(
         context.invocation(), [&](const core::wstring& user) { return userIdOf(context, directory.string(), user); });
+    // The log needs no log-in, but one asked for is checked (the selection by user has done so):
+    // a name and password that do not admit are refused, never read past.
+    if (context.globals().user && !context.invocation().value("--user")) {
+        InfoBaseSession session(context, directory.string());
+        session.logIn();
+    }
     const core::URL url = core::URL::fromNativePath((directory / "Z7k5.log").string());
     core::SCOM_Process& process = context.process();
 

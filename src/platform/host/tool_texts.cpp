@@ -40,7 +40,8 @@ const TextPair texts[] = {
      u"\n"
      u"Global options (before the command; after it too, unless the command has an option of\n"
      u"the same name):\n"
-     u"  --user NAME        log in as NAME\n"
+     u"  --user NAME        log in as NAME; every command but create checks the log-in (log\n"
+     u"                     too, though it reads the log without one) and refuses one that fails\n"
      u"  --password-stdin   read the password from the first line of standard input; otherwise\n"
      u"                     it is asked for on the terminal, never taken from the command line\n"
      u"  --format FORMAT    table (the default), csv or json; a nested record set shows as\n"
@@ -84,7 +85,8 @@ const TextPair texts[] = {
      u"\n"
      u"Общие параметры (до команды; после неё тоже, если у команды нет параметра с тем же\n"
      u"именем):\n"
-     u"  --user ИМЯ         войти как пользователь ИМЯ\n"
+     u"  --user ИМЯ         войти как пользователь ИМЯ; вход проверяет каждая команда, кроме\n"
+     u"                     create (и log, хотя журнал читается и без входа), неудачный отклоняется\n"
      u"  --password-stdin   прочитать пароль из первой строки стандартного ввода; иначе он\n"
      u"                     запрашивается на терминале и никогда не берётся из командной строки\n"
      u"  --format ФОРМАТ    table (по умолчанию), csv или json; вложенная таблица выводится\n"
@@ -161,6 +163,11 @@ const TextPair texts[] = {
     {ToolText::no_script_member, u"the query object has no method or property \"%s\"",
      u"у объекта запроса нет метода или свойства \"%s\""},
     {ToolText::rows_read, u"%d rows read", u"прочитано строк: %d"},
+    {ToolText::takes_no_log_in, u"the command \"%s\" logs in to no infobase: --user and --password-stdin are not for it",
+     u"команда \"%s\" не входит в информационную базу: --user и --password-stdin к ней не относятся"},
+    {ToolText::password_stdin_without_user,
+     u"--password-stdin reads the password of the user named by --user, and no user is named",
+     u"--password-stdin читает пароль пользователя, указанного в --user, а пользователь не указан"},
     {ToolText::batch_not_text, u"the batch is not UTF-8 text", u"пакет не является текстом UTF-8"},
 };
 

@@ -49,6 +49,8 @@ enum class ToolText {
     no_reference_table,     // %s reference text
     no_script_member,       // %s method or property name
     rows_read,              // %d rows
+    takes_no_log_in,        // %s command
+    password_stdin_without_user,
 };
 
 // The text in the process language, its placeholders filled by core::format.

@@ -41,6 +41,10 @@ ResultTable UsersCommand::table(const std::vector<korvane::InfoBaseUser>& users)
     return table;
 }
 
+bool UsersCommand::readsPasswords(std::span<const std::string> arguments) {
+    return arguments.size() < 2 || (arguments[1] != "list" && arguments[1] != "delete");
+}
+
 int UsersCommand::run(CommandContext& context) {
     const Invocation& invocation = context.invocation();
     const std::string& action = invocation.arguments.at(1);

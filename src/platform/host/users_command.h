@@ -1,6 +1,8 @@
 // The host tool's "users" command: the users of an infobase through its users manager.
 #pragma once
 
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/host/command_context.h"
@@ -15,6 +17,9 @@ public:
     // like the log-in password (after it, when both are read from standard input); it is never
     // shown and the manager stores only its hash.
     static int run(CommandContext& context);
+    // Whether the action reads a new password: every one but list and delete (an unknown action
+    // is refused by `run` itself).
+    static bool readsPasswords(std::span<const std::string> arguments);
 
     // name, full_name, id, password_login, os_login, listed: never a password or its hash.
     static ResultTable table(const std::vector<korvane::InfoBaseUser>& users);

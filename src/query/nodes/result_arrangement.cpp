@@ -295,48 +295,69 @@ int32_t QueryTranslator::copyTotalsTree(const std::vector<TotalsTreeNode>& tree,
 
 namespace {
 
-// Whether a record's children mix group totals with totals by hierarchy, the case the folding
-// walks into; the other cases are settled here: only group totals make the record a group total
-// of its own row, only hierarchy totals (or no totals) leave it as it is.
-bool fold_needs_children(ResultRowRef& node) {
-    if (!node.children) return false;
-    bool hierarchyTotals = false;
-    bool groupTotals = false;
+// The kinds of total among a record's children: a child with 0x02 is a total by hierarchy, one with
+// 0x01 alone a group total.
+struct TotalChildren {
+    bool hierarchy = false;
+    bool group = false;
+};
+
+TotalChildren total_children(const ResultRowRef& node) {
+    TotalChildren kinds;
+    if (!node.children) return kinds;
     for (const ResultRowRef& child : node.children->nodes) {
-        hierarchyTotals = hierarchyTotals || (child.flags & row_hierarchy_total) != 0;
-        groupTotals = groupTotals || ((child.flags & row_group_total) != 0 && (child.flags & row_hierarchy_total) == 0);
+        if ((child.flags & row_hierarchy_total) != 0)
+            kinds.hierarchy = true;
+        else if ((child.flags & row_group_total) != 0)
+            kinds.group = true;
     }
-    if (!hierarchyTotals && groupTotals) {
+    return kinds;
+}
+
+// Settles a record whose children hold no total by hierarchy: only group totals make it a group
+// total of its own row, without children; no totals leave it as it is. Answers whether its
+// children are to be folded (they hold totals by hierarchy).
+bool fold_needs_children(ResultRowRef& node, TotalChildren kinds) {
+    if (!kinds.hierarchy && kinds.group) {
         node.children.reset();
         node.flags = row_group_total;
     }
-    return hierarchyTotals && groupTotals;
+    return kinds.hierarchy;
 }
 
 }  // namespace
 
 void QueryTranslator::foldGroupTotals(ResultRowRef& node, uint16_t grouping, ResultRowCopier& rows) {
     // A loop with a stack of records, children before their record (the copies of the rows are
-    // made in that order), as deep as the hierarchy is.
-    if (!fold_needs_children(node)) return;
-    using Position = std::list<ResultRowRef>::iterator;
-    std::vector<std::pair<ResultRowRef*, Position>> stack{{&node, node.children->nodes.begin()}};
+    // made in that order), as deep as the hierarchy is. Every total by hierarchy below the record
+    // is folded; the group totals beside them give way to one group total of the record's own
+    // row, its last child.
+    struct Frame {
+        ResultRowRef* record;
+        std::list<ResultRowRef>::iterator at;
+        bool groupTotals;
+    };
+    const TotalChildren kinds = total_children(node);
+    if (!fold_needs_children(node, kinds)) return;
+    std::vector<Frame> stack{{&node, node.children->nodes.begin(), kinds.group}};
     while (!stack.empty()) {
-        ResultRowRef* record = stack.back().first;
-        Position& at = stack.back().second;
+        Frame& frame = stack.back();
+        ResultRowRef* record = frame.record;
         auto& children = record->children->nodes;
-        if (at == children.end()) {
-            children.push_front(ResultRowRef{rows.copyRow(record->row), nullptr, row_group_total, grouping});
+        if (frame.at == children.end()) {
+            if (frame.groupTotals)
+                children.push_back(ResultRowRef{rows.copyRow(record->row), nullptr, row_group_total, grouping});
             stack.pop_back();
             continue;
         }
-        if ((at->flags & row_hierarchy_total) != 0) {
-            ResultRowRef& child = *at++;
-            if (fold_needs_children(child)) stack.emplace_back(&child, child.children->nodes.begin());
-        } else if ((at->flags & row_group_total) != 0) {
-            at = children.erase(at);
+        if ((frame.at->flags & row_hierarchy_total) != 0) {
+            ResultRowRef& child = *frame.at++;
+            const TotalChildren below = total_children(child);
+            if (fold_needs_children(child, below)) stack.push_back(Frame{&child, child.children->nodes.begin(), below.group});
+        } else if ((frame.at->flags & row_group_total) != 0) {
+            frame.at = children.erase(frame.at);
         } else {
-            ++at;
+            ++frame.at;
         }
     }
 }

@@ -618,7 +618,9 @@ void GroupedSelectionBuild::claimByParents(ResultTreeLevel& level, const ResultG
     // values of the records of their parents.
     IRecordReader* parents = result_.rowSets[static_cast<size_t>(grouping.parentRowSet)].get();
     // With the elements' own totals (HIERARCHY) a parent's rows go to its total by hierarchy;
-    // without them (ONLY HIERARCHY) to the first record of the parent's group.
+    // without them (ONLY HIERARCHY) to the group total of the parent's value, met before the
+    // parent's total by hierarchy since children are visited first: the parent's own group total
+    // (its last child), or the parent's record itself when it holds only elements.
     const uint16_t parentRecords =
         grouping.keepsDetailRecords ? static_cast<uint16_t>(row_hierarchy_total) : totals_record_flags;
     using Position = decltype(unclaimed.nodes)::iterator;

@@ -465,3 +465,67 @@ TEST(ContainerFileTest, NoOtherOpenGetsInBetweenAWritersReplacements) {
 }
 
 }  // namespace
+
+namespace {
+
+// What another process does to the container's path while this one holds it open: the holder's
+// next read gives the path's new container, its own where the path names nothing, and a file
+// error where the path cannot be looked at; the old content is never served as current.
+TEST(ContainerFileTest, AHolderReadsThePathsFileOrFailsNeverAStaleOne) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;  // run in a child process
+        bool current;
+        std::string read;  // the text of "root", or "error N"
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, true, "old"},
+        {"replaced",
+         [](const std::string& path) {
+             InterfacePtr<IFile> file;
+             core::current_file_system()->open(file, URL::fromNativePath(path), 8 | 16 | 256 | 512);
+             auto container = core::create_container_file();
+             container->attach(file.get(), 1);
+             InterfacePtr<IFile> stream;
+             container->openStream(stream, u"root", 24);
+             write_text(stream.get(), "new");
+             stream->flush();
+         },
+         false, "new"},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }, true, "old"},
+        {"a loop of links",
+         [](const std::string& path) {
+             std::filesystem::create_symlink(std::filesystem::path(path).filename(), path + ".link");
+             std::filesystem::rename(path + ".link", path);
+         },
+         false, "error 4"},
+    };
+    for (const Case& c : cases) {
+        core_test::TempFolder folder, tmpChild;
+        const std::string path = folder.file("one.cf");
+        make_container(path, "old");
+        InterfacePtr<IFile> file;
+        core::current_file_system()->open(file, URL::fromNativePath(path), 264 | 512);
+        auto container = core::create_container_file();
+        container->attach(file.get(), 1);
+        ASSERT_EQ(stream_text(container.get(), u"root"), "old");
+        test_support::ChildProcess child([&] {
+            ::setenv("TMPDIR", tmpChild.path().c_str(), 1);
+            c.change(path);
+            test_support::child_say("changed");
+            _exit(0);
+        });
+        ASSERT_EQ(child.readLine(), "changed") << c.name;
+        child.finish();
+        EXPECT_EQ(file.query<core::IDiskFileInfo>()->isCurrent(), c.current) << c.name;
+        std::string read;
+        try {
+            read = stream_text(container.get(), u"root");
+        } catch (const core::FileException& e) {
+            read = "error " + std::to_string(e.code());
+        }
+        EXPECT_EQ(read, c.read) << c.name;
+    }
+}
+
+}  // namespace

@@ -354,3 +354,77 @@ TEST(PathLockTest, ALinkAndItsFileShareOneLock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader in a child process with a temporary folder of its own: opens the file in `mode` until
+// the file `done` exists, asks each open isCurrent 2000 times, and reports the answers that were
+// wrong: "current" after the same open had answered "not current" (its file never comes back to
+// the path, since every new file is renamed over it).
+std::unique_ptr<ChildProcess> start_current_reader(const std::string& path, int mode, const std::string& done,
+                                                   const std::string& tmp) {
+    return std::make_unique<ChildProcess>([=] {
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        int wrong = 0;
+        while (::access(done.c_str(), F_OK) != 0) {
+            core::InterfacePtr<core::IFile> file;
+            try {
+                file = core::open_disk_file(URL::fromNativePath(path), mode);
+            } catch (const core::FileException&) {
+                continue;
+            }
+            auto disk = file.query<core::IDiskFileInfo>();
+            bool replaced = false;
+            for (int i = 0; i < 2000; ++i) {
+                const bool current = disk->isCurrent();
+                if (current && replaced) ++wrong;
+                replaced = replaced || !current;
+            }
+        }
+        child_say(std::to_string(wrong));
+        _exit(0);
+    });
+}
+
+// An open never answers that its path names it once the path has named another file, nor when
+// the path cannot be looked at: a writer replaces the file in a loop, now and then through a
+// symbolic link that names itself (a path no lookup resolves), while readers in other processes
+// (each with its own temporary folder) ask.
+TEST(DiskFileCurrentTest, AReplacedFileIsNeverCurrentAgain) {
+    core_test::TempFolder folder, tmpWriter, tmpReader, tmpSharer;
+    const std::string path = folder.file("one.cf");
+    const std::string done = folder.file("done");
+    ASSERT_TRUE(core::replace_whole(path, URL::fromNativePath(path), image_of('a', 4096)));
+    auto reader = start_current_reader(path, core::open_read | core::open_share_read | core::open_share_write, done,
+                                       tmpReader.path());
+    auto sharer = start_current_reader(path, core::open_read | core::open_share_read, done, tmpSharer.path());
+    ChildProcess writer([&] {
+        ::setenv("TMPDIR", tmpWriter.path().c_str(), 1);
+        int failed = 0;
+        for (int i = 0; i < 400; ++i) {
+            try {
+                if (i % 10 == 5) {
+                    std::filesystem::create_symlink("one.cf", path + ".loop");
+                    std::filesystem::rename(path + ".loop", path);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::ofstream(path + ".next") << "after the loop";
+                    std::filesystem::rename(path + ".next", path);
+                } else {
+                    core::replace_whole(path, URL::fromNativePath(path), image_of(static_cast<char>('a' + i % 26), 4096));
+                }
+            } catch (const core::FileException& e) {
+                if (e.code() != 5) ++failed;  // the reader that shares no writing refuses some
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        }
+        std::ofstream(done) << "done";
+        child_say(std::to_string(failed));
+        _exit(0);
+    });
+    EXPECT_EQ("0", writer.readLine()) << "replacements that failed";
+    EXPECT_EQ("0", reader->readLine()) << "wrong answers of the reader that shares writing";
+    EXPECT_EQ("0", sharer->readLine()) << "wrong answers of the reader that shares no writing";
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "engine_test_support.h"
+#include "platform/core/settings.h"
+#include "platform/core/value.h"
 
 namespace lodrix {
 namespace {
@@ -210,6 +212,38 @@ TEST_F(DatabaseTest, ChangesOfTheCatalogueByAnotherConnectionAreSeen) {
     a->openTable(made, u"Config2");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->columnCount(), 1);
+}
+
+// A connection whose checks found the file unchanged, again and again, sees a table another
+// process made since and the catalogue's new version, whether it reads the file through a map or
+// not.
+TEST(DatabaseCatalogueCheckTest, ATableAnotherProcessMadeAfterUnchangedChecksIsSeen) {
+    for (const int mapBytes : {-1, 0}) {
+        SCOPED_TRACE(mapBytes);
+        struct Setting {
+            explicit Setting(int bytes) {
+                if (bytes >= 0) core::current_settings()->set(u"Engine/MapSize", core::null_guid, core::Value(bytes));
+            }
+            ~Setting() { core::current_settings()->remove(u"Engine/MapSize", core::null_guid); }
+        } setting(mapBytes);
+        test::TempDir dir;
+        const std::u16string path = dir.file("Z7k5.z7d");
+        auto a = test::create_file(path);
+        test::make_table(a.get(), u"Config (FileName NVarChar(128))");
+        const int64_t before = a->checkedCatalogueVersion();
+        EXPECT_EQ(a->checkedCatalogueVersion(), before);
+        EXPECT_EQ(a->checkedCatalogueVersion(), before);
+        const pid_t child = test::run_child([&] {
+            auto b = test::open_file(path);
+            test::make_table(b.get(), u"Params (FileName NVarChar(128))");
+            return 0;
+        });
+        ASSERT_EQ(test::wait_child(child), 0);
+        EXPECT_GT(a->checkedCatalogueVersion(), before);
+        core::InterfacePtr<ITable> seen;
+        a->openTable(seen, u"Params");
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(DatabaseTest, TablesAreFoundRenamedAndDroppedByNameInAnyCase) {

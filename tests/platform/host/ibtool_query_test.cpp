@@ -1,6 +1,6 @@
 // "ibtool query" run as a separate process on a real file infobase: compile errors with their
-// place in the text, command-line errors, parameters that name no table, and the records of a
-// query with TOTALS.
+// place in the text, command-line errors, parameters that name no table, the records of a query
+// with TOTALS, and conditions over values of different kinds.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -433,6 +433,48 @@ TEST_F(IbtoolQueryTest, GroupedTotalsShowTheirRecordTypesAndLevels) {
               "(6 rows)\n");
 }
 
+// Rows that no group of a grouping claims (here ONLY HIERARCHY over goods that form no hierarchy,
+// so the goods have no totals) are shown right below the record that holds them, one level down:
+// the record the result keeps them under is not shown and adds no level of its own.
+TEST_F(IbtoolQueryTest, RowsThatNoGroupClaimsShowOneLevelBelowTheirTotal) {
+    createGoods();
+    for (const char* statement :
+         {"CREATE TABLE Sales (FIELD ID REF SELF, FIELD Goods REF(Goods), FIELD Amount NUMERIC(15,2), FIELD Paid BOOLEAN)",
+          "INSERT INTO Goods (Name, Price) VALUES ((\"Apple\", 1.50), (\"Pear\", 2.25))",
+          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 10.10, TRUE FROM Goods G WHERE G.Name = \"Apple\")",
+          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 20.20, FALSE FROM Goods G WHERE G.Name = \"Apple\")",
+          "INSERT INTO Sales (Goods, Amount, Paid) VALUES (SELECT G.ID, 5.05, TRUE FROM Goods G WHERE G.Name = \"Pear\")"})
+        ok({"sql", "@", statement});
+    const std::string select =
+        "SELECT S.Goods.Name AS Name, S.Paid AS Paid, S.Amount AS Amount FROM Sales AS S ORDER BY Amount ";
+    const struct {
+        const char* totals;
+        const char* out;
+    } cases[] = {
+        {"TOTALS SUM(Amount) BY OVERALL, S.Goods ONLY HIERARCHY",
+         "RecordType   | Level | Name  | Paid  | Amount\n"
+         "-------------+-------+-------+-------+-------\n"
+         "Overall      |     0 | NULL  | NULL  |  35.35\n"
+         "DetailRecord |     1 | Pear  | true  |   5.05\n"
+         "DetailRecord |     1 | Apple | true  |  10.10\n"
+         "DetailRecord |     1 | Apple | false |  20.20\n"
+         "(4 rows)\n"},
+        {"TOTALS SUM(Amount) BY Paid, S.Goods ONLY HIERARCHY",
+         "RecordType   | Level | Name  | Paid  | Amount\n"
+         "-------------+-------+-------+-------+-------\n"
+         "GroupTotal   |     0 | NULL  | true  |  15.15\n"
+         "DetailRecord |     1 | Pear  | true  |   5.05\n"
+         "DetailRecord |     1 | Apple | true  |  10.10\n"
+         "GroupTotal   |     0 | NULL  | false |  20.20\n"
+         "DetailRecord |     1 | Apple | false |  20.20\n"
+         "(5 rows)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.totals);
+        EXPECT_EQ(ok({"query", "@", select + c.totals}), c.out);
+    }
+}
+
 TEST_F(IbtoolQueryTest, AWrongCommandLineIsRefusedBeforeAnythingOpens) {
     const struct {
         std::vector<std::string> args;
@@ -515,6 +557,45 @@ TEST_F(IbtoolQueryTest, RowsThatCannotBeComparedAreRefusedForWhatTheyAre) {
         EXPECT_EQ(result.status, 1) << c.text;
         EXPECT_EQ(result.out, "") << c.text;
         EXPECT_EQ(result.err, c.errRussian) << c.text;
+    }
+}
+
+// Values of different kinds compared in a condition: a comparison, IN, NOT IN and BETWEEN are
+// compiled and answer by kind (a string never equals a number; kinds order NUMERIC before STRING),
+// so "<>" answers every row; LIKE on a number, REFS on a number and an ordering of two constants of
+// different kinds are refused with the query's message.
+TEST_F(IbtoolQueryTest, ValuesOfDifferentKindsCompareByKindOrAreRefused) {
+    createSales();
+    const std::string none = "Name\n----\n(0 rows)\n";
+    const std::string all = "Name\n-----\nApple\nPear\nPlum\n(3 rows)\n";
+    const struct {
+        std::string where;  // after "SELECT G.Name AS Name FROM Goods AS G WHERE "
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"G.Name = 1", 0, none, ""},
+        {"G.Name <> 1", 0, all, ""},
+        {"G.Name > 1", 0, all, ""},
+        {"G.Name < 1", 0, none, ""},
+        {"G.Name IN (\"Pear\", 1)", 0, "Name\n----\nPear\n(1 row)\n", ""},
+        {"G.Name NOT IN (\"Pear\", 1)", 0, "Name\n-----\nApple\nPlum\n(2 rows)\n", ""},
+        {"G.Price IN (1.50, \"Pear\")", 0, "Name\n-----\nApple\n(1 row)\n", ""},
+        {"G.Price BETWEEN 1 AND \"z\"", 0, "Name\n-----\nApple\nPear\n(2 rows)\n", ""},
+        {"G.ID = \"Apple\"", 0, none, ""},
+        {"G.ID <> \"Apple\"", 0, all, ""},
+        {"G.Name IN (SELECT H.Price FROM Goods AS H)", 0, none, ""},
+        {"1 = \"1\"", 0, none, ""},
+        {"G.Price LIKE \"1%\"", 1, "", "Invalid operand \"LIKE\"\n"},
+        {"G.Price REFS Goods", 1, "", "Incompatible operand type \"REFS\"\n"},
+        {"G.Name REFS Goods", 1, "", "Incompatible operand type \"REFS\"\n"},
+        {"1 < \"1\"", 1, "", "Invalid operand \"<\"\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result =
+            tool({"query", "@", "SELECT G.Name AS Name FROM Goods AS G WHERE " + c.where + " ORDER BY Name"});
+        EXPECT_EQ(result.status, c.status) << c.where;
+        EXPECT_EQ(result.out, c.out) << c.where;
+        EXPECT_EQ(result.err, c.err) << c.where;
     }
 }
 

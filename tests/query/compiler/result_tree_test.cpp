@@ -313,6 +313,33 @@ TEST(ResultTreeIteratorTest, RowsInsideATransparentRowKeepTheDepthOfItsLevel) {
     EXPECT_EQ(walk(top, 0x00), "0:0 1:0 2:1 3:1");
 }
 
+// Overall {G (group total) {D1}, T (transparent) {D2}}: the rows a walk shows below the unshown
+// transparent row stand where G stands in every mode with 0x01, never a level below it.
+TEST(ResultTreeIteratorTest, RowsBelowATransparentRowStandBesideItsPeers) {
+    const struct {
+        int32_t mode;
+        const char* expected;
+    } cases[] = {
+        {0x21, "0:0 1:1 2:2 4:1"},
+        {0x01, "0:0 1:1 2:2 4:1"},
+        {0x25, "0:0 1:1"},
+        {0x00, "0:0 1:1 2:2 3:1 4:2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto group = std::make_shared<ResultTreeLevel>();
+        group->nodes.push_back(ResultRowRef{2, nullptr, 0, 0});
+        auto collected = std::make_shared<ResultTreeLevel>();
+        collected->nodes.push_back(ResultRowRef{4, nullptr, 0, 0});
+        auto inner = std::make_shared<ResultTreeLevel>();
+        inner->nodes.push_back(ResultRowRef{1, group, row_group_total, 1});
+        inner->nodes.push_back(ResultRowRef{3, collected, row_transparent, 1});
+        ResultTreeLevel top;
+        top.nodes.push_back(ResultRowRef{0, inner, row_overall_total, 0});
+        EXPECT_EQ(walk(top, c.mode), c.expected);
+    }
+}
+
 TEST(ResultTreeIteratorTest, ACopyOwnsItsChainAndAdvancesAlone) {
     Tree tree;
     ResultTreeIterator it = ResultTreeIterator::begin(&tree.top, 0);

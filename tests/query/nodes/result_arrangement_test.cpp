@@ -147,32 +147,74 @@ TEST(ResultArrangementTest, CopyingATotalsTreeSplitsGroupAndHierarchyTotals) {
     EXPECT_EQ(korvane::testing::row_texts(*records), (std::vector<std::string>{"x", "y", "x"}));
 }
 
+// A tree written as `tree_text` writes it ("0{1/2{2/1} 3}"), every record of grouping `grouping`.
+std::shared_ptr<ResultTreeLevel> tree_of(const std::string& text, uint16_t grouping) {
+    std::vector<std::shared_ptr<ResultTreeLevel>> levels{std::make_shared<ResultTreeLevel>()};
+    size_t at = 0;
+    const auto number = [&]() {
+        size_t used = 0;
+        const int value = std::stoi(text.substr(at), &used);
+        at += used;
+        return value;
+    };
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == ' ') {
+            ++at;
+        } else if (c == '{') {
+            ++at;
+            ResultRowRef& owner = levels.back()->nodes.back();
+            owner.children = std::make_shared<ResultTreeLevel>();
+            levels.push_back(owner.children);
+        } else if (c == '}') {
+            ++at;
+            levels.pop_back();
+        } else {
+            ResultRowRef record{number(), nullptr, 0, grouping};
+            if (at < text.size() && text[at] == '/') {
+                ++at;
+                record.flags = static_cast<uint16_t>(number());
+            }
+            levels.back()->nodes.push_back(record);
+        }
+    }
+    return levels.front();
+}
+
+// Folding the totals of a record of an ONLY HIERARCHY grouping: totals by hierarchy below it are
+// folded at every depth, and the group totals beside them give way to one group total of the
+// record's own row (a copy added to the record set), the last of its children.
 TEST(ResultArrangementTest, FoldingGroupTotals) {
     struct Case {
         const char* name;
-        std::vector<uint16_t> childFlags;
+        const char* tree;  // one record over rows 0 to 7
         const char* expected;
-        int32_t rowsAfter;
+        std::vector<std::string> copies;  // the rows added, in order
     };
     const Case cases[] = {
-        {"only group totals: childless group total", {row_group_total, row_group_total}, "0/1", 1},
-        {"only hierarchy totals: unchanged", {row_hierarchy_total, 0}, "0{1/2 2}", 1},
-        {"mixed: group totals give way to one copy first", {row_hierarchy_total, row_group_total, 0},
-         "0{1/1 1/2 3}", 2},
-        {"no totals: unchanged", {0}, "0{1}", 1},
+        {"only group totals: childless group total", "0{1/1 2/1}", "0/1", {}},
+        {"totals by hierarchy without totals below them: unchanged", "0{1/2 2}", "0{1/2 2}", {}},
+        {"mixed: group totals give way to one copy, last", "0{1/2 2/1 3}", "0{1/2 3 8/1}", {"r0"}},
+        {"no totals: unchanged", "0{1}", "0{1}", {}},
+        {"only totals by hierarchy: each folded", "0{1/2{2/1 3/1} 4/2{5/2{6/1} 7/1}}", "0{1/1 4/2{5/1 8/1}}",
+         {"r4"}},
+        {"mixed at two depths: the deeper copy first", "0{1/2{2/2{3/1} 4/1} 5/1}", "0{1/2{2/1 8/1} 9/1}",
+         {"r1", "r0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto records = make_records(1, {{str(u"n")}});
+        auto records = make_records(1, {{str(u"r0")}, {str(u"r1")}, {str(u"r2")}, {str(u"r3")},
+                                        {str(u"r4")}, {str(u"r5")}, {str(u"r6")}, {str(u"r7")}});
         RecordSetRowCopier copier(records.get(), records.get());
-        ResultRowRef node{0, std::make_shared<ResultTreeLevel>(), 0, 2};
-        int32_t row = 1;
-        for (uint16_t flags : c.childFlags) node.children->nodes.push_back(ResultRowRef{row++, nullptr, flags, 2});
+        ResultRowRef node = tree_of(c.tree, 2)->nodes.front();
         QueryTranslator::foldGroupTotals(node, 2, copier);
         ResultTreeLevel level;
         level.nodes.push_back(node);
         EXPECT_EQ(tree_text(level), c.expected);
-        EXPECT_EQ(records->rowCount(), c.rowsAfter);
+        std::vector<std::string> expectedRows;
+        for (int i = 0; i < 8; ++i) expectedRows.push_back("r" + std::to_string(i));
+        expectedRows.insert(expectedRows.end(), c.copies.begin(), c.copies.end());
+        EXPECT_EQ(korvane::testing::row_texts(*records), expectedRows);
     }
 }
 

@@ -1,11 +1,13 @@
 // End to end on a real file infobase: a query with a parameter and a descending order, written in
 // English and in Russian, is executed through the script dispatch of Query, and its result is read
-// through the script dispatch of QueryResult (Columns, Choose) and of its selection (Next, Get).
+// through the script dispatch of QueryResult (Columns, Choose) and of its selection (Next, Get); a
+// query described first and executed afterwards reads the parameters it was given.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "fakes/test_table_source_provider.h"
+#include "interfaces/query_description.h"
 #include "platform/core/context_exception.h"
 #include "platform/core/generic_value.h"
 #include "platform/core/icontext.h"
@@ -96,6 +98,52 @@ TEST_F(QueryRunEndToEndTest, AMissingParameterIsAScriptErrorAndTheHoldIsGone) {
         EXPECT_EQ(error.text(), select_error_text(37, u"Min"));
     }
     EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+}
+
+// A query described (compiled without parameters) and then executed through the script reads the
+// parameter values it holds at the run, whether they were set before the description or after it;
+// one that was never set is the script's error, not an empty value.
+TEST_F(QueryRunEndToEndTest, ADescribedQueryRunsWithItsParameters) {
+    const core::wstring text = u"SELECT G.Name AS Name FROM Goods AS G WHERE G.Price > &Min ORDER BY Name";
+    const struct {
+        const char* name;
+        bool before, after;  // the parameter set before the description, after it
+        const char16_t* answer;  // the names, or the script error's text
+    } cases[] = {
+        {"set after the description", false, true, u"Nut;Plank;Screw"},
+        {"set before the description", true, false, u"Nut;Plank;Screw"},
+        {"set before and after", true, true, u"Nut;Plank;Screw"},
+        {"never set", false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto query = newQuery();
+        auto context = query.query<core::IContext>();
+        ASSERT_TRUE(context->setPropVal(query_text, core::Value(text)));
+        const auto setMin = [&] {
+            call(*context, query_set_parameter, {core::Value(u"Min"), core::Value(core::Numeric(1))});
+        };
+        if (c.before) setMin();
+        QueryDescription description;
+        query->compile(description, nullptr);
+        if (c.after) setMin();
+        core::wstring answer;
+        try {
+            auto result = context_of(call(*context, query_execute));
+            ASSERT_TRUE(result);
+            auto selection = context_of(call(*result, u"Choose"));
+            ASSERT_TRUE(selection);
+            while (*core::Value(call(*selection, u"Next")).getBoolean()) {
+                if (!answer.empty()) answer += u";";
+                const core::wstring name = *core::Value(call(*selection, u"Get", {core::Value(0)})).getString();
+                answer += name.substr(0, name.find_last_not_of(u' ') + 1);
+            }
+        } catch (const core::ContextException& error) {
+            answer = error.text();
+        }
+        EXPECT_EQ(core::to_utf8(answer), core::to_utf8(c.answer ? core::wstring(c.answer) : select_error_text(37, u"Min")));
+        EXPECT_EQ(infobase_->database()->engineHoldCount(), 0);
+    }
 }
 
 }  // namespace

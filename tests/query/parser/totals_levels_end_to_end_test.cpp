@@ -10,6 +10,7 @@
 #include "fakes/test_table_source_provider.h"
 #include "platform/core/type_ids.h"
 #include "interfaces/query_result.h"
+#include "interfaces/ref_value.h"
 #include "interfaces/result_selection.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/results/query_result_data.h"
@@ -62,8 +63,8 @@ class TotalsLevelsEndToEnd : public infobase_queries::FileInfoBaseQueryTest {
             parent + u"\")");
     }
 
-    // Runs the query and expects the tree of its grouping by Account HIERARCHY.
-    void expectTree(const core::wstring& text);
+    // Runs the query and expects the tree of its grouping by Account (as `named_tree` writes it).
+    void expectTree(const core::wstring& text, const std::string& tree, int32_t levels);
 
     // The names of the accounts by reference.
     std::map<TableRecordRef, std::string> accountNames() {
@@ -101,16 +102,32 @@ std::string named_tree(const ResultTreeLevel& level, IRecordReader& own,
 }
 
 TEST_F(TotalsLevelsEndToEnd, TheUpperLevelsComeFromTheParentsStatement) {
+    // A and B are read by the parents statement; A1 holds rows of its own and is the parent of
+    // A11. With the elements' own totals A1 is a total by hierarchy whose children hold its own
+    // group total; with ONLY the elements have none: A1 and B, which hold only elements, are group
+    // totals, and A11 and B1 have no record.
+    const struct {
+        const char16_t* hierarchy;
+        const char* tree;
+        int32_t levels;
+    } cases[] = {
+        {u"HIERARCHY", "A:2{A1:2{A11:1 A1:1}} B:2{B1:1}", 3},
+        {u"ONLY HIERARCHY", "A:2{A1:1} B:1", 2},
+    };
     // Read straight or through a FROM subquery (whose text the statement holds once written, and
     // the parents statement writes again).
-    for (const char16_t* from : {u"Moves AS M", u"(SELECT X.Account AS Account, X.Amount AS Amount FROM Moves AS X) AS M"}) {
-        SCOPED_TRACE(core::to_utf8(from));
-        expectTree(core::wstring(u"SELECT M.Account AS Account, M.Amount AS Amount FROM ") + from +
-                   u" TOTALS SUM(Amount) BY Account HIERARCHY");
+    for (const auto& c : cases) {
+        for (const char16_t* from :
+             {u"Moves AS M", u"(SELECT X.Account AS Account, X.Amount AS Amount FROM Moves AS X) AS M"}) {
+            SCOPED_TRACE(core::to_utf8(core::wstring(c.hierarchy) + u" " + from));
+            expectTree(core::wstring(u"SELECT M.Account AS Account, M.Amount AS Amount FROM ") + from +
+                           u" TOTALS SUM(Amount) BY Account " + c.hierarchy,
+                       c.tree, c.levels);
+        }
     }
 }
 
-void TotalsLevelsEndToEnd::expectTree(const core::wstring& text) {
+void TotalsLevelsEndToEnd::expectTree(const core::wstring& text, const std::string& tree, int32_t levels) {
     auto query = newQuery();
     ASSERT_TRUE(query);
     query->setText(text);
@@ -121,11 +138,112 @@ void TotalsLevelsEndToEnd::expectTree(const core::wstring& text) {
     ASSERT_TRUE(face);
     ResultGrouping& grouping = *static_cast<QueryResultData*>(face.get())->groupings.at(0);
     ASSERT_TRUE(grouping.ownTree);
-    // A and B are read by the parents statement; A1 holds rows of its own and is the parent of
-    // A11: a total by hierarchy whose children hold its own group total.
-    EXPECT_EQ(named_tree(*grouping.ownTree, *grouping.recordReader, accountNames()),
-              "A:2{A1:2{A11:1 A1:1}} B:2{B1:1}");
-    EXPECT_EQ(grouping.levelCount, 3);
+    EXPECT_EQ(named_tree(*grouping.ownTree, *grouping.recordReader, accountNames()), tree);
+    EXPECT_EQ(grouping.levelCount, levels);
+}
+
+// The records a selection walks, one a line: record type, level, then the values of the columns
+// after the first (the grouping's reference), NULL and Undefined as "."; with `nested`, below each
+// record the same grouping chosen again, as a script walks a hierarchy.
+std::string walked(IQueryResultData& result, int32_t iteration, bool nested) {
+    static const char* const types[] = {"DetailRecord", "GroupTotal", "TotalByHierarchy", "Overall"};
+    std::string text;
+    std::vector<core::InterfacePtr<IResultSelection>> walk(1);
+    if (nested)
+        result.choose(walk.back(), iteration, {0}, {-2});
+    else
+        result.chooseAll(walk.back(), iteration);
+    while (!walk.empty() && walk.back()) {
+        IResultSelection& at = *walk.back();
+        if (!at.next()) {
+            walk.pop_back();
+            continue;
+        }
+        text += types[at.recordType()];
+        text += " " + std::to_string(at.currentLevel());
+        for (int32_t column = 1; column < result.columnCount(); ++column) {
+            core::Value value;
+            at.valueAt(column, value);
+            text += " " + (value.isNull() || value.isUndefined() ? std::string(".") : core::to_utf8(value.toText()));
+        }
+        text += "\n";
+        if (nested) {
+            core::InterfacePtr<IResultSelection> below;
+            at.choose(below, iteration, {0}, {-2});
+            walk.push_back(below);
+        }
+    }
+    return text;
+}
+
+// ONLY HIERARCHY over A {A1 {A11, A12 {A121}}}, B {B1}: the elements (A11, A121, B1) have no
+// totals of their own, at any depth; a folder holding only elements is a group total; a folder
+// holding folders and elements is a total by hierarchy whose own group total (the rows of the
+// elements right below it and its own) comes last, after its folders.
+TEST_F(TotalsLevelsEndToEnd, OnlyHierarchyGivesNoElementATotalAndEachFolderItsOwnLast) {
+    addBelow(u"A1", u"A12");
+    addBelow(u"A12", u"A121");
+    run(u"INSERT INTO Moves (Account, Amount) VALUES (SELECT X.ID, 4 FROM Accounts X WHERE X.Name = \"A121\")");
+    const struct {
+        const char16_t* hierarchy;
+        const char* linear;  // as "ibtool query" shows a result
+        const char* levels;  // by groups with hierarchy, level by level
+    } cases[] = {
+        {u"ONLY HIERARCHY",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A12 4\n"
+         "DetailRecord 3 A121 4\n"
+         "GroupTotal 2 A1 14\n"
+         "DetailRecord 3 A1 2\n"
+         "DetailRecord 3 A11 5\n"
+         "DetailRecord 3 A11 7\n"
+         "GroupTotal 0 B 3\n"
+         "DetailRecord 1 B1 3\n",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A12 4\n"
+         "GroupTotal 2 A1 14\n"
+         "GroupTotal 0 B 3\n"},
+        // With the elements' own totals, each value's own total comes first below its total by
+        // hierarchy.
+        {u"HIERARCHY",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A1 2\n"
+         "DetailRecord 3 A1 2\n"
+         "GroupTotal 2 A11 12\n"
+         "DetailRecord 3 A11 5\n"
+         "DetailRecord 3 A11 7\n"
+         "TotalByHierarchy 2 A12 4\n"
+         "GroupTotal 3 A121 4\n"
+         "DetailRecord 4 A121 4\n"
+         "TotalByHierarchy 0 B 3\n"
+         "GroupTotal 1 B1 3\n"
+         "DetailRecord 2 B1 3\n",
+         "TotalByHierarchy 0 A 18\n"
+         "TotalByHierarchy 1 A1 18\n"
+         "GroupTotal 2 A1 2\n"
+         "GroupTotal 2 A11 12\n"
+         "TotalByHierarchy 2 A12 4\n"
+         "GroupTotal 3 A121 4\n"
+         "TotalByHierarchy 0 B 3\n"
+         "GroupTotal 1 B1 3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.hierarchy));
+        auto query = newQuery();
+        ASSERT_TRUE(query);
+        query->setText(u"SELECT M.Account AS Account, M.Account.Name AS Name, M.Amount AS Amount FROM Moves AS M "
+                       u"TOTALS SUM(Amount) BY Account " +
+                       core::wstring(c.hierarchy));
+        core::InterfacePtr<core::IUnknown> result;
+        query->execute(result);
+        auto face = result.query<IQueryResultData>();
+        ASSERT_TRUE(face);
+        EXPECT_EQ(walked(*face, 0, false), c.linear);
+        EXPECT_EQ(walked(*face, 2, true), c.levels);
+    }
 }
 
 // A chain of parents far deeper than a TOTALS BY list may be long, each account with a movement of
@@ -147,10 +265,12 @@ TEST_F(TotalsLevelsEndToEnd, ADeepChainOfParentsRunsOnASmallStack) {
         const char16_t* hierarchy;
         int32_t records;  // the records a walk by groups with hierarchy visits
     };
-    // Each account of the chain but the last is a total by hierarchy whose first child is its own
-    // group total, with or without ONLY (the regrouping completes a record whose children mix
-    // both kinds so); the last is a group total; A and B as in the test above.
-    const Case cases[] = {{u"HIERARCHY", 2 * depth + 6}, {u"ONLY HIERARCHY", 2 * depth + 6}};
+    // With the elements' own totals each account of the chain but the last is a total by
+    // hierarchy whose first child is its own group total; the last is a group total; A and B as in
+    // the test above (7 records). With ONLY the elements have no totals: C1999 (an element) has no
+    // record, C1998 (holding only it) is a group total, every account above it a total by
+    // hierarchy whose last child is its own group total; A holds the group A1, B holds B1.
+    const Case cases[] = {{u"HIERARCHY", 2 * depth + 6}, {u"ONLY HIERARCHY", 2 * depth + 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.hierarchy));
         int32_t visited = 0;

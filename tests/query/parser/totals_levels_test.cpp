@@ -269,8 +269,9 @@ TEST_F(TotalsLevelsTest, OnlyHierarchyRegroupsAndCompletesTheTopRecords) {
     EXPECT_EQ(parentsStatements(), (std::vector<core::wstring>{parents_of({20, 21, 30}), parents_of({22})}));
     ResultGrouping& grouping = *data(result).groupings.at(0);
     // Own rows 5 to 8 the fetched parents (20, 21, 30, 22); 9 the parentless record, 10 the
-    // record of the empty parent, 11 the copy of 30's row.
-    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "7:2{11:1 5:1 8:2{6:2{2:1}}} 9:1 10:1");
+    // record of the empty parent, 11 the copy of 30's row. 22, which holds only a group, keeps it,
+    // folded as every group is: no value shows as a record of its own.
+    EXPECT_EQ(flagged_tree_text(*grouping.ownTree), "7:2{5:1 8:2{6:1} 11:1} 9:1 10:1");
     EXPECT_EQ(grouping.levelCount, 3);
     const auto rows = korvane::testing::row_texts(*grouping.recordReader);
     ASSERT_EQ(rows.size(), 12u);
