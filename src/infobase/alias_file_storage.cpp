@@ -2,8 +2,8 @@
 // copies and moves within alias storages through the registry and to other kinds file to file.
 #include "infobase/alias_file_storage.h"
 
-#include "infobase/alias_file_registry.h"
-#include "infobase/engine_open_file_registry.h"
+#include "infobase/url_file_storage_aliases.h"
+#include "infobase/url_file_storage.h"
 #include "infobase/url_scheme.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
@@ -27,7 +27,7 @@ core::URL alias_real_url(const core::URL& base, const core::wstring& path) {
 }
 
 AliasFileStorage::~AliasFileStorage() {
-    if (!storageName_.empty()) AliasFileRegistry::instance().removeStorage(storageName_, this);
+    if (!storageName_.empty() && registry_) registry_->removeStorage(storageName_, this);
 }
 
 void AliasFileStorage::init(const core::wstring& name, const core::wstring& id, const core::wstring& storageName,
@@ -42,7 +42,14 @@ void AliasFileStorage::init(const core::wstring& name, const core::wstring& id, 
     storageName_ = storageName;
     key_ = name + u"/" + id + u"/" + storageName;
     base_ = folder;
-    AliasFileRegistry::instance().addStorage(storageName_, base_, this);
+    registry_ = url_file_storage_aliases();
+    registry_->addStorage(storageName_, base_, this);
+}
+
+core::InterfacePtr<IUrlFileStorageAliases> AliasFileStorage::registry(const core::wstring& path) {
+    std::lock_guard lock(mutex_);
+    if (!registry_) throw core::FileException(8, path);
+    return registry_;
 }
 
 core::URL AliasFileStorage::base(const core::wstring& path) {
@@ -80,8 +87,9 @@ void AliasFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const c
         default: throw core::FileException(8, path);
     }
     const core::URL real = alias_real_url(base(path), path);
-    auto shared = AliasFileRegistry::instance().open(real, mode, path);
-    core::InterfacePtr<IStorageFileHandle> handle(new AliasFileHandle(shared, mode));
+    core::InterfacePtr<IUrlFileStorageAliases> files = registry(path);
+    auto shared = files->open(real, mode, path);
+    core::InterfacePtr<IStorageFileHandle> handle(new AliasFileHandle(files, shared, real, mode));
     if (truncate) shared->setSize(0);
     out = std::move(handle);
 }
@@ -117,7 +125,7 @@ void AliasFileStorage::createFolder(const core::wstring& path) {
 
 void AliasFileStorage::remove(const core::wstring& path, const char16_t* mask) {
     const core::URL root = base(path);
-    core::current_file_system()->remove(path.empty() ? root : alias_real_url(root, path), mask);
+    registry(path)->remove(path, mask, root);
 }
 
 void AliasFileStorage::copy(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage) {
@@ -132,12 +140,12 @@ void AliasFileStorage::byName(const core::wstring& from, const core::wstring& to
                               bool moving) {
     if (from.empty()) throw core::FileException(3, from);
     if (to.empty()) throw core::FileException(3, to);
-    core::URL targetBase;
-    if (AliasFileRegistry::instance().storageByName(targetStorage, &targetBase) != nullptr) {
+    const core::URL targetBase = registry(from)->storageBase(targetStorage);
+    if (!targetBase.empty()) {
         betweenAliases(from, targetBase, to, moving);
         return;
     }
-    IMountedStorage* engine = EngineOpenFileRegistry::instance().storageByName(targetStorage);
+    IMountedStorage* engine = url_file_storage()->storageByName(targetStorage);
     if (engine == nullptr) throw core::FileException(2, to);
     transfer_file(*this, from, *engine, to, moving);
 }
@@ -146,10 +154,11 @@ void AliasFileStorage::betweenAliases(const core::wstring& from, const core::URL
                                       bool moving) {
     const core::URL source = alias_real_url(base(from), from);
     const core::URL destination = alias_real_url(targetBase, to);
+    core::InterfacePtr<IUrlFileStorageAliases> files = registry(from);
     if (moving)
-        AliasFileRegistry::instance().move(source, destination, from, to);
+        files->moveFile(source, destination, from, to);
     else
-        AliasFileRegistry::instance().copy(source, destination, from, to);
+        files->copyFile(source, destination, from, to);
 }
 
 void AliasFileStorage::transferTo(const core::wstring& from, IMountedStorage& target, const core::wstring& to,
@@ -190,8 +199,10 @@ bool AliasFileStorage::tryLockWriters(core::InterfacePtr<core::IUnknown>& out, c
     return true;
 }
 
-AliasFileHandle::AliasFileHandle(std::shared_ptr<SharedAliasFile> file, int32_t mode)
-    : file_(std::move(file)), mode_(mode & storage_mode_sharing_bits) {}
+AliasFileHandle::AliasFileHandle(core::InterfacePtr<IUrlFileStorageAliases> registry,
+                                 core::InterfacePtr<ISharedAliasFile> file, core::URL real, int32_t mode)
+    : registry_(std::move(registry)), file_(std::move(file)), real_(std::move(real)),
+      mode_(mode & storage_mode_sharing_bits) {}
 
 core::wstring AliasFileHandle::path() { return file_->path(); }
 
@@ -215,7 +226,7 @@ void AliasFileHandle::flush() { file_->flush(); }
 
 void AliasFileHandle::finalRelease() {
     try {
-        AliasFileRegistry::instance().close(*file_, mode_);
+        registry_->close(real_, mode_);
     } catch (...) {
         // A close cannot report; callers that must know flush first.
     }

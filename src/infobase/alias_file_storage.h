@@ -3,7 +3,6 @@
 // AliasAttributeSetter, the times and attributes of listed files.
 #pragma once
 
-#include <memory>
 #include <mutex>
 
 #include "infobase/storage_transfer.h"
@@ -13,8 +12,6 @@
 #include "platform/core/object.h"
 
 namespace korvane {
-
-class SharedAliasFile;
 
 class AliasFileStorage final
     : public core::Implements<IMountedStorage, IAliasFileStorageInit, IStorageTransfer, core::IFolderWriterLock> {
@@ -52,9 +49,14 @@ class AliasFileStorage final
     // Within alias storages: the registry's copy or move of the real files.
     void betweenAliases(const core::wstring& from, const core::URL& targetBase, const core::wstring& to, bool moving);
 
+    // The alias registry; FileException 8 before init.
+    core::InterfacePtr<IUrlFileStorageAliases> registry(const core::wstring& path);
+
     std::mutex mutex_;
     core::URL base_;
     core::wstring name_, id_, storageName_, key_;
+    // The alias registry this storage registered with, held while the storage lives.
+    core::InterfacePtr<IUrlFileStorageAliases> registry_;
 };
 
 // The real URL of a path inside an alias storage: the base folder combined with it. "." and ".."
@@ -65,7 +67,9 @@ core::URL alias_real_url(const core::URL& base, const core::wstring& path);
 
 class AliasFileHandle final : public core::Implements<IStorageFileHandle> {
   public:
-    AliasFileHandle(std::shared_ptr<SharedAliasFile> file, int32_t mode);
+    // One open of `file` (the real file `real`) made through `registry` with `mode`.
+    AliasFileHandle(core::InterfacePtr<IUrlFileStorageAliases> registry, core::InterfacePtr<ISharedAliasFile> file,
+                    core::URL real, int32_t mode);
 
     core::wstring path() override;
     uint32_t readAt(uint64_t position, void* buffer, uint32_t count) override;
@@ -78,7 +82,9 @@ class AliasFileHandle final : public core::Implements<IStorageFileHandle> {
     void finalRelease() override;
 
   private:
-    std::shared_ptr<SharedAliasFile> file_;
+    core::InterfacePtr<IUrlFileStorageAliases> registry_;
+    core::InterfacePtr<ISharedAliasFile> file_;
+    const core::URL real_;
     const int32_t mode_;
 };
 

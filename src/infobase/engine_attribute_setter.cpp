@@ -4,14 +4,14 @@
 
 #include <cassert>
 
-#include "infobase/engine_open_file_registry.h"
-
 namespace korvane {
 
 EngineAttributeSetter::EngineAttributeSetter(core::wstring storageName, std::vector<StorageFileRecord> records,
-                                             core::InterfacePtr<IEngineConnection> provider)
-    : storageName_(std::move(storageName)), records_(std::move(records)), provider_(std::move(provider)) {
-    assert(provider_);
+                                             core::InterfacePtr<IEngineConnection> provider,
+                                             core::InterfacePtr<IUrlFileStorage> registry)
+    : storageName_(std::move(storageName)), records_(std::move(records)), provider_(std::move(provider)),
+      registry_(std::move(registry)) {
+    assert(provider_ && registry_);
 }
 
 bool EngineAttributeSetter::setCreationTime(const core::wstring& path, const core::Date& time) {
@@ -23,7 +23,7 @@ bool EngineAttributeSetter::setCreationTime(const core::wstring& path, const cor
 bool EngineAttributeSetter::setModificationTime(const core::wstring& path, const core::Date& time) {
     const uint64_t ticks = time.ticks();
     provider_->setFileProperty(storageName_, path, file_property_modified, &ticks, sizeof ticks);
-    if (auto open = EngineOpenFileRegistry::instance().findOpen(path, storageName_, *provider_))
+    if (auto open = registry_->findOpen(path, storageName_, *provider_))
         open->setModificationTime(time);
     return true;
 }

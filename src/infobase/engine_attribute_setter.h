@@ -6,6 +6,7 @@
 
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
+#include "interfaces/url_file_storage.h"
 #include "platform/core/object.h"
 
 namespace korvane {
@@ -13,7 +14,7 @@ namespace korvane {
 class EngineAttributeSetter final : public core::Implements<IStorageAttributeSetter> {
   public:
     EngineAttributeSetter(core::wstring storageName, std::vector<StorageFileRecord> records,
-                          core::InterfacePtr<IEngineConnection> provider);
+                          core::InterfacePtr<IEngineConnection> provider, core::InterfacePtr<IUrlFileStorage> registry);
 
     bool setCreationTime(const core::wstring& path, const core::Date& time) override;
     bool setModificationTime(const core::wstring& path, const core::Date& time) override;
@@ -23,6 +24,7 @@ class EngineAttributeSetter final : public core::Implements<IStorageAttributeSet
     const core::wstring storageName_;
     const std::vector<StorageFileRecord> records_;
     core::InterfacePtr<IEngineConnection> provider_;
+    core::InterfacePtr<IUrlFileStorage> registry_;
 };
 
 }  // namespace korvane

@@ -3,16 +3,16 @@
 
 #include <cassert>
 
-#include "infobase/engine_open_file_registry.h"
-#include "infobase/shared_engine_file.h"
 #include "platform/core/exception.h"
 
 namespace korvane {
 
-EngineFileHandle::EngineFileHandle(std::shared_ptr<SharedEngineFile> file, int32_t mode,
+EngineFileHandle::EngineFileHandle(core::InterfacePtr<IUrlFileStorage> registry,
+                                   core::InterfacePtr<ISharedEngineFile> file, core::wstring storageName, int32_t mode,
                                    core::InterfacePtr<IEngineConnection> provider)
-    : file_(std::move(file)), mode_(mode & storage_mode_sharing_bits), provider_(std::move(provider)) {
-    assert(file_ && provider_);
+    : registry_(std::move(registry)), file_(std::move(file)), storageName_(std::move(storageName)),
+      mode_(mode & storage_mode_sharing_bits), provider_(std::move(provider)) {
+    assert(registry_ && file_ && provider_);
 }
 
 core::wstring EngineFileHandle::path() { return file_->path(); }
@@ -41,7 +41,7 @@ void EngineFileHandle::checkWritable() {
 
 void EngineFileHandle::finalRelease() {
     try {
-        EngineOpenFileRegistry::instance().close(*file_, mode_, *provider_);
+        registry_->close(file_->path(), storageName_, mode_, *provider_);
     } catch (...) {
         // A close cannot report; callers that must know flush first.
     }

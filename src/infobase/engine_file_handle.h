@@ -2,19 +2,18 @@
 // releasing it ends the open in the open-file registry.
 #pragma once
 
-#include <memory>
-
 #include "interfaces/engine_connection.h"
 #include "interfaces/mounted_storage.h"
+#include "interfaces/url_file_storage.h"
 #include "platform/core/object.h"
 
 namespace korvane {
 
-class SharedEngineFile;
-
 class EngineFileHandle final : public core::Implements<IStorageFileHandle> {
   public:
-    EngineFileHandle(std::shared_ptr<SharedEngineFile> file, int32_t mode, core::InterfacePtr<IEngineConnection> provider);
+    // One open of `file` made through `registry` with `mode` in the storage `storageName`.
+    EngineFileHandle(core::InterfacePtr<IUrlFileStorage> registry, core::InterfacePtr<ISharedEngineFile> file,
+                     core::wstring storageName, int32_t mode, core::InterfacePtr<IEngineConnection> provider);
 
     core::wstring path() override;
     uint32_t readAt(uint64_t position, void* buffer, uint32_t count) override;
@@ -30,7 +29,9 @@ class EngineFileHandle final : public core::Implements<IStorageFileHandle> {
     // Writing needs an open that writes: FileException 4 otherwise.
     void checkWritable();
 
-    std::shared_ptr<SharedEngineFile> file_;
+    core::InterfacePtr<IUrlFileStorage> registry_;
+    core::InterfacePtr<ISharedEngineFile> file_;
+    const core::wstring storageName_;
     const int32_t mode_;
     core::InterfacePtr<IEngineConnection> provider_;
 };

@@ -3,10 +3,10 @@
 // data file through the registry.
 #include "infobase/engine_file_storage.h"
 
-#include "infobase/alias_file_registry.h"
+#include "infobase/url_file_storage_aliases.h"
 #include "infobase/engine_attribute_setter.h"
 #include "infobase/engine_file_handle.h"
-#include "infobase/engine_open_file_registry.h"
+#include "infobase/url_file_storage.h"
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 
@@ -21,8 +21,7 @@ core::wstring pattern_of(const core::wstring& folder, const char16_t* mask) {
 }  // namespace
 
 EngineFileStorage::~EngineFileStorage() {
-    if (!storageName_.empty() && provider_)
-        EngineOpenFileRegistry::instance().removeStorage(storageName_, *provider_, this);
+    if (!storageName_.empty() && provider_ && registry_) registry_->removeStorage(storageName_, *provider_, this);
 }
 
 namespace {
@@ -64,13 +63,20 @@ void EngineFileStorage::init(const core::wstring& name, const core::wstring& id,
     storageName_ = storageName;
     key_ = name + u"/" + id + u"/" + storageName;
     provider_ = core::InterfacePtr<IEngineConnection>(provider);
-    EngineOpenFileRegistry::instance().addStorage(storageName_, *provider_, this);
+    registry_ = url_file_storage();
+    registry_->addStorage(storageName_, *provider_, this);
 }
 
 IEngineConnection& EngineFileStorage::provider(const core::wstring& path) {
     std::lock_guard lock(mutex_);
     if (!provider_) throw core::FileException(8, path);
     return *provider_;
+}
+
+core::InterfacePtr<IUrlFileStorage> EngineFileStorage::registry(const core::wstring& path) {
+    std::lock_guard lock(mutex_);
+    if (!registry_) throw core::FileException(8, path);
+    return registry_;
 }
 
 void EngineFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const core::wstring& path, int32_t mode) {
@@ -87,10 +93,11 @@ void EngineFileStorage::open(core::InterfacePtr<IStorageFileHandle>& out, const 
         default: throw core::FileException(8, path);
     }
     IEngineConnection& engine = provider(path);
-    auto shared = EngineOpenFileRegistry::instance().open(path, create, mode, engine, storageName_);
+    core::InterfacePtr<IUrlFileStorage> files = registry(path);
+    auto shared = files->open(path, create, mode, engine, storageName_);
     // From here the open is registered: the handle ends it, also when the cut fails.
     core::InterfacePtr<IStorageFileHandle> handle(
-        new EngineFileHandle(shared, mode, core::InterfacePtr<IEngineConnection>(&engine)));
+        new EngineFileHandle(files, shared, storageName_, mode, core::InterfacePtr<IEngineConnection>(&engine)));
     if (truncate) shared->setSize(0);
     out = std::move(handle);
 }
@@ -99,6 +106,7 @@ void EngineFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, c
                              const char16_t* mask, std::vector<StorageFileRecord>& records) {
     out = nullptr;
     IEngineConnection& engine = provider(folder);
+    core::InterfacePtr<IUrlFileStorage> files = registry(folder);
     std::vector<StoredFileEntry> entries;
     engine.listFiles(storageName_, pattern_of(folder, mask), entries);
     std::vector<StorageFileRecord> found;
@@ -106,7 +114,7 @@ void EngineFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, c
     for (const StoredFileEntry& entry : entries) {
         StorageFileRecord record{entry.name, entry.creation, entry.modified, entry.size, entry.attributes};
         // A file written through an open that is not closed yet shows its new state.
-        if (auto open = EngineOpenFileRegistry::instance().findOpen(entry.name, storageName_, engine)) {
+        if (auto open = files->findOpen(entry.name, storageName_, engine)) {
             record.modified = open->modificationTime();
             record.size = static_cast<uint32_t>(open->size());
         }
@@ -115,7 +123,8 @@ void EngineFileStorage::find(core::InterfacePtr<IStorageAttributeSetter>& out, c
     if (found.empty()) return;
     records = found;
     out = core::InterfacePtr<IStorageAttributeSetter>(
-        new EngineAttributeSetter(storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine)));
+        new EngineAttributeSetter(storageName_, std::move(found), core::InterfacePtr<IEngineConnection>(&engine),
+                                  files));
 }
 
 void EngineFileStorage::createFolder(const core::wstring& path) { throw core::FileException(8, path); }
@@ -123,7 +132,7 @@ void EngineFileStorage::createFolder(const core::wstring& path) { throw core::Fi
 void EngineFileStorage::remove(const core::wstring& path, const char16_t* mask) {
     const core::wstring pattern = pattern_of(path, mask);
     if (pattern.empty()) throw core::FileException(3, path);
-    EngineOpenFileRegistry::instance().removeFiles(pattern, storageName_, provider(path));
+    registry(path)->removeFiles(pattern, storageName_, provider(path));
 }
 
 core::wstring EngineFileStorage::key() {
@@ -144,16 +153,16 @@ void EngineFileStorage::byName(const core::wstring& from, const core::wstring& t
     if (from.empty()) throw core::FileException(3, from);
     if (to.empty()) throw core::FileException(3, to);
     IEngineConnection& engine = provider(from);
-    EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
+    core::InterfacePtr<IUrlFileStorage> files = registry(from);
     // A storage of the same data file first; else an alias storage of the name, file to file.
-    if (registry.knowsStorage(targetStorage, engine)) {
+    if (files->knowsStorage(targetStorage, engine)) {
         if (moving)
-            registry.rename(from, to, storageName_, targetStorage, engine);
+            files->rename(from, to, storageName_, targetStorage, engine);
         else
-            registry.copy(from, to, storageName_, targetStorage, engine);
+            files->copy(from, to, storageName_, targetStorage, engine);
         return;
     }
-    IMountedStorage* alias = AliasFileRegistry::instance().storageByName(targetStorage);
+    IMountedStorage* alias = url_file_storage_aliases()->storageByName(targetStorage);
     if (alias == nullptr) throw core::FileException(2, to);
     transfer_file(*this, from, *alias, to, moving);
 }
@@ -176,11 +185,11 @@ void EngineFileStorage::transferTo(const core::wstring& from, IMountedStorage& t
     auto other = core::InterfacePtr<IMountedStorage>(&target).query<IStorageTransfer>();
     // The storages of one data file: the registry copies or renames within it.
     if (other && other->engineProvider() == &engine) {
-        EngineOpenFileRegistry& registry = EngineOpenFileRegistry::instance();
+        core::InterfacePtr<IUrlFileStorage> files = registry(from);
         if (moving)
-            registry.rename(from, to, storageName_, other->storageName(), engine);
+            files->rename(from, to, storageName_, other->storageName(), engine);
         else
-            registry.copy(from, to, storageName_, other->storageName(), engine);
+            files->copy(from, to, storageName_, other->storageName(), engine);
         return;
     }
     transfer_file(*this, from, target, to, moving);

@@ -8,6 +8,7 @@
 #include "interfaces/engine_connection.h"
 #include "interfaces/engine_file_storage.h"
 #include "interfaces/mounted_storage.h"
+#include "interfaces/url_file_storage.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
 
@@ -42,6 +43,8 @@ class EngineFileStorage final
   private:
     // The provider; FileException 8 before init.
     IEngineConnection& provider(const core::wstring& path);
+    // The registry of the open files; FileException 8 before init.
+    core::InterfacePtr<IUrlFileStorage> registry(const core::wstring& path);
     // A copy or move to the storage of that name: of this data file through the registry, else an
     // alias storage of the name file to file; FileException 2 when neither is known.
     void byName(const core::wstring& from, const core::wstring& to, const core::wstring& targetStorage, bool moving);
@@ -49,6 +52,8 @@ class EngineFileStorage final
     std::mutex mutex_;
     core::wstring name_, id_, storageName_, key_;
     core::InterfacePtr<IEngineConnection> provider_;
+    // The open-file registry this storage registered with, held while the storage lives.
+    core::InterfacePtr<IUrlFileStorage> registry_;
     std::string writersLockPath_;
 };
 

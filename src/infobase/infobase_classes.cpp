@@ -15,6 +15,8 @@
 #include "infobase/url_scheme.h"
 #include "infobase/url_scheme_file.h"
 #include "infobase/url_scheme_iterator.h"
+#include "infobase/url_file_storage.h"
+#include "infobase/url_file_storage_aliases.h"
 #include "module/class_registrar.h"
 #include "platform/core/exception_object.h"
 
@@ -45,12 +47,20 @@ const ClassRegistrar infobase_list_record{
 const ClassRegistrar url_scheme_record{core::make_class_record(UrlScheme::clsid, &core::create_instance<UrlScheme>)};
 const ClassRegistrar engine_file_storage_record{
     core::make_class_record(EngineFileStorage::clsid, &core::create_instance<EngineFileStorage>)};
+// The registry of open files of the data files' storages: a process-wide service.
+const ClassRegistrar url_file_storage_record{
+    core::make_class_record(UrlFileStorage::clsid, &core::create_aggregate_only<UrlFileStorage>,
+                            core::class_kind_service, &IUrlFileStorage::iid)};
 const ClassRegistrar url_scheme_file_record{
     core::make_class_record(UrlSchemeFile::clsid, &core::create_instance<UrlSchemeFile>)};
 const ClassRegistrar url_scheme_iterator_record{
     core::make_class_record(UrlSchemeIterator::clsid, &core::create_instance<UrlSchemeIterator>)};
 const ClassRegistrar alias_file_storage_record{
     core::make_class_record(AliasFileStorage::clsid, &core::create_instance<AliasFileStorage>)};
+// The registry of alias storages and their open files: a process-wide service.
+const ClassRegistrar url_file_storage_aliases_record{
+    core::make_class_record(UrlFileStorageAliases::clsid, &core::create_aggregate_only<UrlFileStorageAliases>,
+                            core::class_kind_service, &IUrlFileStorageAliases::iid)};
 const ClassRegistrar error_message_record{
     core::make_class_record(CLSID_ErrorMessage, &core::create_instance<ErrorMessage>, 1)};
 const ClassRegistrar external_connection_messages_record{core::make_class_record(

@@ -6,6 +6,7 @@
 
 #include "interfaces/mounted_storage.h"
 #include "platform/core/char_class.h"
+#include "platform/core/unknown.h"
 
 namespace korvane {
 
@@ -31,6 +32,19 @@ inline std::string trimmed(const std::string& text) {
     while (begin < end && !core::is_nonspace(static_cast<char16_t>(text[begin]))) ++begin;
     while (end > begin && !core::is_nonspace(static_cast<char16_t>(text[end - 1]))) --end;
     return text.substr(begin, end - begin);
+}
+
+// The module's own instance of T, which lives as long as the library: what holds it never counts
+// on the process (a storage left mounted keeps no process alive) and handles released by static
+// destructors of other objects may still reach it.
+template <class T, class I>
+core::InterfacePtr<I> own_instance() {
+    static T* const own = [] {
+        auto* object = new T();
+        object->addRef();
+        return object;
+    }();
+    return core::InterfacePtr<I>(own);
 }
 
 }  // namespace korvane

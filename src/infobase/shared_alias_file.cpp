@@ -2,6 +2,7 @@
 #include "infobase/shared_alias_file.h"
 
 #include "interfaces/mounted_storage.h"
+#include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 
 namespace korvane {
@@ -39,7 +40,7 @@ int32_t SharedAliasFile::stateLocked() const {
 }
 
 int32_t SharedAliasFile::openState() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return stateLocked();
 }
 
@@ -56,7 +57,7 @@ void SharedAliasFile::reopen(int32_t state, int32_t previous) {
 }
 
 void SharedAliasFile::registerOpen(int32_t mode) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     const int32_t before = stateLocked();
     count(mode, 1);
     const int32_t after = stateLocked();
@@ -71,7 +72,7 @@ void SharedAliasFile::registerOpen(int32_t mode) {
 }
 
 bool SharedAliasFile::unregisterOpen(int32_t mode) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     const int32_t before = stateLocked();
     count(mode, -1);
     if (openCount_ == 0) return true;
@@ -86,13 +87,13 @@ bool SharedAliasFile::unregisterOpen(int32_t mode) {
 }
 
 uint32_t SharedAliasFile::readAt(uint64_t position, void* buffer, uint32_t count) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     file_->seek(static_cast<int64_t>(position), core::seek_begin);
     return file_->read(buffer, count);
 }
 
 void SharedAliasFile::writeAt(uint64_t position, const void* buffer, uint32_t count) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     if (count == 0) return;
     file_->seek(static_cast<int64_t>(position), core::seek_begin);
     file_->write(buffer, count);
@@ -100,22 +101,37 @@ void SharedAliasFile::writeAt(uint64_t position, const void* buffer, uint32_t co
 }
 
 void SharedAliasFile::setSize(uint64_t size) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     file_->seek(static_cast<int64_t>(size), core::seek_begin);
     file_->setEndOfFile();
     modified_ = true;
 }
 
 uint64_t SharedAliasFile::size() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return file_->seek(0, core::seek_end);
 }
 
 void SharedAliasFile::flush() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     if (!modified_) return;
     file_->flush();
     modified_ = false;
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+core::Date SharedAliasFile::modificationTime() {
+    std::lock_guard lock(mutex());
+    core::InterfacePtr<core::IFileIterator> entry;
+    try {
+        core::current_file_system()->find(entry, url_, nullptr);
+    } catch (const core::FileException&) {
+        // Not listed (gone from its folder): no time.
+    }
+    return entry ? entry->modificationTime() : core::Date();
 }
 
 }  // namespace korvane

@@ -4,28 +4,32 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
+#include "interfaces/alias_file_storage.h"
 #include "platform/core/file.h"
+#include "platform/core/mutex.h"
+#include "platform/core/object.h"
 #include "platform/core/url.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
 
-class SharedAliasFile {
+// Each operation and each reopening runs under the file's own lock (offered as core::IMutex).
+class SharedAliasFile final : public core::Implements<ISharedAliasFile, core::MutexPart> {
   public:
     // Opens the real file with `mode` (FileException of the platform when it cannot) and registers
     // that open.
     SharedAliasFile(core::URL url, core::wstring path, int32_t mode);
 
-    const core::wstring& path() const { return path_; }
-    const core::URL& url() const { return url_; }
+    core::wstring path() override { return path_; }
+    uint32_t readAt(uint64_t position, void* buffer, uint32_t count) override;
+    void writeAt(uint64_t position, const void* buffer, uint32_t count) override;
+    void flush() override;
+    uint64_t size() override;
+    core::Date modificationTime() override;
+    void setSize(uint64_t size) override;
 
-    uint32_t readAt(uint64_t position, void* buffer, uint32_t count);
-    void writeAt(uint64_t position, const void* buffer, uint32_t count);
-    void setSize(uint64_t size);
-    uint64_t size();
-    void flush();
+    const core::URL& url() const { return url_; }
 
     // The sharing state of the opens (storage_sharing_allows) and their registration. When the
     // state changes the real file is opened again with the new state; when that fails, it is opened
@@ -42,7 +46,6 @@ class SharedAliasFile {
     // it again for `previous` and passes the failure on.
     void reopen(int32_t state, int32_t previous);
 
-    std::mutex mutex_;
     const core::URL url_;
     const core::wstring path_;
     core::InterfacePtr<core::IFile> file_;

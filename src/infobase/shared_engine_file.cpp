@@ -20,33 +20,33 @@ SharedEngineFile::SharedEngineFile(core::InterfacePtr<core::IFile> contents, cor
 }
 
 uint32_t SharedEngineFile::readAt(uint64_t position, void* buffer, uint32_t count) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     contents_->seek(static_cast<int64_t>(position), core::seek_begin);
     return contents_->read(buffer, count);
 }
 
 void SharedEngineFile::writeAt(uint64_t position, const void* buffer, uint32_t count) {
     if (count == 0) return;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     contents_->seek(static_cast<int64_t>(position), core::seek_begin);
     contents_->write(buffer, count);
     changed();
 }
 
 void SharedEngineFile::setSize(uint64_t size) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     contents_->seek(static_cast<int64_t>(size), core::seek_begin);
     contents_->setEndOfFile();
     changed();
 }
 
 uint64_t SharedEngineFile::size() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return contents_->seek(0, core::seek_end);
 }
 
 void SharedEngineFile::flush(IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     if (!modified_) return;
     const uint64_t size = contents_->seek(0, core::seek_end);
     if (size > UINT32_MAX) throw core::FileException(8, path_);
@@ -64,31 +64,31 @@ void SharedEngineFile::flush(IEngineConnection& provider) {
 }
 
 core::Date SharedEngineFile::modificationTime() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return modificationTime_;
 }
 
 void SharedEngineFile::setModificationTime(const core::Date& time) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     modificationTime_ = time;
 }
 
 void SharedEngineFile::replaceContents(core::InterfacePtr<core::IFile> contents, const core::Date& modified) {
     assert(contents);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     contents_ = std::move(contents);
     modificationTime_ = modified;
     modified_ = true;
 }
 
 int32_t SharedEngineFile::openState() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return (readers_ > 0 ? storage_mode_read : 0) | (writers_ > 0 ? storage_mode_write : 0) |
            (forbidRead_ == 0 ? storage_mode_share_read : 0) | (forbidWrite_ == 0 ? storage_mode_share_write : 0);
 }
 
 void SharedEngineFile::registerOpen(int32_t mode) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     readers_ += (mode & storage_mode_read) != 0;
     writers_ += (mode & storage_mode_write) != 0;
     forbidRead_ += (mode & storage_mode_share_read) == 0;
@@ -97,7 +97,7 @@ void SharedEngineFile::registerOpen(int32_t mode) {
 }
 
 bool SharedEngineFile::unregisterOpen(int32_t mode) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     assert(openCount_ > 0);
     readers_ -= (mode & storage_mode_read) != 0;
     writers_ -= (mode & storage_mode_write) != 0;
@@ -112,7 +112,7 @@ void SharedEngineFile::changed() {
 }
 
 core::InterfacePtr<core::IFile> SharedEngineFile::contents() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex());
     return contents_;
 }
 

@@ -3,36 +3,35 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
+#include "interfaces/url_file_storage.h"
 #include "platform/core/date.h"
 #include "platform/core/file.h"
+#include "platform/core/mutex.h"
+#include "platform/core/object.h"
 #include "platform/core/wstring.h"
 
 namespace korvane {
 
-class IEngineConnection;
-
-class SharedEngineFile {
+// Each operation runs under the copy's own lock (offered as core::IMutex).
+class SharedEngineFile final : public core::Implements<ISharedEngineFile, core::MutexPart> {
   public:
     // A copy with one open of `mode` registered.
     SharedEngineFile(core::InterfacePtr<core::IFile> contents, core::wstring path, core::wstring storageName,
                      const core::Date& modified, int32_t mode);
 
-    const core::wstring& path() const { return path_; }
+    core::wstring path() override { return path_; }
+    uint32_t readAt(uint64_t position, void* buffer, uint32_t count) override;
+    void writeAt(uint64_t position, const void* buffer, uint32_t count) override;
+    void flush(IEngineConnection& provider) override;
+    uint64_t size() override;
+    core::Date modificationTime() override;
+    void setSize(uint64_t size) override;
+    void setModificationTime(const core::Date& time) override;
+
     const core::wstring& storageName() const { return storageName_; }
     // The copy's contents (a platform temporary file).
     core::InterfacePtr<core::IFile> contents();
-
-    uint32_t readAt(uint64_t position, void* buffer, uint32_t count);
-    void writeAt(uint64_t position, const void* buffer, uint32_t count);
-    void setSize(uint64_t size);
-    uint64_t size();
-    // Writes the whole copy to the storage when it changed since it was loaded or last written.
-    void flush(IEngineConnection& provider);
-
-    core::Date modificationTime();
-    void setModificationTime(const core::Date& time);
     // The contents of another copy (a copy onto this open file): changed, with the source's time.
     void replaceContents(core::InterfacePtr<core::IFile> contents, const core::Date& modified);
 
@@ -45,7 +44,6 @@ class SharedEngineFile {
   private:
     void changed();
 
-    std::mutex mutex_;
     core::InterfacePtr<core::IFile> contents_;
     const core::wstring path_;
     const core::wstring storageName_;

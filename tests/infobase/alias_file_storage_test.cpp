@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "dataaccess/file_engine_storage.h"
-#include "infobase/alias_file_registry.h"
+#include "infobase/url_file_storage_aliases.h"
 #include "infobase/alias_file_storage.h"
 #include "infobase/database_storage_mount.h"
 #include "infobase/file_infobase.h"
@@ -110,7 +110,7 @@ TEST(AliasFileStorage, OpensOfOnePathShareOneRealFileReopenedAsTheOpensChange) {
     write_handle(*writer, "shared");
     EXPECT_EQ(read_handle(*reader), "shared");
     const core::URL real = core::URL::fromNativePath(alias.file("s.txt").string());
-    EXPECT_TRUE(AliasFileRegistry::instance().findOpen(real));
+    EXPECT_TRUE(url_file_storage_aliases()->findOpen(real));
     core::InterfacePtr<core::IFile> other;
     EXPECT_EQ(code_of([&] { core::current_file_system()->open(other, real, 8 | 256); }), 5)
         << "the real file is open for writing";
@@ -121,7 +121,7 @@ TEST(AliasFileStorage, OpensOfOnePathShareOneRealFileReopenedAsTheOpensChange) {
     other = nullptr;
     EXPECT_EQ(read_handle(*reader), "shared");
     reader = nullptr;
-    EXPECT_FALSE(AliasFileRegistry::instance().findOpen(real));
+    EXPECT_FALSE(url_file_storage_aliases()->findOpen(real));
 }
 
 // The "file" scheme under another name, whose opens for writing fail while `refuseWrites` is set.

@@ -13,7 +13,7 @@
 #include "infobase/file_infobase.h"
 #include "infobase/params_files.h"
 #include "infobase/infobase_service.h"
-#include "infobase/engine_open_file_registry.h"
+#include "infobase/url_file_storage.h"
 #include "module/module_instance.h"
 #include "infobase/url_scheme.h"
 #include "infobase/url_scheme_file.h"
@@ -180,9 +180,11 @@ TEST_F(MountedStorages, OpensAndFindsHandOutObjectsOfTheClassRecords) {
 
 TEST_F(MountedStorages, TheSharedCopyOfAnOpenFileIsAPlatformTemporaryFile) {
     auto file = open_url(params.combine(u"t.txt"), 18);
-    auto shared = EngineOpenFileRegistry::instance().findOpen(u"t.txt", u"Params", *data.adapter());
+    auto shared = url_file_storage()->findOpen(u"t.txt", u"Params", *data.adapter());
     ASSERT_TRUE(shared);
-    EXPECT_TRUE(shared->contents().query<core::ITempFile>());
+    auto* copy = dynamic_cast<SharedEngineFile*>(shared.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->contents().query<core::ITempFile>());
 }
 
 TEST_F(MountedStorages, FileNamesOfANewFilesTableIgnoreLetterCase) {

@@ -1,6 +1,6 @@
 // The open files of data-file storages: loading on first open, the sharing rule between opens,
 // writing back at the last close, and the copies, renames and removals that must know what is open.
-#include "infobase/engine_open_file_registry.h"
+#include "infobase/url_file_storage.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,7 +37,7 @@ core::InterfacePtr<core::IFile> stored_copy(const void* data, size_t size) {
     return file;
 }
 
-std::vector<uint8_t> whole_contents(SharedEngineFile& file) {
+std::vector<uint8_t> whole_contents(ISharedEngineFile& file) {
     std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
     uint32_t done = 0;
     while (done < bytes.size()) {
@@ -71,96 +71,111 @@ void set_times_and_attributes(IEngineConnection& provider, const core::wstring& 
 
 }  // namespace
 
-EngineOpenFileRegistry& EngineOpenFileRegistry::instance() {
-    // Never destroyed: handles released by static destructors of other objects may still close.
-    static EngineOpenFileRegistry* registry = new EngineOpenFileRegistry();
-    return *registry;
+core::InterfacePtr<IUrlFileStorage> url_file_storage() {
+    return own_instance<UrlFileStorage, IUrlFileStorage>();
 }
 
-EngineOpenFileRegistry::Key EngineOpenFileRegistry::keyOf(IEngineConnection& provider,
-                                                          const core::wstring& storageName,
-                                                          const core::wstring& path) {
+UrlFileStorage::State& UrlFileStorage::state() {
+    static State* const shared = new State();
+    return *shared;
+}
+
+void UrlFileStorage::lock() { state().mutex.lock(); }
+
+void UrlFileStorage::unlock() { state().mutex.unlock(); }
+
+UrlFileStorage::Key UrlFileStorage::keyOf(IEngineConnection& provider,
+                                          const core::wstring& storageName,
+                                          const core::wstring& path) {
     return {&provider, core::to_lower(storageName + u"/" + path)};
 }
 
-std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::load(const core::wstring& path,
-                                                               const core::wstring& storageName, int32_t mode,
-                                                               bool create, IEngineConnection& provider) {
+core::InterfacePtr<SharedEngineFile> UrlFileStorage::load(const core::wstring& path,
+                                                          const core::wstring& storageName, int32_t mode,
+                                                          bool create, IEngineConnection& provider) {
     StoredFileContent stored;
     if (provider.readFile(storageName, path, stored)) {
         if ((mode & storage_mode_write) && (stored.attributes & 1)) throw core::FileException(4, path);
         const size_t size = stored.data ? stored.data->size() : 0;
         auto contents = stored_copy(size ? stored.data->data() : nullptr, size);
-        return std::make_shared<SharedEngineFile>(contents, path, storageName, stored.modified, mode);
+        return core::InterfacePtr<SharedEngineFile>(
+            new SharedEngineFile(contents, path, storageName, stored.modified, mode));
     }
     if (!create) return nullptr;
     provider.createFile(storageName, path);
-    return std::make_shared<SharedEngineFile>(new_copy_file(), path, storageName,
-                                              core::Date::getCurrentDate(), mode);
+    return core::InterfacePtr<SharedEngineFile>(
+        new SharedEngineFile(new_copy_file(), path, storageName, core::Date::getCurrentDate(), mode));
 }
 
-std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::open(const core::wstring& path, bool create, int32_t mode,
-                                                               IEngineConnection& provider,
-                                                               const core::wstring& storageName) {
-    std::lock_guard lock(mutex_);
+core::InterfacePtr<ISharedEngineFile> UrlFileStorage::open(const core::wstring& path, bool create, int32_t mode,
+                                                           IEngineConnection& provider,
+                                                           const core::wstring& storageName) {
+    std::lock_guard lock(state().mutex);
     const Key key = keyOf(provider, storageName, path);
-    auto found = files_.find(key);
-    if (found != files_.end()) {
+    auto found = state().files.find(key);
+    if (found != state().files.end()) {
         if (!storage_sharing_allows(found->second->openState(), mode)) throw core::FileException(5, path);
         found->second->registerOpen(mode);
-        return found->second;
+        return core::InterfacePtr<ISharedEngineFile>(found->second.get());
     }
-    std::shared_ptr<SharedEngineFile> file = load(path, storageName, mode, create, provider);
+    core::InterfacePtr<SharedEngineFile> file = load(path, storageName, mode, create, provider);
     if (!file) throw core::FileException(1, path);
-    files_.emplace(key, file);
-    return file;
+    state().files.emplace(key, file);
+    return core::InterfacePtr<ISharedEngineFile>(file.get());
 }
 
-void EngineOpenFileRegistry::close(const SharedEngineFile& file, int32_t mode, IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
-    auto found = files_.find(keyOf(provider, file.storageName(), file.path()));
-    if (found == files_.end() || found->second.get() != &file) return;
+void UrlFileStorage::close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
+                           IEngineConnection& provider) {
+    std::lock_guard lock(state().mutex);
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    if (found == state().files.end()) return;
     if (!found->second->unregisterOpen(mode)) return;
     // The copy goes even when writing it back fails: the caller hears of the failure.
-    const std::shared_ptr<SharedEngineFile> last = found->second;
-    files_.erase(found);
+    const core::InterfacePtr<SharedEngineFile> last = found->second;
+    state().files.erase(found);
     last->flush(provider);
 }
 
-std::shared_ptr<SharedEngineFile> EngineOpenFileRegistry::findOpen(const core::wstring& path,
-                                                                   const core::wstring& storageName,
-                                                                   IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
-    auto found = files_.find(keyOf(provider, storageName, path));
-    return found == files_.end() ? nullptr : found->second;
+core::InterfacePtr<SharedEngineFile> UrlFileStorage::openFile(const core::wstring& path,
+                                                              const core::wstring& storageName,
+                                                              IEngineConnection& provider) {
+    std::lock_guard lock(state().mutex);
+    auto found = state().files.find(keyOf(provider, storageName, path));
+    return found == state().files.end() ? nullptr : found->second;
 }
 
-void EngineOpenFileRegistry::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
-                                         IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
+core::InterfacePtr<ISharedEngineFile> UrlFileStorage::findOpen(const core::wstring& path,
+                                                               const core::wstring& storageName,
+                                                               IEngineConnection& provider) {
+    return core::InterfacePtr<ISharedEngineFile>(openFile(path, storageName, provider).get());
+}
+
+void UrlFileStorage::removeFiles(const core::wstring& pattern, const core::wstring& storageName,
+                                 IEngineConnection& provider) {
+    std::lock_guard lock(state().mutex);
     // The provider compares stored names with these: the open files of this storage.
     std::vector<core::wstring> open;
-    for (const auto& [key, file] : files_)
+    for (const auto& [key, file] : state().files)
         if (key.first == &provider && core::equals_nocase(file->storageName(), storageName))
             open.push_back(file->path());
     provider.deleteFiles(storageName, pattern, open);
 }
 
-void EngineOpenFileRegistry::rename(const core::wstring& from, const core::wstring& to,
-                                    const core::wstring& fromStorage, const core::wstring& toStorage,
-                                    IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
-    if (files_.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
-    if (files_.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
+void UrlFileStorage::rename(const core::wstring& from, const core::wstring& to,
+                            const core::wstring& fromStorage, const core::wstring& toStorage,
+                            IEngineConnection& provider) {
+    std::lock_guard lock(state().mutex);
+    if (state().files.count(keyOf(provider, fromStorage, from))) throw core::FileException(5, from);
+    if (state().files.count(keyOf(provider, toStorage, to))) throw core::FileException(5, to);
     provider.moveFile(fromStorage, from, toStorage, to);
 }
 
-void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring& to,
-                                  const core::wstring& fromStorage, const core::wstring& toStorage,
-                                  IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
-    std::shared_ptr<SharedEngineFile> source = findOpen(from, fromStorage, provider);
-    std::shared_ptr<SharedEngineFile> target = findOpen(to, toStorage, provider);
+void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
+                          const core::wstring& fromStorage, const core::wstring& toStorage,
+                          IEngineConnection& provider) {
+    std::lock_guard lock(state().mutex);
+    core::InterfacePtr<SharedEngineFile> source = openFile(from, fromStorage, provider);
+    core::InterfacePtr<SharedEngineFile> target = openFile(to, toStorage, provider);
     if (target && !storage_sharing_allows(target->openState(), copy_target_mode)) throw core::FileException(5, to);
     if (source) {
         if (!storage_sharing_allows(source->openState(), copy_source_mode)) throw core::FileException(5, from);
@@ -184,7 +199,7 @@ void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring
         return;
     }
     if (target) {
-        std::shared_ptr<SharedEngineFile> loaded = load(from, fromStorage, copy_source_mode, false, provider);
+        core::InterfacePtr<SharedEngineFile> loaded = load(from, fromStorage, copy_source_mode, false, provider);
         if (!loaded) throw core::FileException(1, from);
         const StoredFileEntry entry = stored_entry(provider, fromStorage, from);
         const std::vector<uint8_t> bytes = whole_contents(*loaded);
@@ -195,32 +210,32 @@ void EngineOpenFileRegistry::copy(const core::wstring& from, const core::wstring
     provider.copyFile(fromStorage, from, toStorage, to);
 }
 
-void EngineOpenFileRegistry::addStorage(const core::wstring& storageName, IEngineConnection& provider,
-                                        IMountedStorage* storage) {
-    std::lock_guard lock(mutex_);
-    storages_[keyOf(provider, storageName, {})].insert(storage);
+void UrlFileStorage::addStorage(const core::wstring& storageName, IEngineConnection& provider,
+                                IMountedStorage* storage) {
+    std::lock_guard lock(state().mutex);
+    state().storages[keyOf(provider, storageName, {})].insert(storage);
 }
 
-bool EngineOpenFileRegistry::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
-    std::lock_guard lock(mutex_);
-    return storages_.count(keyOf(provider, storageName, {})) != 0;
+bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
+    std::lock_guard lock(state().mutex);
+    return state().storages.count(keyOf(provider, storageName, {})) != 0;
 }
 
-IMountedStorage* EngineOpenFileRegistry::storageByName(const core::wstring& storageName) {
-    std::lock_guard lock(mutex_);
+IMountedStorage* UrlFileStorage::storageByName(const core::wstring& storageName) {
+    std::lock_guard lock(state().mutex);
     const core::wstring name = core::to_lower(storageName + u"/");
-    for (const auto& [key, storages] : storages_)
+    for (const auto& [key, storages] : state().storages)
         if (key.second == name && !storages.empty()) return *storages.begin();
     return nullptr;
 }
 
-void EngineOpenFileRegistry::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
-                                           IMountedStorage* storage) {
-    std::lock_guard lock(mutex_);
-    auto found = storages_.find(keyOf(provider, storageName, {}));
-    if (found == storages_.end()) return;
+void UrlFileStorage::removeStorage(const core::wstring& storageName, IEngineConnection& provider,
+                                   IMountedStorage* storage) {
+    std::lock_guard lock(state().mutex);
+    auto found = state().storages.find(keyOf(provider, storageName, {}));
+    if (found == state().storages.end()) return;
     found->second.erase(storage);
-    if (found->second.empty()) storages_.erase(found);
+    if (found->second.empty()) state().storages.erase(found);
 }
 
 }  // namespace korvane

@@ -1,0 +1,69 @@
+// UrlFileStorage: the process's open files of data-file storages (one shared copy per file,
+// whatever storage object or thread opens it) and the engine storages by name, so that copies and
+// moves find their destination. A process-wide service of IUrlFileStorage (aggregate-only).
+#pragma once
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "infobase/shared_engine_file.h"
+#include "interfaces/url_file_storage.h"
+#include "platform/core/mutex.h"
+#include "platform/core/object.h"
+#include "platform/core/wstring.h"
+
+namespace korvane {
+
+// Every operation runs under the registry's lock (offered as core::IMutex), the provider's calls
+// and the loading of contents included; a shared file's lock is taken under it, never before it.
+class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMutex> {
+  public:
+    static constexpr core::GUID clsid = CLSID_UrlFileStorage;
+
+    void lock() override;
+    void unlock() override;
+
+    core::InterfacePtr<ISharedEngineFile> open(const core::wstring& path, bool create, int32_t mode,
+                                               IEngineConnection& provider,
+                                               const core::wstring& storageName) override;
+    void close(const core::wstring& path, const core::wstring& storageName, int32_t mode,
+               IEngineConnection& provider) override;
+    core::InterfacePtr<ISharedEngineFile> findOpen(const core::wstring& path, const core::wstring& storageName,
+                                                   IEngineConnection& provider) override;
+    void removeFiles(const core::wstring& pattern, const core::wstring& storageName,
+                     IEngineConnection& provider) override;
+    void copy(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
+              const core::wstring& toStorage, IEngineConnection& provider) override;
+    void rename(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
+                const core::wstring& toStorage, IEngineConnection& provider) override;
+    void addStorage(const core::wstring& storageName, IEngineConnection& provider, IMountedStorage* storage) override;
+    IMountedStorage* storageByName(const core::wstring& storageName) override;
+    void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
+                       IMountedStorage* storage) override;
+    bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) override;
+
+  private:
+    using Key = std::pair<const IEngineConnection*, core::wstring>;  // provider, lower-case "storage/path"
+    static Key keyOf(IEngineConnection& provider, const core::wstring& storageName, const core::wstring& path);
+    core::InterfacePtr<SharedEngineFile> openFile(const core::wstring& path, const core::wstring& storageName,
+                                                  IEngineConnection& provider);
+    core::InterfacePtr<SharedEngineFile> load(const core::wstring& path, const core::wstring& storageName,
+                                              int32_t mode, bool create, IEngineConnection& provider);
+
+    // The one registry of the process: every instance of the class (the process's service and the
+    // module's own) works on it. Never destroyed: handles released by static destructors of other
+    // objects may still close.
+    struct State {
+        core::IMutexImpl mutex;
+        std::map<Key, core::InterfacePtr<SharedEngineFile>> files;
+        std::map<Key, std::set<IMountedStorage*>> storages;  // the key's path is empty
+    };
+    static State& state();
+};
+
+// The module's own instance, which lives as long as the library (the process's service is another
+// instance over the same registry). Holders keep the reference for as long as they use it.
+core::InterfacePtr<IUrlFileStorage> url_file_storage();
+
+}  // namespace korvane
