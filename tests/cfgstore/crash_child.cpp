@@ -335,6 +335,28 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
     _exit(0);
 }
 
+// The one-file configuration's steps of a sweep: "file-first" makes c1 and c2 of generation 1,
+// "file-second" writes both of generation 2 and commits, "file-describe" prints what a reader
+// finds ("c1 <text> c2 <text>"); a check accepts both entries of one generation.
+void run_one_file_step(const std::string& step, const std::string& path) {
+    core::InterfacePtr<korvane::IConfigStorage> storage;
+    const int32_t mode = step == "file-first" ? 2 : step == "file-second" ? 1 : 0;
+    core::current_service<korvane::IInfoBaseService>()->openConfigFileByURL(
+        storage, core::URL::fromNativePath(path), mode);
+    if (step == "file-describe") {
+        test_support::child_say("c1 " + entry_text(storage.get(), u"c1") + " c2 " + entry_text(storage.get(), u"c2"));
+        return;
+    }
+    const std::string text = step == "file-first" ? "generation 1" : "generation 2";
+    if (step == "file-first") root_of(storage.get());
+    storage->writeEntry(core::URL::parse(u"c1", false), bytes_file(text).get());
+    storage->writeEntry(core::URL::parse(u"c2", false), bytes_file(text).get());
+    storage->saveAll(true);
+    storage->setCommitMarker(true);
+    storage->commitNew();
+    storage->setCommitMarker(false);
+}
+
 // The steps a fault sweep runs one by one (each a process of its own) over a one-folder
 // configuration: "first" makes C1, "second" saves and commits C2 over it, "retry" commits C2 through
 // a commit that fails half-way and a retry ("retry-stop" ends after the failure), "describe" prints what a reader finds and "recover"
@@ -346,7 +368,9 @@ void run_infobase_crash_child(const std::string& directory, int killAt) {
         host::ModuleLibrary module(host::default_module_path());
         module.callMain(process.get(), 0);
         const core::URL url = folder_url(folder);
-        if (step == "first") {
+        if (step.rfind("file-", 0) == 0) {
+            run_one_file_step(step, folder);
+        } else if (step == "first") {
             make_first_configuration(url);
         } else if (step == "second") {
             use_deterministic_ids(2);
