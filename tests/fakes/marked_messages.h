@@ -31,6 +31,7 @@ inline const char16_t* marked_message(unsigned id, int /*language*/) {
         table[359] = u"M359 %s";
         table[382] = u"M382 %s %s";
         table[423] = u"M423 %s %d %d";
+        table[450] = u"M450 %s";
         table[650] = u"M650 %s";
         table[651] = u"M651 %s %s";
         table[493] = u"M493 %s %s %s";
