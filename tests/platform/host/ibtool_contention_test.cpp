@@ -35,6 +35,8 @@ TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
         "Error of the temporary database\n" + temp + ": other connections kept the file locked through every attempt "
                                                      "to open it\n",
         "Lock conflict: Z7k5.z7d is locked by another session\n",
+        // The table held by another session's transaction past the lock wait.
+        "Lock conflict: T is locked by another session\n",
         // The data file held by a writer while the session opens it.
         "The files of the infobase are in use by another process\nZ7k5.z7d\n",
     };
