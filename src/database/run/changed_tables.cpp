@@ -8,11 +8,21 @@
 
 namespace korvane {
 
-std::set<core::wstring> changedTableNames(const SqlQueryBlock& block, const SchemaTableName& name) {
-    std::set<core::wstring> names;
+namespace {
+
+// The tables a block changes or locks for update, but those the statement layer made.
+template <typename Visit>
+void forEachChangedTable(const SqlQueryBlock& block, Visit visit) {
     for (const auto* list : {&block.fromTables, &block.forUpdateTables})
         for (const IDBTable* table : *list)
-            if (table != nullptr && !DBTable::from(table)->isGenerated()) names.insert(name(table));
+            if (table != nullptr && !DBTable::from(table)->isGenerated()) visit(*table);
+}
+
+}  // namespace
+
+std::set<core::wstring> changedTableNames(const SqlQueryBlock& block, const SchemaTableName& name) {
+    std::set<core::wstring> names;
+    forEachChangedTable(block, [&](const IDBTable& table) { names.insert(name(&table)); });
     return names;
 }
 
@@ -30,16 +40,14 @@ void noteChangedTables(IEngineConnection& engine, int32_t transactionDepth, cons
     // A table another connection holds past the lock wait: the engine's own text names no table,
     // so the tables are asked one by one (the ones already held are held again) and the one that
     // is refused is named.
-    for (const auto* list : {&block.fromTables, &block.forUpdateTables})
-        for (const IDBTable* table : *list) {
-            if (table == nullptr || DBTable::from(table)->isGenerated()) continue;
-            try {
-                engine.lockTables({name(table)});
-            } catch (const DataBaseException& e) {
-                if (e.code() != db_error_lock || e.messageId() != 0) throw;
-                raiseRecordLocked(*table);
-            }
+    forEachChangedTable(block, [&](const IDBTable& table) {
+        try {
+            engine.lockTables({name(&table)});
+        } catch (const DataBaseException& e) {
+            if (e.code() != db_error_lock || e.messageId() != 0) throw;
+            raiseRecordLocked(table);
         }
+    });
     // Every table was held in the end: the other connection let go meanwhile.
 }
 
