@@ -63,7 +63,8 @@ void Catalogue::createStorage(SqliteConnection& sql, const std::string& locale) 
     insert->run();
 }
 
-void Catalogue::createTemporaryStorage() {
+void Catalogue::makeTemporaryStorage() {
+    if (temporaryMade_) return;
     sql_.exec(
         "CREATE TEMP TABLE IF NOT EXISTS lx_meta(key TEXT PRIMARY KEY, value);"
         "CREATE TEMP TABLE IF NOT EXISTS lx_tables(id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -71,6 +72,12 @@ void Catalogue::createTemporaryStorage() {
         "CREATE TEMP TABLE IF NOT EXISTS lx_indexes(id INTEGER PRIMARY KEY AUTOINCREMENT,"
         " table_id INTEGER NOT NULL, definition TEXT NOT NULL);"
         "INSERT OR IGNORE INTO temp.lx_meta VALUES('rowversion', 0);");
+    temporaryMade_ = true;
+}
+
+bool Catalogue::temporaryStorageExists() {
+    auto probe = sql_.prepare("SELECT count(*) FROM temp.sqlite_master WHERE name = 'lx_tables'");
+    return probe->step() && probe->integer(0) != 0;
 }
 
 void Catalogue::load() {
@@ -78,7 +85,8 @@ void Catalogue::load() {
     tables_.clear();
     version_ = readVersion();
     loadSchema("main", false);
-    loadSchema("temp", true);
+    if (temporaryMade_ && !temporaryStorageExists()) temporaryMade_ = false;
+    if (temporaryMade_) loadSchema("temp", true);
 }
 
 void Catalogue::refresh() {
@@ -149,6 +157,7 @@ std::shared_ptr<const TableInfo> Catalogue::createTable(const TableDefinition& d
     auto info = std::make_shared<TableInfo>();
     info->temporary = definition.name[0] == u'#';
     info->definition = definition;
+    if (info->temporary) makeTemporaryStorage();
     const char* schema = schema_of(info->temporary);
     auto insert = sql_.prepare(std::string("INSERT INTO ") + schema + ".lx_tables(folded, definition) VALUES(?, ?)");
     insert->bindText(1, utf8_of(fold_case(definition.name)));

@@ -39,8 +39,6 @@ public:
 
     // Creates the catalogue tables of a new data file.
     static void createStorage(SqliteConnection& sql, const std::string& locale);
-    // Creates the connection's temporary catalogue (once per connection).
-    void createTemporaryStorage();
     // Reads every table and index (after open and after a rollback).
     void load();
     // How many times the catalogue was read whole: a lookup made before a reload may be stale.
@@ -64,6 +62,12 @@ public:
 
 private:
     void loadSchema(const char* schema, bool temporary);
+    // Makes the connection's temporary catalogue of "#" tables when it has none yet: a connection
+    // makes it with its first "#" table, so one that never makes such a table never pays for it.
+    void makeTemporaryStorage();
+    // Whether the temporary catalogue is there now: a rollback of the transaction that made it
+    // takes it away again.
+    bool temporaryStorageExists();
     std::shared_ptr<TableInfo> mutableTable(int64_t id, bool temporary) const;
     void createStorageIndex(const TableInfo& table, const IndexInfo& index);
     // The version of the data file's catalogue, raised by every change of it (in the transaction
@@ -74,6 +78,7 @@ private:
     SqliteConnection& sql_;
     int64_t version_ = 0;  // the version of the data file's catalogue that tables_ shows
     uint64_t loads_ = 0;
+    bool temporaryMade_ = false;  // the temporary catalogue was made (a rollback may have undone it)
     std::map<core::wstring, std::shared_ptr<TableInfo>> tables_;  // by folded name
 };
 

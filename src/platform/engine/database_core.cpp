@@ -173,7 +173,6 @@ void DatabaseCore::start(const std::string& path, bool created) {
     collator_ = std::make_unique<LocaleCollator>(locale);
     sql_->setCollator(collator_.get());
     catalogue_ = std::make_unique<Catalogue>(*sql_);
-    catalogue_->createTemporaryStorage();
     catalogue_->load();
     level_ = access_open;
 }

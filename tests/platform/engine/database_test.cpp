@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "engine_test_support.h"
 #include "platform/core/settings.h"
@@ -304,6 +306,88 @@ TEST_F(DatabaseTest, TemporaryTablesBelongToOneDatabaseObjectAndGoWithIt) {
     a->open(path, 4, 0);
     a->openTable(seen, u"#K5TmpTable1");
     EXPECT_FALSE(seen);
+}
+
+// The rows of a "#" table, read through a fresh cursor: its texts in record order.
+std::vector<core::wstring> temporary_rows(IDatabase* db, const core::wstring& name) {
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, name);
+    std::vector<core::wstring> rows;
+    if (!table) return rows;
+    core::InterfacePtr<ICursor> cursor;
+    table->openCursor(cursor);
+    core::wstring text;
+    cursor->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->string(0, text, nullptr); }).get());
+    for (bool more = cursor->first(); more; more = cursor->next()) rows.push_back(text);
+    return rows;
+}
+
+void add_temporary_row(IDatabase* db, const core::wstring& name, const core::wstring& value) {
+    core::InterfacePtr<ITable> table;
+    db->openTable(table, name);
+    ASSERT_TRUE(table);
+    core::InterfacePtr<ICursor> cursor;
+    table->openCursor(cursor);
+    core::wstring text;
+    cursor->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->string(0, text, nullptr); }).get());
+    cursor->addNew();
+    text = value;
+    cursor->post(nullptr);
+}
+
+TEST_F(DatabaseTest, TheFirstTemporaryTableOfATransactionThatIsRolledBackGoesAndCanBeMadeAgain) {
+    // A connection's first "#" table brings the catalogue of its "#" tables along: when the
+    // transaction that made it is undone, both go, and the connection goes on without them.
+    struct Case {
+        const char* name;
+        std::function<void(IDatabase*)> undo;  // ends the transaction begun before the table
+        bool nested;
+    };
+    const Case cases[] = {
+        {"rollback", [](IDatabase* db) { db->rollback(); }, false},
+        {"inner rollback, outer commit", [](IDatabase* db) {
+             db->rollback();
+             EXPECT_FALSE(db->commit());
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir own;
+        const std::u16string file = own.file("Z7k5.z7d");
+        auto a = test::create_file(file);
+        auto b = test::open_file(file);
+        a->begin();
+        if (c.nested) a->begin();
+        test::make_table(a.get(), u"#T1 (S NVARCHAR(10), V ROWVERSION)");
+        add_temporary_row(a.get(), u"#T1", u"undone");
+        test::make_table(a.get(), u"P1 (S NVARCHAR(10))");
+        EXPECT_EQ(temporary_rows(a.get(), u"#T1"), std::vector<core::wstring>{u"undone"});
+        c.undo(a.get());
+        core::InterfacePtr<ITable> seen;
+        a->openTable(seen, u"#T1");
+        EXPECT_FALSE(seen);
+        a->openTable(seen, u"P1");
+        EXPECT_FALSE(seen);
+
+        test::make_table(a.get(), u"#T1 (S NVARCHAR(10), V ROWVERSION)");
+        add_temporary_row(a.get(), u"#T1", u"kept");
+        a->begin();
+        test::make_table(a.get(), u"#T2 (S NVARCHAR(10))");
+        add_temporary_row(a.get(), u"#T1", u"undone too");
+        a->rollback();
+        EXPECT_EQ(temporary_rows(a.get(), u"#T1"), std::vector<core::wstring>{u"kept"});
+        a->openTable(seen, u"#T2");
+        EXPECT_FALSE(seen);
+        // The other connection has none of them, and makes its own.
+        b->openTable(seen, u"#T1");
+        EXPECT_FALSE(seen);
+        b->begin();
+        test::make_table(b.get(), u"#T1 (S NVARCHAR(10), V ROWVERSION)");
+        add_temporary_row(b.get(), u"#T1", u"b's");
+        EXPECT_TRUE(b->commit());
+        EXPECT_EQ(temporary_rows(b.get(), u"#T1"), std::vector<core::wstring>{u"b's"});
+        EXPECT_EQ(temporary_rows(a.get(), u"#T1"), std::vector<core::wstring>{u"kept"});
+    }
 }
 
 TEST_F(DatabaseTest, SetLocaleIsKeptAndAnswered) {
