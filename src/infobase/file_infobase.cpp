@@ -87,6 +87,7 @@ FileInfoBase::~FileInfoBase() {
         } catch (...) {
         }
     };
+    closing_ = true;
     // The work objects first, in the order script environment, object manager, database,
     // configuration.
     step([&] { closeScriptEnvironment(); });
@@ -161,8 +162,7 @@ void FileInfoBase::open(const core::wstring& connectionString, int32_t mode,
     openModuleObject();
     infoBaseLocale_ = InfoBaseService::makeLocale(params_);
     tempDatabase_ = std::make_unique<TempDatabase>(directoryURL_);
-    tempDatabase_->open(params_.localeName);
-    tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
+    tempDatabase_->open(params_.localeName, {openMode_, hostName_, applicationId_});
     attachEventLog();
 }
 
@@ -392,7 +392,7 @@ void FileInfoBase::writeSessionEvent(bool start) {
 }
 
 void FileInfoBase::updateSession() {
-    if (!tempDatabase_) return;
+    if (!tempDatabase_ || closing_) return;
     const InfoBaseUser user = sessionUser().user;
     tempDatabase_->updateSession(user.id, user.name, user.fullName, databaseMode_);
 }

@@ -240,6 +240,9 @@ class FileInfoBase
     core::URL paramsStorageURL_;
     core::InterfacePtr<core::IFile> cgrFile_;
     std::unique_ptr<TempDatabase> tempDatabase_;
+    // Set when the infobase closes: the steps of the close write nothing into the connection's
+    // row of the temporary database, which the close removes right after them.
+    bool closing_ = false;
     core::InterfacePtr<lodrix::IDatabase> engine_;
     core::InterfacePtr<IEngineConnection> storage_;
     // The nested exclusive and shared modes and the engine's access level they and the database

@@ -201,8 +201,7 @@ void FileInfoBase::replaceDataFile(FreshDataFile& restored) {
         logInfo_ = files.readLogInfo();
         infoBaseLocale_ = InfoBaseService::makeLocale(params_);
         if (tempDatabase_) {
-            tempDatabase_->open(params_.localeName);
-            tempDatabase_->registerSession({openMode_, hostName_, applicationId_});
+            tempDatabase_->open(params_.localeName, {openMode_, hostName_, applicationId_});
         }
         attachEventLog();
         // An open configuration works on the restored files too: the registry on the new mount of

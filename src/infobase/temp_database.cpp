@@ -221,25 +221,38 @@ void TempDatabase::removeFiles() {
     }
 }
 
-core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name) {
+lodrix::IDatabase* TempDatabase::opened() const {
     if (!database_) throw InfoBaseException(26, filePath() + u": the file is not open");
+    return database_.get();
+}
+
+core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name) {
+    opened();
     core::InterfacePtr<lodrix::ITable> result;
     database_->openTable(result, name);
     return result;
 }
 
-void TempDatabase::create(const std::string& localeName) {
+void TempDatabase::create(const std::string& localeName, const Session* session) {
     const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
     database_->create(path, core::Locale(localeName), lodrix::open_temporary);
-    // The tables and the index in one transaction: one commit instead of four.
-    in_transaction(database_.get(), [&] {
-        core::InterfacePtr<lodrix::ITable> table;
-        database_->createTable(table, active_users_definition);
-        database_->createTable(table, operative_ts_definition);
-        database_->createTable(table, code_locks_definition);
-        core::InterfacePtr<lodrix::IIndex> index;
-        table->createIndex(index, code_locks_index);
-    });
+    // The tables, the index and this connection's row in one transaction: one commit instead of
+    // five. Other connections wait for the files' turn, so none opens the file in between.
+    try {
+        in_transaction(database_.get(), [&] {
+            core::InterfacePtr<lodrix::ITable> users, table;
+            database_->createTable(users, active_users_definition);
+            database_->createTable(table, operative_ts_definition);
+            database_->createTable(table, code_locks_definition);
+            core::InterfacePtr<lodrix::IIndex> index;
+            table->createIndex(index, code_locks_index);
+            if (session) enterSession(users.get(), *session);
+        });
+    } catch (...) {
+        sessionLock_ = nullptr;
+        connectionId_ = 0;
+        throw;
+    }
     database_->setAccessLevel(lodrix::access_shared);
 }
 
@@ -247,6 +260,16 @@ core::wstring TempDatabase::filePath() const { return core::from_utf8(directory_
 
 void TempDatabase::open(const std::string& localeName) {
     const std::lock_guard held(mutex_);
+    openLocked(localeName, nullptr);
+}
+
+void TempDatabase::open(const std::string& localeName, const Session& session) {
+    const std::lock_guard held(mutex_);
+    openLocked(localeName, &session);
+    if (!sessionLock_) registerLocked(session);
+}
+
+void TempDatabase::openLocked(const std::string& localeName, const Session* session) {
     const core::wstring path = filePath();
     FilesTurn turn(directory_);
     if (!turn.openError().empty()) {
@@ -266,7 +289,7 @@ void TempDatabase::open(const std::string& localeName) {
             if (e.code() == lodrix::error_busy || e.code() == lodrix::error_busy_schema) continue;
             if (e.code() != lodrix::error_no_file) throw temp_database_failure(path, e);
             try {
-                create(localeName);
+                create(localeName, session);
             } catch (const lodrix::DatabaseException8& created) {
                 // Another connection made the file first: open it on the next pass.
                 if (created.code() == lodrix::error_already_created) continue;
@@ -294,55 +317,60 @@ void TempDatabase::close() {
 
 int32_t TempDatabase::registerSession(const Session& session) {
     const std::lock_guard held(mutex_);
-    return reported(filePath(), [&] {
-        core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-        ActiveUser fresh;
-        fresh.mode = session.mode;
-        fresh.connectedAt = core::Date::getCurrentDate();
-        fresh.hostName = fitted(session.hostName, host_name_width);
-        fresh.appId = fitted(session.appId, app_id_width);
-        core::InterfacePtr<lodrix::ICursor> reader, writer;
-        users->openCursor(reader);
-        users->openCursor(writer);
-        ActiveUser seen;
-        reader->setBinder(active_user_binder(seen).get());
-        writer->setBinder(active_user_binder(fresh).get());
-        try {
-            reported_transaction(filePath(), database_.get(), [&] {
-                std::vector<int32_t> used;
-                for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
-                int32_t id = 1;
-                while (std::find(used.begin(), used.end(), id) != used.end()) ++id;
-                fresh.connectId = id;
-                writer->addNew();
-                writer->post(nullptr);
-                core::InterfacePtr<lodrix::IBookmark> mark;
-                writer->bookmark(mark);
-                core::InterfacePtr<lodrix::ILockHandle> lock;
-                mark->lock(lock);
-                sessionLock_ = lock;
-                connectionId_ = id;
-            });
-        } catch (...) {
-            sessionLock_ = nullptr;
-            connectionId_ = 0;
-            throw;
-        }
-        return connectionId_;
-    });
+    return registerLocked(session);
+}
+
+int32_t TempDatabase::registerLocked(const Session& session) {
+    try {
+        // The table is opened inside the transaction, whose lock its catalogue check shares.
+        reported_transaction(filePath(), opened(),
+                             [&] { enterSession(table(temp_table_active_users).get(), session); });
+    } catch (...) {
+        sessionLock_ = nullptr;
+        connectionId_ = 0;
+        throw;
+    }
+    return connectionId_;
+}
+
+void TempDatabase::enterSession(lodrix::ITable* users, const Session& session) {
+    ActiveUser fresh;
+    fresh.mode = session.mode;
+    fresh.connectedAt = core::Date::getCurrentDate();
+    fresh.hostName = fitted(session.hostName, host_name_width);
+    fresh.appId = fitted(session.appId, app_id_width);
+    core::InterfacePtr<lodrix::ICursor> reader, writer;
+    users->openCursor(reader);
+    users->openCursor(writer);
+    ActiveUser seen;
+    reader->setBinder(active_user_binder(seen).get());
+    writer->setBinder(active_user_binder(fresh).get());
+    std::vector<int32_t> used;
+    for (bool more = reader->first(); more; more = reader->next()) used.push_back(seen.connectId);
+    int32_t id = 1;
+    while (std::find(used.begin(), used.end(), id) != used.end()) ++id;
+    fresh.connectId = id;
+    writer->addNew();
+    writer->post(nullptr);
+    core::InterfacePtr<lodrix::IBookmark> mark;
+    writer->bookmark(mark);
+    core::InterfacePtr<lodrix::ILockHandle> lock;
+    mark->lock(lock);
+    sessionLock_ = lock;
+    connectionId_ = id;
 }
 
 void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& userName,
                                  const core::wstring& userFullName, std::optional<int32_t> dbMode) {
     const std::lock_guard held(mutex_);
-    return reported(filePath(), [&] {
-        if (!sessionLock_) return;
+    if (!sessionLock_) return;
+    reported_transaction(filePath(), opened(), [&] {
         core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
         core::InterfacePtr<lodrix::ICursor> cursor;
         users->openCursor(cursor);
         ActiveUser row;
         cursor->setBinder(active_user_binder(row).get());
-        reported_transaction(filePath(), database_.get(), [&] {
+        {
             core::InterfacePtr<lodrix::IBookmark> mark;
             sessionLock_->bookmark(mark);
             if (!cursor->go(mark.get())) return;
@@ -352,23 +380,25 @@ void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& 
             row.dbModeSet = dbMode.has_value();
             row.dbMode = dbMode.value_or(1);
             cursor->post(sessionLock_.get());
-        });
+        }
     });
 }
 
 void TempDatabase::unregisterSession() {
     const std::lock_guard held(mutex_);
     if (!sessionLock_ || !database_) return;
-    core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-    core::InterfacePtr<lodrix::ICursor> cursor;
-    users->openCursor(cursor);
-    core::InterfacePtr<lodrix::IBookmark> mark;
-    sessionLock_->bookmark(mark);
     // The row goes while this connection still holds its lock: released first, another
     // connection's clean-up of rows of gone connections could take it in between, and this
     // removal would fail on a record that no longer exists.
     try {
-        if (cursor->go(mark.get())) cursor->remove(sessionLock_.get());
+        in_transaction(database_.get(), [&] {
+            core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+            core::InterfacePtr<lodrix::ICursor> cursor;
+            users->openCursor(cursor);
+            core::InterfacePtr<lodrix::IBookmark> mark;
+            sessionLock_->bookmark(mark);
+            if (cursor->go(mark.get())) cursor->remove(sessionLock_.get());
+        });
     } catch (const lodrix::DatabaseException8&) {
         // The row stays unlocked: the next look at the live connections removes it.
     }
@@ -379,13 +409,13 @@ void TempDatabase::unregisterSession() {
 std::vector<ActiveUser> TempDatabase::activeUsers() {
     const std::lock_guard held(mutex_);
     return reported(filePath(), [&] {
-        core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-        core::InterfacePtr<lodrix::ICursor> cursor;
-        users->openCursor(cursor);
-        ActiveUser row;
-        cursor->setBinder(active_user_binder(row).get());
         std::vector<ActiveUser> live;
-        reported_transaction(filePath(), database_.get(), [&] {
+        reported_transaction(filePath(), opened(), [&] {
+            core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
+            core::InterfacePtr<lodrix::ICursor> cursor;
+            users->openCursor(cursor);
+            ActiveUser row;
+            cursor->setBinder(active_user_binder(row).get());
             // Collect the bookmarks first: a removal leaves the cursor off its record.
             std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
             for (bool more = cursor->first(); more; more = cursor->next()) {
@@ -417,15 +447,15 @@ core::Date TempDatabase::operativeTimestamp() {
         core::Date now = core::Date::getCurrentDate();
         // Whole seconds: timestamps handed out within one second are one second apart.
         now = core::Date::fromTicks(now.ticks() - now.ticks() % core::Date::ticks_per_second);
-        core::InterfacePtr<lodrix::ITable> stamps = table(temp_table_operative_ts);
-        core::InterfacePtr<lodrix::ICursor> cursor;
-        stamps->openCursor(cursor);
-        core::Date stored;
-        cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
-                              [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
-                              .get());
         core::Date next = now;
-        reported_transaction(filePath(), database_.get(), [&] {
+        reported_transaction(filePath(), opened(), [&] {
+            core::InterfacePtr<lodrix::ITable> stamps = table(temp_table_operative_ts);
+            core::InterfacePtr<lodrix::ICursor> cursor;
+            stamps->openCursor(cursor);
+            core::Date stored;
+            cursor->setBinder(core::InterfacePtr<lodrix::IRowBinder>(new FunctionRowBinder(
+                                  [&stored](lodrix::IRecordExchange* x, bool) { x->date(0, stored, nullptr); }))
+                                  .get());
             stamps->lock(2);
             if (cursor->first()) {
                 if (stored.ticks() >= now.ticks()) next = stored + core::DateSpan(core::Date::ticks_per_second);

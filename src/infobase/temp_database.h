@@ -41,6 +41,9 @@ class TempDatabase {
     // again, ten attempts in all with a short pause; a database still closed after the last one
     // raises InfoBaseException 26, as does any other engine error.
     void open(const std::string& localeName);
+    // open, then registerSession: when this open makes the file, the connection's row is entered
+    // in the transaction that makes the tables (one transaction fewer for a lone connection).
+    void open(const std::string& localeName, const Session& session);
     // Releases the engine and removes the files unless another connection still holds them.
     void close();
     bool isOpen() const { return database_ != nullptr; }
@@ -72,7 +75,14 @@ class TempDatabase {
     // The path of the file, as the engine opens it.
     core::wstring filePath() const;
     void removeFiles();
-    void create(const std::string& localeName);
+    void openLocked(const std::string& localeName, const Session* session);
+    // Makes the file and its tables; with a session, enters its row in the same transaction.
+    void create(const std::string& localeName, const Session* session);
+    // Enters the connection's row (registerSession's work) inside the open transaction.
+    void enterSession(lodrix::ITable* users, const Session& session);
+    int32_t registerLocked(const Session& session);
+    // The open engine database; InfoBaseException 26 naming the file when it is closed.
+    lodrix::IDatabase* opened() const;
     core::InterfacePtr<lodrix::ITable> table(const core::wstring& name);
 
     // Every operation runs under this lock: the infobase reaches the temporary database (log-in,
