@@ -77,6 +77,21 @@ int64_t setting_within(const char16_t* name, int64_t most, int64_t otherwise) {
     return value->toInt64();
 }
 
+// SQLite's settings for the whole process, made once before SQLite starts. Its page caches start
+// without pages of their own and take each page when they first need it: by default every cache
+// (each connection's file and each further file it attaches) took room for its first 20 pages
+// when it first read and wrote a header into each, which a short process such as an `ibtool sql`
+// read paid for in page faults it did not need. Where another part of the process started SQLite
+// first, the setting is refused and the default stands.
+void configure_sqlite() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_initialize();
+        return true;
+    }();
+    (void)configured;
+}
+
 }  // namespace
 
 int SqliteConnection::lockWaitMilliseconds() {
@@ -90,6 +105,7 @@ int64_t SqliteConnection::mapBytes() {
 
 SqliteConnection::SqliteConnection(const std::string& path, bool create)
     : fileName_(path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1)) {
+    configure_sqlite();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
