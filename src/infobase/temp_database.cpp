@@ -249,8 +249,15 @@ void TempDatabase::create(const std::string& localeName, const Session* session)
             if (session) enterSession(users.get(), *session);
         });
     } catch (...) {
+        // A file without its tables is of no use to anyone: it goes (this connection holds the
+        // files' turn), so that the next attempt, or the next connection, makes it again.
         sessionLock_ = nullptr;
         connectionId_ = 0;
+        try {
+            database_->close();
+        } catch (...) {
+        }
+        removeFiles();
         throw;
     }
     database_->setAccessLevel(lodrix::access_shared);

@@ -296,7 +296,9 @@ bool FileShareLock::inUse(const std::string& path) {
     // An open of this process holds it: no descriptor is opened (and closed) beside its own.
     if (has_users({st.st_dev, st.st_ino})) return true;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    // A file that is there but cannot be opened to look at its locks (no descriptor left, no
+    // memory) is taken as held: a removal that went ahead would pull it from under its holders.
+    if (fd < 0) return errno != ENOENT && errno != ENOTDIR;
     bool used = held_by_other(fd, open_byte);
     ::close(fd);
     return used;

@@ -62,7 +62,8 @@ public:
     // (false when it does not exist). No descriptor of a file this process holds is closed.
     static bool refusesWriters(const std::string& path);
 
-    // Whether any open anywhere holds the file at this native path (false when it does not exist).
+    // Whether any open anywhere holds the file at this native path (false when it does not exist;
+    // true when it exists but cannot be opened to look at its locks).
     static bool inUse(const std::string& path);
 
     // The byte ranges open to IFileLock end below the sharing bytes.

@@ -2,6 +2,7 @@
 // the file lock, folders, removal by mask, copy and move.
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -351,6 +352,28 @@ TEST_F(FileSystemTest, RemoveKeepsFilesThatAreOpen) {
     open_ = nullptr;
     core::current_file_system()->remove(url("Z7k5tmp.z7d"), nullptr);
     EXPECT_FALSE(exists("Z7k5tmp.z7d"));
+}
+
+// A process that cannot open the file to look at its locks (here: no descriptor left) takes a file
+// that another process holds as held, so that a removal keeps it, as it keeps one it sees held.
+TEST_F(FileSystemTest, AFileThatCannotBeLookedAtIsTakenAsHeld) {
+    writeText("Z7k5tmp.z7d", "x");
+    FileChild holder(FileChild::Action::open, folder.file("Z7k5tmp.z7d"), 264);
+    ASSERT_EQ(holder.report(), "ok");
+    const std::string held = folder.file("Z7k5tmp.z7d");
+    const std::string missing = folder.file("missing.z7d");
+    test_support::ChildProcess looker([&] {
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(1);
+        while (::dup(STDIN_FILENO) >= 0) {
+        }
+        const bool heldInUse = core::FileShareLock::inUse(held);
+        const bool missingInUse = core::FileShareLock::inUse(missing);
+        test_support::child_say(std::string(heldInUse ? "held" : "free") + (missingInUse ? " held" : " free"));
+        _exit(0);
+    });
+    EXPECT_EQ(looker.readLine(), "held free");
+    holder.finish();
 }
 
 TEST_F(FileSystemTest, RemoveFileFolderAndNothing) {
