@@ -233,6 +233,13 @@ core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name
     return result;
 }
 
+core::InterfacePtr<lodrix::ICursor> TempDatabase::usersCursor(ActiveUser& row) {
+    core::InterfacePtr<lodrix::ICursor> cursor;
+    table(temp_table_active_users)->openCursor(cursor);
+    cursor->setBinder(active_user_binder(row).get());
+    return cursor;
+}
+
 void TempDatabase::create(const std::string& localeName, const Session* session) {
     const core::wstring path = core::from_utf8(directory_.combine(file_name).nativePath());
     database_->create(path, core::Locale(localeName), lodrix::open_temporary);
@@ -372,22 +379,17 @@ void TempDatabase::updateSession(const core::GUID& userId, const core::wstring& 
     const std::lock_guard held(mutex_);
     if (!sessionLock_) return;
     reported_transaction(filePath(), opened(), [&] {
-        core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-        core::InterfacePtr<lodrix::ICursor> cursor;
-        users->openCursor(cursor);
         ActiveUser row;
-        cursor->setBinder(active_user_binder(row).get());
-        {
-            core::InterfacePtr<lodrix::IBookmark> mark;
-            sessionLock_->bookmark(mark);
-            if (!cursor->go(mark.get())) return;
-            row.userId = userId;
-            row.userName = fitted(userName, user_name_width);
-            row.userFullName = fitted(userFullName, user_full_name_width);
-            row.dbModeSet = dbMode.has_value();
-            row.dbMode = dbMode.value_or(1);
-            cursor->post(sessionLock_.get());
-        }
+        core::InterfacePtr<lodrix::ICursor> cursor = usersCursor(row);
+        core::InterfacePtr<lodrix::IBookmark> mark;
+        sessionLock_->bookmark(mark);
+        if (!cursor->go(mark.get())) return;
+        row.userId = userId;
+        row.userName = fitted(userName, user_name_width);
+        row.userFullName = fitted(userFullName, user_full_name_width);
+        row.dbModeSet = dbMode.has_value();
+        row.dbMode = dbMode.value_or(1);
+        cursor->post(sessionLock_.get());
     });
 }
 
@@ -418,11 +420,8 @@ std::vector<ActiveUser> TempDatabase::activeUsers() {
     return reported(filePath(), [&] {
         std::vector<ActiveUser> live;
         reported_transaction(filePath(), opened(), [&] {
-            core::InterfacePtr<lodrix::ITable> users = table(temp_table_active_users);
-            core::InterfacePtr<lodrix::ICursor> cursor;
-            users->openCursor(cursor);
             ActiveUser row;
-            cursor->setBinder(active_user_binder(row).get());
+            core::InterfacePtr<lodrix::ICursor> cursor = usersCursor(row);
             // Collect the bookmarks first: a removal leaves the cursor off its record.
             std::vector<core::InterfacePtr<lodrix::IBookmark>> marks;
             for (bool more = cursor->first(); more; more = cursor->next()) {

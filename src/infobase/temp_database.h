@@ -84,6 +84,8 @@ class TempDatabase {
     // The open engine database; InfoBaseException 26 naming the file when it is closed.
     lodrix::IDatabase* opened() const;
     core::InterfacePtr<lodrix::ITable> table(const core::wstring& name);
+    // A cursor over ActiveUsers that moves its records through `row`.
+    core::InterfacePtr<lodrix::ICursor> usersCursor(ActiveUser& row);
 
     // Every operation runs under this lock: the infobase reaches the temporary database (log-in,
     // the live connections, timestamps, code locks, the writers' lock) from any thread, and its
