@@ -13,9 +13,7 @@
 #include "fakes/marked_messages.h"
 #include "file_engine_test.h"
 #include "infobase/object_lock_table.h"
-#include "platform/core/language.h"
 #include "platform/engine/lock_file.h"
-#include "platform/host/message_table.h"
 #include "schema/database_exception.h"
 #include "support/child_process.h"
 
@@ -166,15 +164,7 @@ TEST_F(LockEndToEnd, ARefusalNamesTheLockedTableInItsText) {
 TEST_F(LockEndToEnd, AKeyTestOfATableAnotherProcessHoldsNamesTheTable) {
     test_support::ChildProcess holder("tables_holder", {{holder_variable, (dir_ / "Z7k5.z7d").string()}});
     ASSERT_EQ(holder.readLine(), "held");
-    struct HostTexts {
-        const core::MessageLookup previous = core::register_message_table(&host::message_text);
-        const int language = core::current_language();
-        HostTexts() { core::set_current_language(0); }
-        ~HostTexts() {
-            core::register_message_table(previous);
-            core::set_current_language(language);
-        }
-    } texts;
+    const HostTextsInEnglish texts;
     core::InterfacePtr<IDBSchema> schema;
     first_->schema(schema);
     const struct {
