@@ -145,8 +145,9 @@ void AliasFileStorage::byName(const core::wstring& from, const core::wstring& to
         betweenAliases(from, targetBase, to, moving);
         return;
     }
-    IMountedStorage* engine = url_file_storage()->storageByName(targetStorage);
-    if (engine == nullptr) throw core::FileException(2, to);
+    // Held for the whole transfer: the last other holder may let it go meanwhile.
+    const core::InterfacePtr<IMountedStorage> engine = url_file_storage()->storageByName(targetStorage);
+    if (!engine) throw core::FileException(2, to);
     transfer_file(*this, from, *engine, to, moving);
 }
 

@@ -162,8 +162,9 @@ void EngineFileStorage::byName(const core::wstring& from, const core::wstring& t
             files->copy(from, to, storageName_, targetStorage, engine);
         return;
     }
-    IMountedStorage* alias = url_file_storage_aliases()->storageByName(targetStorage);
-    if (alias == nullptr) throw core::FileException(2, to);
+    // Held for the whole transfer: the last other holder may let it go meanwhile.
+    const core::InterfacePtr<IMountedStorage> alias = url_file_storage_aliases()->storageByName(targetStorage);
+    if (!alias) throw core::FileException(2, to);
     transfer_file(*this, from, *alias, to, moving);
 }
 

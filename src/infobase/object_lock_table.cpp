@@ -103,11 +103,16 @@ void ObjectLockTable::dropObject(const ObjectKey& key) {
 }
 
 void ObjectLockTable::collectObjects(const core::wstring& lockKey,
-                                     std::set<IRecordLock*>& objects) {
+                                     std::vector<core::InterfacePtr<IRecordLock>>& objects) {
     std::lock_guard lock(mutex_);
     auto list = byLockKey_.find(lockKey);
     if (list == byLockKey_.end()) return;
-    for (const ObjectKey& key : list->second) objects.insert(entries_.at(key).object.get());
+    // The references are taken under the lock, while the entries still hold theirs.
+    for (const ObjectKey& key : list->second) {
+        const core::InterfacePtr<IRecordLock>& object = entries_.at(key).object;
+        if (std::none_of(objects.begin(), objects.end(), [&](const auto& held) { return held.get() == object.get(); }))
+            objects.push_back(object);
+    }
 }
 
 void ObjectLockTable::validateTable(uint32_t tableNumber) {

@@ -21,7 +21,7 @@ public:
     int32_t release(const ObjectKey& key, const core::wstring& lockKey, LockOwner owner) override;
     void releaseOwner(LockOwner owner) override;
     void dropObject(const ObjectKey& key) override;
-    void collectObjects(const core::wstring& lockKey, std::set<IRecordLock*>& objects) override;
+    void collectObjects(const core::wstring& lockKey, std::vector<core::InterfacePtr<IRecordLock>>& objects) override;
     void validateTable(uint32_t tableNumber) override;
     void commitOwner(LockOwner owner) override;
     void rollbackOwner(LockOwner owner) override;

@@ -213,7 +213,7 @@ void UrlFileStorage::copy(const core::wstring& from, const core::wstring& to,
 void UrlFileStorage::addStorage(const core::wstring& storageName, IEngineConnection& provider,
                                 IMountedStorage* storage) {
     std::lock_guard lock(state().mutex);
-    state().storages[keyOf(provider, storageName, {})].insert(storage);
+    state().storages[keyOf(provider, storageName, {})].emplace(storage, core::object_root_of(storage));
 }
 
 bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConnection& provider) {
@@ -221,11 +221,16 @@ bool UrlFileStorage::knowsStorage(const core::wstring& storageName, IEngineConne
     return state().storages.count(keyOf(provider, storageName, {})) != 0;
 }
 
-IMountedStorage* UrlFileStorage::storageByName(const core::wstring& storageName) {
+core::InterfacePtr<IMountedStorage> UrlFileStorage::storageByName(const core::wstring& storageName) {
     std::lock_guard lock(state().mutex);
     const core::wstring name = core::to_lower(storageName + u"/");
-    for (const auto& [key, storages] : state().storages)
-        if (key.second == name && !storages.empty()) return *storages.begin();
+    // A storage's destructor takes it out under this lock: one still listed is whole, and the
+    // reference is taken only while its count has not reached zero.
+    for (const auto& [key, storages] : state().storages) {
+        if (key.second != name) continue;
+        for (const auto& [storage, root] : storages)
+            if (auto held = core::hold_if_alive(storage, root)) return held;
+    }
     return nullptr;
 }
 

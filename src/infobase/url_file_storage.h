@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <utility>
 
 #include "infobase/shared_engine_file.h"
@@ -38,7 +37,7 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMut
     void rename(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
                 const core::wstring& toStorage, IEngineConnection& provider) override;
     void addStorage(const core::wstring& storageName, IEngineConnection& provider, IMountedStorage* storage) override;
-    IMountedStorage* storageByName(const core::wstring& storageName) override;
+    core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) override;
     void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                        IMountedStorage* storage) override;
     bool knowsStorage(const core::wstring& storageName, IEngineConnection& provider) override;
@@ -57,7 +56,8 @@ class UrlFileStorage final : public core::Implements<IUrlFileStorage, core::IMut
     struct State {
         core::IMutexImpl mutex;
         std::map<Key, core::InterfacePtr<SharedEngineFile>> files;
-        std::map<Key, std::set<IMountedStorage*>> storages;  // the key's path is empty
+        // The key's path is empty; each storage with its component object, which a lookup counts.
+        std::map<Key, std::map<IMountedStorage*, core::ObjectRoot*>> storages;
     };
     static State& state();
 };

@@ -114,13 +114,17 @@ void UrlFileStorageAliases::addStorage(const core::wstring& storageName, const c
     std::lock_guard lock(state().mutex);
     auto [entry, added] = state().storages.try_emplace(core::to_lower(storageName));
     if (added) entry->second.base = base;
-    entry->second.storages.insert(storage);
+    entry->second.storages.emplace(storage, core::object_root_of(storage));
 }
 
-IMountedStorage* UrlFileStorageAliases::storageByName(const core::wstring& storageName) {
+core::InterfacePtr<IMountedStorage> UrlFileStorageAliases::storageByName(const core::wstring& storageName) {
     std::lock_guard lock(state().mutex);
     auto found = state().storages.find(core::to_lower(storageName));
-    return found == state().storages.end() ? nullptr : *found->second.storages.begin();
+    if (found == state().storages.end()) return nullptr;
+    // As for UrlFileStorage: one still listed is whole; a dying one is passed over.
+    for (const auto& [storage, root] : found->second.storages)
+        if (auto held = core::hold_if_alive(storage, root)) return held;
+    return nullptr;
 }
 
 core::URL UrlFileStorageAliases::storageBase(const core::wstring& storageName) {

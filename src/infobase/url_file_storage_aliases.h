@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 
 #include "infobase/shared_alias_file.h"
 #include "interfaces/alias_file_storage.h"
@@ -33,7 +32,7 @@ class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAlias
     void move(const core::wstring& from, const core::wstring& to, const core::wstring& fromStorage,
               const core::wstring& toStorage) override;
     void addStorage(const core::wstring& storageName, const core::URL& base, IMountedStorage* storage) override;
-    IMountedStorage* storageByName(const core::wstring& storageName) override;
+    core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) override;
     void removeStorage(const core::wstring& storageName, IMountedStorage* storage) override;
     core::URL storageBase(const core::wstring& storageName) override;
     void copyFile(const core::URL& from, const core::URL& to, const core::wstring& fromPath,
@@ -43,7 +42,7 @@ class UrlFileStorageAliases final : public core::Implements<IUrlFileStorageAlias
 
   private:
     struct Entry {
-        std::set<IMountedStorage*> storages;
+        std::map<IMountedStorage*, core::ObjectRoot*> storages;  // with the component object a lookup counts
         core::URL base;
     };
     // The real URL of `path` in the base folder of the storage name; FileException 2 naming

@@ -67,8 +67,11 @@ class IUrlFileStorageAliases : public core::IUnknown {
     // A name registered again keeps its first base URL. Storages are not counted: a storage
     // takes itself out when it goes.
     virtual void addStorage(const core::wstring& storageName, const core::URL& base,
-                            IMountedStorage* storage) = 0;                                // slot 9
-    virtual IMountedStorage* storageByName(const core::wstring& storageName) = 0;          // slot 10
+                            IMountedStorage* storage) = 0;  // slot 9
+    // The first living storage of the name by address, held by a counted reference for as long as
+    // the caller keeps it; null when none. A storage whose last reference has gone is never handed
+    // out, even before it has taken itself out.
+    virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
     virtual void removeStorage(const core::wstring& storageName, IMountedStorage* storage) = 0;  // slot 11
     // The first base URL of the name; empty when no storage has it.
     virtual core::URL storageBase(const core::wstring& storageName) = 0;  // slot 12

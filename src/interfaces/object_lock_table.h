@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "interfaces/table_record_ref.h"
 #include "interfaces/engine_connection.h"
@@ -32,9 +33,10 @@ public:
                             LockOwner owner) = 0;                       // slot 5
     virtual void releaseOwner(LockOwner owner) = 0;                     // slot 6
     virtual void dropObject(const ObjectKey& key) = 0;                  // slot 7
-    // Adds the attached objects of the lock key's locks (no reference is taken).
+    // Adds the attached objects of the lock key's locks that the list does not hold yet, each by a
+    // counted reference: another session may drop the lock, and the table its reference, meanwhile.
     virtual void collectObjects(const core::wstring& lockKey,
-                                std::set<IRecordLock*>& objects) = 0;  // slot 8
+                                std::vector<core::InterfacePtr<IRecordLock>>& objects) = 0;  // slot 8
     // Drops the locks of the table whose records no longer exist.
     virtual void validateTable(uint32_t tableNumber) = 0;  // slot 9
     virtual void commitOwner(LockOwner owner) = 0;         // slot 10

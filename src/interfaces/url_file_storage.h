@@ -66,9 +66,10 @@ class IUrlFileStorage : public core::IUnknown {
     // The storages of a data file by name (not counted: a storage takes itself out when it goes).
     virtual void addStorage(const core::wstring& storageName, IEngineConnection& provider,
                             IMountedStorage* storage) = 0;  // slot 9
-    // An engine storage of the name over any data file (the first by provider and address), not
-    // counted; null when none.
-    virtual IMountedStorage* storageByName(const core::wstring& storageName) = 0;  // slot 10
+    // An engine storage of the name over any data file (the first living one by provider and
+    // address), held by a counted reference for as long as the caller keeps it; null when none. A
+    // storage whose last reference has gone is never handed out, even before it has taken itself out.
+    virtual core::InterfacePtr<IMountedStorage> storageByName(const core::wstring& storageName) = 0;  // slot 10
     virtual void removeStorage(const core::wstring& storageName, IEngineConnection& provider,
                                IMountedStorage* storage) = 0;  // slot 11
     // Whether a storage of the name is registered over this data file.

@@ -10,10 +10,12 @@
 
 namespace korvane {
 
-void raiseRecordLocked(const IDBTable& table) {
+void raiseRecordLocked(const IDBTable& table) { raiseTableLocked(table.name()); }
+
+void raiseTableLocked(const core::wstring& name) {
     // The kind's own text is the message's bare pattern: the text names the table instead, so the
     // user sees which records are locked.
-    const core::wstring text = core::format_message(450, {table.name()});
+    const core::wstring text = core::format_message(450, {name});
     DataBaseException refused(db_error_lock, text, {}, 450);
     refused.setText(text);
     throw refused;

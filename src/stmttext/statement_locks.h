@@ -36,6 +36,9 @@ struct RecordLockOwner {
 // Another owner holds the lock of a record of the table: DataBaseException kind 1 whose text (and
 // detail) is message 450 formatted with the table's name, as every refused lock is reported.
 [[noreturn]] void raiseRecordLocked(const IDBTable& table);
+// The same refusal for a table known by the name given (the table as the user knows it, or its
+// stored name where nothing else is known).
+[[noreturn]] void raiseTableLocked(const core::wstring& name);
 
 // For every row of ids (16-byte id in column 0) the record of the table must not be locked by
 // another owner: each lock is asked for and at once given back; a refusal is DataBaseException

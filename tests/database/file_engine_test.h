@@ -21,12 +21,28 @@
 #include "infobase/file_date_converter.h"
 #include "interfaces/batch_report.h"
 #include "interfaces/record_set.h"
+#include "platform/core/language.h"
 #include "platform/core/locale.h"
+#include "platform/core/messages.h"
 #include "platform/core/numeric.h"
 #include "platform/engine/interfaces.h"
+#include "platform/host/message_table.h"
 #include "schema/db_schema.h"
 
 namespace korvane {
+
+// The host's texts in English while it lives: the previous table and language come back after.
+struct HostTextsInEnglish {
+    const core::MessageLookup previous = core::register_message_table(&host::message_text);
+    const int language = core::current_language();
+    HostTextsInEnglish() { core::set_current_language(0); }
+    ~HostTextsInEnglish() {
+        core::register_message_table(previous);
+        core::set_current_language(language);
+    }
+    HostTextsInEnglish(const HostTextsInEnglish&) = delete;
+    HostTextsInEnglish& operator=(const HostTextsInEnglish&) = delete;
+};
 
 class FileEngineTest : public ::testing::Test {
   protected:

@@ -4,19 +4,41 @@
 // anything reaches the engine, and once the lock is released its change goes through.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "database/data_base_impl.h"
+#include "database/run/insert_rows_sender.h"
 #include "database/sql_statement_side.h"
 #include "fakes/marked_messages.h"
 #include "file_engine_test.h"
 #include "infobase/object_lock_table.h"
+#include "platform/engine/lock_file.h"
 #include "schema/database_exception.h"
+#include "support/child_process.h"
 
 namespace korvane {
 namespace {
 
 constexpr int32_t locked_by_another = 450;  // "Lock conflict: %s is locked by another session"
+
+// The child side of the table holder (this test program run again with the data file's path in
+// the variable): it holds the engine's lock bytes of the tables (ids up to 255) as a connection's
+// transaction holds its tables, until the parent closes the child's input. (Two transactions of
+// the engine never run at once, so no second connection could be refused while one holds them.)
+constexpr const char* holder_variable = "KORVANE_TABLES_HOLDER_FILE";
+const bool tables_holder_child = [] {
+    const char* file = std::getenv(holder_variable);
+    if (file == nullptr) return false;
+    {
+        lodrix::LockFile locks(std::string(file) + ".lck");
+        bool held = true;
+        for (int64_t table = 1; table < 256; ++table) held = locks.tryLock(lodrix::LockFile::table_offset(table), true) && held;
+        test_support::child_say(held ? "held" : "refused");
+        test_support::child_wait_for_end();
+    }
+    std::_Exit(0);
+}();
 
 class LockEndToEnd : public FileEngineTest {
   protected:
@@ -134,6 +156,43 @@ TEST_F(LockEndToEnd, ARefusalNamesTheLockedTableInItsText) {
         }
     }
     EXPECT_EQ(storedA(), 1);
+}
+
+// The file engine's key test locks the table it counts in, known to the engine by its stored
+// name: a table another process holds past the lock wait is refused with the host's text naming
+// the table as the statement knows it (the stored name when the caller has no other).
+TEST_F(LockEndToEnd, AKeyTestOfATableAnotherProcessHoldsNamesTheTable) {
+    test_support::ChildProcess holder("tables_holder", {{holder_variable, (dir_ / "Z7k5.z7d").string()}});
+    ASSERT_EQ(holder.readLine(), "held");
+    const HostTextsInEnglish texts;
+    core::InterfacePtr<IDBSchema> schema;
+    first_->schema(schema);
+    const struct {
+        const IDBTable* named;
+        const char* refusal;
+    } cases[] = {
+        {schema->tableByName(u"Goods"), "Lock conflict: Goods is locked by another session"},
+        {nullptr, "Lock conflict: _Goods is locked by another session"},
+    };
+    const std::vector<std::array<uint8_t, 16>> ids = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ASSERT_TRUE(storage_->beginTransaction());
+        try {
+            InsertRowsSender(storage_.get()).countRowsWithKeys(u"_Goods", u"_IDRRef", ids, c.named);
+            ADD_FAILURE() << "not refused";
+        } catch (const DataBaseException& e) {
+            EXPECT_EQ(e.code(), db_error_lock);
+            EXPECT_EQ(e.messageId(), locked_by_another);
+            EXPECT_EQ(core::to_utf8(e.text()), c.refusal);
+        }
+        storage_->rollbackTransaction();
+    }
+    holder.finish();
+    // Once the holder has gone the table is the counter's: the id is the stored record's.
+    ASSERT_TRUE(storage_->beginTransaction());
+    EXPECT_TRUE(InsertRowsSender(storage_.get()).countRowsWithKeys(u"_Goods", u"_IDRRef", ids, cases[0].named));
+    storage_->rollbackTransaction();
 }
 
 }  // namespace

@@ -189,16 +189,7 @@ namespace {
 // takes it, and every CASE value, refuses it with the system's message before the engine sees the
 // statement; so does a CASE without any branch. The texts are the host's, compared whole.
 TEST_F(SelectEndToEnd, ANamePathThatStopsShortOfAFieldIsNoArgument) {
-    // The host's texts in English for this test only: the previous table and language come back.
-    struct HostTexts {
-        const core::MessageLookup previous = core::register_message_table(&host::message_text);
-        const int language = core::current_language();
-        HostTexts() { core::set_current_language(0); }
-        ~HostTexts() {
-            core::register_message_table(previous);
-            core::set_current_language(language);
-        }
-    } texts;
+    const HostTextsInEnglish texts;
     const struct {
         const char16_t* statement;
         const char16_t* message;  // null: runs, giving `rows`

@@ -221,6 +221,28 @@ TEST_F(SelectPlans, LookupsThatDifferOnlyInTheRecordArePlannedOnce) {
     EXPECT_EQ(planned(), 3u) << "a schema change makes the plan again";
 }
 
+// Units in the places of a kept lookup's digits that are no hexadecimal digits (among them units
+// above 127 whose low seven bits are those of a digit) do not make a text of its shape: the text is
+// read whole and refused, and the kept plan still serves the lookups after it.
+TEST_F(SelectPlans, OtherUnitsInThePlacesOfTheDigitsAreReadWhole) {
+    const core::wstring byRef = u"SELECT G.Name AS Name FROM Goods G WHERE G.ID = " + goods();
+    EXPECT_EQ(rows(byRef + u"00000000000000000000000000000001"), u"one");
+    EXPECT_EQ(planned(), 1u);
+    const core::wstring zeros(31, u'0');
+    const core::wstring others[] = {
+        zeros + u"g",      zeros + u"\u0131", zeros + u"\u0441", zeros + u"\u0130",
+        u"\u0131" + zeros, zeros + u" ",       zeros + u":",      zeros + u"\uFF11",
+    };
+    uint64_t read = 1;
+    for (const core::wstring& digits : others) {
+        SCOPED_TRACE(core::to_utf8(digits));
+        EXPECT_THROW(run(byRef + digits), DataBaseException);
+        EXPECT_EQ(planned(), ++read) << "read whole";
+    }
+    EXPECT_EQ(rows(byRef + u"00000000000000000000000000000002"), u"two");
+    EXPECT_EQ(planned(), read) << "the kept plan";
+}
+
 // A lookup of the same shape under another key (inside a transaction, after a schema change) is
 // planned for it, and the plan of the key before is not sent.
 TEST_F(SelectPlans, ALookupOfTheSameShapeUnderAnotherKeyIsPlannedForIt) {

@@ -46,7 +46,7 @@ TEST_F(NestedValueFilesTest, WhatAThreadWritesItReadsBackAndARefusalSaysWhy) {
     const wstring file = from_utf8(dir_.file("value.txt"));
     for (size_t stack : {size_t(1) << 20, size_t(256) << 10}) {
         std::vector<int> refused;
-        for (int lists : {150, 300, 600}) {
+        for (int lists : {150, 300, 600, value_nesting_limit + 1}) {
             SCOPED_TRACE(std::to_string(lists) + " lists on a stack of " + std::to_string(stack));
             const Value value = nested(lists);
             korvane::testing::run_on_stack(stack, [&] {
@@ -61,7 +61,7 @@ TEST_F(NestedValueFilesTest, WhatAThreadWritesItReadsBackAndARefusalSaysWhy) {
                     // two the write met first.
                     if (refusal != beyond_the_stack) {
                         EXPECT_EQ(refusal, beyond_the_limit);
-                        EXPECT_GE(2 * lists, value_nesting_limit);
+                        EXPECT_GT(lists, value_nesting_limit);
                     }
                     refused.push_back(lists);
                     return;
@@ -80,8 +80,10 @@ TEST_F(NestedValueFilesTest, WhatAThreadWritesItReadsBackAndARefusalSaysWhy) {
 // A text written on a large stack and read on a small one: the reader names the thread's stack.
 TEST_F(NestedValueFilesTest, AReadThatTheStackCannotHoldSaysSo) {
     wstring text;
-    value_to_string_internal(nested(value_nesting_limit / 2 - 50), text);  // 900 levels
-    korvane::testing::run_on_stack(size_t(256) << 10, [&] {
+    // 950 levels, within the limit (a list is one level); a stack of 128 KB holds far fewer in any
+    // build (at 256 KB an optimised build reads 450 levels).
+    value_to_string_internal(nested(value_nesting_limit - 50), text);
+    korvane::testing::run_on_stack(size_t(128) << 10, [&] {
         GenericValue back;
         try {
             value_from_string_internal(text, back);

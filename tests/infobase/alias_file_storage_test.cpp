@@ -17,6 +17,8 @@
 #include "infobase/infobase_service.h"
 #include "module/module_instance.h"
 #include "infobase_test_support.h"
+#include "interfaces/engine_file_storage.h"
+#include "support/watched_threads.h"
 #include "storage_test_data_file.h"
 #include "interfaces/url_scheme.h"
 #include "platform/core/case_fold.h"
@@ -461,6 +463,76 @@ TEST(StorageThreads, EightWritersCopiersAndMoversEndWithWholePatterns) {
     }
     unmount_database_storage(params);
     unmount_database_storage(files);
+}
+
+// Storages of one name come and go on some threads (made, registered, released for good) while
+// others copy into them by name: a storage found by name is held until the copy ends, and one
+// whose last reference has gone is never handed out (the sanitizer build sees no use after free).
+TEST(StorageThreads, CopiesByNameIntoStoragesThatComeAndGo) {
+    infobase_test::DataFile data, churned;
+    auto engine = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+    engine->init(u"Lodrix", u"Steady", u"Params", data.adapter());
+    const auto engineStorage = engine.query<IMountedStorage>();
+    AliasFolder alias(u"SteadyAlias");
+    infobase_test::TempDir churnFolder;
+    const std::string payload(3000, 'p');
+    {
+        core::InterfacePtr<IStorageFileHandle> source;
+        engineStorage->open(source, u"source.txt", storage_mode_write | storage_mode_create);
+        write_handle(*source, payload);
+        source->flush();
+    }
+    put_disk_text(alias.file("source.txt"), payload);
+
+    constexpr int rounds = 3000;
+    std::atomic<int> churning{4}, copied{0}, unexpected{0};
+    const auto churn = [&](bool engines, int n) {
+        return [&, engines, n] {
+            for (int round = 0; round < rounds; ++round) {
+                const core::wstring id = core::from_utf8(std::to_string(n) + "-" + std::to_string(round));
+                if (engines) {
+                    auto storage = create_module_instance<IEngineFileStorageInit>(CLSID_EngineFileStorage);
+                    storage->init(u"Lodrix", id, u"Files", churned.adapter());
+                } else {
+                    auto storage = create_module_instance<IAliasFileStorageInit>(CLSID_AliasFileStorage);
+                    storage->init(u"Alias", id, u"ChurnAlias", churnFolder.url());
+                }
+            }
+            --churning;
+        };
+    };
+    const auto copy = [&](IMountedStorage& from, const char16_t* target, int n) {
+        return [&, target, n] {
+            const core::wstring to = u"copy" + core::from_utf8(std::to_string(n)) + u".txt";
+            while (churning > 0) {
+                try {
+                    from.copy(u"source.txt", to, target);
+                    ++copied;
+                } catch (const core::FileException& e) {
+                    // No storage of the name just now (2), or another copy holds the file (5).
+                    if (e.code() != 2 && e.code() != 5) ++unexpected;
+                } catch (const DataBaseException& e) {
+                    if (e.code() != db_error_lock) ++unexpected;
+                }
+            }
+        };
+    };
+    test_support::run_on_threads({churn(false, 0), churn(false, 1), churn(true, 2), churn(true, 3),
+                                  copy(*engineStorage, u"ChurnAlias", 0), copy(*engineStorage, u"ChurnAlias", 1),
+                                  copy(alias.storage(), u"Files", 2), copy(alias.storage(), u"Files", 3)},
+                                 std::chrono::seconds(300));
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_GT(copied.load(), 0);
+    for (const char* name : {"copy0.txt", "copy1.txt"})
+        if (std::filesystem::exists(churnFolder.path() / name)) {
+            EXPECT_EQ(disk_text(churnFolder.path() / name), payload) << name;
+        }
+    for (const char16_t* name : {u"copy2.txt", u"copy3.txt"}) {
+        const std::string stored = churned.stored(u"Files", name);
+        if (stored != "<none>") {
+            EXPECT_EQ(stored, payload) << core::to_utf8(name);
+        }
+    }
 }
 
 // A real file infobase: a file of its "Files" storage goes to an alias folder and comes back.

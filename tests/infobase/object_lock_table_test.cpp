@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
+
+#include "support/watched_threads.h"
 
 namespace {
 
@@ -108,11 +113,14 @@ TEST_F(ObjectLockTableTest, ObjectsAreCollectedReplacedAndValidated) {
     table_->setObject(key(1, 1), first.get());
     table_->setObject(key(1, 1), second.get());
     table_->setObject(key(1, 9), first.get());  // no such lock: nothing
-    std::set<IRecordLock*> objects;
+    std::vector<core::InterfacePtr<IRecordLock>> objects;
     table_->collectObjects(u"K", objects);
-    EXPECT_EQ(objects, std::set<IRecordLock*>{second.get()});
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].get(), second.get());
     table_->collectObjects(u"None", objects);
+    table_->collectObjects(u"K", objects);  // already in the list
     EXPECT_EQ(objects.size(), 1u);
+    objects.clear();
 
     auto yes = record(true), no1 = record(false), no2 = record(false), other = record(false);
     table_->acquire(key(5, 1), u"", 10, false);
@@ -140,6 +148,52 @@ TEST_F(ObjectLockTableTest, AnObjectThatCallsTheTableWhileAskedDoesNotDeadlock) 
     table_->validateTable(3);
     EXPECT_EQ(counts(key(3, 1)).first, -1);
     EXPECT_EQ(counts(key(99, 1)).first, 1);
+}
+
+// An object whose record is gone: it says so until it is destroyed, when it says it was asked
+// after its end (a use after the table let it go).
+class CountedRecordLock final : public core::Implements<IRecordLock> {
+public:
+    explicit CountedRecordLock(std::atomic<int>& late) : late_(late) {}
+    ~CountedRecordLock() override { alive_ = false; }
+    bool recordExists() override {
+        if (!alive_) ++late_;
+        return false;
+    }
+
+private:
+    std::atomic<int>& late_;
+    std::atomic<bool> alive_{true};
+};
+
+// Holders set and drop the objects of their locks (the table holding the only reference) while
+// others collect the objects of the lock key and ask them: a collected object lives until the
+// collector lets it go (the sanitizer build sees no use after free).
+TEST(ObjectLockTableThreads, CollectedObjectsLiveWhileOtherHoldersDropTheirLocks) {
+    core::InterfacePtr<ObjectLockTable> table(new ObjectLockTable());
+    std::atomic<int> holding{4}, late{0};
+    std::vector<std::function<void()>> works;
+    for (int t = 0; t < 4; ++t)
+        works.push_back([&, t] {
+            for (int round = 0; round < 20000; ++round) {
+                const ObjectKey k = key(1, static_cast<uint8_t>(t));
+                table->acquire(k, u"K", 10 + t, false);
+                table->setObject(k, core::InterfacePtr<IRecordLock>(new CountedRecordLock(late)).get());
+                table->dropObject(k);
+            }
+            --holding;
+        });
+    for (int t = 0; t < 4; ++t)
+        works.push_back([&] {
+            while (holding > 0) {
+                std::vector<core::InterfacePtr<IRecordLock>> objects;
+                table->collectObjects(u"K", objects);
+                for (const auto& object : objects)
+                    if (object) object->recordExists();
+            }
+        });
+    test_support::run_on_threads(std::move(works), std::chrono::seconds(120));
+    EXPECT_EQ(late.load(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // tested with the engine registry's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,17 +52,24 @@ TEST_F(UrlFileStorageAliasesClass, AnAliasStorageRegistersWithTheService) {
         storage->init(u"Alias", u"A1", u"SeenAlias", dir.url());
         auto service = core::current_service<IUrlFileStorageAliases>();
         ASSERT_TRUE(service);
-        EXPECT_EQ(service->storageByName(u"SEENALIAS"), storage.query<IMountedStorage>().get());
+        EXPECT_EQ(service->storageByName(u"SEENALIAS").get(), storage.query<IMountedStorage>().get());
         EXPECT_EQ(service->storageBase(u"seenalias").text(), dir.url().text());
     }
     auto service = core::current_service<IUrlFileStorageAliases>();
     ASSERT_TRUE(service);
-    EXPECT_EQ(service->storageByName(u"SeenAlias"), nullptr);
+    EXPECT_FALSE(service->storageByName(u"SeenAlias"));
+}
+
+// A storage object never initialised: it is not registered of itself.
+core::InterfacePtr<IMountedStorage> unregistered_storage() {
+    return create_module_instance<IMountedStorage>(CLSID_AliasFileStorage);
 }
 
 // Two folders registered as the storages "First" and "Second" of a registry of its own.
 struct AliasFolders {
     infobase_test::TempDir first, second;
+    core::InterfacePtr<IMountedStorage> firstStorage = unregistered_storage(),
+                                        secondStorage = unregistered_storage();
     std::filesystem::path in(const infobase_test::TempDir& dir, const char* name) const { return dir.path() / name; }
 };
 
@@ -135,27 +143,27 @@ const AliasesOperationCase aliases_operation_cases[] = {
          return aliases_disk_text(f.in(f.first, "gone.txt")) + " " + aliases_disk_text(f.in(f.first, "kept.txt"));
      }, "<none> y"},
     {"a name registered again keeps its first base", [](IUrlFileStorageAliases& r, AliasFolders& f) {
-         auto* other = reinterpret_cast<IMountedStorage*>(0x10);
-         r.addStorage(u"FIRST", f.second.url(), other);
+         const auto other = unregistered_storage();
+         r.addStorage(u"FIRST", f.second.url(), other.get());
          std::string answer = r.storageBase(u"first").text() == f.first.url().text() ? "first base" : "second base";
-         answer += r.storageByName(u"First") == other ? ", lowest storage" : ", other storage";
-         r.removeStorage(u"First", other);
+         const IMountedStorage* lowest = std::min(other.get(), f.firstStorage.get());
+         answer += r.storageByName(u"First").get() == lowest ? ", lowest storage" : ", other storage";
+         r.removeStorage(u"First", other.get());
          return answer;
      }, "first base, lowest storage"},
     {"storages by name, until the last one goes", [](IUrlFileStorageAliases& r, AliasFolders&) {
-         auto* storage = reinterpret_cast<IMountedStorage*>(0x20);
+         const auto held = unregistered_storage();
+         IMountedStorage* storage = held.get();
          r.addStorage(u"Gone", core::URL::parse(u"file:///tmp/", false), storage);
-         std::string answer = r.storageByName(u"gone") == storage ? "found" : "missing";
+         std::string answer = r.storageByName(u"gone").get() == storage ? "found" : "missing";
          r.removeStorage(u"GONE", storage);
-         answer += r.storageByName(u"Gone") == nullptr ? ", null" : ", left";
+         answer += !r.storageByName(u"Gone") ? ", null" : ", left";
          answer += r.storageBase(u"Gone").empty() ? ", no base" : ", a base";
          return answer;
      }, "found, null, no base"},
 };
 
 TEST(UrlFileStorageAliasesOperations, DoWhatEachOperationPromises) {
-    auto* first = reinterpret_cast<IMountedStorage*>(0x100);
-    auto* second = reinterpret_cast<IMountedStorage*>(0x200);
     for (const AliasesOperationCase& c : aliases_operation_cases) {
         SCOPED_TRACE(c.name);
         AliasFolders folders;
@@ -164,11 +172,11 @@ TEST(UrlFileStorageAliasesOperations, DoWhatEachOperationPromises) {
         ASSERT_TRUE(inner);
         auto registry = inner.query<IUrlFileStorageAliases>();
         ASSERT_TRUE(registry);
-        registry->addStorage(u"First", folders.first.url(), first);
-        registry->addStorage(u"Second", folders.second.url(), second);
+        registry->addStorage(u"First", folders.first.url(), folders.firstStorage.get());
+        registry->addStorage(u"Second", folders.second.url(), folders.secondStorage.get());
         EXPECT_EQ(c.run(*registry, folders), c.expected);
-        registry->removeStorage(u"First", first);
-        registry->removeStorage(u"Second", second);
+        registry->removeStorage(u"First", folders.firstStorage.get());
+        registry->removeStorage(u"Second", folders.secondStorage.get());
     }
 }
 

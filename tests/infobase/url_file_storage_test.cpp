@@ -12,6 +12,7 @@
 #include "infobase/url_file_storage_aliases.h"
 #include "interfaces/alias_file_storage.h"
 #include "interfaces/engine_connection.h"
+#include "interfaces/engine_file_storage.h"
 #include "interfaces/url_file_storage.h"
 #include "module/module_instance.h"
 #include "platform/core/exception.h"
@@ -116,7 +117,7 @@ TEST_F(UrlFileStorageClass, TheMountedStoragesOpenTheirFilesThroughTheService) {
         ASSERT_TRUE(service);
         EXPECT_TRUE(service->findOpen(u"SEEN.txt", u"params", *data.adapter())) << "an open of the mounted storage";
         EXPECT_TRUE(service->knowsStorage(u"Params", *data.adapter()));
-        EXPECT_NE(service->storageByName(u"PARAMS"), nullptr);
+        EXPECT_TRUE(service->storageByName(u"PARAMS"));
     }
     unmount_database_storage(params);
     auto service = core::current_service<IUrlFileStorage>();
@@ -203,16 +204,19 @@ const OperationCase operation_cases[] = {
          return answer + " " + d.stored(u"Files", u"gone.txt") + " " + d.stored(u"Files", u"kept.txt");
      }, "code 4 kept.txt <none> "},
     {"storages by name, until the last one goes", [](IUrlFileStorage& r, DataFile& d) {
-         auto* first = reinterpret_cast<IMountedStorage*>(0x1000);
-         auto* second = reinterpret_cast<IMountedStorage*>(0x2000);
+         // Storage objects never initialised: they are not registered of themselves.
+         const auto one = create_module_instance<IMountedStorage>(CLSID_EngineFileStorage);
+         const auto two = create_module_instance<IMountedStorage>(CLSID_EngineFileStorage);
+         IMountedStorage* const first = std::min(one.get(), two.get());
+         IMountedStorage* const second = std::max(one.get(), two.get());
          r.addStorage(u"Named", engine(d), second);
          r.addStorage(u"NAMED", engine(d), first);
-         std::string answer = r.storageByName(u"named") == first ? "lowest " : "other ";
+         std::string answer = r.storageByName(u"named").get() == first ? "lowest " : "other ";
          r.removeStorage(u"named", engine(d), first);
-         answer += r.storageByName(u"Named") == second ? "next " : "other ";
+         answer += r.storageByName(u"Named").get() == second ? "next " : "other ";
          answer += r.knowsStorage(u"Named", engine(d)) ? "known " : "unknown ";
          r.removeStorage(u"Named", engine(d), second);
-         answer += r.storageByName(u"Named") == nullptr ? "null " : "left ";
+         answer += !r.storageByName(u"Named") ? "null " : "left ";
          answer += r.knowsStorage(u"Named", engine(d)) ? "known" : "unknown";
          return answer;
      }, "lowest next known null unknown"},

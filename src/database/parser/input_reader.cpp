@@ -5,42 +5,10 @@
 
 namespace korvane {
 
-SqlCharClass sql_char_class(int32_t c) {
+SqlCharClass sql_wide_char_class(int32_t c) {
     if (c < 0) return char_end;
-    if (c >= 128) return core::is_letter(static_cast<char16_t>(c)) ? char_letter : char_other;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#') return char_letter;
-    if (c >= '0' && c <= '9') return char_digit;
-    switch (c) {
-        case '\t':
-        case ' ':
-            return char_blank;
-        case '(':
-        case ')':
-        case '*':
-        case '+':
-        case ',':
-        case '/':
-        case ';':
-        case '=':
-        case '@':
-            return char_punctuation;
-        case '<':
-        case '>':
-            return char_angle;
-        case '"':
-            return char_quote;
-        case '\n':
-        case '\r':
-            return char_line_break;
-        case '-':
-            return char_minus;
-        case '.':
-            return char_dot;
-        case ':':
-            return char_colon;
-        default:
-            return char_other;
-    }
+    if (c < 128) return sql_char_class(c);
+    return core::is_letter(static_cast<char16_t>(c)) ? char_letter : char_other;
 }
 
 void SqlInputReader::setSource(core::WideInputStream* source) {
@@ -68,7 +36,7 @@ int32_t SqlInputReader::readSource() {
     return c;
 }
 
-void SqlInputReader::read() {
+void SqlInputReader::readOther() {
     if (pushedBack_) {
         pushedBack_ = false;
         current_ = pushedChar_;

@@ -2,6 +2,7 @@
 // character of pushback, and records and replays them for statements that are parsed twice.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,37 @@ enum SqlCharClass : int32_t {
 // The end of the input: outside the range of a code unit, so that U+FFFF is an ordinary character.
 inline constexpr int32_t sql_end_of_input = -1;
 
-SqlCharClass sql_char_class(int32_t c);
+// The class of a unit at or above 128 (a letter or another character) and of the end.
+SqlCharClass sql_wide_char_class(int32_t c);
+
+namespace detail {
+// The classes of the ASCII units, read from a table: the lexer asks for every unit of a batch.
+inline constexpr auto sql_ascii_classes = [] {
+    std::array<SqlCharClass, 128> classes{};
+    for (int32_t c = 0; c < 128; ++c) {
+        SqlCharClass cls = char_other;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#') cls = char_letter;
+        else if (c >= '0' && c <= '9') cls = char_digit;
+        else if (c == '\t' || c == ' ') cls = char_blank;
+        else if (c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '/' || c == ';' || c == '=' ||
+                 c == '@')
+            cls = char_punctuation;
+        else if (c == '<' || c == '>') cls = char_angle;
+        else if (c == '"') cls = char_quote;
+        else if (c == '\n' || c == '\r') cls = char_line_break;
+        else if (c == '-') cls = char_minus;
+        else if (c == '.') cls = char_dot;
+        else if (c == ':') cls = char_colon;
+        classes[static_cast<size_t>(c)] = cls;
+    }
+    return classes;
+}();
+}  // namespace detail
+
+inline SqlCharClass sql_char_class(int32_t c) {
+    if (c >= 0 && c < 128) return detail::sql_ascii_classes[static_cast<size_t>(c)];
+    return sql_wide_char_class(c);
+}
 
 class SqlInputReader {
   public:
@@ -38,7 +69,18 @@ class SqlInputReader {
     void reset();
 
     // Delivers the next character into current() and currentClass().
-    void read();
+    void read() {
+        // Plain reading without a character given back, the lexer's usual step, here in line.
+        if (!pushedBack_ && mode_ == Mode::plain && source_ != nullptr) {
+            const int c = source_->get();
+            current_ = c == core::WideInputStream::kEnd ? sql_end_of_input : c;
+            class_ = sql_char_class(current_);
+            lastCaptured_ = false;
+            if (current_ != sql_end_of_input) ++readCount_;
+            return;
+        }
+        readOther();
+    }
     // Gives the current character back; the next read delivers it again.
     void unread();
     void clearPushback() { pushedBack_ = false; }
@@ -58,6 +100,7 @@ class SqlInputReader {
   private:
     enum class Mode { plain, capturing, replaying };
     int32_t readSource();
+    void readOther();
 
     core::WideInputStream* source_ = nullptr;
     Mode mode_ = Mode::plain;

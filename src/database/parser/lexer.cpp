@@ -56,11 +56,13 @@ void SqlLexer::raise(int32_t messageId) const {
     raise_db_error(position_, messageId);
 }
 
-void SqlLexer::append() {
+inline void SqlLexer::append() {
     assert(reader_.current() >= 0);
     const auto c = static_cast<char16_t>(reader_.current());
     text_ += c;
-    if (fold_.size() < fold_limit) fold_ += core::upper_char(c);
+    // The upper case of an ASCII unit is that of its letters a-z alone, as in the platform's table.
+    if (fold_.size() < fold_limit)
+        fold_ += c < 128 ? static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c) : core::upper_char(c);
 }
 
 void SqlLexer::lookUp() {
@@ -158,16 +160,19 @@ void SqlLexer::scanToken() {
                         raise(115);
                 }
                 break;
-            case 1:  // identifier or keyword
-                if (cls == char_letter || cls == char_digit) {
+            case 1: {  // identifier or keyword: the rest of the word read at once
+                SqlCharClass next = cls;
+                while (next == char_letter || next == char_digit) {
                     append();
-                    break;
+                    reader_.read();
+                    next = reader_.currentClass();
                 }
-                if (cls != char_end) reader_.unread();
+                if (next != char_end) reader_.unread();
                 lookUp();
                 if (token_ < 0) token_ = tok_identifier;
                 lexState_ = state_done;
                 break;
+            }
             case 2:  // integer digits
                 switch (cls) {
                     case char_digit:

@@ -1,10 +1,10 @@
 // The keyword table of engine SQL: row i holds the text of code i, in ascending order of code units,
-// so a binary search finds a keyword.
+// so the rows of one first unit stand together and a keyword is found among them.
 #include "database/parser/token.h"
 
-#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 
 namespace korvane {
 
@@ -47,10 +47,35 @@ std::u16string_view sql_token_text(int32_t code) {
     return token_texts[static_cast<size_t>(code)];
 }
 
+namespace {
+// The rows whose text starts with each ASCII unit, [first, end): every text of the table is ASCII,
+// and the table is sorted, so the rows of one first unit stand together (a handful at most).
+struct FirstUnitRows {
+    uint8_t first = 0;
+    uint8_t end = 0;
+};
+constexpr std::array<FirstUnitRows, 128> rows_by_first_unit = [] {
+    std::array<FirstUnitRows, 128> rows{};
+    for (size_t i = 0; i < token_texts.size(); ++i) {
+        FirstUnitRows& r = rows[token_texts[i][0]];
+        if (r.end == 0) r.first = static_cast<uint8_t>(i);
+        r.end = static_cast<uint8_t>(i + 1);
+    }
+    return rows;
+}();
+static_assert(token_texts.size() < 256, "the row numbers must fit a byte");
+}  // namespace
+
 int32_t lookup_sql_keyword(std::u16string_view upper) {
-    auto it = std::lower_bound(token_texts.begin(), token_texts.end(), upper);
-    if (it == token_texts.end() || *it != upper) return -1;
-    return static_cast<int32_t>(it - token_texts.begin());
+    if (upper.empty() || upper[0] >= rows_by_first_unit.size()) return -1;
+    const FirstUnitRows rows = rows_by_first_unit[upper[0]];
+    for (size_t i = rows.first; i < rows.end; ++i) {
+        const std::u16string_view text = token_texts[i];
+        // Equal units compared as bytes: the character traits' compare takes a unit at a time.
+        if (text.size() == upper.size() && std::memcmp(text.data(), upper.data(), text.size() * sizeof(char16_t)) == 0)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
 }
 
 }  // namespace korvane

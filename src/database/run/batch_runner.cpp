@@ -13,7 +13,7 @@
 namespace korvane {
 
 SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
-    : manager_(manager), lexer_(reader_), ownPosition_(SqlErrorPosition::create(&lexer_)),
+    : manager_(manager), ownManager_(dynamic_cast<DBStructureManager*>(manager)), lexer_(reader_), ownPosition_(SqlErrorPosition::create(&lexer_)),
       position_(ownPosition_.get()) {
     assert(manager_ != nullptr);
     lexer_.setPositionSource(position_);
@@ -98,7 +98,7 @@ int32_t batch_statement_kind(int32_t token) {
 
 void SqlBatchRunner::runStatements() {
     manager_->refreshCopies();
-    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    DBStructureManager* own = ownManager_;
     // Loaded again when another connection changed the stored schema since this connection last
     // looked: the data file itself is asked, before any name of the batch is resolved, since a
     // connection that has not read the file since then would find nothing moved.
@@ -205,7 +205,7 @@ void SqlBatchRunner::runDataStatement(int32_t token) {
 }
 
 void SqlBatchRunner::refuseStale() {
-    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    DBStructureManager* own = ownManager_;
     if (own != nullptr && engine_ != nullptr && !own->checkCurrent(position_, engine_)) {
         generationViewChanged_ = true;
         raise(msg_schema_changed_meanwhile);
@@ -213,7 +213,7 @@ void SqlBatchRunner::refuseStale() {
 }
 
 bool SqlBatchRunner::reloadWhenStale() {
-    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    DBStructureManager* own = ownManager_;
     if (own == nullptr || engine_ == nullptr || own->checkCurrent(position_, engine_, true)) return true;
     generationViewChanged_ = true;
     return false;
@@ -332,7 +332,7 @@ void SqlBatchRunner::executeRemove() {
     holdSchemaWrite(which == tok_new);
     if (manager_->mode() == generation_interrupted) {
         // Finished or undone as RESTORE would, where that is what was asked; refused otherwise.
-        if (auto* own = dynamic_cast<DBStructureManager*>(manager_)) {
+        if (DBStructureManager* own = ownManager_) {
             generationViewChanged_ = true;
             own->removeInterrupted(position_, engine_, which == tok_old);
         }
@@ -362,7 +362,7 @@ void SqlBatchRunner::executeRestore() {
 }
 
 void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
-    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    DBStructureManager* own = ownManager_;
     if (own == nullptr || engine_ == nullptr) return;
     if (!schemaWriteHeld_) {
         if (schemaWriteHandler_) schemaWriteHandler_();
@@ -417,7 +417,7 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
 }
 
 int32_t SqlBatchRunner::modeRefusal() {
-    auto* own = dynamic_cast<DBStructureManager*>(manager_);
+    DBStructureManager* own = ownManager_;
     const int32_t message = own != nullptr ? own->refusalMessage() : 0;
     return message != 0 ? message : 487;
 }

@@ -29,6 +29,8 @@
 
 namespace korvane {
 
+class DBStructureManager;
+
 // "The database schema was changed by another session while the statement ran": the statement
 // ran on the schema loaded before; the current one is loaded for the next.
 constexpr int32_t msg_schema_changed_meanwhile = 545;
@@ -216,6 +218,7 @@ class SqlBatchRunner {
     [[noreturn]] void raise1(int32_t messageId, const core::wstring& text);
 
     IDBStructureManager* manager_;
+    DBStructureManager* ownManager_;  // the manager as the database component's own, once: null for another
     IEngineConnection* engine_ = nullptr;
     DataStatementHandler dataHandler_;
     GenerationHandler generationHandler_;

@@ -7,6 +7,7 @@
 #include "interfaces/engine_batch.h"
 #include "platform/core/numeric.h"
 #include "schema/database_exception.h"
+#include "stmttext/statement_locks.h"
 
 namespace korvane {
 
@@ -83,7 +84,7 @@ int64_t InsertRowsSender::sendInsertRowsTransactSql(
 }
 
 bool InsertRowsSender::countRowsWithKeys(const core::wstring& table, const core::wstring& keyColumn,
-                                         const std::vector<std::array<uint8_t, 16>>& ids) {
+                                         const std::vector<std::array<uint8_t, 16>>& ids, const IDBTable* named) {
     if (engine_->dbmsKind() != dbms_file_engine || ids.empty()) return false;
     static const char16_t hex[] = u"0123456789ABCDEF";
     core::wstring text = u"SELECT COUNT(*) FROM " + table + u" WHERE " + keyColumn + u" IN (\n";
@@ -96,7 +97,14 @@ bool InsertRowsSender::countRowsWithKeys(const core::wstring& table, const core:
         }
     }
     text += u")";
-    engine_->lockTables({table});
+    try {
+        engine_->lockTables({table});
+    } catch (const DataBaseException& e) {
+        // The engine's own text names no table: the refusal names it as every other one does.
+        if (e.code() != db_error_lock || e.messageId() != 0) throw;
+        if (named != nullptr) raiseRecordLocked(*named);
+        raiseTableLocked(table);
+    }
     core::InterfacePtr<IRecordReader> result;
     engine_->execute(result, text, {17}, {}, {});
     return firstCount(result.get()) != 0;

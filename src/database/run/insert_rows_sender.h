@@ -15,6 +15,8 @@
 
 namespace korvane {
 
+class IDBTable;
+
 class InsertRowsSender {
   public:
     // Writes the INSERT ... SELECT text of one row context.
@@ -30,9 +32,11 @@ class InsertRowsSender {
                                       const InsertText& insertText);
 
     // File engine: whether the table (physical name, key column) holds a row with one of the ids;
-    // false at once on SQL Server or for no ids.
+    // false at once on SQL Server or for no ids. The table is locked first (in a transaction the
+    // engine holds it to the end); one another connection holds past the lock wait is refused with
+    // message 450 naming `named` (the table as the statement knows it), else the physical name.
     bool countRowsWithKeys(const core::wstring& table, const core::wstring& keyColumn,
-                           const std::vector<std::array<uint8_t, 16>>& ids);
+                           const std::vector<std::array<uint8_t, 16>>& ids, const IDBTable* named = nullptr);
 
   private:
     IEngineConnection* engine_;  // not counted: the component's connection

@@ -233,17 +233,22 @@ bool SqlSelectHandler::readDigits(const core::wstring& text, size_t end, core::w
         return table;
     }();
     if (end < 33 || end > text.size() || text[end - 33] != u':') return false;
-    digits.resize(32);
+    // All 32 read without a branch each (the digits of a key are random): a unit at or above 128,
+    // or one that is no digit, marks the text as not of the shape.
     const char16_t* from = text.data() + (end - 32);
-    bool empty = true;
+    char16_t read[32];
+    unsigned other = 0;
+    unsigned nonZero = 0;
     for (size_t i = 0; i < 32; ++i) {
         const char16_t c = from[i];
-        const char16_t digit = c < upper.size() ? upper[c] : 0;
-        if (digit == 0) return false;
-        digits[i] = digit;
-        empty = empty && digit == u'0';
+        const char16_t digit = upper[c & 127u];
+        other |= (c >> 7) | unsigned(digit == 0);
+        nonZero |= digit ^ u'0';
+        read[i] = digit;
     }
-    return !empty;  // the empty reference is read and planned
+    if (other != 0) return false;
+    digits.assign(read, 32);
+    return nonZero != 0;  // the empty reference is read and planned
 }
 
 bool SqlSelectHandler::shapeInto(const core::wstring& text, size_t end, core::wstring& shape, core::wstring& digits) {

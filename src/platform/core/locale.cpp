@@ -38,11 +38,12 @@ void LocaleException::deserialize(ListInStream& in) {
     in.getEndOfList();
 }
 
-// The collators are made with the data, so that a locale whose collator ICU cannot make fails where
-// it is named. The rest (the English name, the number and date conventions and names) is read from
-// ICU the first time something asks for it: a process that only needs the locale's name and order
-// (an infobase's parameters, a read) then pays for none of ICU's number and date formats, which
-// were most of a tenth of what a short `ibtool` run spent.
+// A locale is named only when ICU lists data of that name, and what ICU keeps of it (the English
+// name, the number and date conventions and names, the collators) is read the first time something
+// asks for it: a process that only needs the locale's name (an infobase's parameters, a read) then
+// pays for none of ICU's formats and collation data, which were most of a tenth of what a short
+// `ibtool` run spent. ICU makes a collator for every name it lists (a locale without rules of its
+// own sorts by the root rules); should it fail, the first comparison raises the locale's error.
 struct Locale::Data {
     std::string name;
     bool russian = false;
@@ -59,8 +60,9 @@ struct Locale::Data {
     mutable wstring shortDays[7];
     mutable wstring months[12];
 
-    std::unique_ptr<icu::Collator> exact;
-    std::unique_ptr<icu::Collator> noCase;
+    mutable std::once_flag collatorsOnce;
+    mutable std::unique_ptr<icu::Collator> exact;
+    mutable std::unique_ptr<icu::Collator> noCase;
 };
 
 namespace {
@@ -144,7 +146,7 @@ void fill_dates(const Data& data, const icu::Locale& locale) {
     data.date.timeFormat = pattern(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
 }
 
-void fill_collators(Data& data, const icu::Locale& locale) {
+void fill_collators(const Data& data, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     data.exact.reset(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !data.exact) throw LocaleException(ascii_to_wide(data.name));
@@ -158,7 +160,6 @@ std::shared_ptr<const Locale::Data> load(const std::string& name) {
     data->name = name;
     icu::Locale locale(name.c_str());
     data->russian = locale.getLanguage() == std::string_view("ru");
-    fill_collators(*data, locale);
     return data;
 }
 
@@ -177,6 +178,11 @@ const Data& with_numbers(const Data& data) {
         data.numeric.trueName = data.russian ? u"Да" : u"Yes";
         fill_numbers(data, icu::Locale(data.name.c_str()));
     });
+    return data;
+}
+
+const Data& with_collators(const Data& data) {
+    std::call_once(data.collatorsOnce, [&] { fill_collators(data, icu::Locale(data.name.c_str())); });
     return data;
 }
 
@@ -322,7 +328,8 @@ wstring Locale::monthName(int month) const {
 }
 
 int Locale::collate(wstring_view a, wstring_view b, bool ignoreCase) const {
-    const icu::Collator& collator = ignoreCase ? *data_->noCase : *data_->exact;
+    const Data& data = with_collators(*data_);
+    const icu::Collator& collator = ignoreCase ? *data.noCase : *data.exact;
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult result = collator.compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                                                reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
@@ -332,7 +339,8 @@ int Locale::collate(wstring_view a, wstring_view b, bool ignoreCase) const {
 }
 
 std::string Locale::sortKey(wstring_view text, bool ignoreCase) const {
-    const icu::Collator& collator = ignoreCase ? *data_->noCase : *data_->exact;
+    const Data& data = with_collators(*data_);
+    const icu::Collator& collator = ignoreCase ? *data.noCase : *data.exact;
     icu::UnicodeString source = unicode(text);
     std::string key(64, '\0');
     for (;;) {

@@ -27,6 +27,19 @@ uint32_t ObjectRoot::ownRelease() {
     return 0;
 }
 
+bool ObjectRoot::tryAddRef() {
+    if (outer_ != nullptr) {
+        ObjectRoot* outer = dynamic_cast<ObjectRoot*>(outer_);
+        return outer != nullptr && outer->tryAddRef();
+    }
+    uint32_t count = refs_.load(std::memory_order_relaxed);
+    do {
+        // Zero: the last release is on its way; the guard or above: the object is being destroyed.
+        if (count == 0 || count >= destruction_guard / 2) return false;
+    } while (!refs_.compare_exchange_weak(count, count + 1, std::memory_order_acquire, std::memory_order_relaxed));
+    return true;
+}
+
 HRESULT ObjectRoot::ownQueryInterface(const GUID& riid, void** out) {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;

@@ -40,6 +40,14 @@ public:
     HRESULT ownQueryInterface(const GUID& riid, void** out);
     uint32_t referenceCount() const { return refs_.load(std::memory_order_relaxed); }
 
+    // A reference taken only while the object lives: refused (false) once its count has reached
+    // zero, from its last release through its destruction, so that a dying object never comes
+    // back. An aggregated object's count is its outer object's (refused when the outer is not a
+    // component object of this kind). For registries that keep uncounted pointers to objects which
+    // take themselves out when they go: under the registry's lock a found object either gets a
+    // reference here or is on its way out and is passed over.
+    bool tryAddRef();
+
     // Used by the creator: makes this object the inner part of `outer` (null: standalone).
     void setOuter(IUnknown* outer) { outer_ = outer; }
 
@@ -142,6 +150,21 @@ HRESULT create_aggregate_only(IUnknown* outer, const GUID& riid, void** out) {
     *out = nullptr;
     if (outer == nullptr) return E_FAIL;
     return create_instance<T>(outer, riid, out);
+}
+
+// A counted reference to the object behind `itf` (whose component object is `root`) while it
+// lives, else null: see ObjectRoot::tryAddRef.
+template <class T>
+InterfacePtr<T> hold_if_alive(T* itf, ObjectRoot* root) {
+    if (itf == nullptr || root == nullptr || !root->tryAddRef()) return nullptr;
+    return InterfacePtr<T>::adopt(itf);
+}
+
+// The component object behind an interface pointer, or null when it is not one of this kind.
+// Only for a live object (a registry asks when an object registers).
+template <class T>
+ObjectRoot* object_root_of(T* itf) {
+    return dynamic_cast<ObjectRoot*>(itf);
 }
 
 // Creates a standalone T and returns its interface Itf (one reference owned by the result).

@@ -306,8 +306,9 @@ Catalogue& DatabaseCore::catalogue() {
 bool DatabaseCore::readHeader(HeaderBytes& out) const {
     // SQLite's own file object reads from its map of the file when the file is mapped (no system
     // call), otherwise with one read; the bytes are those SQLite compares to see another commit.
+    // No name: the main file, without SQLite looking the name up among the attached ones.
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(sql_->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+    if (sqlite3_file_control(sql_->handle(), nullptr, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         file == nullptr || file->pMethods == nullptr)
         return false;
     return file->pMethods->xRead(file, out.data(), int(out.size()), 24) == SQLITE_OK;
@@ -316,7 +317,7 @@ bool DatabaseCore::readHeader(HeaderBytes& out) const {
 uint32_t DatabaseCore::fileVersion() const {
     checkOpen();
     unsigned int version = 0;
-    if (sqlite3_file_control(sql_->handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+    if (sqlite3_file_control(sql_->handle(), nullptr, SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
         raise(error_other, "the data file's version cannot be read");
     return version;
 }

@@ -27,6 +27,12 @@ using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 struct SqlExecutor::Cached {
     SqlTranslation translation;
+    // The bytes of the literals bound as parameters, one for each: SQLite reads them where they
+    // are (no copy) until the next binding, so they are declared before the statement, which
+    // is finalized first.
+    std::vector<std::string> literalBytes;
+    // translation.columns for the results of a query, made at its first run.
+    std::shared_ptr<const std::vector<SqlResultColumn>> columns;
     StmtPtr main;
     std::vector<const void*> tokens;  // of translation.tables, when it was made
 };
@@ -271,14 +277,16 @@ void SqlExecutor::bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, 
     }
 }
 
-void SqlExecutor::bindWithLiterals(const Cached& c, core::wstring_view text, const std::vector<SqlParam>& params) {
+void SqlExecutor::bindWithLiterals(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params) {
     const SqlTranslation& t = c.translation;
+    // Reset and cleared first: no binding of the last run refers to the bytes rewritten below.
     bind(c.main.get(), params, t.parameterCount);
+    c.literalBytes.resize(t.boundLiterals.size());
     int at = t.parameterCount;
-    for (size_t offset : t.boundLiterals) {
-        literal_bytes(text, offset, literalBytes_);
-        if (sqlite3_bind_blob(c.main.get(), ++at, literalBytes_.data(), int(literalBytes_.size()), SQLITE_TRANSIENT) !=
-            SQLITE_OK)
+    for (size_t n = 0; n < t.boundLiterals.size(); ++n) {
+        std::string& bytes = c.literalBytes[n];
+        literal_bytes(text, t.boundLiterals[n], bytes);
+        if (sqlite3_bind_blob(c.main.get(), ++at, bytes.data(), int(bytes.size()), SQLITE_STATIC) != SQLITE_OK)
             fail("a parameter cannot be bound");
     }
 }
@@ -377,7 +385,8 @@ SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector
         case SqlTranslation::Kind::Query:
             bindWithLiterals(c, text, params);
             result.isQuery = true;
-            result.columns = t.columns;
+            if (!c.columns) c.columns = std::make_shared<const std::vector<SqlResultColumn>>(t.columns);
+            result.columns = c.columns;
             runQuery(c.main.get(), result);
             return result;
         case SqlTranslation::Kind::Write: {

@@ -38,7 +38,9 @@ using SqlCell = SqlValue;
 struct SqlResult {
     bool isQuery = false;
     int64_t rowsAffected = 0;  // writes and SELECT … INTO
-    std::vector<SqlResultColumn> columns;
+    // A query's columns as its translation describes them, shared with the kept statement (null
+    // for a write).
+    std::shared_ptr<const std::vector<SqlResultColumn>> columns;
     std::vector<std::vector<SqlCell>> rows;
 
     // Typed reads of a cell; nullopt for NULL. Throws SqlError when the cell holds another kind.
@@ -93,7 +95,7 @@ class SqlExecutor {
     sqlite3_stmt* compile(const std::string& sql);
     void bind(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int count);
     // Binds the statement's own parameters, then its binary literals read from the text.
-    void bindWithLiterals(const Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
+    void bindWithLiterals(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
     SqlResult run(Cached& c, core::wstring_view text, const std::vector<SqlParam>& params);
     void runQuery(sqlite3_stmt* stmt, SqlResult& result);
     int64_t runWrite(sqlite3_stmt* stmt);
@@ -124,7 +126,6 @@ class SqlExecutor {
     // The entry of `byShape_` kept for the last shape, found without hashing the shape again;
     // null when none is known (dropped whenever the last shape or `byShape_` changes).
     Cached* lastShapeEntry_ = nullptr;
-    std::string literalBytes_;  // the bytes of the literal being bound
 };
 
 }  // namespace lodrix

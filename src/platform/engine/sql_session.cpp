@@ -404,25 +404,35 @@ SqlSession::SqlSession(std::shared_ptr<DatabaseCore> core) : core_(std::move(cor
 SqlSession::~SqlSession() = default;
 
 std::shared_ptr<const TableInfo> SqlSession::queryInfo(const SqlResult& result) {
-    bool same = lastQueryInfo_ != nullptr && lastQueryColumns_.size() == result.columns.size();
+    // The columns of the statement the last description was made for (kept alive here, so an
+    // equal address is the same columns): described already, all typed.
+    if (lastQueryInfo_ != nullptr && result.columns != nullptr && result.columns == lastTypedColumns_)
+        return lastQueryInfo_;
+    static const std::vector<SqlResultColumn> none;
+    const std::vector<SqlResultColumn>& columns = result.columns != nullptr ? *result.columns : none;
+    bool same = lastQueryInfo_ != nullptr && lastQueryColumns_.size() == columns.size();
     bool typed = true;
-    for (size_t k = 0; k < result.columns.size(); ++k) {
-        const SqlResultColumn& column = result.columns[k];
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const SqlResultColumn& column = columns[k];
         typed = typed && column.type.kind != SqlTypeKind::Unknown;
         same = same && lastQueryColumns_[k].first == column.name && lastQueryColumns_[k].second == column.type;
     }
-    if (same && typed) return lastQueryInfo_;
+    if (same && typed) {
+        lastTypedColumns_ = result.columns;
+        return lastQueryInfo_;
+    }
     auto info = std::make_shared<TableInfo>();
-    for (size_t k = 0; k < result.columns.size(); ++k) {
-        SqlType t = result.columns[k].type;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        SqlType t = columns[k].type;
         // A column the translator could not type takes its type from this result's cells.
         if (t.kind == SqlTypeKind::Unknown) t = typeFromCells(result, k);
-        info->definition.columns.push_back(columnOf(result.columns[k].name, t));
+        info->definition.columns.push_back(columnOf(columns[k].name, t));
     }
     if (typed) {
         lastQueryColumns_.clear();
-        for (const SqlResultColumn& column : result.columns) lastQueryColumns_.emplace_back(column.name, column.type);
+        for (const SqlResultColumn& column : columns) lastQueryColumns_.emplace_back(column.name, column.type);
         lastQueryInfo_ = info;
+        lastTypedColumns_ = result.columns;
     }
     return info;
 }

@@ -14,6 +14,7 @@ class DatabaseCore;
 class SqlExecutor;
 class EngineSqlCatalog;
 struct SqlResult;
+struct SqlResultColumn;
 struct TableInfo;
 
 class SqlSession {
@@ -39,6 +40,8 @@ class SqlSession {
     std::unique_ptr<SqlExecutor> executor_;
     std::shared_ptr<const TableInfo> lastQueryInfo_;
     std::vector<std::pair<core::wstring, SqlType>> lastQueryColumns_;
+    // The columns lastQueryInfo_ was last found to describe (shared with a kept statement).
+    std::shared_ptr<const std::vector<SqlResultColumn>> lastTypedColumns_;
 };
 
 }  // namespace lodrix

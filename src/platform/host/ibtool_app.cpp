@@ -88,6 +88,14 @@ int IbTool::run(const std::vector<std::string>& args, std::span<const CommandSpe
     }
     try {
         return runCommand(invocation);
+    } catch (...) {
+        return failureStatus();
+    }
+}
+
+int IbTool::failureStatus() {
+    try {
+        throw;
     } catch (const UsageError& e) {
         printError("ibtool: " + core::to_utf8(e.text()) + "\n" + core::to_utf8(tool_text(ToolText::try_help)));
         return exit_usage;
@@ -107,19 +115,24 @@ int IbTool::runCommand(const Invocation& invocation) {
     apply_map_size_setting();
     ModuleLibrary module(modulePath_.empty() ? default_module_path() : modulePath_);
     module.callMain(&scope.process(), 0);
+    // An error the module raised is an object of the module (its type record, its vtable, often
+    // its code): it is read and let go here, while the module is loaded, never after its code is
+    // unloaded.
     int status = exit_failed;
     try {
         ResultWriter output(out_, invocation.globals.format);
         CommandContext context(invocation, scope.process(), output);
         status = invocation.command->handler(context);
     } catch (...) {
-        scope.process().releaseServices();
-        module.callMain(&scope.process(), 1);
-        throw;
+        status = failureStatus();
     }
     // The module's services go before its classes and its code.
-    scope.process().releaseServices();
-    module.callMain(&scope.process(), 1);
+    try {
+        scope.process().releaseServices();
+        module.callMain(&scope.process(), 1);
+    } catch (...) {
+        status = failureStatus();
+    }
     return status;
 }
 

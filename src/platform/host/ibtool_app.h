@@ -30,6 +30,9 @@ public:
 
 private:
     int runCommand(const Invocation& invocation);
+    // Prints what the exception being handled says and answers the exit status; called from a
+    // catch block.
+    int failureStatus();
     void printError(const std::string& text);
 
     std::FILE* out_;

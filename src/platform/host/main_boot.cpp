@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ int run(const std::string& modulePath, bool listClasses) {
     auto process = host::start_process();
     auto platform = process->registeredClasses();
     if (listClasses) list_classes(*process, platform, "platform");
-    {
+    try {
         host::ModuleLibrary module(modulePath);
         if (listClasses) std::printf("module %s loaded\n", module.path().c_str());
         module.callMain(process.get(), 0);
@@ -56,6 +57,10 @@ int run(const std::string& modulePath, bool listClasses) {
                         "%zu left after unregistering\n",
                         module.path().c_str(), registered.size(), platform.size(), left.size());
         }
+    } catch (const std::exception& e) {
+        // An error the module raised is an object of the module: its text is taken before the
+        // module's code is unloaded.
+        throw std::runtime_error(e.what());
     }
     host::stop_process(*process);
     return 0;

@@ -207,6 +207,8 @@ class ResultSelection final
     // The watched fields of NextByFieldValue, oldest first.
     std::list<WatchedField>& fieldValueStack() { return fieldValueStack_; }
     void setResumePending(bool pending) { resumePending_ = pending; }
+    // The script values of the references this selection's reads converted last.
+    ReferenceValueMemo& referenceMemo() { return referenceMemo_; }
 
   protected:
     void finalRelease() override;
@@ -285,6 +287,7 @@ class ResultSelection final
     // record does not make and free one per detail record. It does not hold this selection while
     // kept here.
     std::atomic<EmptySelection*> spareEmpty_{nullptr};
+    ReferenceValueMemo referenceMemo_;
 };
 
 // The selection that the script's Choose makes where no grouping is left to walk (below a detail

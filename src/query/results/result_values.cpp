@@ -51,6 +51,8 @@ class SelectionRecordLocator final : public CellLocator {
     SelectionRecordLocator(ResultSelection& selection, const ResultRowRef* record, Position position)
         : selection_(selection), record_(record), position_(position) {}
 
+    ReferenceValueMemo* referenceMemo() override { return &selection_.referenceMemo(); }
+
     bool locate(int32_t rowSet, int32_t cell, CellPlace& out) override {
         ResultSelection* selection = &selection_;
         const ResultRowRef* record = record_;
@@ -154,12 +156,26 @@ class CurrentRowsLocator final : public CellLocator {
 // Reads the cell where the locator places it; NULL when it cannot be placed.
 bool read_plain_cell(QueryResultData& result, CellLocator& locator, int32_t rowSet, int32_t cell, core::Value& out) {
     CellPlace place;
-    if (!locator.locate(rowSet, cell, place) || place.reader == nullptr ||
-        (place.reader->position() != place.row && !place.reader->seek(place.row))) {
+    if (!locator.locate(rowSet, cell, place) || place.reader == nullptr) {
+        out = core::Value::null();
+        return false;
+    }
+    // A reference met last at this cell number takes the value made then (read without a seek).
+    ReferenceValueMemo* memo = result.connection ? locator.referenceMemo() : nullptr;
+    TableRecordRef ref;
+    const bool remembered = memo != nullptr && place.reader->referenceAt(place.row, place.cell, ref);
+    if (remembered) {
+        if (const core::Value* known = memo->find(place.cell, ref)) {
+            out = *known;
+            return true;
+        }
+    }
+    if (place.reader->position() != place.row && !place.reader->seek(place.row)) {
         out = core::Value::null();
         return false;
     }
     convert_cell(result, *place.reader, place.cell, out);
+    if (remembered) memo->keep(place.cell, ref, out);
     return true;
 }
 

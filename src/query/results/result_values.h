@@ -4,12 +4,14 @@
 // results), and the totals cells with the finishing of difference pairs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "interfaces/record_set.h"
+#include "interfaces/table_record_ref.h"
 #include "platform/core/unknown.h"
 #include "platform/core/value.h"
 #include "query/compiler/expr_node_ref.h"
@@ -71,10 +73,43 @@ struct CellPlace {
     int32_t cell = -1;
 };
 
+// The script values of the references last converted at a few cell numbers. A walk reads the
+// same references again and again (a group's keys in the group record and in each of its detail
+// records), and a reference cell converts from the reference alone, so an equal reference takes
+// the value made before (the same object: a reference value does not change once made) instead
+// of a new one from the connection. Kept by a selection, which one thread walks at a time.
+class ReferenceValueMemo {
+  public:
+    // The value made for `ref` when it was the last reference converted at a cell of this number.
+    const core::Value* find(int32_t cell, const TableRecordRef& ref) const {
+        const Entry& entry = entries_[slot(cell)];
+        return entry.filled && entry.cell == cell && entry.ref == ref ? &entry.value : nullptr;
+    }
+    void keep(int32_t cell, const TableRecordRef& ref, const core::Value& value) {
+        Entry& entry = entries_[slot(cell)];
+        entry.cell = cell;
+        entry.ref = ref;
+        entry.value = value;
+        entry.filled = true;
+    }
+
+  private:
+    struct Entry {
+        bool filled = false;
+        int32_t cell = -1;
+        TableRecordRef ref;
+        core::Value value;
+    };
+    static size_t slot(int32_t cell) { return static_cast<size_t>(cell) & 3; }
+    std::array<Entry, 4> entries_;
+};
+
 // Finds cell `cell` of row set `rowSet` at a position; false when nothing holds it.
 class CellLocator {
   public:
     virtual bool locate(int32_t rowSet, int32_t cell, CellPlace& out) = 0;
+    // Where the references read through this locator are remembered; none by default.
+    virtual ReferenceValueMemo* referenceMemo() { return nullptr; }
 
   protected:
     ~CellLocator() = default;

@@ -1,6 +1,7 @@
 // The engine SQL lexer as a table of cases: token codes, texts, values and the errors by message id.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -201,6 +202,21 @@ TEST(SqlLexer, ErrorPositionIsTheTokenStart) {
     EXPECT_EQ(detail, u"M115 (pos=5)");
 }
 
+// Words next to keywords: a keyword's prefix or extension, another first unit, a first unit that no
+// keyword has, a unit outside ASCII. Each is one identifier.
+TEST(SqlLexer, WordsNextToKeywordsAreIdentifiers) {
+    const char16_t* const words[] = {
+        u"SEL",  u"SELEC", u"SELECTS", u"selectx", u"SELECT1", u"GROUPB", u"GROUPBYX", u"YEARS", u"YEA",
+        u"A",    u"S",     u"Z",       u"Q",       u"QUARTERS", u"X",      u"_SELECT",  u"#SELECT", u"K",
+        u"KEYS", u"\u00C0LL", u"SELECT\u00C0", u"\u0422OP", u"ALLX",   u"NGENERATION", u"BYE",
+    };
+    for (const char16_t* word : words) {
+        const std::vector<Token> read = tokens_of(word);
+        ASSERT_EQ(read.size(), 1u) << core::to_utf8(word);
+        EXPECT_EQ(read.front(), (Token{tok_identifier, word})) << core::to_utf8(word);
+    }
+}
+
 TEST(SqlLexer, LongFractionsAreCutAndLongIdentifiersAreNoKeywords) {
     auto t = tokens_of(u"1." + digits(60));
     ASSERT_EQ(t.size(), 1u);
@@ -230,6 +246,39 @@ TEST(SqlLexer, LongFractionsAreCutAndLongIdentifiersAreNoKeywords) {
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0].code, tok_identifier);
     EXPECT_EQ(n[0].text, longName);
+}
+
+// The class of every code unit: the ASCII units by the lexer's rules, the others letters or not.
+TEST(SqlInputReader, EveryUnitHasItsClass) {
+    const struct {
+        const char16_t* units;
+        SqlCharClass cls;
+    } groups[] = {
+        {u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_#", char_letter},
+        {u"0123456789", char_digit},
+        {u"\t ", char_blank},
+        {u"()*+,/;=@", char_punctuation},
+        {u"<>", char_angle},
+        {u"\"", char_quote},
+        {u"\n\r", char_line_break},
+        {u"-", char_minus},
+        {u".", char_dot},
+        {u":", char_colon},
+    };
+    std::array<SqlCharClass, 128> expected;
+    expected.fill(char_other);
+    for (const auto& g : groups)
+        for (const char16_t* u = g.units; *u != 0; ++u) expected[*u] = g.cls;
+    for (int32_t c = 0; c < 128; ++c) EXPECT_EQ(sql_char_class(c), expected[static_cast<size_t>(c)]) << c;
+    EXPECT_EQ(sql_char_class(sql_end_of_input), char_end);
+    const struct {
+        int32_t unit;
+        SqlCharClass cls;
+    } wide[] = {
+        {0x80, char_other},   {0xA0, char_other},  {0xC0, char_letter},  {0x0422, char_letter},
+        {0x3000, char_other}, {0xFF21, char_letter}, {0xFFFF, char_other}, {0x2014, char_other},
+    };
+    for (const auto& w : wide) EXPECT_EQ(sql_char_class(w.unit), w.cls) << w.unit;
 }
 
 TEST(SqlInputReader, CaptureAndReplayDeliverTheSameCharacters) {

@@ -52,10 +52,11 @@ TEST(LocaleTest, RussianWeek) {
 
 // A locale's conventions and names are read when first asked for: threads that ask for them at
 // once, each through its own copy of one new locale, all get the whole of them.
-TEST(LocaleTest, ConventionsAskedForByThreadsAtOnce) {
+TEST(LocaleTest, ConventionsAndOrderAskedForByThreadsAtOnce) {
     struct Seen {
         wstring description, dateFormat, monday, march;
         char16_t decimal = 0;
+        int umlautOrder = 0, caseOrder = 1;
     };
     const Locale shared("de_AT");
     std::promise<void> go;
@@ -68,6 +69,9 @@ TEST(LocaleTest, ConventionsAskedForByThreadsAtOnce) {
             Seen seen;
             // Each thread asks in another order, so that every part has a thread asking for it first.
             if (i % 2 == 0) seen.dateFormat = locale.datePunct().dateFormat;
+            if (i % 4 < 2) seen.umlautOrder = locale.collate(u"Mädchen", u"Mazurka", false);
+            seen.caseOrder = locale.collate(u"straße", u"STRAßE", true);
+            if (i % 4 >= 2) seen.umlautOrder = locale.collate(u"Mädchen", u"Mazurka", false);
             seen.decimal = locale.numericPunct().decimalSeparator;
             seen.monday = locale.dayName(1);
             seen.march = locale.monthName(3);
@@ -84,6 +88,8 @@ TEST(LocaleTest, ConventionsAskedForByThreadsAtOnce) {
         EXPECT_EQ(seen.march, u"März");
         EXPECT_EQ(seen.description, u"German (Austria)");
         EXPECT_FALSE(seen.dateFormat.empty());
+        EXPECT_EQ(seen.umlautOrder, -1) << "ä sorts with a, before z";
+        EXPECT_EQ(seen.caseOrder, 0) << "letter case ignored";
     }
 }
 

@@ -1,10 +1,16 @@
 // Reference counting, interface maps, aggregation and the creator protocol.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/object.h"
+#include "support/watched_threads.h"
 
 namespace {
 
@@ -133,6 +139,98 @@ TEST(ObjectTest, ReferenceCountsAreExactUnderThreads) {
     for (auto& t : threads) t.join();
     foo->addRef();
     EXPECT_EQ(foo->release(), 1u);
+}
+
+// An object that asks for a reference to itself while it goes: in finalRelease and in its
+// destructor (as a registry's lookup on another thread may until the object has taken itself out).
+class Dying : public Implements<IFoo> {
+public:
+    explicit Dying(std::vector<std::string>& said) : said_(said) {}
+    ~Dying() override { said_.push_back(tryAddRef() ? "taken while destroyed" : "refused while destroyed"); }
+    void finalRelease() override {
+        said_.push_back(tryAddRef() ? "taken at the last release" : "refused at the last release");
+    }
+    int foo() override { return 3; }
+
+private:
+    std::vector<std::string>& said_;
+};
+
+TEST(ObjectTest, AReferenceIsTakenOnlyWhileTheObjectLives) {
+    std::vector<std::string> said;
+    {
+        InterfacePtr<IFoo> held(new Dying(said));
+        ObjectRoot* root = object_root_of(held.get());
+        ASSERT_NE(root, nullptr);
+        InterfacePtr<IFoo> again = hold_if_alive(held.get(), root);
+        EXPECT_EQ(again.get(), held.get());
+        EXPECT_EQ(root->referenceCount(), 2u);
+        EXPECT_FALSE(hold_if_alive<IFoo>(nullptr, root));
+        EXPECT_FALSE(hold_if_alive(held.get(), nullptr));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"refused at the last release", "refused while destroyed"}));
+
+    // An aggregated part counts its outer object.
+    auto baz = make_object<Outer, IBaz>();
+    auto foo = baz.query<IFoo>();
+    ObjectRoot* part = object_root_of(foo.get());
+    ObjectRoot* outer = object_root_of(baz.get());
+    ASSERT_TRUE(part != nullptr && outer != nullptr && part->isAggregated());
+    const uint32_t before = outer->referenceCount();
+    InterfacePtr<IFoo> viaPart = hold_if_alive(foo.get(), part);
+    ASSERT_TRUE(viaPart);
+    EXPECT_EQ(outer->referenceCount(), before + 1);
+    viaPart = nullptr;
+    EXPECT_EQ(outer->referenceCount(), before);
+}
+
+// Threads let objects go while others look them up in a registry of uncounted pointers that each
+// object leaves in its destructor: a lookup gets a live object or none, never one being destroyed.
+TEST(ObjectTest, ARegistryOfUncountedPointersNeverHandsOutADyingObject) {
+    struct Registry {
+        std::mutex mutex;
+        std::map<IFoo*, ObjectRoot*> objects;
+    } registry;
+    class Registered : public Implements<IFoo> {
+    public:
+        explicit Registered(Registry& registry) : registry_(registry) {}
+        ~Registered() override {
+            std::lock_guard lock(registry_.mutex);
+            registry_.objects.erase(this);
+            value_ = 0;
+        }
+        int foo() override { return value_; }
+
+    private:
+        Registry& registry_;
+        int value_ = 7;
+    };
+    std::atomic<int> churning{4}, wrong{0};
+    std::vector<std::function<void()>> works;
+    for (int t = 0; t < 4; ++t)
+        works.push_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                InterfacePtr<IFoo> object(new Registered(registry));
+                std::lock_guard lock(registry.mutex);
+                registry.objects.emplace(object.get(), object_root_of(object.get()));
+            }
+            --churning;
+        });
+    for (int t = 0; t < 4; ++t)
+        works.push_back([&] {
+            while (churning > 0) {
+                InterfacePtr<IFoo> found;
+                {
+                    std::lock_guard lock(registry.mutex);
+                    for (const auto& [object, root] : registry.objects)
+                        if ((found = hold_if_alive(object, root))) break;
+                }
+                if (found && found->foo() != 7) ++wrong;
+            }
+        });
+    test_support::run_on_threads(std::move(works), std::chrono::seconds(120));
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(registry.objects.empty());
 }
 
 }  // namespace

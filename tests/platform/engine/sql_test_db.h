@@ -64,7 +64,7 @@ class TestDatabase {
         std::string out;
         for (size_t i = 0; i < r.rows.size(); ++i) {
             if (i) out += "; ";
-            for (size_t k = 0; k < r.columns.size(); ++k) {
+            for (size_t k = 0; k < (r.columns ? r.columns->size() : 0); ++k) {
                 if (k) out += "|";
                 out += cell(r, i, k);
             }
@@ -74,7 +74,7 @@ class TestDatabase {
 
     static std::string cell(const SqlResult& r, size_t i, size_t k) {
         if (r.rows[i][k].type == SqlValue::null) return "NULL";
-        switch (r.columns[k].type.kind) {
+        switch ((*r.columns)[k].type.kind) {
             case SqlTypeKind::Numeric:
                 return r.numeric(i, k)->toString();
             case SqlTypeKind::String:

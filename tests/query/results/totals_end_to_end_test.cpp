@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -443,6 +444,40 @@ TEST_F(TotalsEndToEndTest, HierarchyChoicesWalkTheAccountsLevelByLevel) {
             selection = choose(*selection, iteration_with_hierarchy, {core::Value(u"Account")});
         }
         EXPECT_EQ(walk(*selection), c.lines);
+    }
+}
+
+// A walk reads the same references again and again and then others in the same cells: each
+// record shows its own row's references, whichever the record before showed.
+TEST_F(TotalsEndToEndTest, EveryRecordShowsItsOwnReferencesWhateverTheRecordBeforeShowed) {
+    std::multiset<std::string> expected;
+    for (const auto& row : rows(u"SELECT M.Account, M.Goods, M.Amount FROM Movements M"))
+        expected.insert(name(row[0]) + "/" + name(row[1]) + "/" + row[2]);
+    auto result = execute(goods_totals_text, false);
+    ASSERT_TRUE(result);
+    for (const int32_t iteration : {iteration_linear, iteration_by_groups}) {
+        SCOPED_TRACE(iteration);
+        std::multiset<std::string> shown;
+        std::vector<std::string> accountsOfGroups;
+        // Every record of every level, and the detail records' cells.
+        std::function<void(core::IContext&)> walk = [&](core::IContext& selection) {
+            while (next(selection)) {
+                const int32_t type = record_type(selection);
+                const std::string account = name(get(selection, u"Account"));
+                if (type == detail_record) {
+                    shown.insert(account + "/" + name(get(selection, u"Goods")) + "/" +
+                                 text_of(get(selection, u"Amount")));
+                } else if (type == group_total && group(selection) == "Account") {
+                    accountsOfGroups.push_back(account);
+                }
+                if (iteration == iteration_by_groups && type != detail_record) walk(*choose(selection, iteration));
+            }
+        };
+        walk(*choose(*result, iteration));
+        EXPECT_EQ(shown, expected);
+        // Each account that has rows of its own shows as a group record once, by its own code.
+        std::sort(accountsOfGroups.begin(), accountsOfGroups.end());
+        EXPECT_EQ(accountsOfGroups, (std::vector<std::string>{"B11", "B12", "B21", "C111", "C112", "C211"}));
     }
 }
 
