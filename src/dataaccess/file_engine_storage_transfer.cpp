@@ -43,6 +43,13 @@ int hex_digit(char16_t c) {
 // Loads must keep going after this many pending changes only in a new transaction.
 constexpr int32_t load_commit_threshold = 256;
 
+// A commit of loaded rows that the engine refused (another connection kept the file locked past
+// the lock wait; the engine rolled the rows back) fails the load: the rows are not in the table.
+void commit_or_raise(lodrix::IDatabase& engine) {
+    if (!engine.commit())
+        throw lodrix::DatabaseException8(lodrix::error_busy, u"the commit waited for another connection in vain");
+}
+
 }  // namespace
 
 void FileEngineStorage::insertRows(const core::wstring& tableName, IRecordReader* rows) {
@@ -137,13 +144,13 @@ void FileEngineStorage::loadTable(core::IInPersistenceStorage* source, int32_t o
             cursor->post(nullptr);
             if (engine.pendingChanges() > load_commit_threshold) {
                 inTransaction = false;
-                engine.commit();
+                commit_or_raise(engine);
                 engine.begin();
                 inTransaction = true;
             }
         }
         inTransaction = false;
-        engine.commit();
+        commit_or_raise(engine);
         in.getEndOfList();
         recreateIndexes();
     } catch (...) {

@@ -144,9 +144,11 @@ core::InterfacePtr<lodrix::IRowBinder> active_user_binder(ActiveUser& row) {
 }
 
 // Runs `work` in a transaction of the database: committed when it returns, rolled back when it
-// raises. Answers the commit's result.
+// raises. A commit that the engine refuses (another connection kept the file locked past the lock
+// wait; the engine has rolled the transaction back) raises as the busy lock it is: nothing of the
+// work was stored, and no caller may go on as if it had been.
 template <class Work>
-bool in_transaction(lodrix::IDatabase* database, Work&& work) {
+void in_transaction(lodrix::IDatabase* database, Work&& work) {
     database->begin();
     try {
         work();
@@ -157,7 +159,8 @@ bool in_transaction(lodrix::IDatabase* database, Work&& work) {
         }
         throw;
     }
-    return database->commit();
+    if (!database->commit())
+        throw lodrix::DatabaseException8(lodrix::error_busy, u"the commit waited for another connection in vain");
 }
 
 // An engine failure of the temporary database at `path` as infobase error 26 that says what
@@ -187,9 +190,9 @@ auto reported(const core::wstring& path, Work&& work) {
 
 // in_transaction, with an engine failure as the temporary database's error (temp_database_failure).
 template <class Work>
-bool reported_transaction(const core::wstring& path, lodrix::IDatabase* database, Work&& work) {
+void reported_transaction(const core::wstring& path, lodrix::IDatabase* database, Work&& work) {
     try {
-        return in_transaction(database, std::forward<Work>(work));
+        in_transaction(database, std::forward<Work>(work));
     } catch (const lodrix::DatabaseException8& e) {
         throw temp_database_failure(path, e);
     }
@@ -502,7 +505,7 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& wholeCode
                           .get());
     core::InterfacePtr<lodrix::ILockHandle> lock;
     try {
-        const bool committed = in_transaction(database_.get(), [&] {
+        in_transaction(database_.get(), [&] {
             if (!cursor->seek(key.get())) {
                 rowId = idBytes;
                 rowCode = code;
@@ -513,7 +516,6 @@ bool TempDatabase::lockCode(const core::GUID& id, const core::wstring& wholeCode
             cursor->bookmark(mark);
             mark->lock(lock);
         });
-        if (!committed) return false;
     } catch (const lodrix::DatabaseException8&) {
         return false;
     }

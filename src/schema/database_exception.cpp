@@ -94,4 +94,8 @@ core::wstring database_error_text(int32_t kind, const core::wstring& detail) {
     return text;
 }
 
+void raise_commit_refused() {
+    throw DataBaseException(db_error_lock, u"the commit waited for another connection in vain");
+}
+
 }  // namespace korvane

@@ -56,4 +56,9 @@ int32_t database_error_message_id(int32_t kind);
 // both are not empty. This is the error text service's answer.
 core::wstring database_error_text(int32_t kind, const core::wstring& detail);
 
+// A commit that answered false: the engine refused it (another connection kept the file locked
+// past the lock wait) and rolled the transaction back. Raised as the lock conflict it is wherever
+// the caller's work would otherwise go on as if it had been stored.
+[[noreturn]] void raise_commit_refused();
+
 }  // namespace korvane

@@ -2,6 +2,7 @@
 // spoilt in turn, cut short) and a temporary database that another connection keeps locked each
 // say what happened to which file.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,29 @@ TEST(FileInfoBaseRefusals, ALockOfTheTemporaryDatabaseThatIsNotGivenInTimeIsSaid
               "M90\n" + tempFile + ": another connection kept the file locked longer than the lock wait");
     holder->rollback();
     holder->close();
+    EXPECT_EQ(open_refusal(directory), "");
+}
+
+// A reader keeps the temporary database's shared lock past the wait while an open registers its
+// connection: the engine refuses the commit, and the open fails saying so instead of going on with
+// a connection whose row was never stored.
+TEST(FileInfoBaseRefusals, ARegistrationWhoseCommitAReaderHoldsOffIsRefused) {
+    struct Setting {
+        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
+        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+    } setting;
+    infobase_test::TempDir dir;
+    const std::string directory = dir.file("ib");
+    InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
+    auto first = InfoBaseService::connect(file_string(directory), 0, u"");
+    const std::string tempFile = directory + "/Z7k5tmp.z7d";
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(tempFile.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(open_refusal(directory),
+              "M90\n" + tempFile + ": another connection kept the file locked longer than the lock wait");
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
     EXPECT_EQ(open_refusal(directory), "");
 }
 

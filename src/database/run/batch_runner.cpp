@@ -1,5 +1,6 @@
 // The statement loop of a batch and the generation statements SET, GET, COMMIT, REMOVE, RESTORE.
 #include "database/run/batch_runner.h"
+#include "schema/database_exception.h"
 
 #include <cassert>
 
@@ -403,7 +404,7 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         }
     } idle{manager_, engine_};
     if (ended) {
-        engine_->commitTransaction();
+        if (!engine_->commitTransaction()) raise_commit_refused();
         return;
     }
     // The batch failed: what its statements did stays, as each step of a swap is what the

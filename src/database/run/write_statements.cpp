@@ -106,7 +106,7 @@ void SqlWriteStatements::inStatementTransaction(const std::function<void()>& wor
             }
             throw;
         }
-        engine->commitTransaction();
+        if (!engine->commitTransaction()) raise_commit_refused();
         return;
     }
     component_.beginTransaction();
@@ -123,7 +123,7 @@ void SqlWriteStatements::inStatementTransaction(const std::function<void()>& wor
         }
         throw;
     }
-    component_.commitTransaction();
+    if (!component_.commitTransaction()) raise_commit_refused();
 }
 
 core::wstring SqlWriteStatements::physicalTableName(const IDBTable* table) {

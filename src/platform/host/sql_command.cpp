@@ -10,6 +10,7 @@
 
 #include "interfaces/batch_report.h"
 #include "platform/core/format.h"
+#include "platform/core/messages.h"
 #include "platform/host/infobase_session.h"
 #include "platform/host/record_set_table.h"
 #include "platform/host/tool_texts.h"
@@ -176,7 +177,10 @@ int SqlCommand::run(CommandContext& context) {
     try {
         if (inTransaction) database->beginTransaction();
         database->executeString(result, text);
-        if (inTransaction) database->commitTransaction();
+        // A commit the engine refuses (another connection kept the data file locked past the lock
+        // wait) has rolled the batch back: that is a failure, never a success.
+        if (inTransaction && !database->commitTransaction())
+            throw core::Exception(core::load_message(459) + u"\n" + tool_text(ToolText::batch_not_committed));
     } catch (const core::Exception& e) {
         if (inTransaction && database->transactionDepth() > 0) {
             try {

@@ -146,6 +146,8 @@ const TextPair texts[] = {
     {ToolText::nested_rows, u"(%d rows)", u"(строк: %d)"},
     {ToolText::nested_rows_one, u"(1 row)", u"(строк: 1)"},
     {ToolText::statement_at, u"at line %d, column %d:", u"строка %d, позиция %d:"},
+    {ToolText::batch_not_committed, u"the batch's transaction was rolled back: nothing of it was stored",
+     u"транзакция пакета отменена: ничего из него не записано"},
     {ToolText::cannot_read, u"cannot read \"%s\"", u"не удалось прочитать \"%s\""},
     {ToolText::dumping, u"Writing the dump…", u"Выгрузка…"},
     {ToolText::restoring, u"Loading the dump…", u"Загрузка…"},

@@ -51,6 +51,7 @@ enum class ToolText {
     rows_read,              // %d rows
     takes_no_log_in,        // %s command
     password_stdin_without_user,
+    batch_not_committed,
 };
 
 // The text in the process language, its placeholders filled by core::format.

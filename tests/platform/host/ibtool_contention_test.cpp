@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "child_run.h"
 
 namespace {
@@ -39,6 +41,9 @@ TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
         "Lock conflict: T is locked by another session\n",
         // The data file held by a writer while the session opens it.
         "The files of the infobase are in use by another process\nZ7k5.z7d\n",
+        // Readers kept the data file past the lock wait while the batch committed.
+        "Lock conflict: the data is locked by another session\n"
+        "the batch's transaction was rolled back: nothing of it was stored\n",
     };
     std::vector<std::string> environment = english;
     environment.push_back("IBTOOL_LOCK_WAIT_MS=20");
@@ -61,6 +66,47 @@ TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
     for (std::thread& thread : threads) thread.join();
     std::filesystem::remove_all(dir);
     EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " of " << failed << " refusals, the first: " << unexpected.front();
+}
+
+// A reader that keeps the data file's shared lock past the lock wait while a batch commits: the
+// engine refuses the commit and rolls the batch back, and ibtool says so and fails, in its own
+// transaction and in the statements' own ones; nothing of the batch is stored.
+TEST(IbtoolContention, ACommitThatAReaderHoldsOffIsAFailureAndStoresNothing) {
+    char pattern[] = "/tmp/ibtool-commit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string ib = dir + "/ib";
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"create", ib, "--locale", "en_US"}, {}, english).status, 0);
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "CREATE TABLE T (FIELD A NUMERIC(10))"}, {}, english).status, 0);
+    std::vector<std::string> environment = english;
+    environment.push_back("IBTOOL_LOCK_WAIT_MS=200");
+    const std::string refused = "Lock conflict: the data is locked by another session\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"sql", ib, "INSERT INTO T (A) VALUES (1)"},
+         refused + "the batch's transaction was rolled back: nothing of it was stored\n"},
+        {{"sql", ib, "--no-transaction", "INSERT INTO T (A) VALUES (2)"}, refused},
+    };
+    for (const Case& c : cases) {
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((ib + "/Z7k5.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        // A read transaction: the shared lock stays until it ends.
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const ChildResult result = run_child(IBTOOL_PATH, c.args, {}, environment);
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        EXPECT_EQ(result.status, 1) << c.args[2];
+        EXPECT_EQ(result.out, "") << c.args[2];
+        EXPECT_EQ(result.err, c.err) << c.args[2];
+    }
+    const ChildResult count =
+        run_child(IBTOOL_PATH, {"--format", "csv", "sql", ib, "SELECT COUNT(*) AS N FROM T"}, {}, english);
+    EXPECT_EQ(count.out, "N\r\n0\r\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
