@@ -290,7 +290,12 @@ class GlobalContext final
             case m_begin_transaction: database()->beginTransaction(); break;
             case m_commit_transaction:
                 checkOpenTransaction();
-                database()->commitTransaction();
+                // The outermost commit that the component refuses has rolled the work back (a
+                // nested level was rolled back, or readers kept the file locked past the lock
+                // wait): the script is told, never left to go on as if it were stored. A nested
+                // level's answer is the component's to keep until the outermost one.
+                if (!database()->commitTransaction() && database()->transactionDepth() == 0)
+                    raise_message(gc_message_transaction_rolled_back);
                 break;
             case m_rollback_transaction:
                 checkOpenTransaction();

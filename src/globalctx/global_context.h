@@ -20,6 +20,7 @@ enum GlobalContextMessage : unsigned {
     gc_message_no_transaction = 417,   // commit or rollback without an open transaction
     gc_message_no_exclusive_right = 418,
     gc_message_value_not_read = 560,
+    gc_message_transaction_rolled_back = 740,  // the outermost commit was refused and rolled back
 };
 
 }  // namespace korvane

@@ -211,6 +211,8 @@ TEST_F(GlobalContextTest, CommitAndRollbackNeedATransactionOfTheCall) {
         int32_t depth;
         std::string error;
         std::vector<wstring> statements;
+        int32_t level = 0;     // the component's open transactions
+        bool commits = true;   // what the component's commit answers
     } cases[] = {
         {kCommit, 0, "M417", {}},
         {kCommit, -1, "M417", {}},
@@ -219,10 +221,16 @@ TEST_F(GlobalContextTest, CommitAndRollbackNeedATransactionOfTheCall) {
         {kCommit, 1, "", {u"commit"}},
         {kRollback, 2, "", {u"rollback"}},
         {kBegin, 0, "", {u"begin"}},
+        // The outermost commit refused (rolled back): the script is told; a nested level's
+        // refusal waits for the outermost one.
+        {kCommit, 1, "M740", {u"commit"}, 1, false},
+        {kCommit, 2, "", {u"commit"}, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.method) + " at depth " + std::to_string(c.depth));
         infoBase_->db->statements.clear();
+        infoBase_->db->level = c.level;
+        infoBase_->db->commits = c.commits;
         infoBase_->depth->depth = c.depth;
         EXPECT_EQ(scriptError(c.method), c.error);
         EXPECT_EQ(infoBase_->db->statements, c.statements);

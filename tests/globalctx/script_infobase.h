@@ -49,6 +49,7 @@ class TransactionsDataBase final : public RecordingDataBase {
     int32_t lockMode = 1;
     int32_t level = 0;
     std::function<void()> onRollback;  // may throw
+    bool commits = true;                // what commitTransaction answers (false: refused, rolled back)
     int32_t mode() override { return lockMode; }
     int32_t beginTransaction() override {
         statements.push_back(u"begin");
@@ -57,7 +58,7 @@ class TransactionsDataBase final : public RecordingDataBase {
     bool commitTransaction() override {
         statements.push_back(u"commit");
         --level;
-        return true;
+        return commits;
     }
     void rollbackTransaction() override {
         statements.push_back(u"rollback");

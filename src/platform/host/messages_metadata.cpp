@@ -183,6 +183,8 @@ const MessageText kMetadataMessages[] = {
     {112, u"The filter or order is bound to a list", u"Отбор или порядок связан со списком"},
     {113, u"The comparison type is not allowed", u"Вид сравнения недопустим"},
     {417, u"No transaction is open", u"Транзакция не открыта"},
+    {740, u"The transaction was rolled back: nothing done in it was stored",
+     u"Транзакция отменена: ничего из сделанного в ней не записано"},
     {509, u"en", u"ru"},
     {512, u"Not enough rights to view the object", u"Недостаточно прав на просмотр объекта"},
     {560, u"The value cannot be read or converted", u"Невозможно прочитать или преобразовать значение"},
