@@ -97,15 +97,23 @@ TEST(FileInfoBaseRefusals, EveryRefusalOfADamagedDataFileNamesTheFile) {
 
 // Another connection holds the temporary database's lock past the wait: the open says so and
 // names the file, instead of giving the file's name alone.
+// The engine's lock wait made short for the life of a test.
+struct ShortLockWait {
+    ShortLockWait() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
+    ~ShortLockWait() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+};
+
+// An infobase made in `directory` and opened once, so that its temporary database exists.
+core::InterfacePtr<FileInfoBase> made_and_opened(const std::string& directory) {
+    InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
+    return InfoBaseService::connect(file_string(directory), 0, u"");
+}
+
 TEST(FileInfoBaseRefusals, ALockOfTheTemporaryDatabaseThatIsNotGivenInTimeIsSaidSo) {
-    struct Setting {
-        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
-        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
-    } setting;
+    const ShortLockWait wait;
     infobase_test::TempDir dir;
     const std::string directory = dir.file("ib");
-    InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto first = InfoBaseService::connect(file_string(directory), 0, u"");
+    auto first = made_and_opened(directory);
     const std::string tempFile = directory + "/Z7k5tmp.z7d";
     core::InterfacePtr<lodrix::IDatabase> holder = lodrix::create_database();
     holder->open(core::from_utf8(tempFile), 3, 0);
@@ -121,14 +129,10 @@ TEST(FileInfoBaseRefusals, ALockOfTheTemporaryDatabaseThatIsNotGivenInTimeIsSaid
 // connection: the engine refuses the commit, and the open fails saying so instead of going on with
 // a connection whose row was never stored.
 TEST(FileInfoBaseRefusals, ARegistrationWhoseCommitAReaderHoldsOffIsRefused) {
-    struct Setting {
-        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
-        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
-    } setting;
+    const ShortLockWait wait;
     infobase_test::TempDir dir;
     const std::string directory = dir.file("ib");
-    InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
-    auto first = InfoBaseService::connect(file_string(directory), 0, u"");
+    auto first = made_and_opened(directory);
     const std::string tempFile = directory + "/Z7k5tmp.z7d";
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(tempFile.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
