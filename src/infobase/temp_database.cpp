@@ -230,9 +230,8 @@ lodrix::IDatabase* TempDatabase::opened() const {
 }
 
 core::InterfacePtr<lodrix::ITable> TempDatabase::table(const core::wstring& name) {
-    opened();
     core::InterfacePtr<lodrix::ITable> result;
-    database_->openTable(result, name);
+    opened()->openTable(result, name);
     return result;
 }
 
