@@ -452,7 +452,7 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
     try {
         if (own) beginTransaction();
         work();
-        if (own && !commitTransaction()) raise_commit_refused();
+        if (own) commitTransaction();
     } catch (...) {
         // The transaction guard: outside exclusive mode the work's transaction is rolled back;
         // a database error of that rollback is not the one to report.

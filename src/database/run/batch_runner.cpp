@@ -1,6 +1,5 @@
 // The statement loop of a batch and the generation statements SET, GET, COMMIT, REMOVE, RESTORE.
 #include "database/run/batch_runner.h"
-#include "schema/database_exception.h"
 
 #include <cassert>
 
@@ -404,7 +403,7 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         }
     } idle{manager_, engine_};
     if (ended) {
-        if (!engine_->commitTransaction()) raise_commit_refused();
+        engine_->commitTransaction();
         return;
     }
     // The batch failed: what its statements did stays, as each step of a swap is what the
