@@ -97,29 +97,35 @@ TEST(FileInfoBaseRefusals, EveryRefusalOfADamagedDataFileNamesTheFile) {
 
 // Another connection holds the temporary database's lock past the wait: the open says so and
 // names the file, instead of giving the file's name alone.
-// The engine's lock wait made short for the life of a test.
-struct ShortLockWait {
-    ShortLockWait() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
-    ~ShortLockWait() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
-};
+// An infobase made and opened once, so that its temporary database exists, with the engine's lock
+// wait made short for the life of the test.
+class TemporaryDatabaseLocks : public ::testing::Test {
+  protected:
+    TemporaryDatabaseLocks() {
+        core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100));
+        InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
+        first = InfoBaseService::connect(file_string(directory), 0, u"");
+    }
+    ~TemporaryDatabaseLocks() override {
+        first = nullptr;
+        core::current_settings()->remove(u"Engine/LockWait", core::null_guid);
+    }
+    // The refusal of an open while another connection holds the temporary database.
+    std::string busyRefusal() const {
+        return "M90\n" + tempFile + ": another connection kept the file locked longer than the lock wait";
+    }
 
-// An infobase made in `directory` and opened once, so that its temporary database exists.
-core::InterfacePtr<FileInfoBase> made_and_opened(const std::string& directory) {
-    InfoBaseService::connect(file_string(directory, u"Locale=en_US"), 2, u"Config") = nullptr;
-    return InfoBaseService::connect(file_string(directory), 0, u"");
-}
-
-TEST(FileInfoBaseRefusals, ALockOfTheTemporaryDatabaseThatIsNotGivenInTimeIsSaidSo) {
-    const ShortLockWait wait;
     infobase_test::TempDir dir;
     const std::string directory = dir.file("ib");
-    auto first = made_and_opened(directory);
     const std::string tempFile = directory + "/Z7k5tmp.z7d";
+    core::InterfacePtr<FileInfoBase> first;
+};
+
+TEST_F(TemporaryDatabaseLocks, ALockOfTheTemporaryDatabaseThatIsNotGivenInTimeIsSaidSo) {
     core::InterfacePtr<lodrix::IDatabase> holder = lodrix::create_database();
     holder->open(core::from_utf8(tempFile), 3, 0);
     holder->begin();
-    EXPECT_EQ(open_refusal(directory),
-              "M90\n" + tempFile + ": another connection kept the file locked longer than the lock wait");
+    EXPECT_EQ(open_refusal(directory), busyRefusal());
     holder->rollback();
     holder->close();
     EXPECT_EQ(open_refusal(directory), "");
@@ -128,17 +134,11 @@ TEST(FileInfoBaseRefusals, ALockOfTheTemporaryDatabaseThatIsNotGivenInTimeIsSaid
 // A reader keeps the temporary database's shared lock past the wait while an open registers its
 // connection: the engine refuses the commit, and the open fails saying so instead of going on with
 // a connection whose row was never stored.
-TEST(FileInfoBaseRefusals, ARegistrationWhoseCommitAReaderHoldsOffIsRefused) {
-    const ShortLockWait wait;
-    infobase_test::TempDir dir;
-    const std::string directory = dir.file("ib");
-    auto first = made_and_opened(directory);
-    const std::string tempFile = directory + "/Z7k5tmp.z7d";
+TEST_F(TemporaryDatabaseLocks, ARegistrationWhoseCommitAReaderHoldsOffIsRefused) {
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open_v2(tempFile.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(open_refusal(directory),
-              "M90\n" + tempFile + ": another connection kept the file locked longer than the lock wait");
+    EXPECT_EQ(open_refusal(directory), busyRefusal());
     sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(reader);
     EXPECT_EQ(open_refusal(directory), "");
