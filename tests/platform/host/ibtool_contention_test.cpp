@@ -22,13 +22,20 @@ using hosttest::ChildResult;
 using hosttest::english;
 using hosttest::run_child;
 
+// A new folder made from `pattern` (mkdtemp's) holding the infobase "ib" with the table T; empty
+// when either could not be made.
+std::string infobase_with_table(std::string pattern) {
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    const std::string ib = pattern + "/ib";
+    if (run_child(IBTOOL_PATH, {"create", ib, "--locale", "en_US"}, {}, english).status != 0) return {};
+    if (run_child(IBTOOL_PATH, {"sql", ib, "CREATE TABLE T (FIELD A NUMERIC(10))"}, {}, english).status != 0) return {};
+    return pattern;
+}
+
 TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
-    char pattern[] = "/tmp/ibtool-contention-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const std::string dir = infobase_with_table("/tmp/ibtool-contention-XXXXXX");
+    ASSERT_FALSE(dir.empty());
     const std::string ib = dir + "/ib";
-    ASSERT_EQ(run_child(IBTOOL_PATH, {"create", ib, "--locale", "en_US"}, {}, english).status, 0);
-    ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "CREATE TABLE T (FIELD A NUMERIC(10))"}, {}, english).status, 0);
 
     const std::string temp = ib + "/Z7k5tmp.z7d";
     const std::set<std::string> refusals = {
@@ -72,12 +79,9 @@ TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
 // engine refuses the commit and rolls the batch back, and ibtool says so and fails, in its own
 // transaction and in the statements' own ones; nothing of the batch is stored.
 TEST(IbtoolContention, ACommitThatAReaderHoldsOffIsAFailureAndStoresNothing) {
-    char pattern[] = "/tmp/ibtool-commit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const std::string dir = infobase_with_table("/tmp/ibtool-commit-XXXXXX");
+    ASSERT_FALSE(dir.empty());
     const std::string ib = dir + "/ib";
-    ASSERT_EQ(run_child(IBTOOL_PATH, {"create", ib, "--locale", "en_US"}, {}, english).status, 0);
-    ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "CREATE TABLE T (FIELD A NUMERIC(10))"}, {}, english).status, 0);
     std::vector<std::string> environment = english;
     environment.push_back("IBTOOL_LOCK_WAIT_MS=200");
     const std::string refused = "Lock conflict: the data is locked by another session\n";
