@@ -296,6 +296,32 @@ TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
     filter->setListSource(nullptr);
 }
 
+TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemButNarrowsNothing) {
+    auto source = make_object<FakeListSource, ITableNames>();
+    static_cast<FakeListSource*>(source.get())->columns_.push_back(
+        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    const auto item = [](const wstring& kind, const wstring& value) {
+        return u"{9,00000000-0000-0000-0000-000000000000,{3," + value + u"},{3,0},{3,0}," + kind +
+               u",true,{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}},\"A\",\"Amount\",\"Amount\","
+               u"\"[Amount]\",0}";
+    };
+    for (const wstring kind : {u"15", u"99", u"4294967295"}) {
+        SCOPED_TRACE(to_utf8(kind));
+        const wstring block =
+            u"{2,00000000-0000-0000-0000-000000000000,0,2,{" + item(u"4", u"1") + u"," + item(kind, u"5") + u"}}";
+        InterfacePtr<Filter> loaded = Filter::create();
+        loaded->setListSource(source.get());
+        loaded->load(in_storage(block).get());
+        ASSERT_EQ(loaded->count(), 2);
+        EXPECT_TRUE(loaded->items()[1]->getField());
+        EXPECT_EQ(loaded->conditionText(0, u"T").text(), u"(T.Amount>1)");
+        auto again = out_storage();
+        loaded->save(again.get());
+        EXPECT_EQ(again->text(), block);  // nothing read is lost
+        loaded->setListSource(nullptr);
+    }
+}
+
 TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
     InterfacePtr<Filter> filter = Filter::create();
     InterfacePtr<FilterItem> a = addNamed(*filter, u"A");
