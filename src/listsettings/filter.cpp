@@ -293,7 +293,8 @@ void Filter::moveItem(IFilterItem* target, int32_t offset) {
     FilterItem* own = FilterItem::of(target);
     const int32_t c = indexOf(own);
     if (c < 0) return;
-    int32_t d = c + offset + (offset > 0 ? 1 : 0);
+    // In 64 bits: a host's offset near the 32-bit limits cannot overflow the insertion point.
+    const int64_t d = int64_t{c} + offset + (offset > 0 ? 1 : 0);
     if (d < 0 || d > count()) return;
     core::InterfacePtr<FilterItem> held = items_[static_cast<size_t>(c)];
     items_.insert(items_.begin() + d, held);

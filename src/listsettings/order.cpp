@@ -277,8 +277,9 @@ void OrderObject::move(IOrderingItem* target, int32_t offset) {
     OrderingItemObject* item = OrderingItemObject::of(target);
     const int32_t b = userIndex(item);
     if (b < 0) return;
-    const int32_t c = b + offset + (offset > 0 ? 1 : 0);
-    if (c < 0 || c > static_cast<int32_t>(user_.size())) return;
+    // In 64 bits: a host's offset near the 32-bit limits cannot overflow the insertion point.
+    const int64_t c = int64_t{b} + offset + (offset > 0 ? 1 : 0);
+    if (c < 0 || c > static_cast<int64_t>(user_.size())) return;
     core::InterfacePtr<OrderingItemObject> held = user_[static_cast<size_t>(b)];
     user_.insert(user_.begin() + c, held);
     user_.erase(user_.begin() + (offset > 0 ? b : b + 1));
