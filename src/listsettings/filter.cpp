@@ -518,8 +518,11 @@ void Filter::childContext(core::InterfacePtr<core::IUnknown>& out, const core::C
 
 core::InterfacePtr<core::IK5Bookmark> Filter::getLineByScrollPos(double position, core::IK5Bookmark*) {
     if (items_.empty()) return nullptr;
-    int32_t index = static_cast<int32_t>(static_cast<double>(count() - 1) * position);
-    return bookmarkAt(std::clamp(index, 0, count() - 1));
+    // Kept within the list before it is truncated: a position far outside 0 .. 1 (or not a
+    // number) has no 32-bit index.
+    const double last = static_cast<double>(count() - 1);
+    const double at = static_cast<double>(count() - 1) * position;
+    return bookmarkAt(at >= last ? count() - 1 : at > 0 ? static_cast<int32_t>(at) : 0);
 }
 
 double Filter::getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark*) {

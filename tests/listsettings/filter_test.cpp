@@ -1,6 +1,8 @@
 // Filters: the script methods, taking over another filter's conditions, and the filter block.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "fakes/text_storages.h"
 #include "globalctx/literal_formatter.h"
 #include "listsettings/filter.h"
@@ -360,7 +362,15 @@ TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
     const struct {
         double position;
         FilterItem* expected;
-    } positions[] = {{0.0, a.get()}, {0.5, b.get()}, {0.99, b.get()}, {2.0, filter->items()[2].get()}};
+    } positions[] = {{0.0, a.get()},
+                     {0.5, b.get()},
+                     {0.99, b.get()},
+                     {2.0, filter->items()[2].get()},
+                     // Far outside 0 .. 1 the position is still kept within the list.
+                     {1e12, filter->items()[2].get()},
+                     {std::numeric_limits<double>::infinity(), filter->items()[2].get()},
+                     {-1e12, a.get()},
+                     {std::numeric_limits<double>::quiet_NaN(), a.get()}};
     for (const auto& p : positions)
         EXPECT_EQ(filter->getLineByScrollPos(p.position, nullptr).get(), static_cast<IK5Bookmark*>(p.expected)) << p.position;
     EXPECT_EQ(filter->getScrollPos(b.get(), nullptr), 0.5);
