@@ -324,6 +324,58 @@ TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemButNarrowsNothing) {
     }
 }
 
+TEST_F(FilterTest, StoredBlocksAsTheyLoad) {
+    auto source = make_object<FakeListSource, ITableNames>();
+    static_cast<FakeListSource*>(source.get())->columns_.push_back(
+        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    const auto item = [](const wstring& field, const wstring& names) {
+        return u"{" + field + u",00000000-0000-0000-0000-000000000000,{3,5},{3,0},{3,0},4,true,"
+               u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}}," + names + u",3}";
+    };
+    const wstring head = u"{2,00000000-0000-0000-0000-000000000000,0,";
+    const wstring gone = item(u"8", u"\"K\",\"N0\",\"N1\",\"Shown\"");
+    // Each item as "name0 name1 presentation data-id bound".
+    const struct {
+        const char* what;
+        wstring block;
+        std::vector<std::string> expected;
+        bool damaged;
+    } cases[] = {
+        {"a known field binds, an unknown one keeps what was stored",
+         head + u"2,{" + item(u"9", u"\"A\",\"Amount\",\"Amount\",\"[Amount]\"") + u"," + gone + u"}}",
+         {"Amount Amount [Amount] 9 bound", "N0 N1 Shown 3 unbound"},
+         false},
+        {"a block that ends early keeps the items read before",
+         head + u"2,{" + gone + u",{8,00000000-0000-0000-0000-000000000000,{3,5}}}}",
+         {"N0 N1 Shown 3 unbound"},
+         true},
+        {"a count beyond the items is a damaged block", head + u"4294967295,{" + gone + u"}}",
+         {"N0 N1 Shown 3 unbound"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<Filter> loaded = Filter::create();
+        loaded->setListSource(source.get());
+        bool failed = false;
+        try {
+            loaded->load(in_storage(c.block).get());
+        } catch (const ListStreamException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.damaged);
+        std::vector<std::string> got;
+        for (auto& it : loaded->items()) {
+            wstring presentation;
+            it->getPresentation(presentation, 0);
+            got.push_back(to_utf8(it->getName(0)) + " " + to_utf8(it->getName(1)) + " " + to_utf8(presentation) + " " +
+                          std::to_string(it->getDataId().number()) + (it->getField() ? " bound" : " unbound"));
+            EXPECT_EQ(it->parent(), loaded.get());
+        }
+        EXPECT_EQ(got, c.expected);
+        loaded->setListSource(nullptr);
+    }
+}
+
 TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
     InterfacePtr<Filter> filter = Filter::create();
     InterfacePtr<FilterItem> a = addNamed(*filter, u"A");
