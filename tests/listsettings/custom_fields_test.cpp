@@ -2,6 +2,8 @@
 // that make items from them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "listsettings/custom_field.h"
 #include "listsettings/custom_fields.h"
 #include "listsettings/filter.h"
@@ -68,6 +70,30 @@ TEST_F(CustomFieldsTest, AddFindDeleteInsertAndMove) {
     EXPECT_EQ(field_of(value)->getName(0), u"First");
     EXPECT_FALSE(static_cast<IItemByKey&>(*fields).item(pair, Value(u"none")));
     EXPECT_THROW(call(*fields, del, {Value(1)}), Exception);
+}
+
+TEST_F(CustomFieldsTest, InsertAtAnyWholeIndex) {
+    // The names after Insert of N into A, B by the index: outside 0 .. count it appends.
+    const struct {
+        int64_t index;
+        std::vector<wstring> after;
+    } cases[] = {
+        {0, {u"N", u"A", u"B"}},
+        {1, {u"A", u"N", u"B"}},
+        {2, {u"A", u"B", u"N"}},
+        {-1, {u"A", u"B", u"N"}},
+        {(int64_t{1} << 32) + 1, {u"A", u"B", u"N"}},
+        {-(int64_t{1} << 32) + 1, {u"A", u"B", u"N"}},
+        {INT64_MIN, {u"A", u"B", u"N"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        InterfacePtr<CustomFieldsObject> fields = make();
+        call(*fields, add, {Value(u"A"), Value(u"")});
+        call(*fields, add, {Value(u"B"), Value(u"")});
+        call(*fields, insert, {Value(u"N"), Value(u""), Value(), Value(), Value(c.index)});
+        EXPECT_EQ(names(*fields), c.after);
+    }
 }
 
 TEST_F(CustomFieldsTest, FilterFlagsOfAField) {
