@@ -233,25 +233,25 @@ void Filter::clearItemsQuietly() {
 
 void Filter::assignFrom(IFilter* other) {
     if (other == nullptr) return;
-    std::vector<FilterItem*> unmatched;
-    for (auto& own : items_) unmatched.push_back(own.get());
-    auto take = [&](FilterItem* own) { std::erase(unmatched, own); };
+    // Counted: a sink told of a change may remove items from this filter while the loop runs.
+    std::vector<core::InterfacePtr<FilterItem>> unmatched(items_.begin(), items_.end());
+    auto take = [&](FilterItem* own) { std::erase_if(unmatched, [&](const auto& item) { return item.get() == own; }); };
     const int32_t n = other->count();
     for (int32_t i = 0; i < n; ++i) {
         core::InterfacePtr<IFilterItem> theirs = other->item(i);
         if (!theirs) continue;
         FilterItem* found = nullptr;
         const core::CompositeID id = theirs->getDataId();
-        for (FilterItem* own : unmatched)
+        for (auto& own : unmatched)
             if (own->getDataId() == id) {
-                found = own;
+                found = own.get();
                 break;
             }
         const core::wstring key = theirs->getKeyName();
         if (found == nullptr && !key.empty())
-            for (FilterItem* own : unmatched)
+            for (auto& own : unmatched)
                 if (core::equals_nocase(own->getKeyName(), key)) {
-                    found = own;
+                    found = own.get();
                     break;
                 }
         auto copyCondition = [&](IFilterItem* to) {
@@ -263,6 +263,7 @@ void Filter::assignFrom(IFilter* other) {
             to->setUse(theirs->getUse());
         };
         if (found != nullptr) {
+            core::InterfacePtr<FilterItem> held(found);
             copyCondition(found);
             take(found);
             continue;
@@ -278,12 +279,12 @@ void Filter::assignFrom(IFilter* other) {
         made->setNames(theirs->getName(0), theirs->getName(1));
         made->setValueChecker(theirs->getValueChecker().get());
     }
-    for (FilterItem* own : unmatched) {
+    for (auto& own : unmatched) {
         if (own->getStoredId() == core::CompositeID(core::null_guid)) {
             own->setUse(false);
             continue;
         }
-        const int32_t index = indexOf(own);
+        const int32_t index = indexOf(own.get());
         if (index >= 0) removeAt(index);
     }
 }
