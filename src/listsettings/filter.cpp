@@ -367,10 +367,13 @@ void Filter::refuseWhenAttached() const {
 
 bool Filter::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     switch (method) {
-        case filter_method_reset:
-            for (auto& item : items_)
+        case filter_method_reset: {
+            // Over a counted copy: each change is signalled, and a sink may change the items.
+            const std::vector<core::InterfacePtr<FilterItem>> items = items_;
+            for (auto& item : items)
                 if (!item->getReadOnly()) item->setUse(false);
             return true;
+        }
         case filter_method_count: core::set_script_result(result, core::Value(count())); return true;
         case filter_method_index_of: {
             FilterItem* item = filter_item_of(core::script_arg(params, 0));

@@ -168,6 +168,29 @@ TEST_F(FilterTest, AssignFromSurvivesASinkThatRemovesItems) {
     EXPECT_EQ(filter->count(), 0);
 }
 
+// Clears the filter when it hears of the first change.
+class ClearingChangeSink final : public Implements<IFilterChangeSink> {
+public:
+    ClearingChangeSink() = default;
+    void changed() override {
+        if (done) return;
+        done = true;
+        filter->removeAll();
+    }
+    Filter* filter = nullptr;
+    bool done = false;
+};
+
+TEST_F(FilterTest, ResetSurvivesASinkThatRemovesItems) {
+    InterfacePtr<Filter> filter = Filter::create();
+    for (const char16_t* name : {u"A", u"B", u"C"}) addNamed(*filter, name)->setUse(true);
+    auto sink = make_object<ClearingChangeSink, IFilterChangeSink>();
+    static_cast<ClearingChangeSink*>(sink.get())->filter = filter.get();
+    korvane_test::advise_sink(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, sink.get());
+    call(*filter, filter_method_reset, {});  // A's change makes the sink remove every item
+    EXPECT_EQ(filter->count(), 0);
+}
+
 TEST_F(FilterTest, ItemsHeldByScriptsOutliveTheirFilter) {
     InterfacePtr<FilterItem> item;
     {
