@@ -144,49 +144,19 @@ TEST_F(FilterTest, AssignFromAnEmptyFilterSwitchesOffOrRemoves) {
     EXPECT_TRUE(kept->getUse());
 }
 
-// Clears the filter when it hears of the first removed item.
-class ClearingItemsSink final : public Implements<IFilterItemsSink> {
-public:
-    ClearingItemsSink() = default;
-    void itemsChanged(const CompositeID&, int32_t removed) override {
-        if (removed == 0 || done) return;
-        done = true;
-        filter->removeAll();
-    }
-    Filter* filter = nullptr;
-    bool done = false;
-};
-
 TEST_F(FilterTest, AssignFromSurvivesASinkThatRemovesItems) {
     InterfacePtr<Filter> filter = Filter::create();
     for (const char16_t* name : {u"A", u"B", u"C"}) addNamed(*filter, name)->setStoredId(CompositeID(create_UUID()));
-    auto sink = make_object<ClearingItemsSink, IFilterItemsSink>();
-    static_cast<ClearingItemsSink*>(sink.get())->filter = filter.get();
-    korvane_test::advise_sink(static_cast<IFilter*>(filter.get()), IFilterItemsSink::iid, sink.get());
+    korvane_test::act_once_on(static_cast<IFilter*>(filter.get()), IFilterItemsSink::iid, [&] { filter->removeAll(); });
     InterfacePtr<Filter> empty = Filter::create();
     filter->assignFrom(empty.get());  // removes A; the sink removes B and C under the loop
     EXPECT_EQ(filter->count(), 0);
 }
 
-// Clears the filter when it hears of the first change.
-class ClearingChangeSink final : public Implements<IFilterChangeSink> {
-public:
-    ClearingChangeSink() = default;
-    void changed() override {
-        if (done) return;
-        done = true;
-        filter->removeAll();
-    }
-    Filter* filter = nullptr;
-    bool done = false;
-};
-
 TEST_F(FilterTest, ResetSurvivesASinkThatRemovesItems) {
     InterfacePtr<Filter> filter = Filter::create();
     for (const char16_t* name : {u"A", u"B", u"C"}) addNamed(*filter, name)->setUse(true);
-    auto sink = make_object<ClearingChangeSink, IFilterChangeSink>();
-    static_cast<ClearingChangeSink*>(sink.get())->filter = filter.get();
-    korvane_test::advise_sink(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, sink.get());
+    korvane_test::act_once_on(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, [&] { filter->removeAll(); });
     call(*filter, filter_method_reset, {});  // A's change makes the sink remove every item
     EXPECT_EQ(filter->count(), 0);
 }

@@ -299,27 +299,12 @@ TEST_F(OrderTest, StoredBlocksAsTheyLoad) {
     }
 }
 
-// Clears the order's user items when it hears of the first change.
-class ClearingOrderSink final : public Implements<IOrderSink> {
-public:
-    ClearingOrderSink() = default;
-    void orderChanged() override {
-        if (done) return;
-        done = true;
-        order->clearUserItems();
-    }
-    OrderObject* order = nullptr;
-    bool done = false;
-};
-
 TEST_F(OrderTest, MergeFromSurvivesASinkThatRemovesItems) {
     InterfacePtr<OrderObject> order = freeOrder();
     call(*order, set_m, {Value(u"A, B, C")});
     InterfacePtr<OrderObject> edited = freeOrder();
     call(*edited, set_m, {Value(u"C, A")});
-    auto sink = make_object<ClearingOrderSink, IOrderSink>();
-    static_cast<ClearingOrderSink*>(sink.get())->order = order.get();
-    korvane_test::advise_sink(static_cast<IOrder*>(order.get()), IOrderSink::iid, sink.get());
+    korvane_test::act_once_on(static_cast<IOrder*>(order.get()), IOrderSink::iid, [&] { order->clearUserItems(); });
     // C moves first, and the sink drops every user item; then A is looked for among them.
     order->mergeFrom(edited.get());
     EXPECT_TRUE(order->userItems().empty());
