@@ -352,12 +352,7 @@ TEST_F(FilterTest, StoredBlocksAsTheyLoad) {
     const wstring head = u"{2,00000000-0000-0000-0000-000000000000,0,";
     const wstring gone = item(u"8", u"\"K\",\"N0\",\"N1\",\"Shown\"");
     // Each item as "name0 name1 presentation data-id bound".
-    const struct {
-        const char* what;
-        wstring block;
-        std::vector<std::string> expected;
-        bool damaged;
-    } cases[] = {
+    const korvane_test::StoredBlockCase cases[] = {
         {"a known field binds, an unknown one keeps what was stored",
          head + u"2,{" + item(u"9", u"\"A\",\"Amount\",\"Amount\",\"[Amount]\"") + u"," + gone + u"}}",
          {"Amount Amount [Amount] 9 bound", "N0 N1 Shown 3 unbound"},
@@ -373,13 +368,7 @@ TEST_F(FilterTest, StoredBlocksAsTheyLoad) {
         SCOPED_TRACE(c.what);
         InterfacePtr<Filter> loaded = Filter::create();
         loaded->setListSource(source.get());
-        bool failed = false;
-        try {
-            loaded->load(in_storage(c.block).get());
-        } catch (const ListStreamException&) {
-            failed = true;
-        }
-        EXPECT_EQ(failed, c.damaged);
+        EXPECT_EQ(korvane_test::load_block(*loaded, c.block), !c.damaged);
         std::vector<std::string> got;
         for (auto& it : loaded->items()) {
             wstring presentation;

@@ -249,12 +249,7 @@ TEST_F(OrderTest, BlockRoundTripAndOlderItems) {
 TEST_F(OrderTest, StoredBlocksAsTheyLoad) {
     const wstring head = u"{1,00000000-0000-0000-0000-000000000000,0,";
     // Each item as "name direction path presentation data-id-or-unbound".
-    const struct {
-        const char* what;
-        wstring block;
-        std::vector<std::string> expected;
-        bool damaged;
-    } cases[] = {
+    const korvane_test::StoredBlockCase cases[] = {
         {"a known field binds, an unknown one keeps what was stored",
          head + u"2,{{2,1,\"Number\",\"N0\",\"N1\",\"PN\",5},{9,0,\"Gone\",\"G0\",\"G1\",\"PG\",6}}}",
          {"Number 1 Number PN 2", "G0 0 Gone PG 6"},
@@ -277,13 +272,7 @@ TEST_F(OrderTest, StoredBlocksAsTheyLoad) {
         InterfacePtr<FakeListSource> s = source();
         InterfacePtr<OrderObject> order = OrderObject::create();
         order->setDataSource(s.get());
-        bool failed = false;
-        try {
-            order->load(in_storage(c.block).get());
-        } catch (const ListStreamException&) {
-            failed = true;
-        }
-        EXPECT_EQ(failed, c.damaged);
+        EXPECT_EQ(korvane_test::load_block(*order, c.block), !c.damaged);
         std::vector<std::string> got;
         for (auto& item : order->userItems()) {
             wstring presentation;
