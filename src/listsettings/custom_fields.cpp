@@ -265,7 +265,10 @@ bool CustomFieldsObject::call(int32_t method, core::GenericValue* result, std::v
                 if (!list) core::parameter_type_mismatch(3, u"");
             }
             uint32_t position = static_cast<uint32_t>(-1);
-            if (method == fields_insert) position = static_cast<uint32_t>(core::script_int_arg(params, 4));
+            // An index outside 0 .. count appends, however far (not cut to 32 bits first).
+            if (method == fields_insert)
+                if (const int64_t index = core::script_int_arg(params, 4); index >= 0 && index < count())
+                    position = static_cast<uint32_t>(index);
             core::InterfacePtr<ICustomField> field = CustomFieldObject::create();
             if (!field) return false;
             field->setNames(name.c_str(), nullptr);

@@ -233,25 +233,25 @@ void Filter::clearItemsQuietly() {
 
 void Filter::assignFrom(IFilter* other) {
     if (other == nullptr) return;
-    std::vector<FilterItem*> unmatched;
-    for (auto& own : items_) unmatched.push_back(own.get());
-    auto take = [&](FilterItem* own) { std::erase(unmatched, own); };
+    // Counted: a sink told of a change may remove items from this filter while the loop runs.
+    std::vector<core::InterfacePtr<FilterItem>> unmatched(items_.begin(), items_.end());
+    auto take = [&](FilterItem* own) { std::erase_if(unmatched, [&](const auto& item) { return item.get() == own; }); };
     const int32_t n = other->count();
     for (int32_t i = 0; i < n; ++i) {
         core::InterfacePtr<IFilterItem> theirs = other->item(i);
         if (!theirs) continue;
         FilterItem* found = nullptr;
         const core::CompositeID id = theirs->getDataId();
-        for (FilterItem* own : unmatched)
+        for (auto& own : unmatched)
             if (own->getDataId() == id) {
-                found = own;
+                found = own.get();
                 break;
             }
         const core::wstring key = theirs->getKeyName();
         if (found == nullptr && !key.empty())
-            for (FilterItem* own : unmatched)
+            for (auto& own : unmatched)
                 if (core::equals_nocase(own->getKeyName(), key)) {
-                    found = own;
+                    found = own.get();
                     break;
                 }
         auto copyCondition = [&](IFilterItem* to) {
@@ -263,6 +263,7 @@ void Filter::assignFrom(IFilter* other) {
             to->setUse(theirs->getUse());
         };
         if (found != nullptr) {
+            core::InterfacePtr<FilterItem> held(found);
             copyCondition(found);
             take(found);
             continue;
@@ -278,12 +279,12 @@ void Filter::assignFrom(IFilter* other) {
         made->setNames(theirs->getName(0), theirs->getName(1));
         made->setValueChecker(theirs->getValueChecker().get());
     }
-    for (FilterItem* own : unmatched) {
+    for (auto& own : unmatched) {
         if (own->getStoredId() == core::CompositeID(core::null_guid)) {
             own->setUse(false);
             continue;
         }
-        const int32_t index = indexOf(own);
+        const int32_t index = indexOf(own.get());
         if (index >= 0) removeAt(index);
     }
 }
@@ -293,7 +294,8 @@ void Filter::moveItem(IFilterItem* target, int32_t offset) {
     FilterItem* own = FilterItem::of(target);
     const int32_t c = indexOf(own);
     if (c < 0) return;
-    int32_t d = c + offset + (offset > 0 ? 1 : 0);
+    // In 64 bits: a host's offset near the 32-bit limits cannot overflow the insertion point.
+    const int64_t d = int64_t{c} + offset + (offset > 0 ? 1 : 0);
     if (d < 0 || d > count()) return;
     core::InterfacePtr<FilterItem> held = items_[static_cast<size_t>(c)];
     items_.insert(items_.begin() + d, held);
@@ -365,10 +367,13 @@ void Filter::refuseWhenAttached() const {
 
 bool Filter::call(int32_t method, core::GenericValue* result, std::vector<core::GenericValue*>& params) {
     switch (method) {
-        case filter_method_reset:
-            for (auto& item : items_)
+        case filter_method_reset: {
+            // Over a counted copy: each change is signalled, and a sink may change the items.
+            const std::vector<core::InterfacePtr<FilterItem>> items = items_;
+            for (auto& item : items)
                 if (!item->getReadOnly()) item->setUse(false);
             return true;
+        }
         case filter_method_count: core::set_script_result(result, core::Value(count())); return true;
         case filter_method_index_of: {
             FilterItem* item = filter_item_of(core::script_arg(params, 0));
@@ -517,8 +522,11 @@ void Filter::childContext(core::InterfacePtr<core::IUnknown>& out, const core::C
 
 core::InterfacePtr<core::IK5Bookmark> Filter::getLineByScrollPos(double position, core::IK5Bookmark*) {
     if (items_.empty()) return nullptr;
-    int32_t index = static_cast<int32_t>(static_cast<double>(count() - 1) * position);
-    return bookmarkAt(std::clamp(index, 0, count() - 1));
+    // Kept within the list before it is truncated: a position far outside 0 .. 1 (or not a
+    // number) has no 32-bit index.
+    const double last = static_cast<double>(count() - 1);
+    const double at = static_cast<double>(count() - 1) * position;
+    return bookmarkAt(at >= last ? count() - 1 : at > 0 ? static_cast<int32_t>(at) : 0);
 }
 
 double Filter::getScrollPos(core::IK5Bookmark* line, core::IK5Bookmark*) {

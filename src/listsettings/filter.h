@@ -33,7 +33,12 @@ public:
     static Filter* of(IFilter* filter) { return static_cast<Filter*>(filter); }
 
     // IFilter
-    void setListSource(ITableSource* source) override { listSource_ = source; }
+    // A source the host attaches is kept alive by the host; one that the block's reader chose is
+    // held until another is set.
+    void setListSource(ITableSource* source) override {
+        listSource_ = source;
+        if (source != loadedSource_.get()) loadedSource_ = nullptr;
+    }
     int32_t count() override { return static_cast<int32_t>(items_.size()); }
     core::InterfacePtr<IFilterItem> addItemByPath(const core::wstring& path, const core::wstring& name,
                                                   const core::wstring& presentation) override;
@@ -136,6 +141,9 @@ private:
 
     std::vector<core::InterfacePtr<FilterItem>> items_;
     ITableSource* listSource_ = nullptr;
+    // The list source the block's reader took from the current infobase's data model: nobody
+    // attached it, so nobody detaches it before the data model lets it go; the filter holds it.
+    core::InterfacePtr<ITableSource> loadedSource_;
     core::InterfacePtr<ICustomFields> availableFields_;
     core::InterfacePtr<core::IContextDefBase> itemDefinition_;
     TypeFields typeFields_;

@@ -357,6 +357,9 @@ bool FilterItem::call(int32_t method, core::GenericValue* result, std::vector<co
         newUse = use.toBool();
     }
     if (!value.isUndefined()) {
+        // From a list kind the item leaves its list first: assigned into the list's place, the
+        // value would be dropped, and leaving the list would then take the list's first entry.
+        if (is_list_comparison(comparison_)) setComparisonType(comparison_equal);
         setValue(value);
         setComparisonType(comparison_equal);
     }

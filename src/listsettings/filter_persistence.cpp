@@ -118,8 +118,10 @@ void Filter::load(core::IInPersistenceStorage* storage) {
     in.get(ownerId);
     in.get(ownerKind);
     if (IMDObject* owner = context.find(ownerId); owner != nullptr && context.objects)
-        if (ITableSource* source = context.objects->classByMetadata(owner, static_cast<int32_t>(ownerKind)))
+        if (ITableSource* source = context.objects->classByMetadata(owner, static_cast<int32_t>(ownerKind))) {
             listSource_ = source;
+            loadedSource_ = core::InterfacePtr<ITableSource>(source);
+        }
     clearItemsQuietly();
     unsigned n = 0;
     in.get(n);

@@ -277,8 +277,9 @@ void OrderObject::move(IOrderingItem* target, int32_t offset) {
     OrderingItemObject* item = OrderingItemObject::of(target);
     const int32_t b = userIndex(item);
     if (b < 0) return;
-    const int32_t c = b + offset + (offset > 0 ? 1 : 0);
-    if (c < 0 || c > static_cast<int32_t>(user_.size())) return;
+    // In 64 bits: a host's offset near the 32-bit limits cannot overflow the insertion point.
+    const int64_t c = int64_t{b} + offset + (offset > 0 ? 1 : 0);
+    if (c < 0 || c > static_cast<int64_t>(user_.size())) return;
     core::InterfacePtr<OrderingItemObject> held = user_[static_cast<size_t>(b)];
     user_.insert(user_.begin() + c, held);
     user_.erase(user_.begin() + (offset > 0 ? b : b + 1));
@@ -303,9 +304,13 @@ void OrderObject::changePath(IOrderingItem* target, const core::wstring& path, c
 
 void OrderObject::mergeFrom(IOrder* other) {
     if (other == nullptr) return;
-    std::vector<OrderingItemObject*> unmatched;
-    for (int32_t i = 0; i < count(); ++i) unmatched.push_back(OrderingItemObject::of(get(i).get()));
-    auto take = [&](OrderingItemObject* item) { std::erase(unmatched, item); };
+    // Counted: a sink told of a change may remove items from this order while the loop runs.
+    std::vector<core::InterfacePtr<OrderingItemObject>> unmatched;
+    for (int32_t i = 0; i < count(); ++i)
+        unmatched.emplace_back(core::InterfacePtr<OrderingItemObject>(OrderingItemObject::of(get(i).get())));
+    auto take = [&](OrderingItemObject* item) {
+        std::erase_if(unmatched, [&](const auto& own) { return own.get() == item; });
+    };
     auto placeAt = [&](IOrderingItem* item, int32_t t) {
         const int32_t index = userIndex(OrderingItemObject::of(item));
         if (index >= 0) move(item, t - index);
@@ -315,24 +320,24 @@ void OrderObject::mergeFrom(IOrder* other) {
     for (int32_t i = 0; i < n; ++i) {
         core::InterfacePtr<IOrderingItem> source = other->get(i);
         if (!source) continue;
-        OrderingItemObject* match = nullptr;
+        core::InterfacePtr<OrderingItemObject> match;
         const core::CompositeID id = source->getDataId();
-        for (OrderingItemObject* own : unmatched)
+        for (auto& own : unmatched)
             if (own->getDataId() == id) {
                 match = own;
                 break;
             }
         const core::wstring path = source->getPath();
-        if (match == nullptr && !path.empty())
-            for (OrderingItemObject* own : unmatched)
+        if (!match && !path.empty())
+            for (auto& own : unmatched)
                 if (core::compare_nocase(own->getPath(), path) == 0) {
                     match = own;
                     break;
                 }
-        if (match != nullptr) {
+        if (match) {
             match->setDirection(source->getDirection());
-            placeAt(match, t);
-            take(match);
+            placeAt(match.get(), t);
+            take(match.get());
             ++t;
             continue;
         }
@@ -349,8 +354,8 @@ void OrderObject::mergeFrom(IOrder* other) {
         placeAt(made.get(), t);
         ++t;
     }
-    for (OrderingItemObject* left : unmatched) {
-        const int32_t index = userIndex(left);
+    for (auto& left : unmatched) {
+        const int32_t index = userIndex(left.get());
         if (index >= 0) removeAt(static_cast<int32_t>(fixed_.size()) + index);
     }
 }

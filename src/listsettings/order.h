@@ -29,7 +29,12 @@ public:
     static OrderObject* of(IOrder* order) { return static_cast<OrderObject*>(order); }
 
     // IOrder
-    void setDataSource(ITableSource* source) override { dataSource_ = source; }
+    // A source the host attaches is kept alive by the host; one that the block's reader chose is
+    // held until another is set.
+    void setDataSource(ITableSource* source) override {
+        dataSource_ = source;
+        if (source != loadedSource_.get()) loadedSource_ = nullptr;
+    }
     void setFixedItems(const std::vector<core::CompositeID>& ids) override;
     bool fixedContains(const core::CompositeID& id) override;
     int32_t count() override { return static_cast<int32_t>(fixed_.size() + user_.size()); }
@@ -85,6 +90,7 @@ public:
     void setTypeFields(IQueryContext* context) { typeFields_ = TypeFields(context); }
     const std::vector<core::InterfacePtr<OrderingItemObject>>& fixedItems() const { return fixed_; }
     const std::vector<core::InterfacePtr<OrderingItemObject>>& userItems() const { return user_; }
+    ITableSource* dataSource() const { return dataSource_; }
 
 private:
     core::InterfacePtr<OrderingItemObject> newItem();
@@ -101,6 +107,9 @@ private:
     std::vector<core::InterfacePtr<OrderingItemObject>> fixed_;
     std::vector<core::InterfacePtr<OrderingItemObject>> user_;
     ITableSource* dataSource_ = nullptr;
+    // The data source the block's reader took from the current infobase's data model: nobody
+    // attached it, so nobody detaches it before the data model lets it go; the order holds it.
+    core::InterfacePtr<ITableSource> loadedSource_;
     core::InterfacePtr<ICustomFields> availableFields_;
     core::InterfacePtr<core::IContextDefBase> itemDefinition_;
     TypeFields typeFields_;

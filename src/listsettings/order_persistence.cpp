@@ -76,7 +76,10 @@ void OrderObject::load(core::IInPersistenceStorage* storage) {
     in.get(version);
     in.get(ownerId);
     in.get(kind);
-    if (ITableSource* source = source_for(ownerId, kind)) dataSource_ = source;
+    if (ITableSource* source = source_for(ownerId, kind)) {
+        dataSource_ = source;
+        loadedSource_ = core::InterfacePtr<ITableSource>(source);
+    }
     // The items dropped here are detached, so that a later Direction change calls no order.
     detach(user_);
     unsigned n = 0;

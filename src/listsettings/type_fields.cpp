@@ -37,6 +37,13 @@ void TypeFields::sourcesOf(const core::GUID& typeId, std::vector<core::Interface
     if (IQueryContext* c = context()) c->tablesOfType(typeId, out);
 }
 
+// Level by level rather than field by field: the fields a path segment names are found once for
+// each distinct type the segments before it reach (so a composite type that leads back to itself
+// costs work in proportion to the path's length, not two to the power of it), and no call nests
+// per segment (a path of any length leaves the stack as it is). Then, from the last segment back,
+// each type learns whether the rest of the path resolves below it, with the union of the types
+// reached in the order of its fields, and which of its fields resolves first; the presentation
+// follows those first fields from the start.
 bool TypeFields::resolvePath(const core::TypeDomainPattern& type, const std::vector<core::wstring>& segments,
                              size_t from, core::TypeDomainPattern& outType, core::wstring& outPresentation) {
     if (from >= segments.size()) {
@@ -44,30 +51,74 @@ bool TypeFields::resolvePath(const core::TypeDomainPattern& type, const std::vec
         outPresentation.clear();
         return true;
     }
-    bool resolved = false;
-    core::TypeDomainPattern merged;
+    struct Step {
+        core::InterfacePtr<IColumn> field;
+        size_t below;  // the node of the field's type on the next level
+    };
+    struct Node {
+        core::TypeDomainPattern type;
+        std::vector<Step> steps;
+        bool resolved = false;
+        core::TypeDomainPattern reached;
+        size_t first = 0;  // the step that resolved first
+    };
+    std::vector<std::vector<Node>> levels(segments.size() - from + 1);
+    levels[0].push_back(Node{type, {}, false, {}, 0});
     std::vector<core::InterfacePtr<ITableNames>> sources;
-    for (const core::GUID& typeId : type.types()) {
-        sourcesOf(typeId, sources);
-        for (auto& source : sources) {
-            IColumn* field = source->columnByName(segments[from]);
-            if (field == nullptr) continue;
-            core::TypeDomainPattern deeperType;
-            core::wstring deeperPresentation;
-            if (!resolvePath(field->types(), segments, from + 1, deeperType, deeperPresentation)) continue;
-            if (resolved)
-                merge_type_domain_patterns(merged, deeperType);
-            else
-                merged = deeperType;
-            if (!resolved) {
-                field->presentation(outPresentation, get_language());
-                if (!deeperPresentation.empty()) outPresentation += u"." + deeperPresentation;
+    for (size_t i = from; i < segments.size(); ++i) {
+        std::vector<Node>& here = levels[i - from];
+        std::vector<Node>& next = levels[i - from + 1];
+        for (Node& node : here)
+            for (const core::GUID& typeId : node.type.types()) {
+                sourcesOf(typeId, sources);
+                for (auto& source : sources) {
+                    IColumn* field = source->columnByName(segments[i]);
+                    if (field == nullptr) continue;
+                    const core::TypeDomainPattern& fieldType = field->types();
+                    size_t k = 0;
+                    while (k < next.size() && !(next[k].type == fieldType)) ++k;
+                    if (k == next.size()) next.push_back(Node{fieldType, {}, false, {}, 0});
+                    node.steps.push_back(Step{core::InterfacePtr<IColumn>(field), k});
+                }
             }
-            resolved = true;
-        }
+        if (next.empty()) return false;
     }
-    if (resolved) outType = merged;
-    return resolved;
+    for (Node& node : levels.back()) {
+        node.resolved = true;
+        node.reached = node.type;
+    }
+    for (size_t level = levels.size() - 1; level-- > 0;)
+        for (Node& node : levels[level])
+            for (size_t s = 0; s < node.steps.size(); ++s) {
+                const Node& deeper = levels[level + 1][node.steps[s].below];
+                if (!deeper.resolved) continue;
+                if (node.resolved) {
+                    merge_type_domain_patterns(node.reached, deeper.reached);
+                    continue;
+                }
+                node.reached = deeper.reached;
+                node.first = s;
+                node.resolved = true;
+            }
+    const Node& start = levels[0][0];
+    if (!start.resolved) return false;
+    outType = start.reached;
+    // The presentations of the first fields, each followed by "." when some later one is not empty.
+    std::vector<core::wstring> parts(levels.size() - 1);
+    size_t at = 0;
+    for (size_t level = 0; level < parts.size(); ++level) {
+        const Step& step = levels[level][at].steps[levels[level][at].first];
+        step.field->presentation(parts[level], get_language());
+        at = step.below;
+    }
+    std::vector<bool> textAfter(parts.size() + 1, false);
+    for (size_t k = parts.size(); k-- > 0;) textAfter[k] = textAfter[k + 1] || !parts[k].empty();
+    outPresentation.clear();
+    for (size_t k = 0; k < parts.size(); ++k) {
+        outPresentation += parts[k];
+        if (textAfter[k + 1]) outPresentation += u'.';
+    }
+    return true;
 }
 
 }  // namespace korvane

@@ -2,6 +2,8 @@
 // that make items from them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "listsettings/custom_field.h"
 #include "listsettings/custom_fields.h"
 #include "listsettings/filter.h"
@@ -9,6 +11,7 @@
 #include "listsettings/module_process_fixture.h"
 #include "platform/core/collection_interfaces.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/language.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_list.h"
 
@@ -68,6 +71,64 @@ TEST_F(CustomFieldsTest, AddFindDeleteInsertAndMove) {
     EXPECT_EQ(field_of(value)->getName(0), u"First");
     EXPECT_FALSE(static_cast<IItemByKey&>(*fields).item(pair, Value(u"none")));
     EXPECT_THROW(call(*fields, del, {Value(1)}), Exception);
+}
+
+TEST_F(CustomFieldsTest, InsertAtAnyWholeIndex) {
+    // The names after Insert of N into A, B by the index: outside 0 .. count it appends.
+    const struct {
+        int64_t index;
+        std::vector<wstring> after;
+    } cases[] = {
+        {0, {u"N", u"A", u"B"}},
+        {1, {u"A", u"N", u"B"}},
+        {2, {u"A", u"B", u"N"}},
+        {-1, {u"A", u"B", u"N"}},
+        {(int64_t{1} << 32) + 1, {u"A", u"B", u"N"}},
+        {-(int64_t{1} << 32) + 1, {u"A", u"B", u"N"}},
+        {INT64_MIN, {u"A", u"B", u"N"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        InterfacePtr<CustomFieldsObject> fields = make();
+        call(*fields, add, {Value(u"A"), Value(u"")});
+        call(*fields, add, {Value(u"B"), Value(u"")});
+        call(*fields, insert, {Value(u"N"), Value(u""), Value(), Value(), Value(c.index)});
+        EXPECT_EQ(names(*fields), c.after);
+    }
+}
+
+TEST_F(CustomFieldsTest, NamesAndPathsOfFieldsWithEnglishNamesOnly) {
+    InterfacePtr<ICustomField> parent = CustomFieldObject::create();
+    InterfacePtr<ICustomField> field = CustomFieldObject::create();
+    parent->setNames(u"Owner", nullptr);
+    parent->addChild(field.get());
+    field->setNames(u"Code", u"Код");
+    field->setNames(u"", nullptr);         // an empty English text leaves the English name
+    field->setNames(nullptr, u"");         // and an empty Russian one the Russian name
+    EXPECT_EQ(field->getName(0), u"Code");
+    EXPECT_EQ(field->getName(1), u"Код");
+    field->setNames(u"Number", nullptr);   // English only: the Russian name stays
+    EXPECT_EQ(field->getName(1), u"Код");
+    InterfacePtr<ICustomField> english = CustomFieldObject::create();
+    english->setNames(u"Date", nullptr);
+    parent->addChild(english.get());
+    EXPECT_EQ(english->getPath(1), u"Owner.Date");
+    EXPECT_EQ(field->getPath(1), u"Owner.Код");
+    EXPECT_EQ(field->getPath(0), u"Owner.Number");
+    // Name in Russian shows the English name of a field that has no Russian one; two script
+    // values of one field show each other's changes.
+    const int language = current_language();
+    set_current_language(1);
+    Value first = wrap_field(english.get()), second = wrap_field(english.get());
+    GenericValue name;
+    ASSERT_TRUE(first.valueObject().query<IContext>()->getPropVal(0, name));
+    EXPECT_EQ(name, Value(u"Date"));
+    ASSERT_TRUE(first.valueObject().query<IContext>()->setPropVal(1, Value(u"Shown")));
+    GenericValue presentation;
+    ASSERT_TRUE(second.valueObject().query<IContext>()->getPropVal(1, presentation));
+    EXPECT_EQ(presentation, Value(u"Shown"));
+    EXPECT_EQ(english->getPresentation("ru_RU"), english->getPresentation({}));
+    set_current_language(language);
 }
 
 TEST_F(CustomFieldsTest, FilterFlagsOfAField) {

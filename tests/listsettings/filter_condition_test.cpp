@@ -1,4 +1,6 @@
 // The filter's condition text, written with the database component's value-literal codec.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "globalctx/literal_formatter.h"
@@ -110,6 +112,18 @@ TEST_F(FilterConditionTest, ItemsJoinedPrefixAndLeftOutItems) {
     unbound->setUse(true);
     filter->addItem(unbound.get());
     EXPECT_EQ(filter->conditionText(0, u"Doc").text(), u"(Doc.Number=5) AND (Doc.Number>2)");
+}
+
+TEST_F(FilterConditionTest, ItemsOfAnUnknownKindAreLeftOut) {
+    // Such an item would write the field alone, which is no comparison (for a Boolean field, a
+    // condition nobody set).
+    for (int32_t kind : {comparison_kind_count, 99, -1, INT32_MIN}) {
+        SCOPED_TRACE(kind);
+        InterfacePtr<Filter> filter = Filter::create();
+        addItem(*filter, number_type(), comparison_equal, Value(5));
+        addItem(*filter, number_type(), kind, Value(7));
+        EXPECT_EQ(filter->conditionText(0, u"Doc").text(), u"(Doc.Number=5)");
+    }
 }
 
 TEST_F(FilterConditionTest, FieldsAreNamedInTheLanguage) {

@@ -220,4 +220,18 @@ TEST_F(FilterItemTest, ScriptSetAndValueChecks) {
     EXPECT_THROW(context.setPropVal(filter_item_prop_use, Value(false)), ContextException);
 }
 
+TEST_F(FilterItemTest, SetMakesTheItemEqualToTheValueFromEveryKind) {
+    for (int32_t kind = 0; kind < comparison_kind_count; ++kind) {
+        SCOPED_TRACE(kind);
+        InterfacePtr<FilterItem> item = FilterItem::create();
+        item->setValueType(TypeDomainPattern(type_id_number));
+        item->setValue(Value(3));
+        item->setComparisonType(kind);
+        korvane_test::script_call(script(*item), filter_item_method_set, {Value(5)});
+        EXPECT_EQ(item->getComparisonType(), comparison_equal);
+        EXPECT_EQ(item->getValue(), Value(5));
+        EXPECT_TRUE(item->getUse());
+    }
+}
+
 }  // namespace

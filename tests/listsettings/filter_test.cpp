@@ -1,6 +1,8 @@
 // Filters: the script methods, taking over another filter's conditions, and the filter block.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "fakes/text_storages.h"
 #include "globalctx/literal_formatter.h"
 #include "listsettings/filter.h"
@@ -140,6 +142,23 @@ TEST_F(FilterTest, AssignFromAnEmptyFilterSwitchesOffOrRemoves) {
     EXPECT_EQ(kept->getComparisonType(), comparison_greater);
     EXPECT_EQ(kept->getValue(), Value(4));
     EXPECT_TRUE(kept->getUse());
+}
+
+TEST_F(FilterTest, AssignFromSurvivesASinkThatRemovesItems) {
+    InterfacePtr<Filter> filter = Filter::create();
+    for (const char16_t* name : {u"A", u"B", u"C"}) addNamed(*filter, name)->setStoredId(CompositeID(create_UUID()));
+    korvane_test::act_once_on(static_cast<IFilter*>(filter.get()), IFilterItemsSink::iid, [&] { filter->removeAll(); });
+    InterfacePtr<Filter> empty = Filter::create();
+    filter->assignFrom(empty.get());  // removes A; the sink removes B and C under the loop
+    EXPECT_EQ(filter->count(), 0);
+}
+
+TEST_F(FilterTest, ResetSurvivesASinkThatRemovesItems) {
+    InterfacePtr<Filter> filter = Filter::create();
+    for (const char16_t* name : {u"A", u"B", u"C"}) addNamed(*filter, name)->setUse(true);
+    korvane_test::act_once_on(static_cast<IFilter*>(filter.get()), IFilterChangeSink::iid, [&] { filter->removeAll(); });
+    call(*filter, filter_method_reset, {});  // A's change makes the sink remove every item
+    EXPECT_EQ(filter->count(), 0);
 }
 
 TEST_F(FilterTest, ItemsHeldByScriptsOutliveTheirFilter) {
@@ -296,6 +315,73 @@ TEST_F(FilterTest, ItemBoundToTheListSourcesField) {
     filter->setListSource(nullptr);
 }
 
+TEST_F(FilterTest, AStoredUnknownComparisonKindKeepsItsItemButNarrowsNothing) {
+    auto source = make_object<FakeListSource, ITableNames>();
+    static_cast<FakeListSource*>(source.get())->columns_.push_back(
+        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    const auto item = [](const wstring& kind, const wstring& value) {
+        return u"{9,00000000-0000-0000-0000-000000000000,{3," + value + u"},{3,0},{3,0}," + kind +
+               u",true,{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}},\"A\",\"Amount\",\"Amount\","
+               u"\"[Amount]\",0}";
+    };
+    for (const wstring kind : {u"15", u"99", u"4294967295"}) {
+        SCOPED_TRACE(to_utf8(kind));
+        const wstring block =
+            u"{2,00000000-0000-0000-0000-000000000000,0,2,{" + item(u"4", u"1") + u"," + item(kind, u"5") + u"}}";
+        InterfacePtr<Filter> loaded = Filter::create();
+        loaded->setListSource(source.get());
+        loaded->load(in_storage(block).get());
+        ASSERT_EQ(loaded->count(), 2);
+        EXPECT_TRUE(loaded->items()[1]->getField());
+        EXPECT_EQ(loaded->conditionText(0, u"T").text(), u"(T.Amount>1)");
+        auto again = out_storage();
+        loaded->save(again.get());
+        EXPECT_EQ(again->text(), block);  // nothing read is lost
+        loaded->setListSource(nullptr);
+    }
+}
+
+TEST_F(FilterTest, StoredBlocksAsTheyLoad) {
+    auto source = make_object<FakeListSource, ITableNames>();
+    static_cast<FakeListSource*>(source.get())->columns_.push_back(
+        FakeColumn::make(u"Amount", TypeDomainPattern(type_id_number), CompositeID(9)));
+    const auto item = [](const wstring& field, const wstring& names) {
+        return u"{" + field + u",00000000-0000-0000-0000-000000000000,{3,5},{3,0},{3,0},4,true,"
+               u"{1,{b0be78f2-0ee6-4d31-a3bb-77dd32ba5bec},{0,0,false},{0,true},{3}}," + names + u",3}";
+    };
+    const wstring head = u"{2,00000000-0000-0000-0000-000000000000,0,";
+    const wstring gone = item(u"8", u"\"K\",\"N0\",\"N1\",\"Shown\"");
+    // Each item as "name0 name1 presentation data-id bound".
+    const korvane_test::StoredBlockCase cases[] = {
+        {"a known field binds, an unknown one keeps what was stored",
+         head + u"2,{" + item(u"9", u"\"A\",\"Amount\",\"Amount\",\"[Amount]\"") + u"," + gone + u"}}",
+         {"Amount Amount [Amount] 9 bound", "N0 N1 Shown 3 unbound"},
+         false},
+        {"a block that ends early keeps the items read before",
+         head + u"2,{" + gone + u",{8,00000000-0000-0000-0000-000000000000,{3,5}}}}",
+         {"N0 N1 Shown 3 unbound"},
+         true},
+        {"a count beyond the items is a damaged block", head + u"4294967295,{" + gone + u"}}",
+         {"N0 N1 Shown 3 unbound"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<Filter> loaded = Filter::create();
+        loaded->setListSource(source.get());
+        EXPECT_EQ(korvane_test::load_block(*loaded, c.block), !c.damaged);
+        std::vector<std::string> got;
+        for (auto& it : loaded->items()) {
+            wstring presentation;
+            it->getPresentation(presentation, 0);
+            got.push_back(to_utf8(it->getName(0)) + " " + to_utf8(it->getName(1)) + " " + to_utf8(presentation) + " " +
+                          std::to_string(it->getDataId().number()) + (it->getField() ? " bound" : " unbound"));
+            EXPECT_EQ(it->parent(), loaded.get());
+        }
+        EXPECT_EQ(got, c.expected);
+        loaded->setListSource(nullptr);
+    }
+}
+
 TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
     InterfacePtr<Filter> filter = Filter::create();
     InterfacePtr<FilterItem> a = addNamed(*filter, u"A");
@@ -334,7 +420,15 @@ TEST_F(FilterTest, ControlsReachItemsAndPropertiesById) {
     const struct {
         double position;
         FilterItem* expected;
-    } positions[] = {{0.0, a.get()}, {0.5, b.get()}, {0.99, b.get()}, {2.0, filter->items()[2].get()}};
+    } positions[] = {{0.0, a.get()},
+                     {0.5, b.get()},
+                     {0.99, b.get()},
+                     {2.0, filter->items()[2].get()},
+                     // Far outside 0 .. 1 the position is still kept within the list.
+                     {1e12, filter->items()[2].get()},
+                     {std::numeric_limits<double>::infinity(), filter->items()[2].get()},
+                     {-1e12, a.get()},
+                     {std::numeric_limits<double>::quiet_NaN(), a.get()}};
     for (const auto& p : positions)
         EXPECT_EQ(filter->getLineByScrollPos(p.position, nullptr).get(), static_cast<IK5Bookmark*>(p.expected)) << p.position;
     EXPECT_EQ(filter->getScrollPos(b.get(), nullptr), 0.5);

@@ -2,11 +2,14 @@
 // length, and the round trip of an object through a file of the persistence writer.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "fakes/text_storages.h"
 #include "interfaces/query.h"
 #include "interfaces/table_source.h"
 #include "platform/core/file.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/object.h"
 #include "platform/core/persistence_storage.h"
 #include "platform/core/serializable_object.h"
@@ -108,6 +111,24 @@ inline void save_and_load(core::ISerializableObject& from, core::ISerializableOb
     core::InterfacePtr<core::IInPersistenceStorage> in = core::open_in_persistence_storage(file.get());
     into.load(in.get());
     core::close_persistence_storage(in.get());
+}
+
+// A stored block, the items it loads (each as a line of text) and whether it is damaged.
+struct StoredBlockCase {
+    const char* what;
+    core::wstring block;
+    std::vector<std::string> expected;
+    bool damaged;
+};
+
+// Loads a stored block into an object; false when the stream reports the block damaged.
+inline bool load_block(core::ISerializableObject& into, const core::wstring& block) {
+    try {
+        into.load(korvane::testing::in_storage(block).get());
+    } catch (const core::ListStreamException&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvane_test

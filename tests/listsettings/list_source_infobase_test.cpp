@@ -2,7 +2,7 @@
 // filter criterion of a configuration the configuration storage saved: saved through the
 // persistence writer into a file, they load into new objects with the same source, items, fields,
 // kinds, values and directions; a value that describes a metadata object comes back as that
-// object's script object.
+// object's script object; and the sources the readers chose outlive the data model's closing.
 #include <gtest/gtest.h>
 
 #include "globalctx/service_accessors.h"
@@ -109,15 +109,26 @@ TEST_F(ListSourceInInfoBaseTest, FilterAndOrderOfACriterionsSourceSurviveAFile) 
     core::InterfacePtr<OrderObject> order = OrderObject::create();
     order->setDataSource(source);
     ASSERT_TRUE(order->append(ref->id(), 1));
-    core::InterfacePtr<OrderObject> loadedOrder = OrderObject::create();
-    loadedOrder->setDataSource(source);
+    core::InterfacePtr<OrderObject> loadedOrder = OrderObject::create();  // without a data source
     save_and_load(*order, *loadedOrder);
+    EXPECT_EQ(loadedOrder->dataSource(), source);
     ASSERT_EQ(loadedOrder->userItems().size(), 1u);
     EXPECT_EQ(loadedOrder->userItems()[0]->getField().get(), ref);
     EXPECT_EQ(loadedOrder->userItems()[0]->getDirection(), 1);
 
-    for (auto* o : {order.get(), loadedOrder.get()}) o->setDataSource(nullptr);
-    for (auto* f : {filter.get(), loaded.get()}) f->setListSource(nullptr);
+    // The sources the readers chose outlive the data model that made them: the loaded filter and
+    // order save as before once the object manager is closed.
+    order->setDataSource(nullptr);
+    filter->setListSource(nullptr);
+    infoBase_->closeObjectManager();
+    core::InterfacePtr<Filter> again = Filter::create();
+    save_and_load(*loaded, *again);
+    EXPECT_EQ(again->count(), 3);
+    loaded = nullptr;  // the order's hold alone keeps its source
+    again = nullptr;
+    core::InterfacePtr<OrderObject> orderAgain = OrderObject::create();
+    save_and_load(*loadedOrder, *orderAgain);
+    EXPECT_EQ(orderAgain->userItems().size(), 1u);
 }
 
 }  // namespace

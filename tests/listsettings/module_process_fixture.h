@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "interfaces/list_settings.h"
 #include "module/module_object.h"
 #include "platform/core/connection_point.h"
 #include "platform/core/generic_value.h"
@@ -67,6 +69,38 @@ inline void advise_sink(core::IUnknown* source, const core::GUID& outgoing, core
     ASSERT_EQ(container->findConnectionPoint(outgoing, point.put()), core::S_OK);
     uint32_t cookie = 0;
     ASSERT_EQ(point->advise(sink, &cookie), core::S_OK);
+}
+
+// A listener that runs its action once, on the first change it hears of (for a filter's items, the
+// first removal): a host that changes the list while it is being told of a change.
+class ActOnceSink final
+    : public core::Implements<korvane::IFilterItemsSink, korvane::IFilterChangeSink, korvane::IOrderSink> {
+public:
+    ActOnceSink() = default;
+    void itemsChanged(const core::CompositeID&, int32_t removed) override {
+        if (removed != 0) act();
+    }
+    void changed() override { act(); }
+    void orderChanged() override { act(); }
+    std::function<void()> action;
+
+private:
+    void act() {
+        if (done_ || !action) return;
+        done_ = true;
+        action();
+    }
+    bool done_ = false;
+};
+
+// Connects an ActOnceSink running `action` to the connection point of `outgoing` of `source`.
+inline core::InterfacePtr<core::IUnknown> act_once_on(core::IUnknown* source, const core::GUID& outgoing,
+                                                      std::function<void()> action) {
+    core::InterfacePtr<korvane::IOrderSink> sink = core::make_object<ActOnceSink, korvane::IOrderSink>();
+    static_cast<ActOnceSink*>(sink.get())->action = std::move(action);
+    core::InterfacePtr<core::IUnknown> unknown = sink.query<core::IUnknown>();
+    advise_sink(source, outgoing, unknown.get());
+    return unknown;
 }
 
 }  // namespace korvane_test

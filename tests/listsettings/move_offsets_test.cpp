@@ -86,6 +86,37 @@ TEST_F(MoveOffsetsTest, OrderMove) {
     }
 }
 
+// The host's moves take any 32-bit offset: one that leaves the list moves nothing.
+TEST_F(MoveOffsetsTest, HostMovesByFar32BitOffsets) {
+    const struct {
+        int32_t offset;
+        const char* after;
+    } cases[] = {{INT32_MAX, "ABC"}, {INT32_MIN, "ABC"}, {INT32_MAX - 1, "ABC"}, {INT32_MIN + 1, "ABC"}, {1, "ACB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        InterfacePtr<Filter> filter = Filter::create();
+        InterfacePtr<OrderObject> order = OrderObject::create();
+        for (const char16_t* name : {u"A", u"B", u"C"}) {
+            InterfacePtr<FilterItem> item = FilterItem::create();
+            item->setNames(name, name);
+            filter->addItem(item.get());
+            InterfacePtr<ICustomField> field = CustomFieldObject::create();
+            field->setNames(name, nullptr);
+            field->setValueType(TypeDomainPattern(type_id_number));
+            field->setFlags(custom_field_in_order);
+            order->getAvailableFields()->insert(field.get(), uint32_t(-1));
+            ASSERT_TRUE(order->addByPath(name, 0, u"", u""));
+        }
+        filter->moveItem(filter->items()[1].get(), c.offset);
+        order->move(order->userItems()[1].get(), c.offset);
+        std::string filterNames, orderNames;
+        for (auto& item : filter->items()) filterNames += to_utf8(item->getName(0));
+        for (auto& item : order->userItems()) orderNames += to_utf8(item->getName(0));
+        EXPECT_EQ(filterNames, c.after);
+        EXPECT_EQ(orderNames, c.after);
+    }
+}
+
 TEST_F(MoveOffsetsTest, CustomFieldsMove) {
     enum { add_m = 0, move_m = 6 };
     for (const IndexedCase& c : field_cases) {

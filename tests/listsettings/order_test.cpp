@@ -11,6 +11,7 @@
 #include "platform/core/data_source_interfaces.h"
 #include "platform/core/enum_val_interfaces.h"
 #include "platform/core/generic_value.h"
+#include "platform/core/list_stream_exception.h"
 #include "platform/core/messages.h"
 #include "platform/core/parameter_exception.h"
 #include "platform/core/sort_direction.h"
@@ -243,6 +244,59 @@ TEST_F(OrderTest, BlockRoundTripAndOlderItems) {
     EXPECT_EQ(order->userItems()[0]->getName(0), u"");
     EXPECT_EQ(order->userItems()[0]->getDirection(), 1);
     EXPECT_EQ(order->userItems()[0]->getStoredId(), CompositeID(7));
+}
+
+TEST_F(OrderTest, StoredBlocksAsTheyLoad) {
+    const wstring head = u"{1,00000000-0000-0000-0000-000000000000,0,";
+    // Each item as "name direction path presentation data-id-or-unbound".
+    const korvane_test::StoredBlockCase cases[] = {
+        {"a known field binds, an unknown one keeps what was stored",
+         head + u"2,{{2,1,\"Number\",\"N0\",\"N1\",\"PN\",5},{9,0,\"Gone\",\"G0\",\"G1\",\"PG\",6}}}",
+         {"Number 1 Number PN 2", "G0 0 Gone PG 6"},
+         false},
+        {"what follows the items, inside and after them, is skipped",
+         head + u"1,{{9,1,\"P\",\"A\",\"B\",\"C\",4,\"later\",{1,2}},{\"more\"}},42,{\"x\"}}",
+         {"A 1 P C 4"},
+         false},
+        {"a block that ends early keeps the items read before",
+         head + u"2,{{9,1,\"P\",\"A\",\"B\",\"C\",4},{9,0,\"Q\"}}}",
+         {"A 1 P C 4"},
+         true},
+        {"a count beyond the items is a damaged block",
+         head + u"4294967295,{{9,1,\"P\",\"A\",\"B\",\"C\",4}}}",
+         {"A 1 P C 4"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<FakeListSource> s = source();
+        InterfacePtr<OrderObject> order = OrderObject::create();
+        order->setDataSource(s.get());
+        EXPECT_EQ(korvane_test::load_block(*order, c.block), !c.damaged);
+        std::vector<std::string> got;
+        for (auto& item : order->userItems()) {
+            wstring presentation;
+            item->getPresentation(presentation, 0);
+            const CompositeID id = item->getDataId();
+            got.push_back(to_utf8(item->getName(0)) + " " + std::to_string(item->getDirection()) + " " +
+                          to_utf8(item->getPath()) + " " + to_utf8(presentation) + " " +
+                          (item->getField() ? std::to_string(id.number()) : std::to_string(item->getStoredId().number())));
+            EXPECT_EQ(item->owner(), order.get());
+        }
+        EXPECT_EQ(got, c.expected);
+        order->setDataSource(nullptr);
+    }
+}
+
+TEST_F(OrderTest, MergeFromSurvivesASinkThatRemovesItems) {
+    InterfacePtr<OrderObject> order = freeOrder();
+    call(*order, set_m, {Value(u"A, B, C")});
+    InterfacePtr<OrderObject> edited = freeOrder();
+    call(*edited, set_m, {Value(u"C, A")});
+    korvane_test::act_once_on(static_cast<IOrder*>(order.get()), IOrderSink::iid, [&] { order->clearUserItems(); });
+    // C moves first, and the sink drops every user item; then A is looked for among them.
+    order->mergeFrom(edited.get());
+    EXPECT_TRUE(order->userItems().empty());
 }
 
 }  // namespace
