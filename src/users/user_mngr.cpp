@@ -65,7 +65,7 @@ void UserMngr::write(const InfoBaseUser& user) {
     WriteLockScope lock(infobase_, file);
     std::vector<InfoBaseUser> users = file.read();
     for (const InfoBaseUser& present : users) {
-        if (present.id != user.id && core::equals_nocase(present.name, user.name)) {
+        if (present.id != user.id && user_names_clash(present.name, user.name)) {
             throw UserMngrException(UserMngrException::duplicate_name, user.name);
         }
     }

@@ -89,6 +89,40 @@ TEST_F(UserMngrTest, NameOfAnotherUserInOtherCaseIsRefused) {
     EXPECT_EQ(before, users_test::read_bytes(usersFile()));
 }
 
+// Log-in finds a user by the upper case of the name, the manager by its fold: a name that either
+// takes for another user's is refused, so that one log-in name never fits two users.
+TEST_F(UserMngrTest, NameThatLogInWouldTakeForAnotherUsersIsRefused) {
+    struct Case {
+        const char16_t* present;
+        const char16_t* added;
+    };
+    const Case cases[] = {
+        {u"ivan", u"\u0131van"},        // dotless i: upper case I, fold itself
+        {u"\u0131van", u"IVAN"},
+        {u"kate", u"\u212Aate"},        // Kelvin sign: fold k, upper case itself
+        {u"stra\u00DFe", u"STRA\u1E9EE"},  // sharp s and its capital: fold alike
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.added));
+        users_test::TempDir dir;
+        auto manager = core::make_object<UserMngr, korvane::IUserMngr>();
+        manager->init(dir.url(), nullptr);
+        manager->write(named(1, c.present));
+        const std::string before = users_test::read_bytes(dir.file("users.usr"));
+        try {
+            manager->write(named(2, c.added));
+            ADD_FAILURE() << "no error";
+        } catch (const UserMngrException& e) {
+            EXPECT_EQ(1, e.code());
+            EXPECT_EQ(u"M294\n'" + core::wstring(c.added) + u"'", e.text());
+        }
+        EXPECT_TRUE(before == users_test::read_bytes(dir.file("users.usr"))) << "the file changed";
+        // The same user may take such a name.
+        manager->write(named(1, c.added));
+        EXPECT_EQ(std::vector<core::wstring>{c.added}, names_of(manager->readAll()));
+    }
+}
+
 TEST_F(UserMngrTest, TheBuiltInUsersIdIsRefused) {
     InfoBaseUser builtin = named(9, u"root");
     builtin.id = korvane::builtin_user_id;
