@@ -6,9 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
 #include "platform/core/file_system.h"
+#include "platform/core/uuid.h"
 #include "users/user_mngr.h"
 #include "users_test_support.h"
 
@@ -43,6 +46,34 @@ using test_support::child_say;
     save_rounds(manager.get());
 }
 
+[[noreturn]] void add_users(korvane::IUserMngr* manager) {
+    child_say("ready");
+    std::string line;
+    if (!test_support::child_read_line(line) || line != "go") _exit(1);
+    const std::string prefix = std::to_string(::getpid()) + "-";
+    for (int n = 1; n <= UsersChild::users_per_adder; ++n) {
+        korvane::InfoBaseUser user;
+        user.id = core::create_UUID();
+        user.name = core::ascii_to_wide(prefix + std::to_string(n));
+        manager->write(user);
+    }
+    child_say("added");
+    _exit(0);
+}
+
+[[noreturn]] void add_users_plain(const std::string& directory) {
+    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+    manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
+    add_users(manager.get());
+}
+
+[[noreturn]] void add_users_params(const std::string& directory) {
+    auto infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
+    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+    manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+    add_users(manager.get());
+}
+
 [[noreturn]] void hold_lock(const std::string& directory) {
     core::InterfacePtr<core::IFile> file;
     core::current_file_system()->open(file, core::URL::fromNativePath(directory + "/users.usr.lck"),
@@ -60,6 +91,8 @@ const bool child_started = [] {
         if (std::strcmp(action, "save_loop") == 0) save_loop(directory);
         if (std::strcmp(action, "hold_lock") == 0) hold_lock(directory);
         if (std::strcmp(action, "save_loop_params") == 0) save_loop_params(directory);
+        if (std::strcmp(action, "add_users") == 0) add_users_plain(directory);
+        if (std::strcmp(action, "add_users_params") == 0) add_users_params(directory);
     } catch (const std::exception& e) {
         child_say(std::string("error ") + e.what());
     }
@@ -76,6 +109,10 @@ static const char* action_name(UsersChild::Action action) {
             return "save_loop_params";
         case UsersChild::Action::hold_lock:
             return "hold_lock";
+        case UsersChild::Action::add_users:
+            return "add_users";
+        case UsersChild::Action::add_users_params:
+            return "add_users_params";
     }
     return "";
 }
