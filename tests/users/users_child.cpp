@@ -33,19 +33,6 @@ using test_support::child_say;
     }
 }
 
-[[noreturn]] void save_loop(const std::string& directory) {
-    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
-    save_rounds(manager.get());
-}
-
-[[noreturn]] void save_loop_params(const std::string& directory) {
-    auto infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
-    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
-    save_rounds(manager.get());
-}
-
 [[noreturn]] void add_users(korvane::IUserMngr* manager) {
     child_say("ready");
     std::string line;
@@ -61,17 +48,18 @@ using test_support::child_say;
     _exit(0);
 }
 
-[[noreturn]] void add_users_plain(const std::string& directory) {
+// Runs `work` with a manager of the users file in the plain directory, or in the "Params" storage
+// of the file infobase there (kept open meanwhile).
+void with_manager(const std::string& directory, bool params, void (*work)(korvane::IUserMngr*)) {
+    core::InterfacePtr<korvane::FileInfoBase> infoBase;
     auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
-    add_users(manager.get());
-}
-
-[[noreturn]] void add_users_params(const std::string& directory) {
-    auto infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
-    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
-    add_users(manager.get());
+    if (params) {
+        infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
+        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+    } else {
+        manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
+    }
+    work(manager.get());
 }
 
 [[noreturn]] void hold_lock(const std::string& directory) {
@@ -88,11 +76,11 @@ const bool child_started = [] {
     if (action == nullptr) return false;
     std::string directory = ::getenv(directory_variable);
     try {
-        if (std::strcmp(action, "save_loop") == 0) save_loop(directory);
+        if (std::strcmp(action, "save_loop") == 0) with_manager(directory, false, save_rounds);
         if (std::strcmp(action, "hold_lock") == 0) hold_lock(directory);
-        if (std::strcmp(action, "save_loop_params") == 0) save_loop_params(directory);
-        if (std::strcmp(action, "add_users") == 0) add_users_plain(directory);
-        if (std::strcmp(action, "add_users_params") == 0) add_users_params(directory);
+        if (std::strcmp(action, "save_loop_params") == 0) with_manager(directory, true, save_rounds);
+        if (std::strcmp(action, "add_users") == 0) with_manager(directory, false, add_users);
+        if (std::strcmp(action, "add_users_params") == 0) with_manager(directory, true, add_users);
     } catch (const std::exception& e) {
         child_say(std::string("error ") + e.what());
     }
