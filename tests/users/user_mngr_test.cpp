@@ -8,6 +8,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/password_hash.h"
 #include "users/user_login.h"
 #include "users/user_mngr_exception.h"
 #include "users_test_support.h"
@@ -269,6 +270,28 @@ TEST_F(UserMngrTest, ManagersSeeEachOthersChanges) {
     EXPECT_EQ(std::vector<core::wstring>{u"a"}, names_of(other->readAll()));
     other->remove(guid_of(1));
     EXPECT_TRUE(manager_->readAll().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The two routines over a file the caller opened: the whole content replaced, the list read anew.
+TEST(UserMngrRoutines, SaveReplacesTheFileAndLoadFillsTheListAnew) {
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    const std::string leftover(4000, 'x');  // longer than what the save writes
+    file->write(leftover.data(), static_cast<uint32_t>(leftover.size()));
+    InfoBaseUser user = named(1, u"a");
+    user.password = core::ascii_to_wide(core::hash_password(u"", core::PasswordHashCost::minimum()));
+    user.passwordForm = InfoBaseUser::password_argon2id;
+    UserMngr::saveUsers(file.get(), {user});
+    EXPECT_LT(file->seek(0, core::seek_end), leftover.size());
+
+    std::vector<InfoBaseUser> users = {named(7, u"stale")};
+    UserMngr::loadUsers(file.get(), users);
+    EXPECT_EQ(std::vector<InfoBaseUser>{user}, users);
+    UserMngr::loadUsers(nullptr, users);
+    EXPECT_TRUE(users.empty());
 }
 
 }  // namespace
