@@ -47,6 +47,10 @@ std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& use
     return std::nullopt;
 }
 
+bool user_names_clash(core::wstring_view a, core::wstring_view b) {
+    return core::equals_nocase(a, b) || core::to_upper(a) == core::to_upper(b);
+}
+
 std::vector<core::wstring> listed_user_names(const std::vector<InfoBaseUser>& users) {
     std::vector<core::wstring> names;
     for (const InfoBaseUser& user : users) {

@@ -30,6 +30,11 @@ std::optional<InfoBaseUser> find_login_user(const std::vector<InfoBaseUser>& use
 // hashes that saves make, so that both answers take the same time).
 const char* unknown_user_password_hash();
 
+// Whether two user names are one name for the users list: equal by the fold (how the manager
+// finds a name) or by the upper case (how log-in finds it). The manager refuses a second user
+// with such a name, so that no log-in name fits two users.
+bool user_names_clash(core::wstring_view a, core::wstring_view b);
+
 // The names offered at log-in: those of the listed users, in file order.
 std::vector<core::wstring> listed_user_names(const std::vector<InfoBaseUser>& users);
 

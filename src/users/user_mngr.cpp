@@ -2,6 +2,7 @@
 #include "users/user_mngr.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "interfaces/infobase_write_lock.h"
 #include "platform/core/case_fold.h"
@@ -9,6 +10,7 @@
 #include "platform/core/file_system.h"
 #include "users/user_login.h"
 #include "users/user_mngr_exception.h"
+#include "users/users_file.h"
 
 namespace korvane {
 
@@ -55,6 +57,16 @@ void UserMngr::init(const core::URL& directory, core::IUnknown* infobase) {
     infobase_ = infobase;
 }
 
+void UserMngr::saveUsers(core::IFile* file, const std::vector<InfoBaseUser>& users) {
+    UsersFile::writeAll(*file, UsersFile::encode(users, static_cast<uint32_t>(std::time(nullptr))));
+}
+
+void UserMngr::loadUsers(core::IFile* file, std::vector<InfoBaseUser>& users) {
+    users.clear();
+    if (file == nullptr) return;
+    users = UsersFile::decode(UsersFile::readAll(*file));
+}
+
 std::vector<InfoBaseUser> UserMngr::readAll() { return store().read(); }
 
 void UserMngr::write(const InfoBaseUser& user) {
@@ -65,7 +77,7 @@ void UserMngr::write(const InfoBaseUser& user) {
     WriteLockScope lock(infobase_, file);
     std::vector<InfoBaseUser> users = file.read();
     for (const InfoBaseUser& present : users) {
-        if (present.id != user.id && core::equals_nocase(present.name, user.name)) {
+        if (present.id != user.id && user_names_clash(present.name, user.name)) {
             throw UserMngrException(UserMngrException::duplicate_name, user.name);
         }
     }

@@ -21,6 +21,12 @@ public:
     InfoBaseUser findByName(const core::wstring& name) override;
     InfoBaseUser findById(const core::GUID& id) override;
 
+    // The users list in an open file, which stays open: replaces its whole content with the
+    // scrambled list (clear passwords hashed); fills `users` anew from it (a null file gives no
+    // users; damaged bytes raise core::ListStreamException).
+    static void saveUsers(core::IFile* file, const std::vector<InfoBaseUser>& users);
+    static void loadUsers(core::IFile* file, std::vector<InfoBaseUser>& users);
+
     // How long a file in use is waited for (tests shorten it).
     void setBusyFileRetry(BusyFileRetry retry) { retry_ = retry; }
     const core::URL& fileUrl() const { return fileUrl_; }

@@ -92,15 +92,21 @@ std::vector<InfoBaseUser> UsersFile::decode(std::string_view bytes) {
                                         core::ListStreamException::no_position,
                                         core::make_exception_object(e));
     }
-    core::ListInStream in(mark_empty_items(text));
-    in.getBeginOfList();
-    users.reserve(std::min(in.getUnsigned(), 4096u));  // the count is only a hint
-    while (in.hasMoreItems()) {
-        InfoBaseUser user;
-        user.load(in);
-        users.push_back(std::move(user));
+    try {
+        core::ListInStream in(mark_empty_items(text));
+        in.getBeginOfList();
+        users.reserve(std::min(in.getUnsigned(), 4096u));  // the count is only a hint
+        while (in.hasMoreItems()) {
+            InfoBaseUser user;
+            user.load(in);
+            users.push_back(std::move(user));
+        }
+        in.getEndOfList();
+    } catch (const core::ListStreamException& e) {
+        // Whoever is told must learn which file it is, not only what the list reader met.
+        throw core::ListStreamException(u"the users file is damaged: " + e.reason(), e.position(),
+                                        core::make_exception_object(e));
     }
-    in.getEndOfList();
     return users;
 }
 

@@ -165,4 +165,22 @@ TEST(IbtoolUsers, UsersManageTheListOnceItHasUsers) {
     EXPECT_EQ(left.out.find("boris"), std::string::npos) << left.out;
 }
 
+// A name that another user has, to log-in's eye or the manager's, is refused with the manager's
+// message naming it, and the list stays as it was.
+TEST(IbtoolUsers, ANameThatFitsAnotherUserIsRefused) {
+    infobase_test::TempDir dir;
+    const std::string ib = dir.file("ib");
+    ASSERT_EQ(tool({"create", ib}).status, 0);
+    ASSERT_EQ(tool({"--password-stdin", "users", ib, "add", "ivan"}, "i-pw\n").status, 0);
+    const std::string listed = tool({"--user", "ivan", "--password-stdin", "users", ib, "list"}, "i-pw\n").out;
+    for (const std::string name : {"IVAN", "\u0131van"}) {  // other letter case; dotless i
+        SCOPED_TRACE(name);
+        const auto added = tool({"--user", "ivan", "--password-stdin", "users", ib, "add", name}, "i-pw\nx-pw\n");
+        EXPECT_EQ(added.err, "A user with this name already exists\n'" + name + "'\n");
+        EXPECT_EQ(added.out, "");
+        EXPECT_EQ(added.status, 1);
+    }
+    EXPECT_EQ(tool({"--user", "ivan", "--password-stdin", "users", ib, "list"}, "i-pw\n").out, listed);
+}
+
 }  // namespace

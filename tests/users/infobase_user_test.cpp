@@ -209,3 +209,27 @@ TEST(MarkEmptyItems, MarksOnlyEmptyItemsOutsideStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored hash names its own cost. One from a damaged or hostile file that names a cost no save
+// makes (passes enough to run for hours, memory the machine does not have, many lanes) matches
+// nothing, and costs the log-in no more than a hash the system writes.
+TEST(InfoBaseUser, StoredHashOfAnImpossibleCostMatchesNothing) {
+    const std::string salt_and_hash = "$c29tZXNhbHRzb21lc2FsdA$" + std::string(43, 'A');
+    const char* const parameters[] = {
+        "m=8,t=4294967295,p=1",   // four billion passes
+        "m=4294967295,t=1,p=1",   // 4 TiB
+        "m=2097152,t=1,p=1",      // 2 GiB
+        "m=1048576,t=1,p=16777215",
+    };
+    for (const char* p : parameters) {
+        SCOPED_TRACE(p);
+        InfoBaseUser user;
+        user.password = core::ascii_to_wide("$argon2id$v=19$" + std::string(p) + salt_and_hash);
+        user.passwordForm = InfoBaseUser::password_argon2id;
+        EXPECT_FALSE(user.passwordMatches(u"a"));
+    }
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 // lock of a plain directory held by another process.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+
 #include "fakes/marked_messages.h"
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
@@ -114,6 +117,44 @@ TEST(UserMngrProcess, WritersOfAPlainDirectoryWaitForEachOther) {
     child.kill();
     manager->write(users_test::sample_user(2));
     EXPECT_EQ(2u, manager->readAll().size());
+}
+
+// Writers in several processes adding users at the same moment, each under the writers' lock of
+// where the file lies: every user each of them added is in the list, the first one kept.
+TEST(UserMngrProcess, WritersAddingAtOnceLoseNoUser) {
+    using Action = users_test::UsersChild::Action;
+    constexpr int adders = 3;
+    for (const Action action : {Action::add_users, Action::add_users_params}) {
+        const bool params = action == Action::add_users_params;
+        SCOPED_TRACE(params ? "in the Params storage" : "in a plain directory");
+        users_test::TempDir dir;
+        const core::wstring connection = u"File=\"" + core::from_utf8(dir.path().string()) + u"\"";
+        core::InterfacePtr<korvane::FileInfoBase> infoBase;
+        core::InterfacePtr<korvane::IUserMngr> manager;
+        if (params) {
+            infoBase = korvane::InfoBaseService::connect(connection + u";Locale=en_US", 2, u"");
+            manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
+            manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+        } else {
+            manager = manager_for(dir);
+        }
+        manager->write(users_test::sample_user(1));
+
+        std::vector<std::unique_ptr<users_test::UsersChild>> children;
+        for (int i = 0; i < adders; ++i) {
+            children.push_back(std::make_unique<users_test::UsersChild>(action, dir.path()));
+            ASSERT_EQ("ready", children.back()->readLine());
+        }
+        for (auto& child : children) child->writeLine("go");
+        for (auto& child : children) EXPECT_EQ("added", child->readLine());
+
+        const std::vector<InfoBaseUser> users = manager->readAll();
+        ASSERT_EQ(static_cast<size_t>(1 + adders * users_test::UsersChild::users_per_adder), users.size());
+        EXPECT_EQ(users_test::sample_user(1).id, users[0].id);
+        std::set<core::wstring> names;
+        for (const InfoBaseUser& user : users) names.insert(user.name);
+        EXPECT_EQ(users.size(), names.size());
+    }
 }
 
 }  // namespace

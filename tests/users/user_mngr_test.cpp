@@ -8,6 +8,7 @@
 #include "fakes/marked_messages.h"
 #include "platform/core/file_system.h"
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/password_hash.h"
 #include "users/user_login.h"
 #include "users/user_mngr_exception.h"
 #include "users_test_support.h"
@@ -87,6 +88,40 @@ TEST_F(UserMngrTest, NameOfAnotherUserInOtherCaseIsRefused) {
         EXPECT_EQ(UserMngrException::kind_id, e.kind());
     }
     EXPECT_EQ(before, users_test::read_bytes(usersFile()));
+}
+
+// Log-in finds a user by the upper case of the name, the manager by its fold: a name that either
+// takes for another user's is refused, so that one log-in name never fits two users.
+TEST_F(UserMngrTest, NameThatLogInWouldTakeForAnotherUsersIsRefused) {
+    struct Case {
+        const char16_t* present;
+        const char16_t* added;
+    };
+    const Case cases[] = {
+        {u"ivan", u"\u0131van"},        // dotless i: upper case I, fold itself
+        {u"\u0131van", u"IVAN"},
+        {u"kate", u"\u212Aate"},        // Kelvin sign: fold k, upper case itself
+        {u"stra\u00DFe", u"STRA\u1E9EE"},  // sharp s and its capital: fold alike
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.added));
+        users_test::TempDir dir;
+        auto manager = core::make_object<UserMngr, korvane::IUserMngr>();
+        manager->init(dir.url(), nullptr);
+        manager->write(named(1, c.present));
+        const std::string before = users_test::read_bytes(dir.file("users.usr"));
+        try {
+            manager->write(named(2, c.added));
+            ADD_FAILURE() << "no error";
+        } catch (const UserMngrException& e) {
+            EXPECT_EQ(1, e.code());
+            EXPECT_EQ(u"M294\n'" + core::wstring(c.added) + u"'", e.text());
+        }
+        EXPECT_TRUE(before == users_test::read_bytes(dir.file("users.usr"))) << "the file changed";
+        // The same user may take such a name.
+        manager->write(named(1, c.added));
+        EXPECT_EQ(std::vector<core::wstring>{c.added}, names_of(manager->readAll()));
+    }
 }
 
 TEST_F(UserMngrTest, TheBuiltInUsersIdIsRefused) {
@@ -235,6 +270,28 @@ TEST_F(UserMngrTest, ManagersSeeEachOthersChanges) {
     EXPECT_EQ(std::vector<core::wstring>{u"a"}, names_of(other->readAll()));
     other->remove(guid_of(1));
     EXPECT_TRUE(manager_->readAll().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The two routines over a file the caller opened: the whole content replaced, the list read anew.
+TEST(UserMngrRoutines, SaveReplacesTheFileAndLoadFillsTheListAnew) {
+    core::InterfacePtr<core::IFile> file = core::create_memory_file();
+    const std::string leftover(4000, 'x');  // longer than what the save writes
+    file->write(leftover.data(), static_cast<uint32_t>(leftover.size()));
+    InfoBaseUser user = named(1, u"a");
+    user.password = core::ascii_to_wide(core::hash_password(u"", core::PasswordHashCost::minimum()));
+    user.passwordForm = InfoBaseUser::password_argon2id;
+    UserMngr::saveUsers(file.get(), {user});
+    EXPECT_LT(file->seek(0, core::seek_end), leftover.size());
+
+    std::vector<InfoBaseUser> users = {named(7, u"stale")};
+    UserMngr::loadUsers(file.get(), users);
+    EXPECT_EQ(std::vector<InfoBaseUser>{user}, users);
+    UserMngr::loadUsers(nullptr, users);
+    EXPECT_TRUE(users.empty());
 }
 
 }  // namespace

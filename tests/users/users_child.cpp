@@ -6,9 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
 #include "platform/core/file_system.h"
+#include "platform/core/uuid.h"
 #include "users/user_mngr.h"
 #include "users_test_support.h"
 
@@ -30,17 +33,33 @@ using test_support::child_say;
     }
 }
 
-[[noreturn]] void save_loop(const std::string& directory) {
-    auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
-    save_rounds(manager.get());
+[[noreturn]] void add_users(korvane::IUserMngr* manager) {
+    child_say("ready");
+    std::string line;
+    if (!test_support::child_read_line(line) || line != "go") _exit(1);
+    const std::string prefix = std::to_string(::getpid()) + "-";
+    for (int n = 1; n <= UsersChild::users_per_adder; ++n) {
+        korvane::InfoBaseUser user;
+        user.id = core::create_UUID();
+        user.name = core::ascii_to_wide(prefix + std::to_string(n));
+        manager->write(user);
+    }
+    child_say("added");
+    _exit(0);
 }
 
-[[noreturn]] void save_loop_params(const std::string& directory) {
-    auto infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
+// Runs `work` with a manager of the users file in the plain directory, or in the "Params" storage
+// of the file infobase there (kept open meanwhile).
+void with_manager(const std::string& directory, bool params, void (*work)(korvane::IUserMngr*)) {
+    core::InterfacePtr<korvane::FileInfoBase> infoBase;
     auto manager = core::make_object<korvane::UserMngr, korvane::IUserMngr>();
-    manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
-    save_rounds(manager.get());
+    if (params) {
+        infoBase = korvane::InfoBaseService::connect(u"File=\"" + core::from_utf8(directory) + u"\"", 0, u"");
+        manager->init(infoBase->paramsStorageURL(), static_cast<korvane::IInfoBaseWriteLock*>(infoBase.get()));
+    } else {
+        manager->init(core::URL::fromNativePath(directory + "/"), nullptr);
+    }
+    work(manager.get());
 }
 
 [[noreturn]] void hold_lock(const std::string& directory) {
@@ -57,9 +76,11 @@ const bool child_started = [] {
     if (action == nullptr) return false;
     std::string directory = ::getenv(directory_variable);
     try {
-        if (std::strcmp(action, "save_loop") == 0) save_loop(directory);
+        if (std::strcmp(action, "save_loop") == 0) with_manager(directory, false, save_rounds);
         if (std::strcmp(action, "hold_lock") == 0) hold_lock(directory);
-        if (std::strcmp(action, "save_loop_params") == 0) save_loop_params(directory);
+        if (std::strcmp(action, "save_loop_params") == 0) with_manager(directory, true, save_rounds);
+        if (std::strcmp(action, "add_users") == 0) with_manager(directory, false, add_users);
+        if (std::strcmp(action, "add_users_params") == 0) with_manager(directory, true, add_users);
     } catch (const std::exception& e) {
         child_say(std::string("error ") + e.what());
     }
@@ -76,6 +97,10 @@ static const char* action_name(UsersChild::Action action) {
             return "save_loop_params";
         case UsersChild::Action::hold_lock:
             return "hold_lock";
+        case UsersChild::Action::add_users:
+            return "add_users";
+        case UsersChild::Action::add_users_params:
+            return "add_users_params";
     }
     return "";
 }

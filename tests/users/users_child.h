@@ -19,12 +19,20 @@ public:
         // As save_loop, on "users.usr" in the "Params" storage of the file infobase in the
         // directory.
         save_loop_params,
+        // Reports "ready", waits for a line "go", then adds users_per_adder new users named
+        // "<pid>-<n>" and reports "added".
+        add_users,
+        // As add_users, on "users.usr" in the "Params" storage of the file infobase in the
+        // directory.
+        add_users_params,
     };
+    static constexpr int users_per_adder = 3;
 
     UsersChild(Action action, const std::string& directory);
 
     // The next line the child reports (empty when it has ended).
     std::string readLine() { return process_.readLine(); }
+    void writeLine(const std::string& line) { process_.writeLine(line); }
     // Kills the child at once (SIGKILL) and waits for it.
     void kill() { process_.kill(); }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/list_stream_exception.h"
+#include "platform/core/password_hash.h"
 #include "users_test_support.h"
 
 namespace {
@@ -131,6 +132,45 @@ TEST(UsersFile, DamagedFilesRaiseAListStreamError) {
     };
     for (const Case& c : cases) {
         EXPECT_THROW(UsersFile::decode(c.bytes), core::ListStreamException) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts a person may type into a name or a full name, among them the characters that matter to
+// the list form and to the marking of empty items, survive a save whole: a name that changed the
+// way the file reads would lock every user out.
+TEST(UsersFile, NamesWithTheListFormsOwnCharactersSurvive) {
+    const core::wstring texts[] = {
+        u"",          u",",          u",,",         u"{,}",          u"\"",        u"\"\"",
+        u"\",\"",     u"~",          u",~,",        u"#000A",        u"a\nb",      u"a\r\n,",
+        u"\t,",       u" ",          u"}",          u"{",            u"\x01",      u"\uFFFF",
+        u"\xD800",    u"\xDC00,",    u"\u0131van",  u"Пароль, \"я\"", u"a\"\",,\"b", u"\\",
+    };
+    // Hashed beforehand, cheaply: the save has no password to hash.
+    const core::wstring hash = core::ascii_to_wide(core::hash_password(u"", core::PasswordHashCost::minimum()));
+    std::vector<InfoBaseUser> users;
+    int n = 0;
+    for (const core::wstring& text : texts) {
+        InfoBaseUser user;
+        user.id = users_test::guid_of(++n);
+        user.password = hash;
+        user.passwordForm = InfoBaseUser::password_argon2id;
+        user.name = text;
+        user.fullName = text + u",";
+        user.osAccountSid = (n % 2) ? core::SecurityId{} : core::SecurityId{0xAB};
+        users.push_back(user);
+    }
+    const std::vector<InfoBaseUser> loaded = UsersFile::decode(UsersFile::encode(users, 3));
+    ASSERT_EQ(users.size(), loaded.size());
+    for (size_t i = 0; i < users.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(users[i].name, loaded[i].name);
+        EXPECT_EQ(users[i].fullName, loaded[i].fullName);
+        EXPECT_EQ(users[i].osAccountSid, loaded[i].osAccountSid);
+        EXPECT_TRUE(loaded[i].passwordMatches(u""));
     }
 }
 

@@ -39,6 +39,25 @@ private:
     std::string bytes_;
 };
 
+// The decimal number that follows `key` ("m=", "t=" or "p=") in a hash string; 0 when absent.
+uint64_t parameter(std::string_view hash, std::string_view key) {
+    const size_t at = hash.find(key);
+    if (at == std::string_view::npos) return 0;
+    uint64_t value = 0;
+    for (size_t i = at + key.size(); i < hash.size() && hash[i] >= '0' && hash[i] <= '9'; ++i)
+        value = value * 10 + static_cast<uint64_t>(hash[i] - '0');  // at most 10 digits
+    return value;
+}
+
+// Whether a well-formed hash string costs no more than the highest level the library names: one
+// lane (all the library writes), at most that level's passes and memory (m counts KiB).
+bool within_verifiable_cost(std::string_view hash) {
+    const std::string_view parameters = hash.substr(0, hash.find('$', hash_prefix.size() + 5));
+    return parameter(parameters, "p=") == 1 &&
+           parameter(parameters, "t=") <= crypto_pwhash_argon2id_OPSLIMIT_SENSITIVE &&
+           parameter(parameters, "m=") * 1024 <= crypto_pwhash_argon2id_MEMLIMIT_SENSITIVE;
+}
+
 }  // namespace
 
 PasswordHashCost PasswordHashCost::interactive() {
@@ -63,6 +82,9 @@ std::string hash_password(wstring_view secret, const PasswordHashCost& cost) {
 bool verify_password(std::string_view hash, wstring_view secret) {
     ensure_library();
     if (!is_password_hash(hash) || hash.size() >= crypto_pwhash_argon2id_STRBYTES) return false;
+    // The string names its own cost; one beyond what any hash of ours costs (a damaged or hostile
+    // stored text) would hold the caller for hours or ask for more memory than there is.
+    if (!within_verifiable_cost(hash)) return false;
     // The library reads a zero-terminated string.
     char stored[crypto_pwhash_argon2id_STRBYTES] = {};
     std::memcpy(stored, hash.data(), hash.size());

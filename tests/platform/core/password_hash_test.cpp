@@ -48,6 +48,26 @@ TEST(PasswordHash, ForeignOrDamagedHashesNeverMatch) {
     for (const std::string& text : texts) EXPECT_FALSE(core::verify_password(text, u"a")) << text;
 }
 
+// A hash string names its own cost: one beyond the library's highest level (from a damaged or
+// hostile store) is refused before any work, however it is otherwise formed.
+TEST(PasswordHash, HashesOfACostBeyondTheHighestLevelNeverMatch) {
+    const std::string tail = "$c29tZXNhbHRzb21lc2FsdA$" + std::string(43, 'A');
+    const std::string texts[] = {
+        "$argon2id$v=19$m=8,t=4294967295,p=1" + tail,
+        "$argon2id$v=19$m=4294967295,t=1,p=1" + tail,
+        "$argon2id$v=19$m=1048577,t=1,p=1" + tail,
+        "$argon2id$v=19$m=8,t=5,p=1" + tail,
+        "$argon2id$v=19$m=64,t=1,p=8" + tail,
+    };
+    for (const std::string& text : texts) {
+        EXPECT_TRUE(core::is_password_hash(text)) << text;
+        EXPECT_FALSE(core::verify_password(text, u"a")) << text;
+    }
+    // The highest level's passes are still checked.
+    const std::string fourPasses = core::hash_password(u"a", {4, 1u << 20});
+    EXPECT_TRUE(core::verify_password(fourPasses, u"a"));
+}
+
 TEST(PasswordHash, RenewalFollowsTheCost) {
     std::string hash = core::hash_password(u"a", cheap);
     EXPECT_FALSE(core::password_hash_needs_renewal(hash, cheap));

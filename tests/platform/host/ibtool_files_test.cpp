@@ -241,6 +241,8 @@ TEST_F(IbtoolFilesTest, DamagedFilesRefuseAndSayWhatIsDamaged) {
          "Brace list error: the users file is damaged: the file is empty\n", true},
         {"a users file cut inside its key", users_file(std::string("\x10\x01\x02", 3)), {"sql", "@", sql},
          "Brace list error: the users file is damaged: the file ends inside its key\n", true},
+        {"a users file whose text is no list", users_file("\x10" + std::string(16, 'k') + "not a list"),
+         {"sql", "@", sql}, "Brace list error: the users file is damaged: a list was expected (at position 0)\n", true},
         {"a damaged stored schema",
          [](const std::string& base) {
              engine_write(base + "/Z7k5.z7d", u"UPDATE T1 SET SerializedData = ? FROM DBSchema T1", "{1,{1,{\"T\"");
