@@ -1,12 +1,18 @@
 // "ibtool users" and log-in with a password, run as separate processes on a real file infobase;
 // the password is then looked for in the stored users file and in the bytes of every file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include "infobase/file_infobase.h"
 #include "infobase/infobase_service.h"
@@ -181,6 +187,101 @@ TEST(IbtoolUsers, ANameThatFitsAnotherUserIsRefused) {
         EXPECT_EQ(added.status, 1);
     }
     EXPECT_EQ(tool({"--user", "ivan", "--password-stdin", "users", ib, "list"}, "i-pw\n").out, listed);
+}
+
+// An ibtool child whose standard input the test writes when it chooses; its standard error goes to
+// a file.
+class HeldTool {
+  public:
+    HeldTool(const std::vector<std::string>& args, const std::string& errorFile) : errorFile_(errorFile) {
+        int input[2];
+        if (::pipe(input) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::close(input[0]);
+            ::close(input[1]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::setenv("LC_ALL", "C", 1);
+            ::setenv("LANG", "C", 1);
+            std::vector<std::string> all = {IBTOOL_PATH};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& arg : all) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(IBTOOL_PATH, argv.data());
+            _exit(127);
+        }
+        ::close(input[0]);
+        in_ = input[1];
+    }
+    ~HeldTool() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (in_ >= 0) ::close(in_);
+    }
+    HeldTool(const HeldTool&) = delete;
+    HeldTool& operator=(const HeldTool&) = delete;
+
+    void write(const std::string& text) { ASSERT_EQ(::write(in_, text.data(), text.size()), ssize_t(text.size())); }
+    // Whether the child came to wait for its standard input (a read of descriptor 0) within a
+    // minute.
+    bool waitsForInput() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+            std::string number, first;
+            if (in >> number >> first && number == "0" && first == "0x0") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Closes the child's input and answers its exit status.
+    int finish() {
+        ::close(in_);
+        in_ = -1;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string err() const { return bytes_of(errorFile_); }
+
+  private:
+    std::string errorFile_;
+    pid_t pid_ = -1;
+    int in_ = -1;
+};
+
+// A password set while another process deletes the user: the user is not brought back, and the
+// setter says that there is no such user.
+TEST(IbtoolUsers, APasswordSetWhileAnotherProcessDeletesTheUserDoesNotBringItBack) {
+    infobase_test::TempDir dir;
+    const std::string ib = dir.file("ib");
+    ASSERT_EQ(tool({"create", ib}).status, 0);
+    ASSERT_EQ(tool({"--password-stdin", "users", ib, "add", "anna"}, "a-pw\n").status, 0);
+    ASSERT_EQ(tool({"--user", "anna", "--password-stdin", "users", ib, "add", "boris"}, "a-pw\nb-pw\n").status, 0);
+
+    HeldTool setter({"--user", "anna", "--password-stdin", "users", ib, "set-password", "boris"}, dir.file("err"));
+    setter.write("a-pw\n");
+    // Logged in and boris found: the setter waits for the new password.
+    ASSERT_TRUE(setter.waitsForInput());
+    const auto removed = tool({"--user", "anna", "--password-stdin", "users", ib, "delete", "boris"}, "a-pw\n");
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    setter.write("b-new\n");
+    EXPECT_EQ(setter.finish(), 1);
+    EXPECT_EQ(setter.err(), "the infobase has no user \"boris\"\n");
+
+    const auto left = tool({"--user", "anna", "--password-stdin", "--format", "csv", "users", ib, "list"}, "a-pw\n");
+    EXPECT_EQ(left.status, 0) << left.err;
+    EXPECT_EQ(left.out.find("boris"), std::string::npos) << left.out;
+    EXPECT_EQ(tool({"--user", "boris", "--password-stdin", "users", ib, "list"}, "b-new\n").status, 1);
 }
 
 }  // namespace

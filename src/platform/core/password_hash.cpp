@@ -44,8 +44,11 @@ uint64_t parameter(std::string_view hash, std::string_view key) {
     const size_t at = hash.find(key);
     if (at == std::string_view::npos) return 0;
     uint64_t value = 0;
-    for (size_t i = at + key.size(); i < hash.size() && hash[i] >= '0' && hash[i] <= '9'; ++i)
-        value = value * 10 + static_cast<uint64_t>(hash[i] - '0');  // at most 10 digits
+    for (size_t i = at + key.size(); i < hash.size() && hash[i] >= '0' && hash[i] <= '9'; ++i) {
+        // More digits than any cost has: as high as it gets, never wrapped round to a small one.
+        if (value > (UINT64_MAX - 9) / 10) return UINT64_MAX;
+        value = value * 10 + static_cast<uint64_t>(hash[i] - '0');
+    }
     return value;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "interfaces/infobase_write_lock.h"
 #include "platform/core/guid_text.h"
 #include "platform/core/uuid.h"
 #include "platform/host/cell_text.h"
@@ -27,6 +28,24 @@ korvane::InfoBaseUser existing(korvane::IUserMngr& manager, const core::wstring&
     if (core::is_null(user.id)) throw core::Exception(tool_text(ToolText::no_such_user, {name}));
     return user;
 }
+
+// The infobase's writers' lock for a scope (re-entrant: the manager's own write takes it again
+// inside); nothing when the infobase offers none.
+class WritersLock {
+  public:
+    explicit WritersLock(korvane::IInfoBase& infoBase)
+        : lock_(core::query_interface<korvane::IInfoBaseWriteLock>(&infoBase)) {
+        if (lock_) lock_->lockForWrite();
+    }
+    ~WritersLock() {
+        if (lock_) lock_->unlockForWrite();
+    }
+    WritersLock(const WritersLock&) = delete;
+    WritersLock& operator=(const WritersLock&) = delete;
+
+  private:
+    core::InterfacePtr<korvane::IInfoBaseWriteLock> lock_;
+};
 
 }  // namespace
 
@@ -77,7 +96,20 @@ int UsersCommand::run(CommandContext& context) {
     WipePassword wipe{user};
     user.password = context.readPassword(name);
     user.passwordForm = korvane::InfoBaseUser::password_clear;  // the manager hashes it
-    manager->write(user);
+    if (action == "add") {
+        manager->write(user);
+        return 0;
+    }
+    // The user is read again under the writers' lock, after the password was asked for: a user
+    // that another process deleted meanwhile is not brought back, and what it changed in the
+    // user's other fields is not undone.
+    WritersLock lock(session.infoBase());
+    korvane::InfoBaseUser current = manager->findById(user.id);
+    if (core::is_null(current.id)) throw core::Exception(tool_text(ToolText::no_such_user, {name}));
+    WipePassword wipeCurrent{current};
+    current.password = user.password;
+    current.passwordForm = korvane::InfoBaseUser::password_clear;
+    manager->write(current);
     return 0;
 }
 
