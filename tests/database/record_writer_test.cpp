@@ -5,6 +5,9 @@
 
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
+#include "platform/core/settings.h"
+
+#include <sqlite3.h>
 
 using namespace korvane;
 using korvane::testing::FileEngineComponent;
@@ -331,6 +334,48 @@ TEST_F(RecordWriter, EngineColumnDescriptors) {
                                              {15, 0, 0},
                                              {2, 0, 0},
                                              {5, 3, 0}}));
+}
+
+// A keyed write commits its own transaction while a reader keeps the data file past the lock wait:
+// the engine refuses the commit and rolls the rows back, and the write fails with the lock
+// conflict instead of passing for done; once the reader has gone the same write is stored.
+// The engine's lock wait made short before the data file is opened, for the life of the test.
+class RecordWriterShortWait : public RecordWriter {
+  protected:
+    RecordWriterShortWait() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
+    ~RecordWriterShortWait() override { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+};
+
+TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNothing) {
+    const struct {
+        const char* name;
+        std::function<void(IRecordReader*)> write;
+    } cases[] = {
+        {"keyedTableAccess", [&](IRecordReader* source) { db_->keyedTableAccess(u"Goods", source, nullptr); }},
+        {"keyedTableAccessInTransaction",
+         [&](IRecordReader* source) { db_->keyedTableAccessInTransaction(u"Goods", source); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = rows({u"Name"});
+        source->putString(u"n");
+        source->endRow();
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((dir_ / "Z7k5.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        // A read transaction: the shared lock stays until it ends.
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(failure([&] { c.write(source.get()); }), std::make_pair(static_cast<int>(db_error_lock), 0));
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        EXPECT_EQ(db_->transactionDepth(), 0);
+        EXPECT_EQ(count(u"_Goods"), 0);
+    }
+    auto source = rows({u"Name"});
+    source->putString(u"n");
+    source->endRow();
+    db_->keyedTableAccess(u"Goods", source.get(), nullptr);
+    EXPECT_EQ(count(u"_Goods"), 1);
 }
 
 }  // namespace
