@@ -378,4 +378,36 @@ TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNoth
     EXPECT_EQ(count(u"_Goods"), 1);
 }
 
+// A batch that changes the stored schema takes the data file's write lock in a transaction of its
+// own, committed at the batch's end. While a reader keeps the file past the lock wait the engine
+// refuses that commit: a batch that changed the stored schema fails with the lock conflict and
+// its change is gone; one that only dropped the component's own temporary table loses nothing
+// stored and succeeds.
+TEST_F(RecordWriterShortWait, ASchemaChangeWhoseCommitAReaderHoldsOffFailsAndStoresNothing) {
+    db_->acquireEngineHold();
+    run(u"SELECT G.Name INTO #G FROM Goods G");
+    const struct {
+        const char16_t* batch;
+        std::pair<int32_t, int32_t> failure;
+    } cases[] = {
+        {u"DROP TABLE #G", {-1, -1}},
+        {u"CREATE TABLE W (FIELD B NUMERIC(5))", {db_error_lock, 0}},
+        {u"RENAME TABLE Orders TO Sales", {db_error_lock, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.batch));
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((dir_ / "Z7k5.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(failure([&] { run(c.batch); }), c.failure);
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+    }
+    db_->releaseEngineHold();
+    EXPECT_EQ(failure([&] { run(u"SELECT B FROM W"); }).first, db_error_statement);
+    EXPECT_EQ(failure([&] { run(u"SELECT Amount FROM Sales"); }).first, db_error_statement);
+    EXPECT_EQ(failure([&] { run(u"SELECT Amount FROM Orders"); }), std::make_pair(-1, -1));
+}
+
 }  // namespace
