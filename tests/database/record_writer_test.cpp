@@ -6,8 +6,7 @@
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
 #include "platform/core/settings.h"
-
-#include <sqlite3.h>
+#include "support/held_reader.h"
 
 using namespace korvane;
 using korvane::testing::FileEngineComponent;
@@ -360,14 +359,11 @@ TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNoth
         auto source = rows({u"Name"});
         source->putString(u"n");
         source->endRow();
-        sqlite3* reader = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((dir_ / "Z7k5.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        // A read transaction: the shared lock stays until it ends.
-        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        EXPECT_EQ(failure([&] { c.write(source.get()); }), std::make_pair(static_cast<int>(db_error_lock), 0));
-        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
+        {
+            const test_support::HeldReader reader((dir_ / "Z7k5.z7d").string());
+            ASSERT_TRUE(reader.held());
+            EXPECT_EQ(failure([&] { c.write(source.get()); }), std::make_pair(static_cast<int>(db_error_lock), 0));
+        }
         EXPECT_EQ(db_->transactionDepth(), 0);
         EXPECT_EQ(count(u"_Goods"), 0);
     }
@@ -396,13 +392,9 @@ TEST_F(RecordWriterShortWait, ASchemaChangeWhoseCommitAReaderHoldsOffFailsAndSto
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.batch));
-        sqlite3* reader = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((dir_ / "Z7k5.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        const test_support::HeldReader reader((dir_ / "Z7k5.z7d").string());
+        ASSERT_TRUE(reader.held());
         EXPECT_EQ(failure([&] { run(c.batch); }), c.failure);
-        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
     }
     db_->releaseEngineHold();
     EXPECT_EQ(failure([&] { run(u"SELECT B FROM W"); }).first, db_error_statement);

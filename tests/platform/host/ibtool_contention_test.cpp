@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "child_run.h"
+#include "support/held_reader.h"
 
 namespace {
 
 using hosttest::ChildResult;
 using hosttest::english;
 using hosttest::run_child;
+using test_support::HeldReader;
 
 // A new folder made from `pattern` (mkdtemp's) holding the infobase "ib" with the table T; empty
 // when either could not be made.
@@ -31,27 +31,6 @@ std::string infobase_with_table(std::string pattern) {
     if (run_child(IBTOOL_PATH, {"sql", ib, "CREATE TABLE T (FIELD A NUMERIC(10))"}, {}, english).status != 0) return {};
     return pattern;
 }
-
-// A reader of the infobase's data file in a read transaction: its shared lock stays until it ends
-// (the object's end).
-class HeldReader {
-  public:
-    explicit HeldReader(const std::string& ib) {
-        if (sqlite3_open_v2((ib + "/Z7k5.z7d").c_str(), &reader_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
-        held_ = sqlite3_exec(reader_, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~HeldReader() {
-        sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(reader_);
-    }
-    HeldReader(const HeldReader&) = delete;
-    HeldReader& operator=(const HeldReader&) = delete;
-    bool held() const { return held_; }
-
-  private:
-    sqlite3* reader_ = nullptr;
-    bool held_ = false;
-};
 
 TEST(IbtoolContention, EveryRefusalNamesTheFileAndWhatHappened) {
     const std::string dir = infobase_with_table("/tmp/ibtool-contention-XXXXXX");
@@ -118,7 +97,7 @@ TEST(IbtoolContention, ACommitThatAReaderHoldsOffIsAFailureAndStoresNothing) {
     for (const Case& c : cases) {
         ChildResult result;
         {
-            const HeldReader reader(ib);
+            const HeldReader reader(ib + "/Z7k5.z7d");
             ASSERT_TRUE(reader.held());
             result = run_child(IBTOOL_PATH, c.args, {}, environment);
         }
@@ -161,7 +140,7 @@ TEST(IbtoolContention, ASchemaChangeThatAReaderHoldsOffIsAFailureAndStoresNothin
     for (const Case& c : cases) {
         ChildResult result;
         {
-            const HeldReader reader(ib);
+            const HeldReader reader(ib + "/Z7k5.z7d");
             ASSERT_TRUE(reader.held());
             result = run_child(IBTOOL_PATH, c.args, {}, environment);
         }
