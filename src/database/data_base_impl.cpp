@@ -452,7 +452,9 @@ void DataBaseImpl::inOwnTransaction(Work&& work) {
     try {
         if (own) beginTransaction();
         work();
-        if (own) commitTransaction();
+        // The work wrote records: a commit of the own transaction that the engine refused
+        // (readers kept the data file past the lock wait) rolled them back, and so it failed.
+        if (own && !commitTransaction() && transactionDepth_ == 0) raise_commit_refused();
     } catch (...) {
         // The transaction guard: outside exclusive mode the work's transaction is rolled back;
         // a database error of that rollback is not the one to report.

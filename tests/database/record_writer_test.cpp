@@ -5,6 +5,8 @@
 
 #include "platform/core/date.h"
 #include "platform/core/numeric.h"
+#include "platform/core/settings.h"
+#include "support/held_reader.h"
 
 using namespace korvane;
 using korvane::testing::FileEngineComponent;
@@ -331,6 +333,73 @@ TEST_F(RecordWriter, EngineColumnDescriptors) {
                                              {15, 0, 0},
                                              {2, 0, 0},
                                              {5, 3, 0}}));
+}
+
+// A keyed write commits its own transaction while a reader keeps the data file past the lock wait:
+// the engine refuses the commit and rolls the rows back, and the write fails with the lock
+// conflict instead of passing for done; once the reader has gone the same write is stored.
+// The engine's lock wait made short before the data file is opened, for the life of the test.
+class RecordWriterShortWait : public RecordWriter {
+  protected:
+    RecordWriterShortWait() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(100)); }
+    ~RecordWriterShortWait() override { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+};
+
+TEST_F(RecordWriterShortWait, AWriteWhoseCommitAReaderHoldsOffFailsAndStoresNothing) {
+    const struct {
+        const char* name;
+        std::function<void(IRecordReader*)> write;
+    } cases[] = {
+        {"keyedTableAccess", [&](IRecordReader* source) { db_->keyedTableAccess(u"Goods", source, nullptr); }},
+        {"keyedTableAccessInTransaction",
+         [&](IRecordReader* source) { db_->keyedTableAccessInTransaction(u"Goods", source); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = rows({u"Name"});
+        source->putString(u"n");
+        source->endRow();
+        {
+            const test_support::HeldReader reader((dir_ / "Z7k5.z7d").string());
+            ASSERT_TRUE(reader.held());
+            EXPECT_EQ(failure([&] { c.write(source.get()); }), std::make_pair(static_cast<int>(db_error_lock), 0));
+        }
+        EXPECT_EQ(db_->transactionDepth(), 0);
+        EXPECT_EQ(count(u"_Goods"), 0);
+    }
+    auto source = rows({u"Name"});
+    source->putString(u"n");
+    source->endRow();
+    db_->keyedTableAccess(u"Goods", source.get(), nullptr);
+    EXPECT_EQ(count(u"_Goods"), 1);
+}
+
+// A batch that changes the stored schema takes the data file's write lock in a transaction of its
+// own, committed at the batch's end. While a reader keeps the file past the lock wait the engine
+// refuses that commit: a batch that changed the stored schema fails with the lock conflict and
+// its change is gone; one that only dropped the component's own temporary table loses nothing
+// stored and succeeds.
+TEST_F(RecordWriterShortWait, ASchemaChangeWhoseCommitAReaderHoldsOffFailsAndStoresNothing) {
+    db_->acquireEngineHold();
+    run(u"SELECT G.Name INTO #G FROM Goods G");
+    const struct {
+        const char16_t* batch;
+        std::pair<int32_t, int32_t> failure;
+    } cases[] = {
+        {u"DROP TABLE #G", {-1, -1}},
+        {u"CREATE TABLE W (FIELD B NUMERIC(5))", {db_error_lock, 0}},
+        {u"RENAME TABLE Orders TO Sales", {db_error_lock, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.batch));
+        const test_support::HeldReader reader((dir_ / "Z7k5.z7d").string());
+        ASSERT_TRUE(reader.held());
+        EXPECT_EQ(failure([&] { run(c.batch); }), c.failure);
+    }
+    db_->releaseEngineHold();
+    EXPECT_EQ(failure([&] { run(u"SELECT B FROM W"); }).first, db_error_statement);
+    EXPECT_EQ(failure([&] { run(u"SELECT Amount FROM Sales"); }).first, db_error_statement);
+    EXPECT_EQ(failure([&] { run(u"SELECT Amount FROM Orders"); }), std::make_pair(-1, -1));
 }
 
 }  // namespace

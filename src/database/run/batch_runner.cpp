@@ -1,5 +1,6 @@
 // The statement loop of a batch and the generation statements SET, GET, COMMIT, REMOVE, RESTORE.
 #include "database/run/batch_runner.h"
+#include "schema/database_exception.h"
 
 #include <cassert>
 
@@ -81,6 +82,22 @@ void SqlBatchRunner::setStatementMode(int32_t mode) {
 
 namespace {
 
+// Whether a statement that ran under the batch's schema-write hold changed what the data file
+// keeps: a SELECT (also one INTO a table of the component's own), GET and SET do not, nor a DROP
+// of the component's own tables only; every other statement may.
+bool changes_stored(int32_t token, bool droppedOnlyGenerated) {
+    switch (token) {
+        case tok_select:
+        case tok_get:
+        case tok_set:
+            return false;
+        case tok_drop:
+            return !droppedOnlyGenerated;
+        default:
+            return true;
+    }
+}
+
 int32_t batch_statement_kind(int32_t token) {
     switch (token) {
         case tok_select: return batch_select;
@@ -144,6 +161,7 @@ void SqlBatchRunner::runStatements() {
             }
             throw;
         }
+        if (schemaWriteHeld_ && changes_stored(statement, droppedOnlyGenerated_)) heldWorkStored_ = true;
         if (resultRows_->rowCount() != rowsBefore) {
             reports_.push_back(batch_statement_kind(statement));
             columns_.push_back(std::move(pendingColumns_));
@@ -371,6 +389,7 @@ void SqlBatchRunner::holdSchemaWrite(bool removingNew) {
         // of the batch reach the file together when it ends.
         engine_->beginTransaction();
         schemaWriteHeld_ = true;
+        heldWorkStored_ = false;
         // Whoever waits for the write lock past its limit is told that a schema change holds it.
         engine_->markSchemaChange(true);
         // Loaded again when another connection changed the schema; REMOVE NEW GENERATION may
@@ -403,7 +422,10 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
         }
     } idle{manager_, engine_};
     if (ended) {
-        engine_->commitTransaction();
+        // A refused commit (readers kept the data file past the lock wait) is a rollback: the
+        // batch failed when it changed what the file keeps. One that only dropped the
+        // component's own tables loses nothing stored.
+        if (!engine_->commitTransaction() && heldWorkStored_) raise_commit_refused();
         return;
     }
     // The batch failed: what its statements did stays, as each step of a swap is what the

@@ -232,6 +232,11 @@ class SqlBatchRunner {
     int32_t statementNumber_ = 0;
     uint64_t schemaStatements_ = 0;
     bool schemaWriteHeld_ = false;
+    // Whether a statement run under that hold changed what the data file keeps (its schema, its
+    // generations or rows of its tables): a commit of the hold that the engine refuses loses it.
+    bool heldWorkStored_ = false;
+    // Whether the last DROP dropped only tables the component defined itself.
+    bool droppedOnlyGenerated_ = false;
     core::InterfacePtr<IRecordWriter> result_;
     IRecordReader* resultRows_ = nullptr;  // the running batch's result, read for its row count
     std::vector<int32_t> reports_;

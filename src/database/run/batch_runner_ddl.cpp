@@ -455,6 +455,7 @@ void SqlBatchRunner::dropInNewGeneration(IDBTable* table) {
 }
 
 void SqlBatchRunner::executeDrop() {
+    droppedOnlyGenerated_ = false;
     const bool withNew = readGenerationPrefix();
     setStatementMode(3);
     std::vector<core::wstring> names;
@@ -516,6 +517,7 @@ void SqlBatchRunner::executeDrop() {
         if (it != generatedTables_.end()) generated.push_back(it->second);
     }
     if (!schemaTables.empty()) checkGenerationAccess(withNew);
+    droppedOnlyGenerated_ = !withNew && schemaTables.empty();
     // Refused before anything is dropped.
     if (!schemaTables.empty() && isRestructuring())
         refuseReferenced(manager_->newSchema().get(), schemaTables, schemaTables, msg_referenced_table);

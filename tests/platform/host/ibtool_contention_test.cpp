@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "child_run.h"
+#include "support/held_reader.h"
 
 namespace {
 
 using hosttest::ChildResult;
 using hosttest::english;
 using hosttest::run_child;
+using test_support::HeldReader;
 
 // A new folder made from `pattern` (mkdtemp's) holding the infobase "ib" with the table T; empty
 // when either could not be made.
@@ -95,14 +95,12 @@ TEST(IbtoolContention, ACommitThatAReaderHoldsOffIsAFailureAndStoresNothing) {
         {{"sql", ib, "--no-transaction", "INSERT INTO T (A) VALUES (2)"}, refused},
     };
     for (const Case& c : cases) {
-        sqlite3* reader = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((ib + "/Z7k5.z7d").c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        // A read transaction: the shared lock stays until it ends.
-        ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        const ChildResult result = run_child(IBTOOL_PATH, c.args, {}, environment);
-        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
+        ChildResult result;
+        {
+            const HeldReader reader(ib + "/Z7k5.z7d");
+            ASSERT_TRUE(reader.held());
+            result = run_child(IBTOOL_PATH, c.args, {}, environment);
+        }
         EXPECT_EQ(result.status, 1) << c.args[2];
         EXPECT_EQ(result.out, "") << c.args[2];
         EXPECT_EQ(result.err, c.err) << c.args[2];
@@ -110,6 +108,57 @@ TEST(IbtoolContention, ACommitThatAReaderHoldsOffIsAFailureAndStoresNothing) {
     const ChildResult count =
         run_child(IBTOOL_PATH, {"--format", "csv", "sql", ib, "SELECT COUNT(*) AS N FROM T"}, {}, english);
     EXPECT_EQ(count.out, "N\r\n0\r\n");
+    std::filesystem::remove_all(dir);
+}
+
+// A schema change of a batch without ibtool's transaction, committed by the batch itself while a
+// reader keeps the data file past the lock wait: the engine refuses the commit and rolls the
+// change back, and ibtool says so and fails; the table is not there afterwards. Readers under
+// the same reader still answer their rows.
+TEST(IbtoolContention, ASchemaChangeThatAReaderHoldsOffIsAFailureAndStoresNothing) {
+    const std::string dir = infobase_with_table("/tmp/ibtool-schema-commit-XXXXXX");
+    ASSERT_FALSE(dir.empty());
+    const std::string ib = dir + "/ib";
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "INSERT INTO T (A) VALUES (7)"}, {}, english).status, 0);
+    std::vector<std::string> environment = english;
+    environment.push_back("IBTOOL_LOCK_WAIT_MS=200");
+    const std::string refused = "Lock conflict: the data is locked by another session\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {{"sql", ib, "--no-transaction", "CREATE TABLE U (FIELD B NUMERIC(10))"}, 1, "", refused},
+        {{"sql", ib, "--no-transaction", "RENAME TABLE T TO R"}, 1, "", refused},
+        {{"sql", ib, "--no-transaction", "DROP TABLE T"}, 1, "", refused},
+        {{"sql", ib, "CREATE TABLE V (FIELD B NUMERIC(10))"}, 1, "",
+         refused + "the batch's transaction was rolled back: nothing of it was stored\n"},
+        {{"query", ib, "SELECT T.A AS A FROM T AS T"}, 0, "A\n-\n7\n(1 row)\n", ""},
+        {{"sql", ib, "--no-transaction", "SELECT A FROM T"}, 0, "T.A\n---\n  7\n(1 row)\n", ""},
+    };
+    for (const Case& c : cases) {
+        ChildResult result;
+        {
+            const HeldReader reader(ib + "/Z7k5.z7d");
+            ASSERT_TRUE(reader.held());
+            result = run_child(IBTOOL_PATH, c.args, {}, environment);
+        }
+        EXPECT_EQ(result.status, c.status) << c.args.back();
+        EXPECT_EQ(result.out, c.out) << c.args.back();
+        EXPECT_EQ(result.err, c.err) << c.args.back();
+    }
+    // The stored schema is the one before: T with its row, and neither U, R nor V.
+    for (const std::string name : {"U", "R", "V"}) {
+        const ChildResult missing = run_child(IBTOOL_PATH, {"sql", ib, "SELECT B FROM " + name}, {}, english);
+        EXPECT_EQ(missing.status, 1) << name;
+        EXPECT_EQ(missing.err, "Error in the database statement\nUnknown table " + name +
+                                   " (pos=14)\nat line 1, column 15:\nSELECT B FROM " + name +
+                                   "\n              ^\n")
+            << name;
+    }
+    const ChildResult rows = run_child(IBTOOL_PATH, {"--format", "csv", "sql", ib, "SELECT A FROM T"}, {}, english);
+    EXPECT_EQ(rows.out, "T.A\r\n7\r\n");
     std::filesystem::remove_all(dir);
 }
 
