@@ -18,7 +18,9 @@ namespace {
 
 core::wstring select_item_text(QueryTranslator& translator, QueryField& item) {
     core::wstring text;
-    if (is_column_set(item.node.get()))
+    if (!item.kindCells.empty())
+        text = translator.kindCellsText(item, true);
+    else if (is_column_set(item.node.get()))
         text = static_cast<ColumnSetNode&>(*item.node).emitSelectItem(&translator, item.indexes, item.partFlags,
                                                                      item.itemFlag, true);
     else
