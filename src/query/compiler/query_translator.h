@@ -421,7 +421,8 @@ class QueryTranslator final
     void collectGroupedFields();
     void computeResultColumns();
     void matchUnionFields();
-    // Writes each item whose value has several kinds over the UNION parts as one cell per kind.
+    // Lines up the storage columns of items whose values differ in kind over the UNION parts: one
+    // cell per kind, or a CAST to the type that holds every part's value.
     void settleKindCells();
     // The kind cells of such an item as this part writes them.
     core::wstring kindCellsText(QueryField& item, bool withAliases);

@@ -178,11 +178,14 @@ core::wstring QueryTranslator::kindCellsText(QueryField& item, bool withAliases)
     return text;
 }
 
-// An item is written kind by kind in the statement of a query whose rows the result reads (not a
-// subquery's, whose columns another statement names) when a part joins without ALL, nothing is
-// grouped, and the parts' values have more than one kind between them.
+// The items whose values the engine would keep in other storage columns in one part than in
+// another, settled over the root and its UNION parts when nothing is grouped. In the statement of
+// a query whose rows the result reads (not a subquery's, whose columns another statement names)
+// and with a part joined without ALL, an item whose values have more than one kind between them
+// is written one cell per kind. Otherwise a part whose value lacks some of the kinds, or a
+// narrower reference, is written CAST to the type that holds them all.
 void QueryTranslator::settleKindCells() {
-    if (parent_ || unionParts_.empty() || !partWithoutAll_) return;
+    if (unionParts_.empty()) return;
     std::vector<QueryTranslator*> all{this};
     for (const UnionPart& part : unionParts_) all.push_back(part.translator());
     for (QueryTranslator* query : all)
@@ -194,13 +197,24 @@ void QueryTranslator::settleKindCells() {
         for (QueryTranslator* query : all)
             if (i < query->selectItems_.size()) values.push_back(query->selectItems_[i]->node.get());
         std::vector<core::TypeDomainPattern> cells = kind_cell_types(context_.get(), values);
-        if (cells.empty() || (cells.size() == 1 && !mixesReferenceLayouts(context_.get(), values, cells[0])))
-            continue;
+        if (cells.empty()) continue;
+        const bool split = cells.size() > 1 && partWithoutAll_ && !parent_;
+        const bool references = cells.size() == 1 && mixesReferenceLayouts(context_.get(), values, cells[0]);
+        core::wstring whole;
+        for (const core::TypeDomainPattern& cell : cells) whole += (whole.empty() ? u"" : u", ") + cell_type_text(cell);
+        if (cells.size() > 1) whole = u"(" + whole + u")";
+        ValueKinds union_kinds;
+        for (const core::TypeDomainPattern& cell : cells) union_kinds.present[kind_of_cell(cell)] = true;
         for (QueryTranslator* query : all) {
             if (i >= query->selectItems_.size()) continue;
             QueryField& own = *query->selectItems_[i];
-            own.kindCells = cells;
-            own.count = static_cast<int32_t>(cells.size());
+            if (split) {
+                own.kindCells = cells;
+                own.count = static_cast<int32_t>(cells.size());
+            } else if (references || (cells.size() > 1 &&
+                                      value_kinds(context_.get(), own.node.get()).present != union_kinds.present)) {
+                own.wholeType = whole;
+            }
         }
     }
 }

@@ -156,6 +156,11 @@ TEST_F(UnionCellsEndToEndTest, AValueOfSeveralKindsIsUnitedKindByKind) {
          u"SELECT\nQ_000_T_001.Mixed Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION ALL\nSELECT\nQ_001_T_001.Mixed\nFROM\n"
          u"Orders Q_001_T_001\n\n",
          u"5          (String)|5          (String)|5 (Number)|5 (Number)|5 (Number)|5 (Number)"},
+        // UNION ALL against NULL: the value stays whole, NULL takes its storage columns
+        {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION ALL SELECT NULL FROM Doc.Orders AS O",
+         u"SELECT\nQ_000_T_001.Mixed Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION ALL\nSELECT\n"
+         u"CAST(NULL AS (NUMERIC, STRING(10)))\nFROM\nOrders Q_001_T_001\n\n",
+         u" (Null)| (Null)| (Null)|5          (String)|5 (Number)|5 (Number)"},
         // a reference to one of two catalogs against NULL: both written as a reference to any table
         {u"SELECT O.Party AS P FROM Doc.Orders AS O UNION SELECT NULL FROM Doc.Orders AS O",
          u"SELECT\nCAST(Q_000_T_001.Party AS REF(ANY)) Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\n"
@@ -173,6 +178,14 @@ TEST_F(UnionCellsEndToEndTest, AValueOfSeveralKindsIsUnitedKindByKind) {
             EXPECT_EQ(executedValues(c.text), c.values) << core::to_utf8(c.text);
         }
     }
+    // A reference to one of two catalogs against a reference to one, with and without ALL.
+    EXPECT_EQ(statementOf(u"SELECT O.Party AS P FROM Doc.Orders AS O UNION ALL SELECT G.Ref FROM Catalog.Goods AS G"),
+              u"SELECT\nCAST(Q_000_T_001.Party AS REF(ANY)) Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION ALL\nSELECT\n"
+              u"CAST(Q_001_T_001.ID AS REF(ANY))\nFROM\nGoods Q_001_T_001\n\n");
+    EXPECT_EQ(tablesOf(u"SELECT O.Party AS P FROM Doc.Orders AS O UNION ALL SELECT G.Ref FROM Catalog.Goods AS G"),
+              u"1|1|1|1|2");
+    EXPECT_EQ(tablesOf(u"SELECT O.Party AS P FROM Doc.Orders AS O UNION SELECT G.Ref FROM Catalog.Goods AS G"),
+              u"1|1|2");
     // The references keep their tables: two goods and one service, none repeated.
     EXPECT_EQ(tablesOf(u"SELECT G.Ref AS P FROM Catalog.Goods AS G UNION SELECT S.Ref FROM Catalog.Services AS S "
                        u"UNION SELECT O.Party FROM Doc.Orders AS O"),
