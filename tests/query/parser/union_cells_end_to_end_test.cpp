@@ -10,6 +10,7 @@
 #include "fakes/test_table_source_provider.h"
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
+#include "query/field_fixtures.h"
 
 namespace korvane::query {
 namespace {
@@ -20,12 +21,6 @@ using korvane::testing::TestTableSources;
 
 const core::GUID goods_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F01}");
 const core::GUID services_type = core::make_guid("{7B2F3D41-5C8E-4F2A-A013-9D4E6B8C2F02}");
-
-core::TypeDomainPattern text_type(uint32_t length) {
-    core::TypeDomainPattern type(core::type_id_string);
-    type.setStringQualifiers(core::StringQualifiers(length, false));
-    return type;
-}
 
 class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
   protected:
@@ -50,11 +45,11 @@ class UnionCellsEndToEndTest : public infobase_queries::FileInfoBaseQueryTest {
         TestTableSources::state().tables = {
             korvane::testing::make_table_with_columns(
                 u"Catalog.Goods", u"Goods", goods_type,
-                {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", text_type(20)))},
+                {goodsKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
                 goodsKey.get()),
             korvane::testing::make_table_with_columns(
                 u"Catalog.Services", u"Services", services_type,
-                {servicesKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", text_type(20)))},
+                {servicesKey, make_data_column(column_setup(u"Name", u"Наименование", u"Name", fixtures::string_type(20)))},
                 servicesKey.get()),
             korvane::testing::make_table_with_columns(
                 u"Doc.Orders", u"Orders", {},
