@@ -65,12 +65,13 @@ ValueKinds value_kinds(IQueryContext* context, ExprNode* node) {
     return kinds;
 }
 
-// The type of each kind cell of the values the parts give: a number wide enough
-// for every part's number, the longest string, a reference to any of the tables referred to.
+// The type of each kind cell of the values the parts give: a number wide enough for every part's
+// number, the longest string, a reference to any of the tables referred to. None when a value
+// may be UNDEFINED or an unlimited string: such an item is written as before.
 std::vector<core::TypeDomainPattern> kind_cell_types(IQueryContext* context, const std::vector<ExprNode*>& values) {
     ValueKinds all;
     uint32_t wholeDigits = 0, fraction = 0, length = 0;
-    bool anyDigits = false, anyLength = false;
+    bool anyDigits = false;
     for (ExprNode* value : values) {
         if (!value) continue;
         const ValueKinds kinds = value_kinds(context, value);
@@ -85,8 +86,9 @@ std::vector<core::TypeDomainPattern> kind_cell_types(IQueryContext* context, con
             fraction = std::max(fraction, q.fractionDigits);
         }
         if (kinds.present[kind_string]) {
+            // An unlimited string is compared by no UNION (refused before) and has no CAST.
             const uint32_t own = type.stringQualifiers().length;
-            if (own == 0) anyLength = true;
+            if (own == 0) return {};
             length = std::max(length, own);
         }
     }
@@ -100,17 +102,13 @@ std::vector<core::TypeDomainPattern> kind_cell_types(IQueryContext* context, con
     }
     if (all.present[kind_string]) {
         core::TypeDomainPattern text(core::type_id_string);
-        text.setStringQualifiers(core::StringQualifiers(anyLength ? 0 : length, false));
+        text.setStringQualifiers(core::StringQualifiers(length, false));
         cells.push_back(text);
     }
     if (all.present[kind_date]) cells.emplace_back(core::type_id_date);
     if (all.present[kind_reference]) cells.push_back(all.references);
     return cells;
 }
-
-}  // namespace
-
-namespace {
 
 ValueKind kind_of_cell(const core::TypeDomainPattern& cell) {
     const core::GUID& id = cell.types().front();
@@ -133,8 +131,10 @@ core::wstring cell_type_text(const core::TypeDomainPattern& cell) {
             return u"NUMERIC(" + digits_text(q.digits) + u"," + digits_text(q.fractionDigits) + u")";
         }
         case kind_string: {
-            const uint32_t length = cell.stringQualifiers().length;
-            return length == 0 ? core::wstring(u"STRING") : u"STRING(" + digits_text(length) + u")";
+            const uint32_t length = cell.stringQualifiers().length;  // never 0 here
+            // VARYING: a value keeps the characters it has (a fixed string its blanks, a varying
+            // one no more).
+            return u"STRING(" + digits_text(length) + u") VARYING";
         }
         case kind_date: return u"DATETIME";
         default: return u"REF(ANY)";

@@ -125,25 +125,25 @@ TEST_F(UnionCellsEndToEndTest, AValueOfSeveralKindsIsUnitedKindByKind) {
     } cases[] = {
         // the same value of two kinds in both parts: the repeated rows go
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION SELECT O.Mixed FROM Doc.Orders AS O",
-         u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10)) "
+         u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10) VARYING) "
          u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nCAST(Q_001_T_001.Mixed AS NUMERIC), "
-         u"CAST(Q_001_T_001.Mixed AS STRING(10))\nFROM\nOrders Q_001_T_001\n\n",
+         u"CAST(Q_001_T_001.Mixed AS STRING(10) VARYING)\nFROM\nOrders Q_001_T_001\n\n",
          u"5          (String)|5 (Number)"},
         // against NULL in the other part
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION SELECT NULL FROM Doc.Orders AS O",
-         u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10)) "
-         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nCAST(NULL AS NUMERIC), CAST(NULL AS STRING(10))"
+         u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10) VARYING) "
+         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nCAST(NULL AS NUMERIC), CAST(NULL AS STRING(10) VARYING)"
          u"\nFROM\nOrders Q_001_T_001\n\n",
          u" (Null)|5          (String)|5 (Number)"},
         // against a number: the number 5 of both parts is one row, the string "5" another
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION SELECT O.N FROM Doc.Orders AS O",
-         u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10)) "
-         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nQ_001_T_001.N, CAST(NULL AS STRING(10))\nFROM\n"
+         u"SELECT\nCAST(Q_000_T_001.Mixed AS NUMERIC) Q_000_F_000_00, CAST(Q_000_T_001.Mixed AS STRING(10) VARYING) "
+         u"Q_000_F_000_01\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\nQ_001_T_001.N, CAST(NULL AS STRING(10) VARYING)\nFROM\n"
          u"Orders Q_001_T_001\n\n",
          u"1 (Number)|2 (Number)|3 (Number)|5          (String)|5 (Number)"},
         // a number in one part and a string in the other: a value of two kinds for the union
         {u"SELECT O.N AS M FROM Doc.Orders AS O WHERE O.N < 3 UNION SELECT G.Name FROM Catalog.Goods AS G",
-         u"SELECT\nQ_000_T_001.N Q_000_F_000_00, CAST(NULL AS STRING(20)) Q_000_F_000_01\nFROM\nOrders Q_000_T_001\n"
+         u"SELECT\nQ_000_T_001.N Q_000_F_000_00, CAST(NULL AS STRING(20) VARYING) Q_000_F_000_01\nFROM\nOrders Q_000_T_001\n"
          u"WHERE\n(Q_000_T_001.N < 3)\nUNION\nSELECT\nCAST(NULL AS NUMERIC), Q_001_T_001.Name\nFROM\nGoods Q_001_T_001\n\n",
          u"1 (Number)|2 (Number)|Bolt (String)|Nut (String)"},
         // UNION ALL compares nothing: the value is written whole
@@ -154,8 +154,14 @@ TEST_F(UnionCellsEndToEndTest, AValueOfSeveralKindsIsUnitedKindByKind) {
         // UNION ALL against NULL: the value stays whole, NULL takes its storage columns
         {u"SELECT O.Mixed AS M FROM Doc.Orders AS O UNION ALL SELECT NULL FROM Doc.Orders AS O",
          u"SELECT\nQ_000_T_001.Mixed Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION ALL\nSELECT\n"
-         u"CAST(NULL AS (NUMERIC, STRING(10)))\nFROM\nOrders Q_001_T_001\n\n",
+         u"CAST(NULL AS (NUMERIC, STRING(10) VARYING))\nFROM\nOrders Q_001_T_001\n\n",
          u" (Null)| (Null)| (Null)|5          (String)|5 (Number)|5 (Number)"},
+        // UNION ALL of a number and a string: both parts CAST to a value of the two kinds
+        {u"SELECT O.N AS M FROM Doc.Orders AS O WHERE O.N < 3 UNION ALL SELECT G.Name FROM Catalog.Goods AS G",
+         u"SELECT\nCAST(Q_000_T_001.N AS (NUMERIC, STRING(20) VARYING)) Q_000_F_000\nFROM\nOrders Q_000_T_001\nWHERE\n"
+         u"(Q_000_T_001.N < 3)\nUNION ALL\nSELECT\nCAST(Q_001_T_001.Name AS (NUMERIC, STRING(20) VARYING))\nFROM\n"
+         u"Goods Q_001_T_001\n\n",
+         u"1 (Number)|2 (Number)|Bolt (String)|Nut (String)"},
         // a reference to one of two catalogs against NULL: both written as a reference to any table
         {u"SELECT O.Party AS P FROM Doc.Orders AS O UNION SELECT NULL FROM Doc.Orders AS O",
          u"SELECT\nCAST(Q_000_T_001.Party AS REF(ANY)) Q_000_F_000\nFROM\nOrders Q_000_T_001\nUNION\nSELECT\n"
