@@ -68,6 +68,13 @@ class QueryField {
     std::vector<uint8_t> partFlags;  // per column of a column set: its type-part flag
     TableSet tables;
     std::vector<TableSet> tableSets;
+    // A value of several kinds united by a UNION part without ALL: one cell per kind (a reference
+    // to any table for the references), each holding the value when it is of that kind and NULL
+    // otherwise, so that the engine compares plain cells. Empty: the value is written whole.
+    std::vector<core::TypeDomainPattern> kindCells;
+    // Not empty: the engine type the value is CAST to, so that it takes the storage columns of
+    // the other UNION parts' values (a value of fewer kinds, a narrower reference, NULL).
+    core::wstring wholeType;
     ExprNodeRef extraNode;  // the node totals group by, when it is not `node` (a hierarchy key)
     // Storage binding: the one storage field of each trait kind 0-5 the value is made of, its
     // traits (the trait word in `count`) and its id; the binding flags; the partners (select

@@ -421,6 +421,11 @@ class QueryTranslator final
     void collectGroupedFields();
     void computeResultColumns();
     void matchUnionFields();
+    // Lines up the storage columns of items whose values differ in kind over the UNION parts: one
+    // cell per kind, or a CAST to the type that holds every part's value.
+    void settleKindCells();
+    // The kind cells of such an item as this part writes them.
+    core::wstring kindCellsText(QueryField& item, bool withAliases);
     // Inserts the select items of the columns of the sources `prefix` names (all sources when
     // empty) at `position` of `items`, moving `position` past each; the number inserted.
     int32_t expandStar(const core::wstring& prefix, std::vector<std::shared_ptr<QueryField>>& items,

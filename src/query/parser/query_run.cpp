@@ -430,6 +430,7 @@ void QueryTranslator::prepareResultData(QueryResultData& result) {
             column->width = type_display_width(column->valueType);
             column->isTypeColumn = item.itemFlag;
             column->typeReaders = type_readers(*this, item.tables);
+            column->kindCellCount = static_cast<int32_t>(item.kindCells.size());
         }
         result.columns.push_back(std::move(column));
     }

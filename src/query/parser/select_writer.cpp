@@ -18,7 +18,11 @@ namespace {
 
 core::wstring select_item_text(QueryTranslator& translator, QueryField& item) {
     core::wstring text;
-    if (is_column_set(item.node.get()))
+    if (!item.kindCells.empty())
+        text = translator.kindCellsText(item, true);
+    else if (!item.wholeType.empty())
+        text = u"CAST(" + emit_run_term(*item.node, usageSelect, 0) + u" AS " + item.wholeType + u")";
+    else if (is_column_set(item.node.get()))
         text = static_cast<ColumnSetNode&>(*item.node).emitSelectItem(&translator, item.indexes, item.partFlags,
                                                                      item.itemFlag, true);
     else

@@ -40,6 +40,8 @@ struct ResultColumn {
     bool isTypeColumn = false;  // the first cell holds the type code that picks a type reader
     // Type code (a table number) -> the component (table or composite column) its cells read.
     std::map<int32_t, core::InterfacePtr<core::IUnknown>> typeReaders;
+    // Above 1: the value stands in that many cells, one per kind, of which at most one is not NULL.
+    int32_t kindCellCount = 0;
     std::vector<std::shared_ptr<ResultColumn>> nestedColumns;
     int32_t nestedVisibleCount = 0;
     int32_t rowSetIndex = -1;

@@ -246,6 +246,17 @@ void read_column_value(QueryResultData& result, int32_t column, CellLocator& loc
         return;
     }
     const int32_t rowSet = descriptor.rowSetIndex;
+    if (descriptor.kindCellCount > 1) {
+        out = core::Value::null();
+        for (int32_t cell = 0; cell < descriptor.kindCellCount; ++cell) {
+            core::Value value;
+            if (read_plain_cell(result, locator, rowSet, descriptor.firstCell + cell, value) && !value.isNull()) {
+                out = std::move(value);
+                return;
+            }
+        }
+        return;
+    }
     if (descriptor.typeReaders.empty()) {
         read_plain_cell(result, locator, rowSet, descriptor.firstCell, out);
         return;

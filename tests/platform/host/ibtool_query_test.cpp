@@ -1,6 +1,6 @@
 // "ibtool query" run as a separate process on a real file infobase: compile errors with their
 // place in the text, command-line errors, parameters that name no table, the records of a query
-// with TOTALS, and conditions over values of different kinds.
+// with TOTALS, conditions over values of different kinds, and UNION over them.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -596,6 +596,33 @@ TEST_F(IbtoolQueryTest, ValuesOfDifferentKindsCompareByKindOrAreRefused) {
         EXPECT_EQ(result.status, c.status) << c.where;
         EXPECT_EQ(result.out, c.out) << c.where;
         EXPECT_EQ(result.err, c.err) << c.where;
+    }
+}
+
+// UNION without ALL removes the rows repeated across its parts also where the values have more
+// than one kind between the parts (a field that holds a number or a string, a number against a
+// string, NULL against either).
+TEST_F(IbtoolQueryTest, AUnionRemovesRepeatedValuesOfSeveralKinds) {
+    EXPECT_EQ(ok({"create", "@", "--locale", "en_US"}), "");
+    ok({"sql", "@",
+        "CREATE TABLE Orders (FIELD ID REF SELF, FIELD N NUMERIC(5,0), FIELD Mixed (NUMERIC(10,2), STRING(10)) NULL);\n"
+        "INSERT INTO Orders (N, Mixed) VALUES ((1, 5), (2, \"5\"), (3, 5))"});
+    const struct {
+        std::string text;
+        std::string out;
+    } cases[] = {
+        {"SELECT O.Mixed AS M FROM Orders AS O UNION SELECT O.Mixed FROM Orders AS O ORDER BY M",
+         "M\n----------\n5         \n5.00\n(2 rows)\n"},
+        {"SELECT O.Mixed AS M FROM Orders AS O UNION SELECT NULL FROM Orders AS O ORDER BY M",
+         "M\n----------\nNULL\n5         \n5.00\n(3 rows)\n"},
+        {"SELECT O.N AS M FROM Orders AS O WHERE O.N < 3 UNION SELECT O.Mixed FROM Orders AS O ORDER BY M",
+         "M\n----------\n5         \n1.00\n2.00\n5.00\n(4 rows)\n"},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = tool({"query", "@", c.text});
+        EXPECT_EQ(result.status, 0) << c.text;
+        EXPECT_EQ(result.out, c.out) << c.text;
+        EXPECT_EQ(result.err, "") << c.text;
     }
 }
 

@@ -51,5 +51,31 @@ TEST_F(UnionFieldsTest, CellsOfItems) {
     EXPECT_EQ(part->resultColumnMap(), root->resultColumnMap());
 }
 
+// A part without ALL compares the items: a value of several kinds over the parts takes a cell per
+// kind in the root and in every part, so the next item starts at the same cell everywhere.
+TEST_F(UnionFieldsTest, ItemsOfSeveralKindsTakeACellPerKindWithoutAll) {
+    const struct {
+        bool all;
+        std::vector<std::pair<int32_t, bool>> cells;
+        std::vector<int32_t> map;
+        size_t kindCells;
+    } cases[] = {
+        {false, {{2, false}, {2, false}, {1, false}}, {0, 2, 4}, 2},
+        {true, {{1, false}, {1, false}, {1, false}}, {0, 1, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        auto root = query({u"A.Amount", u"A.Name", u"A.Name"});
+        auto part = query({u"A.Name", u"A.Amount", u"A.Name"});
+        root->addUnionPart(part.get(), c.all);
+        root->matchUnionFields();
+        EXPECT_EQ(cells(*root), c.cells) << c.all;
+        EXPECT_EQ(cells(*part), c.cells) << c.all;
+        EXPECT_EQ(root->resultColumnMap(), c.map) << c.all;
+        EXPECT_EQ(part->resultColumnMap(), c.map) << c.all;
+        EXPECT_EQ(root->selectItems()[0]->kindCells.size(), c.kindCells) << c.all;
+        EXPECT_EQ(part->selectItems()[1]->kindCells.size(), c.kindCells) << c.all;
+    }
+}
+
 }  // namespace
 }  // namespace korvane::query
