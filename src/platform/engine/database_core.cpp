@@ -348,6 +348,20 @@ bool DatabaseCore::commit() {
         finishTransaction();
         return false;
     }
+    if (!sql_->transactionChangedPages()) {
+        // Nothing to store: SQLite's commit of a write transaction takes the file's exclusive lock
+        // even then, waiting for every reader and failing after the lock wait. A rollback ends
+        // the transaction with the same result, takes no lock and waits for no one.
+        try {
+            sql_->exec("ROLLBACK");
+        } catch (...) {
+            catalogue_->load();
+            finishTransaction();
+            throw;
+        }
+        finishTransaction();
+        return true;
+    }
     try {
         sql_->exec("COMMIT");
     } catch (const DatabaseException8& e) {
