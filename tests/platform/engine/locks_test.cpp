@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "engine_test_support.h"
 #include "support/child_process.h"
+#include "support/held_reader.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/settings.h"
@@ -354,6 +358,82 @@ TEST_F(LocksTest, ATableLockWaitsForTheOtherConnectionToReleaseIt) {
     EXPECT_EQ(failure, -1);  // no engine error
     EXPECT_TRUE(lockedAfterRelease);
     EXPECT_TRUE(b.db->commit());
+}
+
+// A transaction that changed nothing is not held off by a reader: SQLite's commit would wait for
+// the file's exclusive lock (and fail after the lock wait) though there is nothing to store. One
+// that changed only the temporary schema keeps its change; one that changed the file is still
+// refused under the reader and stores nothing.
+TEST_F(LocksTest, ATransactionThatChangedNothingEndsUnderAReader) {
+    struct Setting {
+        Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(200)); }
+        ~Setting() { core::current_settings()->remove(u"Engine/LockWait", core::null_guid); }
+    } setting;
+    auto count = [](IDatabase* db, const std::u16string& from) {
+        core::InterfacePtr<ITable> result;
+        db->execute(result, u"SELECT COUNT(*) n FROM " + from, {});
+        core::InterfacePtr<ICursor> rows;
+        result->openCursor(rows);
+        int32_t n = -1;
+        rows->setBinder(test::row_binder([&](IRecordExchange* e, bool) { e->int32(0, n, nullptr); }).get());
+        EXPECT_TRUE(rows->first());
+        return n;
+    };
+    struct Case {
+        const char* what;
+        bool underReader;
+        std::function<void(Connection&)> work;
+        bool committed;
+        const char16_t* made = nullptr;  // a "#" table the transaction made, there after it
+    };
+    const Case cases[] = {
+        {"a read by a cursor", true, [](Connection& c) { EXPECT_TRUE(c.cursor->first()); }, true},
+        {"a read by a statement", true, [&](Connection& c) { EXPECT_EQ(count(c.db.get(), u"ActiveUsers T"), 1); },
+         true},
+        {"reads in nested transactions", true,
+         [&](Connection& c) {
+             c.db->begin();
+             EXPECT_EQ(count(c.db.get(), u"ActiveUsers T"), 1);
+             EXPECT_TRUE(c.db->commit());
+         },
+         true},
+        {"a change of the temporary schema only", false,
+         [](Connection& c) {
+             core::InterfacePtr<ITable> made;
+             c.db->execute(made, u"SELECT T.ConnectID c INTO #Held FROM ActiveUsers T", {});
+         },
+         true, u"#Held"},
+        {"a change of the file", true,
+         [](Connection& c) {
+             ASSERT_TRUE(c.cursor->first());
+             c.connectId = 2;
+             c.cursor->post(nullptr);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection a(path);
+        a.db->begin();
+        c.work(a);
+        bool committed = false;
+        {
+            std::optional<test_support::HeldReader> reader;
+            if (c.underReader) {
+                ASSERT_TRUE(reader.emplace(core::to_utf8(path)).held());
+            }
+            committed = a.db->commit();
+        }
+        EXPECT_EQ(committed, c.committed);
+        // The file holds the record as it was: no change was stored or lost.
+        a.connectId = 0;
+        ASSERT_TRUE(a.cursor->first());
+        EXPECT_EQ(a.connectId, 1);
+        EXPECT_EQ(count(a.db.get(), u"ActiveUsers T"), 1);
+        if (c.made != nullptr) {
+            EXPECT_EQ(count(a.db.get(), std::u16string(c.made) + u" T"), 1);
+        }
+    }
 }
 
 }  // namespace
