@@ -2,6 +2,7 @@
 // text; the storage tables are named from ids, so renaming a table changes one catalogue row.
 #include "platform/engine/catalogue.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/engine/database_exception.h"
@@ -112,6 +113,7 @@ void Catalogue::loadSchema(const char* schema, bool temporary) {
     while (tables->step()) {
         auto info = std::make_shared<TableInfo>();
         info->id = tables->integer(0);
+        if (temporary) highestTableId_ = std::max(highestTableId_, info->id);
         info->temporary = temporary;
         info->definition = parse_table_definition(core::from_utf8(tables->text(1)));
         byId[info->id] = info;
@@ -124,6 +126,7 @@ void Catalogue::loadSchema(const char* schema, bool temporary) {
         if (table == byId.end()) raise(error_damaged, "an index of a missing table in the catalogue");
         IndexInfo index;
         index.id = indexes->integer(0);
+        if (temporary) highestIndexId_ = std::max(highestIndexId_, index.id);
         index.definition = parse_index_definition(core::from_utf8(indexes->text(2)));
         for (const core::wstring& name : index.definition.columns) {
             const auto& columns = table->second->definition.columns;
@@ -151,6 +154,30 @@ std::shared_ptr<const TableInfo> Catalogue::byId(int64_t id, bool temporary) con
     return mutableTable(id, temporary);
 }
 
+int64_t Catalogue::unusedId(const char* table, int64_t& highest) {
+    // A rollback takes SQLite's count of the ids back, so the id of a "#" table or index made in a
+    // transaction that was rolled back would come again; yet the connection knows a table's kept
+    // statements by its id (and its indexes' ids), which must then mean one table only (a "#"
+    // table made again under its name with other columns was read by the old columns). The row
+    // just inserted moves past every id the connection has handed out.
+    int64_t id = sql_.lastInsertId();
+    if (id <= highest) {
+        auto move = sql_.prepare(std::string("UPDATE temp.") + table + " SET id = ? WHERE id = ?");
+        move->bindInteger(1, highest + 1);
+        move->bindInteger(2, id);
+        move->run();
+        id = highest + 1;
+    }
+    highest = id;
+    return id;
+}
+
+bool Catalogue::hasTemporaryTables() const {
+    // The names of "#" tables, and theirs alone, begin with "#".
+    auto first = tables_.lower_bound(core::wstring(u"#"));
+    return first != tables_.end() && !first->first.empty() && first->first[0] == u'#';
+}
+
 std::shared_ptr<const TableInfo> Catalogue::createTable(const TableDefinition& definition) {
     if (find(definition.name))
         raise(error_duplicate, "a table named " + utf8_of(definition.name) + " exists");
@@ -163,7 +190,7 @@ std::shared_ptr<const TableInfo> Catalogue::createTable(const TableDefinition& d
     insert->bindText(1, utf8_of(fold_case(definition.name)));
     insert->bindText(2, utf8_of(print_table_definition(definition)));
     insert->run();
-    info->id = sql_.lastInsertId();
+    info->id = info->temporary ? unusedId("lx_tables", highestTableId_) : sql_.lastInsertId();
     std::string ddl = "CREATE TABLE " + info->storageName() + "(rid INTEGER PRIMARY KEY AUTOINCREMENT";
     for (size_t i = 0; i < definition.columns.size(); ++i)
         ddl += ", " + TableInfo::columnName(static_cast<int>(i)) + collation_of(definition.columns[i]);
@@ -239,7 +266,7 @@ int64_t Catalogue::createIndex(int64_t tableId, bool temporary, const IndexDefin
     insert->bindInteger(1, tableId);
     insert->bindText(2, utf8_of(print_index_definition(definition)));
     insert->run();
-    index.id = sql_.lastInsertId();
+    index.id = temporary ? unusedId("lx_indexes", highestIndexId_) : sql_.lastInsertId();
     createStorageIndex(*table, index);
     changed(temporary);
     auto withIndex = std::make_shared<TableInfo>(*table);

@@ -51,6 +51,8 @@ public:
     // The version of the data file's catalogue that the tables read show.
     int64_t version() const { return version_; }
     std::shared_ptr<const TableInfo> byId(int64_t id, bool temporary) const;
+    // Whether the connection has a "#" table now.
+    bool hasTemporaryTables() const;
 
     std::shared_ptr<const TableInfo> createTable(const TableDefinition& definition);
     void dropTable(int64_t id, bool temporary);
@@ -74,12 +76,18 @@ private:
     // of the change), so that other connections know to read it again.
     int64_t readVersion();
     void changed(bool temporary);
+    // The id of the row just inserted into the temporary `table` (lx_tables or lx_indexes), moved
+    // past `highest` (the highest the connection has handed out there) when SQLite gave one again.
+    int64_t unusedId(const char* table, int64_t& highest);
 
     SqliteConnection& sql_;
     int64_t version_ = 0;  // the version of the data file's catalogue that tables_ shows
     uint64_t loads_ = 0;
     bool temporaryMade_ = false;  // the temporary catalogue was made (a rollback may have undone it)
     std::map<core::wstring, std::shared_ptr<TableInfo>> tables_;  // by folded name
+    // The highest ids of "#" tables and their indexes the connection has handed out: never twice.
+    int64_t highestTableId_ = 0;
+    int64_t highestIndexId_ = 0;
 };
 
 }  // namespace lodrix

@@ -334,6 +334,7 @@ void DatabaseCore::begin() {
         sql_->exec("BEGIN IMMEDIATE");
         pending_ = 0;
         doomed_ = false;
+        temporaryAtBegin_ = catalogue_->hasTemporaryTables();
     }
     ++depth_;
 }
@@ -348,10 +349,15 @@ bool DatabaseCore::commit() {
         finishTransaction();
         return false;
     }
-    if (!sql_->transactionChangedPages()) {
-        // Nothing to store: SQLite's commit of a write transaction takes the file's exclusive lock
-        // even then, waiting for every reader and failing after the lock wait. A rollback ends
-        // the transaction with the same result, takes no lock and waits for no one.
+    // Nothing to store: SQLite's commit of a write transaction takes the file's exclusive lock even
+    // then, waiting for every reader and failing after the lock wait. A rollback ends the
+    // transaction with the same result, takes no lock and waits for no one. The temporary schema
+    // counts as unchanged when it had no "#" table at the begin and has none now (a statement's
+    // work tables, made and dropped inside): a rollback takes back only the catalogue of "#"
+    // tables, which the next one makes again.
+    const bool temporaryChanged = sql_->transactionChangedPages(true);
+    if (!sql_->transactionChangedPages(false) &&
+        (!temporaryChanged || (!temporaryAtBegin_ && !catalogue_->hasTemporaryTables()))) {
         try {
             sql_->exec("ROLLBACK");
         } catch (...) {
@@ -359,6 +365,7 @@ bool DatabaseCore::commit() {
             finishTransaction();
             throw;
         }
+        if (temporaryChanged) catalogue_->load();
         finishTransaction();
         return true;
     }

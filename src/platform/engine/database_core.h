@@ -120,6 +120,7 @@ private:
     int32_t level_ = 0;
     int depth_ = 0;
     bool doomed_ = false;
+    bool temporaryAtBegin_ = false;  // the connection had a "#" table when the transaction began
     int32_t pending_ = 0;
     int64_t dataVersion_ = -1;  // the file's data version when the catalogue was last checked
     bool fileChecked_ = false;

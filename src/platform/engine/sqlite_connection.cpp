@@ -185,7 +185,7 @@ int64_t SqliteConnection::lastInsertId() const { return sqlite3_last_insert_rowi
 int SqliteConnection::variableLimit() const { return sqlite3_limit(db_, SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 bool SqliteConnection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
 
-bool SqliteConnection::transactionChangedPages() const {
+bool SqliteConnection::transactionChangedPages(bool temporary) const {
     // A database changes no page of a write transaction before it opens its rollback journal (in
     // memory or on disk), and that journal is closed when the transaction ends. A journal left
     // open across transactions (a large one of the temporary schema kept by its exclusive mode)
@@ -193,6 +193,7 @@ bool SqliteConnection::transactionChangedPages() const {
     for (int i = 0;; ++i) {
         const char* name = sqlite3_db_name(db_, i);
         if (name == nullptr) return false;
+        if ((i == 1) != temporary) continue;  // SQLite's temporary schema is always number 1
         if (sqlite3_txn_state(db_, name) != SQLITE_TXN_WRITE) continue;
         sqlite3_file* journal = nullptr;
         if (sqlite3_file_control(db_, name, SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK ||

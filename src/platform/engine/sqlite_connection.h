@@ -70,10 +70,10 @@ public:
     // The most parameters one statement may have.
     int variableLimit() const;
     bool autocommit() const;
-    // True when a write transaction of the connection changed a page of any of its databases
-    // (main, the temporary schema, an attached one) since it began; false when committing it would
-    // store nothing.
-    bool transactionChangedPages() const;
+    // True when the connection's write transaction changed a page of the data file or of a
+    // database attached to it (`temporary` false), or of its temporary schema (`temporary` true),
+    // since it began; false when committing that part would store nothing.
+    bool transactionChangedPages(bool temporary) const;
 
     [[noreturn]] void fail(int sqliteCode, const std::string& context) const;
     // A failure of SQLite as the engine's error. A lock that another connection still held when

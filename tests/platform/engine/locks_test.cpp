@@ -361,9 +361,10 @@ TEST_F(LocksTest, ATableLockWaitsForTheOtherConnectionToReleaseIt) {
 }
 
 // A transaction that changed nothing is not held off by a reader: SQLite's commit would wait for
-// the file's exclusive lock (and fail after the lock wait) though there is nothing to store. One
-// that changed only the temporary schema keeps its change; one that changed the file is still
-// refused under the reader and stores nothing.
+// the file's exclusive lock (and fail after the lock wait) though there is nothing to store. So is
+// one whose "#" tables were made and dropped inside (a statement's work tables). One that keeps a
+// "#" table keeps it; one that changed the file is still refused under the reader and stores
+// nothing.
 TEST_F(LocksTest, ATransactionThatChangedNothingEndsUnderAReader) {
     struct Setting {
         Setting() { core::current_settings()->set(u"Engine/LockWait", core::null_guid, core::Value(200)); }
@@ -395,6 +396,13 @@ TEST_F(LocksTest, ATransactionThatChangedNothingEndsUnderAReader) {
              c.db->begin();
              EXPECT_EQ(count(c.db.get(), u"ActiveUsers T"), 1);
              EXPECT_TRUE(c.db->commit());
+         },
+         true},
+        {"a \"#\" table made and dropped again", true,
+         [](Connection& c) {
+             core::InterfacePtr<ITable> made;
+             c.db->execute(made, u"SELECT T.ConnectID c INTO #Work FROM ActiveUsers T", {});
+             c.db->execute(made, u"DROP TABLE #Work", {});
          },
          true},
         {"a change of the temporary schema only", false,

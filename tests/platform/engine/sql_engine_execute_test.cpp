@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "engine_test_support.h"
 #include "platform/core/file.h"
@@ -472,3 +474,33 @@ TEST(SqlEngineExactnessTest, SumOfAHundredThousandCentsThroughExecute) {
 }
 
 }  // namespace
+
+// A "#" table made in a transaction that ended without storing it (rolled back, or dropped again
+// before the commit, which then stores nothing), then made again under its name with its columns
+// in another order: a statement kept from the first reads the second by its own columns (the
+// second never takes the first's id, by which the connection knows its kept statements).
+TEST_F(SqlEngineExecuteTest, ATemporaryTableMadeAgainIsReadByItsOwnColumns) {
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"rolled back", [&] { db->rollback(); }},
+        {"dropped, then committed",
+         [&] {
+             run(db.get(), u"DROP TABLE #W");
+             EXPECT_TRUE(db->commit());
+         }},
+    };
+    const char16_t* const select = u"SELECT W.b x FROM #W W ORDER BY W.b";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->begin();
+        run(db.get(), u"SELECT T1._Amount a, T1._Code b INTO #W FROM _Reference5 T1");
+        EXPECT_EQ(run(db.get(), select), "'A1'; 'b2'");
+        c.end();
+        run(db.get(), u"SELECT T1._Code b, T1._Amount a INTO #W FROM _Reference5 T1");
+        EXPECT_EQ(run(db.get(), select), "'A1'; 'b2'");
+        run(db.get(), u"DROP TABLE #W");
+    }
+}
