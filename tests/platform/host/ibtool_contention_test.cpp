@@ -162,4 +162,62 @@ TEST(IbtoolContention, ASchemaChangeThatAReaderHoldsOffIsAFailureAndStoresNothin
     std::filesystem::remove_all(dir);
 }
 
+// A reader that keeps the data file's shared lock past the lock wait holds off no one who only
+// reads: a batch of reads in ibtool's own transaction (a statement's work tables made and dropped
+// inside it, a write that meets no row) commits nothing and answers as without the reader, and so
+// do the other reading commands; a batch that writes is still refused and stores nothing.
+TEST(IbtoolContention, ReadsAnswerWholeUnderAReader) {
+    const std::string dir = infobase_with_table("/tmp/ibtool-reads-XXXXXX");
+    ASSERT_FALSE(dir.empty());
+    const std::string ib = dir + "/ib";
+    ASSERT_EQ(run_child(IBTOOL_PATH,
+                        {"sql", ib,
+                         "INSERT INTO T (A) VALUES (7); "
+                         "CREATE TABLE S (FIELD ID REF SELF, FIELD Name STRING(10) VARYING, TABLE Part (FIELD N NUMERIC(5)))"},
+                        {}, english)
+                  .status,
+              0);
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"sql", ib, "INSERT INTO S (Name) VALUES (\"x\")"}, {}, english).status, 0);
+    std::vector<std::string> environment = english;
+    environment.push_back("IBTOOL_LOCK_WAIT_MS=200");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;  // "same" for a text that must equal the uncontended run's
+    };
+    const std::string same = "same";
+    const std::vector<Case> cases = {
+        {{"sql", ib, "SELECT COUNT(*) AS C FROM T"}, 0, "C\n-\n1\n(1 row)\n", ""},
+        {{"sql", ib, "SELECT A FROM T"}, 0, "T.A\n---\n  7\n(1 row)\n", ""},
+        {{"sql", ib, "GET NGENERATIONS"}, 0, "GET 1\n", ""},
+        {{"sql", ib, "SELECT Name, Part.N FROM S"}, 0, "S.Name | S.Part\n-------+---------\nx      | (0 rows)\n(1 row)\n", ""},
+        {{"sql", ib, "UPDATE T SET A = 8 WHERE A = 99; DELETE FROM T WHERE A = 99"}, 0, "UPDATE 0\n\nDELETE 0\n", ""},
+        {{"query", ib, "SELECT T.A AS A FROM T AS T"}, 0, "A\n-\n7\n(1 row)\n", ""},
+        {{"info", ib}, 0, same, ""},
+        {{"log", ib}, 0, same, ""},
+        {{"dump", ib, dir + "/held.dump"}, 0, "", ""},
+        {{"sql", ib, "UPDATE T SET A = 8"}, 1, "",
+         "Lock conflict: the data is locked by another session\n"
+         "the batch's transaction was rolled back: nothing of it was stored\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = c.out == same ? run_child(IBTOOL_PATH, c.args, {}, environment).out : c.out;
+        ChildResult result;
+        {
+            const HeldReader reader(ib + "/Z7k5.z7d");
+            ASSERT_TRUE(reader.held());
+            result = run_child(IBTOOL_PATH, c.args, {}, environment);
+        }
+        EXPECT_EQ(result.status, c.status) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(result.out, expected) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(result.err, c.err) << c.args[0] << " " << c.args.back();
+    }
+    // The dump made under the reader is the one made without it; the refused write stored nothing.
+    ASSERT_EQ(run_child(IBTOOL_PATH, {"dump", ib, dir + "/free.dump"}, {}, english).status, 0);
+    EXPECT_EQ(run_child("/usr/bin/cmp", {dir + "/held.dump", dir + "/free.dump"}, {}, english).status, 0);
+    const ChildResult rows = run_child(IBTOOL_PATH, {"--format", "csv", "sql", ib, "SELECT A FROM T"}, {}, english);
+    EXPECT_EQ(rows.out, "T.A\r\n7\r\n");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
