@@ -3,9 +3,9 @@
 // written through the database component, then (timed) a SELECT with a join, GROUP BY and SUM over
 // NUMERIC(15,2), and a point lookup by reference repeated 100,000 times, each also run straight on
 // SQLite (native types, the same indexes); prints the times and each ratio ours / raw, and exits
-// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.3). The lookups of both sides
-// run in turn, three times each, and the fastest run of each side (processor time) is compared: a
-// single run swings with the load of a shared machine. The engine reads its file through a memory
+// non-zero when a ratio is above its target (aggregate 1.1, lookups 1.3). The aggregates of both
+// sides run in turn, three times each, and so do the lookups; the fastest run of each side
+// (processor time) is compared: a single run swings with the load of a shared machine. The engine reads its file through a memory
 // map, so the lookups are judged against the floor reading its file through a map of the same
 // size; the program also shows, not judged, the lookups against the floor with SQLite's defaults
 // (page reads).
@@ -36,10 +36,12 @@ using namespace korvane;
 constexpr int kRows = 1000000;
 constexpr int kGroups = 100;
 constexpr int kLookups = 100000;
-constexpr int kLookupRounds = 3;
+constexpr int kRounds = 3;  // turns of each side of the aggregate and of the lookups
 
 struct Times {
     bench::Timing aggregate;
+    bench::Timing floorAggregate;  // the floor's, run in turn with ours'
+    std::string floorTotal;
     bench::Timing lookups;
     bench::Timing floorLookups;  // the floor's lookups, run in turn with ours
     bench::Timing mappedFloorLookups;  // the same, the floor reading its file through a map
@@ -61,6 +63,7 @@ const char16_t* const aggregate_text =
     u"SELECT G.Name AS Name, SUM(I.Amount) AS Total FROM Items I INNER JOIN Groups G ON I.GroupCode = G.Code "
     u"GROUP BY G.Name";
 
+bench::Timing raw_aggregate(sqlite3* db, std::string& total);
 bench::Timing raw_lookups(sqlite3* db);
 bench::Timing mapped_raw_lookups(sqlite3* db);
 
@@ -107,10 +110,14 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
             db->keyedTableAccess(u"Items", itemRows.query<IRecordReader>().get(), nullptr);
             itemRows = nullptr;
 
-            bench::Stopwatch watch;
             core::InterfacePtr<IRecordReader> result;
-            db->executeString(result, aggregate_text);
-            times.aggregate = watch.elapsed();
+            for (int round = 0; round < kRounds; ++round) {
+                times.floorAggregate = bench::faster(times.floorAggregate, raw_aggregate(rawDb, times.floorTotal));
+                result = nullptr;
+                bench::Stopwatch watch;
+                db->executeString(result, aggregate_text);
+                times.aggregate = bench::faster(times.aggregate, watch.elapsed());
+            }
             core::InterfacePtr<IRecordReader> sums;
             if (!result || !result->next() || !result->getTable(0, sums) || !sums)
                 throw std::runtime_error("the aggregate answered nothing");
@@ -131,7 +138,7 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
                 texts.push_back(u"SELECT I.Amount AS A FROM Items I WHERE I.ID = " +
                                 host::reference_text(TableRecordRef(items, id)));
             }
-            for (int round = 0; round < kLookupRounds; ++round) {
+            for (int round = 0; round < kRounds; ++round) {
                 times.floorLookups = bench::faster(times.floorLookups, raw_lookups(rawDb));
                 times.mappedFloorLookups = bench::faster(times.mappedFloorLookups, mapped_raw_lookups(rawDb));
                 bench::Stopwatch lookupWatch;
@@ -146,9 +153,8 @@ Times ours(const std::filesystem::path& dir, sqlite3* rawDb) {
     return times;
 }
 
-// The floor's fill and aggregate; the database is left open in `db` for its lookups.
-Times raw(const std::filesystem::path& dir, sqlite3*& db) {
-    Times times;
+// The floor's fill; the database is left open in `db` for its aggregate and lookups.
+void raw_fill(const std::filesystem::path& dir, sqlite3*& db) {
     check(sqlite3_open((dir / "raw.db").string().c_str(), &db), db);
     check(sqlite3_exec(db,
                        "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
@@ -184,20 +190,23 @@ Times raw(const std::filesystem::path& dir, sqlite3*& db) {
     }
     sqlite3_finalize(st);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
 
+// The floor's aggregate; `total` takes its sum of sums.
+bench::Timing raw_aggregate(sqlite3* db, std::string& total) {
+    sqlite3_stmt* st = nullptr;
     bench::Stopwatch watch;
     check(sqlite3_prepare_v2(db,
                              "SELECT G.Name, SUM(I.Cents) FROM Items I INNER JOIN Groups G ON I.GroupCode = G.Code "
                              "GROUP BY G.Name",
                              -1, &st, nullptr),
           db);
-    int64_t total = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_int64(st, 1);
+    int64_t sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) sum += sqlite3_column_int64(st, 1);
     sqlite3_finalize(st);
-    times.aggregate = watch.elapsed();
-    times.total = core::to_utf8(core::Numeric::fromScaled(total, 2).toString());
-
-    return times;
+    const bench::Timing elapsed = watch.elapsed();
+    total = core::to_utf8(core::Numeric::fromScaled(sum, 2).toString());
+    return elapsed;
 }
 
 // The floor's lookups: one prepared statement on the unique index, bound and stepped for each key.
@@ -237,13 +246,13 @@ int main() {
             sqlite3* db = nullptr;
             ~Closer() { sqlite3_close(db); }
         } rawDb;
-        const Times rawTimes = raw(dir, rawDb.db);
+        raw_fill(dir, rawDb.db);
         const Times ourTimes = ours(dir, rawDb.db);
-        if (rawTimes.total != ourTimes.total)
-            throw std::runtime_error("the sums differ: " + ourTimes.total + " / " + rawTimes.total);
+        if (ourTimes.floorTotal != ourTimes.total)
+            throw std::runtime_error("the sums differ: " + ourTimes.total + " / " + ourTimes.floorTotal);
         std::printf("%d rows, sum of the group sums %s\n", kRows, ourTimes.total.c_str());
         const bool aggregateMet =
-            bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, rawTimes.aggregate, 1.1);
+            bench::report_ratio("join + GROUP BY + SUM", ourTimes.aggregate, ourTimes.floorAggregate, 1.1);
         const bool lookupsMet =
             bench::report_ratio("100,000 point lookups by reference through executeString, against the floor "
                                 "reading its file through a map as ours does",
