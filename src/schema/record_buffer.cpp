@@ -692,7 +692,7 @@ int32_t RecordBuffer::position() {
 
 
 const Cell& RecordBuffer::cellAt(int32_t column) {
-    static const Cell null_cell;
+    static const Cell null_cell{};
     requireBegun();
     if (column < 0 || column >= table_->columnCount) raise_db_error(nullptr, msg_no_such_column);
     const Cell* row = currentRow();

@@ -169,7 +169,9 @@ bool FileShareLock::take(const std::string& openPath, const Access& access, cons
     struct stat st = {};
     if (::stat(openPath.c_str(), &st) != 0) throw FileException(errno == ENOENT ? 1 : 8, urlText);
     const FileKey key{st.st_dev, st.st_ino};
-    auto [fd, writable] = join_users(key);
+    int fd = -1;  // named, not a structured binding: the lambda below captures it
+    bool writable = false;
+    std::tie(fd, writable) = join_users(key);
     if (fd < 0) {
         std::tie(fd, writable) = open_for_locks(openPath);
         struct stat opened = {};
@@ -275,7 +277,9 @@ bool FileShareLock::refusesWriters(const std::string& path) {
     // A descriptor of the file's users in this process where it has any (given back to them, so
     // that no descriptor of a file this process holds is closed).
     const FileKey key{st.st_dev, st.st_ino};
-    auto [fd, writable] = join_users(key);
+    int fd = -1;  // named, not a structured binding: the lambda below captures it
+    bool writable = false;
+    std::tie(fd, writable) = join_users(key);
     if (fd < 0) {
         std::tie(fd, writable) = open_for_locks(path);
         struct stat opened = {};

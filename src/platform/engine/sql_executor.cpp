@@ -397,7 +397,7 @@ SqlResult SqlExecutor::run(Cached& c, core::wstring_view text, const std::vector
                 std::vector<SqlParam> withVersion = params;
                 checkParameterCount(params, t.parameterCount);
                 int64_t version = catalog_.nextRowVersion(t.rowVersionTemporary);
-                withVersion.emplace_back(std::in_place_type<SqlDateTicks>, version);
+                withVersion.emplace_back(SqlDateTicks{version});
                 bind(c.main.get(), withVersion, t.parameterCount + 1);
             }
             result.rowsAffected = runWrite(c.main.get());
