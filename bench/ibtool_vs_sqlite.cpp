@@ -5,10 +5,10 @@
 // SQLite (native types, the same indexes); prints the times and each ratio ours / raw, and exits
 // non-zero when a ratio is above its target (aggregate 1.1, lookups 1.3). The aggregates of both
 // sides run in turn, three times each, and so do the lookups; the fastest run of each side
-// (processor time) is compared: a single run swings with the load of a shared machine. The engine reads its file through a memory
-// map, so the lookups are judged against the floor reading its file through a map of the same
-// size; the program also shows, not judged, the lookups against the floor with SQLite's defaults
-// (page reads).
+// (processor time) is compared: a single run swings with the load of a shared machine. The engine
+// reads its file through a memory map, so the lookups are judged against the floor reading its
+// file through a map of the same size; the program also shows, not judged, the lookups against
+// the floor with SQLite's defaults (page reads).
 #include <sqlite3.h>
 #include <unistd.h>
 
