@@ -511,15 +511,21 @@ void ConfigStorage::openContainer(bool fresh) {
         }
     }
     auto container = core::create_container_file();
-    if (!url.empty()) {
-        auto file = open_url(url, config_mode_read_write);
-        container->attach(file.get(), 1);
-    } else {
-        auto temp = core::create_temp_file();
-        url = temp_url(temp.get());
-        temp = nullptr;
-        auto file = open_url(url, config_mode_write_create);
-        container->create(file.get(), 1, 512);
+    try {
+        if (!url.empty()) {
+            auto file = open_url(url, config_mode_read_write);
+            container->attach(file.get(), 1);
+        } else {
+            auto temp = core::create_temp_file();
+            url = temp_url(temp.get());
+            temp = nullptr;
+            auto file = open_url(url, config_mode_write_create);
+            container->create(file.get(), 1, 512);
+        }
+    } catch (...) {
+        // The named working copy that did not become the container is no working copy.
+        removeTemporary(url);
+        throw;
     }
     workingCopies_[config_entry::metadata] = url;
     container_ = container;

@@ -126,28 +126,30 @@ bool ObjectIdIndex::storePendingFile(IConfigStorage* target, IConfigStorage* par
         if (!name) return false;
         name->fileURL(fileURL);
     }
+    // The named file goes on every way out, a copy that fails part way among them.
+    struct Removed {
+        const core::URL& url;
+        ~Removed() { remove_file(url); }
+    };
+    core::InterfacePtr<core::IFile> packed;
     {
-        core::InterfacePtr<IConfigStorage> file;
+        const Removed removed{fileURL};
+        {
+            core::InterfacePtr<IConfigStorage> file;
+            try {
+                if (auto service = core::current_service<IInfoBaseService>()) service->openConfigFileByURL(file, fileURL, 2);
+            } catch (const core::FileException&) {
+                file = nullptr;
+            }
+            if (!file) return false;
+            parent->copyTo(file.get());
+        }  // the file storage closes its file
         try {
-            if (auto service = core::current_service<IInfoBaseService>()) service->openConfigFileByURL(file, fileURL, 2);
+            packed = pack_file(fileURL);
         } catch (const core::FileException&) {
-            file = nullptr;
-        }
-        if (!file) {
-            remove_file(fileURL);
             return false;
         }
-        parent->copyTo(file.get());
-    }  // the file storage closes its file
-
-    core::InterfacePtr<core::IFile> packed;
-    try {
-        packed = pack_file(fileURL);
-    } catch (const core::FileException&) {
-        remove_file(fileURL);
-        return false;
     }
-    remove_file(fileURL);
     target->writeEntry(entryName(target, record->key), packed.get());
     record->pending = 0;
     return true;

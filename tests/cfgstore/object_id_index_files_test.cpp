@@ -6,9 +6,12 @@
 #include <fstream>
 
 #include "cfgstore/config_storage_test_support.h"
+#include "fakes/config_storage_stub.h"
 #include "interfaces/infobase_service.h"
 #include "interfaces/object_id_index.h"
+#include "platform/core/exception.h"
 #include "platform/core/guid_text.h"
+#include "platform/core/object.h"
 
 using namespace korvane;
 using namespace cfgstore_test;
@@ -97,6 +100,26 @@ TEST_F(ParentFilesTest, PendingRecordTakesTheParentsConfigurationFile) {
     extracted = nullptr;
     child = nullptr;
     parent = nullptr;
+    EXPECT_EQ(before, temporaryFiles());
+}
+
+// A parent whose copy fails part way: the failure passes on, the record stays pending, and the
+// configuration file made for the copy under the temporary folder goes with it.
+TEST_F(ParentFilesTest, AFailingCopyOfTheParentLeavesNoFileBehind) {
+    class FailingParent final : public core::Implements<korvane::testing::ConfigStorageStub> {
+      public:
+        void copyTo(IConfigStorage*) override { throw core::FileException(8, u"parent"); }
+    };
+    const std::set<std::string> before = temporaryFiles();
+    auto child = openFolder("Child", 2);
+    core::GUID key;
+    ASSERT_TRUE(store_->addRecord(1, fileURL("absent.cf"), child.get(), {u"Trade", u"Firm", u"1.2", {}}, key));
+    core::InterfacePtr<IConfigStorage> parent(new FailingParent());
+    EXPECT_THROW(store_->storePendingFile(child.get(), parent.get()), core::FileException);
+    ParentConfigurationInfo info;
+    store_->recordInfo(0, info);
+    EXPECT_EQ(1, info.pending);
+    child = nullptr;
     EXPECT_EQ(before, temporaryFiles());
 }
 

@@ -1,6 +1,11 @@
 // Reducing and extracting the log: what stays, what is saved, and the files written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "event_log_test_log.h"
 #include "eventlog/log_mngr_exception.h"
 #include "fakes/marked_messages.h"
@@ -176,6 +181,35 @@ TEST(EventLogExtract, WritesTheSelectedRecordsWithTheirOwnDictionary) {
         copy.dictionaryText());
     auto bytes = file_bytes(extracted);
     EXPECT_EQ(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(bytes.begin() + 112, bytes.begin() + 128));
+}
+
+// The temporary logs that a reduce and an extract gather records in are private: large enough
+// to go to disk, they still leave nothing in the temporary folder (each call left a copy of its
+// records there before).
+TEST(EventLogExtract, TemporaryLogsLeaveNothingInTheTemporaryFolder) {
+    TempFolder dir, temporary;
+    const char* outer = std::getenv("TMPDIR");
+    const std::string outerValue = outer != nullptr ? outer : "";
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    {
+        TestLog log(dir.file("Z7k5.log"));
+        const core::wstring filler(400, u'x');
+        for (int i = 0; i < 400; ++i)
+            log.append(dated_record(1 + i / 20, 12, filler + core::ascii_to_wide(std::to_string(i))));
+        log.log->extract(EventLogFilter{}, open_target(dir.file("all.log")).get());
+        log.log->reduce(1, core::Date(2026, 1, 9, 23, 0, 0), open_target(dir.file("saved.log")).get());
+        EXPECT_EQ(220u, log.all().size());
+        EXPECT_EQ(180u, TestLog(dir.file("saved.log"), log_open_read_only, id_b).all().size());
+        EXPECT_EQ(400u, TestLog(dir.file("all.log"), log_open_read_only, id_b).all().size());
+    }
+    if (outer != nullptr)
+        ::setenv("TMPDIR", outerValue.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{}, left);
 }
 
 TEST(EventLogExtract, NothingSelectedGivesAnEmptyLog) {

@@ -268,13 +268,27 @@ void remove_left_images(const std::string& path) {
 
 // Opens the lock file at `lockPath` for an flock: for writing where the process may (made when
 // `create`, writable for the group and others as the umask allows), else for reading, which an
-// flock needs no more than (a lock file another account made). -1 with errno on failure.
-int open_lock_file(const std::string& lockPath, bool create) {
+// flock needs no more than (a lock file another account made). `made` tells whether this open
+// made the file. -1 with errno on failure.
+int open_lock_file(const std::string& lockPath, bool create, bool& made) {
     const int common = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+    made = false;
     int fd;
-    do {
-        fd = ::open(lockPath.c_str(), common | O_RDWR | (create ? O_CREAT : 0), 0666);
-    } while (fd < 0 && errno == EINTR);
+    for (;;) {
+        do {
+            fd = ::open(lockPath.c_str(), common | O_RDWR | (create ? O_CREAT | O_EXCL : 0), 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            made = create;
+            return fd;
+        }
+        if (!create || errno != EEXIST) break;
+        // There already: opened as it is, or made again when its holder removed it meanwhile.
+        do {
+            fd = ::open(lockPath.c_str(), common | O_RDWR);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != ENOENT) break;
+    }
     if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return fd;
     const int denied = errno;
     do {
@@ -289,12 +303,13 @@ enum class LockTaken { held, busy, absent };
 
 // Takes an flock of the lock file at `lockPath` without waiting: a writer (`exclusive`) makes the
 // file, a reader takes it where it exists. The file is the one at the path when the flock is
-// held (a holder that let go removed the one it held). Failures raise FileException naming the
-// lock file.
-LockTaken take_lock_file(const std::string& lockPath, bool exclusive, int& out) {
+// held (a holder that let go removed the one it held). `found` tells whether the file held was
+// there before this call made it. Failures raise FileException naming the lock file.
+LockTaken take_lock_file(const std::string& lockPath, bool exclusive, int& out, bool* found = nullptr) {
     const URL lockURL = URL::fromNativePath(lockPath);
     for (;;) {
-        int fd = open_lock_file(lockPath, exclusive);
+        bool made = false;
+        int fd = open_lock_file(lockPath, exclusive, made);
         if (fd < 0) {
             const int error = errno;
             // No lock file: no writer holds the path; one a reader may not even read was made by
@@ -307,6 +322,7 @@ LockTaken take_lock_file(const std::string& lockPath, bool exclusive, int& out) 
         if (::fstat(fd, &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
             out = fd;
+            if (found != nullptr) *found = !made;
             return LockTaken::held;
         }
         ::close(fd);
@@ -330,7 +346,7 @@ public:
     ReplacementTurn(const std::string& file, const URL& url) : lockPath_(replacement_lock_path(file)) {
         const auto deadline = std::chrono::steady_clock::now() + replace_patience;
         auto pause = std::chrono::microseconds(200);
-        while (take_lock_file(lockPath_, true, fd_) != LockTaken::held) {
+        while (take_lock_file(lockPath_, true, fd_, &found_) != LockTaken::held) {
             if (pause.count() == 200) reach_step("replace_whole.waiting");
             // Another writer kept the file past the wait: the file is in use.
             if (std::chrono::steady_clock::now() >= deadline) throw FileException(5, url.text());
@@ -341,21 +357,36 @@ public:
     // Takes the lock only when nobody holds it; held() tells.
     explicit ReplacementTurn(const std::string& file) : lockPath_(replacement_lock_path(file)) {
         try {
-            if (take_lock_file(lockPath_, true, fd_) != LockTaken::held) fd_ = -1;
+            if (take_lock_file(lockPath_, true, fd_, &found_) != LockTaken::held) fd_ = -1;
         } catch (const FileException&) {
             fd_ = -1;
         }
     }
     ~ReplacementTurn() {
-        if (fd_ >= 0) drop_lock_file(lockPath_, fd_);
+        if (fd_ < 0) return;
+        if (keepLockFile_)
+            ::close(fd_);
+        else
+            drop_lock_file(lockPath_, fd_);
     }
     ReplacementTurn(const ReplacementTurn&) = delete;
     ReplacementTurn& operator=(const ReplacementTurn&) = delete;
     bool held() const { return fd_ >= 0; }
+    // Whether a writer may have left an image beside the file: every writer makes its image only
+    // while it holds the lock file and removes the lock file only when no image of its own is
+    // left, so a lock file that was there before this turn made it is the one sign of a writer
+    // killed with its image (or of a writer that could not remove its image). Without that sign
+    // the folder is not read, which in a folder of many files (the temporary folder) took longer
+    // than the write.
+    bool imagesMayBeLeft() const { return held() && found_; }
+    // The lock file stays when this turn lets go: its own image could not be removed.
+    void keepLockFile() { keepLockFile_ = true; }
 
 private:
     std::string lockPath_;
     int fd_ = -1;
+    bool found_ = false;
+    bool keepLockFile_ = false;
 };
 
 // Whether an open other than `own` (an open of this process that replaces its own file) holds
@@ -418,7 +449,7 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
     // A file that another open holds without sharing writing is not replaced under it: the
     // sharing an open for writing meets.
     if (exists && writers_refused(file, own)) throw FileException(5, url.text());
-    remove_left_images(file);
+    if (turn.imagesMayBeLeft()) remove_left_images(file);
     // A new file of its own, made exclusively: whatever lies under another name is never written
     // through, be it a link to another file.
     std::string next;
@@ -434,6 +465,11 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
         if (errno == EACCES || errno == EPERM || errno == EROFS) throw FileException(4, url.text());
         throw FileException(file_error_code(errno, next), url.text());
     }
+    // An image that is not renamed into place goes; one that cannot be removed keeps the lock file
+    // as the sign that the next writer looks for.
+    auto dropImage = [&] {
+        if (::unlink(next.c_str()) != 0 && errno != ENOENT) turn.keepLockFile();
+    };
     bool written = true;
     if (exists) {
         // The owner and the group where the writer may give them (else the group alone, else
@@ -444,7 +480,14 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
         (void)owned;
         written = (::fchmod(fd, st.st_mode & 07777) == 0 || errno == EPERM) && carry_attributes(file, fd);
     }
-    written = written && writeImage(fd) && ::fsync(fd) == 0;
+    try {
+        written = written && writeImage(fd) && ::fsync(fd) == 0;
+    } catch (...) {
+        // A source that failed part way (a copy's reader): the image goes with the descriptor.
+        ::close(fd);
+        dropImage();
+        throw;
+    }
     written = ::close(fd) == 0 && written;
     if (written) reach_step("replace_whole.written");
     InterfacePtr<IFile> held;
@@ -462,7 +505,7 @@ void replace_whole_and_open(const std::string& path, const URL& url, const std::
     }
     if (!written || ::rename(next.c_str(), file.c_str()) != 0) {
         held = nullptr;
-        ::unlink(next.c_str());
+        dropImage();
         throw FileException(8, url.text());
     }
     reach_step("replace_whole.renamed");
@@ -518,7 +561,7 @@ void remove_replacement(const std::string& path) {
     try {
         const std::string file = link_target(path, URL::fromNativePath(path));
         ReplacementTurn turn(file);
-        if (turn.held()) remove_left_images(file);
+        if (turn.imagesMayBeLeft()) remove_left_images(file);
     } catch (const FileException&) {
     }
 }

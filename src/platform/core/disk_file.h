@@ -78,7 +78,8 @@ InterfacePtr<IFile> replace_whole_and_reopen(const std::string& path, const URL&
 // file with one name (a device, a file with other hard links): the caller copies in place.
 bool copy_whole(IFile* source, const std::string& path, const URL& url);
 // Removes the images that killed writers of replace_whole left beside the file at `path`, if no
-// writer is at work on it.
+// writer is at work on it. The folder is read only where a writers' lock file was left there (the
+// sign of a writer killed with its image); replace_whole itself does the same before its write.
 void remove_replacement(const std::string& path);
 // Flushes the folder that holds `path` (its entries: a name made, renamed or removed there), so
 // that the change outlives a power cut; a folder that cannot be opened is left as it is.

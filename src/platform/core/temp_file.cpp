@@ -27,7 +27,13 @@ public:
         if (named_ && !urlGiven_) ::unlink(path_.c_str());
     }
 
-    void getURL(URL& out) override { fileURL(out); }
+    // The file operation that any holder may ask, for a message among others: it names the disk
+    // file only when the file has a name there already (its URL was given); it never gives the file
+    // a name or hands it over, which would leave it behind the object in the temporary folder.
+    void getURL(URL& out) override {
+        std::lock_guard guard(mutex_);
+        out = named_ ? URL::fromNativePath(path_) : URL();
+    }
 
     void fileURL(URL& out) override {
         std::lock_guard guard(mutex_);

@@ -15,7 +15,8 @@ public:
     static constexpr GUID iid = make_guid("{0C6E9F49-A3CA-4C45-B078-5871639BF726}");
     // The URL of its disk file, under the temporary directory. Asking for it moves the contents to
     // that file, so that opening the URL elsewhere sees them; such a file outlives the object and
-    // belongs to whoever asked (a file nobody asked for goes with the object).
+    // belongs to whoever asked (a file nobody asked for goes with the object). The file operation
+    // getURL answers that URL only once it was given here, and an empty URL before.
     virtual void fileURL(URL& out) = 0;  // slot 3
     // Whether the contents are still held in memory.
     virtual bool inMemory() = 0;  // slot 4

@@ -171,8 +171,10 @@ TEST(ContainerFileTest, ChangesReplaceTheDiskFileWhole) {
     auto& a = opens.a;
     auto& b = opens.b;
     auto* fs = core::current_file_system();
-    // A cut image left beside the file by a killed writer is no part of the container.
+    // A cut image left beside the file by a killed writer is no part of the container (the writer
+    // died holding the writers' lock file, which it leaves too).
     std::ofstream(path + ".k5w~") << "K5CN";
+    std::ofstream(path + ".k5w.lck").flush();
 
     const ino_t before = inode_of(path);
     InterfacePtr<IFile> stream;
@@ -267,6 +269,7 @@ TEST(ReplaceWholeTest, ALinkLeftUnderTheReplacementsNameIsNeverWrittenThrough) {
     std::ofstream(path) << "old";
     std::ofstream(folder.file("other")) << "other";
     std::filesystem::create_hard_link(folder.file("other"), path + ".k5w~");
+    std::ofstream(path + ".k5w.lck").flush();  // left by the writer killed with that image
     EXPECT_TRUE(core::replace_whole(path, URL::fromNativePath(path), {'n', 'e', 'w'}));
     auto text_of = [](const std::string& file) {
         std::ifstream in(file);

@@ -24,6 +24,7 @@
 #include "platform/core/disk_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
+#include "platform/core/object.h"
 #include "platform/core/step_points.h"
 #include "support/child_process.h"
 
@@ -173,6 +174,69 @@ TEST(ReplaceWholeTest, AWriterKilledAfterAnotherReturnedLeavesItsFileWhole) {
 // A file that another process holds open without sharing writing is not replaced under it (the
 // sharing an open for writing meets); one that shares writing is, and so is a file whose holder
 // is gone.
+// The folder is read for images left by killed writers only where the sign of one is there: the
+// writers' lock file, which a writer killed while it held it leaves and any writer that lets go
+// removes. Without it a file named like an image is not looked for (a write in a folder of many
+// files read the whole listing at every write before).
+TEST(ReplaceWholeTest, LeftImagesAreLookedForWhereAKilledWritersLockFileWasLeft) {
+    const struct {
+        const char* name;
+        bool lockFileLeft;
+        bool imageStays;
+    } cases[] = {
+        {"a writer killed with its image left its lock file", true, false},
+        {"no lock file: no writer was killed, the folder is not read", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core_test::TempFolder folder;
+        const std::string path = folder.file("value.txt");
+        ASSERT_TRUE(core::replace_whole(path, URL::fromNativePath(path), image_of('o', 100)));
+        const std::string image = path + ".k5w~0123456789ab";
+        std::ofstream(image) << "cut";
+        if (c.lockFileLeft) std::ofstream(path + ".k5w.lck").flush();
+        ASSERT_TRUE(core::replace_whole(path, URL::fromNativePath(path), image_of('n', 100)));
+        EXPECT_EQ(as_text(image_of('n', 100)), text_of(path));
+        EXPECT_EQ(c.imageStays, std::filesystem::exists(image));
+        EXPECT_FALSE(std::filesystem::exists(path + ".k5w.lck")) << "the lock file goes with its holder";
+    }
+}
+
+// A copy whose source fails part way leaves the destination as it was and nothing beside it: its
+// image is removed and its descriptor closed.
+TEST(ReplaceWholeTest, ACopyWhoseSourceFailsLeavesNoImageAndNoDescriptor) {
+    class FailingSource final : public core::Implements<core::IFile> {
+      public:
+        void getURL(URL& out) override { out = URL(); }
+        uint32_t read(void* buffer, uint32_t count) override {
+            if (given_ > 0) throw core::FileException(8, u"source");
+            std::memset(buffer, 'x', count);
+            given_ += count;
+            return count;
+        }
+        void write(const void*, uint32_t) override {}
+        void flush() override {}
+        uint64_t seek(int64_t, int) override { return 0; }
+        void setEndOfFile() override {}
+
+      private:
+        uint64_t given_ = 0;
+    };
+    core_test::TempFolder folder;
+    const std::string path = folder.file("copy.bin");
+    std::ofstream(path) << "old";
+    const auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    const auto before = descriptors();
+    core::InterfacePtr<core::IFile> source(new FailingSource());
+    EXPECT_THROW(core::copy_whole(source.get(), path, URL::fromNativePath(path)), core::FileException);
+    EXPECT_EQ("old", text_of(path));
+    EXPECT_TRUE(images_beside(path).empty());
+    EXPECT_FALSE(std::filesystem::exists(path + ".k5w.lck"));
+    EXPECT_EQ(before, descriptors());
+}
+
 TEST(ReplaceWholeTest, AFileAnotherProcessHoldsWithoutSharingWritingIsNotReplaced) {
     core_test::TempFolder folder;
     const std::string path = folder.file("value.txt");

@@ -124,6 +124,43 @@ TEST(TempFileTest, ContentsOnDiskHaveNoNameUntilTheUrlIsAskedFor) {
     EXPECT_EQ(names_in(folder.path()).size(), 1u) << "the named file outlives the object";
 }
 
+// The file operation getURL, which any holder may ask (an error message names the file it was
+// given), names the disk file only once its URL was given through the temporary file's own
+// interface; it gives no file a name, so nothing is left behind the object.
+TEST(TempFileTest, TheFileOperationsUrlGivesTheFileNoName) {
+    core_test::TempFolder folder;
+    const char* outer = std::getenv("TMPDIR");
+    const std::string outerTemp = outer != nullptr ? outer : "";
+    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    const std::string data(100000, 'z');
+    core::URL given;
+    {
+        auto small = core::create_temp_file();
+        small->write("abc", 3);
+        auto large = core::create_temp_file();
+        large->write(data.data(), static_cast<uint32_t>(data.size()));
+        auto named = core::create_temp_file();
+        named->write("named", 5);
+        core::URL url;
+        small->getURL(url);
+        EXPECT_TRUE(url.empty()) << core::to_utf8(url.text());
+        EXPECT_TRUE(small.query<ITempFile>()->inMemory());
+        large->getURL(url);
+        EXPECT_TRUE(url.empty()) << core::to_utf8(url.text());
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{}) << "nothing named";
+        named.query<ITempFile>()->fileURL(given);
+        named->getURL(url);
+        EXPECT_EQ(given.text(), url.text()) << "a URL once given is the file's";
+        EXPECT_EQ(contents_of(large.get()), data);
+    }
+    if (outer != nullptr)
+        ::setenv("TMPDIR", outerTemp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{given.nativePath().substr(folder.path().size() + 1)})
+        << "only the file whose URL was given outlives its object";
+}
+
 TEST(TempFileTest, AnswersBothFileIdsAndTheClassCreator) {
     core::InterfacePtr<core::IFile> file;
     ASSERT_EQ(core::create_temp_file_instance(nullptr, core::IFile::iid_alias, file.putVoid()), core::S_OK);
