@@ -170,9 +170,14 @@ protected:
         EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
     }
 
-    // The infobase every case starts from, made once (in a directory that outlives the cases).
-    std::string filled() {
+    // The infobase every case starts from, made once for the suite's cases (in a directory removed
+    // after the last of them).
+    static std::string& filledPath() {
         static std::string made;
+        return made;
+    }
+    std::string filled() {
+        std::string& made = filledPath();
         if (!made.empty()) return made;
         char pattern[] = "/tmp/generation-kill-base-XXXXXX";
         if (mkdtemp(pattern) == nullptr) return {};
@@ -191,7 +196,13 @@ protected:
         base_ = kept;
         return made;
     }
-    static void TearDownTestSuite() {}
+    static void TearDownTestSuite() {
+        std::string& made = filledPath();
+        if (made.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(made).parent_path(), ignored);
+        made.clear();
+    }
 
     std::string dir_;
     std::string base_;
