@@ -1,7 +1,6 @@
 // Reducing and extracting the log: what stays, what is saved, and the files written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/file_system.h"
 #include "platform/core/object.h"
+#include "support/temporary_directory_setting.h"
 
 namespace korvane::testing {
 namespace {
@@ -188,10 +188,8 @@ TEST(EventLogExtract, WritesTheSelectedRecordsWithTheirOwnDictionary) {
 // records there before).
 TEST(EventLogExtract, TemporaryLogsLeaveNothingInTheTemporaryFolder) {
     TempFolder dir, temporary;
-    const char* outer = std::getenv("TMPDIR");
-    const std::string outerValue = outer != nullptr ? outer : "";
-    ::setenv("TMPDIR", temporary.path().c_str(), 1);
     {
+        const test_support::TemporaryDirectorySetting setting(temporary.path());
         TestLog log(dir.file("Z7k5.log"));
         const core::wstring filler(400, u'x');
         for (int i = 0; i < 400; ++i)
@@ -202,10 +200,6 @@ TEST(EventLogExtract, TemporaryLogsLeaveNothingInTheTemporaryFolder) {
         EXPECT_EQ(180u, TestLog(dir.file("saved.log"), log_open_read_only, id_b).all().size());
         EXPECT_EQ(400u, TestLog(dir.file("all.log"), log_open_read_only, id_b).all().size());
     }
-    if (outer != nullptr)
-        ::setenv("TMPDIR", outerValue.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
         left.push_back(entry.path().filename().string());

@@ -11,6 +11,7 @@
 #include "file_test_support.h"
 #include "platform/core/temp_file.h"
 #include "support/child_process.h"
+#include "support/temporary_directory_setting.h"
 
 namespace {
 
@@ -100,11 +101,9 @@ TEST(TempFileTest, ContentsOnDiskHaveNoNameUntilTheUrlIsAskedFor) {
     }
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{}) << "nothing left by the kill";
 
-    const char* outer = std::getenv("TMPDIR");
-    const std::string outerTemp = outer != nullptr ? outer : "";
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
     core::URL url;
     {
+        const test_support::TemporaryDirectorySetting temporary(folder.path());
         auto file = core::create_temp_file();
         file->write(data.data(), static_cast<uint32_t>(data.size()));
         ASSERT_FALSE(file.query<ITempFile>()->inMemory());
@@ -117,10 +116,6 @@ TEST(TempFileTest, ContentsOnDiskHaveNoNameUntilTheUrlIsAskedFor) {
         file->write("y", 1);
         EXPECT_EQ(contents_of(file.get()), data.substr(0, 7) + "y" + data.substr(8));
     }
-    if (outer != nullptr)
-        ::setenv("TMPDIR", outerTemp.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     EXPECT_EQ(names_in(folder.path()).size(), 1u) << "the named file outlives the object";
 }
 
@@ -129,12 +124,10 @@ TEST(TempFileTest, ContentsOnDiskHaveNoNameUntilTheUrlIsAskedFor) {
 // interface; it gives no file a name, so nothing is left behind the object.
 TEST(TempFileTest, TheFileOperationsUrlGivesTheFileNoName) {
     core_test::TempFolder folder;
-    const char* outer = std::getenv("TMPDIR");
-    const std::string outerTemp = outer != nullptr ? outer : "";
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
     const std::string data(100000, 'z');
     core::URL given;
     {
+        const test_support::TemporaryDirectorySetting temporary(folder.path());
         auto small = core::create_temp_file();
         small->write("abc", 3);
         auto large = core::create_temp_file();
@@ -153,10 +146,6 @@ TEST(TempFileTest, TheFileOperationsUrlGivesTheFileNoName) {
         EXPECT_EQ(given.text(), url.text()) << "a URL once given is the file's";
         EXPECT_EQ(contents_of(large.get()), data);
     }
-    if (outer != nullptr)
-        ::setenv("TMPDIR", outerTemp.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{given.nativePath().substr(folder.path().size() + 1)})
         << "only the file whose URL was given outlives its object";
 }
