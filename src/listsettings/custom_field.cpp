@@ -63,15 +63,45 @@ void CustomFieldObject::setFlags(uint32_t flags) {
 }
 
 core::wstring CustomFieldObject::getPath(int32_t language) {
-    core::wstring path = parent_ ? parent_->getPath(language) : core::wstring();
-    if (!path.empty()) path += u'.';
-    const core::wstring own = getName(language);
-    return path + (own.empty() ? names_[0] : own);
+    // The names from this field up to the top, read in a loop: a field tree is as deep as its
+    // user expanded it, one level at a time.
+    std::vector<core::wstring> names;
+    for (ICustomField* field = this; field != nullptr; field = field->getParent()) {
+        core::wstring own = field->getName(language);
+        names.push_back(own.empty() ? field->getName(0) : std::move(own));
+    }
+    core::wstring path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!path.empty()) path += u'.';
+        path += *name;
+    }
+    return path;
 }
+
+namespace {
+
+// The sub-fields let go while the outermost field being destroyed on this thread lets go of its
+// own: that one releases them one at a time, so that the end of a deep field tree takes as much
+// stack as the end of one field.
+thread_local std::vector<core::InterfacePtr<ICustomField>>* fields_to_release = nullptr;
+
+}  // namespace
 
 CustomFieldObject::~CustomFieldObject() {
     for (auto& child : children_)
         if (child->getParent() == this) child->setParent(nullptr);
+    if (fields_to_release != nullptr) {
+        for (auto& child : children_) fields_to_release->push_back(std::move(child));
+        return;
+    }
+    std::vector<core::InterfacePtr<ICustomField>> pending = std::move(children_);
+    fields_to_release = &pending;
+    while (!pending.empty()) {
+        core::InterfacePtr<ICustomField> last = std::move(pending.back());
+        pending.pop_back();
+        last = nullptr;  // may add its own sub-fields to pending
+    }
+    fields_to_release = nullptr;
 }
 
 void CustomFieldObject::addChild(ICustomField* child) {

@@ -123,15 +123,25 @@ void CustomFieldsObject::notify() {
         point->fire<ICustomFieldsSink>([](ICustomFieldsSink* sink) { sink->fieldsChanged(); });
 }
 
-void CustomFieldsObject::disconnect(FieldNode& node) {
-    if (node.cookie != 0)
-        if (core::InterfacePtr<core::IConnectionPoint> point = sink_point(node.field.get())) point->unadvise(node.cookie);
-    node.cookie = 0;
-    node.collection = nullptr;
-    node.field = nullptr;
-    for (auto& child : node.children) {
-        disconnect(*child);
-        child->parent = nullptr;  // a node a script keeps never reaches a parent that went
+void CustomFieldsObject::disconnect(FieldNode& top) {
+    // The nodes below `top`, level by level: each one's children are taken from it before it is
+    // let go, so that neither this walk nor the release of a deep tree (a tree is as deep as its
+    // user expanded it) takes stack for each level.
+    std::vector<core::InterfacePtr<FieldNode>> below;
+    FieldNode* node = &top;
+    for (size_t next = 0;; node = below[next++].get()) {
+        if (node->cookie != 0)
+            if (core::InterfacePtr<core::IConnectionPoint> point = sink_point(node->field.get()))
+                point->unadvise(node->cookie);
+        node->cookie = 0;
+        node->collection = nullptr;
+        node->field = nullptr;
+        for (auto& child : node->children) {
+            child->parent = nullptr;  // a node a script keeps never reaches a parent that went
+            below.push_back(std::move(child));
+        }
+        node->children.clear();
+        if (next == below.size()) break;
     }
 }
 

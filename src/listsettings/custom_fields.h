@@ -31,7 +31,11 @@ class FieldNode final : public core::Implements<ICustomFieldSink, core::IK5Bookm
 public:
     FieldNode();
     void fieldChanged() override;
-    int32_t depth() const { return parent ? parent->depth() + 1 : 0; }
+    int32_t depth() const {
+        int32_t levels = 0;
+        for (const FieldNode* above = parent; above != nullptr; above = above->parent) ++levels;
+        return levels;
+    }
 
     CustomFieldsObject* collection = nullptr;  // not counted; cleared when disconnected
     core::InterfacePtr<ICustomField> field;

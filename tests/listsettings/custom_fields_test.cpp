@@ -14,6 +14,7 @@
 #include "platform/core/language.h"
 #include "platform/core/type_ids.h"
 #include "platform/core/value_list.h"
+#include "support/small_stack.h"
 
 namespace {
 
@@ -331,6 +332,78 @@ TEST_F(CustomFieldsTest, ASubFieldOutlivesItsParent) {
     parent = nullptr;
     EXPECT_EQ(child->getParent(), nullptr);
     EXPECT_EQ(child->getPath(1), u"Код");
+}
+
+}  // namespace
+
+namespace {
+
+// A field tree is as deep as its user expands it, one level at a time (here a type whose only
+// field refers to the type itself). Walking it, asking a deep line's level and path, and letting
+// it go take no stack for each level: all of it runs on a thread of 256 KB.
+TEST_F(CustomFieldsTest, ADeepFieldTreeTakesNoStackForEachLevel) {
+    constexpr int levels = 5000;
+    const GUID ref = make_guid("{7B7B7B7B-0000-1111-2222-333344445555}");
+    InterfacePtr<IQueryContext> typeFields = make_object<korvane_test::FakeTypeFields, IQueryContext>();
+    InterfacePtr<ITableNames> source = make_object<korvane_test::FakeListSource, ITableNames>();
+    static_cast<korvane_test::FakeListSource*>(source.get())->columns_.push_back(
+        korvane_test::FakeColumn::make(u"Parent", TypeDomainPattern(ref)));
+    static_cast<korvane_test::FakeTypeFields*>(typeFields.get())->sources.emplace_back(ref, source);
+
+    korvane::testing::run_on_stack(256 * 1024, [&] {
+        InterfacePtr<CustomFieldsObject> fields = make();
+        fields->setTypeFields(typeFields.get());
+        {
+            InterfacePtr<ICustomField> top = CustomFieldObject::create();
+            top->setNames(u"Item", nullptr);
+            top->setValueType(TypeDomainPattern(ref));
+            fields->insert(top.get(), 0);
+        }
+        IK5DataSource& tree = *fields;
+        InterfacePtr<IK5Bookmark> line = tree.getLinkedBookmark(nullptr, LinkType::First);
+        for (int level = 0; level < levels && line; ++level) line = tree.getLinkedBookmark(line.get(), LinkType::First);
+        ASSERT_TRUE(line);
+        LineInfo info;
+        ASSERT_TRUE(tree.getLineInfo(line.get(), info));
+        EXPECT_EQ(info.level, levels);
+        GenericValue value;
+        ASSERT_TRUE(tree.getCellValue(line.get(), 0, value));
+        InterfacePtr<ICustomField> deepest = field_of(value);
+        ASSERT_TRUE(deepest);
+        wstring expected = u"Item";
+        for (int level = 0; level < levels; ++level) expected += u".Parent";
+        EXPECT_EQ(deepest->getPath(0), expected);
+        line = nullptr;
+        fields = nullptr;  // the collection goes first, its deepest field after it
+        EXPECT_EQ(deepest->getPath(0), u"Parent");
+        deepest = nullptr;
+
+        // A tree of fields alone, let go from its top while a script keeps its deepest field.
+        InterfacePtr<ICustomField> root = CustomFieldObject::create();
+        root->setNames(u"Item", nullptr);
+        InterfacePtr<ICustomField> last = root;
+        for (int level = 0; level < levels; ++level) {
+            InterfacePtr<ICustomField> child = CustomFieldObject::create();
+            child->setNames(u"Parent", nullptr);
+            last->addChild(child.get());
+            last = child;
+        }
+        EXPECT_EQ(last->getPath(0), expected);
+        root = nullptr;
+        EXPECT_EQ(last->getPath(0), u"Parent") << "the kept field outlives the tree above it";
+        last = nullptr;
+
+        // And a tree no script keeps any of.
+        root = CustomFieldObject::create();
+        last = root;
+        for (int level = 0; level < levels; ++level) {
+            InterfacePtr<ICustomField> child = CustomFieldObject::create();
+            last->addChild(child.get());
+            last = child;
+        }
+        last = nullptr;
+        root = nullptr;
+    });
 }
 
 }  // namespace
