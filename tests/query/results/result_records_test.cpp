@@ -7,6 +7,7 @@
 
 #include "query/results/result_fixtures.h"
 #include "query/results/value_list_order.h"
+#include "support/small_stack.h"
 
 namespace korvane::query {
 namespace {
@@ -178,6 +179,42 @@ TEST_F(ResultRecordsTest, TheSelectionTreeIsSortedByTheEntriesThatApply) {
         result->orderSelectionTree(view);
         EXPECT_EQ(tree_text(*tree), c.order);
     }
+}
+
+// A selection tree by hierarchy nests as deep as the data's chain of parents: it is sorted at
+// every depth on a thread with a small stack.
+TEST_F(ResultRecordsTest, ADeepSelectionTreeIsSortedOnASmallStack) {
+    constexpr int depth = 5000;
+    // Cells: 0 a name, 1 a number; the rows by number: 1, then 0.
+    auto result = korvane::testing::make_typed_result({{u"Name", korvane::testing::string_pattern(5)}, {u"N", korvane::testing::number_pattern(5, 0)}},
+                                       2, {{str(u"a"), num("2")}, {str(u"b"), num("1")}});
+    SortColumn byNumber;
+    byNumber.rowSetIndex = 0;
+    byNumber.cell = 1;
+    byNumber.grouping = -1;
+    result->groupEntries = {byNumber};
+    // Each level: rows 0 and 1, the next level below row 0.
+    auto tree = level({record(0), record(1)});
+    ResultTreeLevel* at = tree.get();
+    for (int i = 0; i < depth; ++i) {
+        at->nodes.front().children = level({record(0), record(1)});
+        at = at->nodes.front().children.get();
+    }
+    const std::vector<int32_t> groupingList;
+    QueryResultData::SelectionTreeView view;
+    view.tree = tree.get();
+    view.groupingList = &groupingList;
+    view.fixedByParent = [](int32_t) { return false; };
+    view.locator = result.get();
+    korvane::testing::run_on_stack(256 * 1024, [&] { result->orderSelectionTree(view); });
+    int sorted = 0;
+    for (ResultTreeLevel* walk = tree.get(); walk != nullptr; ++sorted) {
+        ASSERT_EQ(walk->nodes.size(), 2u);
+        ASSERT_EQ(walk->nodes.front().row, 1) << "level " << sorted;
+        walk = walk->nodes.back().children.get();
+    }
+    EXPECT_EQ(sorted, depth + 1);
+    korvane::testing::run_on_stack(256 * 1024, [&] { tree = nullptr; });
 }
 
 TEST(RowKeyOrder, RowsCompareByTheirKeyCells) {
