@@ -100,18 +100,26 @@ int SortItemOrder::compare(const SortItem& x, const SortItem& y) const {
 
 void sort_record_list(ResultTreeLevel& list, IResultRowLocator& locator, const std::vector<SortColumn>& columns,
                       bool deep) {
-    // In a loop, level by level: a tree by hierarchy nests as deep as the data's chain of parents.
-    std::vector<ResultTreeLevel*> levels{&list};
+    // std::list::sort is stable: records that compare equal keep their order.
+    auto sortLevel = [&](ResultTreeLevel& level) {
+        level.nodes.sort([&](const ResultRowRef& x, const ResultRowRef& y) {
+            return compare_located_rows(locator, columns, x, y) < 0;
+        });
+    };
+    sortLevel(list);
+    if (!deep) return;
+    // The levels below in a loop: a tree by hierarchy nests as deep as the data's chain of parents.
+    std::vector<ResultTreeLevel*> levels;
+    auto takeChildLists = [&](ResultTreeLevel& level) {
+        for (ResultRowRef& record : level.nodes)
+            if (record.children && !record.children->empty()) levels.push_back(record.children.get());
+    };
+    takeChildLists(list);
     while (!levels.empty()) {
         ResultTreeLevel* level = levels.back();
         levels.pop_back();
-        // std::list::sort is stable: records that compare equal keep their order.
-        level->nodes.sort([&](const ResultRowRef& x, const ResultRowRef& y) {
-            return compare_located_rows(locator, columns, x, y) < 0;
-        });
-        if (!deep) return;
-        for (ResultRowRef& record : level->nodes)
-            if (record.children && !record.children->empty()) levels.push_back(record.children.get());
+        sortLevel(*level);
+        takeChildLists(*level);
     }
 }
 
