@@ -319,16 +319,11 @@ bool CustomFieldsObject::call(int32_t method, core::GenericValue* result, std::v
 // --- the field tree ---
 
 FieldNode* CustomFieldsObject::findNode(core::IK5Bookmark* line) {
-    if (line == nullptr) return nullptr;
-    std::vector<FieldNode*> pending;
-    for (auto& node : nodes_) pending.push_back(node.get());
-    while (!pending.empty()) {
-        FieldNode* node = pending.back();
-        pending.pop_back();
-        if (static_cast<core::IK5Bookmark*>(node) == line) return node;
-        for (auto& child : node->children) pending.push_back(child.get());
-    }
-    return nullptr;
+    // A node names the collection from the moment the collection connects it, when it puts it in
+    // its tree, until the collection lets it go (disconnect): so a line is found without a walk of
+    // the tree, whose size each call of the data source would cost.
+    auto* node = dynamic_cast<FieldNode*>(line);
+    return node != nullptr && node->collection == this ? node : nullptr;
 }
 
 void CustomFieldsObject::addSubField(FieldNode& node, const core::wstring& name, const core::wstring& presentation,

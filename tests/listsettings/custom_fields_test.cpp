@@ -301,6 +301,33 @@ TEST_F(CustomFieldsTest, TreeNodesAreValuesOfANamelessType) {
         << "a node of no collection is no line of it";
 }
 
+TEST_F(CustomFieldsTest, ALineIsANodeOfThisTreeWhileItIsInIt) {
+    InterfacePtr<CustomFieldsObject> fields = make();
+    InterfacePtr<CustomFieldsObject> others = make();
+    call(*fields, add, {Value(u"A"), Value(u"a")});
+    call(*others, add, {Value(u"B"), Value(u"b")});
+    IK5DataSource& tree = *fields;
+    InterfacePtr<IK5Bookmark> line = tree.getLinkedBookmark(nullptr, LinkType::First);
+    InterfacePtr<IK5Bookmark> other = static_cast<IK5DataSource&>(*others).getLinkedBookmark(nullptr, LinkType::First);
+    ASSERT_TRUE(line);
+    ASSERT_TRUE(other);
+    LineInfo info;
+    GenericValue value;
+    EXPECT_TRUE(tree.getLineInfo(line.get(), info));
+    EXPECT_FALSE(tree.getLineInfo(other.get(), info)) << "a line of another collection";
+    EXPECT_FALSE(tree.getCellValue(other.get(), 0, value));
+    EXPECT_FALSE(tree.getLinkedBookmark(other.get(), LinkType::Next));
+
+    // A line the collection let go is none of its lines any more, although a script keeps it.
+    fields->remove(fields->get(0).get());
+    EXPECT_FALSE(tree.getLineInfo(line.get(), info));
+    EXPECT_FALSE(tree.getCellValue(line.get(), 0, value));
+    EXPECT_FALSE(tree.getLinkedBookmark(line.get(), LinkType::Same));
+    call(*fields, add, {Value(u"A"), Value(u"a")});
+    EXPECT_FALSE(tree.getLineInfo(line.get(), info)) << "a new field has a new line";
+    EXPECT_TRUE(tree.getLineInfo(tree.getLinkedBookmark(nullptr, LinkType::First).get(), info));
+}
+
 TEST_F(CustomFieldsTest, TheMethodsAreThoseOfTheTypeObject) {
     InterfacePtr<CustomFieldsObject> fields = make();
     IContext& context = script(*fields);
