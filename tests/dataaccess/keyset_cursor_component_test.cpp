@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "database/data_base_impl.h"
 #include "database/structure/structure_manager.h"
@@ -91,7 +92,7 @@ TEST_F(ComponentCursor, PagingForwardWithTiedKeysReturnsEveryRowOnce) {
     db_->openKeysetCursor(cursor, u"SELECT Goods.A, Goods.ID FROM Goods", {{0, 0}});
     ASSERT_TRUE(cursor);
 
-    std::set<std::vector<uint8_t>> seen;
+    std::set<std::string> seen;  // the ids as byte strings
     int rows = 0;
     int64_t previous = -1;
     core::InterfacePtr<IRecordReader> page;
@@ -101,7 +102,7 @@ TEST_F(ComponentCursor, PagingForwardWithTiedKeysReturnsEveryRowOnce) {
             ++rows;
             TableRecordRef ref;
             ASSERT_TRUE(page->getReference(1, ref));
-            seen.insert(std::vector<uint8_t>(ref.recordId, ref.recordId + 16));
+            seen.emplace(ref.recordId, ref.recordId + 16);
             core::Numeric n;
             ASSERT_TRUE(page->getNumeric(0, n));
             EXPECT_LE(previous, n.toInt64());

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 #include "dataaccess/keyset_cursor.h"
 #include "fakes/fake_select_database.h"
@@ -116,7 +117,7 @@ TEST_F(EngineCursor, PagingForwardWithTiedKeysReturnsEveryRowOnce) {
     insert(10000, [](int i) { return i / 37; });
     open(u"SELECT T.A, T.ID FROM T", {u"T.A", u"T.ID"}, {cell_numeric, cell_binary}, {{0, 0}});
 
-    std::set<std::vector<uint8_t>> seen;
+    std::set<std::string> seen;  // the ids as byte strings
     int rows = 0;
     int previous = -1;
     core::InterfacePtr<IRecordReader> page;
@@ -124,7 +125,8 @@ TEST_F(EngineCursor, PagingForwardWithTiedKeysReturnsEveryRowOnce) {
         page->reset();
         while (page->next()) {
             ++rows;
-            seen.insert(id_of(page.get()));
+            const std::vector<uint8_t> id = id_of(page.get());
+            seen.emplace(id.begin(), id.end());
             core::Numeric n;
             ASSERT_TRUE(page->getNumeric(0, n));
             EXPECT_LE(previous, n.toInt64());

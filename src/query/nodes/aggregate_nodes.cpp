@@ -1,7 +1,9 @@
 // The aggregates.
 #include "query/nodes/aggregate_nodes.h"
 
+#include <functional>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "interfaces/record_set.h"
@@ -52,6 +54,14 @@ core::wstring_view without_trailing_blanks(core::wstring_view text) {
     return text.substr(0, length);
 }
 
+// The hash of a byte string for the distinct binary values.
+struct BytesHash {
+    size_t operator()(const std::vector<uint8_t>& bytes) const {
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+};
+
 struct AvgAccumulator final : TotalsAccumulator {
     int32_t count = 0;
 };
@@ -65,7 +75,7 @@ struct DistinctAccumulator final : TotalsAccumulator {
     std::unordered_set<core::Numeric> numbers;
     std::unordered_set<uint64_t> dates;
     std::unordered_set<core::wstring, core::NoCaseHash, core::NoCaseEqual> strings;
-    std::set<std::vector<uint8_t>> bytes;
+    std::unordered_set<std::vector<uint8_t>, BytesHash> bytes;
     std::set<TableRecordRef> references;
     bool booleans[2] = {false, false};
 

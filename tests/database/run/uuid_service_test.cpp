@@ -4,6 +4,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "database/run/uuid_service.h"
@@ -44,7 +45,7 @@ TEST(UuidService, WithoutGeneratorIdsAreRandomAndDistinct) {
     service->setGenerator(nullptr);
     std::vector<uint8_t> slots(16 * 16);
     service->createUuids(16, slots.data());
-    std::set<std::vector<uint8_t>> distinct;
+    std::set<std::string> distinct;  // the ids as byte strings
     for (size_t i = 0; i < 16; ++i) distinct.emplace(&slots[i * 16], &slots[i * 16] + 16);
     EXPECT_EQ(distinct.size(), 16u);
 }
