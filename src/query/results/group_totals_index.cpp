@@ -152,18 +152,24 @@ bool GroupTotalsIndex::madeFrom(const QueryResultData& result) const {
 
 bool GroupTotalsIndex::fill(const std::vector<int32_t>& path, std::vector<TotalsCell>& cells) const {
     if (path.size() > order_.size()) return false;
-    int32_t node = 0;
-    for (size_t depth = 0; depth < path.size() && node >= 0; ++depth) {
-        const int32_t keyClass = path[depth];
-        // A class numbered after the index (a key no detail row holds) has no rows.
-        if (keyClass < 0 || keyClass >= widths_[depth]) {
-            node = -1;
-            break;
-        }
-        node = slots_[depth][static_cast<size_t>(ordinal_[static_cast<size_t>(node)]) *
-                                 static_cast<size_t>(widths_[depth]) +
-                             static_cast<size_t>(keyClass)];
-    }
+    fillNode(node(path), cells);
+    return true;
+}
+
+int32_t GroupTotalsIndex::node(const std::vector<int32_t>& path) const {
+    int32_t at = 0;
+    for (size_t depth = 0; depth < path.size() && at >= 0; ++depth) at = child(at, depth, path[depth]);
+    return at;
+}
+
+int32_t GroupTotalsIndex::child(int32_t node, size_t depth, int32_t keyClass) const {
+    // A class numbered after the index (a key no detail row holds) has no rows.
+    if (node < 0 || depth >= order_.size() || keyClass < 0 || keyClass >= widths_[depth]) return -1;
+    return slots_[depth][static_cast<size_t>(ordinal_[static_cast<size_t>(node)]) * static_cast<size_t>(widths_[depth]) +
+                         static_cast<size_t>(keyClass)];
+}
+
+void GroupTotalsIndex::fillNode(int32_t node, std::vector<TotalsCell>& cells) const {
     for (size_t c = 0; c < cells.size() && c < cells_; ++c) {
         if (!cells[c].accumulator || node < 0) continue;
         const Sum& sum = sums_[static_cast<size_t>(node) * cells_ + c];
@@ -172,7 +178,6 @@ bool GroupTotalsIndex::fill(const std::vector<int32_t>& path, std::vector<Totals
         running.kind = totalsNumeric;
         running.numeric = sum.value;
     }
-    return true;
 }
 
 GroupTotalsIndex* group_totals_index(QueryResultData& result) {

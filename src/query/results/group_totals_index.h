@@ -38,6 +38,14 @@ class GroupTotalsIndex {
     // the order.
     bool fill(const std::vector<int32_t>& path, std::vector<TotalsCell>& cells) const;
 
+    // The same one step at a time, for a walk that goes down a path (its cost does not grow with
+    // the path's length): the node of a path (-1 when no detail row has it), the node of a path of
+    // `depth` classes extended by `keyClass` (-1 when none; -1 stays -1), and the sums of a node
+    // (the cells untouched for -1, so NULL).
+    int32_t node(const std::vector<int32_t>& path) const;
+    int32_t child(int32_t node, size_t depth, int32_t keyClass) const;
+    void fillNode(int32_t node, std::vector<TotalsCell>& cells) const;
+
   private:
     struct Sum {
         core::Numeric value;

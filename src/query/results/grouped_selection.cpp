@@ -348,23 +348,25 @@ bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& bas
 
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out, GroupTotalsIndex* index) {
-    if ((record.flags & (row_transparent | row_unshown)) != 0) return false;
+    const int32_t step = record_key_step(selection, base.size(), record, index);
+    if (step == key_step_none) return false;
+    out = base;
+    if (step != key_step_same) out.push_back(step);
+    return true;
+}
+
+int32_t record_key_step(ResultSelection& selection, size_t depth, const ResultRowRef& record, GroupTotalsIndex* index) {
+    if ((record.flags & (row_transparent | row_unshown)) != 0) return key_step_none;
     const uint16_t kind = record.flags & totals_record_flags;
     // An overall record holds every row its selection was built from.
-    if (kind == row_overall_total) {
-        out = base;
-        return true;
-    }
+    if (kind == row_overall_total) return key_step_same;
     // A group record of the grouping that follows the path holds every row of the path with its
     // key.
-    if (kind != row_group_total) return false;
-    if (index == nullptr || base.size() >= index->order().size() || index->order()[base.size()] != record.grouping)
-        return false;
+    if (kind != row_group_total) return key_step_none;
+    if (index == nullptr || depth >= index->order().size() || index->order()[depth] != record.grouping)
+        return key_step_none;
     const int32_t keyClass = group_record_class(selection, record);
-    if (keyClass < 0) return false;
-    out = base;
-    out.push_back(keyClass);
-    return true;
+    return keyClass < 0 ? key_step_none : keyClass;
 }
 
 

@@ -88,6 +88,12 @@ bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& bas
 // every grouping of the result, which a walk over a tree does not repeat for each record.
 bool record_key_path(ResultSelection& selection, const std::vector<int32_t>& base, const ResultRowRef& record,
                      std::vector<int32_t>& out, GroupTotalsIndex* index);
+// What `record` adds to the key path of `depth` classes its rows share (record_key_path, without
+// the path itself): the key class it appends, `key_step_same` for an overall record (the path as
+// it is), `key_step_none` when its rows are not those of one path.
+constexpr int32_t key_step_same = -1;
+constexpr int32_t key_step_none = -2;
+int32_t record_key_step(ResultSelection& selection, size_t depth, const ResultRowRef& record, GroupTotalsIndex* index);
 // The key path that the records below `record` are keyed from, `record`'s own level being keyed
 // from `base`: a group record's own path (none when it has none: a group whose grouping is not
 // the next in the result's order, as in a choice that lists its groupings in another order), the

@@ -146,14 +146,16 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
             groupingRows_.erase(record.grouping);
         step_ = stepBefore;
     };
-    std::vector<Entered> levels{{&top, top.nodes.begin(), nullptr, std::nullopt, -1, selection_.basePath_, std::nullopt}};
+    KeyPath own;
+    if (selection_.basePath_) own = KeyNode{selection_.basePath_->size()};
+    std::vector<Entered> levels{{&top, top.nodes.begin(), nullptr, std::nullopt, -1, own, std::nullopt}};
     while (!levels.empty()) {
         Entered& entered = levels.back();
         if (entered.at == entered.level->nodes.end()) {
             ResultRowRef* owner = entered.owner;
             const std::optional<int32_t> previous = entered.previous;
             const int32_t stepBefore = entered.stepBefore;
-            const KeyPath ownerBase = std::move(entered.ownerBase);
+            const KeyPath ownerBase = entered.ownerBase;
             levels.pop_back();
             if (owner != nullptr && (owner->flags & totals_record_flags) != 0)
                 leave(*owner, previous, stepBefore, ownerBase);
@@ -170,10 +172,9 @@ void SelectionTotals::walk(ResultTreeLevel& top) {
                                !selection_.groupingList_.empty() &&
                                record.grouping == selection_.groupingList_.back();
         if (record.children && !lastGroup) {
-            KeyPath below = key_base_below(selection_, record, entered.base, index());
-            KeyPath base = entered.base;
-            levels.push_back({record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore,
-                              std::move(below), std::move(base)});
+            const KeyPath below = keyBelow(record, entered.base);
+            levels.push_back(
+                {record.children.get(), record.children->nodes.begin(), &record, previous, stepBefore, below, entered.base});
             continue;
         }
         if (totals) leave(record, previous, stepBefore, entered.base);
@@ -197,8 +198,32 @@ void SelectionTotals::computeRecord(ResultRowRef& record, const KeyPath& base) {
 }
 
 bool SelectionTotals::totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells, const KeyPath& base) {
-    if (!base || index() == nullptr) return false;
-    return record_key_path(selection_, *base, record, path_, index_) && index_->fill(path_, cells);
+    if (!base || index() == nullptr || base->depth > index_->order().size()) return false;
+    const int32_t step = record_key_step(selection_, base->depth, record, index_);
+    if (step == key_step_none) return false;
+    const int32_t node = nodeOf(*base);
+    index_->fillNode(step == key_step_same ? node : index_->child(node, base->depth, step), cells);
+    return true;
+}
+
+SelectionTotals::KeyPath SelectionTotals::keyBelow(const ResultRowRef& record, const KeyPath& base) {
+    GroupTotalsIndex* sums = index();
+    if (!base || (record.flags & (row_transparent | row_unshown)) != 0) return std::nullopt;
+    const uint16_t kind = record.flags & totals_record_flags;
+    if (kind == row_group_total) {
+        const int32_t step = record_key_step(selection_, base->depth, record, sums);
+        if (step < 0) return std::nullopt;
+        return KeyNode{base->depth + 1, sums->child(nodeOf(*base), base->depth, step)};
+    }
+    if (kind != 0) return base;
+    return std::nullopt;
+}
+
+int32_t SelectionTotals::nodeOf(const KeyNode& path) {
+    if (path.node != KeyNode::unresolved) return path.node;
+    assert(index_ != nullptr && selection_.basePath_);
+    if (!ownNode_) ownNode_ = index_->node(*selection_.basePath_);
+    return *ownNode_;
 }
 
 void store_record_totals(ResultSelection& s, ResultRowRef& record, std::vector<TotalsCell>& cells,

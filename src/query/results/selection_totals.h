@@ -25,9 +25,16 @@ class SelectionTotals {
     void run();
 
   private:
-    // A key path of the result's sums (grouping classes in the result's order); none where the
-    // records are not keyed by one.
-    using KeyPath = std::optional<std::vector<int32_t>>;
+    // A key path of the result's sums (grouping classes in the result's order) as the walk goes
+    // down it: its length and its node in the sums (GroupTotalsIndex::child), so that a step costs
+    // the same at any depth; none where the records are not keyed by one. The selection's own
+    // path is looked up among the sums when first needed (`unresolved`).
+    struct KeyNode {
+        static constexpr int32_t unresolved = -3;
+        size_t depth = 0;
+        int32_t node = unresolved;
+    };
+    using KeyPath = std::optional<KeyNode>;
 
     void walk(ResultTreeLevel& list);
     int32_t groupingRowOf(const ResultRowRef& record) const;
@@ -36,6 +43,11 @@ class SelectionTotals {
     // The record's totals from the result's sums by key path, when its rows are exactly the rows
     // of one path; false (cells untouched) otherwise.
     bool totalsByPath(const ResultRowRef& record, std::vector<TotalsCell>& cells, const KeyPath& base);
+    // The path the records below `record` are keyed from (key_base_below), `record`'s own level
+    // being keyed from `base`.
+    KeyPath keyBelow(const ResultRowRef& record, const KeyPath& base);
+    // The node of a path among the sums (the index found).
+    int32_t nodeOf(const KeyNode& path);
     GroupTotalsIndex* index();
 
     ResultSelection& selection_;
@@ -44,8 +56,8 @@ class SelectionTotals {
     std::map<int32_t, int32_t> groupingRows_;
     GroupTotalsIndex* index_ = nullptr;  // the result's sums by key path (asked for once)
     bool indexAsked_ = false;
-    int32_t step_ = -1;          // the selection's grouping step of the current path (-1: none)
-    std::vector<int32_t> path_;  // the key path of the record being totalled, reused
+    int32_t step_ = -1;               // the selection's grouping step of the current path (-1: none)
+    std::optional<int32_t> ownNode_;  // the node of the selection's own path, once looked up
 };
 
 // Feeds the totals cells from a record list: a detail record gives its row; a totals record gives

@@ -419,6 +419,52 @@ TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathEqualTheRowsReadAgain) {
     }
 }
 
+TEST_F(GroupedResultsRunTest, SumsTakenByKeyPathAtEveryDepthOfAWalkEqualTheRowsReadAgain) {
+    // A walk goes down the paths of the sums one grouping at a time: below the first level each
+    // group record takes the sums of its parent's path and its own key, at any depth (the same
+    // field grouped again below another keeps one group per parent group). Every walk gives the
+    // same lines with the sums and with each record's rows read again.
+    auto row = goods_movement;
+    const std::vector<TestRow> rows = {row(1, 2, "1", "1.5"),  row(1, 2, "2", nullptr),  row(2, 3, "1", "4"),
+                                       row(1, 2, "1", "8"),    row(3, -1, "2", "16"),    row(3, -1, nullptr, "32"),
+                                       row(4, 0, nullptr, nullptr), row(4, 0, "2", "-64"), row(2, 3, "2", "0.25"),
+                                       row(4, 0, "3", nullptr), row(2, 3, "1", "128"),  row(3, -1, "2", "256")};
+    const char16_t* const totals[] = {
+        u"BY Account, Goods",
+        u"BY Goods, Account",
+        u"BY OVERALL, Goods, Account, Goods",
+        u"BY Account, Goods, Account, Goods, Account",
+    };
+    using Walk = std::function<std::vector<std::string>(QueryResultData&)>;
+    auto chosen = [](QueryResultData& result, int32_t iteration) {
+        core::InterfacePtr<IResultSelection> selection;
+        result.chooseAll(selection, iteration);
+        return own(selection);
+    };
+    const std::pair<const char*, Walk> walks[] = {
+        {"linear", [&](QueryResultData& result) { return walk(*chosen(result, 0), 2); }},
+        {"by groups", [&](QueryResultData& result) { return walk(*chosen(result, 1), 2); }},
+        {"by groups below every record", [&](QueryResultData& result) { return nested_lines(result); }},
+    };
+    for (const char16_t* by : totals) {
+        const core::wstring text =
+            core::wstring(u"SELECT M.Account AS Account, M.Goods AS Goods, M.Amount AS Amount FROM M TOTALS SUM(Amount) ") +
+            by;
+        for (const auto& [name, walkOf] : walks) {
+            SCOPED_TRACE(core::to_utf8(text) + ": " + name);
+            QueryResultData& summed = run(text, 5, rows);
+            const std::vector<std::string> bySums = walkOf(summed);
+            EXPECT_TRUE(summed.groupTotals) << "the sums by key path were made";
+            QueryResultData& read = run(text, 5, rows);
+            read.groupTotalsTried = true;  // no sums by key path: every total read from the rows
+            const std::vector<std::string> byRows = walkOf(read);
+            EXPECT_FALSE(read.groupTotals);
+            EXPECT_FALSE(bySums.empty());
+            EXPECT_EQ(bySums, byRows);
+        }
+    }
+}
+
 // Choose(ByGroups) without lists below a group record walks the first grouping after the last one
 // the path of choices holds that the path does not, else the first before it, else the detail
 // records: from the first record down, the grouping of the records of each choice.
