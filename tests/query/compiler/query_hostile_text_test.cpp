@@ -144,10 +144,8 @@ HostileCase runs_or_refused(std::string name, std::function<core::wstring()> tex
     return {std::move(name), std::move(text), -3, std::move(rows), std::move(refusal)};
 }
 
-// The message of a limit of the database engine that the text met, in the engine's words.
-core::wstring engine_limit(const char16_t* limit) {
-    return core::format_message(static_cast<unsigned>(msg_statement_beyond_engine), {core::wstring(limit)});
-}
+// The words in which the database engine's error names a limit of the engine that the text met.
+core::wstring engine_limit(const char16_t* limit) { return core::wstring(limit); }
 
 // Tenths as the result prints them: 123 as "12.3", -5 as "-0.5", 20 as "2".
 core::wstring tenths(int64_t value) {
