@@ -635,7 +635,6 @@ void ConfigStorage::reload() {
     versionCache_ = {};
     readEntryVersions();
     openContainer(false);
-    readRootStream();
 }
 
 void ConfigStorage::finalRelease() {

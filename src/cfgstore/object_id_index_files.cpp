@@ -85,13 +85,8 @@ bool ObjectIdIndex::addRecord(int32_t pending, const core::URL& source, IConfigS
     record.pending = pending;
     record.identity = identity;
     if (pending != 0) return true;
-    try {
-        storeFile(source, storage, key);
-    } catch (...) {
-        // A record whose file was never stored would claim an entry that does not exist.
-        records_.pop_back();
-        throw;
-    }
+    // The record, with its key, stays when storing its file fails.
+    storeFile(source, storage, key);
     return true;
 }
 

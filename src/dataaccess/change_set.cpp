@@ -79,7 +79,6 @@ void ChangeSet::loadReferences(core::ListInStream& in, std::set<TableRecordRef>&
 }
 
 void ChangeSet::loadFrom(core::ListInStream& in) {
-    clear();
     loadReferences(in, added_);
     loadReferences(in, changed_);
     loadReferences(in, deleted_);

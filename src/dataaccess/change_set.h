@@ -41,7 +41,7 @@ class ChangeSet : public core::Implements<IChangeSet, core::ISerializableObject,
 
     // The brace-list form: four lists (added, changed, deleted, tables), each a count and items.
     void saveTo(core::ListOutStream& out) const;
-    // Replaces the content; ListStreamException for malformed text.
+    // Adds what it reads to the content; ListStreamException for malformed text.
     void loadFrom(core::ListInStream& in);
 
     // A new change set with copies of the four sets and the per-table counts.

@@ -1,7 +1,6 @@
 // Engine failures as database errors: kind by engine code, engine text as detail, engine error inner.
 #include "dataaccess/engine_error_mapping.h"
 
-#include "interfaces/statement_limits.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/messages.h"
 #include "schema/database_exception.h"
@@ -34,13 +33,6 @@ int32_t engine_error_kind(int32_t engineCode) {
 }
 
 void map_engine_exception(const lodrix::DatabaseException8& engineError) {
-    // A statement beyond the engine's limits is a statement error, as one nested beyond the
-    // system's own, whose message names the engine's limit that it met.
-    if (engineError.code() == lodrix::error_too_complex)
-        throw DataBaseException(db_error_statement,
-                                core::format_message(static_cast<unsigned>(msg_statement_beyond_engine),
-                                                     {engineError.text()}),
-                                core::make_exception_object(engineError), msg_statement_beyond_engine);
     if (engineError.code() == lodrix::error_busy || engineError.code() == lodrix::error_busy_schema) {
         // The wait for another connection's lock ran out: the lock message, formatted with what
         // the engine says is locked (the data file's name), saying so when a schema change holds it.

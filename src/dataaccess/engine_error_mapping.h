@@ -13,8 +13,7 @@ int32_t engine_error_kind(int32_t engineCode);
 
 // Throws the korvane::DataBaseException of the engine failure: its kind by the engine code, the
 // engine's text as detail and the engine failure as inner object. A statement beyond the engine's
-// limits (code 130) is a statement error with message 359, which names the limit in the engine's
-// words.
+// limits (code 130) is kind 4 as any other, its detail naming the limit in the engine's words.
 [[noreturn]] void map_engine_exception(const lodrix::DatabaseException8& engineError);
 
 // Runs an operation with engine failures mapped onto database errors (map_engine_exception).

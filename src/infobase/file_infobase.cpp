@@ -12,7 +12,6 @@
 #include "infobase/file_date_converter.h"
 #include "infobase/fresh_data_file.h"
 #include "infobase/event_log_owner_adapter.h"
-#include "infobase/unusable_event_log.h"
 #include "infobase/infobase_exception.h"
 #include "infobase/infobase_names.h"
 #include "infobase/infobase_service.h"
@@ -88,17 +87,18 @@ FileInfoBase::~FileInfoBase() {
         }
     };
     closing_ = true;
-    // The work objects first, in the order script environment, object manager, database,
+    // Log out first, while the work objects are still open; then the marker and the users
+    // manager; then the work objects in the order script environment, object manager, database,
     // configuration.
+    step([&] { logOut(); });
+    step([&] { closeCgrFile(); });
+    replaced(userMngr_);
     step([&] { closeScriptEnvironment(); });
     step([&] { closeObjectManager(); });
     step([&] { closeDatabase(); });
     step([&] { closeConfiguration(); });
     // "Files" too: a mount left behind would keep the storage adapter, and with it the data file.
     step([&] { unmountFilesStorage(); });
-    step([&] { logOut(); });
-    step([&] { closeCgrFile(); });
-    replaced(userMngr_);
     step([&] { detachEventLog(); });
     step([&] {
         if (tempDatabase_) tempDatabase_->unregisterSession();
@@ -284,30 +284,27 @@ void FileInfoBase::attachEventLog() {
     auto dictionary = create_module_instance<IEventLogDictionaryInit>(CLSID_EventLogDictionary);
     auto log = create_module_instance<IEventLogInit>(CLSID_EventLog);
     if (!file || !dictionary || !log) return;  // a module without the event log
-    // The event log is not the data: a damaged log leaves the infobase open, with a stand-in
-    // whose every use ends in the error that names the file (and says to move it aside).
+    // A file error anywhere here is code 24, and so is a log that its opening finds damaged: its
+    // text names the file and says to move it aside. No session runs without its log.
     try {
-        try {
-            file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
-        } catch (const core::FileException& e) {
-            throw InfoBaseException::fromException(24, e);
-        }
+        file->open(directoryURL_.combine(event_log_file_name), logInfo_.infoBaseId, 1);
         core::InterfacePtr<IEventLogFile> logFile;
         file->queryInterface(IEventLogFile::iid, logFile.putVoid());
         dictionary->attach(logFile.get());
         core::InterfacePtr<IEventLogDictionary> names;
         dictionary->queryInterface(IEventLogDictionary::iid, names.putVoid());
         detachEventLog();
-        eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
-        eventLogOwner_->setInfoBase(this);
-        log->attach(logFile.get(), names.get(), eventLogOwner_.get());
         core::InterfacePtr<IEventLog> attached;
         log->queryInterface(IEventLog::iid, attached.putVoid());
         replaced(eventLog_, attached);
+        eventLogOwner_ = core::InterfacePtr<EventLogOwnerAdapter>(new EventLogOwnerAdapter());
+        eventLogOwner_->setInfoBase(this);
+        log->attach(logFile.get(), names.get(), eventLogOwner_.get());
+    } catch (const core::FileException& e) {
+        throw InfoBaseException::fromException(24, e);
     } catch (const core::Exception& e) {
         if (e.kind() != event_log_error_kind) throw;
-        detachEventLog();
-        replaced(eventLog_, core::InterfacePtr<IEventLog>(new UnusableEventLog(e)));
+        throw InfoBaseException::fromException(24, e);
     }
 }
 
@@ -382,13 +379,7 @@ void FileInfoBase::writeSessionEvent(bool start) {
     auto log = held(eventLog_);
     if (!log) return;
     const StandardEvent& event = start ? event_session_start : event_session_finish;
-    try {
-        log->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
-    } catch (const core::Exception& e) {
-        // A damaged log does not keep a user from the data: the session goes on without its
-        // record there (a script's own write to the log reports the damage).
-        if (e.kind() != event_log_error_kind) throw;
-    }
+    log->writeEvent(event.record(), {}, core::GUID{}, core::Value(), {});
 }
 
 void FileInfoBase::updateSession() {

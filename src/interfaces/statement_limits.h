@@ -13,12 +13,7 @@ namespace korvane {
 constexpr int32_t statement_nesting_limit = 1000;
 
 // "The statement is too complex: ..." with the limit as its argument. Raised as a statement
-// error (kind 3) by the readers, and for a statement beyond a limit of the database engine.
+// error (kind 3) by the readers.
 constexpr int32_t msg_statement_too_complex = 358;
-
-// "The statement goes beyond a limit of the database engine: ..." with the engine's words for the
-// limit it met (nested subqueries or derived tables past what SQLite reads, UNION parts, columns,
-// tables of a join): a statement within the system's own limits that the engine cannot take.
-constexpr int32_t msg_statement_beyond_engine = 359;
 
 }  // namespace korvane

@@ -38,7 +38,8 @@ FilterItem* filter_item_of(const core::Value& value) {
 core::Value item_value(FilterItem* item) { return core::Value(static_cast<IFilterItem*>(item)); }
 
 // An item for a whole available field: a field with a value list checks values by that list and
-// has no type of its own; one with bit 0x20 compares with a new value list of its type.
+// has no type of its own; one with bit 0x20 gets a new value list of its type as its value (the
+// comparison kind stays as it was).
 void take_field_type(FilterItem& item, ICustomField& field) {
     if (core::InterfacePtr<core::IValueList> list = field.getValueList()) {
         item.setValueChecker(list.get());
@@ -50,8 +51,7 @@ void take_field_type(FilterItem& item, ICustomField& field) {
     if ((field.getFlags() & custom_field_in_filter_list) == 0) return;
     core::InterfacePtr<core::IValueList> values = core::make_value_list();
     if (values) values->setValueType(field.valueType());
-    item.setComparisonType(comparison_in_list);
-    item.setValue(values ? core::Value(values.get()) : core::Value());
+    item.setValueList(values.get());
 }
 
 // A script argument that must be a number: its whole part.

@@ -115,8 +115,9 @@ ComparisonKindSet FilterItem::allowedKinds() {
 void FilterItem::convertForKind(int32_t kind) {
     if (kind == comparison_) return;
     if (is_list_comparison(kind) && !is_list_comparison(comparison_)) {
-        core::InterfacePtr<core::IValueList> list = core::make_value_list();
-        if (list) {
+        // A value list held already (an item for a list field) stays the list.
+        core::InterfacePtr<core::IValueList> list = value_list_of(value_.value());
+        if (!list && (list = core::make_value_list())) {
             list->setValueType(getValueType());
             if (!is_empty_value(value_)) list->add(core::value_list_item(value_.value()));
         }
@@ -150,6 +151,12 @@ void FilterItem::setValueType(const core::TypeDomainPattern& type) {
 
 void FilterItem::setValue(const core::Value& value) {
     value_.assign(value);
+    notify(filter_item_value);
+}
+
+void FilterItem::setValueList(core::IValueList* list) {
+    value_.setDomain(core::TypeDomainPattern(core::type_id_value_list));
+    value_.assign(list != nullptr ? core::Value(list) : core::Value());
     notify(filter_item_value);
 }
 

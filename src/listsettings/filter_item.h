@@ -46,6 +46,9 @@ public:
     void getPresentation(core::wstring& out, int32_t language) override;
     core::Value getValue() override { return value_.value(); }
     void setValue(const core::Value& value) override;
+    // Holds `list` as the value whatever the comparison kind (an item for a field whose values
+    // are chosen from a list).
+    void setValueList(core::IValueList* list);
     core::Value getValueFrom() override { return valueFrom_.value(); }
     void setValueFrom(const core::Value& value) override;
     core::Value getValueTo() override { return valueTo_.value(); }

@@ -107,6 +107,8 @@ private:
     bool enabled_ = true;
 };
 
+// One control of a collection. It listens to the control's change events when the control offers
+// them (a connection point of the entry sink interface), from its creation to its removal.
 template <class EntrySinkItf>
 class ControlEntry final : public core::Implements<EntrySinkItf> {
 public:
@@ -114,9 +116,31 @@ public:
     void controlChanged() override {
         if (onChange) onChange();
     }
+    void advise() {
+        core::InterfacePtr<core::IConnectionPoint> point = changePoint();
+        uint32_t made = 0;
+        if (point && point->advise(static_cast<EntrySinkItf*>(this), &made) >= 0) cookie = made;
+    }
+    // Stops listening: the collection no longer holds the entry.
+    void remove() {
+        onChange = nullptr;
+        if (cookie == 0) return;
+        const uint32_t made = cookie;
+        cookie = 0;
+        if (core::InterfacePtr<core::IConnectionPoint> point = changePoint()) point->unadvise(made);
+    }
     std::function<void()> onChange;
     core::InterfacePtr<IItemControl> control;
     core::CompositeID dataId;
+    uint32_t cookie = 0;
+
+private:
+    core::InterfacePtr<core::IConnectionPoint> changePoint() const {
+        core::InterfacePtr<core::IConnectionPoint> point;
+        auto container = core::query_interface<core::IConnectionPointContainer>(control.get());
+        if (!container || container->findConnectionPoint(EntrySinkItf::iid, point.put()) < 0) return nullptr;
+        return point;
+    }
 };
 
 template <class SettingsItf, class ControlItf, class SinkItf, class EntrySinkItf, const ControlSide& Side>
@@ -130,7 +154,7 @@ public:
         this->addConnectionPoint(SinkItf::iid);
     }
     ~ItemControlSettings() {
-        for (auto& entry : entries_) entry->onChange = nullptr;
+        for (auto& entry : entries_) entry->remove();
     }
     core::HRESULT finalConstruct() override { return this->fillNameCaches(); }
 
@@ -143,6 +167,7 @@ public:
         entry->control = core::InterfacePtr<IItemControl>(control);
         entry->dataId = dataId;
         entry->onChange = [this] { notify(); };
+        entry->advise();
         for (const core::wstring* name : {&name0, &name1})
             if (!core::is_blank(*name)) byName_.insert_or_assign(*name, entry->control);
         entries_.emplace_back(entry);
@@ -171,12 +196,12 @@ public:
         if (index < 0) return;
         for (int32_t language : {0, 1})
             if (const char16_t* name = control->controlName(language)) byName_.erase(core::wstring(name));
-        entries_[static_cast<size_t>(index)]->onChange = nullptr;
+        entries_[static_cast<size_t>(index)]->remove();
         entries_.erase(entries_.begin() + index);
         notify();
     }
     void clearControls() override {
-        for (auto& entry : entries_) entry->onChange = nullptr;
+        for (auto& entry : entries_) entry->remove();
         entries_.clear();
         byName_.clear();
         notify();

@@ -71,6 +71,28 @@ TEST_F(ConfigCommitTest, ReopenedStorageLoadsTheSameTree) {
     EXPECT_EQ(id, storage->configurationId());
 }
 
+// A reload forgets the configuration id and the stream versions read at open; the entry versions
+// are read again.
+TEST_F(ConfigCommitTest, ReloadLeavesTheConfigurationIdAndStreamVersionsEmpty) {
+    {
+        auto storage = open(2);
+        root(storage.get());
+        storage->writeStream(relative(u"s"), memory_file("stream").get());
+        storage->saveAll(true);
+        storage->commitNew();
+    }
+    auto storage = open(0);
+    const core::GUID id = storage->configurationId();
+    ASSERT_FALSE(core::is_null(id));
+    ASSERT_FALSE(core::is_null(storage->streamVersion(relative(u"s"))));
+    const core::GUID entry = storage->entryVersion(relative(u"metadata"));
+    storage->reload();
+    EXPECT_TRUE(core::is_null(storage->configurationId()));
+    EXPECT_TRUE(core::is_null(storage->streamVersion(relative(u"s"))));
+    EXPECT_EQ(entry, storage->entryVersion(relative(u"metadata")));
+    EXPECT_EQ("stream", read_all(storage->openStream(relative(u"s")).get()));
+}
+
 TEST_F(ConfigCommitTest, UnchangedStorageSavesNothingAndDiscardRestores) {
     commitNewConfiguration({{u"kept", "one"}});
     const Names committed = listing(configPath());

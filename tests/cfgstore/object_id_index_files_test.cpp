@@ -170,14 +170,22 @@ TEST_F(ParentFilesTest, PendingRecordHasNoEntry) {
     EXPECT_TRUE(child->entryExists(relative(entryName(child.get(), kept).c_str())));
 }
 
-TEST_F(ParentFilesTest, UnreadableSourceLeavesNoRecord) {
+// The record is appended, with its key, before its file is stored: a file that cannot be stored
+// leaves the record, and the file can be given later.
+TEST_F(ParentFilesTest, UnreadableSourceKeepsTheRecord) {
     auto child = openFolder("Child", 2);
     core::GUID key;
     EXPECT_THROW(store_->addRecord(0, fileURL("absent.cf"), child.get(), {u"A", u"Firm", u"1", {}}, key),
                  core::FileException);
-    EXPECT_EQ(0, store_->count());
+    EXPECT_EQ(1, store_->count());
     EXPECT_NE(core::GUID{}, key) << "the key is given out first";
     EXPECT_FALSE(child->entryExists(relative(entryName(child.get(), key).c_str())));
+    writeFile("out.cf", "untouched");
+    EXPECT_FALSE(store_->extractFile(key, fileURL("out.cf"), child.get()));
+    writeFile("late.cf", "the parent");
+    ASSERT_TRUE(store_->replaceFile(key, fileURL("late.cf"), child.get()));
+    ASSERT_TRUE(store_->extractFile(key, fileURL("out.cf"), child.get()));
+    EXPECT_EQ("the parent", readFile("out.cf"));
 }
 
 TEST_F(ParentFilesTest, RecordsOfAParent) {

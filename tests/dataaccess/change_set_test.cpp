@@ -1,7 +1,16 @@
-// The change set: per-table promotion to a whole-table entry, explicit tables, copy and clear.
+// The change set: per-table promotion to a whole-table entry, explicit tables, copy and clear,
+// and its list form (a load adds to what the set holds).
 #include "dataaccess/change_set.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/core/file.h"
+#include "platform/core/list_in_stream.h"
+#include "platform/core/persistence_storage.h"
+#include "platform/core/wstring.h"
 
 using namespace korvane;
 
@@ -69,7 +78,6 @@ TEST(ChangeSet, SavedAndLoadedKeepsTheFourSets) {
     core::ListOutStream out;
     set->saveTo(out);
     auto loaded = ChangeSet::create();
-    loaded->addDeleted(changed_ref(1, 1));  // replaced by the load
     core::ListInStream in(out.text());
     loaded->loadFrom(in);
     EXPECT_EQ(set->added(), loaded->added());
@@ -77,15 +85,48 @@ TEST(ChangeSet, SavedAndLoadedKeepsTheFourSets) {
     EXPECT_EQ(set->deleted(), loaded->deleted());
     EXPECT_EQ(set->tables(), loaded->tables());
 
-    core::ListInStream empty(u"{0},{0},{0},{0}");
-    loaded->loadFrom(empty);
-    EXPECT_TRUE(loaded->isEmpty());
+    auto empty = ChangeSet::create();
+    core::ListInStream nothing(u"{0},{0},{0},{0}");
+    empty->loadFrom(nothing);
+    EXPECT_TRUE(empty->isEmpty());
 
     // Counts are hints: the items that follow are what counts.
+    auto hinted = ChangeSet::create();
     core::ListInStream wrongCount(u"{7,3:000102030405060708090A0B0C0D0E0F},{0},{0},{0,4}");
-    loaded->loadFrom(wrongCount);
-    EXPECT_EQ(1u, loaded->added().size());
-    EXPECT_EQ((std::set<uint32_t>{4}), loaded->tables());
+    hinted->loadFrom(wrongCount);
+    EXPECT_EQ(1u, hinted->added().size());
+    EXPECT_EQ((std::set<uint32_t>{4}), hinted->tables());
+}
+
+// A load adds what it reads to what the set holds, through the interface and the list form alike.
+TEST(ChangeSet, ALoadAddsToTheSet) {
+    struct Case {
+        const char* name;
+        bool throughStorage;
+    };
+    for (const Case& c : {Case{"list form", false}, Case{"persistence storage", true}}) {
+        SCOPED_TRACE(c.name);
+        auto set = ChangeSet::create();
+        set->addAdded(changed_ref(1, 1));
+        set->addDeleted(changed_ref(2, 2));
+        set->addTable(3);
+        const core::wstring text = u"{1,5:000102030405060708090A0B0C0D0E0F},{0},{1,2:000102030405060708090A0B0C0D0E0F},{1,7}";
+        if (c.throughStorage) {
+            auto file = core::create_memory_file();
+            const std::string utf8 = "\xEF\xBB\xBF" + core::to_utf8(text);
+            file->write(utf8.data(), static_cast<uint32_t>(utf8.size()));
+            file->seek(0, core::seek_begin);
+            auto storage = core::open_in_persistence_storage(file.get());
+            set->load(storage.get());
+        } else {
+            core::ListInStream in(text);
+            set->loadFrom(in);
+        }
+        EXPECT_EQ(2u, set->added().size());
+        EXPECT_TRUE(set->added().count(changed_ref(1, 1)));
+        EXPECT_EQ(2u, set->deleted().size());
+        EXPECT_EQ((std::set<uint32_t>{3, 7}), set->tables());
+    }
 }
 
 TEST(ChangeSet, CloneIsIndependent) {

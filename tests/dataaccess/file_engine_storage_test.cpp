@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "dataaccess/engine_error_mapping.h"
-#include "interfaces/statement_limits.h"
 #include "dataaccess/storage_test_support.h"
 #include "platform/core/exception_object.h"
 #include "platform/core/guid_text.h"
@@ -44,7 +43,7 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
         int32_t engineCode;
         int32_t kind;
     } cases[] = {{34, 2}, {36, 1},  {40, 5},  {127, 5}, {128, 5}, {129, 5}, {52, 6}, {12, 1},
-                 {33, 4}, {35, 4},  {39, 4},  {41, 4},  {126, 4}, {131, 4}, {2, 4}};
+                 {33, 4}, {35, 4},  {39, 4},  {41, 4},  {126, 4}, {130, 4}, {131, 4}, {2, 4}};
     for (const auto& c : cases) {
         try {
             map_engine_exception(lodrix::DatabaseException8(c.engineCode, u"engine text"));
@@ -63,14 +62,16 @@ TEST(EngineErrorMapping, KindsDetailAndInnerObject) {
     }
 }
 
-TEST(EngineErrorMapping, AStatementBeyondTheEnginesLimitsNamesTheLimit) {
+// A statement beyond the engine's limits is an engine error (kind 4) whose detail is the engine's
+// text, which names the limit.
+TEST(EngineErrorMapping, AStatementBeyondTheEnginesLimitsIsAnEngineError) {
     try {
         map_engine_exception(lodrix::DatabaseException8(lodrix::error_too_complex, u"parser stack overflow"));
         ADD_FAILURE() << "no exception";
     } catch (const DataBaseException& e) {
-        EXPECT_EQ(e.code(), db_error_statement);
-        EXPECT_EQ(e.messageId(), msg_statement_beyond_engine);
-        EXPECT_EQ(e.detail(), u"M359 parser stack overflow");
+        EXPECT_EQ(e.code(), db_error_internal);
+        EXPECT_EQ(e.messageId(), 0);
+        EXPECT_EQ(e.detail(), u"parser stack overflow");
         ASSERT_TRUE(e.inner());
         auto* engine = dynamic_cast<const lodrix::DatabaseException8*>(e.inner()->exception());
         ASSERT_NE(engine, nullptr);

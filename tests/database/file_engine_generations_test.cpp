@@ -168,11 +168,11 @@ struct StoppedSwap {
 void PrintTo(const StoppedSwap& c, std::ostream* out) { *out << c.step; }
 
 const StoppedSwap stopped_swaps[] = {
-    {"commit.changes-stored", false, 3, 547, 547, Layout::old_generation},
-    {"commit.new-table-renamed", false, 3, 547, 547, Layout::old_generation},
-    {"commit.old-table-renamed", false, 3, 547, 547, Layout::old_generation},
-    {"commit.old-schema-renamed", false, 3, 547, 547, Layout::old_generation},
-    {"commit.new-schema-stored", false, 2, 548, 0, Layout::new_generation},
+    {"commit.changes-stored", false, 3, 487, 547, Layout::old_generation},
+    {"commit.new-table-renamed", false, 3, 487, 547, Layout::old_generation},
+    {"commit.old-table-renamed", false, 3, 487, 547, Layout::old_generation},
+    {"commit.old-schema-renamed", false, 3, 487, 547, Layout::old_generation},
+    {"commit.new-schema-stored", false, 2, 487, 0, Layout::new_generation},
     // A removal is finished by the open: its swap was committed.
     {"remove-old.changes-dropped", true, 1, 0, 0, Layout::new_generation},
     {"remove-old.old-table-dropped", true, 1, 0, 0, Layout::new_generation},

@@ -215,15 +215,15 @@ TEST_F(NestingEndToEnd, DeepStatementsEndInRowsOrInTheSystemsMessage) {
     for (const auto& kind : kNestingKinds) {
         SCOPED_TRACE(kind.name);
         EXPECT_EQ(refusal(kind.text(10000)), msg_statement_too_complex);
-        // Within the system's limit the engine's own limits may be smaller: they give the message
-        // that names them, never a database engine error.
+        // Within the system's limit the engine's own limits may be smaller: they give an engine
+        // error whose detail names them.
         // The deepest statements accepted (a subquery level counts twice: its query and its
         // condition or item) are written and sent, or refused, without running out of stack.
         for (int depth : {20, 200, statement_nesting_limit / 2 - 10, statement_nesting_limit - 10}) {
             SCOPED_TRACE(depth);
             const int32_t message = refusal(kind.text(depth));
             if (std::string(kind.name) == "unclosed parentheses") continue;
-            EXPECT_TRUE(message == 0 || message == msg_statement_too_complex || message == msg_statement_beyond_engine)
+            EXPECT_TRUE(message == 0 || message == msg_statement_too_complex || message == -db_error_internal)
                 << message;
         }
     }
@@ -250,21 +250,22 @@ TEST_F(NestingEndToEnd, NestedTablesOfACreateNestNoDeeperThanStatements) {
     EXPECT_EQ(refusal(nested(statement_nesting_limit)), msg_statement_too_complex);
 }
 
-TEST_F(NestingEndToEnd, TheEnginesOwnLimitsAreNamedInTheirMessage) {
+TEST_F(NestingEndToEnd, TheEnginesOwnLimitsAreNamedInTheirDetail) {
     // Within the system's limit, beyond the engine's: nested IN subqueries and derived tables,
-    // result columns, joined tables, UNION parts. The message names the limit met.
+    // result columns, joined tables, UNION parts. The refusal is an engine error (kind 4) whose
+    // detail, the engine's text, names the limit met.
     const char16_t* nested =
-        u"M359 subqueries, derived tables, calls or brackets nested deeper than SQLite reads (SQLite: parser stack overflow)";
+        u"subqueries, derived tables, calls or brackets nested deeper than SQLite reads (SQLite: parser stack overflow)";
     const struct {
         core::wstring text;
         const char16_t* detail;
     } cases[] = {
         {kNestingKinds[6].text(60), nested},
         {kNestingKinds[8].text(100), nested},
-        {kFlatLists[1].text(3000), u"M359 more than 2000 columns (SQLite: too many columns in result set)"},
-        {kNestingKinds[9].text(100), u"M359 more than 64 tables in a join (SQLite: at most 64 tables in a join)"},
+        {kFlatLists[1].text(3000), u"more than 2000 columns (SQLite: too many columns in result set)"},
+        {kNestingKinds[9].text(100), u"more than 64 tables in a join (SQLite: at most 64 tables in a join)"},
         {joined(600, u" UNION ALL ", [](int i) { return u"SELECT U.F FROM U WHERE U.F = " + number(i); }),
-         u"M359 a UNION of more than 500 parts (SQLite: too many terms in compound SELECT)"},
+         u"a UNION of more than 500 parts (SQLite: too many terms in compound SELECT)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text.substr(0, 60)));
@@ -272,8 +273,8 @@ TEST_F(NestingEndToEnd, TheEnginesOwnLimitsAreNamedInTheirMessage) {
             run(c.text);
             ADD_FAILURE() << "not refused";
         } catch (const DataBaseException& e) {
-            EXPECT_EQ(e.code(), db_error_statement);
-            EXPECT_EQ(e.messageId(), msg_statement_beyond_engine);
+            EXPECT_EQ(e.code(), db_error_internal);
+            EXPECT_EQ(e.messageId(), 0);
             EXPECT_EQ(e.detail(), c.detail);
         }
     }

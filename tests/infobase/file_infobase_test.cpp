@@ -228,10 +228,10 @@ TEST(FileInfoBase, SessionEventsFollowTheLogSetting) {
     EXPECT_EQ((std::vector<core::wstring>{u"_$Session$_.Finish", u"_$Session$_.Start"}), ids);
 }
 
-// A damaged event log does not keep anyone from the data: the infobase opens and logs in (its
-// session events are left out), and each use of the log ends in the message that names the file
-// and says to move it aside; the log file is not written to, and a log moved aside is started anew.
-TEST(FileInfoBase, ADamagedEventLogLeavesTheDataOpen) {
+// A damaged event log refuses the open with code 24, whose text names the log file and says to
+// move it aside: no session runs unrecorded. The damaged file is not written to, and a log moved
+// aside is started anew.
+TEST(FileInfoBase, ADamagedEventLogRefusesTheOpen) {
     struct Damage {
         const char* name;
         std::streamoff offset;
@@ -256,25 +256,14 @@ TEST(FileInfoBase, ADamagedEventLogLeavesTheDataOpen) {
             return std::string(std::istreambuf_iterator<char>(file), {});
         };
         const std::string damaged = bytes();
-        const core::wstring refusal =
-            core::format_message(650, {core::from_utf8(std::filesystem::path(log).lexically_normal().string())});
-        {
-            auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
-            infoBase->logIn(u"", u"");
-            infoBase->openDatabase(0);
-            ASSERT_TRUE(infoBase->database());
-            ASSERT_TRUE(infoBase->eventLog());
-            auto refused = [&](const std::function<void()>& use) {
-                try {
-                    use();
-                    ADD_FAILURE() << "the damaged log was used";
-                } catch (const core::Exception& e) {
-                    EXPECT_EQ(e.text(), refusal);
-                }
-            };
-            std::vector<EventLogRecord> records;
-            refused([&] { infoBase->eventLog()->writeEvent({u"_$Data$_.New", event_level_note}, u"", {}, {}, u""); });
-            refused([&] { infoBase->eventLog()->readForward(0, 10, EventLogFilter{}, records); });
+        const core::wstring refusal = infobase_error_text(
+            24, core::format_message(650, {core::from_utf8(std::filesystem::path(log).lexically_normal().string())}));
+        try {
+            InfoBaseService::connect(file_string(dir.file("ib")), 0, u"Z7K5");
+            ADD_FAILURE() << "opened without its event log";
+        } catch (const InfoBaseException& e) {
+            EXPECT_EQ(e.code(), 24);
+            EXPECT_EQ(e.text(), refusal);
         }
         EXPECT_EQ(bytes(), damaged);
         // Moved aside, the log is started anew.

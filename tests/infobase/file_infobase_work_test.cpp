@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "fakes/marked_messages.h"
 #include "infobase/file_infobase.h"
@@ -11,6 +13,7 @@
 #include "infobase/infobase_service.h"
 #include "infobase_test_support.h"
 #include "interfaces/data_base.h"
+#include "interfaces/event_log.h"
 #include "interfaces/infobase_maintenance.h"
 #include "interfaces/object_numbers.h"
 #include "platform/core/icontext.h"
@@ -134,6 +137,152 @@ TEST(FileInfoBaseWork, MaintenanceRunsUnderExclusiveMode) {
     maintenance->check();
     maintenance->compact();
     EXPECT_EQ(lodrix::access_open, infoBase->engine()->accessLevel());
+}
+
+// An event log that notes, for each event it is told to write, which work objects the watched
+// infobase still has at that moment.
+class WatchingEventLog final : public core::Implements<IEventLogInit, IEventLog> {
+  public:
+    static inline FileInfoBase* watched = nullptr;
+    static inline std::vector<std::string> written;
+
+    void attach(IEventLogFile*, IEventLogDictionary*, IEventLogOwner*) override {}
+    void refresh() override {}
+    void writeEvent(const EventLogEventId& event, const core::wstring&, const core::GUID&, const core::Value&,
+                    const core::wstring&) override {
+        std::string line = core::to_utf8(event.id);
+        if (watched != nullptr) {
+            if (watched->database()) line += " +database";
+            if (watched->objectNumbers()) line += " +configuration";
+            if (watched->objectManager()) line += " +object-manager";
+            if (watched->eventLog()) line += " +log";
+        }
+        written.push_back(std::move(line));
+    }
+    uint64_t readForward(uint64_t position, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
+        return position;
+    }
+    uint64_t readBackward(uint64_t position, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
+        return position;
+    }
+    void getDictionaryLists(EventLogNameLists&) override {}
+    void reduce(int, const core::Date&, core::IFile*) override {}
+    void extract(const EventLogFilter&, core::IFile*) override {}
+};
+
+// At close the infobase logs its user out first, while its work objects are still open, and only
+// then closes them (and its event log after them).
+TEST(FileInfoBaseWork, ClosingLogsOutBeforeTheWorkObjectsClose) {
+    auto process = host::start_process();
+    core::register_message_table(&korvane::testing::marked_message);
+    static const core::SCOM_ClassRecord watching =
+        core::make_class_record(CLSID_EventLog, &core::create_instance<WatchingEventLog>, 1);
+    ASSERT_GE(process->registerClass(watching), 0);
+    WatchingEventLog::written.clear();
+    {
+        infobase_test::TempDir dir;
+        auto infoBase = open_logged_in(dir);
+        infoBase->openConfiguration();
+        infoBase->openDatabase(0);
+        infoBase->openObjectManager();
+        WatchingEventLog::watched = infoBase.get();
+    }
+    WatchingEventLog::watched = nullptr;
+    host::stop_process(*process);
+    EXPECT_EQ(WatchingEventLog::written,
+              (std::vector<std::string>{"_$Session$_.Start",
+                                        "_$Session$_.Finish +database +configuration +object-manager +log"}));
+}
+
+// The failure a stand-in part of the event log raises.
+enum class LogFailure { file_error, damaged };
+LogFailure log_failure = LogFailure::file_error;
+[[noreturn]] void fail_as_the_log() {
+    if (log_failure == LogFailure::file_error) throw core::FileException(7, u"file:///ib/Z7k5.log");
+    throw core::Exception(event_log_error_kind, u"the word list of \"Z7k5.log\" is damaged: move the file aside");
+}
+
+// A dictionary whose word list cannot be loaded.
+class FailingDictionary final : public core::Implements<IEventLogDictionaryInit> {
+  public:
+    void attach(IEventLogFile*) override { fail_as_the_log(); }
+};
+
+// An event log that refuses to record anything.
+class RefusingEventLog final : public core::Implements<IEventLogInit, IEventLog> {
+  public:
+    void attach(IEventLogFile*, IEventLogDictionary*, IEventLogOwner*) override {}
+    void refresh() override {}
+    void writeEvent(const EventLogEventId&, const core::wstring&, const core::GUID&, const core::Value&,
+                    const core::wstring&) override {
+        fail_as_the_log();
+    }
+    uint64_t readForward(uint64_t position, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
+        return position;
+    }
+    uint64_t readBackward(uint64_t position, unsigned, const EventLogFilter&, std::vector<EventLogRecord>&) override {
+        return position;
+    }
+    void getDictionaryLists(EventLogNameLists&) override {}
+    void reduce(int, const core::Date&, core::IFile*) override {}
+    void extract(const EventLogFilter&, core::IFile*) override {}
+};
+
+// The text the failure of fail_as_the_log carries.
+core::wstring log_failure_text() {
+    try {
+        fail_as_the_log();
+    } catch (const core::Exception& e) {
+        return e.text();
+    }
+    return {};
+}
+
+// No session runs unrecorded without being told: a word list that cannot be loaded refuses the
+// open with code 24 (a file error or a damaged log alike, its text carried), and a session event
+// that the log refuses fails the log-in that writes it.
+TEST(FileInfoBaseWork, NoSessionRunsUnrecordedWithoutBeingTold) {
+    static const core::SCOM_ClassRecord failingDictionary =
+        core::make_class_record(CLSID_EventLogDictionary, &core::create_instance<FailingDictionary>, 1);
+    static const core::SCOM_ClassRecord refusingLog =
+        core::make_class_record(CLSID_EventLog, &core::create_instance<RefusingEventLog>, 1);
+    const struct {
+        const char* name;
+        const core::SCOM_ClassRecord* standIn;
+        LogFailure failure;
+    } cases[] = {
+        {"word list: file error", &failingDictionary, LogFailure::file_error},
+        {"word list: damaged", &failingDictionary, LogFailure::damaged},
+        {"session start: file error", &refusingLog, LogFailure::file_error},
+        {"session start: damaged", &refusingLog, LogFailure::damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        infobase_test::TempDir dir;
+        InfoBaseService::connect(file_string(dir.file("ib"), u"Locale=en_US"), 2, u"Config") = nullptr;
+        auto process = host::start_process();
+        core::register_message_table(&korvane::testing::marked_message);
+        ASSERT_GE(process->registerClass(*c.standIn), 0);
+        log_failure = c.failure;
+        if (c.standIn == &failingDictionary) {
+            try {
+                InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+                ADD_FAILURE() << "opened without its event log";
+            } catch (const InfoBaseException& e) {
+                EXPECT_EQ(e.code(), 24);
+                EXPECT_EQ(e.text(), infobase_error_text(24, log_failure_text()));
+            }
+        } else {
+            auto infoBase = InfoBaseService::connect(file_string(dir.file("ib")), 0, u"");
+            try {
+                infoBase->logIn(u"", u"");
+                ADD_FAILURE() << "logged in without the session's record";
+            } catch (const core::Exception& e) {
+                EXPECT_EQ(e.text(), log_failure_text());
+            }
+        }
+        host::stop_process(*process);
+    }
 }
 
 class ScriptEnvironmentTest : public ::testing::Test {

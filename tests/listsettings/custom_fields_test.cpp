@@ -184,7 +184,7 @@ TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
     InterfacePtr<IFilterItem> list = filter->addItemByPath(u"Codes", u"C", u"");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->getName(1), u"C");
-    EXPECT_EQ(list->getComparisonType(), comparison_in_list);
+    EXPECT_EQ(list->getComparisonType(), comparison_equal) << "the comparison kind stays Equal";
     EXPECT_TRUE(list->getValue().valueObject().query<IValueList>());
 
     // A path below a field resolves through the field sources of the field's type.
@@ -213,6 +213,59 @@ TEST_F(CustomFieldsTest, FilterMakesItemsByPathFromItsAvailableFields) {
     InterfacePtr<Filter> empty = Filter::create();
     filter->assignFrom(empty.get());
     EXPECT_EQ(filter->count(), 0);
+}
+
+// An item made for a field with bit 0x20 (by path, for the field, or rebound to its path) holds a
+// new value list of the field's type as its value; its comparison kind is not changed (a new item
+// compares Equal).
+TEST_F(CustomFieldsTest, AnItemForAListFieldHoldsAValueListAndComparesEqual) {
+    enum class Way { by_path, for_field, rebound };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {{"addItemByPath", Way::by_path}, {"addItemForField", Way::for_field}, {"setItemPath", Way::rebound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfacePtr<Filter> filter = Filter::create();
+        InterfacePtr<ICustomFields> available = filter->getAvailableFields();
+        ASSERT_TRUE(available);
+        InterfacePtr<ICustomField> codes = CustomFieldObject::create();
+        codes->setNames(u"Codes", nullptr);
+        codes->setValueType(TypeDomainPattern(type_id_number));
+        codes->setFlags(custom_field_in_filter | custom_field_in_filter_list);
+        InterfacePtr<ICustomField> plain = CustomFieldObject::create();
+        plain->setNames(u"Plain", nullptr);
+        plain->setValueType(TypeDomainPattern(type_id_string));
+        plain->setFlags(custom_field_in_filter);
+        available->insert(codes.get(), uint32_t(-1));
+        available->insert(plain.get(), uint32_t(-1));
+        InterfacePtr<IFilterItem> item;
+        int32_t comparison = comparison_equal;  // a new item's
+        switch (c.way) {
+            case Way::by_path:
+                item = filter->addItemByPath(u"Codes", u"", u"");
+                break;
+            case Way::for_field:
+                item = filter->addItemForField(codes.get(), u"", u"", u"");
+                break;
+            case Way::rebound:
+                // A rebound item keeps the comparison it had.
+                item = filter->addItemByPath(u"Plain", u"", u"");
+                ASSERT_TRUE(item);
+                comparison = item->getComparisonType();
+                filter->setItemPath(item.get(), u"Codes", u"");
+                break;
+        }
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->getComparisonType(), comparison);
+        InterfacePtr<IValueList> values = item->getValue().valueObject().query<IValueList>();
+        ASSERT_TRUE(values);
+        EXPECT_EQ(item->getValueType(), TypeDomainPattern(type_id_number));
+        // Switched to InList, the item selects from that same list (no list inside a list).
+        item->setComparisonType(comparison_in_list);
+        EXPECT_EQ(item->getValue().valueObject().query<IValueList>().get(), values.get());
+        EXPECT_EQ(values->count(), 0);
+    }
 }
 
 TEST_F(CustomFieldsTest, ExpandingANodeBuildsItsSubFieldsOnce) {

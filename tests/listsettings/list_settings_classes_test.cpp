@@ -193,6 +193,72 @@ TEST_F(ListSettingsClassesTest, ItemControlSettingsOnBothSides) {
     }
 }
 
+// A host's item control that offers change events for the entry sink interface.
+template <class ControlItf, class EntrySinkItf>
+class EventfulControl final : public Implements<ConnectionPointContainerPart, ControlItf> {
+public:
+    EventfulControl() { this->addConnectionPoint(EntrySinkItf::iid); }
+    void setControlNames(const TermPair&) override {}
+    const char16_t* controlName(int32_t language) override { return language == 0 ? u"Field" : nullptr; }
+    void setEnabled(bool) override {}
+    bool isEnabled() override { return true; }
+    void changed() {
+        this->connectionPoint(EntrySinkItf::iid)->template fire<EntrySinkItf>([](EntrySinkItf* s) { s->controlChanged(); });
+    }
+    size_t listeners() const { return this->connectionPoint(EntrySinkItf::iid)->sinkCount(); }
+};
+
+// Each entry listens to its control's change events from its addition until its removal; a change
+// of a control is a change of the collection.
+template <class SettingsItf, class ControlItf, class EntrySinkItf>
+void check_entries_follow_their_controls(SCOM_Process& process, const GUID& settingsClass, const GUID& sinkIid) {
+    using Control = EventfulControl<ControlItf, EntrySinkItf>;
+    const struct {
+        const char* name;
+        bool clear;  // removed by clearControls, else by removeControl
+        bool release;  // the collection released instead
+    } ways[] = {{"removeControl", false, false}, {"clearControls", true, false}, {"released", false, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        InterfacePtr<SettingsItf> settings = process.createObject<SettingsItf>(settingsClass);
+        ASSERT_TRUE(settings);
+        auto sink = make_object<CountingSink, IFilterSettingsSink>();
+        CountingSink& counter = *static_cast<CountingSink*>(sink.get());
+        advise_sink(settings.get(), sinkIid, sink.get());
+        InterfacePtr<ControlItf> made = make_object<Control, ControlItf>();
+        Control& control = *static_cast<Control*>(made.get());
+        settings->addControl(u"Field", u"", made.get(), CompositeID());
+        EXPECT_EQ(counter.count, 0);
+        EXPECT_EQ(control.listeners(), 1u);
+        control.changed();
+        EXPECT_EQ(counter.count, 1);
+        if (way.release) {
+            settings = nullptr;
+        } else if (way.clear) {
+            settings->clearControls();
+        } else {
+            settings->removeControl(made.get());
+        }
+        EXPECT_EQ(control.listeners(), 0u);
+        const int before = counter.count;
+        control.changed();
+        EXPECT_EQ(counter.count, before);
+    }
+}
+
+TEST_F(ListSettingsClassesTest, EntriesListenToTheirControlsChanges) {
+    {
+        SCOPED_TRACE("filter side");
+        check_entries_follow_their_controls<IFilterSettings, IFilterItemControl, IFilterControlSink>(
+            *process_, CLSID_FilterSettings, IFilterSettingsSink::iid);
+    }
+    {
+        SCOPED_TRACE("order side");
+        check_entries_follow_their_controls<IOrderSetting, IOrderingItemControl, IOrderingControlSink>(
+            *process_, CLSID_OrderSetting, IOrderSettingSink::iid);
+    }
+}
+
 TEST_F(ListSettingsClassesTest, RowChangeTracker) {
     InterfacePtr<IRowChangeTracker> tracker = process_->createObject<IRowChangeTracker>(CLSID_RowChangeTracker);
     ASSERT_TRUE(tracker);

@@ -256,9 +256,20 @@ class DataBaseLock {
     IDataBaseProvider* infoBase_;
 };
 
-// The column kinds of a folder's files table (name, two dates, size, attributes, content). Both
-// the writer and the reader use them on every kind of storage: a number column dumped in any
-// other kind would not be written at all.
+// The column kinds of a folder's files table (name, two dates, size, attributes, content) as the
+// writer gives them: the two number columns take the kind of the connection's numbers (3 on the
+// file engine, 32-bit integers, 17, on SQL Server) and are left out for a connection of another kind.
+std::vector<int32_t> folder_dump_kinds(int32_t dbmsKind) {
+    std::vector<int32_t> kinds = {cell_string, cell_datetime, cell_datetime};
+    if (dbmsKind == 0 || dbmsKind == 1) {
+        const int32_t number = dbmsKind == 0 ? cell_numeric : cell_int32;
+        kinds.insert(kinds.end(), {number, number});
+    }
+    kinds.push_back(cell_binary);
+    return kinds;
+}
+
+// The column kinds the reader gives, whatever the connection's kind.
 const std::vector<int32_t>& folder_column_kinds() {
     static const std::vector<int32_t> kinds = {cell_string,  cell_datetime, cell_datetime,
                                                cell_numeric, cell_numeric,  cell_binary};
@@ -317,7 +328,7 @@ void DumpTransfer::writeFolder(const core::wstring& folderName, IEngineConnectio
     out.putBeginOfList();
     out.put(folder_tag);
     out.put(folderName);
-    engine->dumpTable(folderName, folder_column_kinds(), folder_options, storage);
+    engine->dumpTable(folderName, folder_dump_kinds(engine->dbmsKind()), folder_options, storage);
     out.putEndOfList();
 }
 

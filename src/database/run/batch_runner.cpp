@@ -13,6 +13,11 @@
 
 namespace korvane {
 
+namespace {
+// Refuses every statement but GET, REMOVE and RESTORE while the generations are in mode 1 or 2.
+constexpr int32_t msg_not_in_generation_mode = 487;
+}  // namespace
+
 SqlBatchRunner::SqlBatchRunner(IDBStructureManager* manager)
     : manager_(manager), ownManager_(dynamic_cast<DBStructureManager*>(manager)), lexer_(reader_), ownPosition_(SqlErrorPosition::create(&lexer_)),
       position_(ownPosition_.get()) {
@@ -128,7 +133,7 @@ void SqlBatchRunner::runStatements() {
             holdSchemaWrite(false);
         if (token != tok_get && token != tok_remove && token != tok_restore &&
             manager_->mode() != generation_normal)
-            raise(modeRefusal());
+            raise(msg_not_in_generation_mode);
         const int32_t rowsBefore = resultRows_->rowCount();
         const int32_t statement = token;
         pendingColumns_ = nullptr;
@@ -436,12 +441,6 @@ void SqlBatchRunner::releaseSchemaWrite(bool ended) {
     } catch (const core::Exception&) {
         // The batch's own failure is the one to report.
     }
-}
-
-int32_t SqlBatchRunner::modeRefusal() {
-    DBStructureManager* own = ownManager_;
-    const int32_t message = own != nullptr ? own->refusalMessage() : 0;
-    return message != 0 ? message : 487;
 }
 
 }  // namespace korvane

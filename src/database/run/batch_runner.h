@@ -162,8 +162,6 @@ class SqlBatchRunner {
     void executeCommit();
     void executeRemove();
     void executeRestore();
-    // The message refusing a statement in a mode other than 0: what state, and what leaves it.
-    int32_t modeRefusal();
     // The data file's write lock from the first statement that changes a schema or the
     // generations to the end of the batch, with the stored schema checked once it is held.
     void holdSchemaWrite(bool removingNew);

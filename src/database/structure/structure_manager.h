@@ -45,8 +45,8 @@ class DBStructureManager : public core::Implements<IDBStructureManager> {
     // other clients work on another data file: the asker needs a manager of its own.
     bool claimDataFile(IEngineConnection* engine);
 
-    // The message that refuses a statement other than GET, REMOVE and RESTORE in the mode found
-    // (0 in mode 0): it says what state the generations are in and which statement leaves it.
+    // The message that refuses a REMOVE in the mode found (0 in mode 0): it says what state the
+    // generations are in and which statement leaves it.
     int32_t refusalMessage();
     // REMOVE OLD GENERATION and REMOVE NEW GENERATION in mode 1: they do what RESTORE does where
     // that is what they ask for, and are refused with refusalMessage() where it is not.

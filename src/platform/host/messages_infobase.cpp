@@ -141,10 +141,10 @@ const MessageText kInfobaseMessages[] = {
 
     // Event log.
     {600, u"The file is not an event log of this infobase", u"Файл не является журналом регистрации этой информационной базы"},
-    {650, u"The event log \"%s\" is damaged or is not a log of this infobase. The infobase works without it; move the file aside to start a new log",
-     u"Журнал регистрации \"%s\" поврежден или не является журналом этой информационной базы. Информационная база работает без него; переместите файл, чтобы начать новый журнал"},
-    {651, u"The event log \"%s\" is damaged (%s). The infobase works without it; move the file aside to start a new log",
-     u"Журнал регистрации \"%s\" поврежден (%s). Информационная база работает без него; переместите файл, чтобы начать новый журнал"},
+    {650, u"The event log \"%s\" is damaged or is not a log of this infobase: move the file aside to start a new log",
+     u"Журнал регистрации \"%s\" поврежден или не является журналом этой информационной базы: переместите файл, чтобы начать новый журнал"},
+    {651, u"The event log \"%s\" is damaged (%s): move the file aside to start a new log",
+     u"Журнал регистрации \"%s\" поврежден (%s): переместите файл, чтобы начать новый журнал"},
     {640, u"Session. Start", u"Сеанс. Начало"},
     {641, u"Session. Finish", u"Сеанс. Завершение"},
     {5069, u"Infobase. Configuration update", u"Информационная база. Изменение конфигурации"},

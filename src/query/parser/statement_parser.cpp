@@ -235,8 +235,9 @@ void QueryTranslator::parseSelectItem() {
     ++selectItemCount_;
 }
 
-// At "(": columns written as [AS] name, separated by ","; an empty list, or one that ends with
-// ",", gets one more unnamed column. Any other token ends the parse with error 2 quoting ")".
+// At "(": each column is an optional [AS] name followed by an optional ","; an empty list, or one
+// that ends with ",", gets one more unnamed column. Any other token ends the parse with error 2
+// quoting ")".
 void QueryTranslator::parseEmptyTableColumns(ColumnSetNode& set) {
     readToken(keywordDictionary);
     bool pending = true;  // the list is empty or ends with ","
@@ -248,10 +249,7 @@ void QueryTranslator::parseEmptyTableColumns(ColumnSetNode& set) {
         set.append(ExprNodeRef(new ConstantNode(core::Value())).get());
         if (!alias.empty()) set.setColumnName(index, std::move(alias), true);
         pending = comma;
-        if (comma)
-            readToken(keywordDictionary);
-        else if (!is_keyword(currentToken_, charClose))
-            throw_select_exception(2, u")");
+        if (comma) readToken(keywordDictionary);
     }
     if (pending) set.append(ExprNodeRef(new ConstantNode(core::Value())).get());
 }

@@ -28,16 +28,12 @@ constexpr int32_t result_method_choose = 0;
 constexpr int32_t result_method_unload = 1;
 constexpr int32_t result_method_is_empty = 2;
 
-// Records with none of these flags are detail records.
-constexpr uint16_t total_record_mask = row_group_total | row_hierarchy_total | row_overall_total;
 constexpr uint16_t row_all_zero = 0x0100;
 
 QueryResultData::SelectionFactory& selection_factory() {
     static QueryResultData::SelectionFactory factory;
     return factory;
 }
-
-bool is_not_total(const ResultRowRef& record) { return (record.flags & total_record_mask) == 0; }
 
 // The iteration ordinal of a QueryResultIteration value; parameter type mismatch otherwise.
 int32_t iteration_argument(QueryResultData& result, const std::vector<core::GenericValue*>& params,
@@ -333,7 +329,7 @@ void append_detail_records(const ResultTreeLevel& list, bool deep, ResultTreeLev
             continue;
         }
         const ResultRowRef& record = *at++;
-        if (is_not_total(record)) out.nodes.push_back(record);
+        if (is_detail_record(record)) out.nodes.push_back(record);
         if (deep && record.children && !record.children->empty())
             levels.emplace_back(record.children->nodes.begin(), record.children->nodes.end());
     }
@@ -366,7 +362,7 @@ void QueryResultData::collectDetailKeys(const ResultTreeLevel& list, RowKeySet& 
         levels.pop_back();
         for (const ResultRowRef& record : level->nodes) {
             if (record.children && !record.children->empty()) levels.push_back(record.children.get());
-            if (is_not_total(record)) keys.insert(RowKey{0, record.row});
+            if (is_detail_record(record)) keys.insert(RowKey{0, record.row});
         }
     }
 }
@@ -402,7 +398,7 @@ bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) 
             continue;
         }
         level.childrenPruned = false;
-        const bool keep = (record.children && !record.children->empty()) || is_not_total(record) ||
+        const bool keep = (record.children && !record.children->empty()) || is_detail_record(record) ||
                           (keys && keys->count(RowKey{1, record.row}) != 0);
         if (!keep) {
             level.at = level.list->nodes.erase(level.at);
@@ -411,7 +407,7 @@ bool QueryResultData::pruneTotals(ResultTreeLevel& list, const RowKeySet* keys) 
         const bool carried = (record.flags & row_all_zero) != 0 && (record.flags & (row_unshown | row_transparent)) != 0;
         if (!carried) level.allCarried = false;
         // The rest are detail records as well: each is kept, and the answer is known.
-        if (!carried && !record.children && is_not_total(record)) {
+        if (!carried && !record.children && is_detail_record(record)) {
             level.at = level.list->nodes.end();
             continue;
         }

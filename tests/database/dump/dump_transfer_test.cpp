@@ -271,6 +271,56 @@ TEST_F(DumpEntries, WritingFoldersAndTheDataBase) {
     EXPECT_EQ(infoBase->calls, (std::vector<core::wstring>{u"lock 0", u"unlock"}));
 }
 
+// The column kinds a folder is dumped with follow the connection's kind; a restore reads them
+// with the file engine's kinds whatever the connection.
+class KindsRecordingConnection : public RecordingEngineConnection {
+  public:
+    std::vector<int32_t> dumped;
+    std::vector<int32_t> loaded;
+    void dumpTable(const core::wstring& tableName, const std::vector<int32_t>& kinds, int32_t options,
+                   core::IOutPersistenceStorage* storage) override {
+        dumped = kinds;
+        RecordingEngineConnection::dumpTable(tableName, kinds, options, storage);
+    }
+    void loadTable(core::IInPersistenceStorage* storage, int32_t options, const std::vector<int32_t>& kinds,
+                   const core::wstring& tableName) override {
+        loaded = kinds;
+        RecordingEngineConnection::loadTable(storage, options, kinds, tableName);
+    }
+};
+
+TEST(DumpFolderKinds, TheNumberColumnsTakeTheConnectionsKind) {
+    const struct {
+        int32_t dbmsKind;
+        std::vector<int32_t> dumped;
+    } cases[] = {
+        {0, {5, 4, 4, 3, 3, 6}},
+        {1, {5, 4, 4, 17, 17, 6}},
+        {2, {5, 4, 4, 6}},
+        {-1, {5, 4, 4, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dbmsKind);
+        core::InterfacePtr<KindsRecordingConnection> engine(new KindsRecordingConnection());
+        engine->setKind(c.dbmsKind);
+        DumpTransfer transfer;
+        auto file = core::create_memory_file();
+        auto storage = core::open_out_persistence_storage(file.get());
+        transfer.writeFolder(u"Files", engine.get(), storage.get());
+        core::close_persistence_storage(storage.get());
+        EXPECT_EQ(engine->dumped, c.dumped);
+
+        core::InterfacePtr<RecordingInfoBase> infoBase(new RecordingInfoBase());
+        auto input = core::create_memory_file();
+        const std::string utf8 = "\xEF\xBB\xBF{\"Folder\",\"Files\",{0}}";
+        input->write(utf8.data(), static_cast<uint32_t>(utf8.size()));
+        input->seek(0, core::seek_begin);
+        auto in = core::open_in_persistence_storage(input.get());
+        transfer.readEntries(infoBase.get(), engine.get(), in.get());
+        EXPECT_EQ(engine->loaded, (std::vector<int32_t>{5, 4, 4, 3, 3, 6}));
+    }
+}
+
 TEST_F(DumpEntries, EntriesInAnyOrderAndCaseAndUnknownOnesPassedOver) {
     read(u"{\"DATABASE\",\"restored\",\"extra\"},{\"Other\",{1,2}},{\"folder\",\"files\",{0}}");
     EXPECT_EQ(infoBase->db->loaded, u"restored");

@@ -121,7 +121,7 @@ TEST_F(Batches, ModesFromTheStoredObjects) {
         second.run(create);
         ADD_FAILURE() << "statements other than GET, REMOVE and RESTORE are refused in mode 2";
     } catch (const DataBaseException& e) {
-        EXPECT_EQ(e.messageId(), 548);
+        EXPECT_EQ(e.messageId(), 487);
     }
 
     auto nothing = RecordingEngineConnection::create();

@@ -163,7 +163,7 @@ protected:
                       "SELECT F.Q AS Q FROM Fresh F;\nSELECT T.K AS K FROM Kept T"),
                   "N\r\n2\r\n\r\nQ\r\n7\r\n\r\nK\r\n5\r\n");
     }
-    // A statement refused while the generations are not settled, with the message naming what settles them.
+    // A statement refused while the generations are not settled (message 487).
     void expectRefused(const std::string& batch, const std::string& message) {
         const ChildResult refused = tool({"sql", base_, batch});
         EXPECT_NE(refused.status, 0);
@@ -226,8 +226,7 @@ TEST_P(GenerationKillTest, TheNextStepsFindTheSchemaOfThePhysicalTables) {
                                          "\"committed, the old generation is kept: REMOVE OLD GENERATION finishes "
                                          "it, REMOVE NEW GENERATION undoes it\"") +
                                   old_tables);
-            expectRefused("SELECT T.K AS K FROM Kept T",
-                          "The new generation is committed and the old generation is still kept");
+            expectRefused("SELECT T.K AS K FROM Kept T", "The statement is not allowed in this mode");
             EXPECT_EQ(ok({"sql", base_, "REMOVE OLD GENERATION"}), "");
             break;
     }

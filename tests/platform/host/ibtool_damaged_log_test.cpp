@@ -1,6 +1,7 @@
-// "ibtool" as a separate process on an infobase whose event log "Z7k5.log" is damaged: the log is
-// not the data, so info, sql and dump work as on the sound infobase; only "log" is refused, with
-// the message that names the file and says to move it aside; nothing writes into the damaged file.
+// "ibtool" as a separate process on an infobase whose event log "Z7k5.log" is damaged: no session
+// runs without its log, so every command is refused with infobase code 24, whose message names the
+// file and says to move it aside; nothing writes into the damaged file, and once the file is moved
+// aside the commands work as on the sound infobase.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -36,7 +37,7 @@ class IbtoolDamagedLogTest : public ::testing::Test {
     std::string dir_;
 };
 
-TEST_F(IbtoolDamagedLogTest, TheDataStaysOpenAndOnlyTheLogIsRefused) {
+TEST_F(IbtoolDamagedLogTest, EveryCommandIsRefusedUntilTheLogIsMovedAside) {
     ASSERT_EQ(tool({"create", ib(), "--locale", "en_US"}).status, 0);
     ASSERT_EQ(tool({"sql", ib(), "CREATE TABLE Goods (FIELD Name STRING(20) VARYING, FIELD Price NUMERIC(10,2))"}).status, 0);
     ASSERT_EQ(tool({"sql", ib(), "INSERT INTO Goods (Name, Price) VALUES ((\"Pear\", 2.25), (\"Plum\", 0.75))"}).status, 0);
@@ -45,6 +46,7 @@ TEST_F(IbtoolDamagedLogTest, TheDataStaysOpenAndOnlyTheLogIsRefused) {
         {"sql", ib(), "SELECT Name, Price FROM Goods ORDER BY Name"},
         {"query", ib(), "SELECT G.Name AS Name FROM Goods AS G ORDER BY Name"},
         {"dump", ib(), dir_ + "/ib.dump"},
+        {"log", ib()},
     };
     // What each command gives on the sound infobase.
     std::vector<ChildResult> sound;
@@ -61,25 +63,28 @@ TEST_F(IbtoolDamagedLogTest, TheDataStaysOpenAndOnlyTheLogIsRefused) {
         file.write("\xff\xff\xff\xff", 4);
     }
     const std::string damaged = bytes(log());
-    for (size_t i = 0; i < commands.size(); ++i) {
+    const std::string refusal =
+        "The event log \"" + log() + "\" is damaged or is not a log of this infobase: move the file aside to start a new log\n";
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        const ChildResult result = tool(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        // "log" reads the log file itself; the others open the infobase, which refuses with code 24.
+        EXPECT_EQ(result.err, args[0] == "log" ? refusal : "The event log cannot be attached\n" + refusal);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ib.dump"));
+    EXPECT_EQ(bytes(log()), damaged);
+
+    // Moved aside, a new log is started and every command works as before.
+    std::filesystem::rename(log(), log() + ".damaged");
+    for (size_t i = 0; i + 1 < commands.size(); ++i) {
         SCOPED_TRACE(commands[i][0]);
         const ChildResult result = tool(commands[i]);
         EXPECT_EQ(result.status, sound[i].status);
         EXPECT_EQ(result.out, sound[i].out);
         EXPECT_EQ(result.err, sound[i].err);
     }
-    EXPECT_TRUE(std::filesystem::exists(dir_ + "/ib.dump"));
-    const ChildResult read = tool({"log", ib()});
-    EXPECT_EQ(read.status, 1);
-    EXPECT_EQ(read.out, "");
-    EXPECT_EQ(read.err, "The event log \"" + log() +
-                            "\" is damaged or is not a log of this infobase. The infobase works without it; move the "
-                            "file aside to start a new log\n");
-    EXPECT_EQ(bytes(log()), damaged);
-
-    // Moved aside, a new log is started and read.
-    std::filesystem::rename(log(), log() + ".damaged");
-    EXPECT_EQ(tool({"info", ib()}).out, sound[0].out);
     const ChildResult fresh = tool({"log", ib()});
     EXPECT_EQ(fresh.status, 0) << fresh.err;
     EXPECT_EQ(fresh.err, "");

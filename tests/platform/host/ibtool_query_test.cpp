@@ -344,12 +344,11 @@ TEST_F(IbtoolQueryTest, HostileTextsRunOrShowWhereTheyFail) {
          "Name\n----\nPear\n(1 row)\n", ""},
         {"10,000 parentheses", where + repeat("(\n", 10000) + "G.Price > 1" + repeat(")", 10000) + "\n", 1, "",
          tooComplex + "at line 1001, column 1:\n(\n^\n"},
-        // within the query language's limit, beyond the file engine's: the message names the limit
+        // within the query language's limit, beyond the file engine's: an engine error that names the limit
         {"1,000 UNION ALL parts", "SELECT G.Name AS Name FROM Goods AS G WHERE G.Name = \"Pear\"\n" +
                                       repeat("UNION ALL SELECT G.Name FROM Goods AS G WHERE G.Name = \"Pear\"\n", 999),
          1, "",
-         "Error in the database statement\nThe statement goes beyond a limit of the database engine: a UNION of more "
-         "than 500 parts (SQLite: too many terms in compound SELECT)\n"},
+         "Database engine error\na UNION of more than 500 parts (SQLite: too many terms in compound SELECT)\n"},
         {"a zero character in the code", "SELECT G.Name AS Name\nFROM Goods AS G" + zero + "\nWHERE G.Price > 1\n", 1, "",
          "Query text error\nat line 2, column 16:\nFROM Goods AS G\n"},
         {"a zero character in a string", where + "G.Name = \"Pe" + zero + "ar\"\n", 1, "",

@@ -515,10 +515,8 @@ TEST_F(SchemaSessionsTest, AConnectionThatLoadedTheSchemaBeforeAnotherChangedItW
                                   "COMMIT NEW GENERATION";
     const Case cases[] = {
         {"a new generation committed", committed, "INSERT INTO Goods (Name) VALUES (\"stale\")",
-         {"error Error in the database statement The new generation is committed and the old generation is still "
-          "kept: REMOVE OLD GENERATION finishes the restructuring, REMOVE NEW GENERATION undoes it (pos=0)",
-          "error Error in the database statement The new generation is committed and the old generation is still "
-          "kept: REMOVE OLD GENERATION finishes the restructuring, REMOVE NEW GENERATION undoes it (pos=0)"},
+         {"error Error in the database statement The statement is not allowed in this mode (pos=0)",
+          "error Error in the database statement The statement is not allowed in this mode (pos=0)"},
          "REMOVE NEW GENERATION", "SELECT G.Name AS Name FROM Goods G ORDER BY G.Name",
          "Name\r\na\r\nb\r\n"},
         {"renamed and made again",

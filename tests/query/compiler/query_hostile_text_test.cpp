@@ -18,6 +18,7 @@
 #include "platform/core/type_ids.h"
 #include "query/compiler/file_infobase_query_test.h"
 #include "query/compiler/select_exception.h"
+#include "schema/database_exception.h"
 #include "support/small_stack.h"
 
 namespace korvane::query {
@@ -144,10 +145,9 @@ HostileCase runs_or_refused(std::string name, std::function<core::wstring()> tex
     return {std::move(name), std::move(text), -3, std::move(rows), std::move(refusal)};
 }
 
-// The message of a limit of the database engine that the text met, in the engine's words.
-core::wstring engine_limit(const char16_t* limit) {
-    return core::format_message(static_cast<unsigned>(msg_statement_beyond_engine), {core::wstring(limit)});
-}
+// The database engine error (kind 4) whose detail, the engine's text, names a limit of the engine
+// that the text met.
+core::wstring engine_limit(const char16_t* limit) { return database_error_text(db_error_internal, limit); }
 
 // Tenths as the result prints them: 123 as "12.3", -5 as "-0.5", 20 as "2".
 core::wstring tenths(int64_t value) {

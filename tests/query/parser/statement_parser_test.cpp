@@ -58,9 +58,10 @@ TEST_F(ParserTest, StatementErrors) {
         {u"SELECT T.Part.(a FROM T", error(2, u")")},
         {u"SELECT T.Part. a FROM T", error(2, u"(")},
         {u"SELECT a FROM T GROUP BY T.Part.()", error(4)},
-        {u"SELECT EMPTYTABLE.(A B) AS Tab", error(2, u")")},
         {u"SELECT EMPTYTABLE.(A", error(2, u")")},
         {u"SELECT EMPTYTABLE.(1)", error(2, u")")},
+        {u"SELECT EMPTYTABLE.(A 1)", error(2, u")")},
+        {u"SELECT EMPTYTABLE.(A B", error(2, u")")},
         {u"SELECT EMPTYTABLE. AS Tab", error(2, u"(")},
         {u"SELECT X.Y", error(9, u"X")},
         {u"SELECT a FROM T, (SELECT b FROM U ORDER BY b) AS Q", error(5)},
@@ -250,16 +251,31 @@ TEST_F(ParserTest, EmptyTableColumns) {
     EXPECT_TRUE(set->hasExplicitName(1));
     EXPECT_EQ(query_->selectItem(0)->alias, u"Tab");
 
+    // The comma after a column is optional.
     struct Case {
         const char16_t* text;
         int32_t columns;
+        std::vector<core::wstring> names;  // the explicit names, "" for an unnamed column
     };
-    const Case cases[] = {{u"SELECT EMPTYTABLE.()", 1}, {u"SELECT EMPTYTABLE.(A,)", 2}, {u"SELECT EMPTYTABLE.(,)", 2},
-                          {u"SELECT ПУСТАЯТАБЛИЦА.(КАК A, B) КАК Tab", 2}};
+    const Case cases[] = {{u"SELECT EMPTYTABLE.()", 1, {u""}},
+                          {u"SELECT EMPTYTABLE.(A,)", 2, {u"A", u""}},
+                          {u"SELECT EMPTYTABLE.(,)", 2, {u"", u""}},
+                          {u"SELECT ПУСТАЯТАБЛИЦА.(КАК A, B) КАК Tab", 2, {u"A", u"B"}},
+                          {u"SELECT EMPTYTABLE.(A B) AS Tab", 2, {u"A", u"B"}},
+                          {u"SELECT EMPTYTABLE.(A AS B C, D)", 4, {u"A", u"B", u"C", u"D"}},
+                          {u"SELECT EMPTYTABLE.(A B,)", 3, {u"A", u"B", u""}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(core::to_utf8(c.text));
         parse(c.text);
-        EXPECT_EQ(item(0)->operandCount(), c.columns);
+        ASSERT_EQ(item(0)->operandCount(), c.columns);
+        auto* columns = static_cast<ColumnSetNode*>(item(0));
+        for (int32_t i = 0; i < c.columns; ++i) {
+            const core::wstring& name = c.names[static_cast<size_t>(i)];
+            EXPECT_EQ(columns->hasExplicitName(i), !name.empty()) << i;
+            if (!name.empty()) {
+                EXPECT_EQ(columns->columnName(i), name) << i;
+            }
+        }
     }
     parse(u"SELECT EMPTYTABLE.()");
     EXPECT_FALSE(static_cast<ColumnSetNode*>(item(0))->hasExplicitName(0));

@@ -80,6 +80,24 @@ TEST(ResultRecords, DetailKeysComeFromEveryDepth) {
     EXPECT_EQ(rows, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
+// A placeholder (0x0010) over details 5 and 6 is no detail record itself, as totals records are not.
+TEST(ResultRecords, APlaceholderIsNoDetailRecord) {
+    const auto tree = [] {
+        return level({record(0, row_transparent, {record(5), record(6)}), record(4), record(12, row_overall_total)});
+    };
+    EXPECT_EQ(tree_text(*QueryResultData::detailRecords(*tree(), false)), "4");
+    EXPECT_EQ(tree_text(*QueryResultData::detailRecords(*tree(), true)), "5 6 4");
+
+    auto records = korvane::testing::make_records(1, {{num("0")}, {num("1")}, {num("2")}, {num("3")}, {num("4")},
+                                                       {num("5")}, {num("6")}});
+    IRecordReader* reader = records.get();
+    RowKeySet byRow(RowKeyLess({{reader, 0}, {reader, 0}}, 1));
+    QueryResultData::collectDetailKeys(*tree(), byRow);
+    std::vector<int32_t> rows;
+    for (const RowKey& key : byRow) rows.push_back(key.row);
+    EXPECT_EQ(rows, (std::vector<int32_t>{4, 5, 6}));
+}
+
 TEST(ResultRecords, PruningDropsTotalsWithoutChildrenOrKeys) {
     constexpr uint16_t zero = 0x0100;
     constexpr uint16_t carried = 0x0040;
@@ -99,8 +117,13 @@ TEST(ResultRecords, PruningDropsTotalsWithoutChildrenOrKeys) {
                      level({record(5, row_group_total, {record(6, row_group_total)}), record(7)}), {}, true, "7",
                      false});
     cases.push_back({"every kept record zero and carried",
-                     level({record(1, zero | carried), record(2, zero | row_transparent)}), {}, false,
-                     "1+140 2+110", true});
+                     level({record(1, zero | carried), record(2, zero | row_transparent, {record(3, zero | carried)})}),
+                     {}, false, "1+140 2+150[3+140]", true});
+    cases.push_back({"a childless placeholder goes", level({record(1, row_transparent), record(2)}), {}, false, "2",
+                     false});
+    cases.push_back({"a placeholder named by the set stays",
+                     level({record(1, zero | row_transparent), record(2, zero | carried)}), {1}, true,
+                     "1+110 2+140", true});
     cases.push_back({"one kept record without the marks", level({record(1, zero | carried), record(2, zero)}), {},
                      false, "1+140 2+100", false});
     cases.push_back({"children that are all carried mark their parent",
