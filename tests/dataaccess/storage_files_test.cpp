@@ -305,7 +305,7 @@ TEST_F(TableTransferTest, DumpWritesNullsAsOneFalseAndTrimsOnRequest) {
     rows->putNull();
     rows->endRow();
     rows->reset();
-    storage_->insertRows(u"T", rows.get());
+    storage_->insertRecords(u"T", rows.get(), true, {});
 
     for (int32_t options : {0, 2}) {
         core::InterfacePtr<core::IFile> file = core::create_memory_file();
@@ -356,7 +356,7 @@ TEST_F(TableTransferTest, EveryDumpFormReadsBackToTheSameRows) {
     for (int i = 0; i < 8; ++i) rows->putNull();
     rows->endRow();
     rows->reset();
-    storage_->insertRows(u"R", rows.get());
+    storage_->insertRecords(u"R", rows.get(), true, {});
 
     const std::vector<int32_t> kinds = {cell_guid,     cell_binary,   cell_bytes4k, cell_string,
                                         cell_datetime, cell_boolean,  cell_numeric, cell_type_code};
