@@ -166,6 +166,36 @@ TEST_F(StorageFilesTest, CopyAndMove) {
     }
 }
 
+// A move whose source is missing changes nothing: the file it would have replaced keeps its
+// content, and the error names the missing source (within one table, in any letter case of its
+// name, and between two tables).
+TEST_F(StorageFilesTest, AMoveOfAMissingFileLeavesTheFileItWouldReplace) {
+    const struct {
+        const char16_t* fromTable;
+        const char16_t* toTable;
+        const char16_t* url;
+    } cases[] = {
+        {u"Files", u"Files", u"Files\\ghost"},
+        {u"Files", u"FILES", u"Files\\ghost"},
+        {u"Other", u"Files", u"Other\\ghost"},
+    };
+    storage_->createFile(u"Other", u"seed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(core::to_utf8(c.fromTable) + " -> " + core::to_utf8(c.toTable));
+        write(u"kept", {9, 8, 7});
+        try {
+            storage_->moveFile(c.fromTable, u"ghost", c.toTable, u"kept");
+            ADD_FAILURE() << "a missing file was moved";
+        } catch (const core::FileException& f) {
+            EXPECT_EQ(f.code(), 1);
+            EXPECT_EQ(f.urlText(), c.url);
+        }
+        StoredFileContent content;
+        ASSERT_TRUE(storage_->readFile(u"Files", u"kept", content));
+        EXPECT_EQ(*content.data, (std::vector<uint8_t>{9, 8, 7}));
+    }
+}
+
 TEST_F(StorageFilesTest, FileNamesAreOnlyLengthChecked) {
     const core::wstring odd = u"a'b\"c); DROP *";
     storage_->createFile(u"Files", odd);
