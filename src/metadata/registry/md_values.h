@@ -100,18 +100,18 @@ class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRe
 
 class MDObjectRefFactory final : public core::Implements<IMDObjectRefFactory> {
   public:
-    core::Value& create(core::Value& out, const core::GUID* id) override;
+    void create(core::InterfacePtr<IMDObjectRefValue>& out, const core::GUID& id) override;
 };
 
 class MDObjectRefExFactory final : public core::Implements<IMDObjectRefExFactory> {
   public:
-    core::InterfacePtr<IMDObjectRefEx> create(const core::GUID& id, const core::wstring& name,
-                                              const std::vector<core::CompositeID>& ids) override;
+    void create(core::InterfacePtr<IMDObjectRefEx>& out, const core::GUID& id, const core::wstring& name,
+                const std::vector<core::CompositeID>& ids) override;
 };
 
 class MDObjectRefListFactory final : public core::Implements<IMDObjectRefListFactory> {
   public:
-    core::InterfacePtr<IMDRefList> create(const std::vector<core::Value>& items) override;
+    void create(core::InterfacePtr<IMDRefList>& out, const std::vector<core::GenericValue>& items) override;
 };
 
 }  // namespace korvane

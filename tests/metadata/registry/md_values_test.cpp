@@ -30,17 +30,21 @@ class MDValuesTest : public test_support::StartedModuleTest {
         return type ? type->createIValue() : nullptr;
     }
     core::InterfacePtr<core::IValue> plain(const core::GUID& id) {
-        core::Value value;
-        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(value, &id);
-        return value.getObject<core::IValue>();
+        core::InterfacePtr<IMDObjectRefValue> reference;
+        process_->createObject<IMDObjectRefFactory>(CLSID_MDObjectRefFactory)->create(reference, id);
+        return reference.query<core::IValue>();
     }
     core::InterfacePtr<core::IValue> extended(const core::GUID& id, const core::wstring& name,
                                               const std::vector<core::CompositeID>& ids) {
-        auto reference = process_->createObject<IMDObjectRefExFactory>(CLSID_MDObjectRefExFactory)->create(id, name, ids);
+        core::InterfacePtr<IMDObjectRefEx> reference;
+        process_->createObject<IMDObjectRefExFactory>(CLSID_MDObjectRefExFactory)->create(reference, id, name, ids);
         return reference.query<core::IValue>();
     }
     core::InterfacePtr<IMDRefList> list(const std::vector<core::Value>& items) {
-        return process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)->create(items);
+        core::InterfacePtr<IMDRefList> out;
+        process_->createObject<IMDObjectRefListFactory>(CLSID_MDObjectRefListFactory)
+            ->create(out, std::vector<core::GenericValue>(items.begin(), items.end()));
+        return out;
     }
     static core::wstring saved(core::IUnknown* value) {
         auto out = out_storage();
