@@ -325,9 +325,15 @@ class IMDRefComparable : public core::IUnknown {
 class IMDRefList : public core::IUnknown {
   public:
     static constexpr core::GUID iid = core::make_guid("{9CD510D5-ABFC-11D4-9434-004095E12FC7}");
-    virtual int32_t count() = 0;                     // slot 3
-    virtual core::Value item(int32_t index) = 0;     // slot 4: empty past the end
-    virtual void getItems(std::vector<core::Value>& out) = 0;  // slot 5: replaces out's contents
+    virtual uint32_t count() = 0;                                   // slot 3
+    virtual void item(core::Value& out, uint32_t index) = 0;        // slot 4: empty past the end
+    virtual void getItems(std::vector<core::GenericValue>& out) = 0;  // slot 5: replaces out's contents
+    // Item `index` (item's answer), empty past the end.
+    core::Value itemAt(uint32_t index) {
+        core::Value out;
+        item(out, index);
+        return out;
+    }
 };
 
 // The factories of reference values and reference lists: made by class id for one create.

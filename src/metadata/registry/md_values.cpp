@@ -164,9 +164,8 @@ MDObjectRefList::MDObjectRefList(const std::vector<core::Value>& items) : items_
     setTypeId(TYPE_MDObjectRefList);
 }
 
-core::Value MDObjectRefList::item(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= items_.size()) return core::Value();
-    return items_[static_cast<size_t>(index)];
+void MDObjectRefList::item(core::Value& out, uint32_t index) {
+    out = index < items_.size() ? items_[index] : core::Value();
 }
 
 void MDObjectRefList::save(core::IOutPersistenceStorage* storage) {

@@ -87,9 +87,9 @@ class MDObjectRefList final : public core::Implements<core::ValueImplBase, IMDRe
     MDObjectRefList();
     explicit MDObjectRefList(const std::vector<core::Value>& items);
 
-    int32_t count() override { return static_cast<int32_t>(items_.size()); }
-    core::Value item(int32_t index) override;
-    void getItems(std::vector<core::Value>& out) override { out = items_; }
+    uint32_t count() override { return static_cast<uint32_t>(items_.size()); }
+    void item(core::Value& out, uint32_t index) override;
+    void getItems(std::vector<core::GenericValue>& out) override { out.assign(items_.begin(), items_.end()); }
     core::GUID classId() override { return CLSID_MDObjectRefListValue; }
     void save(core::IOutPersistenceStorage* storage) override;
     void load(core::IInPersistenceStorage* storage) override;

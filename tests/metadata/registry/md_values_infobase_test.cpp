@@ -67,8 +67,8 @@ TEST_F(ValuesInInfoBaseTest, AListAndATextKeptInTheFilesStorageComeBack) {
     auto list = back.getObject<IMDRefList>();
     ASSERT_TRUE(list);
     ASSERT_EQ(2, list->count());
-    EXPECT_TRUE(reference(first).getObject<core::IValue>()->isEqual(list->item(0).getObject<core::IValue>().get()));
-    EXPECT_TRUE(reference(second).getObject<core::IValue>()->isEqual(list->item(1).getObject<core::IValue>().get()));
+    EXPECT_TRUE(reference(first).getObject<core::IValue>()->isEqual(list->itemAt(0).getObject<core::IValue>().get()));
+    EXPECT_TRUE(reference(second).getObject<core::IValue>()->isEqual(list->itemAt(1).getObject<core::IValue>().get()));
 
     auto content = process_->createObject<IFilePersistent>(CLSID_TextContent);
     ASSERT_TRUE(content);
